@@ -256,8 +256,11 @@ void AppendRawInfo(ImageFileIter& r, int32_t q, int32_t code) {
 
 bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
                      int32_t bayerCode, int32_t whiteLevel, const RawLevels* levels) {
-    // A matrix forced by the settings wins over the file's.
-    if (r.bayerPhase >= 16 || (bayerCode < 0 && r.bayerPhase >= 0)) bayerCode = r.bayerPhase & 3;
+    // A matrix forced by the settings wins over the file's. The settings hold
+    // the matrix of the image's first array row (the picture's bottom), the
+    // frame's code is that of its top row.
+    if (r.bayerPhase >= 16 || (bayerCode < 0 && r.bayerPhase >= 0))
+        bayerCode = (r.bayerPhase & 3) ^ ((h & 1) ? 0 : 2);
     r.width = w;
     r.height = h;
     r.format |= 0x240;

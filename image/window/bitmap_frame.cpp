@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "image/window/bitmap_view.h"
+#include "image/window/window_settings.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
 #include "image/window/image_list_frames.h"
@@ -65,6 +66,7 @@ void BitmapFrame::SetupWindow() {
     // The base creates and sets up the view, which opens its image or links its
     // data set.
     SetIcon(kImageWindowIcon);
+    if (view_) ReadImageWindowSettings(*view_);
     DMDIChild::SetupWindow();
     ApplyMenuType();
     // The "BmpView" settings and the menus are read by the window's settings
@@ -109,8 +111,7 @@ void BitmapFrame::CeMenuType(win::CommandEnabler& ce) {
 }
 
 win::LRESULT BitmapFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
-    // The settings of the section "BmpView" are written by the window's settings
-    // handling.
+    if (view_) SaveImageWindowSettings(*view_, -1);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "image/window/bitmap_view.h"
+#include "image/window/window_settings.h"
 
 #include "image/window/master_commands.h"
 #include "image/window/auto_align.h"
@@ -75,6 +76,20 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17825, 17836), // popup_menus.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17825, 17836),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18244, 18244), // description_command.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18244, 18244),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17922, 17924), // window_settings.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17922, 17924),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18192, 18197), // clipboard_commands.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18230, 18236),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18238, 18238),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18275, 18276),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18192, 18197),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18230, 18236),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18238, 18238),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18275, 18276),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18445), // image_debayer.h and on
@@ -709,8 +724,7 @@ bool BitmapView::RequestSetImage(const Arry& image) {
 void BitmapView::SetAutoApplyList(uint16_t value) {
     if (value == autoApplyList_) return;
     autoApplyList_ = value;
-    // Stored at once with the window's settings; the settings section belongs to
-    // the window's settings handling.
+    SaveImageWindowSettings(*this, kSaveAutoApplyList);
 }
 
 void BitmapView::RestoreLoadedImage() {
@@ -1002,7 +1016,9 @@ void BitmapView::DescribeRegions(std::string& text, const char* separator) const
 // Questions
 
 bool BitmapView::CanClose() {
-    return QuerySave("Bildbearbeitung speichern?");
+    if (!QuerySave("Bildbearbeitung speichern?")) return false;
+    SaveImageWindowSettings(*this, -1);
+    return true;
 }
 
 bool BitmapView::QuerySave(const char* text) {

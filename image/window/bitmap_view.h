@@ -171,6 +171,11 @@ public:
     int32_t MouseTool() const { return mouseTool_; }
     double ResizeFactor() const { return resizeFactor_; }
     uint16_t JpegQuality() const { return jpegQuality_; }
+    void SetJpegQuality(uint16_t quality) { jpegQuality_ = quality; }
+    // The FITS row order and the RAW size compatibility this window reads with
+    // (the program-wide options when it was set up).
+    bool& ListFitsFlip() { return listFitsFlip_; }
+    bool& ListOddCompatibility() { return listOddCompatibility_; }
     uint16_t AutoApplyList() const { return autoApplyList_; }
     uint8_t StarListState() const { return starListState_; }
     const NewStr& StarText() const { return starText_; }
@@ -604,6 +609,8 @@ private:
     FileDialogData corrFiles_;
     FileDialogData flatFiles_;
     uint16_t jpegQuality_ = 85;
+    bool listFitsFlip_ = false;
+    bool listOddCompatibility_ = true;
     uint16_t autoApplyList_ = 0;
     ImageList list_;
     NewStr starText_;

@@ -10,6 +10,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/clipboard_commands.h"
 #include "image/window/histo_calib.h"
 #include "image/window/histo_curve.h"
 #include "image/window/histo_format.h"
@@ -400,6 +401,7 @@ private:
             view_.CmReloadImage();
             reread_ = true;
             FillCalibControls(*this, view_, work_);
+            ShowFormatControls(*this, view_, work_);
         }
         pending_ = kPreviewNothing;
         view_.Redraw(true);
@@ -444,35 +446,9 @@ private:
         Stretch(low * 256, high * 256, false);
     }
     // The curve as a data set "Gradation - <caption>" on the clipboard.
-    void CopyCurve() {
-        if (!GradationHasCurve(work_)) return;
-        std::string name = "Gradation - " + (view_.Frame() ? view_.Frame()->GetWindowText() : "");
-        if (name.size() > 79) name.resize(79);
-        const Arry* arrays[2] = {&work_.curve.X, &work_.curve.Y};
-        XtdClipbdFile clip;
-        const char* error = clip.WriteDataSetArrays(arrays, 2, 0, name.c_str(), 0);
-        if (!error) error = clip.CopyToClipboard(GetHandle(), nullptr, kClipDataSet);
-        if (error)
-            win::ShowMessageBox(this, error, "Fehler beim Kopieren",
-                                win::MB_OK | win::MB_ICONEXCLAMATION);
-    }
+    void CopyCurve() { CopyGradationCurve(this, view_, work_); }
     // A data set from the clipboard as the curve; true when it was taken.
-    bool PasteCurve() {
-        Arry* arrays[3] = {};
-        const char* error = ReadClipboardArrays(GetHandle(), arrays, kArryDouble, nullptr);
-        std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);
-        if (error == kClipNoDataText)
-            error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
-        else if (error || !x || !y)
-            error = "Die Zwischenablage enthält keine Gradationskurve!";
-        if (!error) error = SetGradationCurve(work_, *x, *y, work_.gradType == kGradCurveSpline);
-        if (error) {
-            win::ShowMessageBox(this, error,
-                                "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
-            return false;
-        }
-        return true;
-    }
+    bool PasteCurve() { return PasteGradationCurve(this, view_, work_); }
     // The histogram and the transfer function (or the free curve) as a diagram
     // in the program's own format on the clipboard.
     void CopyDiagram() {
@@ -533,11 +509,14 @@ private:
         return true;
     }
     void CmFormatControl(win::UINT id) {
-        if (FormatControlCommand(*this, view_, work_, int(id))) Preview();
+        const int mode = FormatControlCommand(*this, view_, work_, int(id));
+        if (mode != kPreviewNothing) Preview(mode);
     }
     void CmCalibControl(win::UINT id) {
         const int mode = CalibControlCommand(*this, view_, work_, int(id));
         if (mode != kPreviewNothing) Preview(mode);
+        // A new decoding changes the data format's entries and the Bayer controls.
+        ShowFormatControls(*this, view_, work_);
     }
     void CmDecoding() { CmCalibControl(kDecodingCombo); }
     void CmGradation() {
@@ -737,6 +716,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kMatrixFirst, kMatrixLast),
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kDataFormatFirst, kDataFormatLast),
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kChannelBoxesFirst, kChannelBoxesLast),
+    win::OnCommandRange<&HistoDialog::CmFormatControl>(kMaskGivenBox, kMaskGivenBox),
     win::OnCommandRange<&HistoDialog::CmCalibControl>(kNegativeSumsBox, kNonLinearBox),
     win::OnCommandRange<&HistoDialog::CmCalibControl>(kCalibFirst, kCalibLast),
     win::OnNotify<&HistoDialog::CmDecoding>(kDecodingCombo, win::CBN_SELCHANGE),

@@ -3,7 +3,10 @@
 // balance, the channels the gradation applies to (together, keeping the hue),
 // the channels shown, the histogram's logarithmic axes, and the number edits of
 // the edge compression, the noise filter threshold, the colour fringe
-// suppression and the red/blue minimum.
+// suppression and the red/blue minimum. The data format group names and
+// enables its entries by what the window shows (sensor data fix the 16-bit
+// format); "Maske vorg&eben" appears for readers that decode the sensor data
+// themselves and let the Bayer mask be given.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +26,17 @@ inline constexpr int kDataFormatFirst = 18546; // .. 18550
 inline constexpr int kDataFormatLast = 18550;
 inline constexpr int kChannelBoxesFirst = 18567; // .. 18573: shown channels, Debayer,
 inline constexpr int kChannelBoxesLast = 18573;  // balance, dark subtraction, flat field
+inline constexpr int kMaskGivenBox = 18576;      // "Maske vorg&eben"
 
 // The controls from the settings, with their enable states.
 void FillFormatControls(win::Dialog& dialog, BitmapView& view, const ImageSettings& s);
-// A click on one of the controls into the settings; true when they changed.
-bool FormatControlCommand(win::Dialog& dialog, BitmapView& view, ImageSettings& s, int id);
+// A click on one of the controls into the settings; what the preview needs
+// (kPreviewNothing when nothing changed, kPreviewReread where the reader takes
+// the change).
+int FormatControlCommand(win::Dialog& dialog, BitmapView& view, ImageSettings& s, int id);
+// The data format group and the enable states again (after the image was read
+// anew or its decoding changed).
+void ShowFormatControls(win::Dialog& dialog, BitmapView& view, const ImageSettings& s);
 // Whether the keyboard focus is in one of the number edits.
 bool FocusInFormatEdit(win::Dialog& dialog);
 // The number edits into the settings; false (the message shown, the focus in the

@@ -7,6 +7,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/clipboard_commands.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -118,6 +119,11 @@ void BitmapView::CmPaste(win::UINT id) {
 }
 
 bool BitmapView::PasteAll(bool imageOnly) {
+    // An array of four edge distances per row is a region list.
+    if (!imageOnly && ClipboardHoldsRegionTable(*this)) {
+        CmPasteRegionList();
+        return true;
+    }
     if (FindClipboardFormat() != kClipBitmapView || imageOnly) return PasteImage();
     // The whole document of another window (or of this one) replaces this one's.
     XtdClipbdFile clip(GetHandle(), kClipBitmapView);

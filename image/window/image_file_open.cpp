@@ -32,7 +32,8 @@ bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
 bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image) {
     const ImageListEntry* entry = view.List().Entry(slot);
     if (!entry) return false;
-    ImageFileIter reader(&view.Settings(), nullptr);
+    const ImageListOptions options{view.ListFitsFlip(), view.ListOddCompatibility()};
+    ImageFileIter reader(&view.Settings(), &options);
     if (!ReadWithView(view, reader, view.List().Name(slot), int32_t(entry->frame), image))
         return false;
     StoreEntrySize(*view.List().Entry(slot), image);
@@ -46,7 +47,8 @@ void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
 }
 
 bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
-    ImageFileIter reader(&view.Settings(), nullptr);
+    const ImageListOptions options{view.ListFitsFlip(), view.ListOddCompatibility()};
+    ImageFileIter reader(&view.Settings(), &options);
     NewStr info;
     reader.infoText = &info;
     Arry image;

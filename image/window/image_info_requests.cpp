@@ -6,6 +6,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_mem_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/window/clipboard_commands.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
@@ -220,6 +221,6 @@ int32_t BitmapView::CopyRequest(intptr_t option) {
     case 32:
         return CopyAll() ? 1 : 0;
     default:
-        return 0;
+        return CopyByRequestCode(*this, int32_t(option)) ? 1 : 0;
     }
 }

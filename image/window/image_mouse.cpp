@@ -5,6 +5,7 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_settings.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
 #include "image/window/reflex_correction.h"
@@ -142,11 +143,12 @@ void BitmapView::CmSectionTool(win::UINT id) {
 }
 
 void BitmapView::CeListSectionTool(win::CommandEnabler& ce) {
-    ce.Enable(list_.Count() > 0);
+    ce.Enable(HasListEntries());
 }
 
 void BitmapView::CmPixelInfoShift() {
     PixelInfoMode() ^= 1;
+    SaveImageWindowSettings(*this, kSavePixelInfo);
 }
 
 void BitmapView::CePixelInfoShift(win::CommandEnabler& ce) {

@@ -15,6 +15,10 @@
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/clipboard_commands.h"
+#include "image/window/description_command.h"
+#include "image/window/popup_menus.h"
+#include "image/window/window_settings.h"
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
 #include "image/window/image_corrections.h"
@@ -118,7 +122,9 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         SetMouseTool(kToolBloomingSource);
         break;
     default:
-        if (!MasterFileCommand(*this, int32_t(id)) && !MasterLoadCommand(*this, int32_t(id)) &&
+        if (!ClipboardCommand(*this, int32_t(id)) && !WindowSettingsCommand(*this, int32_t(id)) &&
+            !DescriptionCommand(*this, int32_t(id)) && !PopupMenuCommand(*this, int32_t(id)) &&
+            !MasterFileCommand(*this, int32_t(id)) && !MasterLoadCommand(*this, int32_t(id)) &&
             !MasterDecodeCommand(*this, int32_t(id)) &&
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&

@@ -6,6 +6,11 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/clipboard_commands.h"
+#include "image/window/description_command.h"
+#include "image/window/popup_menus.h"
+#include "image/window/window_settings.h"
+#include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
 #include "image/window/reflex_correction.h"
 #include "image/window/master_commands.h"
@@ -28,7 +33,10 @@ bool Present(BitmapView& view, int32_t kind) {
 } // namespace
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(*this, ce) || MasterLoadEnabler(*this, ce)) return;
+    if (PixelWeightEnabler(*this, ce) || MasterLoadEnabler(*this, ce) ||
+        ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce) || DescriptionEnabler(ce) ||
+        PopupMenuEnabler(ce))
+        return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
     const bool flat = Present(*this, kMasterFlat);

@@ -10,6 +10,7 @@
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_settings.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -109,7 +110,7 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
     if (!HasExtension(path)) path += ".fits";
     const bool grey = IsGrey(master.image) || ((master.flags & kMasterRaw) && kind != kMasterFlat);
     if (const char* error = WriteFitsImage(path, master.image, false, grey ? 0x0001 : 0,
-                                           master.name.Text(), FitsWriteOptions{})) {
+                                           master.name.Text(), ProgramFitsWriteOptions())) {
         FileErrorBox(&view, path.c_str(), error, nullptr, 0);
         files.SetName(previous.c_str(), kSetNameEmptyToo);
         return false;

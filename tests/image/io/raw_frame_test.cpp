@@ -56,9 +56,10 @@ protected:
             }
         ASSERT_EQ(WritePngFile(path, grey, true, false, true), nullptr);
         InitImageSettings(settings);
-        // The window's matrix "RG/GB", given by the user.
+        // The window's matrix "RG/GB" from the top, given by the user: code 0
+        // for the bottom row of a frame of even height.
         settings.format =
-            uint16_t((settings.format & ~kFormatMatrixMask) | (2 << kFormatMatrixShift));
+            uint16_t((settings.format & ~kFormatMatrixMask) | (0 << kFormatMatrixShift));
         settings.procFlags |= kProcMaskGiven;
     }
     void TearDown() override { fs::remove(path); }

@@ -117,7 +117,8 @@ TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
     ASSERT_NE(frame, nullptr);
     BitmapView& view = *frame->View();
     ImageSettings& s = view.Settings();
-    s.format = uint16_t((s.format & ~kFormatMatrixMask) | (2 << kFormatMatrixShift));
+    // "RG/GB" from the top of a frame of even height: code 0 of its bottom row.
+    s.format = uint16_t((s.format & ~kFormatMatrixMask) | (0 << kFormatMatrixShift));
     s.procFlags |= kProcMaskGiven;
     s.rawFlags |= kRawDarkIsRaw;
     s.decoding = BinningToDecoding(2);

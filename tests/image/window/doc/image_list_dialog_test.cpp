@@ -160,6 +160,8 @@ TEST_F(ImageListDialogTest, ContextMenuSwitchesPathsAndNumbers) {
     EXPECT_NE(withPaths.find("/nacht/m1.fits"), std::string::npos);
     EXPECT_EQ(checked, "&Dateipfade anzeigen");
     EXPECT_EQ(image->View()->AutoApplyList() & 0x10, 0x10);
+    // The option is kept in the settings: later windows start without it again.
+    image->View()->SetAutoApplyList(0);
 }
 
 // "Eintrag und Bilddatei löschen": the master's line cannot be deleted, a file with

@@ -12,6 +12,9 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_frame.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -453,6 +456,44 @@ TEST_F(ImageScriptTest, MapImageMovesAndTurnsTheImage) {
         EXPECT_EQ(x, tx) << set;
         EXPECT_EQ(y, ty) << set;
     }
+}
+
+// COPY with the codes of the further copies: the image as it is (3), the
+// master dark (17), the settings (33); a code without a copy answers 0.
+TEST_F(ImageScriptTest, CopyCodesPutTheImageMastersAndSettingsOnTheClipboard) {
+    BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(frame, nullptr);
+    BitmapView& view = *frame->View();
+    Arry picture;
+    MakePixelArray(picture, 16, 9);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 1000 + y), 7, 9);
+    view.SetLocalImage(picture);
+    MakePixelArray(view.GetMaster(kMasterDark)->image, 5, 4);
+    const std::string handle =
+        "HANDLE img = IMAGE(" + std::to_string(frame->WindowId() - kImageWindowFirstId) + ")";
+    const auto clipboardWidth = [&view]() {
+        Arry* arrays[3] = {};
+        if (ReadClipboardArrays(view.GetHandle(), arrays, -1, nullptr)) return -1;
+        const int32_t w = arrays[0] ? arrays[0]->DimSize(0) : -1;
+        for (Arry* a : arrays)
+            delete a;
+        return w;
+    };
+    std::vector<std::string> printed = RunFile({handle, "?img.COPY(3)"});
+    ASSERT_EQ(printed.size(), 1u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    EXPECT_EQ(clipboardWidth(), 16);
+    printed = RunFile({handle, "?img.COPY(19)"});
+    ASSERT_EQ(printed.size(), 1u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    EXPECT_EQ(clipboardWidth(), 5);
+    printed = RunFile({handle, "?img.COPY(33)", "?img.COPY(99)"});
+    ASSERT_EQ(printed.size(), 2u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    EXPECT_EQ(FindClipboardFormat(), kClipColorSettings);
+    EXPECT_EQ(printed[1], "0");
 }
 
 } // namespace

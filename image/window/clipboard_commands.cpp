@@ -1,0 +1,468 @@
+// The image window's further clipboard commands: the image as the display
+// renders it or as it is (bitmap or 16-bit array), the format and preview
+// settings and the gradation curve both ways, and the clipboard image pasted
+// into the active section or combined with the window's image pixel by pixel.
+#include "image/window/clipboard_commands.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_layout.h"
+#include "image/calib/bitmap_import.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "image/window/geometry/image_rect.h"
+#include "image/window/master_exchange.h"
+#include "image/window/master_frame.h"
+#include "platform/base/clipboard.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/system_clipboard.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr const char* kCopyCaption = "Fehler beim Kopieren";
+constexpr const char* kPasteCaption = "Fehler beim Einfügen";
+
+void Error(BitmapView& view, const char* text, const char* caption) {
+    win::ShowMessageBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, text,
+                        caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+}
+
+// The image's whole description with the date and time of now, for titles.
+std::string FullDescription(BitmapView& view) {
+    std::string text;
+    view.BuildProcessingText(text, "", 0xF);
+    return text;
+}
+
+// The operations of the combination commands, by the code's bits 5-8.
+enum Operation { kAdd = 2, kSubtract = 3, kMinimum = 4, kMaximum = 5, kMean = 6, kProduct = 7 };
+
+uint16_t Combine(int op, uint32_t x, uint32_t y) {
+    switch (op) {
+    case kAdd:
+        return uint16_t(std::min<uint32_t>(65535, x + y));
+    case kSubtract:
+        return uint16_t(x > y ? x - y : 0);
+    case kMinimum:
+        return uint16_t(std::min(x, y));
+    case kMaximum:
+        return uint16_t(std::max(x, y));
+    case kMean:
+        return uint16_t((x + y) >> 1);
+    default:
+        return uint16_t((x * y) >> 16);
+    }
+}
+
+const char* StepFormat(int op) {
+    switch (op) {
+    case kAdd:
+        return "%s addiert";
+    case kSubtract:
+        return "%s subtrahiert";
+    case kMinimum:
+        return "Minimum mit %s gebildet";
+    case kMaximum:
+        return "Maximum mit %s gebildet";
+    case kMean:
+        return "Mittelwert mit %s gebildet";
+    default:
+        return "Mit %s multipliziert";
+    }
+}
+
+// The clipboard image's name inside a step text: its title in braces, each of
+// its lines indented, or "Zwischenablage".
+std::string SourceName(const NewStr& title) {
+    if (title.IsEmpty()) return "Zwischenablage";
+    std::string name = "{\r\n";
+    for (const char* p = title.Text(); *p; ++p) {
+        name += *p;
+        if (*p == '\n') name += '\t';
+    }
+    if (!name.empty() && name.back() == '\t')
+        name.back() = '}';
+    else
+        name += "\r\n}";
+    return name;
+}
+
+// The step text after the description (on a line of its own when there is one).
+void AppendStep(BitmapView& view, const std::string& step) {
+    std::string text = view.Description().Text() ? view.Description().Text() : "";
+    if (!text.empty()) text += "\r\n";
+    text += step;
+    view.Description().Assign(text.c_str());
+}
+
+int32_t Width(const Arry& a) {
+    return a.NumDims() == 2 ? a.DimSize(0) : 0;
+}
+int32_t Height(const Arry& a) {
+    return a.NumDims() == 2 ? a.DimSize(1) : 0;
+}
+
+// The part of an image a section covers (the whole image without one).
+void SectionBounds(const Arry& image, const ImageRect* section, int32_t& x0, int32_t& y0,
+                   int32_t& w, int32_t& h) {
+    const int64_t iw = Width(image), ih = Height(image);
+    const auto part = [](const AxisRange* r, int64_t size, int32_t& start, int32_t& count) {
+        const int64_t s = r ? std::min<int64_t>(r->start, size) : 0;
+        const int64_t c = r ? std::min<int64_t>(r->count, size - s) : size;
+        start = int32_t(s);
+        count = int32_t(c);
+    };
+    part(section ? &section->x : nullptr, iw, x0, w);
+    part(section ? &section->y : nullptr, ih, y0, h);
+}
+
+// Pastes the clipboard image into the active section (code 52).
+bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
+    const std::string step = SourceName(title) + " in Ausschnitt eingefügt";
+    Arry& local = view.LocalImage();
+    const ImageRect* section = view.GetActiveSection();
+    if (local.NumDims() != 2 || !section) {
+        // Without a local image or a section the clipboard image becomes the image.
+        const bool had = local.NumDims() == 2;
+        view.TakeLocalImage(pasted);
+        if (had) AppendStep(view, step);
+        view.MarkModified();
+        return true;
+    }
+    int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    SectionBounds(local, section, x0, y0, w, h);
+    if (Width(pasted) != w || Height(pasted) != h) {
+        if (win::ShowMessageBox(
+                view.Frame(),
+                "Das Bild passt nicht in den aktuellen Ausschnitt! Soll es "
+                "trotzdem eingefügt werden?",
+                "Bild in Ausschnitt einfügen:", win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return false;
+    }
+    local.MakeUnique();
+    // The overlapping part: from the left edges, the top rows aligned.
+    const int32_t cw = std::min(w, Width(pasted)), ch = std::min(h, Height(pasted));
+    for (int32_t y = 0; y < ch; ++y)
+        for (int32_t x = 0; x < cw; ++x)
+            *PixelAt(local, x0 + x, y0 + h - ch + y) = *PixelAt(pasted, x, Height(pasted) - ch + y);
+    AppendStep(view, step);
+    view.MarkModified();
+    view.Redraw(true);
+    return true;
+}
+
+// Adds, subtracts … the clipboard image to the local image (inside the active
+// section); a window without a local image starts from black.
+bool CombineArithmetic(BitmapView& view, int op, const Arry& pasted, const NewStr& title) {
+    Arry& local = view.LocalImage();
+    const bool had = local.NumDims() == 2;
+    const ImageRect* section = had ? view.GetActiveSection() : nullptr;
+    int32_t x0 = 0, y0 = 0, w = Width(pasted), h = Height(pasted);
+    if (had) SectionBounds(local, section, x0, y0, w, h);
+    if (Width(pasted) != w || Height(pasted) != h) {
+        Error(view, "Das Bild in der Zwischenablage hat nicht die passende Größe!", kPasteCaption);
+        return false;
+    }
+    Arry black;
+    if (!had) {
+        MakePixelArray(black, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(black, x, y) = MakeRGB16(0, 0, 0);
+    }
+    Arry& target = had ? local : black;
+    target.MakeUnique();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            dRGB16& p = *PixelAt(target, x0 + x, y0 + y);
+            const dRGB16 c = *PixelAt(pasted, x, y);
+            p.r = Combine(op, p.r, c.r);
+            p.g = Combine(op, p.g, c.g);
+            p.b = Combine(op, p.b, c.b);
+        }
+    char step[4096];
+    std::snprintf(step, sizeof step, StepFormat(op), SourceName(title).c_str());
+    if (!had) view.LocalImage().Swap(black);
+    AppendStep(view, step);
+    view.Settings().procFlags |= kProcComputedResult;
+    if (had) {
+        view.MarkModified();
+        view.Redraw(true);
+    } else {
+        view.UseLocalImage(false, false);
+    }
+    return true;
+}
+
+void CombineClipboard(BitmapView& view, int32_t code) {
+    Arry pasted;
+    NewStr title;
+    if (!view.ReadClipboardImage(pasted, title)) return;
+    if (title.IsEmpty()) {
+        // The container's text names an array without a data set.
+        const int32_t format = FindClipboardFormat();
+        if (format >= 0) XtdClipbdFile(view.GetHandle(), format).GetText(title);
+    }
+    try {
+        if (code == kPasteIntoSection)
+            PasteIntoSection(view, pasted, title);
+        else
+            CombineArithmetic(view, (code >> 5) & 0xF, pasted, title);
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+// The image on display as it is (cut to the active section), 16 bits per colour.
+bool RawImage(BitmapView& view, Arry& image) {
+    return view.GetImageCopy(image, true, true) && image.NumDims() == 2;
+}
+
+bool CopyRendered(BitmapView& view) {
+    Arry image;
+    view.UseSettings(nullptr);
+    if (!ComputeImage(view, &image, 0, nullptr)) return false;
+    return CopyArrayToClipboard(view, image, FullDescription(view).c_str());
+}
+
+bool CopyRaw(BitmapView& view, bool bitmap) {
+    Arry image;
+    if (!RawImage(view, image)) return false;
+    return bitmap ? CopyArrayAsBitmap(view, image) : CopyArrayToClipboard(view, image, nullptr);
+}
+
+bool CopySettings(BitmapView& view) {
+    XtdClipbdFile clip;
+    const char* error = WriteImageSettings(view.OwnSettings(), clip);
+    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
+    if (error) Error(view, error, kCopyCaption);
+    return !error;
+}
+
+void PasteSettings(BitmapView& view) {
+    const int32_t format = FindClipboardFormat();
+    if (format < 0 || !ClipFormatProvides(format, kClipColorSettings)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Die Zwischenablage enthält kein Objekt vom Typ %s!",
+                      ClipFormatPluralName(kClipColorSettings));
+        Error(view, text, kPasteCaption);
+        return;
+    }
+    ImageSettings pasted;
+    InitImageSettings(pasted);
+    const char* error = nullptr;
+    if (format == kClipBitmapView) {
+        // The settings of a whole image-processing record.
+        XtdClipbdFile clip(view.GetHandle(), kClipBitmapView);
+        BitmapView record;
+        error = clip.OpenError();
+        if (!error) error = record.ReadDim(clip, 0, 2);
+        if (!error) CopyImageSettings(pasted, record.OwnSettings());
+    } else {
+        XtdClipbdFile clip(view.GetHandle(), format);
+        error = clip.OpenError();
+        if (!error) error = ReadImageSettings(pasted, clip, 0);
+        if (error && !*error) error = nullptr;
+    }
+    if (error) {
+        Error(view, error, kPasteCaption);
+        return;
+    }
+    ImageSettings& own = view.OwnSettings();
+    RawReadSettings before, after;
+    CopyRawReadSettings(before, &own);
+    CopyRawReadSettings(after, &pasted);
+    // Whether the image is a computed result stays the window's own.
+    const uint16_t computed = own.procFlags & kProcComputedResult;
+    CopyImageSettings(own, pasted);
+    own.procFlags = uint16_t((own.procFlags & ~kProcComputedResult) | computed);
+    view.UseSettings(nullptr);
+    view.MarkModified();
+    const bool reread =
+        view.IsRawData() &&
+        (before.gain != after.gain || before.offset != after.offset || before.bias != after.bias ||
+         before.rawFlags != after.rawFlags || before.decoding != after.decoding);
+    if (reread) view.CmReloadImage();
+    view.Redraw(true);
+}
+
+} // namespace
+
+bool CopyArrayToClipboard(BitmapView& view, const Arry& image, const char* title) {
+    XtdClipbdFile clip;
+    const char* error = clip.WriteArray(image, 0, 0);
+    if (!error)
+        error =
+            clip.CopyToClipboard(view.GetHandle(), title && *title ? title : nullptr, kClipArray);
+    if (error) Error(view, error, kCopyCaption);
+    return !error;
+}
+
+bool CopyArrayAsBitmap(BitmapView& view, const Arry& image) {
+    try {
+        std::unique_ptr<Dib> dib;
+        if (!DibFromRgb16(dib, image)) return false;
+        const char* error = nullptr;
+        if (!win::Clipboard::Open(view.GetHandle())) {
+            error = kClipBlockedText;
+        } else {
+            win::Clipboard::Empty();
+            // The bitmap's rows run from the bottom, the desktop's from the top.
+            const QImage rows(reinterpret_cast<const uchar*>(dib->Bits()), dib->Width(),
+                              dib->Height(), qsizetype(dib->Stride()), QImage::Format_BGR888);
+            if (!win::SystemClipboard::SetImage(rows.mirrored(false, true)))
+                error = kClipCannotCopyText;
+            win::Clipboard::Close();
+        }
+        if (error) Error(view, error, kCopyCaption);
+        return !error;
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+        return false;
+    }
+}
+
+bool CopyGradationCurve(win::Window* owner, BitmapView& view, const ImageSettings& settings) {
+    if (!GradationHasCurve(settings)) return false;
+    std::string name = "Gradation - " + (view.Frame() ? view.Frame()->GetWindowText() : "");
+    if (name.size() > 79) name.resize(79);
+    const Arry* arrays[2] = {&settings.curve.X, &settings.curve.Y};
+    XtdClipbdFile clip;
+    const char* error = clip.WriteDataSetArrays(arrays, 2, 0, name.c_str(), 0);
+    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipDataSet);
+    if (error)
+        win::ShowMessageBox(owner, error, kCopyCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+    return !error;
+}
+
+bool PasteGradationCurve(win::Window* owner, BitmapView& view, ImageSettings& settings) {
+    Arry* arrays[3] = {};
+    const char* error = ReadClipboardArrays(view.GetHandle(), arrays, kArryDouble, nullptr);
+    std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);
+    if (error == kClipNoDataText)
+        error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
+    else if (error || !x || !y)
+        error = "Die Zwischenablage enthält keine Gradationskurve!";
+    if (!error) error = SetGradationCurve(settings, *x, *y, settings.gradType == kGradCurveSpline);
+    if (error) {
+        win::ShowMessageBox(owner, error,
+                            "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+bool ClipboardCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_COPYARRAY16:
+        CopyRendered(view);
+        return true;
+    case CM_BV_COPYRAWBITMAP:
+    case CM_BV_COPYRAWARRAY:
+        CopyRaw(view, id == CM_BV_COPYRAWBITMAP);
+        return true;
+    case CM_BV_COPYSETTINGS:
+        CopySettings(view);
+        return true;
+    case CM_BV_PASTESETTINGS:
+        PasteSettings(view);
+        return true;
+    case CM_BV_COPYGRADATION:
+        CopyGradationCurve(view.Frame(), view, view.OwnSettings());
+        return true;
+    case CM_BV_PASTEGRADATION:
+        if (PasteGradationCurve(view.Frame(), view, view.OwnSettings())) {
+            view.UseSettings(nullptr);
+            view.MarkModified();
+            view.Redraw(false);
+        }
+        return true;
+    case CM_BV_PASTEINSECTION:
+        CombineClipboard(view, kPasteIntoSection);
+        return true;
+    default:
+        if (id >= CM_BV_COMBINE_ADD && id <= CM_BV_COMBINE_PRODUCT) {
+            // 68, 100, … 228: the operations 2 … 7 with the arithmetic kind 4.
+            CombineClipboard(view, ((id - CM_BV_COMBINE_ADD + 2) << 5) | 4);
+            return true;
+        }
+        return false;
+    }
+}
+
+bool ClipboardHoldsRegionTable(BitmapView& view) {
+    if (FindClipboardFormat() != kClipArray) return false;
+    XtdClipbdFile clip(view.GetHandle(), kClipArray);
+    if (clip.OpenError() || clip.CountEntries(kXdfArray) < 1) return false;
+    Arry* read = nullptr;
+    if (clip.ReadArray(0, &read, 0, kArryDouble)) return false;
+    const std::unique_ptr<Arry> table(read);
+    if (!table || table->NumDims() != 2 || table->DimSize(0) != 4) return false;
+    const auto* v = reinterpret_cast<const double*>(table->Data());
+    for (int32_t i = 0; i < table->Count(); ++i)
+        if (!(v[i] >= 0 && v[i] <= 1e6)) return false;
+    return true;
+}
+
+bool CopyByRequestCode(BitmapView& view, int32_t code) {
+    switch (code) {
+    case 1:
+        return CopyRendered(view);
+    case 2:
+    case 3:
+        return CopyRaw(view, code == 2);
+    case 33:
+        return CopySettings(view);
+    case 35:
+        return CopyGradationCurve(view.Frame(), view, view.OwnSettings());
+    default:
+        if ((code >= 16 && code <= 19) || (code >= 24 && code <= 27)) {
+            // 16 bitmap, 17 array, 18 and 19 the same of the whole frame.
+            const int32_t k = code & 3;
+            const int32_t mode =
+                ((k == 0 || k == 2) ? kCopyMasterBitmap : 0) | (k >= 2 ? kCopyMasterWhole : 0);
+            return CopyMasterToClipboard(view, code >= 24 ? kMasterFlat : kMasterDark, mode);
+        }
+        return false;
+    }
+}
+
+bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
+    switch (int(ce.id)) {
+    case CM_BV_COPYARRAY16:
+    case CM_BV_COPYRAWBITMAP:
+    case CM_BV_COPYRAWARRAY:
+        ce.Enable(view.GetDib() != nullptr);
+        return true;
+    case CM_BV_COPYGRADATION:
+        ce.Enable(GradationHasCurve(view.OwnSettings()));
+        return true;
+    case CM_BV_COPYSETTINGS:
+    case CM_BV_PASTESETTINGS:
+    case CM_BV_PASTEGRADATION:
+    case CM_BV_PASTEINSECTION:
+        ce.Enable(true);
+        return true;
+    default:
+        if (int(ce.id) >= CM_BV_COMBINE_ADD && int(ce.id) <= CM_BV_COMBINE_PRODUCT) {
+            ce.Enable(true);
+            return true;
+        }
+        return false;
+    }
+}

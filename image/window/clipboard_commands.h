@@ -1,0 +1,57 @@
+// The image window's further clipboard commands: the image rendered as a 16-bit
+// array, the image as it is as bitmap or array, the format and preview settings
+// and the gradation curve copied and pasted, the clipboard image pasted into the
+// active section ("Strg+Alt+V") or added, subtracted, … to the window's image.
+#pragma once
+
+#include <cstdint>
+
+class Arry;
+class BitmapView;
+class ImageSettings;
+namespace win {
+class Window;
+struct CommandEnabler;
+} // namespace win
+
+enum : int {
+    CM_BV_COPYARRAY16 = 18192,
+    CM_BV_COPYRAWBITMAP = 18195,
+    CM_BV_COPYRAWARRAY = 18196,
+    CM_BV_COPYSETTINGS = 18197,
+    CM_BV_COMBINE_ADD = 18230, // .. 18235: subtract, minimum, maximum, mean, product
+    CM_BV_COMBINE_PRODUCT = 18235,
+    CM_BV_PASTEINSECTION = 18236,
+    CM_BV_PASTESETTINGS = 18238,
+    CM_BV_COPYGRADATION = 18275,
+    CM_BV_PASTEGRADATION = 18276,
+};
+
+// The combination code of the section paste.
+inline constexpr int32_t kPasteIntoSection = 52;
+
+// The copies of the COPY request by their codes: 1 the image as rendered, 2 and 3
+// the image as it is as bitmap and array, 16-19 the master dark and 24-27 the
+// master flat (bitmap, array, bitmap and array of the whole frame), 33 the
+// settings, 35 the gradation curve; false for other codes or when nothing was
+// copied.
+bool CopyByRequestCode(BitmapView& view, int32_t code);
+// Whether the clipboard's array is a region list in edge-distance form: two
+// dimensions, four values per region, none below 0 or above 1e6.
+bool ClipboardHoldsRegionTable(BitmapView& view);
+// The window's command; false for an id that is not one of these.
+bool ClipboardCommand(BitmapView& view, int32_t id);
+// The enabler of these commands; false for another id.
+bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce);
+
+// An array in the program's array format, the title as its text; a failure is
+// shown under "Fehler beim Kopieren".
+bool CopyArrayToClipboard(BitmapView& view, const Arry& image, const char* title);
+// A 16-bit RGB array as a 24-bit bitmap.
+bool CopyArrayAsBitmap(BitmapView& view, const Arry& image);
+// The settings' free gradation curve as the data set "Gradation - <caption>";
+// false without a curve or when copying failed (the message shown over `owner`).
+bool CopyGradationCurve(win::Window* owner, BitmapView& view, const ImageSettings& settings);
+// A data set on the clipboard as the settings' gradation curve; false (the
+// message shown over `owner`) when there is none or it is no curve.
+bool PasteGradationCurve(win::Window* owner, BitmapView& view, ImageSettings& settings);

@@ -1,0 +1,203 @@
+// The image window's settings of the section "BmpView" and its options commands.
+#include "image/window/window_settings.h"
+
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/master_exchange.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/response_table.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/settings/profile_key.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kSection = "BmpView";
+
+// The window that asks for the settings section: the frame while it exists.
+win::Window* Owner(BitmapView& view) {
+    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view;
+}
+
+// The folder of a selector's name; empty without one.
+std::string Folder(const FileDialogData& files) {
+    const std::string& name = files.NameBuffer();
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+void ReadFolder(const ProfileKey& key, const char* name, FileDialogData& files) {
+    char buffer[1025];
+    if (key.ReadString(name, buffer, sizeof buffer, "") && buffer[0] && std::string(buffer) != "-")
+        files.SetName(buffer, 0);
+}
+
+void WriteFolder(ProfileKey& key, const char* name, const FileDialogData& files) {
+    const std::string folder = Folder(files);
+    if (!folder.empty()) key.WriteString(name, folder.c_str());
+}
+
+// "JPEG-Qualität einstellen".
+void AskJpegQuality(BitmapView& view) {
+    int32_t quality = view.JpegQuality();
+    IntInputDialog ask(view.Frame(), "JPEG-Qualität",
+                       "Qualitätsstufe für den Export von Bildern im JPEG-Format in Prozent:",
+                       &quality, 0, 100, 0);
+    if (ask.RunModal() != win::IDOK) return;
+    view.SetJpegQuality(uint16_t(quality));
+    SaveImageWindowSettings(view, kSaveJpegQuality);
+}
+
+// "FITS-Optionen": the compression of written files and the row order of read
+// ones.
+void AskFitsOptions(BitmapView& view) {
+    ImageProgramOptions& options = ProgramImageOptions();
+    InputDlgSpec spec;
+    spec.Init("FITS Einstellungen:",
+              "&Kompressionsmethode\n(0=aus, 1=GZIP1, 2=GZIP2, 3=RICE, 4=HCOMPRESS)", 7647,
+              "&Vertikal spiegeln (falls nicht als TOP_DOWN gekennzeichnet)\n   (Wirkt nur auf "
+              "neue Bildfenster!)",
+              options.fitsFlip);
+    int32_t compression = options.fitsCompression;
+    IntInputDialog ask(view.Frame(), &spec, &compression, 0, 4);
+    if (ask.RunModal() != win::IDOK) return;
+    options.fitsCompression = compression;
+    options.fitsFlip = (spec.flags & kInputOptionChecked) != 0;
+    SaveImageWindowSettings(view, kSaveFits);
+}
+
+// "Kompatibilität mit früheren RAW-Bildgrößen": the program-wide setting turns;
+// a window showing a camera RAW takes it only when the person agrees, and reads
+// its image again.
+void ToggleRawCompatibility(BitmapView& view) {
+    ImageProgramOptions& options = ProgramImageOptions();
+    options.oddCompatibility = !options.oddCompatibility;
+    if (options.oddCompatibility != view.ListOddCompatibility()) {
+        const bool raw = view.IsCameraRaw();
+        bool take = true;
+        if (raw)
+            take = win::ShowMessageBox(
+                       view.Frame(),
+                       "Die Kompatibilität mit früheren RAW-Bildgrößen wurde geändert.\r\nSoll die "
+                       "Änderung für das aktuelle Bildfenster übernommen werden?\r\n (Achtung: "
+                       "Korrekturbilder müssen dann ggf. neu geladen werden!)",
+                       "Kompatibilität mit früheren RAW-Bildgrößen",
+                       win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES;
+        if (take) {
+            view.ListOddCompatibility() = options.oddCompatibility;
+            if (raw) {
+                view.CmReloadImage();
+                // A dark made for the other size is fitted again; switched off,
+                // the image is read without it.
+                if (!view.GetMaster(kMasterDark)->IsEmpty() &&
+                    FitMasterToImage(view, kMasterDark) == 1)
+                    view.CmReloadImage();
+            }
+        }
+    }
+    SaveImageWindowSettings(view, kSaveRawCompatibility);
+}
+
+} // namespace
+
+ImageProgramOptions& ProgramImageOptions() {
+    static ImageProgramOptions options;
+    return options;
+}
+
+FitsWriteOptions ProgramFitsWriteOptions() {
+    FitsWriteOptions options;
+    options.compression = ProgramImageOptions().fitsCompression;
+    return options;
+}
+
+ImageListOptions ProgramListOptions() {
+    ImageListOptions options;
+    options.fitsFlip = ProgramImageOptions().fitsFlip;
+    options.oddCompatibility = ProgramImageOptions().oddCompatibility;
+    return options;
+}
+
+void ReadImageWindowSettings(BitmapView& view) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
+    if (!key) return;
+    ImageProgramOptions& options = ProgramImageOptions();
+    std::string work;
+    if (key->WorkDir(work)) view.DimFiles().SetName(work.c_str(), 0);
+    if (view.ImageFiles().NameBuffer().empty()) ReadFolder(*key, "RcntDir", view.ImageFiles());
+    ReadFolder(*key, "CorrDir", view.CorrFiles());
+    ReadFolder(*key, "CorrDir", view.FlatFiles());
+    ReadFolder(*key, "FlatDir", view.FlatFiles());
+    view.SetJpegQuality(uint16_t(std::clamp(key->ReadInt("JPGQuality", 85), 0, 100)));
+    view.SetAutoApplyList(uint16_t(key->ReadInt("AutoApplyList", 0)));
+    BitmapView::PixelInfoMode() = key->ReadInt("PixelInfo", BitmapView::PixelInfoMode());
+    options.fitsFlip = key->ReadInt("FITSFlip", options.fitsFlip ? 1 : 0) != 0;
+    options.fitsCompression = std::clamp(key->ReadInt("FITSCompression", 0), 0, 4);
+    options.oddCompatibility =
+        key->ReadInt("LibRawOddCompatibility", options.oddCompatibility ? 1 : 0) != 0;
+    view.ListFitsFlip() = options.fitsFlip;
+    view.ListOddCompatibility() = options.oddCompatibility;
+}
+
+void SaveImageWindowSettings(BitmapView& view, int32_t mask) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
+    if (!key) return;
+    if (mask > 0 && (mask & 0x80) && (mask & 0xFF) >= 0x80 && (mask & ~0xFF) == 0) {
+        if ((mask & 0xF) == 1)
+            WriteFolder(*key, "FlatDir", view.FlatFiles());
+        else
+            WriteFolder(*key, "CorrDir", view.CorrFiles());
+        return;
+    }
+    const auto wanted = [mask](int32_t bit) { return mask < 0 || (mask & bit); };
+    const ImageProgramOptions& options = ProgramImageOptions();
+    if (wanted(kSaveWorkDir)) WriteFolder(*key, "WorkDir", view.DimFiles());
+    if (wanted(kSaveRecentDir)) WriteFolder(*key, "RcntDir", view.ImageFiles());
+    if (wanted(kSaveCorrDir)) WriteFolder(*key, "CorrDir", view.CorrFiles());
+    if (wanted(kSaveJpegQuality)) key->WriteInt("JPGQuality", view.JpegQuality());
+    if (wanted(kSaveAutoApplyList)) key->WriteInt("AutoApplyList", view.AutoApplyList());
+    if (wanted(kSaveFlatDir)) WriteFolder(*key, "FlatDir", view.FlatFiles());
+    if (wanted(kSaveRawCompatibility))
+        key->WriteInt("LibRawOddCompatibility", options.oddCompatibility ? 1 : 0);
+    if (wanted(kSavePixelInfo)) key->WriteInt("PixelInfo", BitmapView::PixelInfoMode());
+    if (wanted(kSaveFits)) {
+        key->WriteInt("FITSFlip", options.fitsFlip ? 1 : 0);
+        key->WriteInt("FITSCompression", options.fitsCompression);
+    }
+}
+
+bool WindowSettingsCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_JPEGQUALITY:
+        AskJpegQuality(view);
+        return true;
+    case CM_BV_RAWSIZECOMPAT:
+        ToggleRawCompatibility(view);
+        return true;
+    case CM_BV_FITSOPTIONS:
+        AskFitsOptions(view);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WindowSettingsEnabler(win::CommandEnabler& ce) {
+    switch (int(ce.id)) {
+    case CM_BV_RAWSIZECOMPAT:
+        ce.SetCheck(ProgramImageOptions().oddCompatibility ? 1 : 0);
+        return true;
+    case CM_BV_JPEGQUALITY:
+    case CM_BV_FITSOPTIONS:
+        ce.Enable(true);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,265 @@
+// The image window's further clipboard commands from the menu bar and by key:
+// the image as it is and as rendered (array and bitmap), the format and
+// preview settings and the gradation curve copied and pasted (Ctrl+Shift+V),
+// the clipboard image pasted into a section drawn with Shift (Ctrl+Alt+V) and
+// combined with the window's image pixel by pixel.
+#include "image_window_fixture.h"
+#include "image_window_mouse.h"
+#include "../../../shell/window_menus_check.h"
+
+#include "core/arrays/arry.h"
+#include "datafiles/xdf_clipboard.h"
+#include "image/calib/gradation_lut.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/clipboard_commands.h"
+#include "image/window/geometry/image_rect.h"
+#include "image/window/geometry/region_list.h"
+#include "platform/testing/test_driver.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+Arry Picture(int32_t w, int32_t h, uint16_t base = 0) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(a, x, y) = MakeRGB16(uint16_t(base + x * 997 + y * 13),
+                                          uint16_t(base + y * 1201 + 7), uint16_t(x * y * 37));
+    return a;
+}
+
+Arry Filled(int32_t w, int32_t h, uint16_t v) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+    return a;
+}
+
+class ClipboardCommandsTest : public ImageWindowTest {
+protected:
+    bool Choose(int id) {
+        if (!menucheck::Choose(*frame, id)) return false;
+        Settle();
+        return true;
+    }
+    void Press(int key, Qt::KeyboardModifiers keys) {
+        view->Widget()->setFocus();
+        QTest::keyClick(view->Widget(), Qt::Key(key), keys);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // The first array of the clipboard in the program's formats; its title.
+    std::unique_ptr<Arry> ClipboardArray(std::string* title = nullptr) {
+        Arry* arrays[3] = {};
+        char name[81] = {};
+        const char* error = ReadClipboardArrays(view->GetHandle(), arrays, -1, name);
+        std::unique_ptr<Arry> first(arrays[0]);
+        delete arrays[1];
+        delete arrays[2];
+        if (title) *title = name;
+        return error ? nullptr : std::move(first);
+    }
+    // Puts an array on the clipboard as "Rohbild als Datenfeld" of a window
+    // showing it copies it.
+    void ArrayOnClipboard(const Arry& a) { ASSERT_TRUE(CopyArrayToClipboard(*view, a, "Quelle")); }
+
+    win::TestDriver driver;
+};
+
+// The raw image as array and as bitmap, the rendered image through the display's
+// gradation, titled with the description.
+TEST_F(ClipboardCommandsTest, TheImageIsCopiedAsItIsAndAsRendered) {
+    const Arry picture = Picture(40, 30);
+    view->SetLocalImage(picture);
+    view->Description().Assign("Testbild");
+    view->Settings().gradType = kGradGamma;
+    view->Settings().gradParam = 2.0;
+    view->Redraw(true);
+    Settle();
+
+    ASSERT_TRUE(Choose(CM_BV_COPYRAWARRAY));
+    std::unique_ptr<Arry> raw = ClipboardArray();
+    ASSERT_NE(raw, nullptr);
+    ASSERT_EQ(raw->DimSize(0), 40);
+    ASSERT_EQ(raw->DimSize(1), 30);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{39, 0}, std::pair{17, 23}}) {
+        EXPECT_EQ(PixelAt(*raw, x, y)->r, PixelAt(picture, x, y)->r);
+        EXPECT_EQ(PixelAt(*raw, x, y)->b, PixelAt(picture, x, y)->b);
+    }
+
+    ASSERT_TRUE(Choose(CM_BV_COPYRAWBITMAP));
+    const QImage bitmap = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(bitmap.width(), 40);
+    const dRGB16 p = *PixelAt(picture, 5, 29); // the top row
+    const auto byte = [](uint16_t c) { return c >= 65409 ? 255 : (c + 127) >> 8; };
+    EXPECT_EQ(bitmap.pixel(5, 0), qRgb(byte(p.r), byte(p.g), byte(p.b)));
+
+    ASSERT_TRUE(Choose(CM_BV_COPYARRAY16));
+    std::unique_ptr<Arry> rendered = ClipboardArray();
+    ASSERT_NE(rendered, nullptr);
+    const std::string title = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(title.rfind("Testbild", 0), 0u) << title;
+    std::vector<uint16_t> table(65536);
+    BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view->Settings());
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const dRGB16 a = *PixelAt(*rendered, x, y), b = *PixelAt(picture, x, y);
+            if (a.r != table[b.r] || a.g != table[b.g]) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The settings go to the clipboard and come back with Ctrl+Shift+V; without
+// settings on the clipboard the paste says so.
+TEST_F(ClipboardCommandsTest, TheSettingsAreCopiedAndPastedByKey) {
+    view->SetLocalImage(Picture(20, 10));
+    view->Settings().gradType = kGradGamma;
+    view->Settings().gradParam = 2.5;
+    view->Settings().blackPoint = 1000;
+    Settle();
+    ASSERT_TRUE(Choose(CM_BV_COPYSETTINGS));
+    view->Settings().gradType = kGradLinear;
+    view->Settings().gradParam = 1.0;
+    view->Settings().blackPoint = 0;
+    Press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(view->Settings().gradType, kGradGamma);
+    EXPECT_DOUBLE_EQ(view->Settings().gradParam, 2.5);
+    EXPECT_EQ(view->Settings().blackPoint, 1000u);
+
+    QGuiApplication::clipboard()->clear();
+    driver.AnswerNextBox(win::IDOK);
+    Press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text.rfind("Die Zwischenablage enthält kein Objekt vom Typ ", 0),
+              0u)
+        << driver.Boxes()[0].text;
+}
+
+// The free gradation curve from the menu and back.
+TEST_F(ClipboardCommandsTest, TheGradationCurveIsCopiedAndPasted) {
+    view->SetLocalImage(Picture(20, 10));
+    Arry x, y;
+    x.Construct1D(kArryDouble, 3);
+    y.Construct1D(kArryDouble, 3);
+    const double xs[3] = {0, 0.4, 1}, ys[3] = {0, 0.7, 1};
+    for (int i = 0; i < 3; ++i) {
+        reinterpret_cast<double*>(x.Data())[i] = xs[i];
+        reinterpret_cast<double*>(y.Data())[i] = ys[i];
+    }
+    ASSERT_EQ(SetGradationCurve(view->Settings(), x, y, false), nullptr);
+    view->Settings().gradType = kGradCurve;
+    Settle();
+    ASSERT_TRUE(Choose(CM_BV_COPYGRADATION));
+    InitImageSettings(view->Settings());
+    view->Settings().curve.X.Destroy();
+    view->Settings().curve.Y.Destroy();
+    EXPECT_FALSE(GradationHasCurve(view->Settings()));
+    ASSERT_TRUE(Choose(CM_BV_PASTEGRADATION));
+    ASSERT_TRUE(GradationHasCurve(view->Settings()));
+    EXPECT_DOUBLE_EQ(reinterpret_cast<const double*>(view->Settings().curve.Y.Data())[1], 0.7);
+}
+
+// Add, subtract, product: each colour word against the clipboard's, clamped;
+// a clipboard image of another size is refused.
+TEST_F(ClipboardCommandsTest, TheClipboardImageIsCombinedPixelByPixel) {
+    view->SetLocalImage(Filled(8, 6, 40000));
+    view->Description().Assign("Bild");
+    Settle();
+    ArrayOnClipboard(Filled(8, 6, 40000));
+    ASSERT_TRUE(Choose(CM_BV_COMBINE_ADD));
+    EXPECT_EQ(PixelAt(view->LocalImage(), 3, 2)->r, 65535);
+    EXPECT_NE(std::string(view->Description().Text()).find("Quelle"), std::string::npos);
+    EXPECT_NE(std::string(view->Description().Text()).find(" addiert"), std::string::npos);
+    ArrayOnClipboard(Filled(8, 6, 65535));
+    ASSERT_TRUE(Choose(CM_BV_COMBINE_PRODUCT));
+    EXPECT_EQ(PixelAt(view->LocalImage(), 3, 2)->g, 65534);
+    ASSERT_TRUE(Choose(CM_BV_COMBINE_ADD + 1)); // subtract
+    EXPECT_EQ(PixelAt(view->LocalImage(), 0, 0)->b, 0);
+
+    ArrayOnClipboard(Filled(7, 6, 1));
+    driver.AnswerNextBox(win::IDOK);
+    ASSERT_TRUE(Choose(CM_BV_COMBINE_ADD));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Das Bild in der Zwischenablage hat nicht die passende Größe!");
+    EXPECT_EQ(PixelAt(view->LocalImage(), 0, 0)->b, 0);
+}
+
+// Ctrl+Alt+V puts the clipboard image into the section drawn with Shift; one of
+// another size is pasted after Yes (aligned at the section's top), not after No.
+TEST_F(ClipboardCommandsTest, CtrlAltVPastesIntoTheSection) {
+    view->SetLocalImage(Filled(40, 30, 1000));
+    Settle();
+    imagetest::Drag(*view, 30, 10, 5, 19, 14, Qt::ShiftModifier);
+    ASSERT_TRUE(view->HasActiveSection());
+    const ImageRect section = *view->GetActiveSection();
+    const int32_t x0 = int32_t(section.x.start), y0 = int32_t(section.y.start);
+    const int32_t w = int32_t(section.x.count), h = int32_t(section.y.count);
+    ASSERT_GT(w, 4);
+    ASSERT_GT(h, 4);
+    ArrayOnClipboard(Filled(w, h, 50000));
+    Press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    const Arry& image = view->LocalImage();
+    EXPECT_EQ(PixelAt(image, x0, y0)->r, 50000);
+    EXPECT_EQ(PixelAt(image, x0 + w - 1, y0 + h - 1)->r, 50000);
+    EXPECT_EQ(PixelAt(image, x0 - 1, y0)->r, 1000);
+    EXPECT_EQ(PixelAt(image, x0 + w, y0 + h - 1)->r, 1000);
+    EXPECT_EQ(PixelAt(image, x0, y0 + h)->r, 1000);
+
+    // Two rows fewer: after Yes the section's top rows.
+    ArrayOnClipboard(Filled(w, h - 2, 7));
+    driver.AnswerNextBox(win::IDNO);
+    Press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Das Bild passt nicht in den aktuellen Ausschnitt! Soll es trotzdem eingefügt "
+              "werden?");
+    EXPECT_EQ(PixelAt(view->LocalImage(), x0, y0 + h - 1)->r, 50000);
+    driver.AnswerNextBox(win::IDYES);
+    Press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(PixelAt(view->LocalImage(), x0, y0 + h - 1)->r, 7);
+    EXPECT_EQ(PixelAt(view->LocalImage(), x0, y0 + 2)->r, 7);
+    EXPECT_EQ(PixelAt(view->LocalImage(), x0, y0 + 1)->r, 50000);
+}
+
+// Ctrl+V with an array of four edge distances per row takes it as the region
+// list; a value outside 0 … 1e6 makes it an image again.
+TEST_F(ClipboardCommandsTest, CtrlVTakesAnEdgeDistanceTableAsRegions) {
+    view->SetLocalImage(Filled(40, 30, 1000));
+    Settle();
+    Arry table;
+    const int32_t sizes[2] = {4, 3};
+    table.ConstructN(kArryDouble, 2, sizes);
+    auto* v = reinterpret_cast<double*>(table.Data());
+    for (int32_t i = 0; i < 12; ++i)
+        v[i] = double(2 + (i * 37) % 10);
+    ArrayOnClipboard(table);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(RegionList::Count(view->Regions()), 3);
+    EXPECT_EQ(view->LocalImage().DimSize(0), 40);
+
+    v[5] = -1;
+    ArrayOnClipboard(table);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(RegionList::Count(view->Regions()), 3);
+    EXPECT_EQ(view->LocalImage().DimSize(0), 4) << "pasted as an image";
+}
+
+} // namespace
