@@ -65,9 +65,13 @@ bool ShowsControlsByTurns(int id) {
 
 // The stacking iteration dialogs' own texts (after a completed and after a
 // skipped pass) give the lower limit and the intermediate-result button the
-// same key; Alt+Z goes to them in turn.
+// same key; Alt+Z goes to them in turn. In the format dialog "D&ebayer" and
+// "Maske vorg&eben" share E: the first is hidden whenever the second is shown.
 bool KeepsItsOwnKeys(int id, const std::string& problem) {
-    return (id == 18760 || id == 18761) && problem.rfind("mnemonic used twice", 0) == 0;
+    if (problem.rfind("mnemonic used twice", 0) != 0) return false;
+    if (id == 18760 || id == 18761) return true;
+    return id == 18500 && problem.find("\"D&ebayer\"") != std::string::npos &&
+           problem.find("\"Maske vorg&eben\"") != std::string::npos;
 }
 
 bool IsAboutText(const std::string& problem) {

@@ -14,6 +14,7 @@
 #include "image/window/image_commands.h"
 #include "image/window/manual_align.h"
 #include "platform/qt/controls.h"
+#include "uikit/controls/drag_list.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 
@@ -282,13 +283,16 @@ TEST_F(MasterChangeTest, AnUnreadableNewMasterLeavesTheListAsItWas) {
 // the same size the dialog goes on with the new master (the entry unmarked,
 // its line the master's), with another size it closes and opens again.
 TEST_F(MasterChangeTest, ManualAlignmentActivatesALineAsTheNewMaster) {
-    std::string masterLine, caption;
+    bool masterTagged = false, frameChecked = true;
+    std::string caption;
     driver.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
         driver.AnswerNextBox(win::IDYES);
         DoubleClickLine(w, kManualAlignList, 2);
-        auto* box = dynamic_cast<win::ListBox*>(dialog.GetDlgItem(kManualAlignList));
-        masterLine = box->GetString(2);
+        auto* box = dynamic_cast<ChkDragList*>(dialog.GetDlgItem(kManualAlignList));
+        ASSERT_NE(box, nullptr);
+        masterTagged = box->IsTagged(2);
+        frameChecked = box->IsChecked(2);
         caption = dialog.GetWindowText();
         win::TestDriver::PressKey(w, Qt::Key_Escape);
     });
@@ -299,7 +303,8 @@ TEST_F(MasterChangeTest, ManualAlignmentActivatesALineAsTheNewMaster) {
     EXPECT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(view->List().master, 2);
     EXPECT_FALSE(view->List().Entry(2)->IsMarked());
-    EXPECT_NE(masterLine.find("MASTER"), std::string::npos) << masterLine;
+    EXPECT_TRUE(masterTagged);
+    EXPECT_FALSE(frameChecked);
     EXPECT_EQ(caption.rfind("Ausrichten (", 0), 0u) << caption;
     EXPECT_EQ(caption.find("m2.fits"), std::string::npos) << caption;
     bool asked = false;
