@@ -7,6 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/pixel_formats.h"
 
 #include <cstddef>
@@ -84,6 +85,9 @@ public:
     virtual void SetFlatTable(const float* table);
     // The bad-pixel data a frame reader interpolates with; null for none.
     virtual const Arry* BadPixelData() const { return nullptr; }
+    // The dark frames a reader subtracts from a sensor frame before decoding
+    // (a RAW dark); null when the dark is not applied that way.
+    virtual DarkFrameSet* RawDarks() { return nullptr; }
 
     // Everything off: pixels pass unchanged.
     void Disable();
@@ -160,6 +164,11 @@ public:
         return badPixels.NumDims() > 0 ? &badPixels : nullptr;
     }
 
+    // A copy of the window's dark frames for the readers' RAW dark subtraction;
+    // the derived dark is computed again for every frame's temperature.
+    void SetRawDarks(const DarkFrameSet& darks);
+    DarkFrameSet* RawDarks() override { return rawDarks.get(); }
+
     const Arry& DarkCopy() const { return darkCopy; }
     const Arry& BadPixels() const { return badPixels; }
     int32_t BayerMatrix() const { return bayerMatrix; }
@@ -170,4 +179,5 @@ private:
     Arry badPixels;
     int32_t bayerMatrix = -1;
     std::unique_ptr<float[]> table;
+    std::unique_ptr<DarkFrameSet> rawDarks;
 };

@@ -1,4 +1,5 @@
 #include "image/window/bitmap_view.h"
+#include "image/window/raw_size_command.h"
 
 #include "image/window/master_commands.h"
 #include "image/window/auto_align.h"
@@ -75,6 +76,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17923, 17923), // raw_size_command.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17923, 17923),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18445), // image_debayer.h and on
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17930, 17937), // pixel_weights.h
@@ -282,6 +285,7 @@ void BitmapView::SetupWindow() {
     DragAcceptFiles(true);
     DetectImageFormat();
     ClearViewOffsets();
+    list_.rawSizeCompat = RawSizeCompatibility(*this);
     if (!imagePath_.empty()) {
         imageFiles_.SetOverrideName(nullptr);
         const std::string path = imagePath_;

@@ -19,6 +19,7 @@
 #include "image/window/master_frame.h"
 #include "platform/qt/window.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -237,6 +238,10 @@ public:
     void DeactivateList(bool silent);
     // The dark, flat and bias offsets into the image (reader crop) cleared.
     void ClearViewOffsets();
+    // The image size the reader reported before its crop and the crop margins
+    // {width, height, left, right, top, bottom}, recorded when an image is loaded.
+    const int32_t* RecordedImageSize() const { return readerCrop_; }
+    void RecordImageSize(const int32_t values[6]) { std::copy(values, values + 6, readerCrop_); }
     // Switches the use of a master on or off in the settings.
     void EnableMaster(int32_t kind, bool on);
     // Marks the document content-modified through the frame.

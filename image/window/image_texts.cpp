@@ -324,9 +324,9 @@ std::string BitmapView::ImageInfoText(bool full) {
             AppendF(t, "\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
             if (sourceWidth_ > 0 && (uint32_t(sourceWidth_) != W || uint32_t(sourceHeight_) != H))
                 AppendF(t, " (Raw: %d x %d)", sourceWidth_, sourceHeight_);
-            if (readerCrop_[2] > 0 || readerCrop_[3] > 0)
-                AppendF(t, ", Crop(%d, %d, %d, %d)", readerCrop_[0], readerCrop_[1], readerCrop_[2],
-                        readerCrop_[3]);
+            if (readerCrop_[2] || readerCrop_[3] || readerCrop_[4] || readerCrop_[5])
+                AppendF(t, ", Crop(%d, %d, %d, %d)", readerCrop_[2], readerCrop_[3], readerCrop_[4],
+                        readerCrop_[5]);
         } else {
             AppendF(t, "\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
         }

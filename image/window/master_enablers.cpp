@@ -16,6 +16,7 @@
 #include "image/window/master_frame.h"
 #include "image/window/pixel_weights.h"
 #include "image/window/processing_commands.h"
+#include "image/window/raw_size_command.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool Present(BitmapView& view, int32_t kind) {
 } // namespace
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(*this, ce)) return;
+    if (PixelWeightEnabler(*this, ce) || RawSizeEnabler(*this, ce)) return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
     const bool flat = Present(*this, kMasterFlat);

@@ -9,6 +9,7 @@
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
+#include "image/window/master_raw.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 
@@ -30,13 +31,12 @@ constexpr int kFlatMatrixGroup = 18913;
 
 // Flat flag bits of boxes the computation does not read.
 constexpr uint32_t kFlatOnlySelected = 0x400, kFlatBadPixels = 0x20000;
-// Boxes for RAW reading options (enabled only for camera RAW sources, which the
-// computation does not read with their own options yet).
-constexpr uint32_t kFlatRawBits = 0x800 | 0x1000 | 0x4000;
-constexpr uint32_t kDarkOnlySelected = 0x2, kDarkRawBits = 0x10 | 0x20 | 0x40 | 0x80,
-                   kDarkBadPixels = 0x100;
-constexpr uint32_t kHotOnlySelected = 0x1, kHotRawBits = 0x20 | 0x40 | 0x80 | 0x100,
-                   kHotBadPixels = 0x200;
+// The RAW reading boxes (white balance, auto-black, RAW master, auto-saturation).
+constexpr RawBoxBits kFlatRawBoxes{11, 12, -1, 14};
+constexpr RawBoxBits kDarkRawBoxes{4, 5, 6, 7};
+constexpr RawBoxBits kHotRawBoxes{5, 6, 7, 8};
+constexpr uint32_t kDarkOnlySelected = 0x2, kDarkBadPixels = 0x100;
+constexpr uint32_t kHotOnlySelected = 0x1, kHotBadPixels = 0x200;
 
 constexpr double kLimitMax = 255.9961;
 constexpr double kNoLimit = 255.99;
@@ -183,6 +183,7 @@ MasterOptionValues& MasterOptions() {
 
 void ResetMasterOptions() {
     g_values = MasterOptionValues{};
+    RememberedRawChoice() = -1;
 }
 
 bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double startWeight,
@@ -201,19 +202,23 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     const bool offerSelected = out.fromList && OffersOnlySelected(view);
     AutoDlgSpec spec{};
     std::vector<AutoItem> rows;
+    // The gain and offset are edited for raw sensor frames only.
+    const uint32_t caps = out.capabilities;
+    const bool rawFields = (caps & kCapRawOptions) != 0;
 
     if (kind == kComputeFlat) {
         rows.push_back(IntItem(&v.flatMedianRadius, 1, 100, 18881));
         rows.push_back(DblItem(&v.flatDarkLimit, 0, kLimitMax, 18882));
         rows.push_back(DblItem(&weight, 0, 1e33, 18883, slotHasPixels));
-        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18884, false));
-        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18885, false));
+        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18884, rawFields));
+        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18885, rawFields));
         rows.push_back(IntItem(&v.flatMedianCount, 0, 5000, 18886));
         rows.push_back(IntItem(&v.flatMeanRadius, 1, 200, 18887));
         rows.push_back(IntItem(&v.flatPolyOrder, 0, 16, 18888));
         rows.push_back(IntItem(&v.flatTileWidth, 0, 100000, 18889));
         rows.push_back(DblItem(&v.flatBrightLimit, 0, kLimitMax, 18890));
-        uint32_t enabled = 0x3FBFF & ~(kFlatRawBits | kFlatOnlySelected);
+        uint32_t enabled = 0x3FBFF & ~kFlatOnlySelected;
+        PresetRawOptions(view, caps, kFlatRawBoxes, v.flatFlags, enabled, v.gain, v.offset);
         if (offerSelected) enabled |= kFlatOnlySelected;
         if (!badPixelsApply) enabled &= ~kFlatBadPixels;
         if (!mosaic) enabled &= ~kFlatDebayer;
@@ -240,6 +245,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         if (!Run(view, kind, spec, rows)) return false;
         v.flatFlags = spec.flagWord;
         v.flatMatrix = spec.radioValue;
+        TakeRawOptions(view, caps, kFlatRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
         out.badPixels = (out.flags & kFlatBadPixels) != 0;
@@ -259,11 +265,12 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(DblItem(&v.darkRestorePercent, 0, 100, 18926, mosaic));
         rows.push_back(DblItem(&v.darkFixedLevel, 0, 255.99609375, 18929, mosaic));
         rows.push_back(DblItem(&weight, -1e33, 1e33, 18925, slotHasPixels));
-        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18927, false));
-        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18928, false));
+        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18927, rawFields));
+        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18928, rawFields));
         v.darkDoubling = settings.tempCoeff / 256.0;
         rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
-        uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected);
+        uint32_t enabled = 0xFFFF & ~kDarkOnlySelected;
+        PresetRawOptions(view, caps, kDarkRawBoxes, v.darkFlags, enabled, v.gain, v.offset);
         if (offerSelected) enabled |= kDarkOnlySelected;
         if (!badPixelsApply) enabled &= ~kDarkBadPixels;
         if (!validDark) enabled &= ~kDarkLevelRelative;
@@ -273,6 +280,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         spec.checkEnableMask = enabled;
         if (!Run(view, kind, spec, rows)) return false;
         v.darkFlags = spec.flagWord;
+        TakeRawOptions(view, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
@@ -282,12 +290,13 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         return true;
     }
 
-    rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18951, false));
-    rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18952, false));
+    rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18951, rawFields));
+    rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18952, rawFields));
     rows.push_back(DblItem(&v.hotThreshold, 1.0 / 256, 255, 18953));
     rows.push_back(DblItem(&v.hotSaturation, 0, 256, 18955));
     rows.push_back(IntItem(&v.hotRadius, 1, 50, 18954));
-    uint32_t enabled = 0xFFFF & ~(kHotRawBits | kHotOnlySelected | kHotBadPixels);
+    uint32_t enabled = 0xFFFF & ~(kHotOnlySelected | kHotBadPixels);
+    PresetRawOptions(view, caps, kHotRawBoxes, v.hotFlags, enabled, v.gain, v.offset);
     if (offerSelected) enabled |= kHotOnlySelected;
     if (!validDark) enabled &= ~kHotAddIntoDark;
     if (!darkOn) enabled &= ~kHotSubtractDark;
@@ -297,6 +306,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     spec.checkEnableMask = enabled;
     if (!Run(view, kind, spec, rows)) return false;
     v.hotFlags = spec.flagWord;
+    TakeRawOptions(view, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
     const uint32_t effective = spec.flagWord & enabled;
     out.onlySelected = (effective & kHotOnlySelected) != 0;
     out.hotThreshold = int32_t(std::lround(v.hotThreshold * 256));

@@ -69,6 +69,14 @@ struct MasterRunOptions {
     // In: the frames are the image list's; out: only its selected entries are used.
     bool fromList = false;
     bool onlySelected = false;
+    // RAW reading of the job (raw_master.h): the source's capabilities, and with
+    // RAW options the flags, gain and offset (as the reader takes it) handed to
+    // its readers; a RAW master is read and kept as the sensor's mosaic.
+    uint32_t capabilities = 0;
+    bool rawMaster = false;
+    uint16_t rawFlags = 0;
+    double rawGain = 1.0;
+    double rawOffset = 0.0;
 };
 
 // Flat flag bits read by the finishing steps.
