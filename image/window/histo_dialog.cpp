@@ -533,7 +533,14 @@ private:
         return true;
     }
     void CmFormatControl(win::UINT id) {
-        if (FormatControlCommand(*this, view_, work_, int(id))) Preview();
+        const bool darkBefore = (work_.procFlags & kProcDarkSubtraction) != 0;
+        if (!FormatControlCommand(*this, view_, work_, int(id))) return;
+        // The dark switched on or off while the reader subtracts it (or did) from
+        // the raw data: the image is read again.
+        const bool darkChanged = ((work_.procFlags & kProcDarkSubtraction) != 0) != darkBefore;
+        const bool rawDark = (work_.rawFlags & kRawDarkIsRaw) && view_.IsRawData() &&
+                             !view_.GetMaster(kMasterDark)->IsEmpty();
+        Preview(darkChanged && (rawDark || view_.IsRawMarked()) ? kPreviewReread : kPreviewDisplay);
     }
     void CmCalibControl(win::UINT id) {
         const int mode = CalibControlCommand(*this, view_, work_, int(id));

@@ -10,11 +10,13 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_options.h"
 #include "image/window/raw_size_command.h"
 #include "image/window/stack_command.h"
+#include "image/window/stack_options_dialog.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,13 +145,48 @@ for k in range(3):
         list.master = 0;
     }
     // "Bilder add&ieren (stacken)..." with the list's options; the result window.
-    BitmapView* Stack(BitmapView& source) {
-        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    BitmapView* Stack(BitmapView& source, bool doubled = false) {
+        driver.OnNextModal([doubled](win::Window& w) {
+            // "2x": the frame-by-frame job; else the combined mean.
+            if (doubled) win::TestDriver::Click(w, kStackScalingGroup + 2);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
         source.Send(win::WM_COMMAND, CM_BV_STACK, 0);
         for (int i = 0; i < 200000 && !source.Frame()->IsWindowEnabled(); ++i)
             win::App::Instance().PumpWaitingMessages();
         Settle();
         return imagetest::WindowAfter(*client, &source);
+    }
+    // "Bilder ko&nvertieren (kalibrieren)..." of the list's frames as FITS into
+    // the folder; the written frames.
+    std::vector<Arry> Convert(BitmapView& source, const std::string& into) {
+        const fs::path out = folder / into;
+        fs::create_directories(out);
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        win::SetFileDialogHook([out](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {(out / "ignored.fits").string()};
+            result.filterIndex = 6;
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+        source.Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+        for (int i = 0; i < 20000; ++i)
+            win::App::Instance().PumpWaitingMessages();
+        Settle();
+        std::vector<std::string> names;
+        for (const auto& file : fs::directory_iterator(out))
+            names.push_back(file.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<Arry> frames;
+        for (const std::string& name : names) {
+            ImageFileIter reader(nullptr, nullptr);
+            if (!reader.Load(name.c_str(), 0, true, 1) || !reader.GetArray()) continue;
+            frames.emplace_back();
+            frames.back().Copy(*reader.GetArray(), 0);
+        }
+        return frames;
     }
 
     fs::path folder;
@@ -246,6 +284,9 @@ TEST_F(RawDarkTest, StackedFramesTakeTheRawDarkOnce) {
         ListFrames(window, "light", *this);
         BitmapView* stacked = Stack(window);
         ASSERT_NE(stacked, nullptr) << (driver.Boxes().empty() ? "" : driver.Boxes().back().text);
+        BitmapView* doubled = Stack(window, true);
+        ASSERT_NE(doubled, nullptr);
+        const std::vector<Arry> converted = Convert(window, "converted" + std::to_string(decoding));
 
         BitmapView& reference = NewWindow();
         reference.Settings().decoding = decoding;
@@ -254,6 +295,15 @@ TEST_F(RawDarkTest, StackedFramesTakeTheRawDarkOnce) {
         BitmapView* expected = Stack(reference);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(Differing(stacked->LocalImage(), expected->LocalImage()), 0);
+        BitmapView* expectedDoubled = Stack(reference, true);
+        ASSERT_NE(expectedDoubled, nullptr);
+        EXPECT_EQ(Differing(doubled->LocalImage(), expectedDoubled->LocalImage()), 0);
+        const std::vector<Arry> plain = Convert(reference, "plain" + std::to_string(decoding));
+        ASSERT_EQ(converted.size(), 3u);
+        ASSERT_EQ(plain.size(), 3u);
+        // In the order of their names (light<k>, diff<k>).
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(Differing(converted[k], plain[k]), 0) << k;
     }
 }
 
@@ -404,6 +454,37 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     EXPECT_EQ(checked(*view), 0);
     // A new window takes the program-wide setting.
     EXPECT_FALSE(NewWindow().List().rawSizeCompat);
+}
+
+// "Dunkelabzug" switched off in "Einstellungen: Format + Vorschau" while the
+// image was read with the RAW dark: the camera file is read again without it
+// (equal to the plain frame); Cancel reads it with the dark again.
+TEST_F(RawDarkTest, SwitchingTheDarkOffReadsTheFrameAgainWithoutIt) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    BitmapView& plain = NewWindow();
+    plain.Settings().decoding = 1;
+    Open(plain, Path("light0.dng"));
+    client->ActivateWindow(image);
+    Settle();
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::Click(dialog, 18572); // "Dunkelabzug"
+        Settle();
+        EXPECT_FALSE(view->IsRawMarked());
+        EXPECT_EQ(Differing(view->LoadedImage(), plain.LoadedImage()), 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    EXPECT_NE(view->Settings().procFlags & kProcDarkSubtraction, 0);
+    EXPECT_TRUE(view->IsRawMarked());
 }
 
 } // namespace
