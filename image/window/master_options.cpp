@@ -69,6 +69,12 @@ public:
 
     // A question of the flat dialog ended the whole command.
     bool Abandoned() const { return abandoned_; }
+    // The source's capabilities and the weight edit's value, for the question
+    // whether a RAW and a decoded dark go together.
+    void SetRawCheck(uint32_t caps, double* weight) {
+        caps_ = caps;
+        weight_ = weight;
+    }
 
 protected:
     bool CanClose() override {
@@ -121,7 +127,32 @@ private:
         return true;
     }
 
+    // The new dark combined with the existing one (weight) or related to its
+    // level, while one is a RAW dark and the other not: asked; No overwrites.
+    bool CheckDarkKinds() {
+        if (!(caps_ & kCapRawOptions) || view_.GetMaster(kMasterDark)->IsEmpty()) return true;
+        const int rawBox = kDarkFirstBox + 6, levelBox = kDarkFirstBox + 2;
+        const bool raw = Checked(rawBox) && IsEnabled(rawBox);
+        const bool combined = weight_ && *weight_ != 0;
+        const bool related = Checked(kDarkFirstBox) && Checked(levelBox) && IsEnabled(levelBox);
+        if ((!combined && !related) || raw == view_.IsRawMarked()) return true;
+        const int answer = win::ShowMessageBox(
+            this,
+            "Das zu berechnende Dark und das vorhandene scheinen vom Typ (-/Raw) nicht "
+            "zusammenzupassen!\n\nSollen sie trotzdem aufeinander bezogen bzw. miteinander "
+            "verrechnet werden?\n(Mit 'Nein' wird das vorhandene Dark überschrieben. Zurück mit "
+            "'abbrechen'.)",
+            "Dark-Berechnung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        if (answer == win::IDNO) {
+            if (weight_) *weight_ = 0;
+            CheckDlgButton(levelBox, 0);
+        }
+        return true;
+    }
+
     bool CheckDark() {
+        if (!CheckDarkKinds()) return false;
         if (!Checked(kDarkFirstBox)) return true;
         // The cut needs a limit that a pixel can exceed: the colour limits (one
         // for a mosaic) or the mean.
@@ -162,15 +193,19 @@ private:
     BitmapView& view_;
     int32_t kind_;
     bool abandoned_ = false;
+    uint32_t caps_ = 0;
+    double* weight_ = nullptr;
 };
 
 // Runs the dialog over the rows; false on Cancel or an abandoned command.
-bool Run(BitmapView& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows) {
+bool Run(BitmapView& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows,
+         uint32_t caps = 0, double* weight = nullptr) {
     std::vector<AutoItem*> items;
     for (AutoItem& row : rows)
         items.push_back(&row);
     items.push_back(nullptr);
     MasterOptionsDialog dialog(view, kind, &spec, items.data());
+    dialog.SetRawCheck(caps, weight);
     dialog.RunModal();
     return spec.result == 1 && !dialog.Abandoned();
 }
@@ -273,12 +308,13 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         PresetRawOptions(view, caps, kDarkRawBoxes, v.darkFlags, enabled, v.gain, v.offset);
         if (offerSelected) enabled |= kDarkOnlySelected;
         if (!badPixelsApply) enabled &= ~kDarkBadPixels;
-        if (!validDark) enabled &= ~kDarkLevelRelative;
+        // Not related to a dark already subtracted from the raw data.
+        if (!validDark || view.IsRawMarked()) enabled &= ~kDarkLevelRelative;
         spec.checkId = kDarkFirstBox;
         spec.checkMask = kDarkBoxMask;
         spec.flagWord = v.darkFlags;
         spec.checkEnableMask = enabled;
-        if (!Run(view, kind, spec, rows)) return false;
+        if (!Run(view, kind, spec, rows, caps, &weight)) return false;
         v.darkFlags = spec.flagWord;
         TakeRawOptions(view, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));

@@ -487,4 +487,48 @@ TEST_F(RawDarkTest, SwitchingTheDarkOffReadsTheFrameAgainWithoutIt) {
     EXPECT_TRUE(view->IsRawMarked());
 }
 
+// Adding decoded darks to the RAW master dark asks whether the two kinds go
+// together: Abbrechen keeps the dialog open with its entries, Nein overwrites
+// the RAW dark with the new one.
+TEST_F(RawDarkTest, AddingADecodedDarkToARawDarkAsks) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    int opened = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        ++opened;
+        // "Grenzwerte auf das Dunkelbildniveau beziehen": not for a dark
+        // subtracted from the raw data.
+        EXPECT_FALSE(dialog.ChildWithId(18935)->IsWindowEnabled());
+        if (dialog.IsDlgButtonChecked(kRawDarkBox) == win::BST_CHECKED)
+            win::TestDriver::Click(dialog, kRawDarkBox);
+        driver.AnswerNextBox(win::IDCANCEL); // back to the dialog
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog.IsWindowVisible());
+        EXPECT_EQ(dialog.IsDlgButtonChecked(kRawDarkBox), win::BST_UNCHECKED);
+        driver.AnswerNextBox(win::IDNO); // overwrite
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    Choose({Path("dark0.dng"), Path("dark1.dng")});
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    Settle();
+    win::SetFileDialogHook({});
+    EXPECT_EQ(opened, 1);
+    ASSERT_GE(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Dark-Berechnung:");
+    EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (-/Raw) nicht zusammenzupassen!"),
+              std::string::npos);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    EXPECT_EQ(dark.image.DimSize(0), kW / 2) << "the decoded darks";
+    EXPECT_EQ(dark.flags & kMasterRaw, 0u);
+    EXPECT_EQ(dark.weight, 2);
+    EXPECT_EQ(view->Settings().rawFlags & kRawDarkIsRaw, 0);
+    EXPECT_FALSE(view->IsRawMarked()) << "read again without the RAW dark";
+}
+
 } // namespace
