@@ -183,6 +183,17 @@ private:
                           "vorhandene.\nEs kann deshalb nicht auf dieses bezogen bzw. in dieses "
                           "eingerechnet werden!",
                           "Hotpixel-Berechnung:");
+        // A RAW hot-pixel image and a decoded dark (or the other way round).
+        const int rawBox = kHotFirstBox + 7;
+        const bool raw = Checked(rawBox) && IsEnabled(rawBox);
+        if ((caps_ & kCapRawOptions) && raw != view_.IsRawMarked())
+            return win::ShowMessageBox(
+                       this,
+                       "Das zu berechnende Dark und das vorhandene scheinen vom "
+                       "Typ (Raw) nicht zusammenzupassen!\n\nSollen sie "
+                       "trotzdem aufeinander bezogen bzw. miteinander verrechnet "
+                       "werden?",
+                       "Hotpixel-Berechnung:", win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
         return true;
     }
     bool IsEnabled(int id) {
@@ -340,7 +351,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     spec.checkMask = kHotBoxMask;
     spec.flagWord = v.hotFlags;
     spec.checkEnableMask = enabled;
-    if (!Run(view, kind, spec, rows)) return false;
+    if (!Run(view, kind, spec, rows, caps)) return false;
     v.hotFlags = spec.flagWord;
     TakeRawOptions(view, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
     const uint32_t effective = spec.flagWord & enabled;

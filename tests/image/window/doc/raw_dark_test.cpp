@@ -531,4 +531,39 @@ TEST_F(RawDarkTest, AddingADecodedDarkToARawDarkAsks) {
     EXPECT_FALSE(view->IsRawMarked()) << "read again without the RAW dark";
 }
 
+// A hot-pixel image from decoded frames added into a RAW dark (the mosaic
+// shown undecoded, so the sizes agree) asks whether the kinds go together; No
+// keeps the dialog open, Escape leaves the dark as it was.
+TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 0;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    const std::string name = view->GetMaster(kMasterDark)->name.Text();
+    driver.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        constexpr int kAddIntoDark = 18959, kRawHotBox = 18965;
+        if (dialog.IsDlgButtonChecked(kAddIntoDark) != win::BST_CHECKED)
+            win::TestDriver::Click(dialog, kAddIntoDark);
+        if (dialog.IsDlgButtonChecked(kRawHotBox) == win::BST_CHECKED)
+            win::TestDriver::Click(dialog, kRawHotBox);
+        driver.AnswerNextBox(win::IDNO);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog.IsWindowVisible());
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    Choose({Path("dark0.dng")});
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    Settle();
+    win::SetFileDialogHook({});
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Hotpixel-Berechnung:");
+    EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (Raw) nicht zusammenzupassen!"),
+              std::string::npos);
+    EXPECT_EQ(std::string(view->GetMaster(kMasterDark)->name.Text()), name);
+}
+
 } // namespace
