@@ -6,6 +6,10 @@
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
 
+#include "../../../shell/window_menus_check.h"
+#include "core/strings/new_str.h"
+#include "datafiles/xdf_clipboard.h"
+
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -14,6 +18,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_options.h"
+#include "image/window/image_texts.h"
 #include "image/window/raw_size_command.h"
 #include "image/window/stack_command.h"
 #include "image/window/stack_options_dialog.h"
@@ -431,7 +436,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     EXPECT_EQ(checked(*view), 1);
 
     driver.AnswerNextBox(win::IDYES);
-    view->Send(win::WM_COMMAND, CM_BV_RAWSIZECOMPAT, 0);
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_RAWSIZECOMPAT));
     Settle();
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Kompatibilität mit früheren RAW-Bildgrößen");
@@ -564,6 +569,24 @@ TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
     EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (Raw) nicht zusammenzupassen!"),
               std::string::npos);
     EXPECT_EQ(std::string(view->GetMaster(kMasterDark)->name.Text()), name);
+}
+
+// "Bild-Info kopieren" of a list's master read in superpixels names the size the
+// camera file has before decoding.
+TEST_F(RawDarkTest, TheImageInfoNamesTheRawSize) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    ListFrames(*view, "light", *this);
+    view->List().active = true;
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_COPYIMAGEINFO));
+    Settle();
+    NewStr copied;
+    ASSERT_EQ(GetClipboardText(view->GetHandle(), copied), nullptr);
+    const std::string text = copied.Text() ? copied.Text() : "";
+    EXPECT_NE(text.find("Größe (Master):\t32 x 24 Pixel (Raw: 64 x 48)"), std::string::npos)
+        << text;
 }
 
 } // namespace
