@@ -274,6 +274,28 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
         acceptRaw && (master.flags & kMasterRaw) && HasRawImageSize(view, master.image);
     if (!fits && !rawOk) return 0;
     if (view.IsRawData()) return acceptRaw ? 1 : (!DarkIsRaw(view) && fits ? 1 : 0);
+    if (!(master.flags & kMasterRaw) || (master.flags & kMasterRawSettled)) return fits;
+    // A grey RAW dark for a colour image: asked once whether it is a grey frame.
+    if (!IsGreyFrame(master.image) || IsGreyFrame(*image)) {
+        master.flags &= ~uint32_t(kMasterRaw);
+        return fits;
+    }
+    const int answer =
+        win::ShowMessageBox(&view,
+                            KindText(kind, "Das Master-%s wurde als RAW-Bild eingestuft, während "
+                                           "der Master ein Farbbild zu sein scheint!\n\nSoll das "
+                                           "Korrekturbild als monochrom statt RAW behandelt "
+                                           "werden?\n(Abschalten mit Nein, ignorieren mit "
+                                           "Abbrechen)"),
+                            "Achtung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDYES) {
+        master.flags &= ~uint32_t(kMasterRaw);
+        view.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
+    } else if (answer == win::IDNO) {
+        view.EnableMaster(kMasterDark, false);
+        return -1;
+    }
+    master.flags |= kMasterRawSettled;
     return fits;
 }
 

@@ -15,6 +15,7 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/png_file.h"
 #include "image/stack/image_list.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_options.h"
@@ -587,6 +588,58 @@ TEST_F(RawDarkTest, TheImageInfoNamesTheRawSize) {
     const std::string text = copied.Text() ? copied.Text() : "";
     EXPECT_NE(text.find("Größe (Master):\t32 x 24 Pixel (Raw: 64 x 48)"), std::string::npos)
         << text;
+}
+
+// A grey dark pasted into a window that shows a colour picture is taken for a
+// RAW frame at first; the window asks whether it is a grey frame instead: Ja
+// keeps it as a monochrome dark (and clears "Dark ist RAW"), Nein switches the
+// dark off.
+TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
+    Arry grey, colour;
+    MakePixelArray(grey, 16, 12);
+    MakePixelArray(colour, 16, 12);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            *PixelAt(grey, x, y) = MakeRGB16(500, 500, 500);
+            *PixelAt(colour, x, y) = MakeRGB16(uint16_t(9000 + x), 7000, uint16_t(3000 + y));
+        }
+    ASSERT_EQ(WritePngFile(Path("grey.png"), grey, true, false, true), nullptr);
+    ASSERT_EQ(WritePngFile(Path("colour.png"), colour, true, false, false), nullptr);
+    // The grey picture as the master dark, on the clipboard.
+    Open(*view, Path("grey.png"));
+    driver.AnswerNextBox(win::IDYES);
+    view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+    Settle();
+    ASSERT_FALSE(view->GetMaster(kMasterDark)->IsEmpty());
+    view->Send(win::WM_COMMAND, 18291, 0); // "Master-Dark &kopieren"
+    Settle();
+    for (const int answer : {win::IDYES, win::IDNO}) {
+        SCOPED_TRACE(answer);
+        BitmapView& window = NewWindow();
+        Open(window, Path("colour.png"));
+        const size_t boxes = driver.Boxes().size();
+        driver.AnswerNextBox(answer);
+        window.Send(win::WM_COMMAND, 18289, 0); // "Master-Dark &einfügen"
+        Settle();
+        ASSERT_EQ(driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(driver.Boxes().back().caption, "Achtung:");
+        EXPECT_EQ(
+            driver.Boxes().back().text.rfind("Das Master-Dark wurde als RAW-Bild eingestuft", 0),
+            0u);
+        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        const ImageSettings& s = window.Settings();
+        if (answer == win::IDYES) {
+            EXPECT_EQ(dark.flags & kMasterRaw, 0u);
+            EXPECT_EQ(s.rawFlags & kRawDarkIsRaw, 0);
+            EXPECT_NE(s.procFlags & kProcDarkSubtraction, 0);
+        } else {
+            EXPECT_EQ(s.procFlags & kProcDarkSubtraction, 0);
+        }
+        // Asked once: a second check of the dark asks nothing.
+        Arry result;
+        window.ComputeResultImage(result);
+        EXPECT_EQ(driver.Boxes().size(), boxes + 1);
+    }
 }
 
 } // namespace
