@@ -28,6 +28,8 @@ constexpr uint32_t kFlatBoxMask = 0x3FDFF; // bit 9 has no box
 constexpr uint32_t kDarkBoxMask = 0x1FF;
 constexpr uint32_t kHotBoxMask = 0x3FF;
 constexpr int kFlatMatrixGroup = 18913;
+// The label of the offset field (a bias field for raw data other than camera files).
+constexpr int kOffsetLabel = 18932;
 
 // Flat flag bits of boxes the computation does not read.
 constexpr uint32_t kFlatOnlySelected = 0x400, kFlatBadPixels = 0x20000;
@@ -74,6 +76,12 @@ public:
     void SetRawCheck(uint32_t caps, double* weight) {
         caps_ = caps;
         weight_ = weight;
+    }
+
+protected:
+    void SetupWindow() override {
+        AutoInputDialog::SetupWindow();
+        if (caps_ & kCapBiasField) SetDlgItemText(kOffsetLabel, "Bias  \n(16 Bit)");
     }
 
 protected:
@@ -251,13 +259,20 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     // The gain and offset are edited for raw sensor frames only.
     const uint32_t caps = out.capabilities;
     const bool rawFields = (caps & kCapRawOptions) != 0;
+    // Raw data other than camera files edit the black level in the offset's place.
+    const bool biasField = (caps & kCapBiasField) != 0;
+    int32_t bias = settings.biasLevel;
+    const auto offsetRow = [&](int id) {
+        return biasField ? IntItem(&bias, -65535, 65535, id, rawFields)
+                         : DblItem(&v.offset, -1e99, 1e99, id, rawFields);
+    };
 
     if (kind == kComputeFlat) {
         rows.push_back(IntItem(&v.flatMedianRadius, 1, 100, 18881));
         rows.push_back(DblItem(&v.flatDarkLimit, 0, kLimitMax, 18882));
         rows.push_back(DblItem(&weight, 0, 1e33, 18883, slotHasPixels));
         rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18884, rawFields));
-        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18885, rawFields));
+        rows.push_back(offsetRow(18885));
         rows.push_back(IntItem(&v.flatMedianCount, 0, 5000, 18886));
         rows.push_back(IntItem(&v.flatMeanRadius, 1, 200, 18887));
         rows.push_back(IntItem(&v.flatPolyOrder, 0, 16, 18888));
@@ -288,10 +303,11 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         spec.radioCount = 4;
         spec.radioValue = v.flatMatrix;
         spec.radioEnableMask = mosaic ? 0xF : 0;
-        if (!Run(view, kind, spec, rows)) return false;
+        if (!Run(view, kind, spec, rows, caps)) return false;
         v.flatFlags = spec.flagWord;
         v.flatMatrix = spec.radioValue;
-        TakeRawOptions(view, caps, kFlatRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
+        TakeRawOptions(view, caps, kFlatRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
+                       bias);
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
         out.badPixels = (out.flags & kFlatBadPixels) != 0;
@@ -312,7 +328,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(DblItem(&v.darkFixedLevel, 0, 255.99609375, 18929, mosaic));
         rows.push_back(DblItem(&weight, -1e33, 1e33, 18925, slotHasPixels));
         rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18927, rawFields));
-        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18928, rawFields));
+        rows.push_back(offsetRow(18928));
         v.darkDoubling = settings.tempCoeff / 256.0;
         rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
         uint32_t enabled = 0xFFFF & ~kDarkOnlySelected;
@@ -327,7 +343,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         spec.checkEnableMask = enabled;
         if (!Run(view, kind, spec, rows, caps, &weight)) return false;
         v.darkFlags = spec.flagWord;
-        TakeRawOptions(view, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
+        TakeRawOptions(view, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
+                       bias);
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
@@ -338,7 +355,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     }
 
     rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18951, rawFields));
-    rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18952, rawFields));
+    rows.push_back(offsetRow(18952));
     rows.push_back(DblItem(&v.hotThreshold, 1.0 / 256, 255, 18953));
     rows.push_back(DblItem(&v.hotSaturation, 0, 256, 18955));
     rows.push_back(IntItem(&v.hotRadius, 1, 50, 18954));
@@ -353,7 +370,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     spec.checkEnableMask = enabled;
     if (!Run(view, kind, spec, rows, caps)) return false;
     v.hotFlags = spec.flagWord;
-    TakeRawOptions(view, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out);
+    TakeRawOptions(view, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out, bias);
     const uint32_t effective = spec.flagWord & enabled;
     out.onlySelected = (effective & kHotOnlySelected) != 0;
     out.hotThreshold = int32_t(std::lround(v.hotThreshold * 256));

@@ -77,6 +77,7 @@ struct MasterRunOptions {
     uint16_t rawFlags = 0;
     double rawGain = 1.0;
     double rawOffset = 0.0;
+    int32_t rawBias = 0; // the black level, edited in place of the offset (kCapBiasField)
 };
 
 // Flat flag bits read by the finishing steps.

@@ -38,8 +38,13 @@ uint32_t MasterSourceCapabilities(BitmapView& view, const std::vector<std::strin
         const uint32_t kind = uint32_t(header.format) & kKindMask;
         if (kind == kKindMlv) return 0x0F;
         if (kind == kKindCameraRaw) return 0x1F;
-        // Other files only when they hold raw sensor data.
-        return (header.format & kRawDataBits) ? 0x25 : 0;
+        // Other files only when they hold a sensor's Bayer mosaic, which the
+        // reader tells when it reads the frame with the window's settings, and
+        // the window shows raw data that a RAW dark could correct.
+        if (!view.IsRawData()) return 0;
+        ImageFileIter frame(&view.Settings(), nullptr);
+        if (!frame.Load(files.front().c_str(), 0, true, 1)) return 0;
+        return (frame.format & kRawDataBits) && frame.bayerResult >= 0 ? 0x25 : 0;
     }
     uint32_t caps = 0;
     if (view.IsRawData()) caps |= kCapRawOptions | kCapRawData;
@@ -78,12 +83,14 @@ void PresetRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t
 }
 
 void TakeRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
-                    uint32_t enabled, double gain, double offset, MasterRunOptions& out) {
+                    uint32_t enabled, double gain, double offset, MasterRunOptions& out,
+                    int32_t bias) {
     out.capabilities = caps;
     const ImageSettings& s = view.Settings();
     out.rawFlags = s.rawFlags;
     out.rawGain = s.rawGain;
     out.rawOffset = s.rawOffset;
+    out.rawBias = s.biasLevel;
     out.rawMaster = false;
     if (!(caps & kCapRawOptions)) return;
     uint16_t raw = s.rawFlags;
@@ -98,7 +105,10 @@ void TakeRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t f
                                             : raw | kRawAutoSaturationOff);
     out.rawFlags = raw;
     out.rawGain = gain;
-    out.rawOffset = -offset;
+    if (caps & kCapBiasField)
+        out.rawBias = bias;
+    else
+        out.rawOffset = -offset;
     if (bits.rawMaster >= 0) {
         out.rawMaster = Effective(flags, enabled, bits.rawMaster);
         if (!out.rawMaster)
@@ -114,6 +124,7 @@ void ApplyRawOptionsToReader(const MasterRunOptions& options, ImageFileIter& rea
     reader.raw.rawFlags = options.rawFlags;
     reader.raw.gain = options.rawGain;
     reader.raw.offset = options.rawOffset;
+    reader.raw.bias = options.rawBias;
     if (options.rawMaster) {
         reader.raw.decoding = 0;
         reader.raw.rawFlags = uint16_t(reader.raw.rawFlags & ~kRawDarkIsRaw);
@@ -145,7 +156,13 @@ void AppendRawDescription(const MasterRunOptions& options, std::string& suffix) 
         suffix += s + text;
         s = ", ";
     }
-    if (options.rawOffset != 0) {
+    if (options.capabilities & kCapBiasField) {
+        if (options.rawBias != 0) {
+            std::snprintf(text, sizeof text, "bias=%d", options.rawBias);
+            suffix += s + text;
+            s = ", ";
+        }
+    } else if (options.rawOffset != 0) {
         std::snprintf(text, sizeof text, "offset=%.3g", -options.rawOffset);
         suffix += s + text;
         s = ", ";

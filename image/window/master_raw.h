@@ -42,8 +42,10 @@ struct RawBoxBits {
 void PresetRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
                       uint32_t& enabled, double& gain, double& offset);
 // After OK: the RAW reading the job hands to its readers.
+// For sources with the bias field the black level `bias` is taken instead of the offset.
 void TakeRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
-                    uint32_t enabled, double gain, double offset, MasterRunOptions& out);
+                    uint32_t enabled, double gain, double offset, MasterRunOptions& out,
+                    int32_t bias = 0);
 // The job's reader with the dialog's RAW reading; a RAW master is read undecoded.
 void ApplyRawOptionsToReader(const MasterRunOptions& options, ImageFileIter& reader);
 // " RAW (auto-black&saturation, white, gain=…, offset=…)" for a master computed as RAW.

@@ -642,4 +642,42 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
     }
 }
 
+// Darks of a sensor read as a Bayer mosaic that are not camera files: the dark
+// dialog edits the black level in the offset's place ("Bias (16 Bit)"), and the
+// RAW dark's name gives it.
+TEST_F(RawDarkTest, SensorMosaicDarksEditTheBiasInTheDarkDialog) {
+    Arry grey;
+    MakePixelArray(grey, 16, 12);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            *PixelAt(grey, x, y) =
+                MakeRGB16(uint16_t(600 + x), uint16_t(600 + x), uint16_t(600 + x));
+    ASSERT_EQ(WritePngFile(Path("sensor0.png"), grey, true, false, true), nullptr);
+    ImageSettings& s = view->Settings();
+    s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer | (2 << kFormatMatrixShift));
+    s.procFlags |= kProcMaskGiven;
+    s.decoding = 0;
+    Open(*view, Path("sensor0.png"));
+    ASSERT_TRUE(view->IsRawData());
+    Choose({Path("sensor0.png")});
+    driver.OnNextModal([](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(dialog.GetDlgItemText(18932), "Bias  \n(16 Bit)");
+        EXPECT_TRUE(dialog.ChildWithId(18928)->IsWindowEnabled());
+        EXPECT_TRUE(dialog.ChildWithId(kRawDarkBox)->IsWindowEnabled());
+        EXPECT_FALSE(dialog.ChildWithId(kAutoBlackBox)->IsWindowEnabled());
+        win::TestDriver::Focus(dialog, 18928);
+        win::TestDriver::TypeText(dialog, 18928, "100");
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    Settle();
+    win::SetFileDialogHook({});
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_NE(dark.flags & kMasterRaw, 0u);
+    EXPECT_NE(std::string(dark.name.Text()).find("bias=100)"), std::string::npos)
+        << dark.name.Text();
+}
+
 } // namespace
