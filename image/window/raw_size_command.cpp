@@ -20,10 +20,12 @@ void Store(BitmapView& view) {
     if (key) key->WriteInt(kSettingName, g_setting);
 }
 
+// Reads the camera file again; true when the image on display is one read now
+// (a failed read leaves the old image, with the file error shown).
 bool Reload(BitmapView& view) {
-    const uint32_t before = view.LoadedFormatWord();
+    const char* before = view.LoadedImage().Data();
     view.CmReloadImage();
-    return view.HasLoadedImage() && view.LoadedFormatWord() != 0 && before != 0;
+    return view.HasLoadedImage() && view.LoadedImage().Data() != before;
 }
 
 void Toggle(BitmapView& view) {
