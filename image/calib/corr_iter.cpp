@@ -708,6 +708,11 @@ void CorrIterCopy::SetFlatTable(const float* source) {
     flatTable = table.get();
 }
 
+void CorrIterCopy::SetRawDarks(const DarkFrameSet& darks) {
+    rawDarks = std::make_unique<DarkFrameSet>();
+    rawDarks->CopyFrom(darks, nullptr);
+}
+
 void CorrIterCopy::SetBadPixels(const Arry* data, int32_t matrix) {
     if (data && data->NumDims() > 0) {
         badPixels.Copy(*data, 0);

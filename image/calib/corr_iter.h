@@ -7,6 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/pixel_formats.h"
 
 #include <cstddef>
@@ -88,6 +89,9 @@ public:
     // it is corrected: a correction whose dark depends on the frame (its sensor
     // temperature) derives that dark here. Nothing to do for a fixed dark.
     virtual void PrepareForFrame(double /*temperature*/) {}
+    // The dark frames a reader subtracts from a sensor frame before decoding
+    // (a RAW dark); null when the dark is not applied that way.
+    virtual DarkFrameSet* RawDarks() { return nullptr; }
 
     // Everything off: pixels pass unchanged.
     void Disable();
@@ -164,6 +168,11 @@ public:
         return badPixels.NumDims() > 0 ? &badPixels : nullptr;
     }
 
+    // A copy of the window's dark frames for the readers' RAW dark subtraction;
+    // the derived dark is computed again for every frame's temperature.
+    void SetRawDarks(const DarkFrameSet& darks);
+    DarkFrameSet* RawDarks() override { return rawDarks.get(); }
+
     const Arry& DarkCopy() const { return darkCopy; }
     const Arry& BadPixels() const { return badPixels; }
     int32_t BayerMatrix() const { return bayerMatrix; }
@@ -174,4 +183,5 @@ private:
     Arry badPixels;
     int32_t bayerMatrix = -1;
     std::unique_ptr<float[]> table;
+    std::unique_ptr<DarkFrameSet> rawDarks;
 };

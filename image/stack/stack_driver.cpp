@@ -7,6 +7,7 @@
 #include "image/stack/stack_align.h"
 #include "image/stack/stack_extent.h"
 #include "image/stack/stack_options.h"
+#include "image/stack/reader_correction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer) {
 
 StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
                          double scale, bool alignUnaligned)
-    : settings_(settings), options_(options), scale_(scale),
+    : settings_(settings), readOptions_(ListReadOptions(list)), options_(options), scale_(scale),
       bayer_(settings && (settings->format & kFormatBayer)),
       frames_(CollectStackFrames(
           list, (options & (kStackMasterTemplate | kStackCombineMaster)) != 0, alignUnaligned)) {}
@@ -117,11 +118,15 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
 int32_t StackDriver::AddNext() {
     if (AtEnd()) return 0;
     StackFrame& f = frames_[size_t(next_)];
-    ImageFileIter reader(settings_, nullptr);
-    if (correction_) reader.badPixelData = correction_->BadPixelData();
+    ImageFileIter reader(settings_, &readOptions_);
+    ApplyCorrectionToReader(correction_.get(), reader);
     if (!reader.Load(f.path.c_str(), f.index, true, 1)) {
         const char* text = reader.ErrorText();
         error_ = text && *text ? text : "Lesefehler!";
+        return -1;
+    }
+    if (const char* missed = RawDarkMissed(reader)) {
+        error_ = missed;
         return -1;
     }
     error_.clear();

@@ -81,6 +81,7 @@ public:
 
 private:
     const ImageSettings* settings_;
+    ImageListOptions readOptions_;
     uint32_t options_;
     double scale_;
     bool bayer_;

@@ -7,6 +7,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/frame_sampler.h"
 #include "image/stack/image_list.h"
+#include "image/stack/reader_correction.h"
 #include "image/stack/stack_align.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaste
 ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
                                            int32_t width, int32_t height, bool skipMaster,
                                            bool alignUnaligned)
-    : settings_(settings), width_(width), height_(height), fullWidth_(width), fullHeight_(height),
+    : settings_(settings), readOptions_(ListReadOptions(list)), width_(width), height_(height),
+      fullWidth_(width), fullHeight_(height),
       frames_(CollectStackFrames(list, skipMaster, alignUnaligned)),
       refused_(frames_.size(), false) {
     grey_ = !alignUnaligned && ProbeGrey();
@@ -145,12 +147,17 @@ bool ImageListFrameSource::Load(int32_t frame) {
     if (loaded_ == frame) return true;
     loaded_ = -1;
     StackFrame& f = frames_[size_t(frame)];
-    ImageFileIter reader(settings_, nullptr);
-    if (correction_) reader.badPixelData = correction_->BadPixelData();
+    ImageFileIter reader(settings_, &readOptions_);
+    ApplyCorrectionToReader(correction_, reader);
     const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
     if (!a) {
         const char* text = reader.ErrorText();
         error_ = text && *text ? text : "Lesefehler!";
+        failed_ = frame;
+        return false;
+    }
+    if (const char* missed = RawDarkMissed(reader)) {
+        error_ = missed;
         failed_ = frame;
         return false;
     }

@@ -8,6 +8,7 @@
 #include "core/arrays/arry.h"
 #include "image/stack/fits_band_reader.h"
 #include "image/stack/image_list.h"
+#include "image/stack/reader_correction.h"
 #include "image/stack/stack_combine.h"
 
 #include <memory>
@@ -84,6 +85,7 @@ private:
     void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 
     const ImageSettings* settings_;
+    ImageListOptions readOptions_;
     int32_t width_, height_;
     int32_t fullWidth_, fullHeight_;
     int32_t x0_ = 0, y0_ = 0;

@@ -1,4 +1,5 @@
 #include "image/window/bitmap_view.h"
+#include "image/window/raw_size_command.h"
 #include "image/window/window_settings.h"
 
 #include "image/window/master_commands.h"
@@ -91,6 +92,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18238, 18238),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18275, 18276),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17923, 17923), // raw_size_command.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17923, 17923),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18445), // image_debayer.h and on
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17930, 17937), // pixel_weights.h
@@ -312,6 +315,7 @@ void BitmapView::SetupWindow() {
     DragAcceptFiles(true);
     DetectImageFormat();
     ClearViewOffsets();
+    list_.rawSizeCompat = RawSizeCompatibility(*this);
     if (!imagePath_.empty()) {
         imageFiles_.SetOverrideName(nullptr);
         const std::string path = imagePath_;

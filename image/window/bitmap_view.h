@@ -19,6 +19,7 @@
 #include "image/window/master_frame.h"
 #include "platform/qt/window.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -175,7 +176,7 @@ public:
     // The FITS row order and the RAW size compatibility this window reads with
     // (the program-wide options when it was set up).
     bool& ListFitsFlip() { return listFitsFlip_; }
-    bool& ListOddCompatibility() { return listOddCompatibility_; }
+    bool& ListOddCompatibility() { return list_.rawSizeCompat; }
     uint16_t AutoApplyList() const { return autoApplyList_; }
     uint8_t StarListState() const { return starListState_; }
     const NewStr& StarText() const { return starText_; }
@@ -242,6 +243,10 @@ public:
     void DeactivateList(bool silent);
     // The dark, flat and bias offsets into the image (reader crop) cleared.
     void ClearViewOffsets();
+    // The image size the reader reported before its crop and the crop margins
+    // {width, height, left, right, top, bottom}, recorded when an image is loaded.
+    const int32_t* RecordedImageSize() const { return readerCrop_; }
+    void RecordImageSize(const int32_t values[6]) { std::copy(values, values + 6, readerCrop_); }
     // Switches the use of a master on or off in the settings.
     void EnableMaster(int32_t kind, bool on);
     // Marks the document content-modified through the frame.
@@ -610,7 +615,6 @@ private:
     FileDialogData flatFiles_;
     uint16_t jpegQuality_ = 85;
     bool listFitsFlip_ = false;
-    bool listOddCompatibility_ = true;
     uint16_t autoApplyList_ = 0;
     ImageList list_;
     NewStr starText_;

@@ -7,6 +7,7 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
+#include "image/window/raw_dark.h"
 #include "image/window/stack_correction.h"
 
 namespace {
@@ -19,23 +20,17 @@ bool SameSize(const Arry& a, const Arry& b) {
 // The dark to subtract: the derived dark (scaled for weight, or for the frame's
 // sensor temperature) when the settings ask for one, else the master dark.
 const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
-    const ImageSettings& settings = view.Settings();
-    if (!DarkFrameSet::IsScalingOn(settings)) return &dark.image;
-    CorrectionData& data = view.Corrections();
-    DarkFrameSet& set = data.darks;
-    // The set keeps its derived dark while the factors stay; another master or
-    // bias (a new block) must not be shown through the old one.
-    const char* biasBlock = data.bias.IsEmpty() ? nullptr : data.bias.image.Data();
-    if (set.masterDark.Data() != dark.image.Data() || set.bias.Data() != biasBlock)
-        set.derivedDark.Reset();
-    set.TakeSettings(settings);
-    set.masterDark.Copy(dark.image, 4);
-    if (!data.bias.IsEmpty())
-        set.bias.Copy(data.bias.image, 4);
-    else
-        set.bias.Reset();
+    if (!DarkFrameSet::IsScalingOn(view.Settings())) return &dark.image;
+    DarkFrameSet& set = PrepareScaledDark(view);
     set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
     return set.derivedDark.NumDims() == 2 ? &set.derivedDark : &dark.image;
+}
+
+// The dark applied after decoding: not when the reader subtracted it from the
+// raw data already.
+bool DarkAfterDecoding(BitmapView& view, const MasterFrame& dark) {
+    return !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction) &&
+           !RawDarkInUse(view);
 }
 
 } // namespace
@@ -43,11 +38,12 @@ const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
 bool CorrectWithMasters(BitmapView& view, Arry& image) {
     const MasterFrame& dark = *view.GetMaster(kMasterDark);
     const MasterFrame& flat = *view.GetMaster(kMasterFlat);
-    const bool useDark = !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
+    const bool useDark = DarkAfterDecoding(view, dark);
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     if (!useDark && !useFlat) return true;
     CorrIterCopy corr;
-    if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr)) return false;
+    if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr, false))
+        return false;
     // The image may share its block with the window's source: that stays as it is.
     image.MakeUnique();
     corr.CorrectImage(image, nullptr);
@@ -58,7 +54,7 @@ bool DisplayCorrection(BitmapView& view, const Arry& image, Arry& corrected) {
     const MasterFrame& dark = *view.GetMaster(kMasterDark);
     const MasterFrame& flat = *view.GetMaster(kMasterFlat);
     const uint16_t proc = view.Settings().procFlags;
-    const bool useDark = (proc & kProcDarkSubtraction) && !dark.IsEmpty();
+    const bool useDark = DarkAfterDecoding(view, dark);
     const bool useFlat = (proc & kProcFlatField) && !flat.IsEmpty();
     if (!useDark && !useFlat) return false;
     // Masters of another size than the image are not applied.

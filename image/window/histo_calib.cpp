@@ -8,6 +8,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/histo_format.h"
 #include "image/window/master_frame.h"
+#include "image/window/raw_dark.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
@@ -136,7 +137,7 @@ void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
     Enable(d, kFlatOffsetBox, offset && Has(view, kMasterFlat));
     Enable(d, kMonoBox, raw);
     Enable(d, kDecodingCombo, raw);
-    Enable(d, kDarkRawBox, raw && dark);
+    Enable(d, kDarkRawBox, IsDarkApplicable(view));
     const bool camera = view.IsCameraRawOrKind21();
     Enable(d, kAutoSaturationBox, camera);
     for (int i = 0; i < 3; ++i)

@@ -509,8 +509,15 @@ private:
         return true;
     }
     void CmFormatControl(win::UINT id) {
+        const bool darkBefore = (work_.procFlags & kProcDarkSubtraction) != 0;
         const int mode = FormatControlCommand(*this, view_, work_, int(id));
-        if (mode != kPreviewNothing) Preview(mode);
+        if (mode == kPreviewNothing) return;
+        // The dark switched on or off while the reader subtracts it (or did) from
+        // the raw data: the image is read again.
+        const bool darkChanged = ((work_.procFlags & kProcDarkSubtraction) != 0) != darkBefore;
+        const bool rawDark = (work_.rawFlags & kRawDarkIsRaw) && view_.IsRawData() &&
+                             !view_.GetMaster(kMasterDark)->IsEmpty();
+        Preview(darkChanged && (rawDark || view_.IsRawMarked()) ? kPreviewReread : mode);
     }
     void CmCalibControl(win::UINT id) {
         const int mode = CalibControlCommand(*this, view_, work_, int(id));

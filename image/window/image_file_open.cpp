@@ -5,6 +5,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/raw_dark.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
@@ -16,8 +17,10 @@ namespace {
 // the image; the reader stays for its information. A failure is shown.
 bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
                   Arry& image) {
-    // Sensor frames are read with the window's darks and bad-pixel data.
-    reader.darkSource = &view.Corrections().darks;
+    // Sensor frames are read with the window's RAW dark and bad-pixel data.
+    SetRawDarkForReader(view, reader, false);
+    // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
+    reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
     if (const MasterFrame* bad = view.GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image;
     if (!reader.Load(path, frame, true, 1) || !reader.ReadArray(image)) {
@@ -56,6 +59,9 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     view.LoadedImage().Swap(image);
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
     view.SetFrameTemperature(reader.temperature);
+    const int32_t size[6] = {reader.width,      reader.height,   reader.crop.left,
+                             reader.crop.right, reader.crop.top, reader.crop.bottom};
+    view.RecordImageSize(size);
     // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its
     // Bayer phase (code bits: 1 16 bits, 2 mosaic, 4-8 phase, 0x10 calibrate).
     // The reader names the phase of the top row; the code here is that of the

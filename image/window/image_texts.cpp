@@ -325,11 +325,15 @@ std::string BitmapView::ImageInfoText(bool full) {
         const bool masterSize = list_.active && list_.HasMaster();
         if (masterSize) {
             AppendF(t, "\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
-            if (sourceWidth_ > 0 && (uint32_t(sourceWidth_) != W || uint32_t(sourceHeight_) != H))
-                AppendF(t, " (Raw: %d x %d)", sourceWidth_, sourceHeight_);
-            if (readerCrop_[2] > 0 || readerCrop_[3] > 0)
-                AppendF(t, ", Crop(%d, %d, %d, %d)", readerCrop_[0], readerCrop_[1], readerCrop_[2],
-                        readerCrop_[3]);
+            // The size the reader gave before its crop and decoding, else the source's.
+            const bool recorded = readerCrop_[0] > 0;
+            const int32_t rw = recorded ? readerCrop_[0] : sourceWidth_;
+            const int32_t rh = recorded ? readerCrop_[1] : sourceHeight_;
+            if (rw > 0 && (uint32_t(rw) != W || uint32_t(rh) != H))
+                AppendF(t, " (Raw: %d x %d)", rw, rh);
+            if (readerCrop_[2] || readerCrop_[3] || readerCrop_[4] || readerCrop_[5])
+                AppendF(t, ", Crop(%d, %d, %d, %d)", readerCrop_[2], readerCrop_[3], readerCrop_[4],
+                        readerCrop_[5]);
         } else {
             AppendF(t, "\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
         }

@@ -10,6 +10,7 @@
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
+#include "image/stack/reader_correction.h"
 #include "image/stack/image_accumulator.h"
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
@@ -31,10 +32,13 @@
 #include "image/window/master_job_frames.h"
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
+#include "image/window/master_raw.h"
 #include "image/window/pixel_weights.h"
 #include "image/window/processing_commands.h"
 #include "image/window/result_placement.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/raw_size_command.h"
+#include "image/window/raw_dark.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -129,7 +133,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
             !ImageTransformCommand(*this, int32_t(id)) &&
-            !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)))
+            !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)) &&
+            !RawSizeCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }
@@ -152,6 +157,7 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
         const MasterFrame& slot = *GetMaster(kind & 7);
         MasterRunOptions options;
+        options.capabilities = MasterSourceCapabilities(*this, paths);
         if (!RunMasterOptions(*this, kind, false,
                               addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
             return false;
@@ -201,6 +207,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
+    options.capabilities = MasterSourceCapabilities(*this, paths);
     if (given)
         options = *given;
     else if (!RunMasterOptions(*this, kind, paths.empty(), startWeight, options))
@@ -219,6 +226,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         // Mosaics are summed as one channel, colour images as three.
         sums.lastChannel = (Settings().format & 0x10) ? 0 : 2;
         std::string suffix;
+        bool darkByReader = false;
         if (kind == kComputeDark) PrepareDarkCut(*this, sums, options, suffix);
         if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
         std::string firstName;
@@ -251,10 +259,17 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 const std::string& path = paths[k];
                 if (!progress.Advance(0)) return false;
                 ImageFileIter reader(&Settings(), nullptr);
+                ApplyRawOptionsToReader(options, reader);
+                // A flat's RAW dark is subtracted by the reader, before decoding.
+                if (kind == kComputeFlat && options.subtractDark && IsDarkRaw(*this))
+                    darkByReader = SetRawDarkForReader(*this, reader, true);
                 const Arry* frame = nullptr;
                 const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
                 if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
-                const char* error = frame ? sums.AddMasterFrame(*frame) : reader.ErrorText();
+                const char* missed = frame ? RawDarkMissed(reader) : nullptr;
+                const char* error = missed  ? missed
+                                    : frame ? sums.AddMasterFrame(*frame)
+                                            : reader.ErrorText();
                 // A frame that cannot be read or added is named and left out;
                 // the job goes on with the next one (Abbrechen still stops it).
                 if (error || !frame) {
@@ -309,8 +324,9 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 slotDark.weight = int32_t(sums.frames);
             }
             slotDark.flags &= ~uint32_t(3 | kMasterRaw);
+            SetRawMasterFlags(*this, slotDark, options);
             EnableMaster(kMasterDark, true);
-            Redraw(true);
+            RefreshForMaster(*this, kMasterDark);
             MarkModified();
             return true;
         }
@@ -320,12 +336,15 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             const MasterFrame& dark = *GetMaster(kMasterDark);
             if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
-                if (const char* error = sums.SubtractDark(dark.image, int32_t(sums.frames)))
+                if (const char* error = darkByReader
+                                            ? nullptr
+                                            : sums.SubtractDark(dark.image, int32_t(sums.frames)))
                     ShowImageError(error);
             }
             if (!FinishFlatSums(*this, sums, options, suffix)) return false;
         } else {
             FinishDarkSums(*this, sums, options, suffix);
+            AppendRawDescription(options, suffix);
         }
         // A negative weight of the old master as large as the new frames would
         // leave no weight at all.
@@ -359,10 +378,11 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         slot.name.Assign(name.c_str());
         slot.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
         slot.flags &= ~uint32_t(3 | kMasterRaw);
+        if ((kind & 7) == kMasterDark) SetRawMasterFlags(*this, slot, options);
         // The bad-pixel data filled into the new master at once.
         if (options.badPixels) InterpolateMasterBadPixels(*this, kind & 7);
         EnableMaster(kind & 7, true);
-        Redraw(true);
+        RefreshForMaster(*this, kind & 7);
         MarkModified();
         return true;
     } catch (...) {

@@ -13,6 +13,9 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_decode.h"
+#include "image/window/master_files.h"
+#include "image/window/raw_dark.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
@@ -199,6 +202,54 @@ int32_t ReadClipboardMaster(BitmapView& view, Arry& target, NewStr& title) {
     return code;
 }
 
+// A dark of the recorded RAW size on a decoded RAW image: marked RAW, and left
+// to the reader while "Dark ist RAW" is set; otherwise decoded as the settings
+// decode the image, after the question (and, for a dark not kept in a file of
+// its own, the offer to save it first).
+int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& caption) {
+    master.flags |= kMasterRaw;
+    if (DarkIsRaw(view)) return 0;
+    const int32_t q = DecodingToRawQuality(view.Settings().decoding);
+    const int32_t f = q >= 0 ? 1 : -q;
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", f, f);
+    const std::string question =
+        KindText(kMasterDark, "Das Master-%s scheint ein RAW-Bild zu einer ") + size +
+        " Superpixel Dekodierung zu sein. Soll es jetzt (ggf. nach Sicherung) dekodiert "
+        "werden?\n\n[Nein] um erst nach Weiterverarbeitung zu dekodieren\n            oder "
+        "für Dunkelabzug direkt beim Raw-Import.\n[Abbrechen] um die Korrektur abzuschalten.";
+    const int answer = Ask(view, question, caption, win::MB_YESNOCANCEL);
+    if (answer == win::IDCANCEL) {
+        view.EnableMaster(kMasterDark, false);
+        return 1;
+    }
+    if (answer == win::IDNO) {
+        master.flags |= kMasterSizeAccepted;
+        return 0;
+    }
+    if (!master.KeptByPath()) {
+        const std::string saveCaption =
+            std::string(size) + KindText(kMasterDark, " Superpixel Dekodierung des Master-%s");
+        for (;;) {
+            const int save =
+                Ask(view,
+                    KindText(kMasterDark,
+                             "Soll das Master-%s vor der Konvertierung noch gesichert werden?"),
+                    saveCaption, win::MB_YESNOCANCEL);
+            if (save == win::IDCANCEL) {
+                view.EnableMaster(kMasterDark, false);
+                return 1;
+            }
+            if (save == win::IDNO || SaveMaster(view, kMasterDark)) break;
+        }
+    }
+    DecodeBayerMaster(view, q == -2 ? 1 : f + 1000);
+    if (HasRawImageSize(view, master.image)) return 0; // the decoding was cancelled
+    master.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
+    MasterChanged(view, kMasterDark);
+    return -1;
+}
+
 } // namespace
 
 int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
@@ -223,9 +274,32 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
         }
     }
     if (kind != kMasterDark) return fits;
-    const bool rawOk = acceptRaw && (master.flags & kMasterRaw);
+    const bool rawOk =
+        acceptRaw && (master.flags & kMasterRaw) && HasRawImageSize(view, master.image);
     if (!fits && !rawOk) return 0;
     if (view.IsRawData()) return acceptRaw ? 1 : (!DarkIsRaw(view) && fits ? 1 : 0);
+    if (!(master.flags & kMasterRaw) || (master.flags & kMasterRawSettled)) return fits;
+    // A grey RAW dark for a colour image: asked once whether it is a grey frame.
+    if (!IsGreyFrame(master.image) || IsGreyFrame(*image)) {
+        master.flags &= ~uint32_t(kMasterRaw);
+        return fits;
+    }
+    const int answer =
+        win::ShowMessageBox(&view,
+                            KindText(kind, "Das Master-%s wurde als RAW-Bild eingestuft, während "
+                                           "der Master ein Farbbild zu sein scheint!\n\nSoll das "
+                                           "Korrekturbild als monochrom statt RAW behandelt "
+                                           "werden?\n(Abschalten mit Nein, ignorieren mit "
+                                           "Abbrechen)"),
+                            "Achtung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDYES) {
+        master.flags &= ~uint32_t(kMasterRaw);
+        view.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
+    } else if (answer == win::IDNO) {
+        view.EnableMaster(kMasterDark, false);
+        return -1;
+    }
+    master.flags |= kMasterRawSettled;
     return fits;
 }
 
@@ -342,6 +416,8 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
             MasterChanged(view, kind);
             return -1;
         }
+        if (kind == kMasterDark && IsDarkApplicable(view))
+            return FitRawDark(view, master, errorCaption);
         if (DarkIsRaw(view) && kind == kMasterDark && master.image.SameShape(*image)) {
             const int answer =
                 Ask(view,

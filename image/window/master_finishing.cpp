@@ -59,7 +59,9 @@ void PrepareDarkCut(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
     const bool mosaic = o.phase >= 0;
     sums.cutMode = mosaic ? -1 - o.phase : int32_t(std::min(v.darkMeanLimit * 256, 65535.0));
     const MasterFrame& dark = *view.GetMaster(kMasterDark);
-    sums.referenceDark = (o.flags & kLevelRelative) && !dark.IsEmpty() ? &dark.image : nullptr;
+    // A RAW dark is not related to the existing dark's level.
+    sums.referenceDark =
+        (o.flags & kLevelRelative) && !dark.IsEmpty() && !o.rawMaster ? &dark.image : nullptr;
     Append(suffix, " Limits %.3g", v.darkLimit[0]);
     Append(suffix, ",%.3g", v.darkLimit[1]);
     Append(suffix, ",%.3g", v.darkLimit[2]);

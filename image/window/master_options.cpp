@@ -9,6 +9,7 @@
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
+#include "image/window/master_raw.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 
@@ -27,16 +28,17 @@ constexpr uint32_t kFlatBoxMask = 0x3FDFF; // bit 9 has no box
 constexpr uint32_t kDarkBoxMask = 0x1FF;
 constexpr uint32_t kHotBoxMask = 0x3FF;
 constexpr int kFlatMatrixGroup = 18913;
+// The label of the offset field (a bias field for raw data other than camera files).
+constexpr int kOffsetLabel = 18932;
 
 // Flat flag bits of boxes the computation does not read.
 constexpr uint32_t kFlatOnlySelected = 0x400, kFlatBadPixels = 0x20000;
-// Boxes for RAW reading options (enabled only for camera RAW sources, which the
-// computation does not read with their own options yet).
-constexpr uint32_t kFlatRawBits = 0x800 | 0x1000 | 0x4000;
-constexpr uint32_t kDarkOnlySelected = 0x2, kDarkRawBits = 0x10 | 0x20 | 0x40 | 0x80,
-                   kDarkBadPixels = 0x100;
-constexpr uint32_t kHotOnlySelected = 0x1, kHotRawBits = 0x20 | 0x40 | 0x80 | 0x100,
-                   kHotBadPixels = 0x200;
+// The RAW reading boxes (white balance, auto-black, RAW master, auto-saturation).
+constexpr RawBoxBits kFlatRawBoxes{11, 12, -1, 14};
+constexpr RawBoxBits kDarkRawBoxes{4, 5, 6, 7};
+constexpr RawBoxBits kHotRawBoxes{5, 6, 7, 8};
+constexpr uint32_t kDarkOnlySelected = 0x2, kDarkBadPixels = 0x100;
+constexpr uint32_t kHotOnlySelected = 0x1, kHotBadPixels = 0x200;
 
 constexpr double kLimitMax = 255.9961;
 constexpr double kNoLimit = 255.99;
@@ -69,6 +71,18 @@ public:
 
     // A question of the flat dialog ended the whole command.
     bool Abandoned() const { return abandoned_; }
+    // The source's capabilities and the weight edit's value, for the question
+    // whether a RAW and a decoded dark go together.
+    void SetRawCheck(uint32_t caps, double* weight) {
+        caps_ = caps;
+        weight_ = weight;
+    }
+
+protected:
+    void SetupWindow() override {
+        AutoInputDialog::SetupWindow();
+        if (caps_ & kCapBiasField) SetDlgItemText(kOffsetLabel, "Bias  \n(16 Bit)");
+    }
 
 protected:
     bool CanClose() override {
@@ -121,7 +135,32 @@ private:
         return true;
     }
 
+    // The new dark combined with the existing one (weight) or related to its
+    // level, while one is a RAW dark and the other not: asked; No overwrites.
+    bool CheckDarkKinds() {
+        if (!(caps_ & kCapRawOptions) || view_.GetMaster(kMasterDark)->IsEmpty()) return true;
+        const int rawBox = kDarkFirstBox + 6, levelBox = kDarkFirstBox + 2;
+        const bool raw = Checked(rawBox) && IsEnabled(rawBox);
+        const bool combined = weight_ && *weight_ != 0;
+        const bool related = Checked(kDarkFirstBox) && Checked(levelBox) && IsEnabled(levelBox);
+        if ((!combined && !related) || raw == view_.IsRawMarked()) return true;
+        const int answer = win::ShowMessageBox(
+            this,
+            "Das zu berechnende Dark und das vorhandene scheinen vom Typ (-/Raw) nicht "
+            "zusammenzupassen!\n\nSollen sie trotzdem aufeinander bezogen bzw. miteinander "
+            "verrechnet werden?\n(Mit 'Nein' wird das vorhandene Dark überschrieben. Zurück mit "
+            "'abbrechen'.)",
+            "Dark-Berechnung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        if (answer == win::IDNO) {
+            if (weight_) *weight_ = 0;
+            CheckDlgButton(levelBox, 0);
+        }
+        return true;
+    }
+
     bool CheckDark() {
+        if (!CheckDarkKinds()) return false;
         if (!Checked(kDarkFirstBox)) return true;
         // The cut needs a limit that a pixel can exceed: the colour limits (one
         // for a mosaic) or the mean.
@@ -152,6 +191,17 @@ private:
                           "vorhandene.\nEs kann deshalb nicht auf dieses bezogen bzw. in dieses "
                           "eingerechnet werden!",
                           "Hotpixel-Berechnung:");
+        // A RAW hot-pixel image and a decoded dark (or the other way round).
+        const int rawBox = kHotFirstBox + 7;
+        const bool raw = Checked(rawBox) && IsEnabled(rawBox);
+        if ((caps_ & kCapRawOptions) && raw != view_.IsRawMarked())
+            return win::ShowMessageBox(
+                       this,
+                       "Das zu berechnende Dark und das vorhandene scheinen vom "
+                       "Typ (Raw) nicht zusammenzupassen!\n\nSollen sie "
+                       "trotzdem aufeinander bezogen bzw. miteinander verrechnet "
+                       "werden?",
+                       "Hotpixel-Berechnung:", win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
         return true;
     }
     bool IsEnabled(int id) {
@@ -162,15 +212,19 @@ private:
     BitmapView& view_;
     int32_t kind_;
     bool abandoned_ = false;
+    uint32_t caps_ = 0;
+    double* weight_ = nullptr;
 };
 
 // Runs the dialog over the rows; false on Cancel or an abandoned command.
-bool Run(BitmapView& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows) {
+bool Run(BitmapView& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows,
+         uint32_t caps = 0, double* weight = nullptr) {
     std::vector<AutoItem*> items;
     for (AutoItem& row : rows)
         items.push_back(&row);
     items.push_back(nullptr);
     MasterOptionsDialog dialog(view, kind, &spec, items.data());
+    dialog.SetRawCheck(caps, weight);
     dialog.RunModal();
     return spec.result == 1 && !dialog.Abandoned();
 }
@@ -183,6 +237,7 @@ MasterOptionValues& MasterOptions() {
 
 void ResetMasterOptions() {
     g_values = MasterOptionValues{};
+    RememberedRawChoice() = -1;
 }
 
 bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double startWeight,
@@ -201,19 +256,30 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     const bool offerSelected = out.fromList && OffersOnlySelected(view);
     AutoDlgSpec spec{};
     std::vector<AutoItem> rows;
+    // The gain and offset are edited for raw sensor frames only.
+    const uint32_t caps = out.capabilities;
+    const bool rawFields = (caps & kCapRawOptions) != 0;
+    // Raw data other than camera files edit the black level in the offset's place.
+    const bool biasField = (caps & kCapBiasField) != 0;
+    int32_t bias = settings.biasLevel;
+    const auto offsetRow = [&](int id) {
+        return biasField ? IntItem(&bias, -65535, 65535, id, rawFields)
+                         : DblItem(&v.offset, -1e99, 1e99, id, rawFields);
+    };
 
     if (kind == kComputeFlat) {
         rows.push_back(IntItem(&v.flatMedianRadius, 1, 100, 18881));
         rows.push_back(DblItem(&v.flatDarkLimit, 0, kLimitMax, 18882));
         rows.push_back(DblItem(&weight, 0, 1e33, 18883, slotHasPixels));
-        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18884, false));
-        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18885, false));
+        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18884, rawFields));
+        rows.push_back(offsetRow(18885));
         rows.push_back(IntItem(&v.flatMedianCount, 0, 5000, 18886));
         rows.push_back(IntItem(&v.flatMeanRadius, 1, 200, 18887));
         rows.push_back(IntItem(&v.flatPolyOrder, 0, 16, 18888));
         rows.push_back(IntItem(&v.flatTileWidth, 0, 100000, 18889));
         rows.push_back(DblItem(&v.flatBrightLimit, 0, kLimitMax, 18890));
-        uint32_t enabled = 0x3FBFF & ~(kFlatRawBits | kFlatOnlySelected);
+        uint32_t enabled = 0x3FBFF & ~kFlatOnlySelected;
+        PresetRawOptions(view, caps, kFlatRawBoxes, v.flatFlags, enabled, v.gain, v.offset);
         if (offerSelected) enabled |= kFlatOnlySelected;
         if (!badPixelsApply) enabled &= ~kFlatBadPixels;
         if (!mosaic) enabled &= ~kFlatDebayer;
@@ -237,9 +303,11 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         spec.radioCount = 4;
         spec.radioValue = v.flatMatrix;
         spec.radioEnableMask = mosaic ? 0xF : 0;
-        if (!Run(view, kind, spec, rows)) return false;
+        if (!Run(view, kind, spec, rows, caps)) return false;
         v.flatFlags = spec.flagWord;
         v.flatMatrix = spec.radioValue;
+        TakeRawOptions(view, caps, kFlatRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
+                       bias);
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
         out.badPixels = (out.flags & kFlatBadPixels) != 0;
@@ -259,20 +327,24 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(DblItem(&v.darkRestorePercent, 0, 100, 18926, mosaic));
         rows.push_back(DblItem(&v.darkFixedLevel, 0, 255.99609375, 18929, mosaic));
         rows.push_back(DblItem(&weight, -1e33, 1e33, 18925, slotHasPixels));
-        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18927, false));
-        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18928, false));
+        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18927, rawFields));
+        rows.push_back(offsetRow(18928));
         v.darkDoubling = settings.tempCoeff / 256.0;
         rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
-        uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected);
+        uint32_t enabled = 0xFFFF & ~kDarkOnlySelected;
+        PresetRawOptions(view, caps, kDarkRawBoxes, v.darkFlags, enabled, v.gain, v.offset);
         if (offerSelected) enabled |= kDarkOnlySelected;
         if (!badPixelsApply) enabled &= ~kDarkBadPixels;
-        if (!validDark) enabled &= ~kDarkLevelRelative;
+        // Not related to a dark already subtracted from the raw data.
+        if (!validDark || view.IsRawMarked()) enabled &= ~kDarkLevelRelative;
         spec.checkId = kDarkFirstBox;
         spec.checkMask = kDarkBoxMask;
         spec.flagWord = v.darkFlags;
         spec.checkEnableMask = enabled;
-        if (!Run(view, kind, spec, rows)) return false;
+        if (!Run(view, kind, spec, rows, caps, &weight)) return false;
         v.darkFlags = spec.flagWord;
+        TakeRawOptions(view, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
+                       bias);
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
@@ -282,12 +354,13 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         return true;
     }
 
-    rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18951, false));
-    rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18952, false));
+    rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18951, rawFields));
+    rows.push_back(offsetRow(18952));
     rows.push_back(DblItem(&v.hotThreshold, 1.0 / 256, 255, 18953));
     rows.push_back(DblItem(&v.hotSaturation, 0, 256, 18955));
     rows.push_back(IntItem(&v.hotRadius, 1, 50, 18954));
-    uint32_t enabled = 0xFFFF & ~(kHotRawBits | kHotOnlySelected | kHotBadPixels);
+    uint32_t enabled = 0xFFFF & ~(kHotOnlySelected | kHotBadPixels);
+    PresetRawOptions(view, caps, kHotRawBoxes, v.hotFlags, enabled, v.gain, v.offset);
     if (offerSelected) enabled |= kHotOnlySelected;
     if (!validDark) enabled &= ~kHotAddIntoDark;
     if (!darkOn) enabled &= ~kHotSubtractDark;
@@ -295,8 +368,9 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     spec.checkMask = kHotBoxMask;
     spec.flagWord = v.hotFlags;
     spec.checkEnableMask = enabled;
-    if (!Run(view, kind, spec, rows)) return false;
+    if (!Run(view, kind, spec, rows, caps)) return false;
     v.hotFlags = spec.flagWord;
+    TakeRawOptions(view, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out, bias);
     const uint32_t effective = spec.flagWord & enabled;
     out.onlySelected = (effective & kHotOnlySelected) != 0;
     out.hotThreshold = int32_t(std::lround(v.hotThreshold * 256));

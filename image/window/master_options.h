@@ -69,6 +69,15 @@ struct MasterRunOptions {
     // In: the frames are the image list's; out: only its selected entries are used.
     bool fromList = false;
     bool onlySelected = false;
+    // RAW reading of the job (raw_master.h): the source's capabilities, and with
+    // RAW options the flags, gain and offset (as the reader takes it) handed to
+    // its readers; a RAW master is read and kept as the sensor's mosaic.
+    uint32_t capabilities = 0;
+    bool rawMaster = false;
+    uint16_t rawFlags = 0;
+    double rawGain = 1.0;
+    double rawOffset = 0.0;
+    int32_t rawBias = 0; // the black level, edited in place of the offset (kCapBiasField)
 };
 
 // Flat flag bits read by the finishing steps.

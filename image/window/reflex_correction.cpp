@@ -13,6 +13,7 @@
 #include "image/window/geometry/image_rect.h"
 #include "image/window/image_corrections.h"
 #include "image/window/master_frame.h"
+#include "image/window/master_raw.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -82,6 +83,8 @@ bool RemoveRawDark(BitmapView& view, const char* caption) {
         return false;
     slot.Clear();
     view.EnableMaster(kMasterDark, false);
+    // An image read with the RAW dark is read again without it.
+    RefreshForMaster(view, kMasterDark);
     return true;
 }
 

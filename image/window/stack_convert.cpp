@@ -18,6 +18,7 @@
 #include "image/window/image_save_dialogs.h"
 #include "image/window/stack_command.h"
 #include "image/window/stack_correction.h"
+#include "image/stack/reader_correction.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -87,9 +88,12 @@ public:
         const ImageSettings& settings = view_.Settings();
         const bool bayer = (settings.format & kFormatBayer) != 0;
         ImageFileIter reader(&settings, nullptr);
-        reader.badPixelData = correction_->BadPixelData();
-        if (!reader.Load(f.path.c_str(), f.index, true, 1)) {
-            const char* text = reader.ErrorText();
+        ApplyCorrectionToReader(correction_.get(), reader);
+        reader.oddCompatibility = view_.List().rawSizeCompat ? 1 : 0;
+        const bool read = reader.Load(f.path.c_str(), f.index, true, 1);
+        const char* missed = read ? RawDarkMissed(reader) : nullptr;
+        if (!read || missed) {
+            const char* text = missed ? missed : reader.ErrorText();
             FileErrorBox(this, f.path.c_str(), text && *text ? text : "Lesefehler!", nullptr, 0);
             ++next_; // continuing goes on with the next frame
             return kStepPause;

@@ -4,6 +4,7 @@
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/raw_dark.h"
 
 #include <vector>
 
@@ -39,15 +40,20 @@ private:
 
 } // namespace
 
-bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage) {
+bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage,
+                          bool forReaders) {
     const MasterFrame& dark = *view.GetMaster(kMasterDark);
     const MasterFrame& flat = *view.GetMaster(kMasterFlat);
-    const bool useDark = !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
+    // A RAW dark goes to the readers, which subtract it before decoding.
+    const bool rawDark = RawDarkInUse(view);
+    if (rawDark && forReaders) CopyRawDarkForReaders(view, corr);
+    const bool useDark =
+        !rawDark && !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     // The bad pixels are interpolated by the reader, as when the window opens a file.
     const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
     if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image, -1);
-    if (!useDark && !useFlat) return !bad.IsEmpty();
+    if (!useDark && !useFlat) return (rawDark && forReaders) || !bad.IsEmpty();
     if (useDark && !corr.SetDark(darkImage ? darkImage : &dark.image, nullptr)) return false;
     if (useFlat) {
         if (!corr.SetFlat(&flat.image, nullptr)) return false;

@@ -72,38 +72,6 @@ void AskFitsOptions(BitmapView& view) {
     SaveImageWindowSettings(view, kSaveFits);
 }
 
-// "Kompatibilität mit früheren RAW-Bildgrößen": the program-wide setting turns;
-// a window showing a camera RAW takes it only when the person agrees, and reads
-// its image again.
-void ToggleRawCompatibility(BitmapView& view) {
-    ImageProgramOptions& options = ProgramImageOptions();
-    options.oddCompatibility = !options.oddCompatibility;
-    if (options.oddCompatibility != view.ListOddCompatibility()) {
-        const bool raw = view.IsCameraRaw();
-        bool take = true;
-        if (raw)
-            take = win::ShowMessageBox(
-                       view.Frame(),
-                       "Die Kompatibilität mit früheren RAW-Bildgrößen wurde geändert.\r\nSoll die "
-                       "Änderung für das aktuelle Bildfenster übernommen werden?\r\n (Achtung: "
-                       "Korrekturbilder müssen dann ggf. neu geladen werden!)",
-                       "Kompatibilität mit früheren RAW-Bildgrößen",
-                       win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES;
-        if (take) {
-            view.ListOddCompatibility() = options.oddCompatibility;
-            if (raw) {
-                view.CmReloadImage();
-                // A dark made for the other size is fitted again; switched off,
-                // the image is read without it.
-                if (!view.GetMaster(kMasterDark)->IsEmpty() &&
-                    FitMasterToImage(view, kMasterDark) == 1)
-                    view.CmReloadImage();
-            }
-        }
-    }
-    SaveImageWindowSettings(view, kSaveRawCompatibility);
-}
-
 } // namespace
 
 ImageProgramOptions& ProgramImageOptions() {
@@ -142,7 +110,6 @@ void ReadImageWindowSettings(BitmapView& view) {
     options.oddCompatibility =
         key->ReadInt("LibRawOddCompatibility", options.oddCompatibility ? 1 : 0) != 0;
     view.ListFitsFlip() = options.fitsFlip;
-    view.ListOddCompatibility() = options.oddCompatibility;
 }
 
 void SaveImageWindowSettings(BitmapView& view, int32_t mask) {
@@ -177,9 +144,6 @@ bool WindowSettingsCommand(BitmapView& view, int32_t id) {
     case CM_BV_JPEGQUALITY:
         AskJpegQuality(view);
         return true;
-    case CM_BV_RAWSIZECOMPAT:
-        ToggleRawCompatibility(view);
-        return true;
     case CM_BV_FITSOPTIONS:
         AskFitsOptions(view);
         return true;
@@ -190,9 +154,6 @@ bool WindowSettingsCommand(BitmapView& view, int32_t id) {
 
 bool WindowSettingsEnabler(win::CommandEnabler& ce) {
     switch (int(ce.id)) {
-    case CM_BV_RAWSIZECOMPAT:
-        ce.SetCheck(ProgramImageOptions().oddCompatibility ? 1 : 0);
-        return true;
     case CM_BV_JPEGQUALITY:
     case CM_BV_FITSOPTIONS:
         ce.Enable(true);

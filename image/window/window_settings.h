@@ -3,8 +3,8 @@
 // pixel information only with Shift, and the program-wide FITS options (row
 // order of files not marked top-down, compression of written files) and the
 // compatibility with earlier RAW image sizes; the options commands that change
-// them ("JPEG-Qualität einstellen", "FITS-Optionen", "Kompatibilität mit
-// früheren RAW-Bildgrößen").
+// them ("JPEG-Qualität einstellen", "FITS-Optionen"; the RAW sizes' command is
+// in raw_size_command.h).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,6 @@ struct CommandEnabler;
 
 enum : int {
     CM_BV_JPEGQUALITY = 17922,
-    CM_BV_RAWSIZECOMPAT = 17923,
     CM_BV_FITSOPTIONS = 17924,
 };
 

@@ -99,7 +99,8 @@ TEST_F(ImageFileOpenTest, AnImageWindowOnAFileShowsItsPixels) {
 }
 
 // A sensor frame opened in a window whose settings give a Bayer matrix and ask
-// for the dark: the window's dark is subtracted and the mosaic binned.
+// for the dark as a RAW dark: the window's master dark is subtracted before the
+// mosaic is binned.
 TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
     Arry grey;
     DimSpec spec;
@@ -122,7 +123,8 @@ TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
     s.procFlags |= kProcMaskGiven;
     s.rawFlags |= kRawDarkIsRaw;
     s.decoding = BinningToDecoding(2);
-    Arry& dark = view.Corrections().darks.masterDark;
+    s.procFlags |= kProcDarkSubtraction;
+    Arry& dark = view.GetMaster(kMasterDark)->image;
     dark.Copy(grey, 0);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 2; ++x)

@@ -1,0 +1,22 @@
+#include "image/stack/reader_correction.h"
+
+#include "image/calib/corr_iter.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+
+ImageListOptions ListReadOptions(const ImageList& list) {
+    ImageListOptions options;
+    options.oddCompatibility = list.rawSizeCompat;
+    return options;
+}
+
+void ApplyCorrectionToReader(CorrIter* correction, ImageFileIter& reader) {
+    if (!correction) return;
+    reader.badPixelData = correction->BadPixelData();
+    reader.darkSource = correction->RawDarks();
+}
+
+const char* RawDarkMissed(const ImageFileIter& reader) {
+    if (!reader.darkSource || (reader.format & kImageDarkSubtracted)) return nullptr;
+    return "Die Bildgröße passt nicht zum Korrekturbild!";
+}

@@ -1,0 +1,38 @@
+// A master dark subtracted from sensor frames before they are decoded ("Dark ist
+// RAW"): the readers of the window, of stacking and of conversion take the
+// window's dark frames and subtract them from the raw data; the correction after
+// decoding then leaves the dark out, so that it is subtracted exactly once.
+#pragma once
+
+#include <cstdint>
+
+class Arry;
+class BitmapView;
+class CorrIterCopy;
+class DarkFrameSet;
+class ImageFileIter;
+
+// "Dark ist RAW" set, dark subtraction on and a master dark present; with
+// checkImage also the image on display is RAW data.
+bool IsRawDarkActive(BitmapView& view, bool checkImage);
+// A RAW dark is in use and the image on display was read with it subtracted:
+// the frames are corrected by their readers, and the dark is left out after
+// decoding.
+bool RawDarkInUse(BitmapView& view);
+// "Dark ist RAW" set and the master dark marked as a RAW frame.
+bool IsDarkRaw(BitmapView& view);
+// The window's dark frames made ready for a correction: the master dark and the
+// bias, with the scaling settings when the settings ask for a derived dark (a
+// derived dark of another master or bias is dropped).
+DarkFrameSet& PrepareScaledDark(BitmapView& view);
+// Gives the reader the window's dark frames for RAW dark subtraction when a RAW
+// dark is in use (or when forced and a master dark exists); true when it did.
+bool SetRawDarkForReader(BitmapView& view, ImageFileIter& reader, bool force);
+// Copies the window's dark frames into the correction for its readers while a
+// RAW dark is in use (RawDarkInUse); true when it did.
+bool CopyRawDarkForReaders(BitmapView& view, CorrIterCopy& corr);
+// The array has the image size recorded when the window loaded its image.
+bool HasRawImageSize(const BitmapView& view, const Arry& array);
+// The image on display is RAW data and a master dark exists that has the
+// recorded RAW size (or no size is recorded, or there is no source array).
+bool IsDarkApplicable(BitmapView& view);

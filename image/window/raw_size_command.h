@@ -1,0 +1,27 @@
+// "&Kompatibilität mit früheren RAW-Bildgrößen": whether camera RAW files keep
+// odd margins of their active area as the file gives them (the sizes earlier
+// versions of the program read) or get the decoder's even ones. The setting is
+// program-wide; each window keeps its own copy in its image list, with which its
+// readers read.
+#pragma once
+
+#include <cstdint>
+
+class BitmapView;
+namespace win {
+struct CommandEnabler;
+}
+
+enum : int {
+    CM_BV_RAWSIZECOMPAT = 17923,
+};
+
+// The program-wide setting ("LibRawOddCompatibility" of the image window's
+// settings, read when a window is set up; on unless stored otherwise).
+bool RawSizeCompatibility(BitmapView& view);
+// Tests set it back.
+void ResetRawSizeCompatibility();
+// Runs the command; false for other ids.
+bool RawSizeCommand(BitmapView& view, int32_t id);
+// The menu entry is checked while the setting is on; false for other ids.
+bool RawSizeEnabler(BitmapView& view, win::CommandEnabler& ce);

@@ -1,0 +1,683 @@
+// A master dark made from camera RAW darks as a RAW frame ("&RAW-Dark
+// erzeugen") is subtracted from the light frames' raw data before they are
+// decoded ("Dark ist RAW") — in the window, in stacking and in conversion — and
+// exactly once: every result equals that of frames from which numpy subtracted
+// the dark beforehand, read without a dark.
+#include "image_window_fixture.h"
+#include "image_window_mouse.h"
+
+#include "../../../shell/window_menus_check.h"
+#include "core/strings/new_str.h"
+#include "datafiles/xdf_clipboard.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/png_file.h"
+#include "image/stack/image_list.h"
+#include "image/window/master_commands.h"
+#include "image/window/master_options.h"
+#include "image/window/image_texts.h"
+#include "image/window/raw_size_command.h"
+#include "image/window/stack_command.h"
+#include "image/window/stack_options_dialog.h"
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kW = 64, kH = 48;
+
+// Check boxes of "Master-Dark erzeugen".
+constexpr int kWhiteBalanceBox = 18937, kAutoBlackBox = 18938, kRawDarkBox = 18939,
+              kAutoSaturationBox = 18940;
+
+class RawDarkTest : public ImageWindowTest {
+protected:
+    void SetUp() override {
+        ImageWindowTest::SetUp();
+        ResetMasterOptions();
+        ResetRawSizeCompatibility();
+        folder = fs::temp_directory_path() / ("velquo_rawdark_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        ResetMasterOptions();
+        ResetRawSizeCompatibility();
+        ImageWindowTest::TearDown();
+        fs::remove_all(folder);
+    }
+    static bool DngToolsPresent() {
+        return std::system("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null") == 0;
+    }
+    // RGGB mosaics as DNG files: light<k> (a sky rising across the frame, k × 40
+    // brighter per frame), dark0 and dark1 (the second 2 above the first, their
+    // mean a whole number), and diff<k> = light<k> − the mean dark, clipped at 0.
+    void WriteFrames() {
+        const std::string script = (folder / "frames.py").string();
+        std::ofstream(script) << R"(import sys, numpy as np, tifffile
+d = sys.argv[1]
+y, x = np.mgrid[0:48, 0:64]
+site = np.empty((48, 64), dtype=np.int64)
+site[0::2, 0::2] = 30000; site[0::2, 1::2] = 15000
+site[1::2, 0::2] = 15000; site[1::2, 1::2] = 6000
+dark = 800 + (x * 7 + y * 3) % 50 + 300 * ((x + y) % 2)
+dark[10, 20] = 9000  # a hot pixel
+def write(name, a):
+    tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50707, 'B', 4, (1, 1, 0, 0), True),
+            (50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True),
+            (33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 65535, True),
+            (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+    tifffile.imwrite(d + '/' + name, np.clip(a, 0, 65535).astype(np.uint16),
+                     photometric=32803, extratags=tags, subfiletype=0)
+write('dark0.dng', dark - 1)
+write('dark1.dng', dark + 1)
+for k in range(3):
+    light = site + 20 * x + 10 * y + 40 * k + dark
+    light[30, 40] = 500  # darker than the dark: clipped at 0
+    write('light%d.dng' % k, light)
+    write('diff%d.dng' % k, np.maximum(light - dark, 0))
+)";
+        ASSERT_EQ(
+            std::system(("/usr/bin/python3 '" + script + "' '" + folder.string() + "'").c_str()),
+            0);
+    }
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+    // The next file dialog answers with the files.
+    static void Choose(std::vector<std::string> names) {
+        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = names;
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    // "Bilder auswählen, erstes öffnen..." by Strg+O.
+    void Open(BitmapView& target, const std::string& path) {
+        Choose({path});
+        target.Widget()->setFocus();
+        QTest::keyClick(target.Widget(), Qt::Key_O, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+        win::SetFileDialogHook({});
+    }
+    // A new image window as the client's command makes it.
+    BitmapView& NewWindow() {
+        BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        EXPECT_NE(frame, nullptr);
+        client->ActivateWindow(frame);
+        Settle();
+        return *frame->View();
+    }
+    // The master dark from dark0 and dark1 through "Master-Dark erzeugen"; the
+    // dialog's boxes are checked as it opens, then `action` acts in it.
+    void MakeMasterDark(BitmapView& target, std::function<void(win::Window&)> action) {
+        Choose({Path("dark0.dng"), Path("dark1.dng")});
+        driver.OnNextModal(std::move(action));
+        target.Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+        Settle();
+        win::SetFileDialogHook({});
+    }
+    // The list of the light frames, all marked, the first the master.
+    static void ListFrames(BitmapView& target, const std::string& prefix, const RawDarkTest& self) {
+        std::string names;
+        for (int k = 0; k < 3; ++k)
+            names += self.Path(prefix + std::to_string(k) + ".dng") + '\0';
+        names += '\0';
+        ImageList& list = target.List();
+        list.AddFromBuffer(names.data(), 3);
+        for (uint32_t s = 0; s < list.Count(); ++s) {
+            list.Entry(s)->SetMarked(true);
+            list.Entry(s)->deviation = 256; // aligned, unshifted
+        }
+        list.master = 0;
+    }
+    // "Bilder add&ieren (stacken)..." with the list's options; the result window.
+    BitmapView* Stack(BitmapView& source, bool doubled = false) {
+        driver.OnNextModal([doubled](win::Window& w) {
+            // "2x": the frame-by-frame job; else the combined mean.
+            if (doubled) win::TestDriver::Click(w, kStackScalingGroup + 2);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        source.Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        for (int i = 0; i < 200000 && !source.Frame()->IsWindowEnabled(); ++i)
+            win::App::Instance().PumpWaitingMessages();
+        Settle();
+        return imagetest::WindowAfter(*client, &source);
+    }
+    // "Bilder ko&nvertieren (kalibrieren)..." of the list's frames as FITS into
+    // the folder; the written frames.
+    std::vector<Arry> Convert(BitmapView& source, const std::string& into) {
+        const fs::path out = folder / into;
+        fs::create_directories(out);
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        win::SetFileDialogHook([out](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {(out / "ignored.fits").string()};
+            result.filterIndex = 6;
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+        source.Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+        for (int i = 0; i < 20000; ++i)
+            win::App::Instance().PumpWaitingMessages();
+        Settle();
+        std::vector<std::string> names;
+        for (const auto& file : fs::directory_iterator(out))
+            names.push_back(file.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<Arry> frames;
+        for (const std::string& name : names) {
+            ImageFileIter reader(nullptr, nullptr);
+            if (!reader.Load(name.c_str(), 0, true, 1) || !reader.GetArray()) continue;
+            frames.emplace_back();
+            frames.back().Copy(*reader.GetArray(), 0);
+        }
+        return frames;
+    }
+
+    fs::path folder;
+    win::TestDriver driver;
+};
+
+// Words of two pixel arrays that differ (all three channels), -1 for other sizes.
+int32_t Differing(const Arry& a, const Arry& b) {
+    if (a.NumDims() != 2 || b.NumDims() != 2 || a.DimSize(0) != b.DimSize(0) ||
+        a.DimSize(1) != b.DimSize(1))
+        return -1;
+    int32_t n = 0;
+    for (int32_t y = 0; y < a.DimSize(1); ++y)
+        for (int32_t x = 0; x < a.DimSize(0); ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                if (PixelAt(a, x, y)->Word(c) != PixelAt(b, x, y)->Word(c)) ++n;
+    return n;
+}
+
+// The image as the window's settings compute it ("Ergebnisbild erzeugen"):
+// the display's corrections included.
+Arry Computed(BitmapView& view) {
+    Arry image;
+    EXPECT_TRUE(view.ComputeResultImage(image));
+    return image;
+}
+
+// The dark dialog offers the RAW dark for camera RAW darks, checked the first
+// time with the camera's white balance, auto-black and auto-saturation off; the
+// master is the mosaic of the darks' mean, marked RAW, named so, and "Dark ist
+// RAW" is set. The image on display is read again with the dark subtracted from
+// its raw data before the superpixel decoding: it equals the frame numpy
+// corrected, decoded alike; the computed image takes no dark a second time.
+TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    // Superpixels, and the mosaic kept (where the dark would fit after decoding too).
+    for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
+        SCOPED_TRACE(decoding);
+        ResetMasterOptions();
+        BitmapView& window = NewWindow();
+        window.Settings().decoding = decoding;
+        Open(window, Path("light0.dng"));
+        ASSERT_TRUE(window.HasLoadedImage())
+            << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+        ASSERT_EQ(window.LoadedImage().DimSize(0), decoding ? kW / 2 : kW);
+        EXPECT_FALSE(window.IsRawMarked());
+
+        MakeMasterDark(window, [](win::Window& w) {
+            auto& dialog = static_cast<win::Dialog&>(w);
+            EXPECT_TRUE(dialog.ChildWithId(kRawDarkBox)->IsWindowEnabled());
+            EXPECT_EQ(dialog.IsDlgButtonChecked(kRawDarkBox), win::BST_CHECKED);
+            EXPECT_EQ(dialog.IsDlgButtonChecked(kWhiteBalanceBox), win::BST_UNCHECKED);
+            EXPECT_EQ(dialog.IsDlgButtonChecked(kAutoBlackBox), win::BST_UNCHECKED);
+            EXPECT_EQ(dialog.IsDlgButtonChecked(kAutoSaturationBox), win::BST_UNCHECKED);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        });
+        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        ASSERT_FALSE(dark.IsEmpty()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+        EXPECT_EQ(dark.image.DimSize(0), kW);
+        EXPECT_EQ(dark.image.DimSize(1), kH);
+        EXPECT_NE(dark.flags & kMasterRaw, 0u);
+        EXPECT_NE(std::string(dark.name.Text()).find(" RAW"), std::string::npos)
+            << dark.name.Text();
+        EXPECT_NE(window.Settings().rawFlags & kRawDarkIsRaw, 0);
+        EXPECT_NE(window.Settings().procFlags & kProcDarkSubtraction, 0);
+        // The mosaic of the darks' mean at the hot pixel (row 10 from the top).
+        EXPECT_EQ(PixelAt(dark.image, 20, kH - 1 - 10)->r, 9000);
+        EXPECT_TRUE(window.IsRawMarked()) << "read again with the RAW dark";
+
+        BitmapView& reference = NewWindow();
+        reference.Settings().decoding = decoding;
+        Open(reference, Path("diff0.dng"));
+        ASSERT_TRUE(reference.HasLoadedImage());
+        EXPECT_EQ(Differing(window.LoadedImage(), reference.LoadedImage()), 0);
+        EXPECT_EQ(Differing(Computed(window), Computed(reference)), 0);
+    }
+}
+
+// Stacking and conversion of the light frames with the RAW dark equal those of
+// the frames numpy corrected: each frame's reader subtracts the dark once, and
+// the stack adds no dark after decoding.
+TEST_F(RawDarkTest, StackedFramesTakeTheRawDarkOnce) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
+        SCOPED_TRACE(decoding);
+        BitmapView& window = NewWindow();
+        window.Settings().decoding = decoding;
+        Open(window, Path("light0.dng"));
+        ASSERT_TRUE(window.HasLoadedImage());
+        MakeMasterDark(
+            window, [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+        ASSERT_TRUE(window.IsRawMarked());
+        ListFrames(window, "light", *this);
+        BitmapView* stacked = Stack(window);
+        ASSERT_NE(stacked, nullptr) << (driver.Boxes().empty() ? "" : driver.Boxes().back().text);
+        BitmapView* doubled = Stack(window, true);
+        ASSERT_NE(doubled, nullptr);
+        const std::vector<Arry> converted = Convert(window, "converted" + std::to_string(decoding));
+
+        BitmapView& reference = NewWindow();
+        reference.Settings().decoding = decoding;
+        Open(reference, Path("diff0.dng"));
+        ListFrames(reference, "diff", *this);
+        BitmapView* expected = Stack(reference);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(Differing(stacked->LocalImage(), expected->LocalImage()), 0);
+        BitmapView* expectedDoubled = Stack(reference, true);
+        ASSERT_NE(expectedDoubled, nullptr);
+        EXPECT_EQ(Differing(doubled->LocalImage(), expectedDoubled->LocalImage()), 0);
+        const std::vector<Arry> plain = Convert(reference, "plain" + std::to_string(decoding));
+        ASSERT_EQ(converted.size(), 3u);
+        ASSERT_EQ(plain.size(), 3u);
+        // In the order of their names (light<k>, diff<k>).
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(Differing(converted[k], plain[k]), 0) << k;
+    }
+}
+
+// The frames' size must be the dark's: a frame of another size stops the stack
+// with the correction's message instead of being added without the dark.
+TEST_F(RawDarkTest, AFrameTheRawDarkDoesNotFitStopsTheStack) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    // A frame of another size in the list.
+    {
+        std::ofstream(Path("small.py")) << "import numpy as np, tifffile\n"
+                                           "tags = [(50706, 'B', 4, (1, 4, 0, 0), True), "
+                                           "(33421, 'H', 2, (2, 2), True), "
+                                           "(33422, 'B', 4, (0, 1, 1, 2), True), "
+                                           "(50708, 's', 0, 'Velquo Test', True)]\n"
+                                           "tifffile.imwrite('"
+                                        << Path("light2.dng")
+                                        << "', np.full((24, 32), 5000, dtype=np.uint16), "
+                                           "photometric=32803, extratags=tags, subfiletype=0)\n";
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + Path("small.py") + "'").c_str()), 0);
+    }
+    ListFrames(*view, "light", *this);
+    driver.AnswerNextBox(win::IDOK);
+    EXPECT_EQ(Stack(*view), nullptr);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("Die Bildgröße passt nicht zum Korrekturbild!"),
+              std::string::npos)
+        << driver.Boxes().back().text;
+}
+
+// A dark of the sensor's size taken over from the image on display (a mosaic
+// read without decoding) and a frame then shown in superpixels: "Ergebnisbild
+// erzeugen" fits the dark first. With "Dark ist RAW" it is marked RAW and left
+// to the reader without a question; without it the window asks to decode it,
+// offers to save it first, and decodes it by superpixels to the image's size.
+TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    for (const bool rawDark : {true, false}) {
+        SCOPED_TRACE(rawDark);
+        BitmapView& window = NewWindow();
+        ImageSettings& s = window.Settings();
+        s.decoding = 0;
+        if (!rawDark) s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+        Open(window, Path("dark0.dng"));
+        ASSERT_EQ(window.LoadedImage().DimSize(0), kW);
+        // "Master-Dark aus aktuellen Bildern": the image itself.
+        driver.AnswerNextBox(win::IDYES);
+        window.Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+        Settle();
+        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        ASSERT_EQ(dark.image.DimSize(0), kW);
+        EXPECT_EQ(dark.flags & kMasterRaw, 0u);
+        s.decoding = 1;
+        Open(window, Path("light0.dng"));
+        ASSERT_EQ(window.LoadedImage().DimSize(0), kW / 2);
+        const size_t boxes = driver.Boxes().size();
+        if (!rawDark) {
+            driver.AnswerNextBox(win::IDYES); // decode now
+            driver.AnswerNextBox(win::IDNO);  // without saving it first
+            driver.OnNextModal(
+                [](win::Window& ask) { win::TestDriver::PressKey(ask, Qt::Key_Return); });
+        }
+        driver.AnswerNextBox(win::IDCANCEL); // no result window
+        window.Send(win::WM_COMMAND, CM_BV_RESULTIMAGE, 0);
+        Settle();
+        if (rawDark) {
+            ASSERT_EQ(driver.Boxes().size(), boxes + 1);
+            EXPECT_EQ(driver.Boxes().back().text, "Ergebnis in einem neuen Fenster anzeigen?");
+            EXPECT_EQ(dark.image.DimSize(0), kW);
+            EXPECT_NE(dark.flags & kMasterRaw, 0u);
+            continue;
+        }
+        ASSERT_EQ(driver.Boxes().size(), boxes + 3);
+        const auto& question = driver.Boxes()[boxes];
+        EXPECT_EQ(question.caption, "Fehler mit dem Master-Dark");
+        EXPECT_NE(question.text.find("Das Master-Dark scheint ein RAW-Bild zu einer 2x2 "
+                                     "Superpixel Dekodierung zu sein."),
+                  std::string::npos)
+            << question.text;
+        EXPECT_EQ(driver.Boxes()[boxes + 1].caption, "2x2 Superpixel Dekodierung des Master-Dark");
+        EXPECT_EQ(driver.Boxes()[boxes + 1].text,
+                  "Soll das Master-Dark vor der Konvertierung noch gesichert werden?");
+        EXPECT_EQ(dark.image.DimSize(0), kW / 2);
+        EXPECT_EQ(dark.image.DimSize(1), kH / 2);
+        EXPECT_EQ(dark.flags & kMasterRaw, 0u);
+        EXPECT_NE(s.procFlags & kProcDarkSubtraction, 0);
+    }
+}
+
+// "&Kompatibilität mit früheren RAW-Bildgrößen": a camera RAW whose active area
+// starts at an odd row and column keeps those margins (46 x 30) while the setting
+// is on; switched off and taken for the window (Ja) it is read again in the
+// decoder's even size (45 x 29). Toggled twice without Ja the window keeps its
+// own mode while the program-wide setting comes back; the entry is checked with
+// the setting.
+TEST_F(RawDarkTest, TheRawSizeCompatibilityRereadsTheCameraFile) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    std::ofstream(Path("odd.py")) << R"(import numpy as np, tifffile, sys
+data = (np.arange(48 * 32, dtype=np.uint16) * 3 % 4095).reshape(32, 48)
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True),
+        (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
+        (50829, 'I', 4, (1, 1, 31, 47), True),
+        (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfiletype=0)
+)";
+    ASSERT_EQ(std::system(
+                  ("/usr/bin/python3 '" + Path("odd.py") + "' '" + Path("odd.dng") + "'").c_str()),
+              0);
+    const auto checked = [&](BitmapView& v) {
+        win::CommandEnabler ce;
+        ce.id = CM_BV_RAWSIZECOMPAT;
+        v.EvCommandEnable(ce);
+        return ce.checked;
+    };
+    Open(*view, Path("odd.dng"));
+    ASSERT_TRUE(view->HasLoadedImage());
+    EXPECT_EQ(view->LoadedImage().DimSize(0), 46);
+    EXPECT_EQ(view->LoadedImage().DimSize(1), 30);
+    EXPECT_EQ(checked(*view), 1);
+
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_RAWSIZECOMPAT));
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Kompatibilität mit früheren RAW-Bildgrößen");
+    EXPECT_EQ(view->LoadedImage().DimSize(0), 45);
+    EXPECT_EQ(view->LoadedImage().DimSize(1), 29);
+    EXPECT_FALSE(view->List().rawSizeCompat);
+    EXPECT_EQ(checked(*view), 0);
+
+    // On again, not taken for this window; off again asks nothing.
+    driver.AnswerNextBox(win::IDNO);
+    view->Send(win::WM_COMMAND, CM_BV_RAWSIZECOMPAT, 0);
+    Settle();
+    EXPECT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(checked(*view), 1);
+    EXPECT_FALSE(view->List().rawSizeCompat);
+    EXPECT_EQ(view->LoadedImage().DimSize(0), 45);
+    view->Send(win::WM_COMMAND, CM_BV_RAWSIZECOMPAT, 0);
+    Settle();
+    EXPECT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(checked(*view), 0);
+    // A new window takes the program-wide setting.
+    EXPECT_FALSE(NewWindow().List().rawSizeCompat);
+}
+
+// "Dunkelabzug" switched off in "Einstellungen: Format + Vorschau" while the
+// image was read with the RAW dark: the camera file is read again without it
+// (equal to the plain frame); Cancel reads it with the dark again.
+TEST_F(RawDarkTest, SwitchingTheDarkOffReadsTheFrameAgainWithoutIt) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    BitmapView& plain = NewWindow();
+    plain.Settings().decoding = 1;
+    Open(plain, Path("light0.dng"));
+    client->ActivateWindow(image);
+    Settle();
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::Click(dialog, 18572); // "Dunkelabzug"
+        Settle();
+        EXPECT_FALSE(view->IsRawMarked());
+        EXPECT_EQ(Differing(view->LoadedImage(), plain.LoadedImage()), 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    EXPECT_NE(view->Settings().procFlags & kProcDarkSubtraction, 0);
+    EXPECT_TRUE(view->IsRawMarked());
+}
+
+// Adding decoded darks to the RAW master dark asks whether the two kinds go
+// together: Abbrechen keeps the dialog open with its entries, Nein overwrites
+// the RAW dark with the new one.
+TEST_F(RawDarkTest, AddingADecodedDarkToARawDarkAsks) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    int opened = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        ++opened;
+        // "Grenzwerte auf das Dunkelbildniveau beziehen": not for a dark
+        // subtracted from the raw data.
+        EXPECT_FALSE(dialog.ChildWithId(18935)->IsWindowEnabled());
+        if (dialog.IsDlgButtonChecked(kRawDarkBox) == win::BST_CHECKED)
+            win::TestDriver::Click(dialog, kRawDarkBox);
+        driver.AnswerNextBox(win::IDCANCEL); // back to the dialog
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog.IsWindowVisible());
+        EXPECT_EQ(dialog.IsDlgButtonChecked(kRawDarkBox), win::BST_UNCHECKED);
+        driver.AnswerNextBox(win::IDNO); // overwrite
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    Choose({Path("dark0.dng"), Path("dark1.dng")});
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    Settle();
+    win::SetFileDialogHook({});
+    EXPECT_EQ(opened, 1);
+    ASSERT_GE(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Dark-Berechnung:");
+    EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (-/Raw) nicht zusammenzupassen!"),
+              std::string::npos);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    EXPECT_EQ(dark.image.DimSize(0), kW / 2) << "the decoded darks";
+    EXPECT_EQ(dark.flags & kMasterRaw, 0u);
+    EXPECT_EQ(dark.weight, 2);
+    EXPECT_EQ(view->Settings().rawFlags & kRawDarkIsRaw, 0);
+    EXPECT_FALSE(view->IsRawMarked()) << "read again without the RAW dark";
+}
+
+// A hot-pixel image from decoded frames added into a RAW dark (the mosaic
+// shown undecoded, so the sizes agree) asks whether the kinds go together; No
+// keeps the dialog open, Escape leaves the dark as it was.
+TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 0;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    const std::string name = view->GetMaster(kMasterDark)->name.Text();
+    driver.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        constexpr int kAddIntoDark = 18959, kRawHotBox = 18965;
+        if (dialog.IsDlgButtonChecked(kAddIntoDark) != win::BST_CHECKED)
+            win::TestDriver::Click(dialog, kAddIntoDark);
+        if (dialog.IsDlgButtonChecked(kRawHotBox) == win::BST_CHECKED)
+            win::TestDriver::Click(dialog, kRawHotBox);
+        driver.AnswerNextBox(win::IDNO);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog.IsWindowVisible());
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    Choose({Path("dark0.dng")});
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    Settle();
+    win::SetFileDialogHook({});
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Hotpixel-Berechnung:");
+    EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (Raw) nicht zusammenzupassen!"),
+              std::string::npos);
+    EXPECT_EQ(std::string(view->GetMaster(kMasterDark)->name.Text()), name);
+}
+
+// "Bild-Info kopieren" of a list's master read in superpixels names the size the
+// camera file has before decoding.
+TEST_F(RawDarkTest, TheImageInfoNamesTheRawSize) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    ListFrames(*view, "light", *this);
+    view->List().active = true;
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_COPYIMAGEINFO));
+    Settle();
+    NewStr copied;
+    ASSERT_EQ(GetClipboardText(view->GetHandle(), copied), nullptr);
+    const std::string text = copied.Text() ? copied.Text() : "";
+    EXPECT_NE(text.find("Größe (Master):\t32 x 24 Pixel (Raw: 64 x 48)"), std::string::npos)
+        << text;
+}
+
+// A grey dark pasted into a window that shows a colour picture is taken for a
+// RAW frame at first; the window asks whether it is a grey frame instead: Ja
+// keeps it as a monochrome dark (and clears "Dark ist RAW"), Nein switches the
+// dark off.
+TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
+    Arry grey, colour;
+    MakePixelArray(grey, 16, 12);
+    MakePixelArray(colour, 16, 12);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            *PixelAt(grey, x, y) = MakeRGB16(500, 500, 500);
+            *PixelAt(colour, x, y) = MakeRGB16(uint16_t(9000 + x), 7000, uint16_t(3000 + y));
+        }
+    ASSERT_EQ(WritePngFile(Path("grey.png"), grey, true, false, true), nullptr);
+    ASSERT_EQ(WritePngFile(Path("colour.png"), colour, true, false, false), nullptr);
+    // The grey picture as the master dark, on the clipboard.
+    Open(*view, Path("grey.png"));
+    driver.AnswerNextBox(win::IDYES);
+    view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+    Settle();
+    ASSERT_FALSE(view->GetMaster(kMasterDark)->IsEmpty());
+    view->Send(win::WM_COMMAND, 18291, 0); // "Master-Dark &kopieren"
+    Settle();
+    for (const int answer : {win::IDYES, win::IDNO}) {
+        SCOPED_TRACE(answer);
+        BitmapView& window = NewWindow();
+        Open(window, Path("colour.png"));
+        const size_t boxes = driver.Boxes().size();
+        driver.AnswerNextBox(answer);
+        window.Send(win::WM_COMMAND, 18289, 0); // "Master-Dark &einfügen"
+        Settle();
+        ASSERT_EQ(driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(driver.Boxes().back().caption, "Achtung:");
+        EXPECT_EQ(
+            driver.Boxes().back().text.rfind("Das Master-Dark wurde als RAW-Bild eingestuft", 0),
+            0u);
+        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        const ImageSettings& s = window.Settings();
+        if (answer == win::IDYES) {
+            EXPECT_EQ(dark.flags & kMasterRaw, 0u);
+            EXPECT_EQ(s.rawFlags & kRawDarkIsRaw, 0);
+            EXPECT_NE(s.procFlags & kProcDarkSubtraction, 0);
+        } else {
+            EXPECT_EQ(s.procFlags & kProcDarkSubtraction, 0);
+        }
+        // Asked once: a second check of the dark asks nothing.
+        Arry result;
+        window.ComputeResultImage(result);
+        EXPECT_EQ(driver.Boxes().size(), boxes + 1);
+    }
+}
+
+// Darks of a sensor read as a Bayer mosaic that are not camera files: the dark
+// dialog edits the black level in the offset's place ("Bias (16 Bit)"), and the
+// RAW dark's name gives it.
+TEST_F(RawDarkTest, SensorMosaicDarksEditTheBiasInTheDarkDialog) {
+    Arry grey;
+    MakePixelArray(grey, 16, 12);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            *PixelAt(grey, x, y) =
+                MakeRGB16(uint16_t(600 + x), uint16_t(600 + x), uint16_t(600 + x));
+    ASSERT_EQ(WritePngFile(Path("sensor0.png"), grey, true, false, true), nullptr);
+    ImageSettings& s = view->Settings();
+    s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer | (2 << kFormatMatrixShift));
+    s.procFlags |= kProcMaskGiven;
+    s.decoding = 0;
+    Open(*view, Path("sensor0.png"));
+    ASSERT_TRUE(view->IsRawData());
+    Choose({Path("sensor0.png")});
+    driver.OnNextModal([](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(dialog.GetDlgItemText(18932), "Bias  \n(16 Bit)");
+        EXPECT_TRUE(dialog.ChildWithId(18928)->IsWindowEnabled());
+        EXPECT_TRUE(dialog.ChildWithId(kRawDarkBox)->IsWindowEnabled());
+        EXPECT_FALSE(dialog.ChildWithId(kAutoBlackBox)->IsWindowEnabled());
+        win::TestDriver::Focus(dialog, 18928);
+        win::TestDriver::TypeText(dialog, 18928, "100");
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    Settle();
+    win::SetFileDialogHook({});
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_NE(dark.flags & kMasterRaw, 0u);
+    EXPECT_NE(std::string(dark.name.Text()).find("bias=100)"), std::string::npos)
+        << dark.name.Text();
+}
+
+} // namespace
