@@ -11,6 +11,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/image_file_open.h"
 #include "image/window/window_settings.h"
+#include "image/window/raw_size_command.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
