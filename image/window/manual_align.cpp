@@ -40,6 +40,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 void RegisterImagewinResources();
 
@@ -249,7 +250,7 @@ inline int32_t EightBit(int64_t v, int64_t f) {
 }
 
 // The owner of the dialog's list box: the lines come from the dialog, and a
-// changed check box is handed to it at once.
+// changed check box or a line dragged to a new place is handed to it at once.
 class AlignListData : public DragListData {
 public:
     AlignListData() { options = kApplyAtOnce; }
@@ -257,11 +258,19 @@ public:
         if (fill) fill(*box);
     }
     bool Apply(HDragList* box) override {
-        if (box && checks) checks(*box);
+        if (!box) return false;
+        // The moves first, so that line j is again the entry at position j.
+        const std::vector<dragresult> steps = Log();
+        ClearLog();
+        if (!steps.empty() && moved) moved(steps);
+        if (checks) checks(*box);
+        if (!steps.empty() && steps.back().to >= 0 && dropped) dropped(steps.back().to);
         return false;
     }
     std::function<void(HDragList&)> fill;
     std::function<void(HDragList&)> checks;
+    std::function<void(const std::vector<dragresult>&)> moved;
+    std::function<void(int32_t)> dropped;
 };
 
 class AlignDialog : public HDialog {
@@ -276,7 +285,10 @@ public:
             pictures_[k] = new XPictureWindow(this, kManualAlignFirstPicture + k);
         listData_.fill = [this](HDragList& box) { FillLines(box); };
         listData_.checks = [this](HDragList& box) { ChecksChanged(box); };
-        list_box_ = new ChkDragList(this, kManualAlignList, kDragCheckBoxes, &listData_);
+        listData_.moved = [this](const std::vector<dragresult>& steps) { LinesMoved(steps); };
+        listData_.dropped = [this](int32_t line) { LineDropped(line); };
+        list_box_ =
+            new ChkDragList(this, kManualAlignList, kDragCheckBoxes | kDragEnabled, &listData_);
         new MenuButton(this, kStarMatchMenu);
         new MenuButton(this, kSkip);
         if (settings_[kWordMethod] == 3) settings_[kWordMethod] = 0;
@@ -300,16 +312,27 @@ protected:
                 ShowDlgItem(this, id, false);
         for (int k = matcher_.count * 3; k < 6; ++k)
             pictures_[k]->ShowWindow(win::SW_HIDE);
-        PlacePictures();
+        const win::RECT natural = GetWindowRect();
+        const bool grew = PlacePictures();
         // The dialog has a sizing border; the list box alone follows its size.
         // Anchored after the pictures made the dialog grow, so that the growth
-        // does not count; the size reached is the smallest.
+        // does not count. It may narrow to the template's width, or, when the
+        // pictures widened it, as far as the list box keeps 100 pixels; the
+        // height reached is the smallest, so that the lower rows stay whole.
         if (const QWidget* self = Widget()) {
             const win::RECT r = GetWindowRect();
-            listAnchors_[0] = DlgMinSize(r.Width() > 0 ? r.Width() : self->width(),
-                                         r.Height() > 0 ? r.Height() : self->height());
+            const int32_t width = r.Width() > 0 ? r.Width() : self->width();
+            int32_t minWidth = natural.Width() > 0 ? natural.Width() : width;
+            if (grew)
+                if (const win::Window* box = GetDlgItem(kManualAlignList); box && box->Widget())
+                    minWidth = box->Widget()->geometry().left() + 100;
+            listAnchors_[0] =
+                DlgMinSize(std::min(minWidth, width), r.Height() > 0 ? r.Height() : self->height());
         }
         SetAnchors(listAnchors_);
+        // Below the image window's frame, on its left edge; above it when the
+        // screen has no room below.
+        PlaceInitially(0x2AB8);
         ShowSettings();
         EnableDlgItem(this, kPreviewWhole, view_.HasActiveSection());
         EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
@@ -394,7 +417,8 @@ private:
         return v + 1 > 1 ? -(v + 1) : 1;
     }
 
-    void PlacePictures() {
+    // True when the dialog had to grow for the pictures.
+    bool PlacePictures() {
         int32_t y = 4;
         for (int32_t k = 0; k < matcher_.count; ++k) {
             const AlignRegion& r = matcher_.regions[k];
@@ -406,16 +430,16 @@ private:
             }
             y += h + 6;
         }
-        GrowForPictures();
+        return GrowForPictures();
     }
 
     // When the pictures need more room than the template gives them, the dialog
     // grows: the controls right of the pictures move right, those below move down.
-    void GrowForPictures() {
+    bool GrowForPictures() {
         QWidget* self = Widget();
         const win::Window* pad = GetDlgItem(kLeft1);
         const win::Window* lower = GetDlgItem(kBackground0);
-        if (!self || !pad || !pad->Widget() || !lower || !lower->Widget()) return;
+        if (!self || !pad || !pad->Widget() || !lower || !lower->Widget()) return false;
         int32_t right = 0, bottom = 0;
         for (int32_t k = 0; k < matcher_.count * 3; ++k)
             if (QWidget* w = pictures_[k]->Widget()) {
@@ -426,7 +450,7 @@ private:
         const int32_t rowsY = lower->Widget()->geometry().top();
         const int32_t dx = std::max(0, right + 8 - columnX);
         const int32_t dy = std::max(0, bottom + 8 - rowsY);
-        if (dx == 0 && dy == 0) return;
+        if (dx == 0 && dy == 0) return false;
         for (QObject* child : self->children()) {
             auto* w = qobject_cast<QWidget*>(child);
             if (!w || w->isWindow()) continue;
@@ -439,6 +463,7 @@ private:
                     g.top() + (g.top() >= rowsY ? dy : 0));
         }
         self->resize(self->width() + dx, self->height() + dy);
+        return true;
     }
 
     void ShowSettings() {
@@ -699,6 +724,31 @@ private:
         }
     }
 
+    // Lines dragged to a new place: the entries take the new order, and the
+    // current frame keeps its entry at the entry's new position.
+    void LinesMoved(const std::vector<dragresult>& steps) {
+        bool changed = false;
+        for (const dragresult& step : steps) {
+            if (step.to < 0 || step.from == step.to) continue;
+            MovePosition(list_, step.from, step.to);
+            changed = true;
+        }
+        if (!changed) return;
+        view_.MarkModified();
+        view_.UpdateTitle();
+        if (current_ >= 0 && position_ != -2) {
+            position_ = list_.Entry(uint32_t(current_))->position;
+            ShowCaption();
+        }
+    }
+
+    // The end of a drag: the dropped entry becomes the current frame.
+    void LineDropped(int32_t line) {
+        if (runState_ != 0 || line < 0 || line >= list_box_->GetCount()) return;
+        list_box_->SetSelIndex(line);
+        SelectLine(line);
+    }
+
     void RememberPosition() {
         if (current_ >= 0) list_.resumePosition = list_.Entry(uint32_t(current_))->position - 1;
     }
@@ -830,17 +880,23 @@ private:
         matcher_.MoveRegions(-1, dx, dy, steps);
         modified_ = steps != 0;
         ShowRegions();
+        ShowCaption();
+        Preview(false);
+        return true;
+    }
+
+    // "Ausrichten (position/count) - name" of the current frame.
+    void ShowCaption() {
+        if (current_ < 0) return;
         char caption[300];
-        std::snprintf(caption, sizeof caption, "Ausrichten (%d/%d) - ", e.position + 1,
-                      int32_t(list_.Count()));
+        std::snprintf(caption, sizeof caption, "Ausrichten (%d/%d) - ",
+                      list_.Entry(uint32_t(current_))->position + 1, int32_t(list_.Count()));
         std::string title = caption;
         const char* path = list_.Name(uint32_t(current_));
         const char* name = path;
         for (const char* p = path; *p; ++p)
             if (*p == '/' || *p == '\\') name = p + 1;
         SetWindowText(title + name);
-        Preview(false);
-        return true;
     }
 
     void Preview(bool whole) {

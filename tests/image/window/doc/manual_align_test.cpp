@@ -451,6 +451,83 @@ TEST_F(ManualAlignTest, TheListBoxMarksEntriesAndTheMenuButtonSkipsFrames) {
     EXPECT_TRUE(view->IsModified());
 }
 
+// Lines of the dialog's list box dragged with the mouse to a new place: the
+// entries take the new order, the window's list counts as changed, the frame
+// cycle goes on in the new order, and the dropped entry becomes the current
+// frame. A drop outside the list changes nothing.
+TEST_F(ManualAlignTest, DraggingLinesReordersTheEntries) {
+    AddFrame({1.0, -1.0});
+    AddFrame({-2.0, 1.5});
+    AddFrame({0.5, 2.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    std::vector<std::string> before, afterFirst, afterSecond, afterOutside, captions;
+    std::vector<int32_t> positions;
+    bool modifiedAfterFirst = false;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        auto* box = dynamic_cast<ChkDragList*>(dialog.GetDlgItem(kManualAlignList));
+        if (!box || box->GetCount() != 4) {
+            ADD_FAILURE() << "the list box does not show the four entries";
+            win::TestDriver::Click(dialog, 19490);
+            return;
+        }
+        QListWidget* l = box->List();
+        const auto lines = [&] {
+            std::vector<std::string> v;
+            for (int i = 0; i < box->GetCount(); ++i)
+                v.push_back(box->GetString(i));
+            return v;
+        };
+        // Away from the check column, so that the press starts a drag.
+        const auto at = [&](int line) {
+            return l->visualItemRect(l->item(line)).center() + QPoint(20, 0);
+        };
+        const auto drag = [&](int from, QPoint to) {
+            QTest::mousePress(l->viewport(), Qt::LeftButton, Qt::NoModifier, at(from));
+            QTest::mouseMove(l->viewport(), at(from) + QPoint(0, 3));
+            QTest::mouseMove(l->viewport(), to);
+            QTest::mouseRelease(l->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+            Settle();
+        };
+        before = lines();
+        captions.push_back(dialog.GetWindowText());
+        // Frame 1 (the current one) dragged from line 1 onto the last line.
+        drag(1, at(3));
+        afterFirst = lines();
+        modifiedAfterFirst = view->IsModified();
+        captions.push_back(dialog.GetWindowText());
+        // Frame 3 (now on line 2) dragged onto the master's line 0.
+        drag(2, at(0));
+        afterSecond = lines();
+        captions.push_back(dialog.GetWindowText());
+        // Skipping goes on in the new order: the master is passed over.
+        driver_.ChooseNextMenuItem(19436);
+        win::TestDriver::Click(dialog, 19436);
+        Settle();
+        captions.push_back(dialog.GetWindowText());
+        // Released below the list: nothing moves.
+        drag(3, QPoint(at(3).x(), l->viewport()->height() + 30));
+        afterOutside = lines();
+        for (uint32_t s = 0; s < view->List().Count(); ++s)
+            positions.push_back(view->List().Entry(s)->position);
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(afterFirst, (std::vector<std::string>{before[0], before[2], before[3], before[1]}));
+    EXPECT_TRUE(modifiedAfterFirst);
+    EXPECT_EQ(afterSecond, (std::vector<std::string>{before[3], before[0], before[2], before[1]}));
+    EXPECT_EQ(afterOutside, afterSecond);
+    // Slots: master, frame1, frame2, frame3.
+    EXPECT_EQ(positions, (std::vector<int32_t>{1, 3, 2, 0}));
+    EXPECT_EQ(captions, (std::vector<std::string>{
+                            "Ausrichten (2/4) - frame1.fits", "Ausrichten (4/4) - frame1.fits",
+                            "Ausrichten (1/4) - frame3.fits", "Ausrichten (3/4) - frame2.fits"}));
+    EXPECT_EQ(view->List().master, 0);
+}
+
 // The dialog has a sizing border: the list box grows with the dialog, the
 // pictures stay where they are.
 TEST_F(ManualAlignTest, TheListBoxFollowsTheDialogsSize) {
@@ -478,6 +555,47 @@ TEST_F(ManualAlignTest, TheListBoxFollowsTheDialogsSize) {
     EXPECT_EQ(listAfter.width(), listBefore.width() + 80);
     EXPECT_EQ(listAfter.height(), listBefore.height() + 40);
     EXPECT_EQ(pictureAfter, pictureBefore);
+}
+
+// Pictures wider than the template widen the dialog; it may then narrow again
+// as far as the list box keeps 100 pixels. It opens on the image window's
+// left edge, below the window.
+TEST_F(ManualAlignTest, TheWidenedDialogNarrowsToTheListsMinimumAndOpensBesideTheWindow) {
+    AddFrame({1.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 20, 160, 20, 120);
+    // A low image window at the top leaves room below it.
+    view->Parent()->MoveWindow(0, 0, 300, 100);
+    Settle();
+    win::RECT frame{}, placed{}, narrowed{}, tooNarrow{};
+    QRect listBefore, listAfter;
+    int32_t listLeft = 0;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        QWidget* list = dialog.GetDlgItem(kManualAlignList)->Widget();
+        frame = view->Parent()->GetWindowRect();
+        placed = dialog.GetWindowRect();
+        listBefore = list->geometry();
+        listLeft = list->geometry().left();
+        dialog.SetWindowPos(0, 0, listLeft + 100, placed.Height(),
+                            win::SWP_NOMOVE | win::SWP_NOZORDER);
+        Settle();
+        narrowed = dialog.GetWindowRect();
+        listAfter = list->geometry();
+        dialog.SetWindowPos(0, 0, listLeft + 40, placed.Height(),
+                            win::SWP_NOMOVE | win::SWP_NOZORDER);
+        Settle();
+        tooNarrow = dialog.GetWindowRect();
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(narrowed.Width(), listLeft + 100);
+    EXPECT_EQ(listAfter.width(), listBefore.width() - (placed.Width() - narrowed.Width()));
+    EXPECT_EQ(tooNarrow.Width(), listLeft + 100);
+    // The test screen is narrower than the dialog, which therefore keeps to
+    // the screen's left edge.
+    EXPECT_EQ(placed.top, frame.bottom);
 }
 
 // Ctrl+F1 on a control shows the help of that control.
