@@ -85,10 +85,12 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17922, 17924),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18192, 18197), // clipboard_commands.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18230, 18236),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18221, 18226), // clipboard_combine.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18238, 18238),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18275, 18276),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18192, 18197),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18230, 18236),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18221, 18226),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18238, 18238),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18275, 18276),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h

@@ -3,6 +3,7 @@
 // settings and the gradation curve both ways, and the clipboard image pasted
 // into the active section or combined with the window's image pixel by pixel.
 #include "image/window/clipboard_commands.h"
+#include "image/window/clipboard_combine.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
@@ -86,9 +87,9 @@ const char* StepFormat(int op) {
     }
 }
 
-// The clipboard image's name inside a step text: its title in braces, each of
-// its lines indented, or "Zwischenablage".
-std::string SourceName(const NewStr& title) {
+} // namespace
+
+std::string ClipboardSourceName(const NewStr& title) {
     if (title.IsEmpty()) return "Zwischenablage";
     std::string name = "{\r\n";
     for (const char* p = title.Text(); *p; ++p) {
@@ -102,13 +103,14 @@ std::string SourceName(const NewStr& title) {
     return name;
 }
 
-// The step text after the description (on a line of its own when there is one).
-void AppendStep(BitmapView& view, const std::string& step) {
+void AppendClipboardStep(BitmapView& view, const std::string& step) {
     std::string text = view.Description().Text() ? view.Description().Text() : "";
     if (!text.empty()) text += "\r\n";
     text += step;
     view.Description().Assign(text.c_str());
 }
+
+namespace {
 
 int32_t Width(const Arry& a) {
     return a.NumDims() == 2 ? a.DimSize(0) : 0;
@@ -117,9 +119,10 @@ int32_t Height(const Arry& a) {
     return a.NumDims() == 2 ? a.DimSize(1) : 0;
 }
 
-// The part of an image a section covers (the whole image without one).
-void SectionBounds(const Arry& image, const ImageRect* section, int32_t& x0, int32_t& y0,
-                   int32_t& w, int32_t& h) {
+} // namespace
+
+void ClipboardSectionBounds(const Arry& image, const ImageRect* section, int32_t& x0, int32_t& y0,
+                            int32_t& w, int32_t& h) {
     const int64_t iw = Width(image), ih = Height(image);
     const auto part = [](const AxisRange* r, int64_t size, int32_t& start, int32_t& count) {
         const int64_t s = r ? std::min<int64_t>(r->start, size) : 0;
@@ -131,21 +134,66 @@ void SectionBounds(const Arry& image, const ImageRect* section, int32_t& x0, int
     part(section ? &section->y : nullptr, ih, y0, h);
 }
 
+bool ClipboardImageFits(BitmapView& view, const Arry& pasted) {
+    const Arry& local = view.LocalImage();
+    if (local.NumDims() != 2) return true;
+    int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    ClipboardSectionBounds(local, view.GetActiveSection(), x0, y0, w, h);
+    if (Width(pasted) == w && Height(pasted) == h) return true;
+    Error(view, "Das Bild in der Zwischenablage hat nicht die passende Größe!", kPasteCaption);
+    return false;
+}
+
+bool CombineInWindow(BitmapView& view, const Arry& pasted, const dRGB16& fill,
+                     const ClipboardCombination& combine) {
+    if (!ClipboardImageFits(view, pasted)) return false;
+    Arry& local = view.LocalImage();
+    const bool had = local.NumDims() == 2;
+    int32_t x0 = 0, y0 = 0, w = Width(pasted), h = Height(pasted);
+    if (had) ClipboardSectionBounds(local, view.GetActiveSection(), x0, y0, w, h);
+    Arry fresh;
+    if (!had) {
+        MakePixelArray(fresh, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(fresh, x, y) = fill;
+    }
+    Arry& target = had ? local : fresh;
+    target.MakeUnique();
+    std::string step;
+    if (!combine(target, x0, y0, step)) return false;
+    if (!had) view.LocalImage().Swap(fresh);
+    AppendClipboardStep(view, step);
+    view.Settings().procFlags |= kProcComputedResult;
+    if (had) {
+        // The display reads a shared copy of the local image, which the change
+        // above has left behind.
+        view.RestoreLoadedImage();
+        view.MarkModified();
+        view.Redraw(true);
+    } else {
+        view.UseLocalImage(false, false);
+    }
+    return true;
+}
+
+namespace {
+
 // Pastes the clipboard image into the active section (code 52).
 bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
-    const std::string step = SourceName(title) + " in Ausschnitt eingefügt";
+    const std::string step = ClipboardSourceName(title) + " in Ausschnitt eingefügt";
     Arry& local = view.LocalImage();
     const ImageRect* section = view.GetActiveSection();
     if (local.NumDims() != 2 || !section) {
         // Without a local image or a section the clipboard image becomes the image.
         const bool had = local.NumDims() == 2;
         view.TakeLocalImage(pasted);
-        if (had) AppendStep(view, step);
+        if (had) AppendClipboardStep(view, step);
         view.MarkModified();
         return true;
     }
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-    SectionBounds(local, section, x0, y0, w, h);
+    ClipboardSectionBounds(local, section, x0, y0, w, h);
     if (Width(pasted) != w || Height(pasted) != h) {
         if (win::ShowMessageBox(
                 view.Frame(),
@@ -160,7 +208,8 @@ bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
     for (int32_t y = 0; y < ch; ++y)
         for (int32_t x = 0; x < cw; ++x)
             *PixelAt(local, x0 + x, y0 + h - ch + y) = *PixelAt(pasted, x, Height(pasted) - ch + y);
-    AppendStep(view, step);
+    AppendClipboardStep(view, step);
+    view.RestoreLoadedImage();
     view.MarkModified();
     view.Redraw(true);
     return true;
@@ -169,47 +218,38 @@ bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
 // Adds, subtracts … the clipboard image to the local image (inside the active
 // section); a window without a local image starts from black.
 bool CombineArithmetic(BitmapView& view, int op, const Arry& pasted, const NewStr& title) {
-    Arry& local = view.LocalImage();
-    const bool had = local.NumDims() == 2;
-    const ImageRect* section = had ? view.GetActiveSection() : nullptr;
-    int32_t x0 = 0, y0 = 0, w = Width(pasted), h = Height(pasted);
-    if (had) SectionBounds(local, section, x0, y0, w, h);
-    if (Width(pasted) != w || Height(pasted) != h) {
-        Error(view, "Das Bild in der Zwischenablage hat nicht die passende Größe!", kPasteCaption);
+    return CombineInWindow(view, pasted, MakeRGB16(0, 0, 0),
+                           [&](Arry& target, int32_t x0, int32_t y0, std::string& step) {
+                               for (int32_t y = 0; y < Height(pasted); ++y)
+                                   for (int32_t x = 0; x < Width(pasted); ++x) {
+                                       dRGB16& p = *PixelAt(target, x0 + x, y0 + y);
+                                       const dRGB16 c = *PixelAt(pasted, x, y);
+                                       p.r = Combine(op, p.r, c.r);
+                                       p.g = Combine(op, p.g, c.g);
+                                       p.b = Combine(op, p.b, c.b);
+                                   }
+                               char text[4096];
+                               std::snprintf(text, sizeof text, StepFormat(op),
+                                             ClipboardSourceName(title).c_str());
+                               step = text;
+                               return true;
+                           });
+}
+
+// A window showing a loaded image combines in a copy of it as its local image
+// (the masters stay in use); false when the window shows no image.
+bool EnsureLocalImage(BitmapView& view) {
+    if (view.LocalImage().NumDims() == 2) return true;
+    Arry copy;
+    if (!view.GetSourceArray() || !view.GetImageCopy(copy, false, true) || copy.NumDims() != 2)
         return false;
-    }
-    Arry black;
-    if (!had) {
-        MakePixelArray(black, w, h);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                *PixelAt(black, x, y) = MakeRGB16(0, 0, 0);
-    }
-    Arry& target = had ? local : black;
-    target.MakeUnique();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            dRGB16& p = *PixelAt(target, x0 + x, y0 + y);
-            const dRGB16 c = *PixelAt(pasted, x, y);
-            p.r = Combine(op, p.r, c.r);
-            p.g = Combine(op, p.g, c.g);
-            p.b = Combine(op, p.b, c.b);
-        }
-    char step[4096];
-    std::snprintf(step, sizeof step, StepFormat(op), SourceName(title).c_str());
-    if (!had) view.LocalImage().Swap(black);
-    AppendStep(view, step);
-    view.Settings().procFlags |= kProcComputedResult;
-    if (had) {
-        view.MarkModified();
-        view.Redraw(true);
-    } else {
-        view.UseLocalImage(false, false);
-    }
+    view.LocalImage().Swap(copy);
+    view.UseLocalImage(true, true);
     return true;
 }
 
 void CombineClipboard(BitmapView& view, int32_t code) {
+    EnsureLocalImage(view);
     Arry pasted;
     NewStr title;
     if (!view.ReadClipboardImage(pasted, title)) return;
@@ -219,8 +259,13 @@ void CombineClipboard(BitmapView& view, int32_t code) {
         if (format >= 0) XtdClipbdFile(view.GetHandle(), format).GetText(title);
     }
     try {
+        const int32_t kind = code & 7;
         if (code == kPasteIntoSection)
             PasteIntoSection(view, pasted, title);
+        else if (kind == kCombineChannelMix)
+            MixChannelsFromClipboard(view, pasted, ClipboardSourceName(title));
+        else if (kind == kCombineHue || kind == kCombineIntensity)
+            CombineHueOrIntensity(view, code, pasted, ClipboardSourceName(title));
         else
             CombineArithmetic(view, (code >> 5) & 0xF, pasted, title);
     } catch (const std::bad_alloc&) {
@@ -395,6 +440,13 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
     case CM_BV_PASTEINSECTION:
         CombineClipboard(view, kPasteIntoSection);
         return true;
+    case CM_BV_COMBINE_CHANNELMIX:
+        CombineClipboard(view, kCodeChannelMix);
+        return true;
+    case CM_BV_COMBINE_HUE:
+    case CM_BV_COMBINE_INTENSITY:
+        CombineClipboard(view, id == CM_BV_COMBINE_HUE ? kCodeHue : kCodeIntensity);
+        return true;
     default:
         if (id >= CM_BV_COMBINE_ADD && id <= CM_BV_COMBINE_PRODUCT) {
             // 68, 100, … 228: the operations 2 … 7 with the arithmetic kind 4.
@@ -456,6 +508,9 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_PASTESETTINGS:
     case CM_BV_PASTEGRADATION:
     case CM_BV_PASTEINSECTION:
+    case CM_BV_COMBINE_CHANNELMIX:
+    case CM_BV_COMBINE_HUE:
+    case CM_BV_COMBINE_INTENSITY:
         ce.Enable(true);
         return true;
     default:
