@@ -90,6 +90,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18230, 18236),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18238, 18238),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18275, 18276),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18155, 18156),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18155, 18156),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18198, 18214),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18198, 18214),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18445), // image_debayer.h and on
