@@ -93,6 +93,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18221, 18226),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18238, 18238),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18275, 18276),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18155, 18156),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18155, 18156),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18198, 18214),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18198, 18214),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17923, 17923), // raw_size_command.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17923, 17923),

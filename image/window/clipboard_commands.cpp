@@ -15,6 +15,8 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
+#include "image/stack/image_list.h"
+#include "image/stack/image_list_export.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
@@ -291,6 +293,47 @@ bool CopyRaw(BitmapView& view, bool bitmap) {
     return bitmap ? CopyArrayAsBitmap(view, image) : CopyArrayToClipboard(view, image, nullptr);
 }
 
+// The image rendered with the mosaic left undecoded: as the display bitmap (the
+// window's own bitmap comes back afterwards) or as a 16-bit array whose title
+// says that the mosaic is undecoded.
+bool CopyUndecoded(BitmapView& view, bool bitmap) {
+    view.UseSettings(nullptr);
+    if (bitmap) {
+        ScopedViewImage undecoded(view);
+        const Dib* dib = undecoded.Compute(kCiUndecoded);
+        return dib && CopyDibAsBitmap(view, *dib);
+    }
+    Arry image;
+    if (!ComputeImage(view, &image, kCiUndecoded, nullptr)) return false;
+    std::string title = FullDescription(view);
+    static constexpr char kDecoded[] = "Dekodiert für Bayer";
+    const size_t at = title.find(kDecoded);
+    if (at != std::string::npos) title.replace(at, sizeof kDecoded - 1, "Undekodiert, Bayer");
+    return CopyArrayToClipboard(view, image, title.c_str());
+}
+
+// The channel of ExportChannel behind an alignment-data command (0: none).
+int32_t AlignChannel(int32_t id) {
+    static constexpr int32_t kChannels[] = {kExportShiftX,
+                                            kExportShiftY,
+                                            kExportRotation,
+                                            kExportScaling,
+                                            kExportDeviation,
+                                            kExportTrans,
+                                            0,
+                                            kExportStarTable,
+                                            kExportStars,
+                                            kExportStars + 1,
+                                            kExportStars + 2,
+                                            kExportStars + 3,
+                                            kExportStars + 4,
+                                            kExportStars + 5,
+                                            kExportDrift};
+    return id >= CM_BV_COPYALIGN_FIRST && id <= CM_BV_COPYALIGN_LAST
+               ? kChannels[id - CM_BV_COPYALIGN_FIRST]
+               : 0;
+}
+
 bool CopySettings(BitmapView& view) {
     XtdClipbdFile clip;
     const char* error = WriteImageSettings(view.OwnSettings(), clip);
@@ -348,6 +391,86 @@ void PasteSettings(BitmapView& view) {
 
 } // namespace
 
+bool CopyImageList(BitmapView& view) {
+    XtdClipbdFile clip;
+    const char* error = view.List().Write(clip);
+    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipImageList);
+    if (error) Error(view, error, kCopyCaption);
+    return !error;
+}
+
+bool CopyListChannel(BitmapView& view, int32_t channel) {
+    Arry x, y, z;
+    std::string title;
+    try {
+        if (ExportChannel(view.List(), channel, x, y, z, title) == 0) return false;
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+        return false;
+    }
+    title += ", ";
+    if (view.Frame()) title += view.Frame()->GetWindowText();
+    if (title.size() > 79) title.resize(79);
+    const bool grid = z.NumDims() > 0;
+    const Arry* arrays[3] = {&x, &y, grid ? &z : nullptr};
+    XtdClipbdFile clip;
+    const char* error =
+        clip.WriteDataSetArrays(arrays, grid ? int32_t(kXdfGridKind) : 2, 0, title.c_str(), 0);
+    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipDataSet);
+    if (error) Error(view, error, kCopyCaption);
+    return !error;
+}
+
+bool PasteImageList(BitmapView& view) {
+    const int32_t format = FindClipboardFormat();
+    if (format < 0 || !ClipFormatProvides(format, kClipImageList)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Die Zwischenablage enthält kein Objekt vom Typ %s!",
+                      ClipFormatPluralName(kClipImageList));
+        Error(view, text, kPasteCaption);
+        return false;
+    }
+    // Read into a list of its own, so that a damaged record leaves the window's.
+    ImageList pasted(view.List().Owner());
+    const char* error = nullptr;
+    {
+        XtdClipbdFile clip(view.GetHandle(), format);
+        error = clip.OpenError();
+        if (!error && format == kClipBitmapView) {
+            BitmapView record;
+            error = record.ReadDim(clip, 0, 2);
+            if (!error) pasted.Assign(record.List());
+        } else if (!error) {
+            error = pasted.ReadRecord(clip, 0);
+        }
+    }
+    if (error) {
+        Error(view, error, kPasteCaption);
+        return false;
+    }
+    view.List().Assign(pasted);
+    view.MarkModified();
+    view.UpdateTitle();
+    return true;
+}
+
+bool CopyDibAsBitmap(BitmapView& view, const Dib& dib) {
+    const char* error = nullptr;
+    if (!win::Clipboard::Open(view.GetHandle())) {
+        error = kClipBlockedText;
+    } else {
+        win::Clipboard::Empty();
+        // The bitmap's rows run from the bottom, the desktop's from the top.
+        const QImage rows(reinterpret_cast<const uchar*>(dib.Bits()), dib.Width(), dib.Height(),
+                          qsizetype(dib.Stride()), QImage::Format_BGR888);
+        if (!win::SystemClipboard::SetImage(rows.mirrored(false, true)))
+            error = kClipCannotCopyText;
+        win::Clipboard::Close();
+    }
+    if (error) Error(view, error, kCopyCaption);
+    return !error;
+}
+
 bool CopyArrayToClipboard(BitmapView& view, const Arry& image, const char* title) {
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(image, 0, 0);
@@ -362,20 +485,7 @@ bool CopyArrayAsBitmap(BitmapView& view, const Arry& image) {
     try {
         std::unique_ptr<Dib> dib;
         if (!DibFromRgb16(dib, image)) return false;
-        const char* error = nullptr;
-        if (!win::Clipboard::Open(view.GetHandle())) {
-            error = kClipBlockedText;
-        } else {
-            win::Clipboard::Empty();
-            // The bitmap's rows run from the bottom, the desktop's from the top.
-            const QImage rows(reinterpret_cast<const uchar*>(dib->Bits()), dib->Width(),
-                              dib->Height(), qsizetype(dib->Stride()), QImage::Format_BGR888);
-            if (!win::SystemClipboard::SetImage(rows.mirrored(false, true)))
-                error = kClipCannotCopyText;
-            win::Clipboard::Close();
-        }
-        if (error) Error(view, error, kCopyCaption);
-        return !error;
+        return CopyDibAsBitmap(view, *dib);
     } catch (const std::bad_alloc&) {
         view.ShowImageError(nullptr);
         return false;
@@ -421,8 +531,19 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
     case CM_BV_COPYRAWARRAY:
         CopyRaw(view, id == CM_BV_COPYRAWBITMAP);
         return true;
+    case CM_BV_COPYBAYERBITMAP:
+    case CM_BV_COPYBAYERARRAY:
+        CopyUndecoded(view, id == CM_BV_COPYBAYERBITMAP);
+        return true;
     case CM_BV_COPYSETTINGS:
         CopySettings(view);
+        return true;
+    case CM_BV_COPYLIST:
+    case CM_BV_LISTCOPY:
+        CopyImageList(view);
+        return true;
+    case CM_BV_LISTPASTE:
+        PasteImageList(view);
         return true;
     case CM_BV_PASTESETTINGS:
         PasteSettings(view);
@@ -453,6 +574,10 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
             CombineClipboard(view, ((id - CM_BV_COMBINE_ADD + 2) << 5) | 4);
             return true;
         }
+        if (const int32_t channel = AlignChannel(id)) {
+            CopyListChannel(view, channel);
+            return true;
+        }
         return false;
     }
 }
@@ -478,8 +603,20 @@ bool CopyByRequestCode(BitmapView& view, int32_t code) {
     case 2:
     case 3:
         return CopyRaw(view, code == 2);
+    case 4:
+    case 5:
+        return CopyUndecoded(view, code == 4);
     case 33:
         return CopySettings(view);
+    case 34:
+        return CopyImageList(view);
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+        // The x and y shifts, rotations, scalings and deviations of the list.
+        return CopyListChannel(view, 1 << (code - 36));
     case 35:
         return CopyGradationCurve(view.Frame(), view, view.OwnSettings());
     default:
@@ -501,8 +638,21 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_COPYRAWARRAY:
         ce.Enable(view.GetDib() != nullptr);
         return true;
+    case CM_BV_COPYBAYERBITMAP:
+    case CM_BV_COPYBAYERARRAY:
+        ce.Enable(view.GetDib() != nullptr && (view.FormatWord() & kFormatBayer) != 0);
+        return true;
     case CM_BV_COPYGRADATION:
         ce.Enable(GradationHasCurve(view.OwnSettings()));
+        return true;
+    case CM_BV_COPYLIST:
+        ce.Enable(view.List().Count() > 0);
+        return true;
+    case CM_BV_LISTCOPY:
+        ce.Enable(view.IsImageListActive());
+        return true;
+    case CM_BV_LISTPASTE:
+        ce.Enable(true);
         return true;
     case CM_BV_COPYSETTINGS:
     case CM_BV_PASTESETTINGS:
@@ -516,6 +666,10 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
     default:
         if (int(ce.id) >= CM_BV_COMBINE_ADD && int(ce.id) <= CM_BV_COMBINE_PRODUCT) {
             ce.Enable(true);
+            return true;
+        }
+        if (AlignChannel(int32_t(ce.id))) {
+            ce.Enable(view.List().Count() > 0);
             return true;
         }
         return false;

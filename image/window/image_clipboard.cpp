@@ -124,6 +124,7 @@ bool BitmapView::PasteAll(bool imageOnly) {
         CmPasteRegionList();
         return true;
     }
+    if (!imageOnly && FindClipboardFormat() == kClipImageList) return PasteImageList(*this);
     if (FindClipboardFormat() != kClipBitmapView || imageOnly) return PasteImage();
     // The whole document of another window (or of this one) replaces this one's.
     XtdClipbdFile clip(GetHandle(), kClipBitmapView);

@@ -13,6 +13,8 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_frame.h"
+#include "image/stack/image_list.h"
+#include "image/calib/image_settings.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/qt/file_dialog.h"
@@ -24,6 +26,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMainWindow>
@@ -37,6 +41,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <string>
@@ -494,6 +499,50 @@ TEST_F(ImageScriptTest, CopyCodesPutTheImageMastersAndSettingsOnTheClipboard) {
     EXPECT_EQ(printed[0], "1");
     EXPECT_EQ(FindClipboardFormat(), kClipColorSettings);
     EXPECT_EQ(printed[1], "0");
+}
+
+// COPY 34 puts the image list on the clipboard, 36 its x shifts as a data set
+// (nothing, 0, for an empty list); 4 and 5 the mosaic undecoded as bitmap and array.
+TEST_F(ImageScriptTest, CopyCodesPutTheListItsShiftsAndTheMosaicOnTheClipboard) {
+    BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(frame, nullptr);
+    BitmapView& view = *frame->View();
+    Arry picture;
+    MakePixelArray(picture, 6, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 3000 + 100), 0, 0);
+    view.SetLocalImage(picture);
+    const std::string handle =
+        "HANDLE img = IMAGE(" + std::to_string(frame->WindowId() - kImageWindowFirstId) + ")";
+    std::vector<std::string> printed = RunFile({handle, "?img.COPY(34)", "?img.COPY(36)"});
+    ASSERT_EQ(printed.size(), 2u) << window->Text();
+    EXPECT_EQ(printed[1], "0");
+    view.List().AddFromBuffer("/nacht/a.fits", 1);
+    view.List().AddFromBuffer("/nacht/b.fits", 1);
+    view.List().Entry(1)->shiftX = -768;
+    printed = RunFile({handle, "?img.COPY(34)"});
+    ASSERT_EQ(printed.size(), 1u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    EXPECT_EQ(FindClipboardFormat(), int32_t(kClipImageList));
+    printed = RunFile({handle, "?img.COPY(36)"});
+    ASSERT_EQ(printed.size(), 1u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    Arry* arrays[3] = {};
+    char name[81] = {};
+    ASSERT_EQ(ReadClipboardArrays(view.GetHandle(), arrays, kArryDouble, name), nullptr);
+    std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);
+    ASSERT_NE(y, nullptr);
+    ASSERT_EQ(y->Count(), 2);
+    EXPECT_EQ(reinterpret_cast<const double*>(y->Data())[1], 3.0);
+    EXPECT_EQ(std::string(name).rfind("X-Positionskorrektur, ", 0), 0u) << name;
+
+    view.Settings().format = uint16_t(view.Settings().format | kFormatBayer);
+    printed = RunFile({handle, "?img.COPY(5)", "?img.COPY(4)"});
+    ASSERT_EQ(printed.size(), 2u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    EXPECT_EQ(printed[1], "1");
+    EXPECT_EQ(QGuiApplication::clipboard()->image().width(), 6);
 }
 
 } // namespace
