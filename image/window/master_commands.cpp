@@ -34,6 +34,7 @@
 #include "image/window/pixel_weights.h"
 #include "image/window/processing_commands.h"
 #include "image/window/result_placement.h"
+#include "image/window/window_file_commands.h"
 #include "image/window/geometry/image_rect.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -129,7 +130,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
             !ImageTransformCommand(*this, int32_t(id)) &&
-            !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)))
+            !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)) &&
+            !WindowFileCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }
