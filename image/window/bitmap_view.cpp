@@ -79,6 +79,14 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17825, 17836), // popup_menus.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17825, 17836),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(11702, 11702), // window_file_commands.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17845, 17845),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18273, 18274),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(11702, 11702),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17845, 17845),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18273, 18274),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18439, 18439),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18309, 18309),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18244, 18244), // description_command.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18244, 18244),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17922, 17924), // window_settings.h

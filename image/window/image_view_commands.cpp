@@ -8,6 +8,7 @@
 #include "image/window/compute_image.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
+#include "image/window/window_file_commands.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/system_clipboard.h"
@@ -70,15 +71,7 @@ int32_t DetectArrayFormat(const Arry& image) {
 // "Welcher Datensatz soll als Bitmap angezeigt werden?": the client's choice of
 // a data set, -1 when cancelled.
 int32_t ChooseDataSetToShow(BitmapView& view, int32_t preset) {
-    if (!view.Client()) return -1;
-    ClientRequest choose;
-    choose.Number = kCoDataSet;
-    choose.Value = 18;
-    choose.ArgB = std::max(preset, 0);
-    choose.ArgC = reinterpret_cast<intptr_t>("Welcher Datensatz soll als Bitmap angezeigt werden?");
-    const win::LRESULT answer = view.Client()->Send(shell::WM_CLIENTREQUEST, kCrObject,
-                                                    reinterpret_cast<win::LPARAM>(&choose));
-    return answer == shell::kRequestDone ? choose.Value : -1;
+    return ChooseDataSet(view, preset, "Welcher Datensatz soll als Bitmap angezeigt werden?");
 }
 
 } // namespace
@@ -197,14 +190,8 @@ void BitmapView::CmCopyBitmap() {
 // bits, 18269 the raw image in 16 bits, 18270 in 8 bits.
 void BitmapView::CmExportImage(win::UINT id) {
     if (!client_) return;
-    ClientRequest choose;
-    choose.Number = kCoDataSet;
-    choose.Value = 18;
-    choose.ArgB = linkedDataSet_ >= 0 ? linkedDataSet_ : 0;
-    choose.ArgC =
-        reinterpret_cast<intptr_t>("In welchen Datensatz soll das Bild exportiert werden?");
-    client_->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&choose));
-    const int32_t n = choose.Value;
+    const int32_t n = ChooseDataSet(*this, linkedDataSet_ >= 0 ? linkedDataSet_ : 0,
+                                    "In welchen Datensatz soll das Bild exportiert werden?");
     if (n < 0) return;
     ExportImageToDataSet(n, id == CM_BV_EXPORT_FIRST       ? 2
                             : id == CM_BV_EXPORT_FIRST + 1 ? 3

@@ -36,6 +36,7 @@
 #include "image/window/pixel_weights.h"
 #include "image/window/processing_commands.h"
 #include "image/window/result_placement.h"
+#include "image/window/window_file_commands.h"
 #include "image/window/geometry/image_rect.h"
 #include "image/window/raw_size_command.h"
 #include "image/window/raw_dark.h"
@@ -134,7 +135,7 @@ void BitmapView::CmMasterCommand(win::UINT id) {
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
             !ImageTransformCommand(*this, int32_t(id)) &&
             !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)) &&
-            !RawSizeCommand(*this, int32_t(id)))
+            !RawSizeCommand(*this, int32_t(id)) && !WindowFileCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }

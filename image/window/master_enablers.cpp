@@ -23,6 +23,7 @@
 #include "image/window/pixel_weights.h"
 #include "image/window/processing_commands.h"
 #include "image/window/raw_size_command.h"
+#include "image/window/window_file_commands.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool Present(BitmapView& view, int32_t kind) {
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     if (PixelWeightEnabler(*this, ce) || MasterLoadEnabler(*this, ce) ||
         RawSizeEnabler(*this, ce) || ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce) ||
-        DescriptionEnabler(ce) || PopupMenuEnabler(ce))
+        DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(*this, ce))
         return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);

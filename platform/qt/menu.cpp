@@ -41,10 +41,7 @@ const MenuItem* FindIn(const std::vector<MenuItem>& items, int id) {
 // Runs the owner's command enablers over the command items.
 void RunEnablers(std::vector<MenuItem>& items, Window* owner) {
     for (MenuItem& item : items) {
-        if (item.IsPopup()) {
-            RunEnablers(item.items, owner);
-            continue;
-        }
+        if (item.IsPopup()) RunEnablers(item.items, owner);
         if (item.IsSeparator() || item.id == 0 || !owner) continue;
         CommandEnabler ce;
         ce.id = static_cast<UINT>(item.id);
@@ -149,8 +146,11 @@ int RegisterMenuTemplates(const std::string& text, std::string* error) {
         } else if (key == "SEPARATOR") {
             open.back()->push_back(MenuItem{0, {}, MF_SEPARATOR, {}});
         } else if (key == "POPUP") {
-            if (w.size() < 2 || !q[1]) return lines.Fail("POPUP needs \"text\"");
-            open.back()->push_back(MenuItem{0, w[1], MF_POPUP, {}});
+            // An optional id before the text lets an enabler set the pop-up's title.
+            const bool withId = w.size() >= 3 && !q[1] && ParseNumber(w[1], id);
+            const std::size_t t = withId ? 2 : 1;
+            if (w.size() <= t || !q[t]) return lines.Fail("POPUP needs [id] \"text\"");
+            open.back()->push_back(MenuItem{static_cast<int>(id), w[t], MF_POPUP, {}});
             open.push_back(&open.back()->back().items);
         } else if (key == "ITEM") {
             if (w.size() < 3 || !ParseNumber(w[1], id) || !q[2])

@@ -328,6 +328,7 @@ void DecMDIFrame::FillMenu(QMenu* target, const std::vector<MenuItem>& items) {
             target->addSeparator();
         } else if (item.IsPopup()) {
             QMenu* sub = target->addMenu(ToQString(item.text));
+            if (item.id > 0) sub->menuAction()->setData(item.id);
             FillMenu(sub, item.items);
             QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] { RunEnablers(sub); });
         } else {
@@ -403,9 +404,17 @@ void DecMDIFrame::RunEnablers(QMenu* menu) {
     Window* start = CommandStart();
     for (QAction* a : menu->actions()) {
         const int id = a->data().toInt();
-        if (id <= 0 || a->menu()) continue;
+        if (id <= 0) continue;
         CommandEnabler ce;
         ce.id = UINT(id);
+        if (a->menu()) {
+            // A pop-up with an id: its enabler may grey it or set its title.
+            if (Window::RouteCommandEnable(start, ce) && ce.handled) {
+                a->setEnabled(ce.enabled);
+                if (ce.textSet) a->setText(ToQString(ce.text));
+            }
+            continue;
+        }
         if (!Window::RouteCommandEnable(start, ce) || !ce.handled) {
             // No enabler: a command that nobody would answer is greyed.
             a->setEnabled(CommandAnswered(start, id));

@@ -24,7 +24,7 @@ TEST(MenuResource, TextFormatReadsItemsSeparatorsAndPopups) {
 MENU 9301
   ITEM 201 "&Öffnen"
   SEPARATOR
-  POPUP "&Weitere"
+  POPUP 205 "&Weitere"
     ITEM 202 "Nur &Daten" GRAYED
     ITEM 203 "Mit \"Einstellungen\"" CHECKED
   END
@@ -42,6 +42,9 @@ END
     EXPECT_EQ(t->items[0].text, "&Öffnen");
     EXPECT_TRUE(t->items[1].IsSeparator());
     ASSERT_TRUE(t->items[2].IsPopup());
+    // A pop-up's id is for its enabler only: it is not found as a command.
+    EXPECT_EQ(t->items[2].id, 205);
+    EXPECT_EQ(t->items[2].text, "&Weitere");
     ASSERT_EQ(t->items[2].items.size(), 2u);
     EXPECT_FALSE(t->items[2].items[0].IsEnabled());
     EXPECT_TRUE(t->items[2].items[1].IsChecked());
@@ -55,6 +58,7 @@ END
     EXPECT_FALSE(
         FindMenuTemplate(9301)->items[2].items[0].IsEnabled()); // the resource is unchanged
     EXPECT_FALSE(menu->CheckItem(999, true));
+    EXPECT_EQ(menu->FindItem(205), nullptr);
     EXPECT_EQ(Menu::Load(9399), nullptr);
 }
 

@@ -166,8 +166,9 @@ const MenuCase kFullMenu[] = {
     {18446, "&Nachbearbeitung", false},
     {18438, "&Nachbearbeitung", false},
     {18447, "&Nachbearbeitung", false},
-    {18440, "&Nachbearbeitung/(&De)bayer", true},
-    {18444, "&Nachbearbeitung/(&De)bayer", true},
+    // The pop-up's title names the matrix (an empty window's default).
+    {18440, "&Nachbearbeitung/(&De)bayer [RG/GB]", true},
+    {18444, "&Nachbearbeitung/(&De)bayer [RG/GB]", true},
     {18445, "&Nachbearbeitung", true},
     {17985, "&Nachbearbeitung/&Gewichtung", false},
     {17993, "&Nachbearbeitung/&Gewichtung", false},
@@ -175,6 +176,10 @@ const MenuCase kFullMenu[] = {
     {17957, "&Nachbearbeitung/&Gewichtung/Außerhalb der &Bereichsliste", false},
     {17978, "&Nachbearbeitung/&Gewichtung/&Außerhalb des aktiven Ausschnitts", false},
     {CM_BV_SAVE, "&Datei", true},
+    {17845, "&Datei", true},
+    {18273, "&Datei", true},
+    {18274, "&Datei/&Export in Datensatz", false},
+    {11702, "&Datei", true},
 };
 
 TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
