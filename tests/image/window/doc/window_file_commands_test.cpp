@@ -127,7 +127,7 @@ TEST_F(WindowFileCommandsTest, SaveUnderANewNameAsksEachTime) {
     MakePixelArray(picture, 16, 12);
     view->SetLocalImage(picture);
     Settle();
-    const auto& dir = MakeFolder("save_as");
+    const std::filesystem::path dir = MakeFolder("save_as");
     std::vector<std::string> captions;
     AnswerFileDialog((dir / "eins.dim").string(), 0, &captions);
     ASSERT_TRUE(Choose(*view, CM_BV_SAVEDIMAS));
