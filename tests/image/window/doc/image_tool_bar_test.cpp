@@ -9,6 +9,7 @@
 #include "shell/frame/tool_bars.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -31,6 +32,12 @@ Arry Picture(int32_t height) {
 
 class ImageToolBarTest : public ImageWindowTest {
 protected:
+    // Wide enough that every button of the window bar stands in the bar itself.
+    void SetUp() override {
+        ImageWindowTest::SetUp();
+        frame->MainWindow()->resize(1900, 1000);
+        Settle();
+    }
     QToolBar& WindowBar() { return *frame->Harbor()->Bar(1); }
     QAction* Button(int command) {
         frame->Harbor()->UpdateButtons();
@@ -43,7 +50,7 @@ protected:
         QAction* a = Button(command);
         if (!a || !a->isEnabled()) return false;
         QWidget* button = WindowBar().widgetForAction(a);
-        if (!button) return false;
+        if (!button || !button->isVisible()) return false;
         QTest::mouseClick(button, Qt::LeftButton);
         Settle();
         return true;
