@@ -68,9 +68,8 @@ void BitmapFrame::SetupWindow() {
     SetIcon(kImageWindowIcon);
     if (view_) ReadImageWindowSettings(*view_);
     DMDIChild::SetupWindow();
+    // The menu type came with the "BmpView" settings: the one chosen last.
     ApplyMenuType();
-    // The "BmpView" settings and the menus are read by the window's settings
-    // handling; the menu type starts as the full menu.
 }
 
 bool BitmapFrame::ModifiedState(int32_t code) {
@@ -90,8 +89,10 @@ const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
     return view_ ? view_->WriteDim(file, true) : nullptr;
 }
 
+// The other menu; every image window made later starts with it.
 void BitmapFrame::CmMenuType() {
     menuType_ = menuType_ == 1 ? 0 : 1;
+    if (view_) SaveImageMenuType(*view_, menuType_);
     ApplyMenuType();
 }
 

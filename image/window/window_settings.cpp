@@ -110,6 +110,14 @@ void ReadImageWindowSettings(BitmapView& view) {
     options.oddCompatibility =
         key->ReadInt("LibRawOddCompatibility", options.oddCompatibility ? 1 : 0) != 0;
     view.ListFitsFlip() = options.fitsFlip;
+    // Until the person chooses the reduced menu, windows start with the full one.
+    if (BitmapFrame* frame = view.Frame())
+        frame->SetMenuType(key->ReadInt("MenuType", 0) == 1 ? 1 : 0);
+}
+
+void SaveImageMenuType(BitmapView& view, int32_t menuType) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
+    if (key) key->WriteInt("MenuType", menuType);
 }
 
 void SaveImageWindowSettings(BitmapView& view, int32_t mask) {

@@ -50,7 +50,9 @@ ImageListOptions ProgramListOptions();
 // Reads the section at the window's set-up (no image path given: the image
 // selector starts in the recent directory).
 void ReadImageWindowSettings(BitmapView& view);
+// Writes every setting but the menu type, which is stored whenever it changes.
 void SaveImageWindowSettings(BitmapView& view, int32_t mask);
+void SaveImageMenuType(BitmapView& view, int32_t menuType);
 
 // The options commands; false for another id.
 bool WindowSettingsCommand(BitmapView& view, int32_t id);

@@ -161,7 +161,8 @@ const std::vector<ToolBarGroup>& ToolBarGroupTable() {
         Group("Bildbearbeitung", 20302, 25301,
               "7110/11027 7117/11028 | 17843/11101 17844/11102 17846/11017 | 18125/11103 "
               "18127/11104 18129/11105 18282/11108 18402/11112 | 18251/11107 18252/11109 "
-              "18249/11106 18471/11110 18482/11111"),
+              "18249/11106 18471/11110 18482/11111 | 18422/11113 18423/11114 18421/11115 | "
+              "18425/11116 18424/11117 18426/11118 18427/11119"),
         Group("Plots", 15302, 20301,
               "7110/11027 7117/11028 | 6812/6805 6813/6804 6845/11017 | 6846/6806 6912/11021 "
               "6902/11022 6900/6809 6711/6808 6941/6810"),
@@ -304,7 +305,16 @@ void GroupHarbor::UpdateButtons() {
             CommandEnabler ce;
             ce.id = UINT(id);
             // A command nobody answers for stays usable: its handler decides.
-            a->setEnabled(!Window::RouteCommandEnable(start, ce) || ce.enabled);
+            const bool answered = Window::RouteCommandEnable(start, ce);
+            a->setEnabled(!answered || ce.enabled);
+            // A checked command shows its button pressed, as its menu item shows the mark.
+            if (answered && ce.checked >= 0) {
+                a->setCheckable(true);
+                a->setChecked(ce.checked == 1);
+            } else if (a->isCheckable()) {
+                a->setChecked(false);
+                a->setCheckable(false);
+            }
         }
 }
 

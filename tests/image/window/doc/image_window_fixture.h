@@ -10,11 +10,13 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "uikit/settings/profile_key.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -36,6 +38,13 @@ protected:
         RegisterUikitResources();
         ShellTest::SetUp();
         RegisterImageWindows();
+        // The tests reach their commands through the full menu, whatever menu
+        // type an earlier test of the process chose.
+        SetStoredMenuType(0);
+    }
+    void SetStoredMenuType(int32_t type) {
+        std::unique_ptr<ProfileKey> key(GetProfileKey(frame.get(), "BmpView", nullptr));
+        if (key) key->WriteInt("MenuType", type);
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
