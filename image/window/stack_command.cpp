@@ -288,6 +288,9 @@ void BitmapView::CmStack() {
             combine.readFailed = [&](int32_t f) {
                 progress.CheckAlive();
                 FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
+                // A frame that does not fit the correction frames never will.
+                if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!")
+                    return StackReadAnswer::Cancel;
                 const StackReadAnswer answer = progress.WaitPaused();
                 if (answer == StackReadAnswer::Finish) endedOnReadError = true;
                 return answer;
