@@ -23,16 +23,32 @@ constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
 // Reads a frame's band and reports it; false on a read failure, a stop (then
 // `stopped` is set) or a request to finish (then `finishFrames` is the number of
-// frames read so far in the band).
+// frames read so far in the band). A frame that cannot be read is offered to
+// `failed` as long as it asks for another try.
 struct BandReader {
     StackFrameSource& source;
     ProgressInfo* progress;
     const std::function<bool()>* finish = nullptr;
+    const std::function<StackReadAnswer(int32_t)>* failed = nullptr;
     bool stopped = false;
+    bool finishAsked = false; // after a read failure: finish with the frames before it
     int32_t finishFrames = 0;
 
     bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
-        if (!source.ReadRows(frame, y0, rows, out)) return false;
+        while (!source.ReadRows(frame, y0, rows, out)) {
+            if (!failed || !*failed) return false;
+            switch ((*failed)(frame)) {
+            case StackReadAnswer::Retry:
+                continue;
+            case StackReadAnswer::Finish:
+                finishAsked = true;
+                finishFrames = frame;
+                return false;
+            case StackReadAnswer::Cancel:
+                stopped = true;
+                return false;
+            }
+        }
         if (progress && !progress->Advance(1)) {
             stopped = true;
             return false;
@@ -356,7 +372,7 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
             std::fill(result.rejectedMax.begin(), result.rejectedMax.end(), kMissing);
             std::fill(result.rejectedFrame.begin(), result.rejectedFrame.end(), -1);
         }
-        BandReader reader{source, options.progress};
+        BandReader reader{source, options.progress, nullptr, &options.readFailed};
         std::atomic<int64_t> kept{0}, total{0};
         bool skipped = false;
         for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
@@ -366,7 +382,12 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
             all.resize(bn * size_t(frames));
             for (int32_t f = 0; f < frames && !skipped; ++f) {
                 if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * bn)) {
-                    if (reader.stopped) result.cancelled = true;
+                    if (reader.finishAsked && sigmaMode && pass > 0)
+                        finish = FinishRequest{pass, frames}; // the passes completed
+                    else if (reader.finishAsked && reader.finishFrames > 0)
+                        finish = FinishRequest{pass, reader.finishFrames};
+                    else if (reader.stopped || reader.finishAsked)
+                        result.cancelled = true; // nothing read to finish with
                     return false;
                 }
                 // A skip is asked for while the frames are read (the progress
@@ -479,6 +500,7 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
     o.progress = options.progress;
     o.rejectionMap = options.rejectionMap;
     o.mode = options.mode;
+    o.readFailed = options.readFailed;
     FirstFrames first(source, std::min(request.frames, source.Frames()));
     StackFrameSource* frames = &first;
     if (!options.betweenPasses) {
@@ -542,7 +564,7 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
         }
         std::vector<float> frame(
             options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h)) : 0);
-        BandReader reader{source, options.progress, &options.finishNow};
+        BandReader reader{source, options.progress, &options.finishNow, &options.readFailed};
         if (options.progress) {
             const int64_t bands = (h + bandRows - 1) / bandRows;
             // Every mode reads each frame's band once.
@@ -579,7 +601,8 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
             if (!ok) {
                 result.values.clear();
                 result.used.clear();
-                if (reader.stopped)
+                // Finishing before any frame was read leaves nothing to show.
+                if (reader.stopped || reader.finishAsked)
                     result.cancelled = true;
                 else
                     result.error = kNoData;

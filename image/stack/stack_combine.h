@@ -33,6 +33,10 @@ public:
 
 enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2, MeanDeviation = 3 };
 
+// What happens after a frame could not be read: read it again, finish with the
+// frames before it, or stop without a result.
+enum class StackReadAnswer { Retry, Finish, Cancel };
+
 // What the clipping modes report between their passes, and what they are told.
 enum class StackPassAnswer { Next, Finish, Abandon };
 struct StackPassState {
@@ -102,6 +106,12 @@ struct StackCombineOptions {
     // frames. In a later sigma-clipping pass it is the result of the passes
     // completed before it. The result then carries `finished`.
     std::function<bool()> finishNow;
+    // Called on the calling thread when a frame cannot be read (null: the
+    // combination ends with its error). Retry reads the frame again; Finish ends
+    // as finishNow does, with the frames before the one that failed (the passes
+    // completed before it in a later sigma-clipping pass); Cancel ends with
+    // `cancelled`. Nothing more than the running band is held meanwhile.
+    std::function<StackReadAnswer(int32_t frame)> readFailed;
 };
 
 struct StackCombineResult {

@@ -77,6 +77,7 @@ void OpenStackResult(BitmapView& source, Arry& sum, const std::string& descripti
     if (place) {
         // The list holds the first two sections.
         *result.UserSection(2) = *source.UserSection(2);
+        result.Regions().Copy(source.Regions(), 0);
         result.ShiftSections(place->x, place->y);
         result.ScaleSections(place->scale);
     }
@@ -85,6 +86,8 @@ void OpenStackResult(BitmapView& source, Arry& sum, const std::string& descripti
             list.Entry(s)->SetMarked(std::find(added->begin(), added->end(), int32_t(s)) !=
                                      added->end());
     result.TakeLocalImageNamed(sum, text);
+    // The stack's result is shown whole, however far the sum reaches.
+    if (added) result.ZoomToFit(0);
 }
 
 std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count) {
@@ -181,8 +184,11 @@ void BitmapView::CmStack() {
                                : driver->Path(0);
             in.added = driver->Frames();
             in.onlyPath = driver->Path(0);
-            StartStackJob(*this, std::move(driver), in, StackResultPlace{sx, sy, scale},
-                          double(list.zeroOffset), double(list.normalGain),
+            // The sum's origin on the master's grid: the section's, or with the
+            // full extent left of and above the master's first pixel.
+            const StackResultPlace place{driver->OffsetX(), driver->OffsetY(), scale};
+            StartStackJob(*this, std::move(driver), in, place, double(list.zeroOffset),
+                          double(list.normalGain),
                           (options & kStackCombineMaster) ? &image : nullptr);
             return;
         }
@@ -265,6 +271,7 @@ void BitmapView::CmStack() {
         // window's frame stays disabled meanwhile, so that it cannot be closed
         // (or start another stack) under the running combination.
         StackCombineResult result;
+        bool endedOnReadError = false;
         {
             StackPassProgress progress(this);
             combine.progress = &progress;
@@ -276,6 +283,18 @@ void BitmapView::CmStack() {
             }
             if (combine.mode == StackCombineMode::MeanDeviation)
                 combine.skipPass = [&progress] { return progress.TakeSkip(); };
+            // A frame that cannot be read: its file error, then the job waits on
+            // it; going on reads it again.
+            combine.readFailed = [&](int32_t f) {
+                progress.CheckAlive();
+                FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
+                // A frame that does not fit the correction frames never will.
+                if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!")
+                    return StackReadAnswer::Cancel;
+                const StackReadAnswer answer = progress.WaitPaused();
+                if (answer == StackReadAnswer::Finish) endedOnReadError = true;
+                return answer;
+            };
             win::Window* frame = Frame();
             const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
             result = CombineStack(source, combine);
@@ -294,6 +313,10 @@ void BitmapView::CmStack() {
             return;
         }
         if (result.abandoned) return;
+        // Finished on a frame that cannot be read with fewer frames than a stack
+        // needs: no result.
+        const int32_t needed = (options & kStackMasterTemplate) ? 1 : 2;
+        if (endedOnReadError && result.finished && result.framesUsed < needed) return;
         limits = asked.limits;
         std::string stack = stackText;
         if (result.finished) {

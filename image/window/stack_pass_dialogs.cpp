@@ -15,6 +15,9 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/progress_dialog.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -264,7 +267,8 @@ StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& stat
 }
 
 VQ_DEFINE_RESPONSE_TABLE(StackPassProgress, SimpleProgressDialog,
-                         win::OnCommand<&StackPassProgress::CmButton>(IDC_PROGRESS_FINISH))
+                         win::OnCommand<&StackPassProgress::CmButton>(IDC_PROGRESS_FINISH),
+                         win::OnCommand<&StackPassProgress::CmContinue>(win::IDOK))
 
 StackPassProgress::StackPassProgress(win::Window* parent)
     : SimpleProgressDialog(parent, (RegisterImagewinResources(), kStackPassProgress),
@@ -273,6 +277,32 @@ StackPassProgress::StackPassProgress(win::Window* parent)
 void StackPassProgress::SetupWindow() {
     SimpleProgressDialog::SetupWindow();
     ShowButtonText();
+    if (win::Window* button = ChildWithId(win::IDOK)) button->ShowWindow(win::SW_HIDE);
+}
+
+void StackPassProgress::CmContinue() {
+    // While the job runs the key that would close the window does nothing.
+    if (paused_) continue_ = true;
+}
+
+StackReadAnswer StackPassProgress::WaitPaused() {
+    if (!IsCreated()) return StackReadAnswer::Cancel;
+    win::Window* button = ChildWithId(win::IDOK);
+    if (button) button->ShowWindow(win::SW_SHOW);
+    paused_ = true;
+    continue_ = false;
+    skip_ = false;
+    finish_ = false;
+    // Only the running band is held while the job waits.
+    while (IsCreated() && !continue_ && !skip_ && !finish_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    paused_ = false;
+    if (!IsCreated()) return StackReadAnswer::Cancel;
+    if (button) button->ShowWindow(win::SW_HIDE);
+    const bool retry = std::exchange(continue_, false);
+    skip_ = false;
+    finish_ = false;
+    return retry ? StackReadAnswer::Retry : StackReadAnswer::Finish;
 }
 
 void StackPassProgress::ShowButtonText() {

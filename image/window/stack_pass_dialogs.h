@@ -61,13 +61,20 @@ public:
     // The caption for a pass of a stack with rejection (0 the first pass,
     // n ≥ 1 clipping pass n); below 0 the plain caption.
     void ShowPass(int32_t pass);
+    // The job waits (after a frame it could not read): "&Fortsetzen" shows until
+    // the user chooses. "&Fortsetzen" gives Retry, "&Beenden" (or "&Überspringen")
+    // Finish, "&Abbrechen" or closing the window Cancel.
+    StackReadAnswer WaitPaused();
 
 protected:
     void SetupWindow() override;
 
 private:
     void CmButton();
+    void CmContinue();
     void ShowButtonText();
+    bool paused_ = false;
+    bool continue_ = false;
     bool offered_ = false;
     bool skip_ = false;
     bool finish_ = false;

@@ -21,6 +21,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/diff_histo_dialog.h"
+#include "image/window/geometry/region_list.h"
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
 #include "image/window/stack_pass_dialogs.h"
@@ -38,6 +39,7 @@
 #include <fitsio.h>
 #include <QImage>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -314,16 +316,127 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
     EXPECT_TRUE(view->Frame()->IsWindowEnabled());
 }
 
-TEST_F(StackCommandTest, AFrameThatCannotBeReadStopsWithItsFileError) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
-    ASSERT_NE(view, nullptr);
-    fs::remove(paths[5]);
-    Stack(view);
-    EXPECT_EQ(ResultWindow(view), nullptr);
-    ASSERT_FALSE(driver.Boxes().empty());
-    EXPECT_NE(driver.Boxes().back().text.find("light5.fits"), std::string::npos)
-        << driver.Boxes().back().text;
-    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+// A visible button of the running stack's progress window, by its text.
+QPushButton* StackProgressButton(const std::string& text) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() ||
+            win::FromQString(w->windowTitle()).rfind("Bildaddition wird ausgeführt", 0) != 0)
+            continue;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->isVisible() && win::FromQString(b->text()) == text) return b;
+    }
+    return nullptr;
+}
+
+// A frame that cannot be read shows its file error, and the job waits on it with
+// "&Fortsetzen": continuing reads it again (the file is back: the same result as
+// a stack without the error), "&Beenden" ends with the frames before it, and
+// "&Abbrechen" ends without a result. In the plain mean and, between its
+// passes, in sigma clipping.
+TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
+    struct Case {
+        uint16_t options;
+        const char* button; // clicked while the job waits
+    };
+    // The first five frames as the program reads them.
+    std::vector<Arry> frameImages(5);
+    for (size_t f = 0; f < frameImages.size(); ++f) {
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(paths[f].c_str(), 0, true, 1));
+        frameImages[f].Copy(*reader.GetArray(), 0);
+    }
+    for (const Case& c :
+         {Case{0, "&Fortsetzen"}, Case{kStackSigmaClip, "&Fortsetzen"}, Case{0, "&Beenden"},
+          Case{kStackSigmaClip, "&Beenden"}, Case{0, "&Abbrechen"}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.options ? " sigma" : " mean"));
+        const bool sigma = c.options != 0;
+        BitmapView* view = OpenWindow(c.options | kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        // The stack without the error, for comparison.
+        const auto escapeAfterFirstPass = [&] {
+            if (sigma) driver.OnNextModal(EscapeKey); // the sigma export dialog
+        };
+        driver.OnNextModal(ReturnKey);
+        escapeAfterFirstPass();
+        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        QApplication::processEvents();
+        BitmapView* clean = ResultWindow(view);
+        ASSERT_NE(clean, nullptr);
+
+        fs::rename(paths[5], paths[5] + ".away");
+        driver.ClearBoxes();
+        bool waited = false;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            QPushButton* resume = StackProgressButton("&Fortsetzen");
+            if (!resume) return;
+            clicker.stop();
+            waited = true;
+            QPushButton* b = StackProgressButton(c.button);
+            ASSERT_NE(b, nullptr);
+            // Nothing happens while the job waits: the file is still missing.
+            QTest::qWait(20);
+            EXPECT_NE(StackProgressButton("&Fortsetzen"), nullptr);
+            if (std::string(c.button) == "&Fortsetzen") fs::rename(paths[5] + ".away", paths[5]);
+            QTest::mouseClick(b, Qt::LeftButton);
+        });
+        clicker.start();
+        driver.OnNextModal(ReturnKey);
+        // After a retry or when finishing with five frames, the first pass's
+        // dialog of sigma clipping comes (the finished mean does not ask).
+        if (sigma && std::string(c.button) == "&Fortsetzen") escapeAfterFirstPass();
+        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        QApplication::processEvents();
+        clicker.stop();
+        if (fs::exists(paths[5] + ".away")) fs::rename(paths[5] + ".away", paths[5]);
+        EXPECT_TRUE(waited);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("light5.fits"), std::string::npos)
+            << driver.Boxes()[0].text;
+        EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+        BitmapView* result = ResultWindow(clean);
+        const std::string button = c.button;
+        if (button == "&Abbrechen") {
+            EXPECT_EQ(result, nullptr);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        const Arry& a = result->LocalImage();
+        ASSERT_EQ(a.DimSize(0), kW);
+        ASSERT_EQ(a.DimSize(1), kH);
+        const std::string text = result->Description().Text();
+        if (button == "&Fortsetzen") {
+            EXPECT_NE(text.find(" : Stack(20)"), std::string::npos) << text;
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    for (int32_t ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(PixelAt(a, x, y)->Word(ch),
+                                  PixelAt(clean->LocalImage(), x, y)->Word(ch))
+                            << x << ", " << y;
+            continue;
+        }
+        // "&Beenden": the plain mean of the five frames before the missing one.
+        EXPECT_NE(text.find(" : Stack(5)"), std::string::npos) << text;
+        for (uint32_t s = 0; s < result->List().Count(); ++s)
+            EXPECT_EQ(result->List().Entry(s)->IsMarked(), s < 5) << s;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    double sum = 0;
+                    int32_t n = 0;
+                    for (int32_t f = 0; f < 5; ++f) {
+                        const int32_t sx = x + shifts[size_t(f)].first;
+                        const int32_t sy = y + shifts[size_t(f)].second;
+                        if (sx < 0 || sy < 0 || sx >= kW || sy >= kH) continue;
+                        sum += PixelAt(frameImages[size_t(f)], sx, sy)->Word(ch);
+                        ++n;
+                    }
+                    ASSERT_GT(n, 0);
+                    ASSERT_NEAR(PixelAt(a, x, y)->Word(ch), sum / n, 0.5 + 1e-9)
+                        << x << ", " << y << ", " << ch;
+                }
+    }
 }
 
 TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
@@ -712,6 +825,63 @@ TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
     // The grid's last column + 2 only frame 2 reaches.
     EXPECT_EQ(PixelAt(sum, kW + 6, 5)->tag, 1);
     EXPECT_EQ(PixelAt(sum, kW + 6, 2)->tag, 0);
+}
+
+// The full extent's result window: its sections and regions start where they
+// lay on the master's grid, now 5 right and 3 down of the sum's first pixel
+// (twice that at scale 2), and the window is zoomed to show the whole sum in
+// the client area.
+TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
+    // A client area smaller than the sum at scale 2 (110 × 86).
+    frame->Widget()->resize(160, 140);
+    QApplication::processEvents();
+    for (const int16_t scaling : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(scaling);
+        const int32_t k = scaling ? 2 : 1;
+        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        view->List().stackScaling = scaling;
+        UseConstantFrames(view, {{0, 0, 0}, {5 * 256, 3 * 256, 0}, {-2 * 256, 0, 0}}, false);
+        *view->UserSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{8, 15, 1}};
+        *view->UserSection(1) = ImageRect{AxisRange{2, 6, 1}, AxisRange{30, 4, 1}};
+        RegionList::Append(view->Regions(), ImageRect{AxisRange{12, 8, 1}, AxisRange{14, 6, 1}});
+        const uint16_t sourceZoom = view->ZoomWord();
+        // The client area without the scroll bars it shows now and then.
+        const QSize room = client->Area()->maximumViewportSize();
+        driver.OnNextModal([](win::Window& w) {
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 3); // full extent
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        driver.OnNextModal([](win::Window&) {}); // the sizes are read
+        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        const Arry& sum = result->LocalImage();
+        ASSERT_EQ(sum.DimSize(0), (kW + 7) * k);
+        ASSERT_EQ(sum.DimSize(1), (kH + 3) * k);
+        EXPECT_EQ(result->UserSection(0)->x, (AxisRange{uint32_t(15 * k), uint32_t(20 * k), 1}));
+        EXPECT_EQ(result->UserSection(0)->y, (AxisRange{uint32_t(11 * k), uint32_t(15 * k), 1}));
+        EXPECT_EQ(result->UserSection(1)->x, (AxisRange{uint32_t(7 * k), uint32_t(6 * k), 1}));
+        EXPECT_EQ(result->UserSection(1)->y, (AxisRange{uint32_t(33 * k), uint32_t(4 * k), 1}));
+        ImageRect region;
+        ASSERT_TRUE(RegionList::GetRect(result->Regions(), 0, region));
+        EXPECT_EQ(region.x, (AxisRange{uint32_t(17 * k), uint32_t(8 * k), 1}));
+        EXPECT_EQ(region.y, (AxisRange{uint32_t(17 * k), uint32_t(6 * k), 1}));
+        // Zoomed down to fit: the sum fits the client area, the next step up
+        // would not; the source keeps its zoom.
+        const double z = result->ZoomWord() / 256.0;
+        EXPECT_LE(sum.DimSize(0) * z, room.width() + 1);
+        EXPECT_LE(sum.DimSize(1) * z, room.height() + 1);
+        EXPECT_EQ(view->ZoomWord(), sourceZoom);
+        if (k == 2) {
+            EXPECT_LT(result->ZoomWord(), 256);
+            uint16_t up = result->ZoomWord();
+            ASSERT_TRUE(result->StepZoom(1, up));
+            EXPECT_TRUE(sum.DimSize(0) * up / 256.0 > room.width() ||
+                        sum.DimSize(1) * up / 256.0 > room.height());
+        }
+    }
 }
 
 } // namespace
