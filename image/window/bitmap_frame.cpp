@@ -5,6 +5,7 @@
 
 #include "image/window/bitmap_view.h"
 #include "image/window/window_settings.h"
+#include "image/window/window_file_commands.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
 #include "image/window/image_list_frames.h"
@@ -22,6 +23,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
     win::OnMessage<&BitmapFrame::EvPathsChanged>(WM_BF_PATHSCHANGED),
     win::OnCommand<&BitmapFrame::CmMenuType>(CM_BF_MENUTYPE),
+    win::OnCommand<&BitmapFrame::CmHelpActive>(CM_BV_HELPACTIVE),
     win::OnCommandEnable<&BitmapFrame::CeMenuType>(CM_BF_MENUTYPE),
     win::OnCommandRange<&BitmapFrame::CmCapture>(CM_BV_LIVEVIDEO, CM_BV_GRABCONTINUOUS),
     win::OnCommandEnableRange<&BitmapFrame::CeCapture>(CM_BV_LIVEVIDEO, CM_BV_GRABCONTINUOUS))
@@ -56,6 +58,10 @@ LiveCapture& BitmapFrame::Capture() {
 
 void BitmapFrame::CmCapture(win::UINT id) {
     Capture().Command(int(id));
+}
+
+void BitmapFrame::CmHelpActive() {
+    if (view_) view_->Send(win::WM_COMMAND, win::WPARAM(CM_BV_HELPACTIVE), 0);
 }
 
 void BitmapFrame::CeCapture(win::CommandEnabler& ce) {

@@ -48,6 +48,8 @@ public:
 protected:
     void SetupWindow() override;
     void CmMenuType();
+    // Strg+F1 reaches the active child frame: the view shows its help.
+    void CmHelpActive();
     void CeMenuType(win::CommandEnabler& ce);
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvPathsChanged(win::WPARAM, win::LPARAM);

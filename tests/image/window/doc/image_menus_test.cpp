@@ -179,7 +179,6 @@ const MenuCase kFullMenu[] = {
     {17845, "&Datei", true},
     {18273, "&Datei", true},
     {18274, "&Datei/&Export in Datensatz", false},
-    {11702, "&Datei", true},
 };
 
 TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {

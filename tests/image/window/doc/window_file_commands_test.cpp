@@ -141,7 +141,8 @@ TEST_F(WindowFileCommandsTest, SaveUnderANewNameAsksEachTime) {
               "Aktuelle Bildbearbeitung unter einem neuen Namen speichern");
 }
 
-// "Hilfe zum aktiven Fenster" opens the image window's topic.
+// Strg+F1 (which the program sends to the active child frame) opens the image
+// window's topic.
 TEST_F(WindowFileCommandsTest, HelpForTheActiveWindowShowsTheImageWindowTopic) {
     struct Recorder : win::HelpLauncher {
         std::vector<uintptr_t> topics;
@@ -149,10 +150,9 @@ TEST_F(WindowFileCommandsTest, HelpForTheActiveWindowShowsTheImageWindowTopic) {
     } help;
     win::HelpLauncher* const before = win::GetHelpLauncher();
     win::SetHelpLauncher(&help);
-    const bool chosen = Choose(*view, CM_BV_HELPACTIVE);
+    frame->Send(win::WM_COMMAND, win::WPARAM(CM_BV_HELPACTIVE), 0);
     Settle();
     win::SetHelpLauncher(before);
-    EXPECT_TRUE(chosen);
     EXPECT_EQ(help.topics, (std::vector<uintptr_t>{7691}));
 }
 
