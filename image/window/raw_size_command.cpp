@@ -7,7 +7,6 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
 
-
 namespace {
 
 // Reads the camera file again; true when the image on display is one read now
