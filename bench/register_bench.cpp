@@ -28,6 +28,8 @@
 #include "image/stack/star_list.h"
 #include "image/stack/star_match.h"
 
+#include "bench/siril_run.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,23 +138,7 @@ Series& TheSeries() {
 
 // siril-cli's best time in milliseconds for the series with the threads, or -1.
 double SirilMs(const Series& s, int32_t threads) {
-    if (std::system("command -v siril-cli >/dev/null 2>&1") != 0) return -1.0;
-    double best = -1.0;
-    for (int32_t run = 0; run < 2; ++run) {
-        fs::remove_all(s.folder / "seq");
-        std::ofstream(s.folder / "reg.ssf")
-            << "requires 1.0.0\nsetcpu " << threads
-            << "\nlink light -out=seq\ncd seq\nregister light -norot -transf=similarity\n";
-        const std::string cmd = "siril-cli -d " + s.folder.string() + " -s " +
-                                (s.folder / "reg.ssf").string() + " >/dev/null 2>&1";
-        const auto t0 = std::chrono::steady_clock::now();
-        if (std::system(cmd.c_str()) != 0) return -1.0;
-        const double ms =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
-        if (best < 0 || ms < best) best = ms;
-    }
-    fs::remove_all(s.folder / "seq");
-    return best;
+    return SirilBestMs(s.folder, "reg.ssf", "register light -norot -transf=similarity", threads);
 }
 
 void RegisterSeries(benchmark::State& state) {
