@@ -158,7 +158,8 @@ void BadPixelData::Build(BadPixelEntry* list, int32_t n, const int32_t* crop,
     char* word = Allocate(kept, runs, referenceHeight, target);
     Store(word, CropWordOf(crop));
     char* entries = word + kElement;
-    std::memcpy(entries, list, static_cast<size_t>(kept) * kElement);
+    // A crop alone comes without a list.
+    if (kept > 0) std::memcpy(entries, list, static_cast<size_t>(kept) * kElement);
     char* index = entries + int64_t{kElement} * (kept + 1);
     int32_t run = 0;
     for (int32_t k = 0; k < kept; ++k) {
