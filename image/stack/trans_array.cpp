@@ -22,7 +22,14 @@ void TransFromArray(ImageListEntry& entry, const Arry& array, bool invert) {
     Arry values;
     values.CopyConstruct(array, kArryDouble, 0);
     const int32_t n = values.Length();
-    const auto v = [&](int32_t i) { return i < n ? values.Value1D(i) : 0.0; };
+    // A script's array: four values or the 23 of a transformation, all finite,
+    // the order one the accumulator knows.
+    if (n != 4 && n != 23) throw ArryError(ArryError::kBadSize, &array, n);
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(values.Value1D(i))) throw ArryError(ArryError::kBadIndex, &array, i);
+    if (n == 23 && (values.Value1D(0) < 0 || values.Value1D(0) > 4))
+        throw ArryError(ArryError::kBadIndex, &array, 0);
+    const auto v = [&](int32_t i) { return values.Value1D(i); };
     if (n == 4) {
         double s = SnapScaling(v(2) == 0 ? 1.0 : 1.0 / v(2));
         double a = std::fabs(v(3)) < 1e-12 ? 0.0 : v(3);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -66,6 +67,17 @@ TEST(TransArrayTest, TwentyThreeValuesAreTheTransformation) {
     const int32_t sizes[2] = {4, 2};
     table.ConstructN(kArryDouble, 2, sizes);
     EXPECT_THROW(TransFromArray(e, table, false), ArryError);
+    // Only four or 23 values, all finite, an order the accumulator knows.
+    std::vector<double> bad = v;
+    bad[0] = 9;
+    EXPECT_THROW(TransFromArray(e, Vector(bad), false), ArryError);
+    bad = v;
+    bad[5] = std::nan("");
+    EXPECT_THROW(TransFromArray(e, Vector(bad), false), ArryError);
+    EXPECT_THROW(TransFromArray(e, Vector({1, 2, 3}), false), ArryError);
+    EXPECT_THROW(
+        TransFromArray(e, Vector({1, 2, std::numeric_limits<double>::infinity(), 0}), false),
+        ArryError);
 }
 
 } // namespace
