@@ -7,7 +7,11 @@
 #include "image/calib/bad_pixel_file.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/crop_command.h"
 #include "image/window/master_load.h"
+#include "image/window/master_raw.h"
+#include "image/window/raw_dark.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "platform/qt/message_box.h"
 
 #include <cstdio>
@@ -23,11 +27,28 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The bad-pixel file is chosen with its own title and types; the folder dialog
+// it shares with the darks keeps theirs.
 void CmLoadBadPixelFile(BitmapView& view) {
+    if (!ConfirmCropOfImage(view)) return;
     FileDialogData& files = view.CorrFiles();
+    const std::string filter = files.Filter();
+    const int32_t filterIndex = files.FilterIndex();
+    const std::string previous = files.NameBuffer();
+    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    if (!data.path.IsEmpty()) files.SetName(data.path.Text(), 0);
+    files.SetFilter("Textdateien (*.txt, *.asc)|*.txt;*.asc|Datenfelder (*.xdf)|*.xdf|"
+                    "Alle Dateien (*.*)|*.*|");
+    files.SetFilterIndex(1);
     files.SetParent(&view);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
-    if (!files.RunOpenDialog("Badpixel- und Crop-Daten laden")) return;
+    const bool chosen = files.RunOpenDialog("Bad-Pixel Datei auswählen");
+    files.SetFilter(filter.c_str());
+    files.SetFilterIndex(filterIndex);
+    if (!chosen) {
+        files.SetName(previous.c_str(), kSetNameEmptyToo);
+        return;
+    }
     if (ReadBadPixelFile(view, files.NameBuffer())) OfferBadPixelFill(view, kMasterBadPixel);
 }
 
@@ -110,20 +131,18 @@ int32_t ListedBadPixels(BitmapView& view) {
     return BadPixelCount(view);
 }
 
-int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
+bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
+    if (askWhenNoImage && !view.GetSourceArray()) {
+        win::ShowMessageBox(&view,
+                            "Nach Auswahl der Lights und Einstellen des Bildformats können die "
+                            "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
+                            "Neue Korrekturdaten:", win::MB_OK | win::MB_ICONINFORMATION);
+        return false;
+    }
     const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
-    const int32_t count = BadPixelCount(view);
     MasterFrame& master = *view.GetMaster(kind);
-    if (count == 0 || master.IsEmpty()) return 0;
-    const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
-    if (!view.GetSourceArray() &&
-        win::ShowMessageBox(
-            &view,
-            "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
-            "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
-            "werden.\n\nTrotzdem fortfahren?",
-            caption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
-        return 0;
+    const int32_t count = BadPixelCount(view);
+    if (count == 0 || master.IsEmpty()) return true;
     // Colour masters per channel; Bayer masters on the lattice of each pixel's
     // colour (the flat as kept: spread over the colour words).
     const ImageSettings& settings = view.Settings();
@@ -134,12 +153,48 @@ int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
     }
     BadPixelReader reader;
     reader.Open(&data.image);
-    if (!reader.InterpolateArray(master.image, mode)) return 0;
+    if (!reader.InterpolateArray(master.image, mode)) return true;
     const std::string name = "BadPix(" + std::to_string(count) + ")" + master.name.Text();
     master.name.Assign(name.c_str());
     master.flags &= ~uint32_t(0x1);
-    view.Redraw(true);
+    if (kind == kMasterDark || kind == kMasterBias) view.Corrections().darks.FreeDerived();
+    RefreshForMaster(view, kind);
     view.MarkModified();
+    return true;
+}
+
+int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
+    const int32_t count = BadPixelCount(view);
+    if (count == 0 || view.GetMaster(kind)->IsEmpty()) return 0;
+    const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
+    if (!view.GetSourceArray() &&
+        win::ShowMessageBox(
+            &view,
+            "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
+            "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
+            "werden.\n\nTrotzdem fortfahren?",
+            caption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        return 0;
+    // A RAW dark is subtracted by the reader before the bad pixels are filled in
+    // the frame, so its own bad pixels do no harm.
+    const char* rawCaption = "Badpixel-Interpolation von Korrekturbildern";
+    if ((kind == kMasterDark || kind == kMasterBias) && IsDarkRaw(view)) {
+        if (win::ShowMessageBox(&view,
+                                "Raw-Darks und -Bias brauchen nicht interpoliert werden, weil "
+                                "der Raw-Abzug schon vor der Badpixel-Korrektur durchgeführt "
+                                "wird!\n\nSoll die Interpolation trotzdem durchgeführt werden?",
+                                rawCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return 0;
+        if (kind == kMasterBias &&
+            win::ShowMessageBox(&view,
+                                "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für "
+                                "eine dauerhafte Badpixel-Korrektur muss ein Bias als Light oder "
+                                "Dark ausgewählt, interpoliert und gespeichert werden!",
+                                rawCaption, win::MB_OKCANCEL | win::MB_ICONINFORMATION) !=
+                win::IDOK)
+            return 0;
+    }
+    NewCorrectionData(view, kind, false);
     return count;
 }
 

@@ -22,7 +22,13 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path);
 // The number of pixel entries of the window's bad-pixel data.
 int32_t ListedBadPixels(BitmapView& view);
 // Fills the listed bad pixels of the master of the kind (0 dark, 1 flat, 2 bias)
-// from their neighbours; the number of listed entries, 0 when nothing was done.
+// from their neighbours, after the questions of the menu command (no image on
+// display yet, a RAW dark, a bias); the number of listed entries, 0 when nothing
+// was done.
 int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind);
+// The fill itself, without questions: the master is renamed and the image shown
+// again. With askWhenNoImage and no image on display the user is told that the
+// fill needs the lights and their format first, and false is returned.
+bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage);
 // The number of listed pixel entries of the window's bad-pixel data (0: none).
 int32_t BadPixelCount(BitmapView& view);

@@ -135,15 +135,18 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
     return true;
 }
 
+bool ConfirmCropOfImage(BitmapView& view) {
+    if (!view.GetSourceArray() || view.HasLoadedImage()) return true;
+    return win::ShowMessageBox(
+               &view,
+               "Crop und Badpixel-Korrekturen können nur an Bildern aus Dateien durchgeführt "
+               "werden!\n\nTrotzdem fortfahren?",
+               "Crop & Badpixel-Korrektur konfigurieren",
+               win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+}
+
 void CmCropDialog(BitmapView& view, bool useSection) {
-    if (view.GetSourceArray() && !view.HasLoadedImage()) {
-        const int answer = win::ShowMessageBox(
-            &view,
-            "Crop und Badpixel-Korrekturen können nur an Bildern aus Dateien durchgeführt "
-            "werden!\n\nTrotzdem fortfahren?",
-            "Crop & Badpixel-Korrektur konfigurieren", win::MB_YESNO | win::MB_ICONQUESTION);
-        if (answer != win::IDYES) return;
-    }
+    if (!ConfirmCropOfImage(view)) return;
     const Crop old = CurrentCrop(view);
     Crop c = old;
     const int32_t imageW = SourceWidth(view), imageH = view.ImageHeight();

@@ -19,5 +19,8 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]);
 // margins with useSection); on OK the crop, the Bayer phase bits and the
 // bad-pixel data change and the image is read again.
 void CmCropDialog(BitmapView& view, bool useSection);
+// Crop and bad pixels apply to images read from files: for any other image on
+// display the user is asked whether to go on; true to go on.
+bool ConfirmCropOfImage(BitmapView& view);
 // Runs the command when it is one of the crop commands.
 bool CropCommand(BitmapView& view, int32_t id);

@@ -6,6 +6,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_load.h"
 #include "image/window/histo_format.h"
 #include "image/window/master_frame.h"
 #include "image/window/raw_dark.h"
@@ -194,6 +195,7 @@ bool LoadBias(win::Dialog& d, BitmapView& view) {
     const size_t slash = path.find_last_of('/');
     bias.name.Assign(slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
     view.MarkModified();
+    if (!view.GetMaster(kMasterDark)->IsEmpty()) return EnsureBiasLoaded(view);
     return true;
 }
 

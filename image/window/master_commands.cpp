@@ -381,7 +381,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         slot.flags &= ~uint32_t(3 | kMasterRaw);
         if ((kind & 7) == kMasterDark) SetRawMasterFlags(*this, slot, options);
         // The bad-pixel data filled into the new master at once.
-        if (options.badPixels) InterpolateMasterBadPixels(*this, kind & 7);
+        if (options.badPixels) NewCorrectionData(*this, kind & 7, true);
         EnableMaster(kind & 7, true);
         RefreshForMaster(*this, kind & 7);
         MarkModified();

@@ -84,9 +84,9 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
                                 "Soll das Master-Dark (und ggf. -Bias) nach den neuen "
                                 "Badpixeldaten interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-            InterpolateMasterBadPixels(view, kMasterDark);
+            NewCorrectionData(view, kMasterDark, false);
             if (!view.GetMaster(kMasterBias)->IsEmpty())
-                InterpolateMasterBadPixels(view, kMasterBias);
+                NewCorrectionData(view, kMasterBias, false);
         }
         if (!view.GetMaster(kMasterFlat)->IsEmpty() &&
             IsMasterValid(view, kMasterFlat, false) > 0 &&
@@ -94,7 +94,7 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
                                 "Soll das Master-Flat nach den neuen Badpixeldaten "
                                 "interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-            InterpolateMasterBadPixels(view, kMasterFlat);
+            NewCorrectionData(view, kMasterFlat, false);
         return;
     }
     if (win::ShowMessageBox(&view,
@@ -103,7 +103,7 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
                                      "interpoliert werden?"),
                             KindText(kind, "Master-%s geladen:"),
                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-        InterpolateMasterBadPixels(view, kind);
+        NewCorrectionData(view, kind, false);
 }
 
 namespace {
@@ -114,6 +114,10 @@ bool LoadMaster(BitmapView& view, int32_t kind) {
     const std::string path = ChooseMasterFile(view, kind);
     if (path.empty() || !ReadMasterFile(view, kind, path, false)) return false;
     OfferBadPixelFill(view, kind);
+    // A bias serves the dark's scaling: it is checked against the dark it meets.
+    if (kind != kMasterFlat && !view.GetMaster(kMasterDark)->IsEmpty() &&
+        !view.GetMaster(kMasterBias)->IsEmpty())
+        EnsureBiasLoaded(view);
     double celsius = 0;
     if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
         int16_t& code = kind == kMasterDark ? view.Settings().darkTemp : view.Settings().biasTemp;
@@ -194,6 +198,57 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
     if (after < name.size() && std::isdigit(static_cast<unsigned char>(name[after])) && !dot)
         value += (name[after] - '0') * 0.1;
     celsius = value;
+    return true;
+}
+
+bool EnsureBiasLoaded(BitmapView& view) {
+    MasterFrame& bias = *view.GetMaster(kMasterBias);
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    if (bias.IsEmpty() && !bias.path.IsEmpty())
+        ReadMasterFile(view, kMasterBias, bias.path.Text(), false);
+    if (bias.IsEmpty()) return false;
+    if (dark.IsEmpty()) return true;
+    const auto dropBias = [&] {
+        bias.Clear();
+        bias.flags = 0;
+        view.Corrections().darks.FreeDerived();
+        view.Redraw(true);
+        view.MarkModified();
+    };
+    if (bias.image.DimSize(0) != dark.image.DimSize(0) ||
+        bias.image.DimSize(1) != dark.image.DimSize(1)) {
+        win::ShowMessageBox(&view, "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird "
+                                   "abgeschaltet.",
+                            "Fehler mit dem Bias-Frame", win::MB_OK | win::MB_ICONERROR);
+        dropBias();
+        return false;
+    }
+    if (bias.flags & kMasterRawSettled) return true;
+    const bool biasGrey = IsGreyFrame(bias.image);
+    const bool darkRaw = (dark.flags & kMasterRaw) != 0;
+    bool raw = biasGrey;
+    if (raw != darkRaw && (!biasGrey || !IsGreyFrame(dark.image))) {
+        const int answer = win::ShowMessageBox(
+            &view,
+            biasGrey ? "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
+                       "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
+                       "(Abschalten mit Nein, ignorieren mit Abbrechen)"
+                     : "Das Bias scheint ein Farbbild zu sein, während das Dark als RAW-Bild "
+                       "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
+                       "(Abschalten mit Nein, ignorieren mit Abbrechen)",
+            "Achtung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDNO) {
+            dropBias();
+            return false;
+        }
+        if (answer == win::IDYES) raw = !biasGrey;
+    } else if (raw != darkRaw) {
+        // Both grey: the bias follows a dark that is not RAW.
+        raw = false;
+    }
+    bias.flags = raw ? bias.flags | kMasterRaw | kMasterRawSettled
+                     : (bias.flags | kMasterRawSettled) & ~uint32_t(kMasterRaw);
+    view.MarkModified();
     return true;
 }
 

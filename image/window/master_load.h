@@ -50,3 +50,8 @@ void ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath);
 // gives −10; a '-' between a letter and the number separates, "dark-10°C-300s"
 // gives 10; a digit right after "°C" adds its tenth). False when there is none.
 bool TemperatureFromFileName(const std::string& path, double& celsius);
+// The bias for the dark's scaling, read when known by its path only, checked
+// against the dark: one of another size is dropped with a message; a grey bias
+// beside a colour dark (or the other way round) is asked about once (Yes: treated
+// like the dark, No: dropped, Cancel: as it looks). False when there is no bias.
+bool EnsureBiasLoaded(BitmapView& view);

@@ -656,7 +656,9 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
         result.names = {listPath};
         return std::optional<win::FileDialogResult>(result);
     });
-    // The offer to fill the dark at once is declined: the command below does it.
+    // The light was not read from a file: the question is answered Ja. The offer
+    // to fill the dark at once is declined: the command below does it.
+    driver.AnswerNextBox(win::IDYES);
     driver.AnswerNextBox(win::IDNO);
     view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
     const MasterFrame& data = *view->GetMaster(kMasterBadPixel);

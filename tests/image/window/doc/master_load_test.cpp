@@ -60,9 +60,9 @@ protected:
         fs::remove_all(folder);
         ImageWindowTest::TearDown();
     }
-    std::string WriteFrame(const std::string& name, const Arry& frame) {
+    std::string WriteFrame(const std::string& name, const Arry& frame, uint16_t colour = 0x0001) {
         const std::string path = folder.string() + "/" + name;
-        EXPECT_EQ(WriteFitsImage(path, frame, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
+        EXPECT_EQ(WriteFitsImage(path, frame, false, colour, nullptr, FitsWriteOptions{}), nullptr);
         return path;
     }
     // The next file dialogs choose `path` (none: they are cancelled); their
@@ -70,6 +70,7 @@ protected:
     void ChooseInFileDialogs(const std::string& path) {
         win::SetFileDialogHook([this, path](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
+            filters.push_back(request.filter);
             win::FileDialogResult result;
             result.accepted = !path.empty();
             if (result.accepted) result.names = {path};
@@ -97,6 +98,7 @@ protected:
 
     fs::path folder;
     std::vector<std::string> titles;
+    std::vector<std::string> filters;
     win::TestDriver driver;
 };
 
@@ -213,6 +215,7 @@ TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
     const std::string list = folder.string() + "/bad.txt";
     std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
     ChooseInFileDialogs(list);
+    driver.AnswerNextBox(win::IDYES); // go on although the image is not from a file
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
     ASSERT_FALSE(driver.Boxes().empty());
@@ -259,6 +262,144 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
         << driver.Boxes().back().text;
     EXPECT_TRUE(third->View()->GetMaster(kMasterDark)->IsEmpty());
     EXPECT_FALSE(third->View()->Settings().procFlags & kProcDarkSubtraction);
+}
+
+// "Badpixel- und Crop-Daten aus Datei laden..." on an image that is not from a
+// file asks first (No: no file dialog); the file is then chosen under its own
+// title and types, and the folder dialog shared with the darks keeps its own types.
+TEST_F(MasterLoadTest, TheBadPixelFileIsChosenAfterTheQuestionUnderItsOwnTitle) {
+    const std::string list = folder.string() + "/bad.txt";
+    std::ofstream(list) << "height " << kH << "\n3, 1\n";
+    ChooseInFileDialogs(list);
+    driver.AnswerNextBox(win::IDNO);
+    ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Crop & Badpixel-Korrektur konfigurieren");
+    EXPECT_TRUE(titles.empty());
+    EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
+    ASSERT_EQ(titles, std::vector<std::string>{"Bad-Pixel Datei auswählen"});
+    EXPECT_EQ(filters.back(), "Textdateien (*.txt, *.asc)|*.txt;*.asc|Datenfelder (*.xdf)|*.xdf|"
+                              "Alle Dateien (*.*)|*.*|");
+    EXPECT_EQ(BadPixelCount(*view), 1);
+
+    const std::string dark = WriteFrame("dark.fits", Picture(100, 0, 0));
+    ChooseInFileDialogs(dark);
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    EXPECT_EQ(filters.back().find("Textdateien"), std::string::npos) << filters.back();
+}
+
+// Filling a RAW dark (a grey dark counts as RAW, and "Dark ist RAW" is on) asks
+// first, since the reader subtracts it before the bad pixels are filled: No
+// leaves it, Yes fills it. The bias is asked about twice; Abbrechen at the
+// second question leaves it.
+TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
+    // A colour picture on display: the grey dark stays RAW when its question
+    // ("als RAW-Bild eingestuft") is ignored.
+    Arry light;
+    MakePixelArray(light, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(light, x, y) = MakeRGB16(5000, 6000, uint16_t(7000 + x));
+    view->SetLocalImage(light);
+    Settle();
+    Arry frame = Picture(100, 0, 0);
+    *PixelAt(frame, 3, 2) = MakeRGB16(9000, 9000, 9000);
+    ChooseInFileDialogs(WriteFrame("dark.fits", frame));
+    driver.AnswerNextBox(win::IDCANCEL);
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    ChooseInFileDialogs(WriteFrame("bias.fits", frame));
+    ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
+    ASSERT_TRUE(view->GetMaster(kMasterDark)->flags & kMasterRaw);
+    ASSERT_TRUE(view->Settings().rawFlags & kRawDarkIsRaw);
+    const std::string list = folder.string() + "/bad.txt";
+    std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
+    ASSERT_TRUE(ReadBadPixelFile(*view, list));
+    const char* question = "Raw-Darks und -Bias brauchen nicht interpoliert werden, weil der "
+                           "Raw-Abzug schon vor der Badpixel-Korrektur durchgeführt wird!\n\n"
+                           "Soll die Interpolation trotzdem durchgeführt werden?";
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
+    ASSERT_TRUE(Choose(CM_BV_BADPIXELDARK));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, question);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Badpixel-Interpolation von Korrekturbildern");
+    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(Choose(CM_BV_BADPIXELDARK));
+    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+    EXPECT_STREQ(view->GetMaster(kMasterDark)->name.Text(), "BadPix(1)dark.fits");
+
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDYES);
+    driver.AnswerNextBox(win::IDCANCEL);
+    ASSERT_TRUE(Choose(CM_BV_BADPIXELBIAS));
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[1].text,
+              "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für eine dauerhafte "
+              "Badpixel-Korrektur muss ein Bias als Light oder Dark ausgewählt, interpoliert und "
+              "gespeichert werden!");
+    EXPECT_EQ(PixelAt(view->GetMaster(kMasterBias)->image, 3, 2)->r, 9000);
+    driver.AnswerNextBox(win::IDYES);
+    driver.AnswerNextBox(win::IDOK);
+    ASSERT_TRUE(Choose(CM_BV_BADPIXELBIAS));
+    EXPECT_EQ(PixelAt(view->GetMaster(kMasterBias)->image, 3, 2)->r, 100);
+}
+
+// A bias chosen for the dark's scaling must have the dark's size: one of another
+// size is dropped with a message.
+TEST_F(MasterLoadTest, ABiasOfAnotherSizeThanTheDarkIsDropped) {
+    ChooseInFileDialogs(WriteFrame("dark.fits", Picture(100, 0, 0)));
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    Arry small;
+    MakePixelArray(small, kW - 2, kH);
+    ChooseInFileDialogs(WriteFrame("bias.fits", small));
+    driver.ClearBoxes();
+    ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().text,
+              "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird abgeschaltet.");
+    EXPECT_EQ(driver.Boxes().back().caption, "Fehler mit dem Bias-Frame");
+    EXPECT_TRUE(view->GetMaster(kMasterBias)->IsEmpty());
+}
+
+// A grey bias beside a colour dark is asked about once: Ja treats it like the
+// dark (not RAW), Nein drops it, Abbrechen keeps it as it looks (RAW); settled
+// either way, so a second load of the same question's answer is not asked again.
+TEST_F(MasterLoadTest, AGreyBiasBesideAColourDarkIsAskedAbout) {
+    Arry colour;
+    MakePixelArray(colour, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(colour, x, y) = MakeRGB16(100, 200, 300);
+    ChooseInFileDialogs(WriteFrame("dark.fits", colour, 0));
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    ASSERT_FALSE(view->GetMaster(kMasterDark)->flags & kMasterRaw);
+    const std::string bias = WriteFrame("bias.fits", Picture(50, 0, 0));
+    struct Case {
+        int answer;
+        bool kept;
+        uint32_t flags; // of 0x18
+    };
+    for (const Case& c : {Case{win::IDYES, true, 0x10}, Case{win::IDNO, false, 0},
+                          Case{win::IDCANCEL, true, 0x18}}) {
+        ChooseInFileDialogs(bias);
+        driver.ClearBoxes();
+        driver.AnswerNextBox(c.answer);
+        ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
+        ASSERT_EQ(driver.Boxes().size(), 1u) << c.answer;
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
+                  "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
+                  "(Abschalten mit Nein, ignorieren mit Abbrechen)");
+        const MasterFrame& b = *view->GetMaster(kMasterBias);
+        EXPECT_EQ(!b.IsEmpty(), c.kept) << c.answer;
+        if (c.kept) {
+            EXPECT_EQ(b.flags & 0x18u, c.flags) << c.answer;
+        }
+    }
 }
 
 TEST(MasterLoadNames, TheTemperatureIsReadFromTheFileName) {
