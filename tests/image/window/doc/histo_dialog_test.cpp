@@ -321,6 +321,37 @@ TEST_F(HistoDialogTest, NumberEditsAreCheckedAndKept) {
     EXPECT_EQ(view->OwnSettings().fringeSuppression, 2500);
 }
 
+// "Rauschfilterschwelle" on pictures of fewer than 17 pixels a side: the filter
+// reads only inside the picture, so a flat grey stays flat (within rounding).
+TEST_F(HistoDialogTest, TheNoiseFilterKeepsSmallFlatPicturesFlat) {
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {5, 16}, {16, 4}, {17, 2}, {3, 17}};
+    for (const auto& [w, h] : sizes) {
+        Arry flat;
+        MakePixelArray(flat, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(flat, x, y) = MakeRGB16(30000, 30000, 30000);
+        view->SetLocalImage(flat);
+        Settle();
+        driver.OnNextModal([&](win::Window& dialog) {
+            win::TestDriver::TypeText(dialog, 18592, "40");
+            win::TestDriver::Focus(dialog, 1);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        });
+        PressCtrlE();
+        ASSERT_EQ(view->Settings().noiseThreshold, 40) << w << "x" << h;
+        const QImage grab = Grab();
+        int32_t off = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const QRgb c = grab.pixel(x, y);
+                for (int v : {qRed(c), qGreen(c), qBlue(c)})
+                    if (std::abs(v - (30000 >> 8)) > 1) ++off;
+            }
+        EXPECT_EQ(off, 0) << w << "x" << h;
+    }
+}
+
 // "frei definiert" asks for a new curve (3 points, Y = X); dragging the middle
 // point up brightens the window's pixels through the curve; the point's context
 // menu deletes it; OK keeps the curve.
