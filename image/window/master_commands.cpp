@@ -38,6 +38,7 @@
 #include "image/window/result_placement.h"
 #include "image/window/window_file_commands.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/histo_dialog.h"
 #include "image/window/raw_size_command.h"
 #include "image/window/raw_dark.h"
 #include "platform/qt/message_box.h"
@@ -151,6 +152,18 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
+        // A window without image and list has had no format chosen for its frames.
+        if (!GetSourceArray() && List().Count() == 0) {
+            const int answer = win::ShowMessageBox(
+                this,
+                MasterKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
+                                     "die Formateinstellung für die ausgewählten %ss aufgerufen "
+                                     "werden?"),
+                MasterKindText(kind, "Master-%s erzeugen:"),
+                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            if (answer == win::IDCANCEL) return false;
+            if (answer == win::IDYES) RunFormatSettings(*this);
+        }
         // Files of several frames give every frame; the options are asked here,
         // as for files, since a frame list would offer the list's selection.
         std::vector<int32_t> frames;

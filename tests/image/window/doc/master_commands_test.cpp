@@ -343,6 +343,40 @@ namespace {
 // Five frames added to a dark of ten with the weight 20: the total 25 stands for
 // 25 · 10 / 20 = 12.5 frames, which the rounding rule floor(x + 0.49999971)
 // makes 12 (not 13).
+// Darks chosen in a window without image or list: the frames' format has not
+// been set, so the user is asked first. Abbrechen computes nothing; Ja opens the
+// format settings (closed here with Escape) and then the dark's options.
+TEST_F(MasterCommandsTest, ChosenDarksInAnEmptyWindowAskForTheFormatFirst) {
+    BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(f, nullptr);
+    BitmapView* view = f->View();
+    ChooseFiles(darks);
+    driver.AnswerNextBox(win::IDCANCEL);
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll die "
+              "Formateinstellung für die ausgewählten Darks aufgerufen werden?");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Master-Dark erzeugen:");
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_EQ(driver.ModalRuns(), 0);
+
+    driver.AnswerNextBox(win::IDYES);
+    std::string formatCaption;
+    driver.OnNextModal([&](win::Window& w) {
+        formatCaption = w.GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    AcceptOptions();
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    EXPECT_EQ(driver.ModalRuns(), 2);
+    EXPECT_FALSE(formatCaption.empty());
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.weight, kFrames);
+}
+
 TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
