@@ -20,10 +20,8 @@ bool SameSize(const Arry& a, const Arry& b) {
 // The dark to subtract: the derived dark (scaled for weight, or for the frame's
 // sensor temperature) when the settings ask for one, else the master dark.
 const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
-    if (!DarkFrameSet::IsScalingOn(view.Settings())) return &dark.image;
-    DarkFrameSet& set = PrepareScaledDark(view);
-    set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
-    return set.derivedDark.NumDims() == 2 ? &set.derivedDark : &dark.image;
+    const Arry* scaled = EffectiveDark(view);
+    return scaled ? scaled : &dark.image;
 }
 
 // The dark applied after decoding: not when the reader subtracted it from the
@@ -34,6 +32,14 @@ bool DarkAfterDecoding(BitmapView& view, const MasterFrame& dark) {
 }
 
 } // namespace
+
+const Arry* EffectiveDark(BitmapView& view) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    if (!DarkFrameSet::IsScalingOn(view.Settings())) return dark.IsEmpty() ? nullptr : &dark.image;
+    DarkFrameSet& set = PrepareScaledDark(view);
+    set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
+    return set.derivedDark.NumDims() == 2 ? &set.derivedDark : nullptr;
+}
 
 bool CorrectWithMasters(BitmapView& view, Arry& image) {
     const MasterFrame& dark = *view.GetMaster(kMasterDark);

@@ -350,10 +350,14 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             const MasterFrame& dark = *GetMaster(kMasterDark);
             if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
-                if (const char* error = darkByReader
-                                            ? nullptr
-                                            : sums.SubtractDark(dark.image, int32_t(sums.frames)))
-                    ShowImageError(error);
+                // The dark as the correction uses it: scaled when the settings say so.
+                if (!darkByReader) {
+                    const Arry* effective = EffectiveDark(*this);
+                    const char* error = effective
+                                            ? sums.SubtractDark(*effective, int32_t(sums.frames))
+                                            : "Dark-Format ungeeignet!";
+                    if (error) ShowImageError(error);
+                }
             }
             if (!FinishFlatSums(*this, sums, options, suffix)) return false;
         } else {

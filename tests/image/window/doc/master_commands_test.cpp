@@ -575,6 +575,41 @@ TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A flat made while the dark is scaled ("Skalierung:" 0.5) has the scaled dark
+// taken off, as the correction of the lights takes it off: half the dark more
+// than the flat made with the dark as it is.
+TEST_F(MasterCommandsTest, AFlatTakesOffTheDarkAsTheSettingsScaleIt) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    ChooseFiles(flats);
+    RunWithDefaults(view, CM_BV_FLATSELECT);
+    Arry whole;
+    whole.Copy(view->GetMaster(kMasterFlat)->image, 0);
+    ASSERT_EQ(whole.NumDims(), 2);
+
+    view->Settings().darkScale = 0.5;
+    ChooseFiles(flats);
+    driver.OnNextModal([](win::Window& w) {
+        // Weight 0: the new flat replaces the one made before.
+        TestDriver::TypeText(w, 18883, "0");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    EXPECT_TRUE(driver.Boxes().empty());
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const double expected = PixelAt(whole, x, y)->r + PixelAt(dark.image, x, y)->r * 0.5;
+            if (std::abs(PixelAt(flat.image, x, y)->r - expected) > 1.0) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(MasterCommandsTest, AWeightOfZeroReplacesTheMasterDark) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
