@@ -295,6 +295,50 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
     EXPECT_EQ(wrong, 0);
 }
 
+// "VNG", "PPG" and "AHD" of the dark's decoding menu each decode the master dark
+// by their own method and name it so.
+TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
+    const int32_t code = 1;
+    const BayerPhase phase = BayerPhase::FromCode(code);
+    Arry mosaic;
+    MakePixelArray(mosaic, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const auto v = uint16_t(400 + 150 * phase.ColourAt(x, y) + ((x * 37 + y * 91) % 53));
+            *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
+        }
+    BitmapView* view = OpenWindow(mosaic);
+    ASSERT_NE(view, nullptr);
+    view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
+    view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + code, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    struct Case {
+        int id;
+        void (*method)(BayerPhase, Arry&);
+    };
+    for (const Case& c : {Case{CM_BV_DECODEDARK_VNG, DemosaicVNG},
+                          Case{CM_BV_DECODEDARK_PPG, DemosaicPPG},
+                          Case{CM_BV_DECODEDARK_AHD, DemosaicAHD}}) {
+        driver.AnswerNextBox(win::IDYES);
+        view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+        ASSERT_FALSE(dark.IsEmpty());
+        const std::string name = dark.name.Text();
+        Arry expected;
+        expected.Copy(dark.image, 0);
+        c.method(phase, expected);
+        ASSERT_TRUE(Choose(c.id)) << c.id;
+        EXPECT_NE(std::string(dark.name.Text()), name) << c.id;
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const dRGB16 a = *PixelAt(const_cast<Arry&>(dark.image), x, y);
+                const dRGB16 e = *PixelAt(expected, x, y);
+                if (a.r != e.r || a.g != e.g || a.b != e.b) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.id;
+    }
+}
+
 TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
     const int32_t code = 2;
     const BayerPhase phase = BayerPhase::FromCode(code);
