@@ -8,6 +8,8 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/crop_command.h"
+#include "image/window/image_commands.h"
+#include "platform/qt/response_table.h"
 #include "image/window/master_load.h"
 #include "image/window/master_raw.h"
 #include "image/window/raw_dark.h"
@@ -78,10 +80,16 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
             "Die ausgewählte Datei enthält keine Badpixel- oder Crop-Angaben!\r\nSollen die "
             "aktuellen Badpixel- und Crop-Daten gelöscht werden",
             kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDYES) {
-            data.Clear();
-            view.Redraw(true);
-            view.MarkModified();
+        if (answer == win::IDYES && !data.IsEmpty()) {
+            // The crop goes first; the data stay when its change is refused.
+            const int32_t none[4] = {0, 0, 0, 0};
+            if (ChangeCrop(view, none)) {
+                data.Clear();
+                data.flags = 0;
+                view.MarkModified();
+                view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+                view.Redraw(true);
+            }
         }
         return true;
     }
@@ -108,6 +116,9 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
         if (answer == win::IDCANCEL) return false;
         keepList = answer == win::IDYES;
     }
+    // Sections and list entries follow the file's crop (the user may refuse).
+    if (!keepCrop && (file.HasCrop() || hasCurrentCrop) && !ChangeCrop(view, file.crop))
+        return false;
     if (keepList) {
         BadPixelData::SetCrop(file.crop, data.image);
     } else {
@@ -122,8 +133,10 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     data.name.Assign(FileNamePart(path).c_str());
     data.flags = (data.flags & ~uint32_t(0x1 | kMasterBiasPresent)) | kMasterRaw;
     view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
-    view.Redraw(true);
     view.MarkModified();
+    // The frame is read again with the new crop and bad pixels.
+    view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+    view.Redraw(true);
     return true;
 }
 

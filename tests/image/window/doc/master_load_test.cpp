@@ -14,6 +14,8 @@
 #include "image/io/fits_file.h"
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/compute_image.h"
+#include "image/window/image_file_open.h"
+#include "image/window/geometry/image_rect.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
@@ -101,6 +103,8 @@ protected:
     std::vector<std::string> filters;
     win::TestDriver driver;
 };
+
+using win::TestDriver;
 
 // "Master-Dark laden...": the file's frame becomes the dark, named by the file,
 // kept by its path, switched on, and the temperature of the name is recorded
@@ -262,6 +266,44 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
         << driver.Boxes().back().text;
     EXPECT_TRUE(third->View()->GetMaster(kMasterDark)->IsEmpty());
     EXPECT_FALSE(third->View()->Settings().procFlags & kProcDarkSubtraction);
+}
+
+// A bad-pixel file with a crop, loaded for an image read from a file: the image
+// is read again cut by the crop, and a section moves with the crop's corner. A
+// file without anything, answered Ja, removes the data and the crop again.
+TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
+    const std::string light = WriteFrame("light.fits", Picture(5000, 10, 1));
+    ASSERT_TRUE(OpenImageFileIntoView(*view, light.c_str()));
+    Settle();
+    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kW);
+    ImageRect* section = view->UserSection(0);
+    ASSERT_NE(section, nullptr);
+    section->x = AxisRange{3, 4, 1};
+    section->y = AxisRange{2, 3, 1};
+    const std::string list = folder.string() + "/crop.txt";
+    std::ofstream(list) << "crop 2 1 0 1\n";
+    ChooseInFileDialogs(list);
+    // The question how sections follow the crop: taken as it stands.
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
+    const Arry* shown = view->GetSourceArray();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->DimSize(0), kW - 3);
+    EXPECT_EQ(shown->DimSize(1), kH - 1);
+    // Column 2, row 1 of the file is the corner now: 5000 + 10·2 + 1.
+    EXPECT_EQ(PixelAt(*const_cast<Arry*>(shown), 0, 0)->r, 5021);
+    EXPECT_EQ(section->x.start, 1u);
+    EXPECT_EQ(section->y.start, 1u);
+
+    const std::string empty = folder.string() + "/empty.txt";
+    std::ofstream(empty) << "# nothing\n";
+    ChooseInFileDialogs(empty);
+    driver.AnswerNextBox(win::IDYES);
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
+    EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_EQ(view->GetSourceArray()->DimSize(0), kW);
+    EXPECT_EQ(view->GetSourceArray()->DimSize(1), kH);
 }
 
 // "Badpixel- und Crop-Daten aus Datei laden..." on an image that is not from a
