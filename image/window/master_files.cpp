@@ -1,20 +1,23 @@
 // Saving a master into its own file and the small master settings: its weight
 // and whether the image-processing file stores it as well. The master is written
-// here directly, so that saving it never runs the image export, which would come
-// back here for a master.
+// through the plain image export (type and file), never through the window's
+// save dialog, which offers the masters and would come back here.
 #include "image/window/master_files.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
-#include "image/io/fits_file.h"
+#include "image/io/image_export.h"
+#include "image/window/image_save_dialogs.h"
+#include "platform/qt/message_box.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/window_settings.h"
+#include "image/window/master_exchange.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <cctype>
+#include <strings.h>
 #include <cstdio>
 
 namespace {
@@ -31,23 +34,6 @@ std::string KindText(int32_t kind, const char* format) {
 
 FileDialogData& FilesOf(BitmapView& view, int32_t kind) {
     return kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
-}
-
-// Every pixel with equal colour words.
-bool IsGrey(const Arry& image) {
-    const int32_t w = image.DimSize(0), h = image.DimSize(1);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const dRGB16* p = PixelAt(image, x, y);
-            if (p->r != p->g || p->g != p->b) return false;
-        }
-    return true;
-}
-
-bool HasExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.find_last_of('.');
-    return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
 }
 
 void SetMasterWeight(BitmapView& view, int32_t kind) {
@@ -96,24 +82,43 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
     if (master.IsEmpty()) return false;
     FileDialogData& files = FilesOf(view, kind);
     const std::string previous = files.NameBuffer();
+    // The image types of the export replace the folder dialog's own only here.
+    const std::string filter = files.Filter();
+    const int32_t filterIndex = files.FilterIndex();
     if (master.KeptByPath() && !master.path.IsEmpty())
         files.SetName(master.path.Text(), 0);
     else if (!previous.empty())
         files.SetName(ProposeMasterName(previous, master.weight).c_str(), 0);
     files.SetParent(&view);
-    files.SetDialogFlags(kOfnHideReadOnly | kOfnOverwritePrompt);
-    if (!files.RunSaveDialog(KindText(kind, "Master-%s speichern").c_str())) {
+    // FITS first: a master keeps every one of its 16 bits there.
+    files.SetFilterIndex(kExportFits);
+    ImageExportRequest request;
+    request.mode = 1; // the file dialog asks before a file is replaced
+    if (IsGreyFrame(master.image) || ((master.flags & kMasterRaw) && kind != kMasterFlat))
+        request.flags = 0x0020;
+    const int32_t saved = SaveImageAs(view, files, &request, &master.image, master.name.Text());
+    const std::string path = files.GetName();
+    files.SetFilter(filter.c_str());
+    files.SetFilterIndex(filterIndex);
+    if (saved == 0) {
         files.SetName(previous.c_str(), kSetNameEmptyToo);
         return false;
     }
-    std::string path = files.NameBuffer();
-    if (!HasExtension(path)) path += ".fits";
-    const bool grey = IsGrey(master.image) || ((master.flags & kMasterRaw) && kind != kMasterFlat);
-    if (const char* error = WriteFitsImage(path, master.image, false, grey ? 0x0001 : 0,
-                                           master.name.Text(), ProgramFitsWriteOptions())) {
-        FileErrorBox(&view, path.c_str(), error, nullptr, 0);
-        files.SetName(previous.c_str(), kSetNameEmptyToo);
-        return false;
+    if (saved == 1) {
+        // An 8-bit file would correct with less than the master holds.
+        if (win::ShowMessageBox(&view,
+                                KindText(kind, "Achtung: Das gewählte Format für die Master-%s "
+                                               "Datei besitzt nur 8 Bit Auflösung!\nSoll die "
+                                               "auslagerte Datei trotzdem zur Korrektur "
+                                               "verwendet werden?"),
+                                KindText(kind, "Master-%s speichern"),
+                                win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
+            if (master.KeptByPath() && ::strcasecmp(master.path.Text(), path.c_str()) == 0) {
+                master.flags &= ~uint32_t(kMasterByPath);
+                view.MarkModified();
+            }
+            return true;
+        }
     }
     master.path.Assign(path.c_str());
     master.flags = (master.flags & ~uint32_t(3)) | kMasterByPath;

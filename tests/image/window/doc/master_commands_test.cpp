@@ -801,6 +801,36 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 
+    // An 8-bit type (PNG 8 bit, the dialog's second type) is written, but the user
+    // is asked whether the file serves the correction: Nein keeps the FITS file,
+    // Ja takes the PNG file.
+    const std::string eight = (folder / "dark8.png").string();
+    const auto answerEightBit = [&] {
+        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {eight};
+            result.filterIndex = 2;
+            return std::optional<win::FileDialogResult>(result);
+        });
+    };
+    answerEightBit();
+    driver.AnswerNextBox(win::IDNO);
+    view->Send(win::WM_COMMAND, CM_BV_SAVEDARK, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Achtung: Das gewählte Format für die Master-Dark Datei besitzt nur 8 Bit "
+              "Auflösung!\nSoll die auslagerte Datei trotzdem zur Korrektur verwendet werden?");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Master-Dark speichern");
+    EXPECT_TRUE(fs::exists(eight));
+    EXPECT_EQ(std::string(dark.path.Text()), target);
+    EXPECT_TRUE(dark.KeptByPath());
+    answerEightBit();
+    driver.AnswerNextBox(win::IDYES);
+    view->Send(win::WM_COMMAND, CM_BV_SAVEDARK, 0);
+    EXPECT_EQ(std::string(dark.path.Text()), eight);
+    EXPECT_TRUE(dark.KeptByPath());
+
     // The weight dialog: a wrong number keeps it open, Enter stores the value.
     driver.OnNextModal([](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Gewicht des Master-Dark definieren");
