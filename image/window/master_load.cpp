@@ -13,6 +13,7 @@
 #include "image/window/image_commands.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_frame.h"
+#include "image/window/master_raw.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
@@ -140,7 +141,8 @@ void ToggleMasterUse(BitmapView& view, int32_t kind) {
     view.EnableMaster(kind, on);
     if (on) VerifyMaster(view, kind);
     if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
-    view.Redraw(true);
+    // A frame read with its RAW dark (or to be read with it) is read again.
+    RefreshForMaster(view, kind);
     view.MarkModified();
 }
 
@@ -167,7 +169,7 @@ void RemoveMaster(BitmapView& view, int32_t kind) {
     master.Clear();
     // The derived darks were made with the dark and the bias.
     if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
-    view.Redraw(true);
+    RefreshForMaster(view, kind);
     view.MarkModified();
 }
 

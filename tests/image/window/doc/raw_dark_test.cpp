@@ -18,6 +18,7 @@
 #include "image/io/png_file.h"
 #include "image/stack/image_list.h"
 #include "image/window/master_commands.h"
+#include "image/window/master_load.h"
 #include "image/window/master_options.h"
 #include "image/window/image_texts.h"
 #include "image/window/raw_size_command.h"
@@ -491,6 +492,43 @@ TEST_F(RawDarkTest, SwitchingTheDarkOffReadsTheFrameAgainWithoutIt) {
     Settle();
     EXPECT_NE(view->Settings().procFlags & kProcDarkSubtraction, 0);
     EXPECT_TRUE(view->IsRawMarked());
+}
+
+// Strg+D switches a RAW dark off and on: the frame is read again without it and
+// with it; "Master-Dark löschen" reads it again without it as well.
+TEST_F(RawDarkTest, CtrlDAndRemovingTheRawDarkReadTheFrameAgain) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    Arry withDark;
+    withDark.Copy(view->LoadedImage(), 0);
+    BitmapView& plain = NewWindow();
+    plain.Settings().decoding = 1;
+    Open(plain, Path("light0.dng"));
+    client->ActivateWindow(image);
+    Settle();
+    const auto ctrlD = [&] {
+        view->Widget()->setFocus();
+        QTest::keyClick(view->Widget(), Qt::Key_D, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    };
+    ctrlD();
+    EXPECT_EQ(view->Settings().procFlags & kProcDarkSubtraction, 0);
+    EXPECT_FALSE(view->IsRawMarked());
+    EXPECT_EQ(Differing(view->LoadedImage(), plain.LoadedImage()), 0);
+    EXPECT_EQ(Differing(Computed(*view), Computed(plain)), 0);
+    ctrlD();
+    EXPECT_TRUE(view->IsRawMarked());
+    EXPECT_EQ(Differing(view->LoadedImage(), withDark), 0);
+    view->Send(win::WM_COMMAND, CM_BV_REMOVEDARK, 0);
+    Settle();
+    EXPECT_FALSE(view->IsRawMarked());
+    EXPECT_EQ(Differing(view->LoadedImage(), plain.LoadedImage()), 0);
 }
 
 // Adding decoded darks to the RAW master dark asks whether the two kinds go
