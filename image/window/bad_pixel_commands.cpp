@@ -203,8 +203,8 @@ int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
                                 "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für "
                                 "eine dauerhafte Badpixel-Korrektur muss ein Bias als Light oder "
                                 "Dark ausgewählt, interpoliert und gespeichert werden!",
-                                rawCaption, win::MB_OKCANCEL | win::MB_ICONINFORMATION) !=
-                win::IDOK)
+                                rawCaption,
+                                win::MB_OKCANCEL | win::MB_ICONINFORMATION) != win::IDOK)
             return 0;
     }
     NewCorrectionData(view, kind, false);

@@ -219,8 +219,9 @@ bool EnsureBiasLoaded(BitmapView& view) {
     };
     if (bias.image.DimSize(0) != dark.image.DimSize(0) ||
         bias.image.DimSize(1) != dark.image.DimSize(1)) {
-        win::ShowMessageBox(&view, "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird "
-                                   "abgeschaltet.",
+        win::ShowMessageBox(&view,
+                            "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird "
+                            "abgeschaltet.",
                             "Fehler mit dem Bias-Frame", win::MB_OK | win::MB_ICONERROR);
         dropBias();
         return false;

@@ -324,7 +324,8 @@ TEST_F(HistoDialogTest, NumberEditsAreCheckedAndKept) {
 // "Rauschfilterschwelle" on pictures of fewer than 17 pixels a side: the filter
 // reads only inside the picture, so a flat grey stays flat (within rounding).
 TEST_F(HistoDialogTest, TheNoiseFilterKeepsSmallFlatPicturesFlat) {
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {5, 16}, {16, 4}, {17, 2}, {3, 17}};
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {2, 3},  {5, 16},
+                                                 {16, 4}, {17, 2}, {3, 17}};
     for (const auto& [w, h] : sizes) {
         Arry flat;
         MakePixelArray(flat, w, h);

@@ -316,9 +316,9 @@ TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
         int id;
         void (*method)(BayerPhase, Arry&);
     };
-    for (const Case& c : {Case{CM_BV_DECODEDARK_VNG, DemosaicVNG},
-                          Case{CM_BV_DECODEDARK_PPG, DemosaicPPG},
-                          Case{CM_BV_DECODEDARK_AHD, DemosaicAHD}}) {
+    for (const Case& c :
+         {Case{CM_BV_DECODEDARK_VNG, DemosaicVNG}, Case{CM_BV_DECODEDARK_PPG, DemosaicPPG},
+          Case{CM_BV_DECODEDARK_AHD, DemosaicAHD}}) {
         driver.AnswerNextBox(win::IDYES);
         view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
         ASSERT_FALSE(dark.IsEmpty());
