@@ -89,6 +89,49 @@ protected:
 // A sloping background with two bright stars: the fitted plane leaves the stars
 // out (intensity limit), becomes the master dark of this window and its
 // subtraction leaves a flat background.
+// The flatten dialog's tile checks: a radial polynomial cannot be fitted by
+// tiles (OK returns to the dialog, which is cancelled), and many tiles ask first
+// (Abbrechen ends the command without a flat).
+TEST_F(ImageCorrectionsTest, TheFlattenDialogChecksItsTiles) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::TypeText(w, 19061, "2");
+        TestDriver::TypeText(w, 19064, "16");
+        TestDriver::Click(w, 19074); // radial
+        TestDriver::PressKey(w, Qt::Key_Return);
+        driver.OnNextModal([](win::Window& again) { TestDriver::PressKey(again, Qt::Key_Escape); });
+    });
+    driver.AnswerNextBox(win::IDOK);
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Radial-symmetrische Polynome können nicht abschittsweise berechnet werden!");
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+
+    Arry large;
+    MakePixelArray(large, 600, 600);
+    for (int32_t y = 0; y < 600; ++y)
+        for (int32_t x = 0; x < 600; ++x)
+            *PixelAt(large, x, y) = MakeRGB16(1000, 1000, 1000);
+    view->SetLocalImage(large);
+    Settle();
+    driver.ClearBoxes();
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::TypeText(w, 19061, "1");
+        TestDriver::TypeText(w, 19064, "8");
+        TestDriver::Click(w, 19074); // radial, kept from the first run, off
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.AnswerNextBox(win::IDCANCEL);
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Achtung: Große Kachelzahlen führen zu sehr langen Berechnungsdauern!\nTrotzdem "
+              "fortsetzen?");
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+}
+
 TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
     const auto background = [](int32_t x, int32_t y) { return 1000.0 + 20.0 * x + 10.0 * y; };
     BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
