@@ -377,6 +377,32 @@ TEST_F(MasterCommandsTest, ChosenDarksInAnEmptyWindowAskForTheFormatFirst) {
     EXPECT_EQ(dark.weight, kFrames);
 }
 
+// The hot-pixel dialog refuses to add into a dark of another size than the
+// image and stays open.
+TEST_F(MasterCommandsTest, TheHotPixelDialogRefusesADarkOfAnotherSize) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    bool open = false;
+    MasterFrame& dark = *view->GetMaster(kMasterDark);
+    MakePixelArray(dark.image, kW / 2, kH);
+    view->EnableMaster(kMasterDark, true);
+    ChooseFiles(darks);
+    driver.OnNextModal([&](win::Window& w) {
+        if (!static_cast<win::Dialog&>(w).IsDlgButtonChecked(18959))
+            win::TestDriver::Click(w, 18959);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        open = w.IsCreated();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    EXPECT_TRUE(open);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Das zu berechnende Dark hat nicht die gleiche Größe wie das vorhandene.\nEs kann "
+              "deshalb nicht auf dieses bezogen bzw. in dieses eingerechnet werden!");
+    EXPECT_EQ(dark.image.DimSize(0), kW / 2);
+}
+
 TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
