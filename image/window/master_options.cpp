@@ -24,7 +24,9 @@ MasterOptionValues g_values;
 
 // Check boxes of the dialogs (the first box is bit 0 of the flag word).
 constexpr int kFlatFirstBox = 18893, kDarkFirstBox = 18933, kHotFirstBox = 18958;
-constexpr uint32_t kFlatBoxMask = 0x3FDFF; // bit 9 has no box
+// Bit k is box first + k; bit 9 has no box in the flat dialog, yet stays in the
+// mask so that the boxes after it keep their ids.
+constexpr uint32_t kFlatBoxMask = 0x3FFFF;
 constexpr uint32_t kDarkBoxMask = 0x1FF;
 constexpr uint32_t kHotBoxMask = 0x3FF;
 constexpr int kFlatMatrixGroup = 18913;

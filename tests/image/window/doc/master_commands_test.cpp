@@ -947,3 +947,38 @@ TEST_F(MasterCommandsTest, OnlyTheSelectedEntriesOfTheListMakeTheMaster) {
 }
 
 } // namespace
+// The flat dialog's boxes show the bits they stand for (bit k is box 18893 + k;
+// bit 9 has no box): the remembered flags check "Farbintensitäten angleichen"
+// and "Limits ... proportional absenken", the RAW boxes are disabled for FITS
+// frames, "radial-symmetrisch" is offered, and a radial polynomial by tiles is
+// refused while the dialog stays open.
+namespace {
+
+TEST_F(MasterCommandsTest, TheFlatDialogsBoxesStandForTheirOwnBits) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(flats);
+    bool open = false;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(d.IsDlgButtonChecked(18908), win::BST_CHECKED); // equalise, 0x8000
+        EXPECT_EQ(d.IsDlgButtonChecked(18909), win::BST_CHECKED); // proportional, 0x10000
+        for (int id : {18904, 18905, 18907}) // white balance, auto-black, auto-saturation
+            EXPECT_FALSE(w.ChildWithId(id)->IsWindowEnabled()) << id;
+        EXPECT_TRUE(w.ChildWithId(18906)->IsWindowEnabled());
+        win::TestDriver::TypeText(w, 18888, "2");  // polynomial order
+        win::TestDriver::TypeText(w, 18889, "16"); // tile width
+        win::TestDriver::Click(w, 18906);          // radial
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        open = w.IsCreated();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    EXPECT_TRUE(open);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Radialsymmetrische Polynome können nicht abschittsweise angepasst werden!");
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+}
+
+} // namespace
