@@ -148,7 +148,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
     loaded_ = -1;
     StackFrame& f = frames_[size_t(frame)];
     ImageFileIter reader(settings_, &readOptions_);
-    ApplyCorrectionToReader(correction_, reader);
+    ApplyCorrectionToReader(correction_, reader, f.entry);
     const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
     if (!a) {
         const char* text = reader.ErrorText();
@@ -162,8 +162,10 @@ bool ImageListFrameSource::Load(int32_t frame) {
         return false;
     }
     image_.Copy(*a, 0);
+    rawReading_ = RawReadingOf(reader);
     if (correction_) correction_->PrepareForFrame(reader.temperature);
-    if (correction_ && correction_->Mode() != 0) {
+    // A Bayer frame is corrected only when its entry asks for it.
+    if (correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry)) {
         Arr2DIter cursor;
         cursor.Init(&image_);
         if (!correction_->FitsImage(cursor)) {

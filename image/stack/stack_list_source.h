@@ -73,6 +73,8 @@ public:
     int32_t LoadedWidth() const { return image_.NumDims() == 2 ? image_.DimSize(0) : 0; }
     int32_t LoadedHeight() const { return image_.NumDims() == 2 ? image_.DimSize(1) : 0; }
     const std::string& Error() const { return error_; }
+    // How the reader read the frame read last (the band reader reads no RAW data).
+    const StackRawReading& RawReading() const { return rawReading_; }
 
 private:
     bool Load(int32_t frame);
@@ -97,6 +99,7 @@ private:
     int32_t failed_ = -1;
     Arry image_;
     std::string error_;
+    StackRawReading rawReading_;
     bool grey_ = false;
     // The grey frames' files, opened when first read and kept open.
     std::vector<std::unique_ptr<FitsBandReader>> bands_;

@@ -24,6 +24,7 @@
 #include "image/window/stack_passes.h"
 #include "image/window/stack_progress.h"
 #include "platform/qt/message_box.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 
@@ -164,6 +165,15 @@ void BitmapView::CmStack() {
             if (section) driver->SetSection(sx, sy, sw, sh);
             driver->SetCorrection(std::move(correction));
             driver->SetAligner(std::move(aligner));
+            driver->askFixedWeight = [this](const std::string& path, int32_t& weight) {
+                const size_t cut = path.find_last_of("\\/");
+                const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
+                IntInputDialog ask(this, title.c_str(),
+                                   "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
+                                   "fester Wert angenommen werden?",
+                                   &weight, 1, 65535, 0);
+                return ask.RunModal() == win::IDOK;
+            };
             if (driver->Frames() == 0) {
                 ShowImageError(
                     "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
@@ -263,7 +273,10 @@ void BitmapView::CmStack() {
         if (combine.mode == StackCombineMode::SigmaClip ||
             combine.mode == StackCombineMode::MeanDeviation) {
             combine.keepFirstMean = false;
-            combine.betweenPasses = [&asked](StackPassState& state) {
+            combine.betweenPasses = [&asked, &in, &source](StackPassState& state) {
+                // Every frame has been read by now: the description names how.
+                in.raw = source.RawReading();
+                asked.description = StackDescription(in);
                 return AskBetweenPasses(asked, state);
             };
         }
@@ -318,7 +331,8 @@ void BitmapView::CmStack() {
         const int32_t needed = (options & kStackMasterTemplate) ? 1 : 2;
         if (endedOnReadError && result.finished && result.framesUsed < needed) return;
         limits = asked.limits;
-        std::string stack = stackText;
+        in.raw = source.RawReading();
+        std::string stack = StackDescription(in);
         if (result.finished) {
             // "Beenden": the frames added so far, clipped by the passes completed.
             in.added = result.framesUsed;
