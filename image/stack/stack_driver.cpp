@@ -14,10 +14,6 @@
 
 namespace {
 
-// The settings' format bit that holds the parity of the window's image height
-// (the master's).
-constexpr uint16_t kMasterOddHeight = 0x0100;
-
 // Bayer drizzle at scale 1 adds frames shifted by whole pixels into their colours
 // and evens the phases out at the end; that needs enough such frames. With too
 // few of them among the others every frame goes into the per-colour weights
@@ -160,12 +156,8 @@ int32_t StackDriver::AddNext() {
         decoder.px = uint8_t((f.entry.format >> 2) & 1);
         decoder.py = uint8_t((f.entry.format >> 3) & 1);
     } else if (!(f.entry.format & 0x1) && bayer_ && decoder.py <= 1) {
-        // The window's pattern is anchored at the picture's top row, the pixel
-        // rows count from the bottom: a frame whose height parity differs from
-        // the master's starts its rows with the other row phase.
         reader.InitCursor();
-        if ((reader.CursorHeight() & 1) != ((formatWord_ & kMasterOddHeight) ? 1 : 0))
-            decoder.py ^= 1;
+        if (FlipsRowPhase(reader.CursorHeight(), formatWord_)) decoder.py ^= 1;
     }
     CorrIter none;
     CorrIter& corr = correction_ ? *correction_ : none;

@@ -36,6 +36,11 @@ struct StackFrame {
 std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster,
                                            bool alignUnaligned = false);
 
+// The window's Bayer pattern is anchored at the picture's top row while the
+// pixel rows count from the bottom: a frame whose height parity differs from
+// the master's (the settings' odd-height bit) starts with the other row phase.
+bool FlipsRowPhase(int32_t height, uint16_t settingsFormat);
+
 class ImageListFrameSource : public StackFrameSource {
 public:
     // The frames of the list that stacking takes (the master unless skipMaster),
@@ -83,6 +88,9 @@ private:
     // through the image reader.
     bool ProbeGrey();
     bool ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out);
+    // The loaded mosaic decoded (bilinear) with the settings' pattern, or the
+    // entry's own phase.
+    void DecodeMosaic(const ImageListEntry& entry);
     // Rows of a frame that is not shifted by whole pixels, through the sampler.
     void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 
@@ -101,6 +109,8 @@ private:
     std::string error_;
     StackRawReading rawReading_;
     bool grey_ = false;
+    // The frames are mosaics of the settings' Bayer pattern, decoded as read.
+    bool mosaic_ = false;
     // The grey frames' files, opened when first read and kept open.
     std::vector<std::unique_ptr<FitsBandReader>> bands_;
     std::vector<uint16_t> samples_;

@@ -2069,61 +2069,69 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
 // pattern: constant colours written that way come out right in the stack,
 // pixel by pixel, and the description names the window's decoding.
 TEST_F(StackCommandTest, AFrameOfAnotherHeightParityTakesTheOtherRowPhase) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
-    ASSERT_NE(view, nullptr);
-    const int32_t code = 2; // "RG/GB" at the master's first row
-    uint16_t colour[3];
-    colour[kBayerRed] = 1000;
-    colour[kBayerGreen] = 2000;
-    colour[kBayerBlue] = 3000;
-    // The pattern is fixed at the picture's top row.
-    const auto mosaic = [&](int32_t h) {
-        Arry a;
-        MakePixelArray(a, kW, h);
-        const BayerPhase p = BayerPhase::FromCode(((h ^ kH) & 1) ? code ^ 2 : code);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                const uint16_t v = colour[p.ColourAt(x, y)];
-                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
-            }
-        return a;
-    };
-    const int32_t heights[3] = {kH, kH + 1, kH};
-    ImageList& list = view->List();
-    for (uint32_t k = 0; k < list.Count(); ++k) {
-        ImageListEntry* e = list.Entry(k);
-        e->shiftX = e->shiftY = 0;
-        e->SetMarked(k < 3);
-        if (k >= 3) continue;
-        ASSERT_EQ(WriteFitsImage(paths[k], mosaic(heights[k]), false, 0x0001, nullptr,
-                                 FitsWriteOptions{}),
-                  nullptr);
-    }
-    Arry master = mosaic(kH);
-    view->SetLocalImage(master);
-    view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
-                                       kFormatBayer | (code << kFormatMatrixShift));
-    view->Settings().procFlags |= kProcDebayer;
-    BitmapView* before = ResultWindow(view);
-    Stack(view);
-    WaitForJob(view);
-    BitmapView* result = ResultWindow(before ? before : view);
-    ASSERT_NE(result, nullptr);
-    const std::string text = result->Description().Text();
-    EXPECT_NE(text.find(" : Stack(3)"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nDebayer, Matrix " + std::string(kBayerMatrixNames[(code + 2) & 3])),
-              std::string::npos)
-        << text;
-    const Arry& a = result->LocalImage();
-    ASSERT_EQ(a.DimSize(0), kW);
-    ASSERT_EQ(a.DimSize(1), kH);
-    for (int32_t y = 1; y + 1 < kH; ++y)
-        for (int32_t x = 1; x + 1 < kW; ++x) {
-            const dRGB16* p = PixelAt(a, x, y);
-            ASSERT_NEAR(p->r, colour[kBayerRed], 1) << x << ", " << y;
-            ASSERT_NEAR(p->g, colour[kBayerGreen], 1) << x << ", " << y;
-            ASSERT_NEAR(p->b, colour[kBayerBlue], 1) << x << ", " << y;
+    // The frame-by-frame job, and the combined sigma clipping.
+    for (const uint16_t options : {uint16_t(0), uint16_t(kStackSigmaClip)}) {
+        SCOPED_TRACE(options);
+        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | options));
+        ASSERT_NE(view, nullptr);
+        const int32_t code = 2; // "RG/GB" at the master's first row
+        uint16_t colour[3];
+        colour[kBayerRed] = 1000;
+        colour[kBayerGreen] = 2000;
+        colour[kBayerBlue] = 3000;
+        // The pattern is fixed at the picture's top row.
+        const auto mosaic = [&](int32_t h) {
+            Arry a;
+            MakePixelArray(a, kW, h);
+            const BayerPhase p = BayerPhase::FromCode(((h ^ kH) & 1) ? code ^ 2 : code);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const uint16_t v = colour[p.ColourAt(x, y)];
+                    *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                }
+            return a;
+        };
+        const int32_t heights[3] = {kH, kH + 1, kH};
+        ImageList& list = view->List();
+        for (uint32_t k = 0; k < list.Count(); ++k) {
+            ImageListEntry* e = list.Entry(k);
+            e->shiftX = e->shiftY = 0;
+            e->SetMarked(k < 3);
+            if (k >= 3) continue;
+            ASSERT_EQ(WriteFitsImage(paths[k], mosaic(heights[k]), false, 0x0001, nullptr,
+                                     FitsWriteOptions{}),
+                      nullptr);
         }
+        Arry master = mosaic(kH);
+        view->SetLocalImage(master);
+        view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
+                                           kFormatBayer | (code << kFormatMatrixShift));
+        view->Settings().procFlags |= kProcDebayer;
+        BitmapView* before = ResultWindow(view);
+        Stack(view, ReturnKey,
+              options ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                      : std::vector<std::function<void(win::Window&)>>{});
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(before ? before : view);
+        ASSERT_NE(result, nullptr);
+        const std::string text = result->Description().Text();
+        EXPECT_NE(text.find(" : Stack(3)"), std::string::npos) << text;
+        EXPECT_NE(
+            text.find("\r\nDebayer, Matrix " + std::string(kBayerMatrixNames[(code + 2) & 3])),
+            std::string::npos)
+            << text;
+        const Arry& a = result->LocalImage();
+        ASSERT_EQ(a.DimSize(0), kW);
+        ASSERT_EQ(a.DimSize(1), kH);
+        for (int32_t y = 1; y + 1 < kH; ++y)
+            for (int32_t x = 1; x + 1 < kW; ++x) {
+                const dRGB16* p = PixelAt(a, x, y);
+                ASSERT_NEAR(p->r, colour[kBayerRed], 1) << x << ", " << y;
+                ASSERT_NEAR(p->g, colour[kBayerGreen], 1) << x << ", " << y;
+                ASSERT_NEAR(p->b, colour[kBayerBlue], 1) << x << ", " << y;
+            }
+        view->Frame()->EnableWindow(true);
+    }
 }
 
 // Weighting by the alpha channel asks for a fixed weight for every frame without
