@@ -2064,6 +2064,34 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
     }
 }
 
+// "Bilder add&ieren (stacken)..." needs an image on display and a frame in the
+// list besides the master.
+TEST_F(StackCommandTest, StackingNeedsAnImageAndAFrameBesidesTheMaster) {
+    const auto enabled = [](BitmapView& v) {
+        win::CommandEnabler ce;
+        ce.id = CM_BV_STACK;
+        v.EvCommandEnable(ce);
+        return ce.enabled;
+    };
+    BitmapView* view = OpenWindow(0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(enabled(*view));
+    BitmapFrame* bare = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_TRUE(bare && bare->View());
+    // The list without an image.
+    bare->View()->List().Assign(view->List());
+    EXPECT_FALSE(enabled(*bare->View()));
+    // An image with an empty list.
+    Arry image;
+    MakePixelArray(image, kW, kH);
+    bare->View()->SetLocalImage(image);
+    ImageList only;
+    bare->View()->List().Assign(only);
+    EXPECT_FALSE(enabled(*bare->View()));
+    bare->View()->List().Assign(view->List());
+    EXPECT_TRUE(enabled(*bare->View()));
+}
+
 // A Bayer frame whose height parity differs from the master's starts its pixel
 // rows (counted from the bottom) with the other row phase of the window's
 // pattern: constant colours written that way come out right in the stack,
