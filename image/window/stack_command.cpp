@@ -63,11 +63,11 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
     return sw > 0 && sh > 0;
 }
 
-void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
-                     const std::vector<int32_t>* added, const StackResultPlace* place) {
-    if (!source.Client()) return;
+BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
+                            const std::vector<int32_t>* added, const StackResultPlace* place) {
+    if (!source.Client()) return nullptr;
     BitmapFrame* frame = NewBitmapFrame(*source.Client(), -1, nullptr, false, nullptr);
-    if (!frame || !frame->View()) return;
+    if (!frame || !frame->View()) return nullptr;
     BitmapView& result = *frame->View();
     NewStr text;
     text.Assign(description.c_str());
@@ -89,6 +89,18 @@ void OpenStackResult(BitmapView& source, Arry& sum, const std::string& descripti
     result.TakeLocalImageNamed(sum, text);
     // The stack's result is shown whole, however far the sum reaches.
     if (added) result.ZoomToFit(0);
+    return &result;
+}
+
+void StoreRejectedCounts(BitmapView* window, const ImageListFrameSource& frames,
+                         const std::vector<int64_t>& byFrame) {
+    if (!window) return;
+    ImageList& list = window->List();
+    for (size_t f = 0; f < byFrame.size() && f < size_t(frames.Frames()); ++f) {
+        const int32_t slot = frames.Slot(int32_t(f));
+        if (slot >= 0 && uint32_t(slot) < list.Count())
+            list.Entry(uint32_t(slot))->trans.sy = double(byFrame[f]);
+    }
 }
 
 std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count) {
@@ -361,7 +373,9 @@ void BitmapView::CmStack() {
         const std::vector<int32_t> added =
             StackedSlots(source, result.finished ? result.framesUsed : source.Frames());
         const StackResultPlace place{sx, sy, 1.0};
-        if (!asked.resultShown) OpenStackResult(*this, sum, description, &added, &place);
+        if (!asked.resultShown)
+            StoreRejectedCounts(OpenStackResult(*this, sum, description, &added, &place), source,
+                                result.rejectedByFrame);
     } catch (...) {
         ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
     }

@@ -50,8 +50,10 @@ void ShowIntermediate(StackPassContext& context, const StackPassState& state) {
     Arry image;
     MeanPixels(image, state);
     const std::vector<int32_t> added = StackedSlots(*context.frames, context.frames->Frames());
-    OpenStackResult(*context.source, image, context.startLog + context.description + context.limits,
-                    &added);
+    StoreRejectedCounts(OpenStackResult(*context.source, image,
+                                        context.startLog + context.description + context.limits,
+                                        &added),
+                        *context.frames, state.sums->rejectedByFrame);
 }
 
 // The values whose deviation is above the limit (or the limit times their mean),

@@ -1449,6 +1449,24 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
         }
     // The trail of frame 7 (list index 8 in the weight words) lies in the map.
     EXPECT_GT(trail, 30);
+    // The last value of each entry's transformation data counts the frame's
+    // rejected values: the trail's frame has the most (three colours along the
+    // trail at least), in the map's list as in the result's.
+    double most = -1.0, total = 0.0;
+    uint32_t mostAt = 0;
+    for (uint32_t k = 0; k < uint32_t(kFrames); ++k) {
+        const double count = windows[5]->List().Entry(k)->trans.sy;
+        EXPECT_EQ(windows[6]->List().Entry(k)->trans.sy, count) << k;
+        EXPECT_GE(count, 0.0) << k;
+        total += count;
+        if (count > most) {
+            most = count;
+            mostAt = k;
+        }
+    }
+    EXPECT_EQ(mostAt, 7u);
+    EXPECT_GE(most, 3.0 * 30);
+    EXPECT_LT(most, total);
     const std::string text = windows[5]->Description().Text();
     EXPECT_EQ(text.rfind("Rejection-Map  3: light0.fits : Stack(20)", 0), 0u) << text;
     EXPECT_EQ(std::string(windows[1]->Description().Text()).rfind("Rejection-Map light0", 0), 0u);
