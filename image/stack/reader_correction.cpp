@@ -16,7 +16,21 @@ void ApplyCorrectionToReader(CorrIter* correction, ImageFileIter& reader) {
     reader.darkSource = correction->RawDarks();
 }
 
+bool EntryTakesCorrection(const ImageListEntry& entry) {
+    return (entry.format & 0x11) != 0x1;
+}
+
+void ApplyCorrectionToReader(CorrIter* correction, ImageFileIter& reader,
+                             const ImageListEntry& entry) {
+    ApplyCorrectionToReader(correction, reader);
+    if (!EntryTakesCorrection(entry)) reader.darkSource = nullptr;
+}
+
 const char* RawDarkMissed(const ImageFileIter& reader) {
     if (!reader.darkSource || (reader.format & kImageDarkSubtracted)) return nullptr;
     return "Die Bildgröße passt nicht zum Korrekturbild!";
+}
+
+StackRawReading RawReadingOf(const ImageFileIter& reader) {
+    return StackRawReading{reader.raw.gain, reader.raw.offset, reader.raw.bias, reader.format};
 }

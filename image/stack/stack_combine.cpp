@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -374,6 +375,9 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
         }
         BandReader reader{source, options.progress, nullptr, &options.readFailed};
         std::atomic<int64_t> kept{0}, total{0};
+        // The values of each frame the pass rejects.
+        std::vector<int64_t> byFrame(size_t(frames), 0);
+        std::mutex byFrameMutex;
         bool skipped = false;
         for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
             const Band band{y0, std::min(bandRows, h - y0), row};
@@ -403,6 +407,7 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
             moments.assign(bn, ClipMoments{});
             ForValues(band, [&](size_t b, size_t e) {
                 int64_t seen = 0;
+                std::vector<int64_t> rejectedHere(size_t(frames), 0);
                 for (int32_t f = 0; f < frames; ++f) {
                     const float* v = all.data() + size_t(f) * bn;
                     for (size_t i = b; i < e; ++i) {
@@ -413,6 +418,7 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
                             moments[i].Add(x);
                             continue;
                         }
+                        ++rejectedHere[size_t(f)];
                         if (!options.rejectionMap) continue;
                         float& worst = result.rejectedMax[at + i];
                         if (std::isnan(worst) || v[i] > worst) {
@@ -443,6 +449,9 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
                 }
                 kept += k;
                 total += seen;
+                const std::lock_guard<std::mutex> lock(byFrameMutex);
+                for (size_t f = 0; f < byFrame.size(); ++f)
+                    byFrame[f] += rejectedHere[f];
             });
             if (pass == 0 && !started && options.keepFirstMean)
                 std::copy_n(result.values.begin() + std::ptrdiff_t(at), bn,
@@ -457,6 +466,7 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
             result.rejected = keptRejected;
         } else {
             result.rejected = total - kept;
+            result.rejectedByFrame = byFrame;
         }
         StackPassState state;
         state.pass = pass;

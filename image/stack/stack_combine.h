@@ -121,6 +121,8 @@ struct StackCombineResult {
     std::vector<float> values;  // the combined value; not a number where no frame covered
     std::vector<uint16_t> used; // the number of frames that went into each value
     int64_t rejected = 0;       // values left out by clipping
+    // The clipping passes: per frame the values its last completed pass left out.
+    std::vector<int64_t> rejectedByFrame;
     // With keepFirstMean: the first pass's mean (not a number where no frame covered).
     std::vector<float> firstMean;
     // With rejectionMap: per value the largest rejected value (not a number where

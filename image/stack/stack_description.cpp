@@ -60,6 +60,15 @@ std::string StackDescription(const StackDescriptionInput& in) {
         FormatValue(date, int32_t(sizeof date), "[\r\ndd/MM/yyyy hh:mm:ss", in.day, 0, false, 0.0);
         text += date;
     }
+    // Raw data of another kind than camera RAW or MLV frames take the bias.
+    const int32_t kind = in.raw.format & 0x1F;
+    const bool otherRaw = (in.raw.format & 0x50) != 0 && kind != 17 && kind != 21;
+    if (in.raw.gain != 1.0 || in.raw.offset != 0.0 || otherRaw) {
+        text += "\r\n";
+        if (otherRaw) text += Format("Bias = %g, ", double(in.raw.bias));
+        text += Format("Raw Gain = %.4g", in.raw.gain);
+        text += Format(", Offset = %d", int32_t(in.raw.offset));
+    }
     text += in.log;
     if (in.normalGain != 1.0)
         text += Format("\r\nPegelkorrektur nach Summation: x%g", in.normalGain);

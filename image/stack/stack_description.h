@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <string>
 
+// How the frames' reader read RAW data: the gain and offset of the RAW reading,
+// the bias, and the format word of the frame read last.
+struct StackRawReading {
+    double gain = 1.0;
+    double offset = 0.0;
+    int32_t bias = 0;
+    int32_t format = 0;
+};
+
 struct StackDescriptionInput {
     std::string firstPath;      // the master's path, or the first frame's
     int32_t added = 0;          // frames added
@@ -25,6 +34,7 @@ struct StackDescriptionInput {
     // the window's lines (beginning with a line break), the level correction, the
     // frame selection by the list's limits, and the window's own description.
     double day = 0.0;
+    StackRawReading raw{};
     std::string log{};
     double normalGain = 1.0;
     double selectLimit = 0.0;
@@ -34,7 +44,8 @@ struct StackDescriptionInput {
 };
 
 // "name : Stack(n[+b]) aus [f-l], scale", the name being the part behind the last
-// backslash or slash, then the date, the window's lines, the level correction,
+// backslash or slash, then the date, the RAW reading's gain, offset and bias
+// (when they matter), the window's lines, the level correction,
 // the selection and the window's description, ending with a line break.
 std::string StackDescription(const StackDescriptionInput& in);
 // The limits line of sigma clipping: "Sigma-Clipping < kappa Sigma".

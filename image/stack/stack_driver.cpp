@@ -53,6 +53,7 @@ StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, u
                          double scale, bool alignUnaligned)
     : settings_(settings), readOptions_(ListReadOptions(list)), options_(options), scale_(scale),
       bayer_(settings && (settings->format & kFormatBayer)),
+      formatWord_(settings ? settings->format : 0),
       frames_(CollectStackFrames(
           list, (options & (kStackMasterTemplate | kStackCombineMaster)) != 0, alignUnaligned)) {}
 
@@ -119,7 +120,7 @@ int32_t StackDriver::AddNext() {
     if (AtEnd()) return 0;
     StackFrame& f = frames_[size_t(next_)];
     ImageFileIter reader(settings_, &readOptions_);
-    ApplyCorrectionToReader(correction_.get(), reader);
+    ApplyCorrectionToReader(correction_.get(), reader, f.entry);
     if (!reader.Load(f.path.c_str(), f.index, true, 1)) {
         const char* text = reader.ErrorText();
         error_ = text && *text ? text : "Lesefehler!";
@@ -130,6 +131,15 @@ int32_t StackDriver::AddNext() {
         return -1;
     }
     error_.clear();
+    rawReading_ = RawReadingOf(reader);
+    if (accumulator_.weightShift == 8 && !reader.hasAlpha) {
+        // A frame without weights takes a fixed one, as the user says.
+        static int32_t lastWeight = 1;
+        int32_t weight = lastWeight;
+        if (!askFixedWeight || !askFixedWeight(f.path, weight)) return -2;
+        lastWeight = weight;
+        reader.SetFourthWord(uint16_t(std::clamp(weight, 1, 65535)));
+    }
     if (f.needsAlignment && aligner_) {
         const Arry none;
         const Arry* image = reader.GetArray();
@@ -145,12 +155,15 @@ int32_t StackDriver::AddNext() {
     if ((f.entry.format & 0x3) == 0x3) {
         decoder.px = uint8_t((f.entry.format >> 2) & 1);
         decoder.py = uint8_t((f.entry.format >> 3) & 1);
+    } else if (!(f.entry.format & 0x1) && bayer_ && decoder.py <= 1) {
+        reader.InitCursor();
+        if (FlipsRowPhase(reader.CursorHeight(), formatWord_)) decoder.py ^= 1;
     }
     CorrIter none;
     CorrIter& corr = correction_ ? *correction_ : none;
     corr.PrepareForFrame(reader.temperature);
     // A Bayer frame is corrected only when its entry asks for it.
-    const int32_t mode = (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
+    const int32_t mode = EntryTakesCorrection(f.entry) ? int32_t(corr.Mode()) : corr.SetMode(0);
     if (corr.darkOn) corr.dark.Rewind();
     if (corr.flatOn) corr.flat.Rewind();
     bool added;

@@ -9,9 +9,11 @@
 
 #include "core/arrays/arry.h"
 #include "image/stack/image_accumulator.h"
+#include "image/stack/stack_description.h"
 #include "image/stack/stack_list_source.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,11 +50,17 @@ public:
     void SetAligner(std::unique_ptr<StackAligner> aligner);
     StackAligner* Aligner() const { return aligner_.get(); }
 
+    // Weighting by the frames' alpha words: asked for the fixed weight of a
+    // frame without a weight layer (its path; the value offered, changed on
+    // OK); false refuses it, which ends the stack.
+    std::function<bool(const std::string& path, int32_t& weight)> askFixedWeight;
+
     int32_t Frames() const { return int32_t(frames_.size()); }
     bool AtEnd() const { return next_ >= Frames(); }
     // Reads and adds the next frame. 1 added, 0 the accumulator refused it (it
     // counts as discarded), -1 the frame cannot be read (the driver stays on it,
-    // so that the next call tries it again; Error names the reason).
+    // so that the next call tries it again; Error names the reason), -2 the
+    // fixed weight of a frame without weights was refused.
     int32_t AddNext();
     int32_t Added() const { return int32_t(accumulator_.frames); }
     int32_t Discarded() const { return discarded_; }
@@ -64,6 +72,8 @@ public:
     StackFrame& FrameAt(int32_t frame) { return frames_[size_t(frame)]; }
     int32_t Current() const { return next_; }
     const std::string& Error() const { return error_; }
+    // How the reader read the frame read last.
+    const StackRawReading& RawReading() const { return rawReading_; }
 
     // The result as 16-bit pixels (the fourth word the count), normalised with
     // the offset and the level factor; the number of frames in it.
@@ -85,6 +95,9 @@ private:
     uint32_t options_;
     double scale_;
     bool bayer_;
+    // The settings' format word at creation: its odd-height bit is the master's
+    // height parity.
+    uint16_t formatWord_;
     bool shrunkBayerFrame_ = false;
     std::vector<StackFrame> frames_;
     std::vector<int32_t> addedSlots_;
@@ -94,6 +107,7 @@ private:
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
     std::string error_;
+    StackRawReading rawReading_;
     std::unique_ptr<CorrIter> correction_;
     std::unique_ptr<StackAligner> aligner_;
     bool section_ = false;

@@ -2,6 +2,8 @@
 
 #include "core/arrays/arry_cursor.h"
 #include "image/calib/corr_iter.h"
+#include "image/calib/demosaic.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
@@ -42,14 +44,20 @@ std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaste
     return frames;
 }
 
+bool FlipsRowPhase(int32_t height, uint16_t settingsFormat) {
+    // The settings' bit of the window's (the master's) odd height.
+    return (height & 1) != ((settingsFormat & 0x0100) ? 1 : 0);
+}
+
 ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
                                            int32_t width, int32_t height, bool skipMaster,
                                            bool alignUnaligned)
     : settings_(settings), readOptions_(ListReadOptions(list)), width_(width), height_(height),
       fullWidth_(width), fullHeight_(height),
       frames_(CollectStackFrames(list, skipMaster, alignUnaligned)),
-      refused_(frames_.size(), false) {
-    grey_ = !alignUnaligned && ProbeGrey();
+      refused_(frames_.size(), false),
+      mosaic_(settings && (settings->format & kFormatBayer) && !(settings->format & 0x0400)) {
+    grey_ = !alignUnaligned && !mosaic_ && ProbeGrey();
 }
 
 void ImageListFrameSource::SetAligner(StackAligner* aligner) {
@@ -148,7 +156,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
     loaded_ = -1;
     StackFrame& f = frames_[size_t(frame)];
     ImageFileIter reader(settings_, &readOptions_);
-    ApplyCorrectionToReader(correction_, reader);
+    ApplyCorrectionToReader(correction_, reader, f.entry);
     const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
     if (!a) {
         const char* text = reader.ErrorText();
@@ -162,8 +170,10 @@ bool ImageListFrameSource::Load(int32_t frame) {
         return false;
     }
     image_.Copy(*a, 0);
+    rawReading_ = RawReadingOf(reader);
     if (correction_) correction_->PrepareForFrame(reader.temperature);
-    if (correction_ && correction_->Mode() != 0) {
+    // A Bayer frame is corrected only when its entry asks for it.
+    if (correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry)) {
         Arr2DIter cursor;
         cursor.Init(&image_);
         if (!correction_->FitsImage(cursor)) {
@@ -175,10 +185,24 @@ bool ImageListFrameSource::Load(int32_t frame) {
         if (correction_->flatOn) correction_->flat.Rewind();
         correction_->CorrectImage(image_, nullptr);
     }
+    if (mosaic_) DecodeMosaic(f.entry);
     // Aligned once, when the frame is first read; the corrected image shows its stars.
     if (f.needsAlignment && aligner_) refused_[size_t(frame)] = !aligner_->Align(f, image_);
     loaded_ = frame;
     return true;
+}
+
+void ImageListFrameSource::DecodeMosaic(const ImageListEntry& entry) {
+    BayerPhase phase =
+        BayerPhase::FromCode((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
+    if ((entry.format & 0x3) == 0x3) {
+        // The frame's own phase.
+        phase.px = uint8_t((entry.format >> 2) & 1);
+        phase.py = uint8_t((entry.format >> 3) & 1);
+    } else if (!(entry.format & 0x1) && FlipsRowPhase(image_.DimSize(1), settings_->format)) {
+        phase.py ^= 1;
+    }
+    DemosaicBilinear(phase, image_);
 }
 
 void ImageListFrameSource::SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows,

@@ -36,6 +36,11 @@ struct StackFrame {
 std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster,
                                            bool alignUnaligned = false);
 
+// The window's Bayer pattern is anchored at the picture's top row while the
+// pixel rows count from the bottom: a frame whose height parity differs from
+// the master's (the settings' odd-height bit) starts with the other row phase.
+bool FlipsRowPhase(int32_t height, uint16_t settingsFormat);
+
 class ImageListFrameSource : public StackFrameSource {
 public:
     // The frames of the list that stacking takes (the master unless skipMaster),
@@ -73,6 +78,8 @@ public:
     int32_t LoadedWidth() const { return image_.NumDims() == 2 ? image_.DimSize(0) : 0; }
     int32_t LoadedHeight() const { return image_.NumDims() == 2 ? image_.DimSize(1) : 0; }
     const std::string& Error() const { return error_; }
+    // How the reader read the frame read last (the band reader reads no RAW data).
+    const StackRawReading& RawReading() const { return rawReading_; }
 
 private:
     bool Load(int32_t frame);
@@ -81,6 +88,9 @@ private:
     // through the image reader.
     bool ProbeGrey();
     bool ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out);
+    // The loaded mosaic decoded (bilinear) with the settings' pattern, or the
+    // entry's own phase.
+    void DecodeMosaic(const ImageListEntry& entry);
     // Rows of a frame that is not shifted by whole pixels, through the sampler.
     void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 
@@ -97,7 +107,10 @@ private:
     int32_t failed_ = -1;
     Arry image_;
     std::string error_;
+    StackRawReading rawReading_;
     bool grey_ = false;
+    // The frames are mosaics of the settings' Bayer pattern, decoded as read.
+    bool mosaic_ = false;
     // The grey frames' files, opened when first read and kept open.
     std::vector<std::unique_ptr<FitsBandReader>> bands_;
     std::vector<uint16_t> samples_;

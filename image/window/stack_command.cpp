@@ -24,6 +24,7 @@
 #include "image/window/stack_passes.h"
 #include "image/window/stack_progress.h"
 #include "platform/qt/message_box.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 
@@ -62,11 +63,11 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
     return sw > 0 && sh > 0;
 }
 
-void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
-                     const std::vector<int32_t>* added, const StackResultPlace* place) {
-    if (!source.Client()) return;
+BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
+                            const std::vector<int32_t>* added, const StackResultPlace* place) {
+    if (!source.Client()) return nullptr;
     BitmapFrame* frame = NewBitmapFrame(*source.Client(), -1, nullptr, false, nullptr);
-    if (!frame || !frame->View()) return;
+    if (!frame || !frame->View()) return nullptr;
     BitmapView& result = *frame->View();
     NewStr text;
     text.Assign(description.c_str());
@@ -88,6 +89,18 @@ void OpenStackResult(BitmapView& source, Arry& sum, const std::string& descripti
     result.TakeLocalImageNamed(sum, text);
     // The stack's result is shown whole, however far the sum reaches.
     if (added) result.ZoomToFit(0);
+    return &result;
+}
+
+void StoreRejectedCounts(BitmapView* window, const ImageListFrameSource& frames,
+                         const std::vector<int64_t>& byFrame) {
+    if (!window) return;
+    ImageList& list = window->List();
+    for (size_t f = 0; f < byFrame.size() && f < size_t(frames.Frames()); ++f) {
+        const int32_t slot = frames.Slot(int32_t(f));
+        if (slot >= 0 && uint32_t(slot) < list.Count())
+            list.Entry(uint32_t(slot))->trans.sy = double(byFrame[f]);
+    }
 }
 
 std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count) {
@@ -98,7 +111,7 @@ std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t co
 }
 
 void BitmapView::CeStack(win::CommandEnabler& ce) {
-    ce.Enable(List().CountFrames() > 0);
+    ce.Enable(GetSourceArray() != nullptr && List().CountFrames() > 0);
 }
 
 void BitmapView::CmStack() {
@@ -164,6 +177,15 @@ void BitmapView::CmStack() {
             if (section) driver->SetSection(sx, sy, sw, sh);
             driver->SetCorrection(std::move(correction));
             driver->SetAligner(std::move(aligner));
+            driver->askFixedWeight = [this](const std::string& path, int32_t& weight) {
+                const size_t cut = path.find_last_of("\\/");
+                const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
+                IntInputDialog ask(this, title.c_str(),
+                                   "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
+                                   "fester Wert angenommen werden?",
+                                   &weight, 1, 65535, 0);
+                return ask.RunModal() == win::IDOK;
+            };
             if (driver->Frames() == 0) {
                 ShowImageError(
                     "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
@@ -263,7 +285,10 @@ void BitmapView::CmStack() {
         if (combine.mode == StackCombineMode::SigmaClip ||
             combine.mode == StackCombineMode::MeanDeviation) {
             combine.keepFirstMean = false;
-            combine.betweenPasses = [&asked](StackPassState& state) {
+            combine.betweenPasses = [&asked, &in, &source](StackPassState& state) {
+                // Every frame has been read by now: the description names how.
+                in.raw = source.RawReading();
+                asked.description = StackDescription(in);
                 return AskBetweenPasses(asked, state);
             };
         }
@@ -318,7 +343,8 @@ void BitmapView::CmStack() {
         const int32_t needed = (options & kStackMasterTemplate) ? 1 : 2;
         if (endedOnReadError && result.finished && result.framesUsed < needed) return;
         limits = asked.limits;
-        std::string stack = stackText;
+        in.raw = source.RawReading();
+        std::string stack = StackDescription(in);
         if (result.finished) {
             // "Beenden": the frames added so far, clipped by the passes completed.
             in.added = result.framesUsed;
@@ -347,7 +373,9 @@ void BitmapView::CmStack() {
         const std::vector<int32_t> added =
             StackedSlots(source, result.finished ? result.framesUsed : source.Frames());
         const StackResultPlace place{sx, sy, 1.0};
-        if (!asked.resultShown) OpenStackResult(*this, sum, description, &added, &place);
+        if (!asked.resultShown)
+            StoreRejectedCounts(OpenStackResult(*this, sum, description, &added, &place), source,
+                                result.rejectedByFrame);
     } catch (...) {
         ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
     }

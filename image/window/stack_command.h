@@ -38,10 +38,14 @@ struct StackResultPlace {
 // decoded) and a copy of the source's list. With `added` (list slots) the copy
 // marks exactly those frames: the frames that went into the result. With
 // `place` the sections follow the result: shifted by its origin, scaled by its
-// factor.
-void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
-                     const std::vector<int32_t>* added = nullptr,
-                     const StackResultPlace* place = nullptr);
+// factor. The new window, or null.
+BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
+                            const std::vector<int32_t>* added = nullptr,
+                            const StackResultPlace* place = nullptr);
 // The list slots of the first `count` frames of a combined stack, without those
 // the alignment on the fly refused.
 std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count);
+// The clipping passes' count of each frame's rejected values into the window's
+// list: the last value of its entry's transformation data.
+void StoreRejectedCounts(BitmapView* window, const ImageListFrameSource& frames,
+                         const std::vector<int64_t>& byFrame);

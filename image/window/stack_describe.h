@@ -7,6 +7,6 @@ class BitmapView;
 struct StackDescriptionInput;
 
 // The time of the stack, the active section (when only it is stacked), the
-// list's level correction and selection limits, and the window's own
-// description.
+// window's corrections and its Bayer or RAW decoding, the list's level
+// correction and selection limits, and the window's own description.
 void DescribeStackSource(BitmapView& view, uint32_t options, StackDescriptionInput& in);

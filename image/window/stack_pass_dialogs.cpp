@@ -50,8 +50,10 @@ void ShowIntermediate(StackPassContext& context, const StackPassState& state) {
     Arry image;
     MeanPixels(image, state);
     const std::vector<int32_t> added = StackedSlots(*context.frames, context.frames->Frames());
-    OpenStackResult(*context.source, image, context.startLog + context.description + context.limits,
-                    &added);
+    StoreRejectedCounts(OpenStackResult(*context.source, image,
+                                        context.startLog + context.description + context.limits,
+                                        &added),
+                        *context.frames, state.sums->rejectedByFrame);
 }
 
 // The values whose deviation is above the limit (or the limit times their mean),
@@ -277,29 +279,44 @@ StackPassProgress::StackPassProgress(win::Window* parent)
 void StackPassProgress::SetupWindow() {
     SimpleProgressDialog::SetupWindow();
     ShowButtonText();
-    if (win::Window* button = ChildWithId(win::IDOK)) button->ShowWindow(win::SW_HIDE);
 }
 
 void StackPassProgress::CmContinue() {
-    // While the job runs the key that would close the window does nothing.
-    if (paused_) continue_ = true;
+    // Running: a pause after the band being read; waiting: go on.
+    if (paused_)
+        continue_ = true;
+    else
+        pauseAsked_ = true;
 }
 
-StackReadAnswer StackPassProgress::WaitPaused() {
-    if (!IsCreated()) return StackReadAnswer::Cancel;
-    win::Window* button = ChildWithId(win::IDOK);
-    if (button) button->ShowWindow(win::SW_SHOW);
+bool StackPassProgress::Wait() {
     paused_ = true;
     continue_ = false;
     skip_ = false;
     finish_ = false;
+    SetDlgItemText(win::IDOK, "&Fortsetzen");
     // Only the running band is held while the job waits.
     while (IsCreated() && !continue_ && !skip_ && !finish_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     paused_ = false;
+    pauseAsked_ = false;
+    if (!IsCreated()) return false;
+    SetDlgItemText(win::IDOK, "&Pause");
+    return std::exchange(continue_, false);
+}
+
+bool StackPassProgress::Advance(int32_t delta) {
+    if (!SimpleProgressDialog::Advance(delta)) return false;
+    if (!pauseAsked_) return true;
+    // The finish or skip asked while waiting is taken by the job right after.
+    Wait();
+    return IsCreated();
+}
+
+StackReadAnswer StackPassProgress::WaitPaused() {
     if (!IsCreated()) return StackReadAnswer::Cancel;
-    if (button) button->ShowWindow(win::SW_HIDE);
-    const bool retry = std::exchange(continue_, false);
+    const bool retry = Wait();
+    if (!IsCreated()) return StackReadAnswer::Cancel;
     skip_ = false;
     finish_ = false;
     return retry ? StackReadAnswer::Retry : StackReadAnswer::Finish;

@@ -45,11 +45,18 @@ SigmaExportValues& StackSigmaExport();
 // reads "&Beenden" (finish the stack with what has been added so far,
 // StackCombineOptions::finishNow) and, during the mean-deviation passes after
 // the first, "&Überspringen" (end the running pass early,
-// StackCombineOptions::skipPass).
+// StackCombineOptions::skipPass). "&Pause" halts the job after the frame band
+// being read; the button then reads "&Fortsetzen" until the user continues,
+// finishes (or skips) or cancels.
 class StackPassProgress : public SimpleProgressDialog {
 public:
     explicit StackPassProgress(win::Window* parent);
     VQ_DECLARE_RESPONSE_TABLE(StackPassProgress);
+
+    // Moves the bar and lets waiting messages through; after a click on
+    // "&Pause" the job waits here (nothing more than the running band is held).
+    // False when the window was closed (cancelled).
+    bool Advance(int32_t delta) override;
 
     // The button skips the running pass (or finishes the stack); forgets an
     // earlier click.
@@ -73,7 +80,11 @@ private:
     void CmButton();
     void CmContinue();
     void ShowButtonText();
+    // Waits until "&Fortsetzen" (true), the finish or skip button or the window's
+    // end (false); a finish or skip stays asked for the job to take.
+    bool Wait();
     bool paused_ = false;
+    bool pauseAsked_ = false;
     bool continue_ = false;
     bool offered_ = false;
     bool skip_ = false;

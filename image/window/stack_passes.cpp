@@ -156,5 +156,5 @@ void OpenRejectionMap(BitmapView& source, const StackCombineResult& result,
     }
     text += description + "\r\n" + limits + kMapText;
     const std::vector<int32_t> added = StackedSlots(frames, frames.Frames());
-    OpenStackResult(source, map, text, &added);
+    StoreRejectedCounts(OpenStackResult(source, map, text, &added), frames, result.rejectedByFrame);
 }

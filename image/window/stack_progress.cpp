@@ -34,7 +34,10 @@ public:
     int Step() override {
         if (driver_->AtEnd()) return kStepDone;
         const int32_t discardedBefore = driver_->Discarded();
-        if (driver_->AddNext() < 0) {
+        const int32_t added = driver_->AddNext();
+        // The fixed weight of a frame without weights was refused.
+        if (added == -2) return kStepCancelled;
+        if (added < 0) {
             // The driver stays on the frame: continuing reads it again.
             FileErrorBox(this, driver_->Path(driver_->Current()).c_str(), driver_->Error().c_str(),
                          nullptr, 0);
@@ -83,6 +86,7 @@ private:
         }
         StackDescriptionInput in = description_;
         in.added = driver_->Added();
+        in.raw = driver_->RawReading();
         if (master_.NumDims() == 2) {
             ImageAccumulator& sums = driver_->Accumulator();
             sums.Normalise(offset_, gain_);

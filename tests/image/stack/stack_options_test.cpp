@@ -135,4 +135,31 @@ TEST(StackDescriptionTest, SelectionLevelAndTheWindowsDescription) {
     EXPECT_EQ(StackDescription(one), "a.fits : Mix(0..0, 1) : b.fits\r\n");
 }
 
+// Behind the date the RAW reading: its gain and offset when they are not 1 and
+// 0, and the bias for raw data that are neither camera RAW (17) nor MLV (21)
+// frames.
+TEST(StackDescriptionTest, TheRawReadingsGainOffsetAndBias) {
+    struct Case {
+        StackRawReading raw;
+        std::string line;
+    } cases[] = {
+        {{1.0, 0.0, 100, 2}, ""},                                          // FITS
+        {{1.0, 0.0, 100, 17 | 0x200 | 0x40}, ""},                          // camera RAW
+        {{1.0, 0.0, 100, 21}, ""},                                         // MLV
+        {{1.0, 0.0, 100, 18}, "\r\nBias = 100, Raw Gain = 1, Offset = 0"}, // raw camera frame
+        {{1.0, 0.0, 64, 2 | 0x40}, "\r\nBias = 64, Raw Gain = 1, Offset = 0"},
+        {{2.5, -3.7, 100, 17}, "\r\nRaw Gain = 2.5, Offset = -3"},
+        {{1.23456, 0.0, 0, 2}, "\r\nRaw Gain = 1.235, Offset = 0"},
+    };
+    for (const Case& c : cases) {
+        StackDescriptionInput in;
+        in.firstPath = "a.fits";
+        in.added = 3;
+        in.raw = c.raw;
+        in.log = "\r\nDark: x";
+        EXPECT_EQ(StackDescription(in), "a.fits : Stack(3)" + c.line + "\r\nDark: x\r\n")
+            << c.raw.format;
+    }
+}
+
 } // namespace

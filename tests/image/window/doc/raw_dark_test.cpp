@@ -314,6 +314,52 @@ TEST_F(RawDarkTest, StackedFramesTakeTheRawDarkOnce) {
     }
 }
 
+// A frame whose list entry keeps it from calibration (a Bayer frame without
+// the correction flag) is read without the RAW dark, in the combined mean and
+// in the frame-by-frame job: the stack equals that of the corrected frames with
+// that one frame as it is.
+TEST_F(RawDarkTest, AFrameNotToBeCalibratedTakesNoRawDark) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    const auto list = [this](BitmapView& target, const std::vector<std::string>& names) {
+        std::string buffer;
+        for (const std::string& name : names)
+            buffer += Path(name) + '\0';
+        buffer += '\0';
+        ImageList& l = target.List();
+        l.AddFromBuffer(buffer.data(), uint32_t(names.size()));
+        for (uint32_t s = 0; s < l.Count(); ++s) {
+            l.Entry(s)->SetMarked(true);
+            l.Entry(s)->deviation = 256;
+        }
+        l.master = 0;
+        // A Bayer frame with its own phase, not to be calibrated.
+        l.Entry(1)->format = 0x3;
+    };
+    BitmapView& window = NewWindow();
+    window.Settings().decoding = 1;
+    Open(window, Path("light0.dng"));
+    MakeMasterDark(window,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(window.IsRawMarked());
+    list(window, {"light0.dng", "light1.dng", "light2.dng"});
+    BitmapView* stacked = Stack(window);
+    ASSERT_NE(stacked, nullptr) << (driver.Boxes().empty() ? "" : driver.Boxes().back().text);
+    BitmapView* doubled = Stack(window, true);
+    ASSERT_NE(doubled, nullptr);
+
+    BitmapView& reference = NewWindow();
+    reference.Settings().decoding = 1;
+    Open(reference, Path("diff0.dng"));
+    list(reference, {"diff0.dng", "light1.dng", "diff2.dng"});
+    BitmapView* expected = Stack(reference);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(Differing(stacked->LocalImage(), expected->LocalImage()), 0);
+    BitmapView* expectedDoubled = Stack(reference, true);
+    ASSERT_NE(expectedDoubled, nullptr);
+    EXPECT_EQ(Differing(doubled->LocalImage(), expectedDoubled->LocalImage()), 0);
+}
+
 // The frames' size must be the dark's: a frame of another size stops the stack
 // with the correction's message instead of being added without the dark.
 TEST_F(RawDarkTest, AFrameTheRawDarkDoesNotFitStopsTheStack) {

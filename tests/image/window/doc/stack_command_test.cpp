@@ -32,12 +32,14 @@
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
 #include <fitsio.h>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
@@ -1447,6 +1449,24 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
         }
     // The trail of frame 7 (list index 8 in the weight words) lies in the map.
     EXPECT_GT(trail, 30);
+    // The last value of each entry's transformation data counts the frame's
+    // rejected values: the trail's frame has the most (three colours along the
+    // trail at least), in the map's list as in the result's.
+    double most = -1.0, total = 0.0;
+    uint32_t mostAt = 0;
+    for (uint32_t k = 0; k < uint32_t(kFrames); ++k) {
+        const double count = windows[5]->List().Entry(k)->trans.sy;
+        EXPECT_EQ(windows[6]->List().Entry(k)->trans.sy, count) << k;
+        EXPECT_GE(count, 0.0) << k;
+        total += count;
+        if (count > most) {
+            most = count;
+            mostAt = k;
+        }
+    }
+    EXPECT_EQ(mostAt, 7u);
+    EXPECT_GE(most, 3.0 * 30);
+    EXPECT_LT(most, total);
     const std::string text = windows[5]->Description().Text();
     EXPECT_EQ(text.rfind("Rejection-Map  3: light0.fits : Stack(20)", 0), 0u) << text;
     EXPECT_EQ(std::string(windows[1]->Description().Text()).rfind("Rejection-Map light0", 0), 0u);
@@ -2062,6 +2082,280 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
     }
 }
 
+// "Bilder add&ieren (stacken)..." needs an image on display and a frame in the
+// list besides the master.
+TEST_F(StackCommandTest, StackingNeedsAnImageAndAFrameBesidesTheMaster) {
+    const auto enabled = [](BitmapView& v) {
+        win::CommandEnabler ce;
+        ce.id = CM_BV_STACK;
+        v.EvCommandEnable(ce);
+        return ce.enabled;
+    };
+    BitmapView* view = OpenWindow(0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(enabled(*view));
+    BitmapFrame* bare = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_TRUE(bare && bare->View());
+    // The list without an image.
+    bare->View()->List().Assign(view->List());
+    EXPECT_FALSE(enabled(*bare->View()));
+    // An image with an empty list.
+    Arry image;
+    MakePixelArray(image, kW, kH);
+    bare->View()->SetLocalImage(image);
+    ImageList only;
+    bare->View()->List().Assign(only);
+    EXPECT_FALSE(enabled(*bare->View()));
+    bare->View()->List().Assign(view->List());
+    EXPECT_TRUE(enabled(*bare->View()));
+}
+
+// A Bayer frame whose height parity differs from the master's starts its pixel
+// rows (counted from the bottom) with the other row phase of the window's
+// pattern: constant colours written that way come out right in the stack,
+// pixel by pixel, and the description names the window's decoding.
+TEST_F(StackCommandTest, AFrameOfAnotherHeightParityTakesTheOtherRowPhase) {
+    // The frame-by-frame job, and the combined sigma clipping.
+    for (const uint16_t options : {uint16_t(0), uint16_t(kStackSigmaClip)}) {
+        SCOPED_TRACE(options);
+        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | options));
+        ASSERT_NE(view, nullptr);
+        const int32_t code = 2; // "RG/GB" at the master's first row
+        uint16_t colour[3];
+        colour[kBayerRed] = 1000;
+        colour[kBayerGreen] = 2000;
+        colour[kBayerBlue] = 3000;
+        // The pattern is fixed at the picture's top row.
+        const auto mosaic = [&](int32_t h) {
+            Arry a;
+            MakePixelArray(a, kW, h);
+            const BayerPhase p = BayerPhase::FromCode(((h ^ kH) & 1) ? code ^ 2 : code);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const uint16_t v = colour[p.ColourAt(x, y)];
+                    *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                }
+            return a;
+        };
+        const int32_t heights[3] = {kH, kH + 1, kH};
+        ImageList& list = view->List();
+        for (uint32_t k = 0; k < list.Count(); ++k) {
+            ImageListEntry* e = list.Entry(k);
+            e->shiftX = e->shiftY = 0;
+            e->SetMarked(k < 3);
+            if (k >= 3) continue;
+            ASSERT_EQ(WriteFitsImage(paths[k], mosaic(heights[k]), false, 0x0001, nullptr,
+                                     FitsWriteOptions{}),
+                      nullptr);
+        }
+        Arry master = mosaic(kH);
+        view->SetLocalImage(master);
+        view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
+                                           kFormatBayer | (code << kFormatMatrixShift));
+        view->Settings().procFlags |= kProcDebayer;
+        BitmapView* before = ResultWindow(view);
+        Stack(view, ReturnKey,
+              options ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                      : std::vector<std::function<void(win::Window&)>>{});
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(before ? before : view);
+        ASSERT_NE(result, nullptr);
+        const std::string text = result->Description().Text();
+        EXPECT_NE(text.find(" : Stack(3)"), std::string::npos) << text;
+        EXPECT_NE(
+            text.find("\r\nDebayer, Matrix " + std::string(kBayerMatrixNames[(code + 2) & 3])),
+            std::string::npos)
+            << text;
+        const Arry& a = result->LocalImage();
+        ASSERT_EQ(a.DimSize(0), kW);
+        ASSERT_EQ(a.DimSize(1), kH);
+        for (int32_t y = 1; y + 1 < kH; ++y)
+            for (int32_t x = 1; x + 1 < kW; ++x) {
+                const dRGB16* p = PixelAt(a, x, y);
+                ASSERT_NEAR(p->r, colour[kBayerRed], 1) << x << ", " << y;
+                ASSERT_NEAR(p->g, colour[kBayerGreen], 1) << x << ", " << y;
+                ASSERT_NEAR(p->b, colour[kBayerBlue], 1) << x << ", " << y;
+            }
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// Weighting by the alpha channel asks for a fixed weight for every frame without
+// one, titled with its file name and offering the last answer: 3 typed for the
+// second frame, taken again with Return for the third and fourth, gives the
+// weighted mean (1000 × 1 + 3 × (2000 + 3000 + 4000)) / 10 = 2800; Escape on
+// the question ends the stack without a result.
+TEST_F(StackCommandTest, FramesWithoutWeightsTakeTheFixedWeightAsked) {
+    for (int32_t k = 0; k < 4; ++k) {
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        const uint16_t v = uint16_t(1000 * (k + 1));
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                PixelAt(a, x, y)->tag = 1;
+            }
+        // Only the first frame carries weights.
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, k == 0, 0, nullptr, FitsWriteOptions{}),
+                  nullptr);
+    }
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse);
+        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->HasWeights());
+        for (uint32_t k = 0; k < view->List().Count(); ++k) {
+            ImageListEntry* e = view->List().Entry(k);
+            e->shiftX = e->shiftY = 0;
+            e->SetMarked(k < 4);
+        }
+        std::vector<std::string> titles, offered;
+        const auto answer = [&](const char* typed, bool ok) {
+            return [&, typed, ok](win::Window& w) {
+                auto& dialog = static_cast<win::Dialog&>(w);
+                titles.push_back(dialog.GetWindowText());
+                offered.push_back(dialog.GetDlgItemText(IDC_INPUT_EDIT));
+                if (*typed) win::TestDriver::TypeText(dialog, IDC_INPUT_EDIT, typed);
+                win::TestDriver::PressKey(dialog, ok ? Qt::Key_Return : Qt::Key_Escape);
+            };
+        };
+        std::vector<std::function<void(win::Window&)>> questions;
+        if (refuse)
+            questions = {answer("", false)};
+        else
+            questions = {answer("3", true), answer("", true), answer("", true)};
+        BitmapView* before = ResultWindow(view);
+        Stack(
+            view,
+            [](win::Window& w) {
+                win::TestDriver::Click(w, kStackOptionsFirstBox + 10); // weights by alpha
+                win::TestDriver::PressKey(w, Qt::Key_Return);
+            },
+            questions);
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(before ? before : view);
+        if (refuse) {
+            ASSERT_EQ(titles.size(), 1u);
+            EXPECT_EQ(titles[0], "light1.fits");
+            EXPECT_EQ(offered[0], "3"); // the answer of the run before
+            EXPECT_EQ(result, before);
+            continue;
+        }
+        ASSERT_EQ(titles.size(), 3u);
+        EXPECT_EQ(titles[0], "light1.fits");
+        EXPECT_EQ(titles[2], "light3.fits");
+        EXPECT_EQ(offered[1], "3");
+        ASSERT_NE(result, nullptr);
+        ASSERT_NE(result, before);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                ASSERT_EQ(PixelAt(result->LocalImage(), x, y)->r, 2800) << x << ", " << y;
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// "&Pause" in the progress window halts the stack after the band being read:
+// the button reads "&Fortsetzen" and the bar stands still. Continuing (the key
+// Alt+F) gives the same result as a stack that was never paused; "&Beenden"
+// while it waits finishes with the frames read so far (exactly they marked);
+// "&Abbrechen" leaves no result. In the plain mean and in sigma clipping.
+TEST_F(StackCommandTest, PauseHaltsTheStackUntilItContinuesFinishesOrCancels) {
+    struct Case {
+        uint16_t options;
+        const char* answer; // while the job waits
+    };
+    for (const Case& c :
+         {Case{0, "&Fortsetzen"}, Case{kStackSigmaClip, "&Fortsetzen"}, Case{0, "&Beenden"},
+          Case{kStackSigmaClip, "&Beenden"}, Case{0, "&Abbrechen"}}) {
+        SCOPED_TRACE(std::string(c.answer) + (c.options ? " sigma" : " mean"));
+        const bool sigma = c.options != 0;
+        const std::string answer = c.answer;
+        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ASSERT_NE(view, nullptr);
+        // The stack without a pause, for comparison.
+        Stack(view, ReturnKey,
+              sigma ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                    : std::vector<std::function<void(win::Window&)>>{});
+        BitmapView* clean = ResultWindow(view);
+        ASSERT_NE(clean, nullptr);
+        view->Frame()->EnableWindow(true);
+
+        bool paused = false, stoodStill = false;
+        int32_t ticks = 0, waited = 0;
+        QString position;
+        QTimer clicker;
+        clicker.setInterval(0);
+        // The progress position text, which stands still while the job waits.
+        const auto positionText = [](QWidget* window) {
+            const QList<QLabel*> labels = window->findChildren<QLabel*>();
+            return labels.isEmpty() ? QString() : labels[0]->text();
+        };
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (!paused) {
+                QPushButton* pause = StackProgressButton("&Pause");
+                if (!pause || ++ticks < 4) return;
+                // The job halts at the next band: the button reads "&Fortsetzen".
+                QTest::mouseClick(pause, Qt::LeftButton);
+                paused = true;
+                return;
+            }
+            QPushButton* resume = StackProgressButton("&Fortsetzen");
+            if (!resume) return;
+            QWidget* window = resume->window();
+            if (waited++ == 0) {
+                position = positionText(window);
+                return;
+            }
+            if (waited < 30) return;
+            clicker.stop();
+            stoodStill = positionText(window) == position;
+            if (answer == "&Fortsetzen") {
+                QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+                return;
+            }
+            QPushButton* b = StackProgressButton(c.answer);
+            ASSERT_NE(b, nullptr);
+            QTest::mouseClick(b, Qt::LeftButton);
+        });
+        clicker.start();
+        // Sigma clipping asks between its passes unless it was ended before.
+        Stack(view, ReturnKey,
+              sigma && answer == "&Fortsetzen"
+                  ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                  : std::vector<std::function<void(win::Window&)>>{});
+        clicker.stop();
+        EXPECT_TRUE(paused);
+        EXPECT_GE(waited, 30);
+        EXPECT_TRUE(stoodStill);
+        EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+        BitmapView* result = ResultWindow(clean);
+        if (answer == "&Abbrechen") {
+            EXPECT_EQ(result, nullptr);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        const std::string text = result->Description().Text();
+        if (answer == "&Fortsetzen") {
+            EXPECT_NE(text.find(" : Stack(20)"), std::string::npos) << text;
+            const Arry& a = result->LocalImage();
+            ASSERT_EQ(a.DimSize(0), kW);
+            ASSERT_EQ(a.DimSize(1), kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    for (int32_t ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(PixelAt(a, x, y)->Word(ch),
+                                  PixelAt(clean->LocalImage(), x, y)->Word(ch))
+                            << x << ", " << y;
+            continue;
+        }
+        const int32_t frames = StackedFrames(text);
+        EXPECT_GE(frames, 1) << text;
+        EXPECT_LT(frames, kFrames) << text;
+        for (uint32_t s = 0; s < result->List().Count(); ++s)
+            EXPECT_EQ(result->List().Entry(s)->IsMarked(), int32_t(s) < frames) << s;
+    }
+}
+
 // With temperature interpolation each frame loses the dark derived for its own
 // sensor temperature: the dark of 400 at 20 °C doubles every 5 °C, so the frame
 // at 25 °C loses 800, the one at 15 °C 200 and the one at 20 °C 400, in the
@@ -2167,6 +2461,13 @@ TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDesc
         list.darkDifferenceLimit = 512; // 2
         list.darkIntensityLimit = 1024; // 4
         view->Description().Assign("Serie vom Dach");
+        // The RAW reading's gain and offset, and a dark every frame goes through.
+        view->Settings().rawGain = 1.5;
+        view->Settings().rawOffset = 12.0;
+        MasterFrame& dark = *view->GetMaster(kMasterDark);
+        dark.image = HalvesImage(0, 0);
+        dark.name.Assign("Dach-Dark");
+        view->Settings().procFlags |= kProcDarkSubtraction;
         // Used with "Auch nicht markierte Bilder", so marked in the result's list.
         list.Entry(3)->SetMarked(false);
         BitmapView* before = ResultWindow(view);
@@ -2187,6 +2488,10 @@ TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDesc
         EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(date[2])) && date[4] == '/' &&
                     date[7] == '/' && date[12] == ' ' && date[15] == ':')
             << text;
+        // Behind the date the RAW reading, then the window's corrections.
+        const std::string raw =
+            "\r\nRaw Gain = 1.5, Offset = 12\r\n\r\nDark: (intern) \"Dach-Dark\"";
+        EXPECT_EQ(text.substr(head.size() + 21, raw.size()), raw) << text;
         EXPECT_NE(text.find("\r\nPegelkorrektur nach Summation: x2\r\nAuswahl: Limit = 1.5 (aus "
                             "allen ausgerichteten), bei Abweichung < 2 für Hintergrund bis "
                             "Helligkeit 4\r\n\r\nSerie vom Dach"),
