@@ -447,6 +447,9 @@ public:
     // display may go. The active section stays active. True when changed.
     bool SelectMasterEntry(int32_t n, bool ask);
     void CmCopyBitmap();
+    // The display bitmap on the clipboard; false without one or when the
+    // clipboard refused it (the message shown).
+    bool CopyDisplayBitmap();
     // The clipboard (image_clipboard.cpp): the whole document in the private
     // format of image-processing records; the paste of everything (18219) or
     // of the image only (18237).

@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -75,7 +76,9 @@ int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
     std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
                                       std::unique_ptr<Arry>(arrays[1]),
                                       std::unique_ptr<Arry>(arrays[2])};
-    if (!error) {
+    if (error == kClipNoArraysText) {
+        error = "Kein geeignetes Datenformat!";
+    } else if (!error) {
         error = "Kein 2D-Feld gefunden!";
         for (auto& a : owned)
             if (a && a->NumDims() == 2) {
@@ -89,18 +92,29 @@ int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
         PasteError(frame_, error);
         return 0;
     }
+    // An array without a data set is named by the container's text.
+    if (title.IsEmpty()) XtdClipbdFile(GetHandle(), format).GetText(title);
     return 1;
 }
 
 bool BitmapView::PasteImage() {
+    const bool record = FindClipboardFormat() == kClipBitmapView;
     Arry image;
     NewStr title;
     const int32_t code = ReadClipboardImage(image, title);
     if (code == 0) return false;
-    if (!title.IsEmpty())
+    if (record) {
+        // The image of a whole image-processing record: its description first,
+        // the window's own behind it.
+        std::string text = title.IsEmpty() ? "Bild aus Zwischenablage" : title.Text();
+        if (!description_.IsEmpty())
+            text += std::string("\r\n eingefügt in: \r\n") + description_.Text();
+        description_.Assign(text.c_str());
+    } else if (!title.IsEmpty()) {
         description_.Assign(title.Text());
-    else if (description_.IsEmpty())
+    } else if (description_.IsEmpty()) {
         description_.Assign("(Zwischenablage)");
+    }
     localImage_.Swap(image);
     UseLocalImage(false, false);
     DetectImageFormat();
@@ -119,13 +133,16 @@ void BitmapView::CmPaste(win::UINT id) {
 }
 
 bool BitmapView::PasteAll(bool imageOnly) {
+    if (imageOnly) return PasteImage();
     // An array of four edge distances per row is a region list.
-    if (!imageOnly && ClipboardHoldsRegionTable(*this)) {
+    if (ClipboardHoldsRegionTable(*this)) {
         CmPasteRegionList();
         return true;
     }
-    if (!imageOnly && FindClipboardFormat() == kClipImageList) return PasteImageList(*this);
-    if (FindClipboardFormat() != kClipBitmapView || imageOnly) return PasteImage();
+    const int32_t format = FindClipboardFormat();
+    if (format == kClipImageList) return PasteImageList(*this);
+    if (format == kClipColorSettings) return PasteSettings(*this);
+    if (format != kClipBitmapView) return PasteImage();
     // The whole document of another window (or of this one) replaces this one's.
     XtdClipbdFile clip(GetHandle(), kClipBitmapView);
     const char* error = clip.OpenError();
