@@ -81,6 +81,10 @@ inline constexpr uint16_t kFormatOddHeight = 0x0100;
 // The fourth pixel word of an image without weights.
 inline constexpr uint16_t kNoWeightTag = 0xBF8D;
 
+// The colour of the Bayer mosaic site at x, y (rows from the bottom) for the
+// format word's phase: 0 red, 1 green, 2 blue; -1 when the word has no mosaic.
+int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y);
+
 // Image sources.
 enum ImageSource : int32_t {
     kSourceLocal = 0,
@@ -490,6 +494,9 @@ public:
     double ScaleY() const { return scaleY_; }
     // The client area less the scroll bars shown.
     void ClientSize(int32_t& w, int32_t& h) const;
+    // The horizontal and vertical scale at which a picture of w x h pixels is
+    // shown now: stretched to the window in zoom-to-window mode, else the zoom.
+    void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const;
     void ScrollTo(int32_t x, int32_t y);
     // The file the view reads when it is reloaded (the image file opened last).
     const std::string& ImagePath() const { return loadedPath_; }
@@ -558,6 +565,7 @@ protected:
     bool NativeEvent(QWidget* target, QEvent* event) override;
     win::LRESULT EvSize(win::WPARAM type, win::LPARAM size);
     win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);
