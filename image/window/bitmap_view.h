@@ -471,6 +471,10 @@ public:
     // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
     // a bitmap; the title of a private item into `title`.
     int32_t ReadClipboardImage(Arry& target, NewStr& title);
+    // The first picture of a data-set object on the clipboard, or of the
+    // container of a private format; null, or the error text.
+    const char* ReadDataSetObjectImage(Arry& target, NewStr& title);
+    const char* ReadContainerImage(int32_t format, Arry& target, NewStr& title);
     // Files dropped on the window (image_drop.cpp).
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The list of the chosen files with entry 0 shown; false when it could not be.

@@ -357,4 +357,42 @@ TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
     EXPECT_STREQ(other->Description().Text(), "Bild aus Zwischenablage");
 }
 
+// Data sets on the clipboard: the first picture among them, in their order,
+// named by its data set; a set of curves alone gives none.
+TEST_F(ClipboardCommandsTest, CtrlVTakesTheFirstPictureAmongTheDataSets) {
+    view->SetLocalImage(Picture(6, 4));
+    Settle();
+    Arry x, y;
+    x.Construct1D(kArryDouble, 5);
+    y.Construct1D(kArryDouble, 5);
+    Arry z;
+    const int32_t sizes[2] = {7, 3};
+    z.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < 21; ++i)
+        reinterpret_cast<double*>(z.Data())[i] = 1000.0 * i;
+    const auto put = [&](bool withPicture) {
+        XtdClipbdFile clip;
+        const Arry* curve[2] = {&x, &y};
+        ASSERT_EQ(clip.WriteDataSetArrays(curve, 2, 0, "Kurve", 0), nullptr);
+        if (withPicture) {
+            const Arry* picture[3] = {&x, &y, &z};
+            ASSERT_EQ(clip.WriteDataSetArrays(picture, 3, 0, "Aufnahme", 0), nullptr);
+        }
+        ASSERT_EQ(clip.CopyToClipboard(view->GetHandle(), nullptr, kClipDataSet), nullptr);
+    };
+    put(false);
+    driver.AnswerNextBox(win::IDOK);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Kein 2D-Feld gefunden!");
+    EXPECT_EQ(view->LocalImage().DimSize(0), 6);
+
+    put(true);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+    ASSERT_EQ(view->LocalImage().DimSize(0), 7);
+    ASSERT_EQ(view->LocalImage().DimSize(1), 3);
+    EXPECT_STREQ(view->Description().Text(), "Aufnahme");
+}
+
 } // namespace
