@@ -783,7 +783,12 @@ void BitmapView::ResetStarList(int32_t a) {
 }
 
 void BitmapView::DeactivateList(bool silent) {
-    (void)silent;
+    // A list of frames no longer decides what the window shows: the person is told.
+    if (!silent && list_.active && list_.Count() > 0)
+        win::ShowMessageBox(IsCreated() ? static_cast<win::Window*>(this) : nullptr,
+                            "Achtung: Die Bilderliste wurde deaktiviert!",
+                            "Bearbeitetes Bild lokal verwenden",
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
     list_.active = false;
 }
 

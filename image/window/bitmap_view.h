@@ -242,8 +242,8 @@ public:
     void DetectImageFormat();
     void CheckWeights();
     void ResetStarList(int32_t a);
-    // The list is switched off; warns unless silent. (The warning text belongs to
-    // the image selection.)
+    // The list is switched off; unless silent, a list that was on with entries
+    // says so first.
     void DeactivateList(bool silent);
     // The dark, flat and bias offsets into the image (reader crop) cleared.
     void ClearViewOffsets();

@@ -395,4 +395,23 @@ TEST_F(ClipboardCommandsTest, CtrlVTakesTheFirstPictureAmongTheDataSets) {
     EXPECT_STREQ(view->Description().Text(), "Aufnahme");
 }
 
+// A bitmap pasted into a window whose list of frames is on: the list is
+// switched off, and the person is told once.
+TEST_F(ClipboardCommandsTest, PastingOverAListSwitchesItOffWithAWarning) {
+    view->List().AddFromBuffer("/nacht/a.fits", 1);
+    view->List().AddFromBuffer("/nacht/b.fits", 1);
+    view->List().active = true;
+    QGuiApplication::clipboard()->setImage(QImage(8, 4, QImage::Format_RGB32));
+    Settle();
+    driver.AnswerNextBox(win::IDOK);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Achtung: Die Bilderliste wurde deaktiviert!");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bearbeitetes Bild lokal verwenden");
+    EXPECT_FALSE(view->List().active);
+    EXPECT_EQ(view->LocalImage().DimSize(0), 8);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+}
+
 } // namespace
