@@ -8,9 +8,12 @@
 #include "platform/base/drop_handle.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
 
 #include "uikit/dialogs/hdialog.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -63,6 +66,14 @@ private:
 
 VQ_DEFINE_RESPONSE_TABLE(DropDialog, HDialog,
                          win::OnCommandRange<&DropDialog::CmChoice>(kFirstChoice, kLastChoice))
+
+// A command file of the command language, by its extension.
+bool IsCommandFile(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".dcm";
+}
 
 } // namespace
 
@@ -150,6 +161,10 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     if (files.empty()) {
         win::ShowMessageBox(frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
+    } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) && client_) {
+        // A command file is run in the command-line window.
+        SetFocus();
+        client_->Send(shell::WM_RUNCOMMANDTEXT, 0, reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
         ComputeMaster(kMasterDark, files, ctrl);
     } else if (ctrl) {
