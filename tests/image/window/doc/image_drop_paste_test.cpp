@@ -224,6 +224,29 @@ TEST_F(ImageDropPasteTest, ADroppedCommandFileRunsUnlessCtrlIsHeld) {
     ClearCommandVariables(3);
 }
 
+// Project files among dropped light frames are asked about: No leaves them
+// out, Yes takes them, Cancel takes nothing.
+TEST_F(ImageDropPasteTest, ProjectFilesAmongTheLightFramesAreAskedAbout) {
+    const std::string picture = WritePicture("licht.fits", 16, 12, 100);
+    const std::string project = (folder / "nacht.dpr").string();
+    std::ofstream(project) << "x";
+    BitmapView& view = NewWindow();
+    driver.AnswerNextBox(win::IDNO);
+    Drop(view, {picture, project}, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Auch Projekt-Dateien in die Bilderliste aufnehmen?");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bilder-Liste laden oder einfügen");
+    ASSERT_EQ(view.List().Count(), 1u);
+    EXPECT_STREQ(view.List().Name(0), picture.c_str());
+    driver.AnswerNextBox(win::IDCANCEL);
+    Drop(view, {picture, project}, Qt::ControlModifier);
+    EXPECT_EQ(view.List().Count(), 1u);
+    driver.AnswerNextBox(win::IDYES);
+    Drop(view, {picture, project}, Qt::NoModifier, kAddLightFrames);
+    ASSERT_EQ(view.List().Count(), 3u);
+    EXPECT_STREQ(view.List().Name(2), project.c_str());
+}
+
 TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
     const std::string d1 = WritePicture("d1.fits", 32, 24, 100);
     const std::string d2 = WritePicture("d2.fits", 32, 24, 300);
