@@ -88,13 +88,12 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
         return e == ".dpr" || e == ".dp~";
     };
     if (std::none_of(files.begin(), files.end(), project)) return true;
-    const int answer = win::ShowMessageBox(owner,
-                                           "Auch Projekt-Dateien in die Bilderliste aufnehmen?",
-                                           "Bilder-Liste laden oder einfügen",
-                                           win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    const int answer = win::ShowMessageBox(
+        owner, "Auch Projekt-Dateien in die Bilderliste aufnehmen?",
+        "Bilder-Liste laden oder einfügen", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDCANCEL) return false;
-    if (answer == win::IDNO) files.erase(std::remove_if(files.begin(), files.end(), project),
-                                         files.end());
+    if (answer == win::IDNO)
+        files.erase(std::remove_if(files.begin(), files.end(), project), files.end());
     return !files.empty();
 }
 
