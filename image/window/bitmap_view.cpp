@@ -208,6 +208,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeRegionsPresent>(CM_BV_EDITREGIONS, CM_BV_COPYREGIONS),
     win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
     win::OnMessage<&BitmapView::EvMouseWheel>(win::WM_MOUSEWHEEL),
+    win::OnMessage<&BitmapView::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
     win::OnMessage<&BitmapView::EvLButtonDown>(win::WM_LBUTTONDOWN),
     win::OnMessage<&BitmapView::EvLButtonUp>(win::WM_LBUTTONUP),
     win::OnMessage<&BitmapView::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
@@ -545,6 +546,12 @@ int32_t BitmapView::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
         const ArrRect r = activeSection_->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
     }
+    return BayerColourOf(uint32_t(phase << kFormatMatrixShift) | kFormatBayer, x, y);
+}
+
+int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
+    if (!(formatWord & kFormatBayer)) return -1;
+    const int32_t phase = int32_t((formatWord & kFormatMatrixMask) >> kFormatMatrixShift);
     const int32_t sx = x + (phase & 1);
     const int32_t sy = y + ((phase >> 1) & 1);
     if ((sx & 1) == (sy & 1)) return 1;
@@ -776,7 +783,12 @@ void BitmapView::ResetStarList(int32_t a) {
 }
 
 void BitmapView::DeactivateList(bool silent) {
-    (void)silent;
+    // A list of frames no longer decides what the window shows: the person is told.
+    if (!silent && list_.active && list_.Count() > 0)
+        win::ShowMessageBox(IsCreated() ? static_cast<win::Window*>(this) : nullptr,
+                            "Achtung: Die Bilderliste wurde deaktiviert!",
+                            "Bearbeitetes Bild lokal verwenden",
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
     list_.active = false;
 }
 

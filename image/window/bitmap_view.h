@@ -81,6 +81,10 @@ inline constexpr uint16_t kFormatOddHeight = 0x0100;
 // The fourth pixel word of an image without weights.
 inline constexpr uint16_t kNoWeightTag = 0xBF8D;
 
+// The colour of the Bayer mosaic site at x, y (rows from the bottom) for the
+// format word's phase: 0 red, 1 green, 2 blue; -1 when the word has no mosaic.
+int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y);
+
 // Image sources.
 enum ImageSource : int32_t {
     kSourceLocal = 0,
@@ -238,8 +242,8 @@ public:
     void DetectImageFormat();
     void CheckWeights();
     void ResetStarList(int32_t a);
-    // The list is switched off; warns unless silent. (The warning text belongs to
-    // the image selection.)
+    // The list is switched off; unless silent, a list that was on with entries
+    // says so first.
     void DeactivateList(bool silent);
     // The dark, flat and bias offsets into the image (reader crop) cleared.
     void ClearViewOffsets();
@@ -447,6 +451,9 @@ public:
     // display may go. The active section stays active. True when changed.
     bool SelectMasterEntry(int32_t n, bool ask);
     void CmCopyBitmap();
+    // The display bitmap on the clipboard; false without one or when the
+    // clipboard refused it (the message shown).
+    bool CopyDisplayBitmap();
     // The clipboard (image_clipboard.cpp): the whole document in the private
     // format of image-processing records; the paste of everything (18219) or
     // of the image only (18237).
@@ -464,6 +471,10 @@ public:
     // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
     // a bitmap; the title of a private item into `title`.
     int32_t ReadClipboardImage(Arry& target, NewStr& title);
+    // The first picture of a data-set object on the clipboard, or of the
+    // container of a private format; null, or the error text.
+    const char* ReadDataSetObjectImage(Arry& target, NewStr& title);
+    const char* ReadContainerImage(int32_t format, Arry& target, NewStr& title);
     // Files dropped on the window (image_drop.cpp).
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The list of the chosen files with entry 0 shown; false when it could not be.
@@ -487,6 +498,9 @@ public:
     double ScaleY() const { return scaleY_; }
     // The client area less the scroll bars shown.
     void ClientSize(int32_t& w, int32_t& h) const;
+    // The horizontal and vertical scale at which a picture of w x h pixels is
+    // shown now: stretched to the window in zoom-to-window mode, else the zoom.
+    void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const;
     void ScrollTo(int32_t x, int32_t y);
     // The file the view reads when it is reloaded (the image file opened last).
     const std::string& ImagePath() const { return loadedPath_; }
@@ -555,6 +569,7 @@ protected:
     bool NativeEvent(QWidget* target, QEvent* event) override;
     win::LRESULT EvSize(win::WPARAM type, win::LPARAM size);
     win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);

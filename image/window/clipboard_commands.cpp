@@ -255,11 +255,6 @@ void CombineClipboard(BitmapView& view, int32_t code) {
     Arry pasted;
     NewStr title;
     if (!view.ReadClipboardImage(pasted, title)) return;
-    if (title.IsEmpty()) {
-        // The container's text names an array without a data set.
-        const int32_t format = FindClipboardFormat();
-        if (format >= 0) XtdClipbdFile(view.GetHandle(), format).GetText(title);
-    }
     try {
         const int32_t kind = code & 7;
         if (code == kPasteIntoSection)
@@ -342,14 +337,16 @@ bool CopySettings(BitmapView& view) {
     return !error;
 }
 
-void PasteSettings(BitmapView& view) {
+} // namespace
+
+bool PasteSettings(BitmapView& view) {
     const int32_t format = FindClipboardFormat();
     if (format < 0 || !ClipFormatProvides(format, kClipColorSettings)) {
         char text[160];
         std::snprintf(text, sizeof text, "Die Zwischenablage enthält kein Objekt vom Typ %s!",
                       ClipFormatPluralName(kClipColorSettings));
         Error(view, text, kPasteCaption);
-        return;
+        return false;
     }
     ImageSettings pasted;
     InitImageSettings(pasted);
@@ -369,7 +366,7 @@ void PasteSettings(BitmapView& view) {
     }
     if (error) {
         Error(view, error, kPasteCaption);
-        return;
+        return false;
     }
     ImageSettings& own = view.OwnSettings();
     RawReadSettings before, after;
@@ -387,9 +384,8 @@ void PasteSettings(BitmapView& view) {
          before.rawFlags != after.rawFlags || before.decoding != after.decoding);
     if (reread) view.CmReloadImage();
     view.Redraw(true);
+    return true;
 }
-
-} // namespace
 
 bool CopyImageList(BitmapView& view) {
     XtdClipbdFile clip;
@@ -506,6 +502,8 @@ bool CopyGradationCurve(win::Window* owner, BitmapView& view, const ImageSetting
 }
 
 bool PasteGradationCurve(win::Window* owner, BitmapView& view, ImageSettings& settings) {
+    // Another program's clipboard content is not looked at.
+    if (FindClipboardFormat() < 0) return false;
     Arry* arrays[3] = {};
     const char* error = ReadClipboardArrays(view.GetHandle(), arrays, kArryDouble, nullptr);
     std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);

@@ -62,6 +62,11 @@ bool CopyImageList(BitmapView& view);
 // set titled with the quantity and the window's caption; false when the list
 // gives no value or copying failed.
 bool CopyListChannel(BitmapView& view, int32_t channel);
+// The format and preview settings on the clipboard (alone or of a whole
+// image-processing record) replace the window's; an image of sensor data is
+// read again when its reading settings changed. False (the message shown) when
+// there are none or they cannot be read.
+bool PasteSettings(BitmapView& view);
 // A list on the clipboard replaces the window's image list; false (the message
 // shown) when there is none or it cannot be read.
 bool PasteImageList(BitmapView& view);

@@ -402,6 +402,7 @@ private:
             reread_ = true;
             FillCalibControls(*this, view_, work_);
             ShowFormatControls(*this, view_, work_);
+            if (matrixFromReader_) TakeReaderMatrix();
         }
         pending_ = kPreviewNothing;
         view_.Redraw(true);
@@ -525,7 +526,24 @@ private:
         // A new decoding changes the data format's entries and the Bayer controls.
         ShowFormatControls(*this, view_, work_);
     }
-    void CmDecoding() { CmCalibControl(kDecodingCombo); }
+    // With the decoding switched off the sensor mosaic comes undecoded; its
+    // Bayer matrix is the one its reader found (after the image was read again).
+    void CmDecoding() {
+        const bool wasOn = (work_.decoding & kDecodingCodeMask) != 0;
+        CmCalibControl(kDecodingCombo);
+        if (wasOn && !(work_.decoding & kDecodingCodeMask) && !(work_.rawFlags & kRawMonochrome)) {
+            matrixFromReader_ = true;
+            if (pending_ == kPreviewNothing) TakeReaderMatrix();
+        }
+    }
+    void TakeReaderMatrix() {
+        matrixFromReader_ = false;
+        const int32_t code = view_.HasLoadedImage() ? view_.FormatOverride() : 0;
+        if ((code & 3) != 3) return; // no mosaic from the reader
+        work_.format = uint16_t((work_.format & ~kFormatMatrixMask) |
+                                (((code >> 2) & 3) << kFormatMatrixShift));
+        FillFormatControls(*this, view_, work_);
+    }
     void CmGradation() {
         auto* combo = DlgItem<win::ComboBox>(kGradationCombo);
         if (!combo) return;
@@ -711,6 +729,7 @@ private:
     LevelSliders levels_;
     int pending_ = kPreviewNothing;
     bool reread_ = false;
+    bool matrixFromReader_ = false; // at the next reread
 };
 
 VQ_DEFINE_RESPONSE_TABLE(

@@ -4,7 +4,9 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/bitmap_arrays.h"
+#include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/clipboard_commands.h"
@@ -15,6 +17,7 @@
 #include <QImage>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -69,38 +72,87 @@ int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
         title.Assign(record.Description().Text());
         return 1;
     }
+    const char* error = format == kClipDataSetObject ? ReadDataSetObjectImage(target, title)
+                                                     : ReadContainerImage(format, target, title);
+    if (error) {
+        PasteError(frame_, error);
+        return 0;
+    }
+    // An array without a data set is named by the container's text.
+    if (title.IsEmpty()) XtdClipbdFile(GetHandle(), format).GetText(title);
+    return 1;
+}
+
+const char* BitmapView::ReadDataSetObjectImage(Arry& target, NewStr& title) {
     Arry* arrays[3] = {};
     char name[81] = {};
     const char* error = ReadClipboardArrays(GetHandle(), arrays, -1, name);
     std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
                                       std::unique_ptr<Arry>(arrays[1]),
                                       std::unique_ptr<Arry>(arrays[2])};
-    if (!error) {
-        error = "Kein 2D-Feld gefunden!";
+    if (error) return error == kClipNoArraysText ? "Kein geeignetes Datenformat!" : error;
+    for (auto& a : owned)
+        if (a && a->NumDims() == 2) {
+            target.Swap(*a);
+            title.Assign(name);
+            return nullptr;
+        }
+    return "Kein 2D-Feld gefunden!";
+}
+
+const char* BitmapView::ReadContainerImage(int32_t format, Arry& target, NewStr& title) {
+    XtdClipbdFile clip(GetHandle(), format);
+    if (const char* error = clip.OpenError()) return error;
+    // The data sets in order, each one's arrays in order: the first picture
+    // is taken, named by its data set.
+    const int32_t sets = clip.CountEntries(kXdfDataSet);
+    for (int32_t n = 0; n < sets; ++n) {
+        Arry* arrays[3] = {};
+        char name[81] = {};
+        if (clip.ReadDataSetArrays(n, arrays, -3, -1, name, nullptr)) continue;
+        std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                          std::unique_ptr<Arry>(arrays[1]),
+                                          std::unique_ptr<Arry>(arrays[2])};
         for (auto& a : owned)
             if (a && a->NumDims() == 2) {
                 target.Swap(*a);
                 title.Assign(name);
-                error = nullptr;
-                break;
+                return nullptr;
             }
     }
-    if (error) {
-        PasteError(frame_, error);
-        return 0;
+    // Else the arrays of the container from the last one back.
+    const int32_t count = clip.CountEntries(kXdfArray);
+    if (count == 0) return "Kein geeignetes Datenformat!";
+    for (int32_t n = count - 1; n >= 0; --n) {
+        Arry* read = nullptr;
+        if (clip.ReadArray(n, &read, 0, -1)) continue;
+        const std::unique_ptr<Arry> a(read);
+        if (a && a->NumDims() == 2) {
+            target.Swap(*a);
+            return nullptr;
+        }
     }
-    return 1;
+    return "Kein 2D-Feld gefunden!";
 }
 
 bool BitmapView::PasteImage() {
+    const bool record = FindClipboardFormat() == kClipBitmapView;
     Arry image;
     NewStr title;
     const int32_t code = ReadClipboardImage(image, title);
     if (code == 0) return false;
-    if (!title.IsEmpty())
+    if (record) {
+        // The image of a whole image-processing record: its description first,
+        // the window's own behind it.
+        std::string text = title.IsEmpty() ? "Bild aus Zwischenablage" : title.Text();
+        if (!description_.IsEmpty())
+            text += std::string("\r\n eingefügt in: \r\n") + description_.Text();
+        description_.Assign(text.c_str());
+    } else if (!title.IsEmpty()) {
         description_.Assign(title.Text());
-    else if (description_.IsEmpty())
+    } else if (description_.IsEmpty()) {
         description_.Assign("(Zwischenablage)");
+    }
     localImage_.Swap(image);
     UseLocalImage(false, false);
     DetectImageFormat();
@@ -119,13 +171,16 @@ void BitmapView::CmPaste(win::UINT id) {
 }
 
 bool BitmapView::PasteAll(bool imageOnly) {
+    if (imageOnly) return PasteImage();
     // An array of four edge distances per row is a region list.
-    if (!imageOnly && ClipboardHoldsRegionTable(*this)) {
+    if (ClipboardHoldsRegionTable(*this)) {
         CmPasteRegionList();
         return true;
     }
-    if (!imageOnly && FindClipboardFormat() == kClipImageList) return PasteImageList(*this);
-    if (FindClipboardFormat() != kClipBitmapView || imageOnly) return PasteImage();
+    const int32_t format = FindClipboardFormat();
+    if (format == kClipImageList) return PasteImageList(*this);
+    if (format == kClipColorSettings) return PasteSettings(*this);
+    if (format != kClipBitmapView) return PasteImage();
     // The whole document of another window (or of this one) replaces this one's.
     XtdClipbdFile clip(GetHandle(), kClipBitmapView);
     const char* error = clip.OpenError();

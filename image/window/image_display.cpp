@@ -8,6 +8,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_commands.h"
+#include "image/window/live_capture.h"
+#include "platform/qt/keys.h"
 #include "shell/client/velquo.h"
 
 #include <QImage>
@@ -78,6 +80,17 @@ void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
     if (hBar_ && hBar_->isVisible()) h -= hBar_->height();
     w = std::max(w, 0);
     h = std::max(h, 0);
+}
+
+void BitmapView::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
+    if ((viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
+        int32_t cw = 0, ch = 0;
+        ClientSize(cw, ch);
+        sx = double(cw) / w;
+        sy = double(ch) / h;
+    } else {
+        sx = sy = zoomWord_ / 256.0;
+    }
 }
 
 void BitmapView::LayoutScrollBars() {
@@ -181,6 +194,16 @@ void BitmapView::FitWindow(int32_t tries) {
 
 bool BitmapView::StepZoom(int32_t s, uint16_t& zoom) const {
     int32_t c = zoom;
+    // A live picture stretched to the window steps on from the scale it is
+    // shown at (the mean of both directions), not from 100 %.
+    const LiveCapture* live = frame_ ? frame_->CaptureIfMade() : nullptr;
+    if (s != 0 && c == 256 && (viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
+        live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
+        int32_t cw = 0, ch = 0;
+        ClientSize(cw, ch);
+        c = std::clamp(ch * 128 / live->VideoFormat().height + cw * 128 / live->VideoFormat().width,
+                       8, 8192);
+    }
     int32_t z = c;
     if (s == 0) {
         z = 256;
@@ -402,9 +425,20 @@ win::LRESULT BitmapView::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
         ZoomBy(delta > 0 ? 1 : -1);
         return 0;
     }
+    // With Alt held the wheel scrolls sideways.
+    if (win::GetKeyState(win::VK_MENU) < 0) return EvMouseHWheel(wParam, 0);
     int32_t step = vBar_ ? vBar_->singleStep() * 3 : 3;
     if (keys & win::MK_SHIFT) step *= 10;
     ScrollTo(scrollX_, scrollY_ - (delta > 0 ? step : -step));
+    return 0;
+}
+
+win::LRESULT BitmapView::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
+    const auto keys = win::LOWORD(uintptr_t(wParam));
+    const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
+    int32_t step = hBar_ ? hBar_->singleStep() * 3 : 3;
+    if (keys & win::MK_SHIFT) step *= 10;
+    ScrollTo(scrollX_ + (delta > 0 ? step : -step), scrollY_);
     return 0;
 }
 
@@ -426,11 +460,8 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
         scrollX_ = scrollY_ = 0;
         dw = cw;
         dh = ch;
-        scaleX_ = double(cw) / w;
-        scaleY_ = double(ch) / h;
-    } else {
-        scaleX_ = scaleY_ = zoomWord_ / 256.0;
     }
+    DisplayScaleFor(w, h, scaleX_, scaleY_);
     const double sx = scaleX_, sy = scaleY_;
     // The image columns and rows (counted from the top) under the update area,
     // widened by one pixel so that partial pixels are drawn whole.

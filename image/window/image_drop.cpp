@@ -8,9 +8,13 @@
 #include "platform/base/drop_handle.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
 
 #include "uikit/dialogs/hdialog.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -63,6 +67,35 @@ private:
 
 VQ_DEFINE_RESPONSE_TABLE(DropDialog, HDialog,
                          win::OnCommandRange<&DropDialog::CmChoice>(kFirstChoice, kLastChoice))
+
+std::string LowerExtension(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// A command file of the command language, by its extension.
+bool IsCommandFile(const std::string& name) {
+    return LowerExtension(name) == ".dcm";
+}
+
+// Project files among dropped light frames stay only when the person wants
+// them; false when the drop is to end.
+bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
+    const auto project = [](const std::string& f) {
+        const std::string e = LowerExtension(f);
+        return e == ".dpr" || e == ".dp~";
+    };
+    if (std::none_of(files.begin(), files.end(), project)) return true;
+    const int answer = win::ShowMessageBox(
+        owner, "Auch Projekt-Dateien in die Bilderliste aufnehmen?",
+        "Bilder-Liste laden oder einfügen", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) return false;
+    if (answer == win::IDNO)
+        files.erase(std::remove_if(files.begin(), files.end(), project), files.end());
+    return !files.empty();
+}
 
 } // namespace
 
@@ -150,10 +183,14 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     if (files.empty()) {
         win::ShowMessageBox(frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
+    } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) && client_) {
+        // A command file is run in the command-line window.
+        SetFocus();
+        client_->Send(shell::WM_RUNCOMMANDTEXT, 0, reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
         ComputeMaster(kMasterDark, files, ctrl);
     } else if (ctrl) {
-        AddDroppedToList(files);
+        if (AskAboutProjectFiles(frame_, files)) AddDroppedToList(files);
     } else {
         // Neither key: the user chooses what the files become.
         const bool empty = list_.Count() == 0 && formatOverride_ == 0 && !GetSourceArray();
@@ -185,7 +222,10 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             for (uint32_t i = 0; i < inFolder.Count(); ++i)
                 files.push_back(inFolder.Name(i));
         }
-        if (choice == kDarks || choice == kFlats) {
+        if ((choice == kLightFrames || choice == kAddLightFrames) &&
+            !AskAboutProjectFiles(frame_, files)) {
+            // Nothing is taken.
+        } else if (choice == kDarks || choice == kFlats) {
             ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
         } else if (choice == kAddLightFrames) {
             AddDroppedToList(files);

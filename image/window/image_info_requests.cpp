@@ -214,10 +214,7 @@ int32_t BitmapView::CopyRequest(intptr_t option) {
     }
     switch (option) {
     case 0:
-        UpdateDisplay();
-        if (!GetDib()) return 0;
-        CmCopyBitmap();
-        return 1;
+        return CopyDisplayBitmap() ? 1 : 0;
     case 32:
         return CopyAll() ? 1 : 0;
     default:

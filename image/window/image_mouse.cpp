@@ -249,16 +249,13 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     text += ":";
     int32_t iw = 0, ih = 0;
     uint16_t words[4] = {};
-    const bool raw =
-        ShownSize(iw, ih) &&
-        PixelWords(x + (activeSection_ && SectionRestricts(activeSection_)
-                            ? int32_t(activeSection_->x.start)
-                            : 0),
-                   ih - 1 - y -
-                       (activeSection_ && SectionRestricts(activeSection_)
-                            ? int32_t(ih - activeSection_->y.start - activeSection_->y.count)
-                            : 0),
-                   words);
+    const bool sized = ShownSize(iw, ih);
+    // The pixel in the image's array (rows from the bottom).
+    const bool cut = activeSection_ && SectionRestricts(activeSection_);
+    const int32_t ax = x + (cut ? int32_t(activeSection_->x.start) : 0);
+    const int32_t ay =
+        ih - 1 - y - (cut ? int32_t(ih - activeSection_->y.start - activeSection_->y.count) : 0);
+    const bool raw = sized && PixelWords(ax, ay, words);
     uint32_t shown[3] = {};
     const bool display = dib_ && redrawLevel_ == 0 && x < dib_->Width() && y < dib_->Height();
     if (display) {
@@ -276,8 +273,16 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     }
     if (raw && !(display && shown[0] == uint32_t(words[0] >> 8) &&
                  shown[1] == uint32_t(words[1] >> 8) && shown[2] == uint32_t(words[2] >> 8))) {
-        std::snprintf(piece, sizeof piece, "\r\n RawRGB: 0x%x, 0x%x, 0x%x", words[0], words[1],
-                      words[2]);
+        // A site of a Bayer mosaic holds one colour, in its place of the three.
+        const int32_t colour =
+            words[0] == words[1] && words[1] == words[2] ? BayerColourOf(FormatWord(), ax, ay) : -1;
+        static constexpr const char* kSite[3] = {
+            "\r\n Raw: 0x%x, -- , --", "\r\n Raw:  -- , 0x%x, --", "\r\n Raw:  -- , -- , 0x%x"};
+        if (colour >= 0)
+            std::snprintf(piece, sizeof piece, kSite[colour], words[0]);
+        else
+            std::snprintf(piece, sizeof piece, "\r\n RawRGB: 0x%x, 0x%x, 0x%x", words[0], words[1],
+                          words[2]);
         text += piece;
     }
     if (dragging) {

@@ -355,9 +355,14 @@ std::string BitmapView::ImageInfoText(bool full) {
     } else {
         t += "\r\n\r\nKeine Bilddaten vorhanden!";
     }
-    AppendF(t, "\r\nSkalierung:\t%d%%", int32_t(std::lround(scaleX_ * 100)));
-    if (scaleY_ != scaleX_) AppendF(t, " x %d%%", int32_t(std::lround(scaleY_ * 100)));
-    if (zoomMode_ != 0) t += " (auf Fenstergröße)";
+    // The scale of the last paint; a live picture's from the window and the
+    // video as they are now (the frames come faster than the paints).
+    double sx = scaleX_, sy = scaleY_;
+    if (live && live->PreviewOn())
+        DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
+    AppendF(t, "\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
+    if (sy != sx) AppendF(t, " x %d%%", int32_t(std::lround(sy * 100)));
+    if (viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
     const std::string about = description_.IsEmpty() ? starText_.Text() : description_.Text();
     if (!about.empty()) {
         t += "\r\n---------- Beschreibung: ---------\r\n";

@@ -5,13 +5,12 @@
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/clipboard_commands.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
 #include "image/window/window_file_commands.h"
-#include "platform/base/clipboard.h"
 #include "platform/qt/menu.h"
-#include "platform/qt/system_clipboard.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
@@ -19,7 +18,6 @@
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QEvent>
-#include <QImage>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QWidget>
@@ -175,15 +173,12 @@ void BitmapView::CmReloadImage() {
 }
 
 void BitmapView::CmCopyBitmap() {
+    CopyDisplayBitmap();
+}
+
+bool BitmapView::CopyDisplayBitmap() {
     UpdateDisplay();
-    if (!dib_) return;
-    if (!win::Clipboard::Open(GetHandle())) return;
-    win::Clipboard::Empty();
-    // The bitmap's rows run from the bottom; the desktop's image from the top.
-    const QImage rows(reinterpret_cast<const uchar*>(dib_->Bits()), dib_->Width(), dib_->Height(),
-                      qsizetype(dib_->Stride()), QImage::Format_BGR888);
-    win::SystemClipboard::SetImage(rows.mirrored(false, true));
-    win::Clipboard::Close();
+    return dib_ && CopyDibAsBitmap(*this, *dib_);
 }
 
 // The image into a data set: 18265 the displayed image in 16 bits, 18266 in 8

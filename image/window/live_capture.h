@@ -61,6 +61,8 @@ public:
     int32_t PreviewPeriod() const;
     int32_t ExposurePeriod() const;
     int32_t SavedFrames() const { return savedFrames; }
+    // The size and pixel format of the last frame shown.
+    const VideoFrameFormat& VideoFormat() const { return lastFormat; }
     const std::vector<std::string>& SavedFiles() const { return savedFiles; }
 
 private:

@@ -14,6 +14,8 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/clipboard_commands.h"
+#include "image/window/image_commands.h"
+#include "datafiles/clip_formats.h"
 #include "image/window/geometry/image_rect.h"
 #include "image/window/geometry/region_list.h"
 #include "platform/testing/test_driver.h"
@@ -172,6 +174,18 @@ TEST_F(ClipboardCommandsTest, TheGradationCurveIsCopiedAndPasted) {
     ASSERT_TRUE(Choose(CM_BV_PASTEGRADATION));
     ASSERT_TRUE(GradationHasCurve(view->Settings()));
     EXPECT_DOUBLE_EQ(reinterpret_cast<const double*>(view->Settings().curve.Y.Data())[1], 0.7);
+    // Another program's bitmap is no business of the curve paste: no message.
+    QGuiApplication::clipboard()->setImage(QImage(4, 4, QImage::Format_RGB32));
+    Settle();
+    ASSERT_TRUE(Choose(CM_BV_PASTEGRADATION));
+    EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+    // A data set that is no curve says so.
+    ArrayOnClipboard(Filled(3, 3, 1));
+    driver.AnswerNextBox(win::IDOK);
+    ASSERT_TRUE(Choose(CM_BV_PASTEGRADATION));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Die Zwischenablage enthält keine Gradationskurve!");
+    EXPECT_DOUBLE_EQ(reinterpret_cast<const double*>(view->Settings().curve.Y.Data())[1], 0.7);
 }
 
 // Add, subtract, product: each colour word against the clipboard's, clamped;
@@ -260,6 +274,144 @@ TEST_F(ClipboardCommandsTest, CtrlVTakesAnEdgeDistanceTableAsRegions) {
     Press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(RegionList::Count(view->Regions()), 3);
     EXPECT_EQ(view->LocalImage().DimSize(0), 4) << "pasted as an image";
+}
+
+// Ctrl+V with format and preview settings on the clipboard takes them (the
+// image stays); an array copied with its title names the pasted image.
+TEST_F(ClipboardCommandsTest, CtrlVTakesSettingsAndNamesAnImageByItsTitle) {
+    view->SetLocalImage(Picture(20, 10));
+    view->Description().Assign("Testbild");
+    view->Settings().gradType = kGradGamma;
+    view->Settings().gradParam = 2.5;
+    Settle();
+    ASSERT_TRUE(Choose(CM_BV_COPYSETTINGS));
+    view->Settings().gradType = kGradLinear;
+    view->Settings().gradParam = 1.0;
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+    EXPECT_EQ(view->Settings().gradType, kGradGamma);
+    EXPECT_DOUBLE_EQ(view->Settings().gradParam, 2.5);
+    EXPECT_EQ(view->LocalImage().DimSize(0), 20);
+    // "Nur Bild ohne Einstellungen" finds no image in settings.
+    driver.AnswerNextBox(win::IDOK);
+    ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Kein geeignetes Datenformat!");
+    EXPECT_EQ(view->LocalImage().DimSize(0), 20);
+
+    // The rendered image is titled with the description; pasted into a new
+    // window it brings the title along.
+    ASSERT_TRUE(Choose(CM_BV_COPYARRAY16));
+    BitmapView* other = OpenWindowWith(Filled(5, 5, 100));
+    ASSERT_NE(other, nullptr);
+    other->Description().Assign(nullptr);
+    other->Widget()->setFocus();
+    QTest::keyClick(other->Widget(), Qt::Key_V, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    EXPECT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+    EXPECT_EQ(other->LocalImage().DimSize(0), 20);
+    EXPECT_EQ(std::string(other->Description().Text()).rfind("Testbild", 0), 0u)
+        << other->Description().Text();
+}
+
+// "Nur Bild ohne Einstellungen" with a whole image-processing record on the
+// clipboard: its image with its description, the window's description behind
+// it, the window's settings kept.
+TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
+    const Arry picture = Picture(12, 8, 300);
+    view->SetLocalImage(picture);
+    view->Description().Assign("Quelle A");
+    Settle();
+    Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(FindClipboardFormat(), 20);
+
+    BitmapView* other = OpenWindowWith(Filled(30, 20, 5));
+    ASSERT_NE(other, nullptr);
+    other->Description().Assign("Ziel");
+    other->Settings().gradType = kGradGamma;
+    other->Settings().gradParam = 3.0;
+    other->Settings().procFlags |= 0x2000;
+    client->ActivateWindow(other->Frame());
+    other->Widget()->setFocus();
+    ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
+    EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+    ASSERT_EQ(other->LocalImage().DimSize(0), 12);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{11, 7}, std::pair{5, 3}})
+        EXPECT_EQ(PixelAt(other->LocalImage(), x, y)->r, PixelAt(picture, x, y)->r);
+    EXPECT_STREQ(other->Description().Text(), "Quelle A\r\n eingefügt in: \r\nZiel");
+    EXPECT_DOUBLE_EQ(other->Settings().gradParam, 3.0);
+    EXPECT_EQ(other->Settings().procFlags & 0x2000, 0);
+
+    // A record without a description, into a window without one.
+    view->Description().Assign(nullptr);
+    view->Widget()->setFocus();
+    client->ActivateWindow(view->Frame());
+    Settle();
+    Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    other->Description().Assign(nullptr);
+    client->ActivateWindow(other->Frame());
+    other->Widget()->setFocus();
+    Settle();
+    ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
+    EXPECT_STREQ(other->Description().Text(), "Bild aus Zwischenablage");
+}
+
+// Data sets on the clipboard: the first picture among them, in their order,
+// named by its data set; a set of curves alone gives none.
+TEST_F(ClipboardCommandsTest, CtrlVTakesTheFirstPictureAmongTheDataSets) {
+    view->SetLocalImage(Picture(6, 4));
+    Settle();
+    Arry x, y;
+    x.Construct1D(kArryDouble, 5);
+    y.Construct1D(kArryDouble, 5);
+    Arry z;
+    const int32_t sizes[2] = {7, 3};
+    z.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < 21; ++i)
+        reinterpret_cast<double*>(z.Data())[i] = 1000.0 * i;
+    const auto put = [&](bool withPicture) {
+        XtdClipbdFile clip;
+        const Arry* curve[2] = {&x, &y};
+        ASSERT_EQ(clip.WriteDataSetArrays(curve, 2, 0, "Kurve", 0), nullptr);
+        if (withPicture) {
+            const Arry* picture[3] = {&x, &y, &z};
+            ASSERT_EQ(clip.WriteDataSetArrays(picture, 3, 0, "Aufnahme", 0), nullptr);
+        }
+        ASSERT_EQ(clip.CopyToClipboard(view->GetHandle(), nullptr, kClipDataSet), nullptr);
+    };
+    put(false);
+    driver.AnswerNextBox(win::IDOK);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Kein 2D-Feld gefunden!");
+    EXPECT_EQ(view->LocalImage().DimSize(0), 6);
+
+    put(true);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+    ASSERT_EQ(view->LocalImage().DimSize(0), 7);
+    ASSERT_EQ(view->LocalImage().DimSize(1), 3);
+    EXPECT_STREQ(view->Description().Text(), "Aufnahme");
+}
+
+// A bitmap pasted into a window whose list of frames is on: the list is
+// switched off, and the person is told once.
+TEST_F(ClipboardCommandsTest, PastingOverAListSwitchesItOffWithAWarning) {
+    view->List().AddFromBuffer("/nacht/a.fits", 1);
+    view->List().AddFromBuffer("/nacht/b.fits", 1);
+    view->List().active = true;
+    QGuiApplication::clipboard()->setImage(QImage(8, 4, QImage::Format_RGB32));
+    Settle();
+    driver.AnswerNextBox(win::IDOK);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Achtung: Die Bilderliste wurde deaktiviert!");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bearbeitetes Bild lokal verwenden");
+    EXPECT_FALSE(view->List().active);
+    EXPECT_EQ(view->LocalImage().DimSize(0), 8);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
 }
 
 } // namespace

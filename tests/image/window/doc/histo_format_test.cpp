@@ -147,6 +147,48 @@ TEST_F(HistoFormatTest, TheFormatEntriesAndTheGivenMaskFollowTheSensorData) {
     EXPECT_EQ(Shown(30, 20), decoded);
 }
 
+// Switching the decoding off gives the undecoded mosaic: the Bayer matrix becomes
+// the one the reader found in the file ("RG"), whatever matrix was set before.
+TEST_F(HistoFormatTest, SwitchingTheDecodingOffTakesTheMatrixOfTheFile) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    OpenDngList();
+    ASSERT_TRUE(view->HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+    const auto matrix = [](win::Window& dialog) {
+        auto& d = static_cast<win::Dialog&>(dialog);
+        for (int i = 0; i < 4; ++i)
+            if (d.IsDlgButtonChecked(18537 + i)) return i;
+        return -1;
+    };
+    bool opened = false;
+    driver.OnNextModal([&](win::Window& dialog) {
+        opened = true;
+        // Decoded by the reader ("Bilineare Interpolation"), then "GB" chosen.
+        win::TestDriver::Focus(dialog, 18591);
+        QTest::keyClick(dialog.ChildWithId(18591)->Widget(), Qt::Key_B);
+        Settle();
+        ASSERT_EQ(view->Settings().decoding & 0x7F, 2);
+        win::TestDriver::Click(dialog, 18537);
+        Settle();
+        EXPECT_EQ(matrix(dialog), 0);
+        // "Keine Dekodierung" (the first entry): the file's mosaic, its matrix checked.
+        win::TestDriver::Focus(dialog, 18591);
+        QTest::keyClick(dialog.ChildWithId(18591)->Widget(), Qt::Key_Home);
+        Settle();
+        EXPECT_EQ(view->Settings().decoding & 0x7F, 0);
+        EXPECT_EQ(matrix(dialog), 2);
+        EXPECT_EQ(Checked(dialog), 4); // "Bayer-Pattern"
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    Press(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(opened);
+    const ImageSettings& s = view->Settings();
+    EXPECT_TRUE(s.format & kFormatBayer);
+    EXPECT_EQ(view->BayerMatrixIndex(s.format), 2);
+    // The display decodes the mosaic with it: red sites stay red.
+    const QRgb shown = Shown(30, 20);
+    EXPECT_GT(qRed(shown), qBlue(shown) + 20);
+}
+
 // An image of the window's own (not read from a sensor) may take every format.
 TEST_F(HistoFormatTest, AnImageOfTheWindowsOwnOffersEveryFormat) {
     Arry picture;

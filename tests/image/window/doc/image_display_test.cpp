@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,17 @@ protected:
         Settle();
     }
     std::string WriteMosaicDng() { return ::WriteMosaicDng(folder); }
+    // A new window showing the picture, written as a FITS file and opened with
+    // Ctrl+O, painted once; its client size.
+    BitmapView& ShowThroughKey(const Arry& picture, const char* name, int32_t& cw, int32_t& ch) {
+        const std::string path = (folder / name).string();
+        EXPECT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+        BitmapView& view = NewWindow();
+        OpenThroughKey(view, path);
+        Grab(view);
+        view.ClientSize(cw, ch);
+        return view;
+    }
     // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.
     void OpenThroughKey(BitmapView& view, const std::string& path) {
         std::vector<std::string> titles;
@@ -253,6 +265,38 @@ TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
     // Neighbouring pixels show the same colour: the mosaic is decoded.
     EXPECT_EQ(shown.pixel(31, 20), c);
     EXPECT_EQ(shown.pixel(30, 21), c);
+}
+
+// The pixel information of an undecoded mosaic names each site's colour: the raw
+// word in the red, green or blue place and dashes in the others.
+TEST_F(ImageDisplayTest, ThePixelInformationOfAMosaicNamesTheSiteColour) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, WriteMosaicDng());
+    ASSERT_TRUE(view.HasLoadedImage());
+    Grab(view);
+    const auto infoAt = [&](int x, int y) {
+        QTest::mouseMove(view.Widget(), QPoint(x, y));
+        Settle();
+        const std::string text = view.PixelInfoText();
+        const size_t at = text.find("\r\n Raw: ");
+        return at == std::string::npos ? text : text.substr(at + 8);
+    };
+    // The file's top row is red, green, red …; the next one green, blue, ….
+    const std::string red = infoAt(30, 20), green = infoAt(31, 20), blue = infoAt(31, 21);
+    ASSERT_EQ(red.rfind("0x", 0), 0u) << red;
+    EXPECT_NE(red.find(", -- , --"), std::string::npos) << red;
+    EXPECT_EQ(green.rfind(" -- , 0x", 0), 0u) << green;
+    EXPECT_NE(green.find(", --"), std::string::npos) << green;
+    EXPECT_EQ(blue.rfind(" -- , -- , 0x", 0), 0u) << blue;
+    // In the file's order of brightness.
+    const unsigned long r = std::stoul(red.substr(2), nullptr, 16);
+    const unsigned long g = std::stoul(green.substr(8), nullptr, 16);
+    const unsigned long b = std::stoul(blue.substr(13), nullptr, 16);
+    EXPECT_GT(r, g);
+    EXPECT_GT(g, b);
+    QTest::mouseMove(view.Widget(), QPoint(2, 2)); // away for the next test's first move
+    Settle();
 }
 
 // The RAW controls of "Einstellungen für Dateiformat und Vorschau" read the file
@@ -449,14 +493,9 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
 
 TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
     const Arry picture = Picture(900, 700);
-    const std::string path = (folder / "gross.fits").string();
-    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView& view = NewWindow();
-    OpenThroughKey(view, path);
-    Grab(view);
-    // The frame may not fit the picture: scroll bars then take over.
     int32_t cw = 0, ch = 0;
-    view.ClientSize(cw, ch);
+    BitmapView& view = ShowThroughKey(picture, "gross.fits", cw, ch);
+    // The frame may not fit the picture: scroll bars then take over.
     if (cw >= 900) GTEST_SKIP() << "the window shows the whole picture";
     // A line at 100 % is two pixels (odd zoom steps are rounded up).
     Press(view, Qt::Key_Right);
@@ -468,6 +507,37 @@ TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
     const QImage shown = Grab(view);
     const dRGB16 p = *PixelAt(picture, 899, 699);
     EXPECT_EQ(shown.pixel(cw - 1, 0), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
+}
+
+// The wheel scrolls up and down; with Alt, or tilted, it scrolls sideways,
+// ten times as far with Shift.
+TEST_F(ImageDisplayTest, TheWheelWithAltOrTiltedScrollsSideways) {
+    int32_t cw = 0, ch = 0;
+    BitmapView& view = ShowThroughKey(Picture(900, 700), "breit.fits", cw, ch);
+    if (cw >= 900 || ch >= 700) GTEST_SKIP() << "the window shows the whole picture";
+    QWidget* w = view.Widget();
+    const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers keys) {
+        const QPointF at(10, 10);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), angle, Qt::NoButton, keys,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+        Settle();
+    };
+    view.ScrollTo(100, 100);
+    wheel(QPoint(0, -120), Qt::NoModifier); // down
+    EXPECT_EQ(view.ScrollX(), 100);
+    const int32_t line = view.ScrollY() - 100;
+    EXPECT_GT(line, 0);
+    wheel(QPoint(0, 120), Qt::AltModifier); // up: to the right
+    EXPECT_EQ(view.ScrollY(), 100 + line);
+    EXPECT_GT(view.ScrollX(), 100);
+    const int32_t x = view.ScrollX();
+    wheel(QPoint(120, 0), Qt::NoModifier); // tilted right
+    EXPECT_GT(view.ScrollX(), x);
+    const int32_t step = view.ScrollX() - x;
+    wheel(QPoint(-120, 0), Qt::ShiftModifier); // left, ten steps
+    EXPECT_EQ(view.ScrollX(), std::max(0, x + step - 10 * step));
+    EXPECT_EQ(view.ScrollY(), 100 + line);
 }
 
 // The pass split into bands of rows on several threads gives the same bytes

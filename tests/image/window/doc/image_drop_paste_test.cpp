@@ -7,6 +7,8 @@
 #include "../../../docwin/list_drag.h"
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "cmdlang/cmd_symbols.h"
+#include "docwin/cmd_frame.h"
 #include "docwin/dset_manager.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +201,50 @@ TEST_F(ImageDropPasteTest, FurtherImagesAreAddedAndTheListSwitchedOffAndOn) {
     EXPECT_FALSE(view.List().active);
     view.Send(win::WM_COMMAND, 18162, 0);
     EXPECT_TRUE(view.List().active);
+}
+
+// One command file dropped without keys runs in the command-line window; with
+// Ctrl it joins the light frames like any file.
+TEST_F(ImageDropPasteTest, ADroppedCommandFileRunsUnlessCtrlIsHeld) {
+    RegisterCommandWindow();
+    ClearCommandVariables(3);
+    CmdFrame* commands = EnsureCommandWindow(client);
+    ASSERT_NE(commands, nullptr);
+    const std::string script = (folder / "rechnung.DCM").string();
+    std::ofstream(script, std::ios::binary) << "VAR zz = 17\r\n?zz*2+1\r\n";
+    BitmapView& view = NewWindow();
+    const size_t before = commands->Text().size();
+    Drop(view, {script});
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_NE(commands->Text().find("35", before), std::string::npos) << commands->Text();
+    EXPECT_EQ(view.List().Count(), 0u);
+    Drop(view, {script}, Qt::ControlModifier);
+    ASSERT_EQ(view.List().Count(), 1u);
+    EXPECT_STREQ(view.List().Name(0), script.c_str());
+    ClearCommandVariables(3);
+}
+
+// Project files among dropped light frames are asked about: No leaves them
+// out, Yes takes them, Cancel takes nothing.
+TEST_F(ImageDropPasteTest, ProjectFilesAmongTheLightFramesAreAskedAbout) {
+    const std::string picture = WritePicture("licht.fits", 16, 12, 100);
+    const std::string project = (folder / "nacht.dpr").string();
+    std::ofstream(project) << "x";
+    BitmapView& view = NewWindow();
+    driver.AnswerNextBox(win::IDNO);
+    Drop(view, {picture, project}, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Auch Projekt-Dateien in die Bilderliste aufnehmen?");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bilder-Liste laden oder einfügen");
+    ASSERT_EQ(view.List().Count(), 1u);
+    EXPECT_STREQ(view.List().Name(0), picture.c_str());
+    driver.AnswerNextBox(win::IDCANCEL);
+    Drop(view, {picture, project}, Qt::ControlModifier);
+    EXPECT_EQ(view.List().Count(), 1u);
+    driver.AnswerNextBox(win::IDYES);
+    Drop(view, {picture, project}, Qt::NoModifier, kAddLightFrames);
+    ASSERT_EQ(view.List().Count(), 3u);
+    EXPECT_STREQ(view.List().Name(2), project.c_str());
 }
 
 TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {

@@ -6,6 +6,7 @@
 #include "cmdlang/cmd_symbols.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
+#include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QDir>
 #include <QMenu>
 #include <QMainWindow>
@@ -546,3 +548,96 @@ TEST_F(ImageScriptTest, CopyCodesPutTheListItsShiftsAndTheMosaicOnTheClipboard) 
 }
 
 } // namespace
+
+// Every further COPY code from a command file: 0 the display bitmap, 1 the
+// rendered image, 2 the image as it is as bitmap, 16-18 and 24-27 the masters,
+// 35 the gradation curve, 37-40 the list's y shifts, rotations, scalings and
+// deviations; each gives 0 when there is nothing to copy.
+TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment) {
+    BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(frame, nullptr);
+    BitmapView& view = *frame->View();
+    const std::string handle =
+        "HANDLE img = IMAGE(" + std::to_string(frame->WindowId() - kImageWindowFirstId) + ")";
+    // What landed on the clipboard: the width of its first array, or of its
+    // bitmap as a negative number, 0 when it is empty.
+    const auto landed = [&view]() {
+        if (FindClipboardFormat() < 0) return -QGuiApplication::clipboard()->image().width();
+        Arry* arrays[3] = {};
+        if (ReadClipboardArrays(view.GetHandle(), arrays, -1, nullptr)) return 0;
+        const int32_t w = arrays[0] ? arrays[0]->DimSize(0) : 0;
+        for (Arry* a : arrays)
+            delete a;
+        return w;
+    };
+    struct Case {
+        int code;
+        const char* result;
+        int width; // of what landed
+    };
+    const auto run = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            QGuiApplication::clipboard()->clear();
+            const std::vector<std::string> printed =
+                RunFile({handle, "?img.COPY(" + std::to_string(c.code) + ")"});
+            ASSERT_EQ(printed.size(), 1u) << window->Text();
+            EXPECT_EQ(printed[0], c.result) << "COPY " << c.code;
+            EXPECT_EQ(landed(), c.width) << "COPY " << c.code;
+        }
+    };
+    // An empty window copies nothing.
+    run({{0, "0", 0},
+         {1, "0", 0},
+         {2, "0", 0},
+         {16, "0", 0},
+         {24, "0", 0},
+         {35, "0", 0},
+         {37, "0", 0}});
+
+    Arry picture;
+    MakePixelArray(picture, 16, 9);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 4000), uint16_t(y * 7000), 9000);
+    view.SetLocalImage(picture);
+    MakePixelArray(view.GetMaster(kMasterDark)->image, 5, 4);
+    MakePixelArray(view.GetMaster(kMasterFlat)->image, 7, 3);
+    Arry cx, cy;
+    cx.Construct1D(kArryDouble, 2);
+    cy.Construct1D(kArryDouble, 2);
+    reinterpret_cast<double*>(cx.Data())[1] = reinterpret_cast<double*>(cy.Data())[1] = 1.0;
+    ASSERT_EQ(SetGradationCurve(view.OwnSettings(), cx, cy, false), nullptr);
+    view.List().AddFromBuffer("/nacht/a.fits", 1);
+    view.List().AddFromBuffer("/nacht/b.fits", 1);
+    view.List().Entry(1)->shiftY = 512;
+    view.List().Entry(1)->angle = 0.01f;
+    view.List().Entry(1)->scaling = 1.01f;
+    view.List().Entry(1)->deviation = 300;
+    view.Redraw(true);
+    run({{0, "1", -16},
+         {1, "1", 16},
+         {2, "1", -16},
+         {16, "1", -5},
+         {17, "1", 5},
+         {18, "1", -5},
+         {24, "1", -7},
+         {25, "1", 7},
+         {26, "1", -7},
+         {27, "1", 7},
+         {35, "1", 2},
+         {37, "1", 2},
+         {38, "1", 2},
+         {39, "1", 2},
+         {40, "1", 2}});
+    // The display bitmap is the picture as the window shows it.
+    QGuiApplication::clipboard()->clear();
+    ASSERT_EQ(RunFile({handle, "?img.COPY(0)"}), std::vector<std::string>{"1"});
+    view.UpdateDisplay();
+    ASSERT_NE(view.GetDib(), nullptr);
+    const QImage copied =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(copied.height(), 9);
+    // The bitmap's first row is the bottom one.
+    const auto* bottom = reinterpret_cast<const uint8_t*>(view.GetDib()->Bits());
+    EXPECT_EQ(copied.pixel(3, 8), qRgb(bottom[3 * 3 + 2], bottom[3 * 3 + 1], bottom[3 * 3]));
+}

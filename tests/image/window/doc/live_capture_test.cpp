@@ -10,6 +10,7 @@
 #include "image/io/capture_device.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
 #include "image/window/image_texts.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -241,6 +244,44 @@ TEST_F(LiveCaptureTest, TheChosenDriverShowsItsLivePictureUntilSwitchedOff) {
     EXPECT_EQ(state.connected, 1);
     EXPECT_TRUE(Checked(CM_BV_LIVEVIDEO));
     EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+}
+
+// While the live picture runs, "Bild-Info" tells the scale of the video in the
+// window as both are at that moment: the zoom, or stretched to the window in
+// zoom-to-window mode (each direction for itself).
+TEST_F(LiveCaptureTest, TheImageInformationTellsTheScaleOfTheLivePicture) {
+    state.drivers = {"Kamera"};
+    state.format = {4, 2, V4L2_PIX_FMT_BGR24, 12};
+    state.frame.assign(24, 128);
+    Menu(CM_BV_LIVEVIDEO);
+    ASSERT_TRUE(Checked(CM_BV_LIVEVIDEO));
+    const auto info = [&] {
+        Menu(CM_BV_COPYIMAGEINFO);
+        // In the program's own character set, as the texts of this file.
+        return QGuiApplication::clipboard()->text().toLatin1().toStdString();
+    };
+    std::string text = info();
+    EXPECT_NE(text.find("\r\nSkalierung:\t100%"), std::string::npos) << text;
+    EXPECT_EQ(text.find("(auf Fenster"), std::string::npos) << text;
+    Menu(CM_BV_ZOOMTOWINDOW);
+    // The window changes its size; the information follows at once.
+    image->View()->Widget()->resize(330, 170);
+    int32_t cw = 0, ch = 0;
+    image->View()->ClientSize(cw, ch);
+    ASSERT_GT(cw, 0);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "\r\nSkalierung:\t%d%% x %d%% (auf Fenstergröße)",
+                  int(std::lround(cw * 100.0 / 4)), int(std::lround(ch * 100.0 / 2)));
+    text = info();
+    EXPECT_NE(text.find(expected), std::string::npos) << text << "\nexpected " << expected;
+    EXPECT_EQ(text.rfind("Live-Capture:\tKamera\r\n", 0), 0u) << text;
+    // "+" steps on from the scale the stretched picture is shown at: the mean of
+    // both directions (limited to 3200 %) one step up, 4000 %.
+    const int32_t shown = std::clamp(ch * 128 / 2 + cw * 128 / 4, 8, 8192);
+    ASSERT_EQ(shown, 8192);
+    Menu(CM_BV_ZOOMIN);
+    EXPECT_EQ(image->View()->ZoomWord(), 10240);
+    EXPECT_NE(image->GetWindowText().find(" (4000%)"), std::string::npos) << image->GetWindowText();
 }
 
 TEST_F(LiveCaptureTest, AGrabbedFrameStaysAsTheImageAndIsSaved) {

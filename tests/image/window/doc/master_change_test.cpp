@@ -249,8 +249,12 @@ TEST_F(MasterChangeTest, WithoutAMasterTheImageOnDisplayIsAskedFor) {
     Arry local;
     MakePixelArray(local, 64, 48);
     view->SetLocalImage(local);
+    // The local image switched the list off, with the warning.
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Achtung: Die Bilderliste wurde deaktiviert!");
+    driver.ClearBoxes();
     view->List().master = -1;
-    // The local image switched the list off: the list dialog asks first.
+    // The list dialog asks first whether to use the list again.
     driver.AnswerNextBox(win::IDOK);
     driver.AnswerNextBox(win::IDYES);
     ChooseInListDialog(1);
