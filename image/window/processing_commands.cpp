@@ -11,6 +11,8 @@
 #include "image/window/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/raw_dark.h"
+#include "image/window/result_placement.h"
 #include "image/window/geometry/image_rect.h"
 #include "image/window/image_corrections.h"
 #include "image/window/image_texts.h"
@@ -42,8 +44,10 @@ void CmCropToSection(BitmapView& view) {
     try {
         ImageRect* section = view.GetActiveSection();
         if (!section) return;
-        int32_t W = 0, H = 0;
-        if (!view.ImageSize(W, H)) return;
+        // The image on display, a file's as well as the window's own.
+        const Arry* shown = view.GetSourceArray();
+        if (!shown || shown->NumDims() != 2) return;
+        const int32_t W = shown->DimSize(0), H = shown->DimSize(1);
         int32_t area[4];
         SectionArea(view, W, H, area);
         const int32_t x0 = area[0], y0 = area[1];
@@ -51,8 +55,11 @@ void CmCropToSection(BitmapView& view) {
         if (!view.GetImageCopy(image, true, true)) return;
         image.MakeUnique();
         // The masters of the image's size are cut along; one read from a file is
-        // now a cut-out of it.
+        // now a cut-out of it. A dark the reader subtracts from the raw data
+        // stays whole, for the frames it is read with.
+        const bool rawDark = RawDarkInUse(view);
         for (const int32_t kind : {int32_t(kMasterDark), int32_t(kMasterFlat)}) {
+            if (kind == kMasterDark && rawDark) continue;
             MasterFrame& m = *view.GetMaster(kind);
             if (m.IsEmpty() || m.image.NumDims() != 2 || m.image.DimSize(0) != W ||
                 m.image.DimSize(1) != H)
@@ -78,7 +85,8 @@ void CmCropToSection(BitmapView& view) {
         view.ShiftSections(x0, y0);
         *section = ImageRect{};
         view.DeactivateList(false);
-        view.TakeLocalImageNamed(image, text);
+        // The cut masters go on correcting the cut pixels.
+        TakeKeepingMasters(view, image, text);
         view.SetActiveSection(section);
         view.MarkModified();
         view.Redraw(true);
