@@ -76,17 +76,18 @@ void CmCropToSection(BitmapView& view) {
         view.BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
         NewStr text;
         text.Assign(described.c_str());
+        view.ShiftSections(x0, y0);
+        *section = ImageRect{};
+        view.DeactivateList(false);
+        // The cut masters go on correcting the cut pixels.
+        TakeKeepingMasters(view, image, text);
+        // A mosaic's phase follows the section's start.
         ImageSettings& s = view.OwnSettings();
         if (s.format & kFormatBayer) {
             const int32_t phase = (s.format & kFormatMatrixMask) >> kFormatMatrixShift;
             s.format = uint16_t((s.format & ~kFormatMatrixMask) |
                                 (ShiftBayerPhase(phase, x0, y0) << kFormatMatrixShift));
         }
-        view.ShiftSections(x0, y0);
-        *section = ImageRect{};
-        view.DeactivateList(false);
-        // The cut masters go on correcting the cut pixels.
-        TakeKeepingMasters(view, image, text);
         view.SetActiveSection(section);
         view.MarkModified();
         view.Redraw(true);

@@ -57,8 +57,17 @@ void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
     uint16_t masters = view.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
     // Read with the dark subtracted: the pixels hold it already.
     if (view.IsRawMarked()) masters &= uint16_t(~kProcDarkSubtraction);
+    // A file's sensor frame brings its own mosaic and phase (its first row's),
+    // which the window's own copy keeps through the settings.
+    const uint32_t loaded = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
     view.TakeLocalImageNamed(image, description);
-    view.Settings().procFlags |= masters;
+    ImageSettings& settings = view.Settings();
+    settings.procFlags |= masters;
+    if (loaded & 1) {
+        settings.format = uint16_t(settings.format & ~(kFormatBayer | kFormatMatrixMask));
+        if (loaded & 2)
+            settings.format |= uint16_t(kFormatBayer | (((loaded >> 2) & 3) << kFormatMatrixShift));
+    }
 }
 
 BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,

@@ -21,6 +21,7 @@
 #include "image/window/auto_align.h"
 #include "image/window/image_commands.h"
 #include "image/window/manual_align.h"
+#include "image/window/pixel_weights.h"
 #include "image/window/processing_commands.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_options.h"
@@ -950,6 +951,35 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
             for (int32_t c = 0; c < 3; ++c)
                 differing += PixelAt(cut, x, y)->Word(c) != PixelAt(whole, x + 4, y + 3)->Word(c);
     EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Weights defined ("Pixelgewichtung" › "&Definieren...") on a camera frame read
+// with the RAW dark: the frame's pixels become the window's own with the dark
+// already taken, so the dark is switched off and the picture stays as it was.
+TEST_F(RawDarkTest, WeightsOnAFrameReadWithTheRawDarkKeepThePicture) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    // Superpixels, and the mosaic kept (where the dark would fit a second time).
+    for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
+        SCOPED_TRACE(decoding);
+        ResetMasterOptions();
+        BitmapView& window = NewWindow();
+        window.Settings().decoding = decoding;
+        Open(window, Path("light0.dng"));
+        MakeMasterDark(
+            window, [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+        ASSERT_TRUE(window.IsRawMarked());
+        const Arry before = Computed(window);
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        ASSERT_TRUE(Choose(window, CM_BV_WEIGHTS_WHOLE)) << AllBoxTexts(driver);
+        EXPECT_FALSE(window.HasLoadedImage()) << "the window's own pixels now";
+        EXPECT_EQ(window.Settings().procFlags & kProcDarkSubtraction, 0);
+        EXPECT_EQ(Differing(Computed(window), before), 0);
+    }
 }
 
 } // namespace
