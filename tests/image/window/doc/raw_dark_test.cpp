@@ -983,3 +983,44 @@ TEST_F(RawDarkTest, WeightsOnAFrameReadWithTheRawDarkKeepThePicture) {
 }
 
 } // namespace
+
+namespace {
+
+// A frame of the list previewed from "Bilder-Liste" (Strg+L, a line chosen by
+// key) is read with the RAW dark as the window's image is: it equals the frame
+// numpy corrected, read without a dark.
+TEST_F(RawDarkTest, AListEntryIsPreviewedWithTheRawDark) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    ListFrames(*view, "light", *this);
+    for (uint32_t s = 0; s < 3; ++s)
+        view->List().Entry(s)->position = int32_t(s);
+    Arry previewed;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Focus(w, 1305);
+        // Down by Down from the master's line to the second frame.
+        for (int i = 0; i < 3 && view->PreviewEntry() != 1; ++i) {
+            win::TestDriver::PressKey(w, Qt::Key_Down);
+            Settle();
+        }
+        EXPECT_EQ(view->PreviewEntry(), 1);
+        previewed.Copy(view->LoadedImage(), 0);
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_L, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    BitmapView& reference = NewWindow();
+    reference.Settings().decoding = 1;
+    Open(reference, Path("diff1.dng"));
+    ASSERT_TRUE(reference.HasLoadedImage());
+    EXPECT_EQ(Differing(previewed, reference.LoadedImage()), 0);
+}
+
+} // namespace
