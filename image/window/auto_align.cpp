@@ -3,16 +3,20 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "image/calib/corr_iter.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/align_settings.h"
 #include "image/stack/image_list.h"
 #include "image/stack/master_stars.h"
+#include "image/stack/reader_correction.h"
 #include "image/stack/match_store.h"
 #include "image/stack/star_list.h"
 #include "image/stack/star_match.h"
 #include "image/window/auto_rows.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/bitmap_frame.h"
+#include "image/window/image_file_open.h"
+#include "image/window/stack_correction.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -410,6 +414,9 @@ struct AlignJob {
     int32_t end = 0;
     ImageList list;
     ImageSettings imageSettings;
+    ImageListOptions readOptions;
+    // The window's bad pixels and RAW dark as the run began; null without them.
+    std::unique_ptr<CorrIterCopy> correction;
     std::unique_ptr<ImageFileIter> reader;
     Arry distortion; // empty without a template
     win::HWND target = win::HWND::Null;
@@ -478,7 +485,8 @@ public:
         const ImageListEntry* entry = j.list.Entry(uint32_t(j.current));
         const char* path = j.list.Name(uint32_t(j.current));
         BeginLogLine(path, entry->frame, j.position);
-        j.reader = std::make_unique<ImageFileIter>(&j.imageSettings, nullptr);
+        j.reader = std::make_unique<ImageFileIter>(&j.imageSettings, &j.readOptions);
+        ApplyCorrectionToReader(j.correction.get(), *j.reader);
         // A grey frame is searched from its samples, without a pixel array.
         j.reader->keepSamples = (formatWord_ & kFormatBayer) == 0;
         int result = count_;
@@ -613,6 +621,9 @@ void BitmapView::RunAlignment(bool useTemplate) {
     auto job = std::make_unique<AlignJob>();
     job->list.Assign(list_);
     CopyImageSettings(job->imageSettings, Settings());
+    // The frames are read as the window reads its own images.
+    job->readOptions = WindowReadOptions(*this);
+    job->correction = MakeReaderCorrection(*this);
     job->settings = alignSettings_;
     job->settings.matchedCount = 0;
     job->master = masterStars_;

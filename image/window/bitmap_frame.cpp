@@ -10,7 +10,7 @@
 #include "image/window/image_file_open.h"
 #include "image/window/image_list_frames.h"
 #include "image/window/live_capture.h"
-#include "image/window/master_load.h"
+#include "image/window/document_master.h"
 #include "shell/docwin/window_icons.h"
 #include "image/window/image_requests.h"
 #include "shell/client/client_request.h"
@@ -180,7 +180,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     view->SetZoomMode(record.values[2]);
     if (record.recordType == 0) return nullptr;
     const char* error = view->ReadDim(file, -1, 1);
-    if (!error) ReloadMastersFromPaths(*view, "");
+    if (!error) FinishDocumentRead(*view, "");
     // A window of the project is recorded as it was saved.
     if (!error) frame->ModifiedState(-4);
     return error;

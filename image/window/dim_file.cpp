@@ -9,7 +9,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
-#include "image/window/master_load.h"
+#include "image/window/document_master.h"
 #include "platform/files/native_path.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -414,7 +414,7 @@ bool BitmapView::OpenDimFile(const char* name) {
     const char* error = file.OpenFile(path.c_str(), false);
     if (!error) error = ReadDim(file, 0, 0);
     file.Close(false);
-    if (!error) ReloadMastersFromPaths(*this, path);
+    if (!error) FinishDocumentRead(*this, path);
     return DimFileDone(error);
 }
 

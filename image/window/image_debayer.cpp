@@ -14,6 +14,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/master_decode.h"
+#include "image/window/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/input_dialogs.h"
 
@@ -119,21 +120,10 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
         described,
         ("\r\n" + DescribeDebayer(type < 0 ? kDecodeBilinear : type, k, b, format, H)).c_str(),
         kTextDescription | kTextSection | kTextCorrections);
-    NewStr text;
-    text.Assign(described.c_str());
-    BitmapView* target = &view;
-    if (newWindow && view.Client()) {
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View()) return;
-        target = frame->View();
-        CopyImageSettings(target->OwnSettings(), view.Settings());
-    } else {
-        // The masters corrected the mosaic: the colour image needs none of them.
-        view.EnableMaster(kMasterDark, false);
-        view.EnableMaster(kMasterFlat, false);
-    }
-    if (section && target != &view) target->ShiftSectionsByRect(section);
-    target->TakeLocalImageNamed(result, text);
+    // The settings stay with the colour image (they still apply to it); the
+    // sections follow the decoded section's origin.
+    BitmapView* target = PlaceResult(view, result, described, newWindow, true, true);
+    if (!target) return;
     target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
     if (k != 1) target->ScaleSections(1.0 / k);
     target->MarkModified();

@@ -35,12 +35,16 @@ bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
 bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image) {
     const ImageListEntry* entry = view.List().Entry(slot);
     if (!entry) return false;
-    const ImageListOptions options{view.ListFitsFlip(), view.ListOddCompatibility()};
+    const ImageListOptions options = WindowReadOptions(view);
     ImageFileIter reader(&view.Settings(), &options);
     if (!ReadWithView(view, reader, view.List().Name(slot), int32_t(entry->frame), image))
         return false;
     StoreEntrySize(*view.List().Entry(slot), image);
     return true;
+}
+
+ImageListOptions WindowReadOptions(BitmapView& view) {
+    return ImageListOptions{view.ListFitsFlip(), view.ListOddCompatibility()};
 }
 
 void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
@@ -50,7 +54,7 @@ void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
 }
 
 bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
-    const ImageListOptions options{view.ListFitsFlip(), view.ListOddCompatibility()};
+    const ImageListOptions options = WindowReadOptions(view);
     ImageFileIter reader(&view.Settings(), &options);
     NewStr info;
     reader.infoText = &info;

@@ -6,6 +6,7 @@
 
 class Arry;
 struct ImageListEntry;
+struct ImageListOptions;
 class BitmapView;
 
 // The filter of the image file selections.
@@ -20,6 +21,10 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0
 // the view's images (the entry keeps the image's size); a failure shows the
 // reader's message. True when read.
 bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image);
+
+// The list options the window's frames are read with (FITS row order, RAW
+// sizes): the same for the window's own reads and its alignment jobs.
+ImageListOptions WindowReadOptions(BitmapView& view);
 
 // Stores the size of an entry's image in the entry once it has been read
 // (sizes beyond the entry's 16-bit fields are kept at their limit).

@@ -17,6 +17,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
+#include "image/window/geometry/trans.h"
 #include "image/window/master_decode.h"
 #include "image/window/result_placement.h"
 #include "platform/qt/message_box.h"
@@ -138,13 +139,8 @@ void ReduceImageBlocks(const Arry& source, Arry& target, int32_t n, double v) {
 void ResampleImage(const Arry& source, Arry& target, double s, double a, double phi, double red,
                    double blue) {
     const int32_t W = source.DimSize(0), H = source.DimSize(1);
-    const auto snap = [](double v) {
-        for (double t : {-1.0, 0.0, 1.0})
-            if (std::fabs(v - t) < 1e-7) return t;
-        return v;
-    };
     const double rad = -a * M_PI / 180.0;
-    const double c = snap(std::cos(rad)), sn = snap(std::sin(rad));
+    const double c = SnapUnitValue(std::cos(rad)), sn = SnapUnitValue(std::sin(rad));
     double Wr = W, Hr = H;
     if (c != 1) {
         Wr = std::ceil(std::max(std::fabs(W * c + H * sn), std::fabs(W * c - H * sn)) - 0.01);

@@ -1,6 +1,7 @@
 #include "image/window/manual_align.h"
 
 #include "core/arrays/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
@@ -9,6 +10,7 @@
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
 #include "image/stack/match_store.h"
+#include "image/stack/reader_correction.h"
 #include "image/stack/star_list.h"
 #include "image/stack/star_match.h"
 #include "image/stack/trans_fit.h"
@@ -16,6 +18,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/dib_bayer.h"
 #include "image/window/geometry/region_list.h"
+#include "image/window/image_file_open.h"
+#include "image/window/stack_correction.h"
 #include "image/window/stack_command.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"
@@ -39,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -278,7 +283,8 @@ public:
     AlignDialog(BitmapView& view, int32_t* result, Arry& master, bool twoRegions)
         : HDialog(&view, HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}), view_(view),
           result_(result), masterImage_(master), list_(view.List()),
-          settings_(view.ManualAlignSettings()) {
+          settings_(view.ManualAlignSettings()), readOptions_(WindowReadOptions(view)),
+          readerCorrection_(MakeReaderCorrection(view)) {
         *result_ = 0;
         matcher_.count = twoRegions ? 2 : 1;
         for (int k = 0; k < 6; ++k)
@@ -794,12 +800,18 @@ private:
         return false;
     }
 
+    // Reads the entry's frame as the window reads its own images: in its RAW
+    // sizes and FITS row order, with its bad pixels and its RAW dark.
+    const Arry* ReadEntry(ImageFileIter& reader, const ImageListEntry& e, const char* path) {
+        ApplyCorrectionToReader(readerCorrection_.get(), reader);
+        return reader.Load(path, int32_t(e.frame), true, 1) ? reader.GetArray() : nullptr;
+    }
+
     bool ReadFrame() {
         const ImageListEntry& e = *list_.Entry(uint32_t(current_));
         const char* path = list_.Name(uint32_t(current_));
-        ImageFileIter reader(&view_.Settings(), nullptr);
-        const Arry* image = nullptr;
-        if (reader.Load(path, int32_t(e.frame), true, 1)) image = reader.GetArray();
+        ImageFileIter reader(&view_.Settings(), &readOptions_);
+        const Arry* image = ReadEntry(reader, e, path);
         if (!image || image->NumDims() != 2 || image->ElemSize() != 8) {
             const char* error = reader.ErrorText();
             FileErrorBox(this, path, error && *error ? error : "Lesefehler!",
@@ -1285,9 +1297,8 @@ private:
         if (!RunAutoMatchDialog(view_, false, kMatchModeManual, nullptr)) return;
         ImageListEntry& e = *list_.Entry(uint32_t(current_));
         const char* path = list_.Name(uint32_t(current_));
-        ImageFileIter reader(&view_.Settings(), nullptr);
-        const Arry* image =
-            reader.Load(path, int32_t(e.frame), true, 1) ? reader.GetArray() : nullptr;
+        ImageFileIter reader(&view_.Settings(), &readOptions_);
+        const Arry* image = ReadEntry(reader, e, path);
         if (!image) {
             const char* error = reader.ErrorText();
             FileErrorBox(this, path, error && *error ? error : "Lesefehler!",
@@ -1454,6 +1465,8 @@ private:
     Arry& masterImage_;
     ImageList& list_;
     uint16_t* settings_;
+    ImageListOptions readOptions_;
+    std::unique_ptr<CorrIterCopy> readerCorrection_; // null without bad pixels or RAW dark
     XPictureWindow* pictures_[6];
     AlignListData listData_;
     ChkDragList* list_box_;

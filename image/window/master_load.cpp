@@ -146,6 +146,8 @@ void ToggleMasterUse(BitmapView& view, int32_t kind) {
     view.MarkModified();
 }
 
+} // namespace
+
 void RemoveMaster(BitmapView& view, int32_t kind) {
     MasterFrame& master = *view.GetMaster(kind);
     if (!Known(master)) return;
@@ -172,8 +174,6 @@ void RemoveMaster(BitmapView& view, int32_t kind) {
     RefreshForMaster(view, kind);
     view.MarkModified();
 }
-
-} // namespace
 
 bool TemperatureFromFileName(const std::string& path, double& celsius) {
     const std::string name = FileNamePart(path);
@@ -326,12 +326,18 @@ bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& sea
     return false;
 }
 
-void ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath) {
+int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath) {
     const size_t slash = documentPath.find_last_of("/\\");
     const std::string folder =
         slash == std::string::npos ? std::string() : documentPath.substr(0, slash);
-    for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias})
-        ReloadMasterFromPath(view, kind, folder);
+    int32_t height = 0;
+    for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
+        if (!ReloadMasterFromPath(view, kind, folder) || height > 0 || kind == kMasterBias)
+            continue;
+        const Arry& image = view.GetMaster(kind)->image;
+        if (image.NumDims() == 2) height = image.DimSize(1);
+    }
+    return height;
 }
 
 bool MasterLoadCommand(BitmapView& view, int32_t id) {

@@ -29,6 +29,11 @@ bool MasterLoadCommand(BitmapView& view, int32_t id);
 // Enables (and checks) one of the commands above; false for other ids.
 bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce);
 
+// Removes the master of a kind and switches its use off; the bad-pixel data
+// take their crop away first (nothing when that change is refused) and the
+// image is read again without them.
+void RemoveMaster(BitmapView& view, int32_t kind);
+
 // Reads an image file as the master of a kind (dark, flat or bias): the frame, the
 // file as its path, its name as the description; a grey dark or bias counts as
 // RAW. A dark or flat is switched on and fitted to the image. A reader's failure
@@ -44,8 +49,9 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
 // read from it (or from the file of that name in the search folder); a missing
 // file is reported and another chosen, else the master goes and is switched off.
 bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder);
-// The dark, flat and bias of a document read from documentPath brought back.
-void ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath);
+// The dark, flat and bias of a document read from documentPath brought back;
+// the height of the first of dark and flat so read (0 when none was).
+int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath);
 // The sensor temperature written into a file name before "°C" ("dark_-10°C_300s"
 // gives −10; a '-' between a letter and the number separates, "dark-10°C-300s"
 // gives 10; a digit right after "°C" adds its tenth). False when there is none.

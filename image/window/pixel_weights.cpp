@@ -13,6 +13,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/region_list.h"
 #include "image/window/geometry/region_mask.h"
+#include "image/window/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/window.h"
 #include "image/window/compute_image.h"
@@ -83,14 +84,6 @@ bool EnsureOwnLocalImage(BitmapView& view) {
     }
     view.LocalImage().MakeUnique();
     return view.LocalImage().NumDims() == 2 && view.LocalImage().ElemSize() == 8;
-}
-
-// The changed pixels as the window's image: the masters in use stay in use,
-// since the pixels are still the uncorrected ones.
-void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
-    const uint16_t masters = view.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
-    view.TakeLocalImageNamed(image, description);
-    view.Settings().procFlags |= masters;
 }
 
 struct Pass {
@@ -587,10 +580,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     description.Assign(described.c_str());
     if (!m.raw) {
         // The rendering holds the display settings and the corrections now.
-        if (target->List().Count() < 2) {
-            target->EnableMaster(kMasterDark, false);
-            target->EnableMaster(kMasterFlat, false);
-        }
+        RemoveUsedMasters(*target);
         ResetImageAdjustments(target->Settings());
         ResetBlackWhitePoints(target->Settings());
         target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));

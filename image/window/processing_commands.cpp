@@ -11,6 +11,8 @@
 #include "image/window/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/raw_dark.h"
+#include "image/window/result_placement.h"
 #include "image/window/geometry/image_rect.h"
 #include "image/window/image_corrections.h"
 #include "image/window/image_texts.h"
@@ -42,8 +44,10 @@ void CmCropToSection(BitmapView& view) {
     try {
         ImageRect* section = view.GetActiveSection();
         if (!section) return;
-        int32_t W = 0, H = 0;
-        if (!view.ImageSize(W, H)) return;
+        // The image on display, a file's as well as the window's own.
+        const Arry* shown = view.GetSourceArray();
+        if (!shown || shown->NumDims() != 2) return;
+        const int32_t W = shown->DimSize(0), H = shown->DimSize(1);
         int32_t area[4];
         SectionArea(view, W, H, area);
         const int32_t x0 = area[0], y0 = area[1];
@@ -51,8 +55,11 @@ void CmCropToSection(BitmapView& view) {
         if (!view.GetImageCopy(image, true, true)) return;
         image.MakeUnique();
         // The masters of the image's size are cut along; one read from a file is
-        // now a cut-out of it.
+        // now a cut-out of it. A dark the reader subtracts from the raw data
+        // stays whole, for the frames it is read with.
+        const bool rawDark = RawDarkInUse(view);
         for (const int32_t kind : {int32_t(kMasterDark), int32_t(kMasterFlat)}) {
+            if (kind == kMasterDark && rawDark) continue;
             MasterFrame& m = *view.GetMaster(kind);
             if (m.IsEmpty() || m.image.NumDims() != 2 || m.image.DimSize(0) != W ||
                 m.image.DimSize(1) != H)
@@ -69,16 +76,18 @@ void CmCropToSection(BitmapView& view) {
         view.BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
         NewStr text;
         text.Assign(described.c_str());
+        view.ShiftSections(x0, y0);
+        *section = ImageRect{};
+        view.DeactivateList(false);
+        // The cut masters go on correcting the cut pixels.
+        TakeKeepingMasters(view, image, text);
+        // A mosaic's phase follows the section's start.
         ImageSettings& s = view.OwnSettings();
         if (s.format & kFormatBayer) {
             const int32_t phase = (s.format & kFormatMatrixMask) >> kFormatMatrixShift;
             s.format = uint16_t((s.format & ~kFormatMatrixMask) |
                                 (ShiftBayerPhase(phase, x0, y0) << kFormatMatrixShift));
         }
-        view.ShiftSections(x0, y0);
-        *section = ImageRect{};
-        view.DeactivateList(false);
-        view.TakeLocalImageNamed(image, text);
         view.SetActiveSection(section);
         view.MarkModified();
         view.Redraw(true);

@@ -1,11 +1,16 @@
 #include "image/window/raw_size_command.h"
 
 #include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_file_open.h"
 #include "image/window/master_exchange.h"
 #include "image/window/window_settings.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -51,7 +56,30 @@ void Toggle(BitmapView& view) {
     SaveImageWindowSettings(view, kSaveRawCompatibility);
 }
 
+// The height of the list's master frame read in one RAW size mode; -1 when it
+// is no sensor frame or cannot be read.
+int32_t MasterFrameHeight(BitmapView& view, bool oddCompatibility) {
+    const ImageList& list = view.List();
+    ImageListOptions options = WindowReadOptions(view);
+    options.oddCompatibility = oddCompatibility;
+    ImageFileIter reader(&view.Settings(), &options);
+    if (!reader.OpenInfo(list.MasterFileName(), int32_t(list.MasterEntry()->frame), 1)) return -1;
+    return (reader.format & 0x50) ? reader.height : -1;
+}
+
 } // namespace
+
+bool FitRawSizeToMasters(BitmapView& view, int32_t masterHeight) {
+    if (masterHeight <= 0 || !view.List().HasMaster()) return false;
+    bool& own = view.List().rawSizeCompat;
+    const int32_t height = MasterFrameHeight(view, own);
+    if (height < 0 || std::abs(height - masterHeight) != 1) return false;
+    // Only a mode in which the frame then fits: a one-row difference of any
+    // other cause leaves the mode alone.
+    if (MasterFrameHeight(view, !own) != masterHeight) return false;
+    own = !own;
+    return true;
+}
 
 bool RawSizeCompatibility(BitmapView& /*view*/) {
     return ProgramImageOptions().oddCompatibility;

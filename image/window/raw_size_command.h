@@ -21,6 +21,11 @@ enum : int {
 bool RawSizeCompatibility(BitmapView& view);
 // Tests set it back.
 void ResetRawSizeCompatibility();
+// A document that brings masters read from their files and a list whose master
+// frame is a camera RAW one row higher or lower than those masters was saved
+// under the other RAW size mode: the window's mode is turned when the frame then
+// has the masters' height. True when it was turned.
+bool FitRawSizeToMasters(BitmapView& view, int32_t masterHeight);
 // Runs the command; false for other ids.
 bool RawSizeCommand(BitmapView& view, int32_t id);
 // The menu entry is checked while the setting is on; false for other ids.

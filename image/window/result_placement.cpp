@@ -8,6 +8,15 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/image_rect.h"
 #include "image/window/master_frame.h"
+#include "image/window/master_load.h"
+
+void RemoveUsedMasters(BitmapView& view) {
+    if (view.List().Count() >= 2) return;
+    const uint32_t format = view.FormatWord();
+    const bool decoded = (format & kFormatBayer) && !(format & kFormatNoDebayer);
+    if ((format & kFormatDark) || decoded) RemoveMaster(view, kMasterDark);
+    if ((format & kFormatFlat) || decoded) RemoveMaster(view, kMasterFlat);
+}
 
 BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow,
                         bool keepSettings, bool shiftSections) {
@@ -35,12 +44,30 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
         target.TakeLocalImageNamed(image, description);
         return &target;
     }
+    RemoveUsedMasters(view);
     if (!keepSettings) InitImageSettings(view.OwnSettings());
     view.ShiftSectionsByRect(section);
     // Taking the image switches the masters off and makes it 16-bit RGB.
     view.TakeLocalImageNamed(image, description);
     view.MarkModified();
     return &view;
+}
+
+void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
+    uint16_t masters = view.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
+    // Read with the dark subtracted: the pixels hold it already.
+    if (view.IsRawMarked()) masters &= uint16_t(~kProcDarkSubtraction);
+    // A file's sensor frame brings its own mosaic and phase (its first row's),
+    // which the window's own copy keeps through the settings.
+    const uint32_t loaded = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
+    view.TakeLocalImageNamed(image, description);
+    ImageSettings& settings = view.Settings();
+    settings.procFlags |= masters;
+    if (loaded & 1) {
+        settings.format = uint16_t(settings.format & ~(kFormatBayer | kFormatMatrixMask));
+        if (loaded & 2)
+            settings.format |= uint16_t(kFormatBayer | (((loaded >> 2) & 3) << kFormatMatrixShift));
+    }
 }
 
 BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,

@@ -75,3 +75,13 @@ std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
     if (!CopyMasterCorrection(view, *corr)) corr.reset();
     return corr;
 }
+
+std::unique_ptr<CorrIterCopy> MakeReaderCorrection(BitmapView& view) {
+    auto corr = std::make_unique<CorrIterCopy>();
+    const bool rawDark = IsRawDarkActive(view, false);
+    if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));
+    const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
+    if (!bad.IsEmpty()) corr->SetBadPixels(&bad.image, -1);
+    if (!rawDark && bad.IsEmpty()) corr.reset();
+    return corr;
+}

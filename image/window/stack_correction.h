@@ -25,3 +25,10 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
 // dark scaled for the frame's sensor temperature and the factor, with the master
 // bias as the second dark, so that the bias a scaled dark leaves is taken off too.
 std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view);
+
+// The part of the window's correction that the frame readers apply, for jobs
+// that read the list's frames and correct nothing after the reading (the
+// alignments): the bad-pixel data, and the dark frames while the window's own
+// reads subtract them from the raw data ("Dark ist RAW"). Copies, so that the
+// window's masters may change while the job runs; null when there is nothing.
+std::unique_ptr<CorrIterCopy> MakeReaderCorrection(BitmapView& view);

@@ -21,10 +21,10 @@
 namespace {
 
 // "(&De)bayer [RG/GB]": the title and the matrix an image of `height` rows is
-// decoded with under the view's format.
+// decoded with under the view's effective format (a sensor frame's own matrix,
+// else the settings').
 std::string DebayerTitle(const BitmapView& view, const char* title, int32_t height) {
-    const int32_t code =
-        int32_t((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
+    const int32_t code = int32_t((view.FormatWord() & kFormatMatrixMask) >> kFormatMatrixShift);
     std::string text =
         std::string(title) + " [" + kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3] + "]";
     if (text.size() > 19) text.resize(19);

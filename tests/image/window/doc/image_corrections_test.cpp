@@ -635,6 +635,12 @@ TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
         const Arry& out = *result->GetSourceArray();
         EXPECT_EQ(out.DimSize(0), sectionMode ? kW : 30) << sectionMode;
         EXPECT_EQ(out.DimSize(1), sectionMode ? kH : 20) << sectionMode;
+        // The whole picture, its columns in place: the first and the last
+        // column (outside the section in section mode) as they were.
+        EXPECT_EQ(Red(out, 0, 0), sectionMode ? 2000 : 2050) << sectionMode;
+        EXPECT_EQ(Red(out, out.DimSize(0) - 1, out.DimSize(1) - 1),
+                  sectionMode ? 2000 + 10 * (kW - 1) : 2340)
+            << sectionMode;
         EXPECT_EQ(result->UserSection(1)->x.start, sectionMode ? 10u : 5u) << sectionMode;
         EXPECT_EQ(result->UserSection(1)->y.start, sectionMode ? 8u : 5u) << sectionMode;
         EXPECT_FALSE(result->GetMaster(kMasterDark)->IsEmpty());

@@ -29,6 +29,7 @@
 #include "image_window_mouse.h"
 
 #include <QApplication>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -437,6 +438,29 @@ TEST_F(BayerEncodeTest, TheResultImageKeepsThePhaseTheDisplayDecodesWith) {
         EXPECT_LT(level[kBayerRed], level[kBayerGreen]) << c.name;
         EXPECT_LT(level[kBayerGreen], level[kBayerBlue]) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The "(De)bayer" pop-up of a sensor frame names the matrix the frame's reader
+// gave (phase 1 at the bottom row: "GR/BG" for an even height), not the one of
+// the settings.
+TEST_F(ImageDebayerTest, TheDebayerPopupNamesASensorFramesOwnMatrix) {
+    Arry mosaic = Mosaic(16, 12, 100, 200, 300);
+    view->LocalImage().Reset();
+    view->LoadedImage().Swap(mosaic);
+    view->SetFormatOverride(0x13 | (1 << 2));
+    ImageSettings& s = view->Settings();
+    s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer | (2 << kFormatMatrixShift));
+    view->ImageChanged();
+    Settle();
+    QAction* first = menucheck::FindBarItem(*frame, 18440);
+    ASSERT_NE(first, nullptr);
+    auto* popup = qobject_cast<QMenu*>(first->parent());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(win::FromQString(popup->menuAction()->text()), "(&De)bayer [GR/BG]");
 }
 
 } // namespace

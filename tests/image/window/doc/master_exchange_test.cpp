@@ -5,6 +5,7 @@
 #include "image/window/master_exchange.h"
 
 #include "image_window_fixture.h"
+#include "image_window_mouse.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
@@ -12,6 +13,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
+#include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/crop_command.h"
@@ -195,7 +197,7 @@ TEST_F(MasterExchangeTest, ResultImageScalesAFlatOfTwiceTheSize) {
     SetMaster(kMasterFlat, flat, "Flat S(5)");
     Settle();
     driver.AnswerNextBox(win::IDYES); // scale the flat
-    driver.AnswerNextBox(win::IDNO);  // the result stays in the window
+    driver.AnswerNextBox(win::IDYES); // the result in a new window: this one keeps its flat
     ASSERT_TRUE(Choose(CM_BV_RESULTIMAGE));
     ASSERT_GE(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler mit dem Master-Flat");
@@ -212,7 +214,9 @@ TEST_F(MasterExchangeTest, ResultImageScalesAFlatOfTwiceTheSize) {
     EXPECT_EQ(PixelAt(f.image, 1, 0)->r, 30000);
     // The flat's factors are its least value over each value: 1 in the darker
     // corner, 20000 / 30000 elsewhere.
-    const Arry* shown = view->GetSourceArray();
+    BitmapView* result = imagetest::WindowAfter(*client, view);
+    ASSERT_NE(result, nullptr);
+    const Arry* shown = result->GetSourceArray();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(PixelAt(*shown, 0, 0)->r, 1000);
     EXPECT_EQ(PixelAt(*shown, 5, 5)->r, 666);
@@ -323,6 +327,63 @@ TEST_F(MasterExchangeTest, CreateDarkMakesABlackDarkOrTakesTheInactiveOne) {
     view->Settings().rawFlags |= kRawDarkIsRaw;
     driver.AnswerNextBox(win::IDNO);
     EXPECT_EQ(CreateDark(*view, nullptr, true), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// "&Ergebnisbild erzeugen" in this window ("Nein"): the masters that corrected
+// the image go with it, unless a list of two frames or more still needs them; a
+// master not in use stays, switched off; after a Bayer decoding both go.
+TEST_F(MasterExchangeTest, AResultInThisWindowRemovesTheMastersThatMadeIt) {
+    struct Case {
+        const char* name;
+        bool darkOn, flatOn;
+        uint32_t listEntries;
+        bool decodedMosaic;
+        bool darkGone, flatGone;
+    } cases[] = {
+        {"both in use", true, true, 0, false, true, true},
+        {"flat switched off", true, false, 0, false, true, false},
+        {"dark switched off", false, true, 0, false, false, true},
+        {"one list entry", true, true, 1, false, true, true},
+        {"a list of two", true, true, 2, false, false, false},
+        {"decoded mosaic", false, false, 0, true, true, true},
+        {"decoded mosaic of a list", false, false, 2, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        ASSERT_NE(f, nullptr);
+        client->ActivateWindow(f);
+        Settle();
+        view = f->View();
+        view->SetLocalImage(Flat(10, 8, 1000));
+        SetMaster(kMasterDark, Flat(10, 8, 100), "Dark");
+        SetMaster(kMasterFlat, Flat(10, 8, 30000), "Flat");
+        view->EnableMaster(kMasterDark, c.darkOn);
+        view->EnableMaster(kMasterFlat, c.flatOn);
+        if (c.decodedMosaic) {
+            view->Settings().format |= kFormatBayer;
+            view->Settings().procFlags |= kProcDebayer;
+        }
+        std::string names;
+        for (uint32_t k = 0; k < c.listEntries; ++k)
+            names += "/tmp/frame" + std::to_string(k) + ".fits" + '\0';
+        names += '\0';
+        if (c.listEntries > 0) view->List().AddFromBuffer(names.data(), c.listEntries);
+        Settle();
+        driver.AnswerNextBox(win::IDNO); // the result stays in this window
+        ASSERT_TRUE(Choose(*view, CM_BV_RESULTIMAGE));
+        EXPECT_EQ(Master(kMasterDark).IsEmpty(), c.darkGone);
+        EXPECT_EQ(Master(kMasterFlat).IsEmpty(), c.flatGone);
+        // Whatever stays is switched off: the pixels hold the corrections now.
+        EXPECT_FALSE(view->Settings().procFlags & (kProcDarkSubtraction | kProcFlatField));
+        if (!c.decodedMosaic && c.darkOn) {
+            EXPECT_EQ(PixelAt(*view->GetSourceArray(), 3, 3)->r, 900);
+        }
+    }
 }
 
 } // namespace

@@ -14,9 +14,15 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/png_file.h"
 #include "image/stack/image_list.h"
+#include "image/window/auto_align.h"
+#include "image/window/image_commands.h"
+#include "image/window/manual_align.h"
+#include "image/window/pixel_weights.h"
+#include "image/window/processing_commands.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_load.h"
 #include "image/window/master_options.h"
@@ -30,9 +36,11 @@
 #include "platform/testing/test_driver.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +110,23 @@ for k in range(3):
             0);
     }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
+    using ImageWindowClientTest::Choose; // the menus' commands
+    // odd.dng: a camera RAW whose active area starts at an odd row and column,
+    // 46 x 30 keeping those margins, 45 x 29 in the decoder's even size.
+    void WriteOddMarginDng() {
+        std::ofstream(Path("odd.py")) << R"(import numpy as np, tifffile, sys
+data = (np.arange(48 * 32, dtype=np.uint16) * 3 % 4095).reshape(32, 48)
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True),
+        (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
+        (50829, 'I', 4, (1, 1, 31, 47), True),
+        (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfiletype=0)
+)";
+        ASSERT_EQ(
+            std::system(
+                ("/usr/bin/python3 '" + Path("odd.py") + "' '" + Path("odd.dng") + "'").c_str()),
+            0);
+    }
     // The next file dialog answers with the files.
     static void Choose(std::vector<std::string> names) {
         win::SetFileDialogHook([names](const win::FileDialogRequest&) {
@@ -460,17 +485,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
 // the setting.
 TEST_F(RawDarkTest, TheRawSizeCompatibilityRereadsTheCameraFile) {
     if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    std::ofstream(Path("odd.py")) << R"(import numpy as np, tifffile, sys
-data = (np.arange(48 * 32, dtype=np.uint16) * 3 % 4095).reshape(32, 48)
-tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True),
-        (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
-        (50829, 'I', 4, (1, 1, 31, 47), True),
-        (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
-tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfiletype=0)
-)";
-    ASSERT_EQ(std::system(
-                  ("/usr/bin/python3 '" + Path("odd.py") + "' '" + Path("odd.dng") + "'").c_str()),
-              0);
+    WriteOddMarginDng();
     const auto checked = [&](BitmapView& v) {
         win::CommandEnabler ce;
         ce.id = CM_BV_RAWSIZECOMPAT;
@@ -762,6 +777,334 @@ TEST_F(RawDarkTest, SensorMosaicDarksEditTheBiasInTheDarkDialog) {
     EXPECT_NE(dark.flags & kMasterRaw, 0u);
     EXPECT_NE(std::string(dark.name.Text()).find("bias=100)"), std::string::npos)
         << dark.name.Text();
+}
+
+} // namespace
+
+namespace {
+
+// Star fields as RGGB camera RAWs of 640 x 480 (320 x 240 in superpixels): the
+// same stars shifted per frame over a sky, on a dark with a slope, a
+// checkerboard and hot pixels. lightstar<k> carries the dark, diffstar<k> is
+// the same frame without it; dark0 and dark1 lie 1 below and above the dark.
+class RawDarkAlignTest : public RawDarkTest {
+protected:
+    void WriteStarFrames() {
+        const std::string script = (folder / "stars.py").string();
+        std::ofstream(script) << R"(import sys, numpy as np, tifffile
+d = sys.argv[1]
+h, w = 480, 640
+y, x = np.mgrid[0:h, 0:w].astype(np.float64)
+rng = np.random.default_rng(2026)
+stars = [(rng.uniform(60, w - 60), rng.uniform(60, h - 60), rng.uniform(4000, 30000))
+         for _ in range(45)]
+xi, yi = x.astype(int), y.astype(int)
+dark = 800 + (3 * xi) // 5 + (3 * yi) // 10 + 300 * ((xi + yi) % 2)  # whole numbers
+for k in range(80):
+    dark[int(rng.integers(2, h - 2)), int(rng.integers(2, w - 2))] = 9000
+def write(name, a):
+    tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50707, 'B', 4, (1, 1, 0, 0), True),
+            (50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True),
+            (33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 65535, True),
+            (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+    tifffile.imwrite(d + '/' + name, np.clip(np.round(a), 0, 65535).astype(np.uint16),
+                     photometric=32803, extratags=tags, subfiletype=0)
+write('dark0.dng', dark - 1)
+write('dark1.dng', dark + 1)
+for k, (dx, dy) in enumerate([(0, 0), (6.4, -4.2), (-3.8, 5.6)]):
+    sky = np.full((h, w), 1000.0) + rng.normal(0, 6, (h, w))
+    for sx, sy, a in stars:
+        sky += a * np.exp(-((x - sx - dx) ** 2 + (y - sy - dy) ** 2) / (2 * 2.8 ** 2))
+    sky = np.round(sky)
+    write('lightstar%d.dng' % k, sky + dark)
+    write('diffstar%d.dng' % k, sky)
+)";
+        ASSERT_EQ(
+            std::system(("/usr/bin/python3 '" + script + "' '" + folder.string() + "'").c_str()),
+            0);
+    }
+    // A window in superpixels showing the first frame of `prefix` with the three
+    // frames in its list (the first the master, none aligned yet); with `dark`
+    // the master dark of dark0 and dark1 is made as a RAW dark first.
+    BitmapView& FramesWindow(const std::string& prefix, bool dark) {
+        BitmapView& window = NewWindow();
+        window.Settings().decoding = 1;
+        Open(window, Path(prefix + "0.dng"));
+        EXPECT_TRUE(window.HasLoadedImage());
+        if (dark) {
+            MakeMasterDark(window, [](win::Window& dialog) {
+                win::TestDriver::PressKey(dialog, Qt::Key_Return);
+            });
+            EXPECT_TRUE(window.IsRawMarked());
+        }
+        std::string names;
+        for (int k = 0; k < 3; ++k)
+            names += Path(prefix + std::to_string(k) + ".dng") + '\0';
+        names += '\0';
+        ImageList& list = window.List();
+        list.AddFromBuffer(names.data(), 3);
+        list.master = 0;
+        list.active = true;
+        // The master's size, as showing it from the list stores it.
+        list.Entry(0)->width = uint16_t(window.LoadedImage().DimSize(0));
+        list.Entry(0)->height = uint16_t(window.LoadedImage().DimSize(1));
+        return window;
+    }
+};
+
+// "Bilder &ausrichten..." reads the frames with the RAW dark, as the
+// window reads its own: the alignment of the camera frames equals, value for
+// value, that of the frames from which numpy took the dark. Read without the
+// dark, the slope and the hot pixels would move the stars' centres.
+TEST_F(RawDarkAlignTest, TheAlignmentReadsTheFramesWithTheRawDark) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteStarFrames();
+    std::vector<ImageListEntry> results[2];
+    std::string logs[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        BitmapView& window = FramesWindow(run == 0 ? "lightstar" : "diffstar", run == 0);
+        bool shown = false;
+        std::string& log = logs[run];
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        driver.OnNextModal([&](win::Window& w) {
+            shown = true;
+            log = w.GetWindowText() + ": " + static_cast<win::Dialog&>(w).GetDlgItemText(15438);
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        ASSERT_TRUE(Choose(window, CM_BV_AUTOALIGN)) << AllBoxTexts(driver);
+        for (int i = 0; i < 400000 && !shown; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(shown) << AllBoxTexts(driver);
+        EXPECT_EQ(log.find("Ausrichtungs-Ergebnis"), 0u) << log;
+        for (uint32_t s = 1; s < 3; ++s)
+            results[run].push_back(*window.List().Entry(s));
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(logs[1]);
+        SCOPED_TRACE(k);
+        const ImageListEntry& a = results[0][k];
+        const ImageListEntry& b = results[1][k];
+        EXPECT_TRUE(b.IsAligned());
+        EXPECT_GE(b.stars, 10);
+        EXPECT_GT(std::abs(b.shiftX) + std::abs(b.shiftY), 256.0f);
+        EXPECT_EQ(a.stars, b.stars);
+        EXPECT_EQ(a.shiftX, b.shiftX);
+        EXPECT_EQ(a.shiftY, b.shiftY);
+        EXPECT_EQ(a.angle, b.angle);
+        EXPECT_EQ(a.fwhm, b.fwhm);
+        EXPECT_EQ(a.deviation, b.deviation);
+    }
+}
+
+// "Bilder &manuell ausrichten..." shows each frame as read with the RAW
+// dark: the frame's picture and its search result equal those of the frame
+// without the dark.
+TEST_F(RawDarkAlignTest, TheManualAlignmentShowsTheFramesWithTheRawDark) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteStarFrames();
+    QImage pictures[2];
+    std::string offsets[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        BitmapView& window = FramesWindow(run == 0 ? "lightstar" : "diffstar", run == 0);
+        ImageList& list = window.List();
+        list.sections[0].x = AxisRange{60, 160, 1};
+        list.sections[0].y = AxisRange{50, 120, 1};
+        driver.OnNextModal([&](win::Window& w) {
+            auto& dialog = static_cast<win::Dialog&>(w);
+            offsets[run] = dialog.GetDlgItemText(19404);
+            pictures[run] =
+                dialog.GetDlgItem(kManualAlignFirstPicture + 2)->Widget()->grab().toImage();
+            win::TestDriver::Click(dialog, 19490);
+        });
+        ASSERT_TRUE(Choose(window, CM_BV_MANUALALIGN)) << AllBoxTexts(driver);
+        ASSERT_FALSE(pictures[run].isNull()) << AllBoxTexts(driver);
+    }
+    EXPECT_EQ(offsets[0], offsets[1]);
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    int32_t differing = 0;
+    for (int y = 0; y < pictures[0].height(); ++y)
+        for (int x = 0; x < pictures[0].width(); ++x)
+            differing += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+namespace {
+
+// An image-processing file without an image of its own whose list's master is
+// a camera RAW with odd margins (46 x 30 keeping them, 45 x 29 without) and
+// whose master dark is kept by its file: opened by "Bildbearbeitungsdatei
+// öffnen", it shows the list's master. A dark one row lower than the frame in
+// the window's RAW size mode turns the mode (the frame is read 45 x 29); a dark
+// of the frame's height leaves it, and so does one a row higher, which the
+// other mode would not fit either.
+TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteOddMarginDng();
+    struct Case {
+        int32_t darkW, darkH;
+        bool compatAfter;
+        int32_t shownW, shownH;
+    } cases[] = {{45, 29, false, 45, 29}, {46, 30, true, 46, 30}, {46, 31, true, 46, 30}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.darkH);
+        const std::string dark = Path("dark" + std::to_string(k) + ".fits");
+        const std::string dim = Path("liste" + std::to_string(k++) + ".dim");
+        Arry pixels;
+        MakePixelArray(pixels, c.darkW, c.darkH);
+        for (int32_t y = 0; y < c.darkH; ++y)
+            for (int32_t x = 0; x < c.darkW; ++x)
+                *PixelAt(pixels, x, y) = MakeRGB16(10, 10, 10);
+        ASSERT_EQ(WriteFitsImage(dark, pixels, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+        // A window without an image: the list and the dark's file.
+        BitmapView& source = NewWindow();
+        source.List().rawSizeCompat = true; // the window keeps the odd margins
+        const std::string names = Path("odd.dng") + '\0' + '\0';
+        source.List().AddFromBuffer(names.data(), 1);
+        source.List().master = 0;
+        source.List().active = true;
+        MasterFrame& master = *source.GetMaster(kMasterDark);
+        master.path.Assign(dark.c_str());
+        master.name.Assign("Dark");
+        master.flags |= kMasterByPath;
+        source.EnableMaster(kMasterDark, true);
+        driver.OnNextModal([](win::Window& w) {
+            win::TestDriver::Click(w, 18972); // "&Bildbearbeitung (*.dim)"
+            win::TestDriver::Click(w, win::IDOK);
+        });
+        Choose({dim});
+        source.Widget()->setFocus();
+        QTest::keyClick(source.Widget(), Qt::Key_S, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+        ASSERT_TRUE(fs::exists(dim)) << AllBoxTexts(driver);
+
+        BitmapView& opened = NewWindow();
+        Choose({dim});
+        win::Window::RouteCommand(&opened, CM_BV_OPENDIM);
+        Settle();
+        win::SetFileDialogHook({});
+        EXPECT_EQ(opened.GetMaster(kMasterDark)->image.DimSize(1), c.darkH);
+        EXPECT_EQ(opened.List().rawSizeCompat, c.compatAfter);
+        ASSERT_TRUE(opened.HasLoadedImage()) << AllBoxTexts(driver);
+        EXPECT_EQ(opened.LoadedImage().DimSize(0), c.shownW);
+        EXPECT_EQ(opened.LoadedImage().DimSize(1), c.shownH);
+        EXPECT_TRUE(opened.List().active);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// "Auf &Ausschnitt reduzieren" on a camera frame read with the RAW dark: the
+// frame is cut (a file's image, not only a computed one), the dark stays whole
+// for the reader and is switched off, since the pixels hold it already; the cut
+// image as computed equals the same section of the frame numpy corrected.
+TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    ImageRect* active = view->UserSection(2);
+    active->x = AxisRange{4, 20, 1};
+    active->y = AxisRange{3, 12, 1};
+    view->SetActiveSection(active);
+    Settle();
+    ASSERT_TRUE(Choose(*view, CM_BV_CROPTOSECTION)) << AllBoxTexts(driver);
+    const Arry cut = Computed(*view);
+    ASSERT_EQ(cut.DimSize(0), 20);
+    ASSERT_EQ(cut.DimSize(1), 12);
+    EXPECT_EQ(view->GetMaster(kMasterDark)->image.DimSize(0), kW);
+    EXPECT_EQ(view->Settings().procFlags & kProcDarkSubtraction, 0);
+
+    BitmapView& reference = NewWindow();
+    reference.Settings().decoding = 1;
+    Open(reference, Path("diff0.dng"));
+    const Arry whole = Computed(reference);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                differing += PixelAt(cut, x, y)->Word(c) != PixelAt(whole, x + 4, y + 3)->Word(c);
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Weights defined ("Pixelgewichtung" › "&Definieren...") on a camera frame read
+// with the RAW dark: the frame's pixels become the window's own with the dark
+// already taken, so the dark is switched off and the picture stays as it was.
+TEST_F(RawDarkTest, WeightsOnAFrameReadWithTheRawDarkKeepThePicture) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    // Superpixels, and the mosaic kept (where the dark would fit a second time).
+    for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
+        SCOPED_TRACE(decoding);
+        ResetMasterOptions();
+        BitmapView& window = NewWindow();
+        window.Settings().decoding = decoding;
+        Open(window, Path("light0.dng"));
+        MakeMasterDark(
+            window, [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+        ASSERT_TRUE(window.IsRawMarked());
+        const Arry before = Computed(window);
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        ASSERT_TRUE(Choose(window, CM_BV_WEIGHTS_WHOLE)) << AllBoxTexts(driver);
+        EXPECT_FALSE(window.HasLoadedImage()) << "the window's own pixels now";
+        EXPECT_EQ(window.Settings().procFlags & kProcDarkSubtraction, 0);
+        EXPECT_EQ(Differing(Computed(window), before), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A frame of the list previewed from "Bilder-Liste" (Strg+L, a line chosen by
+// key) is read with the RAW dark as the window's image is: it equals the frame
+// numpy corrected, read without a dark.
+TEST_F(RawDarkTest, AListEntryIsPreviewedWithTheRawDark) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    view->Settings().decoding = 1;
+    Open(*view, Path("light0.dng"));
+    MakeMasterDark(*view,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    ASSERT_TRUE(view->IsRawMarked());
+    ListFrames(*view, "light", *this);
+    for (uint32_t s = 0; s < 3; ++s)
+        view->List().Entry(s)->position = int32_t(s);
+    Arry previewed;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Focus(w, 1305);
+        // Down by Down from the master's line to the second frame.
+        for (int i = 0; i < 3 && view->PreviewEntry() != 1; ++i) {
+            win::TestDriver::PressKey(w, Qt::Key_Down);
+            Settle();
+        }
+        EXPECT_EQ(view->PreviewEntry(), 1);
+        previewed.Copy(view->LoadedImage(), 0);
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_L, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    BitmapView& reference = NewWindow();
+    reference.Settings().decoding = 1;
+    Open(reference, Path("diff1.dng"));
+    ASSERT_TRUE(reference.HasLoadedImage());
+    EXPECT_EQ(Differing(previewed, reference.LoadedImage()), 0);
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+// The end of reading an image-processing document (*.dim, or an image window
+// of a project): the masters kept by their files come back, and a document
+// that holds no image of its own shows its list's master frame.
+#pragma once
+
+#include <string>
+
+class BitmapView;
+
+// After the document's record was read from documentPath (empty for a project):
+// the dark, flat and bias recorded by their files are read again; without an
+// image of its own and with a list whose master's file exists, the window turns
+// its RAW size mode when the masters ask for it and shows the master frame,
+// keeping the document's description. True when the master frame is shown.
+bool FinishDocumentRead(BitmapView& view, const std::string& documentPath);
