@@ -316,7 +316,8 @@ public:
     // modified document is offered for saving.
     bool QuerySaveBeforeListChange();
     // A file by name: a container with image-processing records as document,
-    // any other file as image, each after its question.
+    // an image-list text as the list, any other file as image, each after its
+    // question.
     bool OpenAnyFile(const char* name);
     // An image file read into the window: it joins the recent files and its
     // folder is kept as the image folder.

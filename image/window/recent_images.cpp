@@ -2,6 +2,7 @@
 #include "image/window/recent_images.h"
 
 #include "datafiles/dialogs/recent_files.h"
+#include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
@@ -77,6 +78,7 @@ bool BitmapView::QuerySaveBeforeListChange() {
 
 bool BitmapView::OpenAnyFile(const char* name) {
     if (HoldsImageProcessing(name)) return QuerySaveBeforeOpen(name) && OpenDimFile(name);
+    if (UnknownFile().DetectFile(name).kind == kKindImageList) return ImportImageList(name) > 0;
     return QuerySaveBeforeListChange() && OpenImage(name);
 }
 

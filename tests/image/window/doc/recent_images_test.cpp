@@ -11,6 +11,8 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "image/stack/image_list.h"
+#include "image/stack/image_list_text.h"
 #include "image/window/image_commands.h"
 #include "image/window/recent_images.h"
 #include "image/window/window_file_commands.h"
@@ -113,6 +115,17 @@ protected:
         return buffer;
     }
     std::string Folder() const { return folder.string(); }
+    // The document saved as `name` with the description, then described anew
+    // and no longer its file's.
+    std::string SavedAndChanged(const char* name, const char* description) {
+        const std::string dim = (folder / name).string();
+        view->Description().Assign(description);
+        ChooseFile(dim);
+        EXPECT_TRUE(view->SaveDim(false));
+        view->Description().Assign("anders");
+        view->SetOwnFile(false);
+        return dim;
+    }
 
     win::TestDriver driver;
     std::vector<win::FileDialogRequest> requests;
@@ -299,12 +312,7 @@ TEST_F(RecentImagesTest, ARecentFolderOffersItsDimFiles) {
     const std::string a = WritePicture("a.fits", 0);
     ChooseFile(a);
     Press(Qt::Key_O, Qt::ControlModifier);
-    const std::string dim = (folder / "stand.dim").string();
-    view->Description().Assign("Stand");
-    ChooseFile(dim);
-    ASSERT_TRUE(view->SaveDim(false));
-    view->Description().Assign("anders");
-    view->SetOwnFile(false);
+    const std::string dim = SavedAndChanged("stand.dim", "Stand");
 
     ChooseFile(dim);
     ASSERT_TRUE(Choose(*view, kFirstRecentFolder));
@@ -379,6 +387,39 @@ TEST_F(RecentImagesTest, OpeningADimFileChoosesAmongItsDocuments) {
         << driver.Boxes()[0].text;
     EXPECT_EQ(std::string(view->DimFiles().GetName()), both);
     EXPECT_STREQ(view->Description().Text(), "erste");
+}
+
+// One dropped file is opened by its kind: an image-list text becomes the list,
+// a *.dim file the document.
+TEST_F(RecentImagesTest, ADroppedFileOpensByItsKind) {
+    const std::string a = WritePicture("a.fits", 0), b = WritePicture("b.fits", 4000);
+    const std::string listText = (folder / "liste.txt").string();
+    {
+        ImageList list;
+        list.AddFromBuffer(a.c_str(), 1);
+        list.AddFromBuffer(b.c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(WriteImageListText(listText.c_str(), list, ImageListTextWindow{}, error))
+            << error;
+    }
+    Drop(listText);
+    ASSERT_EQ(view->List().Count(), 2u) << AllBoxTexts(driver);
+    EXPECT_EQ(std::string(view->List().Name(1)), b);
+    // The list named no master: the import says so.
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text.rfind("In der importierten Liste ist kein Master", 0), 0u)
+        << driver.Boxes()[0].text;
+    driver.ClearBoxes();
+
+    const std::string dim = SavedAndChanged("bild.dim", "aus der Liste");
+    view->MarkModified();
+    driver.AnswerNextBox(win::IDNO);
+    Drop(dim);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+    EXPECT_STREQ(view->Description().Text(), "aus der Liste");
+    EXPECT_TRUE(view->OwnFile());
 }
 
 } // namespace
