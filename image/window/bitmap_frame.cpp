@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/recent_files.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/window_settings.h"
 #include "image/window/window_file_commands.h"
@@ -72,6 +76,8 @@ void BitmapFrame::SetupWindow() {
     // The base creates and sets up the view, which opens its image or links its
     // data set.
     SetIcon(kImageWindowIcon);
+    // The recent lists of image windows belong to the section "BmpView".
+    BindKindRecentLists(this, KindIndex());
     if (view_) ReadImageWindowSettings(*view_);
     DMDIChild::SetupWindow();
     // The menu type came with the "BmpView" settings: the one chosen last.
@@ -92,7 +98,10 @@ void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
 }
 
 const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
-    return view_ ? view_->WriteDim(file, true) : nullptr;
+    if (!view_) return nullptr;
+    if (const char* error = view_->WriteDim(file, true)) return error;
+    // The document's *.dim name follows, flagged while it is the window's own.
+    return view_->DimFiles().SaveNameEntry(file, view_->OwnFile());
 }
 
 // The other menu; every image window made later starts with it.
@@ -181,6 +190,14 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     if (record.recordType == 0) return nullptr;
     const char* error = view->ReadDim(file, -1, 1);
     if (!error) FinishDocumentRead(*view, "");
+    // The *.dim name behind the record (projects of earlier versions have none);
+    // the window's state is the project's, not that file's.
+    if (!error && file.Current() <= file.LastIndex() &&
+        file.GetEntryType(file.Current()) == kXdfText) {
+        NewStr name;
+        if (!file.ReadFileName(-1, name, nullptr) && name.Text() && *name.Text())
+            view->DimFiles().SetName(name.Text(), 0);
+    }
     // A window of the project is recorded as it was saved.
     if (!error) frame->ModifiedState(-4);
     return error;

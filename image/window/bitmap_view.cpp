@@ -68,6 +68,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     BitmapView, win::Window, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
     win::OnMessage<&BitmapView::EvDataSetDrop>(shell::WM_DROPDATASETS),
     win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
+    win::OnMessage<&BitmapView::EvRecentFile>(shell::WM_OPENRECENT),
     win::OnCommand<&BitmapView::CmLinkDataSet>(CM_BV_LINKDATASET),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),

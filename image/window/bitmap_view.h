@@ -313,6 +313,21 @@ public:
     // --- Save questions.
     bool CanClose() override;
     bool QuerySave(const char* text);
+    // Before a *.dim file is opened over a modified document: the document's own
+    // file again ("erneut öffnen?", Yes/No), otherwise the save question.
+    bool QuerySaveBeforeOpen(const char* name);
+    // Before the image list is replaced: a list of more than one entry in a
+    // modified document is offered for saving.
+    bool QuerySaveBeforeListChange();
+    // A file by name: a container with image-processing records as document,
+    // an image-list text as the list, any other file as image, each after its
+    // question.
+    bool OpenAnyFile(const char* name);
+    // An image file read into the window: it joins the recent files and its
+    // folder is kept as the image folder.
+    void ImageFileOpened(const char* path);
+    // A recent-list command of the frame: code = kind * 256 + (command - 15900).
+    win::LRESULT EvRecentFile(win::WPARAM code, win::LPARAM);
 
     // --- Master frames and the result image (master_commands.cpp).
     // The commands of master_commands.h; false when nothing was stored.
@@ -479,8 +494,9 @@ public:
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The list of the chosen files with entry 0 shown; false when it could not be.
     bool ListFromSelection();
-    // The list replaced by the files (after the save question); the first shown.
-    void ReplaceListWith(const std::vector<std::string>& files);
+    // The list replaced by the files (after the list question, unless asked
+    // already); the first shown.
+    void ReplaceListWith(const std::vector<std::string>& files, bool ask = true);
     void AddDroppedToList(const std::vector<std::string>& files);
     // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
     void CmAddImages();

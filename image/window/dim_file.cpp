@@ -3,6 +3,7 @@
 // back into a view; the file commands that save and open *.dim files.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/save_choice.h"
@@ -10,8 +11,12 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
 #include "image/window/document_master.h"
+#include "image/window/master_load.h"
+#include "image/window/recent_images.h"
+#include "image/window/window_settings.h"
 #include "platform/files/native_path.h"
 #include "shell/client/velquo_data.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
@@ -182,10 +187,14 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
         if (const char* e = file.WriteArray(flatMaster_.image, 1, kImageArrayId)) return e;
     if (h.badPixel >= 0)
         if (const char* e = file.WriteArray(badPixelMaster_.image, 1, kImageArrayId)) return e;
-    // An empty description is written as a generated one (id 1), which reads
-    // back as empty.
+    // An empty description is written as the default one, marked generated (id
+    // 1): other readers see what the image is, this window reads it back empty.
     const bool generated = description_.IsEmpty();
-    if (const char* e = file.WriteText(description_.Text(), generated ? 1 : 0)) return e;
+    std::string standard;
+    if (generated) BuildDefaultDescription(standard);
+    if (const char* e =
+            file.WriteText(generated ? standard.c_str() : description_.Text(), generated ? 1 : 0))
+        return e;
     if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
     if (const char* e = file.WriteText(flatMaster_.path.Text(), 0)) return e;
     if (h.list >= 0)
@@ -366,12 +375,46 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
     return nullptr;
 }
 
+namespace {
+
+// The description written with a file saved under a new name, edited before
+// the file is written; an empty one starts as the default description, which
+// is kept in `defaulted`. False when the person cancels, which ends the save.
+bool AskDimDescription(BitmapView& view, std::string& defaulted) {
+    if (view.Description().IsEmpty()) {
+        view.BuildDefaultDescription(defaulted);
+        view.Description().Assign(defaulted.c_str());
+    }
+    NewStr text;
+    text.Assign(view.Description().Text());
+    CmntDialog dialog(view.Frame(), &text, nullptr, "Bildbearbeitung speichern:");
+    if (dialog.RunModal() != win::IDOK) {
+        if (!defaulted.empty()) view.Description().Assign(nullptr);
+        return false;
+    }
+    view.Description().Assign(text.Text());
+    return true;
+}
+
+} // namespace
+
 bool BitmapView::SaveDim(bool newName) {
     dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
     dimFiles_.SetOverrideName(nullptr);
+    std::string defaulted;
     if (newName || !ownFile_ || !dimFiles_.GetName() || !*dimFiles_.GetName()) {
-        if (!dimFiles_.RunSaveDialog("Bildbearbeitung speichern")) return false;
+        const std::string before = dimFiles_.NameBuffer();
+        if (!dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
+        if (newName && !AskDimDescription(*this, defaulted)) {
+            // Not saved: the next silent save goes to the document's own file.
+            dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+            return false;
+        }
     }
+    // An unchanged default description is written as generated: the file shows
+    // it, the window goes on without it.
+    if (!defaulted.empty() && description_.Text() && defaulted == description_.Text())
+        description_.Assign(nullptr);
     const std::string path = dimFiles_.GetName();
     xdfile file;
     // The old file is replaced only when the new one is complete.
@@ -387,14 +430,17 @@ bool BitmapView::SaveDim(bool newName) {
 }
 
 // After a *.dim was written or read: the error shown, or the window's own file
-// unchanged from now on.
+// unchanged from now on, at the front of the recent files.
 bool BitmapView::DimFileDone(const char* error) {
+    SaveImageWindowSettings(*this, kSaveWorkDir);
     if (error) {
         dimFiles_.ShowError(error);
+        UpdateTitle();
         return false;
     }
     ownFile_ = true;
     if (frame_) frame_->ModifiedState(0);
+    AddRecentImageFile(dimFiles_.GetName());
     UpdateTitle();
     return true;
 }
@@ -403,19 +449,44 @@ bool BitmapView::OpenDimFile(const char* name) {
     dimFiles_.SetFilter(
         "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|");
     dimFiles_.SetOverrideName(nullptr);
+    // A file that cannot be read leaves the document's own name as it was: a
+    // later save must not go into the file that failed.
+    const std::string before = dimFiles_.NameBuffer();
     if (name && *name) {
         dimFiles_.SetName(name, 0);
     } else {
-        if (!QuerySave("Bildbearbeitung speichern?")) return false;
-        if (!dimFiles_.RunOpenDialog("Bildbearbeitungsdatei öffnen")) return false;
+        if (!QuerySaveBeforeOpen(nullptr)) return false;
+        if (!dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
     }
     const std::string path = dimFiles_.GetName();
     xdfile file;
     const char* error = file.OpenFile(path.c_str(), false);
-    if (!error) error = ReadDim(file, 0, 0);
+    int32_t record = 0;
+    if (!error) {
+        // Of several documents in one file the person chooses one, the last
+        // offered first.
+        const int32_t count = file.CountEntries(kXdfImageProcessing);
+        if (count == 0) error = "Die Datei enthält keine Bildbearbeitungsobjekte!";
+        record = count - 1;
+        if (count > 1) {
+            int32_t number = count;
+            IntInputDialog ask(frame_ ? static_cast<win::Window*>(frame_) : this,
+                               "Bildbearbeitungs-Auswahl",
+                               "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
+            if (ask.RunModal() != win::IDOK) {
+                file.Close(false);
+                dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+                return false;
+            }
+            record = number - 1;
+        }
+    }
+    if (!error) error = ReadDim(file, record, 0);
     file.Close(false);
     if (!error) FinishDocumentRead(*this, path);
-    return DimFileDone(error);
+    const bool done = DimFileDone(error);
+    if (!done) dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    return done;
 }
 
 void BitmapView::CmSave() {

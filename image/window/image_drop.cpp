@@ -5,6 +5,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_file_open.h"
+#include "image/window/window_settings.h"
 #include "platform/base/drop_handle.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
@@ -115,11 +116,16 @@ bool BitmapView::ListFromSelection() {
     SetImageSource(kSourceList);
     list_.active = true;
     ImageChanged();
+    // A single file joins the recent files; the folder is kept in any case.
+    if (list_.Count() == 1)
+        ImageFileOpened(path.c_str());
+    else
+        SaveImageWindowSettings(*this, kSaveRecentDir);
     return true;
 }
 
-void BitmapView::ReplaceListWith(const std::vector<std::string>& files) {
-    if (!QuerySave("Bildbearbeitung speichern?")) return;
+void BitmapView::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
+    if (ask && !QuerySaveBeforeListChange()) return;
     list_.Clear();
     for (const std::string& f : files)
         list_.AddFromBuffer(f.c_str(), 1);
@@ -233,10 +239,8 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             // The present document is given up without a question when asked to.
             if ((available & 2) && (g_dropOptions & 2) && frame_) frame_->ModifiedState(0);
             if (files.size() == 1) {
-                if (OpenImageFileIntoView(*this, files[0].c_str())) {
-                    DeactivateList(true);
-                    ImageChanged();
-                }
+                // A document or an image, each after its question.
+                OpenAnyFile(files[0].c_str());
             } else {
                 ReplaceListWith(files);
             }

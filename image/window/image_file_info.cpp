@@ -126,7 +126,7 @@ win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record)
             }
             break;
         case kXdfImageProcessing:
-            if (!QuerySave("Bildbearbeitung speichern?")) break;
+            if (!QuerySaveBeforeOpen(name.c_str())) break;
             error = ReadDim(file, ordinal, 0);
             if (!error) dimFiles_.SetName(name.c_str(), 0);
             file.Close(false);

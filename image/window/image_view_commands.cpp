@@ -131,6 +131,7 @@ win::LRESULT BitmapView::EvRButtonDown(win::WPARAM, win::LPARAM point) {
 }
 
 void BitmapView::CmOpenImageFile() {
+    if (!QuerySaveBeforeListChange()) return;
     imageFiles_.SetFilter(kImageFilter);
     imageFiles_.SetOverrideName(nullptr);
     const uint32_t flags = imageFiles_.DialogFlags();
@@ -143,7 +144,7 @@ void BitmapView::CmOpenImageFile() {
         std::vector<std::string> files{imageFiles_.NameBuffer()};
         for (const std::string& f : imageFiles_.FurtherNames())
             files.push_back(f);
-        ReplaceListWith(files);
+        ReplaceListWith(files, false);
         return;
     }
     OpenImage(std::string(imageFiles_.GetName()).c_str());
@@ -163,6 +164,7 @@ bool BitmapView::OpenImage(const char* path, int32_t frame) {
     }
     DeactivateList(true);
     ImageChanged();
+    ImageFileOpened(path);
     return true;
 }
 

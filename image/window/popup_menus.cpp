@@ -3,6 +3,7 @@
 
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/recent_images.h"
 #include "platform/qt/app.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/response_table.h"
@@ -36,6 +37,8 @@ void ShowPopup(BitmapView& view, int32_t id) {
     const std::unique_ptr<win::Menu> loaded = win::Menu::Load(MenuOf(id));
     if (!loaded || loaded->Items().empty()) return;
     win::Menu popup(loaded->Items().front().items);
+    // The dark's menu ends with the image windows' recent files.
+    if (id == CM_BV_DARKPOPUP) AppendRecentImageFiles(popup);
     if (id == CM_BV_FLATPOPUP) {
         // The flat's menu ends with the program's windows.
         win::MenuItem separator;

@@ -1,7 +1,8 @@
 // The image window's pop-up menus by command: Alt+X bad pixels and crop, Alt+K
-// copies; the dark, flat, section and list menus and their entries that open a
-// pop-up of the main menu ("Datei-Menü", "Fenster-Menü", "Ansicht-Menü") have
-// no key, since Alt+D, Alt+F, Alt+A and Alt+L belong to the menu bar.
+// copies, Alt+Shift+D the dark (with the recent files); the flat, section and
+// list menus and the entries that open a pop-up of the main menu ("Datei-Menü",
+// "Fenster-Menü", "Ansicht-Menü") have no key, since Alt+D, Alt+F, Alt+A and
+// Alt+L belong to the menu bar.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // window's pixel information, copied by its tool) follows the zoom steps of
 // "+" (125 %) and "-" (down to 25 %); a section drawn with the mouse and
 // Shift is what Strg+C copies; "Bildbearbeitungsdatei öffnen..." on the
-// changed window asks "Bildbearbeitung speichern?", Ja writes a *.dim, and
+// changed window asks whether to save it first, Ja writes a *.dim, and
 // opening it gives the same document, record for record.
 #include "real_program_fixture.h"
 
@@ -168,11 +168,11 @@ TEST_F(ImageWindowRawTest, ARawIsZoomedReadCutAndSavedAsADimThatReopensTheSame) 
     ASSERT_TRUE(session.Type(dim));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern"));
-    ASSERT_FALSE(session.WaitForWindow("^Bildbearbeitungsdatei").isEmpty());
+    ASSERT_FALSE(session.WaitForWindow("^Bildbearbeitung laden").isEmpty());
     EXPECT_TRUE(QFile::exists(dim));
     ASSERT_TRUE(session.Type(dim));
     ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitungsdatei"));
+    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung laden"));
 
     // A new, empty image window opens the file too: the document is the one
     // saved, record for record.
@@ -182,12 +182,12 @@ TEST_F(ImageWindowRawTest, ARawIsZoomedReadCutAndSavedAsADimThatReopensTheSame) 
     for (int i = 0; i < 20 && openDialog.isEmpty(); ++i) {
         ASSERT_TRUE(session.Keys({"alt+d"}));
         ASSERT_TRUE(session.Keys({"f"}));
-        openDialog = session.WaitForWindow("^Bildbearbeitungsdatei", 1000);
+        openDialog = session.WaitForWindow("^Bildbearbeitung laden", 1000);
     }
     ASSERT_FALSE(openDialog.isEmpty());
     ASSERT_TRUE(session.Type(dim));
     ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitungsdatei"));
+    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung laden"));
     QByteArray after;
     const QDeadlineTimer reopened(10000);
     do {

@@ -154,7 +154,7 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Bildbearbeitung speichern?");
     ASSERT_EQ(titles.size(), 2u);
-    EXPECT_EQ(titles[1], "Bildbearbeitung speichern");
+    EXPECT_EQ(titles[1], "Bildbearbeitung speichern (*.dim)");
     const std::vector<Record> saved = Records(dim);
     ASSERT_GE(saved.size(), 5u);
     EXPECT_EQ(saved[0].type, 40);

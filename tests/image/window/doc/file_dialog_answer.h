@@ -5,6 +5,7 @@
 
 #include "platform/testing/test_driver.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -34,6 +35,12 @@ inline void AnswerFileDialog(const std::string& path, int filter,
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
+        // Typed into the focused name field, a name lets go of the file still
+        // marked in the list (the real program does so for a person); the
+        // dialog of a test may not have the focus yet, so the mark goes here.
+        if (!edit->hasFocus())
+            if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                list->clearSelection();
         edit->setText(QString::fromStdString(path));
         QTest::keyClick(edit, Qt::Key_Return);
     });

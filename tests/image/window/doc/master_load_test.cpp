@@ -241,7 +241,7 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     ASSERT_TRUE(view->GetMaster(kMasterDark)->KeptByPath());
     const std::string dim = folder.string() + "/bild.dim";
     ChooseInFileDialogs(dim);
-    ASSERT_TRUE(view->SaveDim(true));
+    ASSERT_TRUE(view->SaveDim(false));
 
     BitmapFrame* second = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(second, nullptr);

@@ -1,11 +1,13 @@
 // Every kind of document window in a project: two plots (one 3-D), a data view
 // and an image window saved through the project menu, the project cleared and
 // opened again; the windows come back and a second save gives the same bytes.
+// An image window keeps the name of its *.dim file through the project.
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "docwin/data_view.h"
 #include "docwin/editor_frame.h"
+#include "image/calib/image_array_ops.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/qt/file_dialog.h"
@@ -230,6 +232,47 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
                       uint8_t(b[at + 1]), uint8_t(b[at + 2]), uint8_t(b[at + 3]));
     EXPECT_TRUE(a == b) << "the project saved again differs at " << at << " in " << where << ": "
                         << bytes;
+}
+
+} // namespace
+
+namespace {
+
+// An image window saved as *.dim and then in a project comes back from the
+// project with that file's name for its next save, but not as its own file:
+// the project holds its state.
+TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
+    auto images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u);
+    BitmapView* view = images[0]->View();
+    Arry picture;
+    MakePixelArray(picture, 8, 6);
+    view->SetLocalImage(picture);
+    const std::string dim = Path("bild.dim");
+    win::SetFileDialogHook([dim](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {dim};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    ASSERT_TRUE(view->SaveDim(false));
+    win::SetFileDialogHook(nullptr);
+    ASSERT_TRUE(view->OwnFile());
+
+    const std::string project = Path("mit_bild.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, project);
+    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    ASSERT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
+    MenuCommand(shell::CM_OPENPROJECT, project);
+    images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u) << LastBoxText();
+    view = images[0]->View();
+    EXPECT_EQ(std::string(view->DimFiles().GetName()), dim);
+    EXPECT_FALSE(view->OwnFile());
+    ASSERT_NE(view->GetSourceArray(), nullptr);
+    EXPECT_EQ(view->GetSourceArray()->DimSize(0), 8);
 }
 
 } // namespace

@@ -129,12 +129,27 @@ TEST_F(WindowFileCommandsTest, SaveUnderANewNameAsksEachTime) {
     Settle();
     const std::filesystem::path dir = MakeFolder("save_as");
     std::vector<std::string> captions;
+    // After the name the description is asked; OK keeps it.
+    win::TestDriver driver;
+    const auto describe = [&driver, &captions] {
+        driver.OnNextModal([&captions](win::Window& dialog) {
+            captions.push_back(dialog.GetWindowText());
+            win::TestDriver::Click(dialog, win::IDOK);
+        });
+    };
     AnswerFileDialog((dir / "eins.dim").string(), 0, &captions);
+    describe();
     ASSERT_TRUE(Choose(*view, CM_BV_SAVEDIMAS));
+    // The second dialog shows the first file; the name typed over it counts.
     AnswerFileDialog((dir / "zwei.dim").string(), 0, &captions);
+    describe();
     ASSERT_TRUE(Choose(*view, CM_BV_SAVEDIMAS));
-    EXPECT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions, (std::vector<std::string>{
+                            "Bildbearbeitung speichern (*.dim)", "Bildbearbeitung speichern:",
+                            "Bildbearbeitung speichern (*.dim)", "Bildbearbeitung speichern:"}));
     EXPECT_TRUE(std::filesystem::exists(dir / "eins.dim"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "zwei.dim"));
+    EXPECT_EQ(std::string(view->DimFiles().GetName()), (dir / "zwei.dim").string());
     QAction* item = menucheck::FindBarItem(*frame, CM_BV_SAVEDIMAS);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(win::FromQString(item->statusTip()),
