@@ -479,6 +479,25 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
     }
     s = 0;
     if (fits_close_file(f, &s) != 0 && !error) error = kFitsWriteError;
+    // The memory holds more than the file (cfitsio grows it in steps, and the
+    // rest is whatever the heap held before): only the file's own bytes, up to
+    // the end of its last unit, are written.
+    if (!error) {
+        fitsfile* g = nullptr;
+        int r = 0, units = 0;
+        LONGLONG head = 0, data = 0, end = 0;
+        void* view = memory;
+        size_t viewSize = size;
+        if (fits_open_memfile(&g, "written", READONLY, &view, &viewSize, 0, nullptr, &r) == 0) {
+            if (fits_get_num_hdus(g, &units, &r) == 0 && units > 0 &&
+                fits_movabs_hdu(g, units, nullptr, &r) == 0 &&
+                fits_get_hduaddrll(g, &head, &data, &end, &r) == 0 && end > 0 &&
+                size_t(end) <= size)
+                size = size_t(end);
+            r = 0;
+            fits_close_file(g, &r);
+        }
+    }
     if (!error) {
         std::string temp;
         const int fd = win::CreateTempBeside(path, temp);
