@@ -464,16 +464,13 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
         error = kFitsWriteError;
     } else {
         keys(f);
-        std::vector<Sample> plane;
-        try {
-            plane.resize(size_t(int64_t{w} * h));
-        } catch (const std::bad_alloc&) {
-            error = kFitsWriteError;
-        }
+        // Every sample of the plane is filled before it is written: no zeroing.
+        std::unique_ptr<Sample[]> plane(new (std::nothrow) Sample[size_t(int64_t{w} * h)]);
+        if (!plane) error = kFitsWriteError;
         for (int32_t i = 0; i < planes && !error; ++i) {
-            fill(i, plane.data());
+            fill(i, plane.get());
             if (fits_write_img(f, dataType, LONGLONG(1) + LONGLONG(i) * w * h, LONGLONG(w) * h,
-                               plane.data(), &s) != 0)
+                               plane.get(), &s) != 0)
                 error = kFitsWriteError;
         }
     }
@@ -555,13 +552,18 @@ const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
         },
         [&](int32_t i, uint16_t* plane) {
             const int32_t word = alpha && i == planes - 1 ? 3 : (colour ? i : 0);
-            for (int32_t y = 0; y < h; ++y) {
-                // FITS rows run bottom-up like the array's, unless flipped.
-                const int32_t src = options.flip ? h - 1 - y : y;
-                uint16_t* out = plane + int64_t{y} * w;
-                for (int32_t x = 0; x < w; ++x)
-                    out[x] = at(x, src).Word(word);
-            }
+            // In tiles, so that the array's columns and the plane's rows both
+            // stay in the cache. FITS rows run bottom-up like the array's,
+            // unless flipped.
+            constexpr int32_t kTile = 64;
+            for (int32_t y0 = 0; y0 < h; y0 += kTile)
+                for (int32_t x0 = 0; x0 < w; x0 += kTile) {
+                    const int32_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
+                    for (int32_t x = x0; x < x1; ++x)
+                        for (int32_t y = y0; y < y1; ++y)
+                            plane[int64_t{y} * w + x] =
+                                at(x, options.flip ? h - 1 - y : y).Word(word);
+                }
         });
 }
 

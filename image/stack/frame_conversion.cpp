@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -53,11 +54,11 @@ private:
     const CorrIter& main_;
 };
 
-// True when correcting a row of pixels in place (CorrectRow) gives exactly the
+// True when correcting pixels in place (CorrectImage) gives exactly the
 // values of the per-value correction of the sum image clamped to 16 bits: no
 // signed results, no offsets and factors in [0, 1], so that no result leaves
 // 0 … 65535.
-bool RowsGiveTheSums(const CorrIter& corr) {
+bool InPlaceGivesTheSums(const CorrIter& corr) {
     if (corr.negativeSums) return false;
     for (int32_t c = 0; c < 3; ++c)
         if (corr.offset[c] != 0) return false;
@@ -89,7 +90,7 @@ std::string ConvertedFrameName(const std::string& target, const StackFrame& fram
 struct FrameConverter::Work {
     std::unique_ptr<Arry> frame;
     Arry out;
-    int32_t rowsGiveTheSums = -1; // not yet known
+    int32_t inPlaceGivesTheSums = -1; // not yet known
 };
 
 FrameConverter::FrameConverter(const FrameConversionSetup& setup, CorrIter& correction)
@@ -139,25 +140,38 @@ std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& res
                         (!correct || corr.FitsImage(reader.Cursor()));
     if (direct) {
         std::unique_ptr<Arry> frame = reader.ReleaseHeldArray();
-        if (work_->rowsGiveTheSums < 0) work_->rowsGiveTheSums = RowsGiveTheSums(corr) ? 1 : 0;
+        if (work_->inPlaceGivesTheSums < 0)
+            work_->inPlaceGivesTheSums = InPlaceGivesTheSums(corr) ? 1 : 0;
         Arr2DIter it;
         it.Init(frame.get());
         char* const base = it.ptr;
         const int64_t stepX = it.axis[0].step, stepY = it.axis[1].step;
-        for (int32_t y = 0; y < fh; ++y) {
-            char* row = base + y * stepY;
-            for (int32_t x = 0; x < fw; ++x) {
-                // The count of a single frame.
+        // The count of a single frame in every pixel, in the order of memory
+        // (the arrays keep their pixels by columns).
+        const bool byColumns = std::abs(stepY) < std::abs(stepX);
+        const int32_t outer = byColumns ? fw : fh, inner = byColumns ? fh : fw;
+        const int64_t outerStep = byColumns ? stepX : stepY, innerStep = byColumns ? stepY : stepX;
+        for (int32_t i = 0; i < outer; ++i) {
+            char* line = base + i * outerStep;
+            for (int32_t j = 0; j < inner; ++j) {
                 const uint16_t one = 1;
-                std::memcpy(row + x * stepX + offsetof(dRGB16, tag), &one, sizeof one);
+                std::memcpy(line + j * innerStep + offsetof(dRGB16, tag), &one, sizeof one);
             }
-            if (!correct) continue;
+        }
+        // Masters of the frame's own size walk with it pixel for pixel: the whole
+        // frame at once, as the rows would give it.
+        const auto sameSize = [&](const Arr2DIter& c) {
+            return c.axis[0].count == fw && std::max(c.axis[1].count, 1) == fh;
+        };
+        const bool whole = correct && work_->inPlaceGivesTheSums &&
+                           (!(corr.mode & 1) || sameSize(corr.dark)) &&
+                           (!(corr.mode & 2) || sameSize(corr.flat));
+        if (whole) corr.CorrectImage(*frame, nullptr);
+        // Otherwise value by value, as the sums take them, clamped to 16 bits.
+        for (int32_t y = 0; y < fh && correct && !whole; ++y) {
+            char* row = base + y * stepY;
             CorrIterSeekAxis(corr, 1, y);
             CorrIterSeekAxis(corr, 0, 0);
-            if (work_->rowsGiveTheSums) {
-                corr.CorrectRow(row, stepX, fw);
-                continue;
-            }
             for (int32_t x = 0; x < fw; ++x) {
                 dRGB16 p;
                 std::memcpy(&p, row + x * stepX, sizeof p);

@@ -31,12 +31,12 @@ namespace fs = std::filesystem;
 constexpr int32_t kW = 37;
 constexpr int32_t kH = 23;
 
-Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey) {
+Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey, int32_t w = kW, int32_t h = kH) {
     Arry a;
-    MakePixelArray(a, kW, kH);
+    MakePixelArray(a, w, h);
     std::mt19937 rng(seed);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
             uint16_t v[3];
             for (int32_t c = 0; c < 3; ++c)
                 v[c] = uint16_t(base + int32_t(rng() % uint32_t(spread)));
@@ -78,9 +78,9 @@ protected:
     }
     // The correction in mode m (dark 1, flat 2) with the table scaled by `gain`
     // (factors above 1 leave the 16-bit range).
-    void Prepare(CorrIterCopy& corr, int32_t m, float gain, bool badPixels) {
-        ASSERT_TRUE(corr.SetDark(&dark, nullptr));
-        ASSERT_TRUE(corr.SetFlat(&flat, nullptr));
+    void Prepare(CorrIterCopy& corr, int32_t m, float gain, bool badPixels, bool larger = false) {
+        ASSERT_TRUE(corr.SetDark(larger ? &bigDark : &dark, nullptr));
+        ASSERT_TRUE(corr.SetFlat(larger ? &bigFlat : &flat, nullptr));
         std::vector<float> table(kFlatTableSize);
         BuildFlatTable(flat, 0, table.data());
         for (float& t : table)
@@ -93,6 +93,8 @@ protected:
     fs::path folder;
     std::vector<StackFrame> frames;
     Arry dark, flat, bad;
+    Arry bigDark = Frame(5, 300, 400, false, kW + 4, kH + 3);
+    Arry bigFlat = Frame(6, 20000, 9000, false, kW + 4, kH + 3);
 };
 
 TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
@@ -101,24 +103,34 @@ TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
         float gain;
         bool badPixels;
         bool skipCorrection; // a Bayer entry that asks not to be corrected
+        bool larger;         // masters larger than the frames: refused both ways
     };
-    for (const Case& c :
-         {Case{3, 1.0f, true, false}, Case{1, 1.0f, false, false}, Case{2, 1.0f, true, false},
-          Case{3, 1.7f, true, false}, Case{0, 1.0f, true, false}, Case{3, 1.0f, false, true}}) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " gain " << c.gain);
+    for (const Case& c : {Case{3, 1.0f, true, false, false}, Case{1, 1.0f, false, false, false},
+                          Case{2, 1.0f, true, false, false}, Case{3, 1.7f, true, false, false},
+                          Case{0, 1.0f, true, false, false}, Case{3, 1.0f, false, true, false},
+                          Case{3, 1.0f, true, false, true}, Case{2, 1.0f, false, false, true},
+                          Case{3, 1.7f, false, false, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << " gain " << c.gain << " larger " << c.larger);
         FrameConversionSetup setup;
         CorrIterCopy direct, general;
-        Prepare(direct, c.mode, c.gain, c.badPixels);
-        Prepare(general, c.mode, c.gain, c.badPixels);
+        Prepare(direct, c.mode, c.gain, c.badPixels, c.larger);
+        Prepare(general, c.mode, c.gain, c.badPixels, c.larger);
         FrameConverter a(setup, direct), b(setup, general);
         b.general = true;
-        int32_t differing = 0;
+        int32_t differing = 0, compared = 0;
         for (StackFrame f : frames) {
             if (c.skipCorrection) f.entry.format = 0x1;
             Arry x, y;
             std::string ex, ey;
-            ASSERT_EQ(a.Compute(f, x, ex), "");
-            ASSERT_EQ(b.Compute(f, y, ey), "");
+            // Both ways give the same message, or none and the same pixels.
+            const std::string message = a.Compute(f, x, ex);
+            ASSERT_EQ(message, b.Compute(f, y, ey));
+            if (!message.empty()) {
+                EXPECT_TRUE(c.larger) << message;
+                continue;
+            }
+            ++compared;
             ASSERT_TRUE(ex.empty() && ey.empty());
             ASSERT_EQ(x.DimSize(0), kW);
             ASSERT_EQ(y.DimSize(1), kH);
@@ -137,8 +149,11 @@ TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
                 for (int32_t xx = 0; xx < kW; ++xx)
                     differing += PixelAt(x, xx, yy)->r != PixelAt(*raw.GetArray(), xx, yy)->r;
         }
-        if (c.mode != 0 && !c.skipCorrection) {
+        if (c.mode != 0 && !c.skipCorrection && compared > 0) {
             EXPECT_GT(differing, kW * kH);
+        }
+        if (!c.larger) {
+            EXPECT_EQ(compared, int32_t(frames.size()));
         }
     }
 }
