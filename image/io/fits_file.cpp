@@ -280,7 +280,9 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     // One plane of 8- or 16-bit integers, the common camera frame, is read
     // straight into 16-bit samples with cfitsio's scaling and clipping.
     if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16)) {
-        SampleBuffer words;
+        // A buffer of the frame's size from an earlier frame is read into as
+        // it is: every sample is overwritten.
+        SampleBuffer words = std::move(r.spareSamples);
         try {
             words.resize(size_t(int64_t{f.width} * f.height));
         } catch (const std::bad_alloc&) {
@@ -302,6 +304,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
         int32_t code = r.bayerResult;
         if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
         if (!RawFrameToImage(r, words, f.width, f.height, topDown || flip, code)) return false;
+        if (r.recycleBuffers && !words.empty()) r.spareSamples = std::move(words);
         r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
         r.width = f.width;
         r.height = f.height;

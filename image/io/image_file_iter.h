@@ -227,6 +227,11 @@ public:
     // Set before Load: a pixel array of an earlier frame that the reader may fill
     // with this frame's pixels instead of making a new one, for long series.
     std::unique_ptr<Arry> spareArray;
+    // Likewise a buffer of samples that a reader of 16-bit frames may read into
+    // (its size kept, so that it is not cleared first); with recycleBuffers the
+    // readers leave theirs here for the next frame.
+    std::vector<uint16_t, LargePageAllocator<uint16_t>> spareSamples;
+    bool recycleBuffers = false;
     const Dib* HeldDib() const { return dib.get(); }
 
     NewStr* infoText = nullptr;         // not owned

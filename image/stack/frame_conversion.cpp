@@ -89,6 +89,7 @@ std::string ConvertedFrameName(const std::string& target, const StackFrame& fram
 // an error is opened again.
 struct FrameConverter::Work {
     std::unique_ptr<Arry> frame;
+    std::vector<uint16_t, LargePageAllocator<uint16_t>> samples;
     Arry out;
     int32_t inPlaceGivesTheSums = -1; // not yet known
 };
@@ -114,7 +115,10 @@ std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& res
     ApplyCorrectionToReader(&corr_, reader);
     reader.oddCompatibility = uint8_t(setup_.oddCompatibility);
     reader.spareArray = std::move(work_->frame);
+    reader.spareSamples = std::move(work_->samples);
+    reader.recycleBuffers = true;
     const bool read = reader.Load(f.path.c_str(), f.index, true, 1);
+    work_->samples = std::move(reader.spareSamples);
     const char* missed = read ? RawDarkMissed(reader) : nullptr;
     if (!read || missed) {
         const char* text = missed ? missed : reader.ErrorText();
