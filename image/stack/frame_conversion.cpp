@@ -6,6 +6,7 @@
 #include "image/calib/bayer_row_decoder.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
@@ -305,6 +306,7 @@ void ConversionQueue::Run(int32_t worker) {
     // With several frames at once, each frame's kernels stay on its thread.
     std::optional<SerialKernelsOnThisThread> serial;
     if (corrections_.size() > 1) serial.emplace();
+    const FitsWriteMemoryOnThisThread writeMemory;
     CorrIter* corr = corrections_[size_t(worker)] ? corrections_[size_t(worker)].get()
                      : setup_.correction          ? setup_.correction
                                                   : nullptr;
