@@ -508,7 +508,8 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
         keys(f);
         // A band of rows at a time: the samples go from a buffer that stays in
         // the cache into the file.
-        const int32_t band = std::min(h, kFitsBandRows);
+        // Compressed planes go whole: the compressor takes them in one piece.
+        const int32_t band = compression != 0 ? h : std::min(h, kFitsBandRows);
         std::unique_ptr<Sample[]> rows(new (std::nothrow) Sample[size_t(int64_t{w} * band)]);
         if (!rows) error = kFitsWriteError;
         for (int32_t i = 0; i < planes && !error; ++i)
