@@ -1,6 +1,7 @@
-// Calibration of a series of light frames: each FITS frame is read, its master
-// dark subtracted, divided by the master flat, its bad pixels interpolated and
-// written as FITS, on one thread and on all cores; against siril-cli's
+// Calibration of a series of light frames by the image window's batch conversion
+// (the same frame queue "Bilder konvertieren" runs): each FITS frame is read, its
+// bad pixels interpolated, its master dark subtracted, divided by the master flat
+// and written as FITS, on one thread and on all cores; against siril-cli's
 // preprocessing of the same files with the same number of threads (Debian's
 // siril, a measuring aid that the program never uses; installed by hand, not by
 // the CI). The siril run is
@@ -24,7 +25,9 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
+#include "image/stack/frame_conversion.h"
 
 #include "bench/siril_run.h"
 
@@ -134,49 +137,62 @@ void CalibrateSeries(benchmark::State& state) {
     }
     const int32_t threads = state.range(0) == 0 ? ParallelThreads() : int32_t(state.range(0));
     SetParallelThreads(threads);
-    Arry dark, flat;
+    // The masters as an image window hands them to its conversion: copies of
+    // the dark, the flat with its table and the bad-pixel data.
+    CorrIterCopy correction;
     {
         ImageFileIter d(nullptr, nullptr), f(nullptr, nullptr);
         if (!d.Load(s.dark.c_str(), 0, true, 1) || !f.Load(s.flat.c_str(), 0, true, 1)) {
             state.SkipWithError("masters unreadable");
             return;
         }
-        dark.Copy(*d.GetArray(), 0);
-        flat.Copy(*f.GetArray(), 0);
+        std::vector<float> table(kFlatTableSize);
+        BuildFlatTable(*f.GetArray(), 0, table.data());
+        if (!correction.SetDark(d.GetArray(), nullptr) ||
+            !correction.SetFlat(f.GetArray(), nullptr)) {
+            state.SkipWithError("masters unusable");
+            return;
+        }
+        correction.SetFlatTable(table.data());
+        correction.SetMode(3);
+        correction.SetBadPixels(&s.badPixels, -1);
     }
-    std::vector<float> table(kFlatTableSize);
-    BuildFlatTable(flat, 0, table.data());
+    // The conversion of a monochrome window into FITS files.
+    FrameConversionSetup setup;
+    setup.type = kExportFits;
+    setup.greyOrColourWord = 1;
+    setup.correction = &correction;
+    std::vector<StackFrame> frames;
+    for (const std::string& path : s.lights) {
+        StackFrame f;
+        f.path = path;
+        frames.push_back(f);
+    }
+    const fs::path out = s.folder / "converted";
     double best = 1e300;
     for (auto _ : state) {
+        fs::remove_all(out);
+        fs::create_directories(out);
         const auto t0 = std::chrono::steady_clock::now();
-        for (const std::string& path : s.lights) {
-            ImageFileIter reader(nullptr, nullptr);
-            if (!reader.Load(path.c_str(), 0, true, 1)) {
-                state.SkipWithError(reader.ErrorText());
+        ConversionQueue queue(setup, frames, (out / "x.fit").string(), threads);
+        for (size_t k = 0; k < queue.Count(); ++k) {
+            const FrameOutcome* outcome = nullptr;
+            while (!outcome)
+                outcome = queue.Wait(k, 1000);
+            const char* error = outcome->kind == FrameOutcome::kWritten
+                                    ? PlaceConvertedFrame(*outcome)
+                                    : outcome->text.c_str();
+            if (error) {
+                state.SkipWithError(error);
                 return;
             }
-            Arry image;
-            image.Copy(*reader.GetArray(), 4);
-            CorrIter corr;
-            corr.SetDark(&dark, nullptr);
-            corr.SetFlat(&flat, nullptr);
-            corr.SetFlatTable(table.data());
-            corr.SetMode(3);
-            corr.CorrectImage(image, nullptr);
-            BadPixelReader bad;
-            bad.Open(&s.badPixels);
-            bad.InterpolateArray(image, -1);
-            const std::string out = path.substr(0, path.size() - 4) + "_cal.fit";
-            if (WriteFitsImage(out, image, false, 1, nullptr, FitsWriteOptions{})) {
-                state.SkipWithError("write failed");
-                return;
-            }
-            fs::remove(out);
+            queue.Release(k);
         }
         best = std::min(
             best,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
     }
+    fs::remove_all(out);
     SetParallelThreads(0);
     state.counters["threads"] = threads;
     state.counters["frames"] = s.frames;

@@ -1,5 +1,6 @@
 // Bands of lines handed out to short-lived worker threads from a shared counter.
 #include "core/arrays/arry_parallel.h"
+#include "core/arrays/serial_kernels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,10 +13,12 @@
 namespace {
 
 std::atomic<int32_t> gThreads{0};
+thread_local bool tSerial = false;
 
 } // namespace
 
 int32_t ParallelThreads() {
+    if (tSerial) return 1;
     const int32_t set = gThreads.load(std::memory_order_relaxed);
     if (set > 0) return set;
     return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
@@ -23,6 +26,14 @@ int32_t ParallelThreads() {
 
 void SetParallelThreads(int32_t threads) {
     gThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+SerialKernelsOnThisThread::SerialKernelsOnThisThread() : previous_(tSerial) {
+    tSerial = true;
+}
+
+SerialKernelsOnThisThread::~SerialKernelsOnThisThread() {
+    tSerial = previous_;
 }
 
 void parallel_detail::RunBands(int64_t count, int64_t minLines, int32_t maxThreads, BandFn fn,

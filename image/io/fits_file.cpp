@@ -280,7 +280,9 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     // One plane of 8- or 16-bit integers, the common camera frame, is read
     // straight into 16-bit samples with cfitsio's scaling and clipping.
     if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16)) {
-        SampleBuffer words;
+        // A buffer of the frame's size from an earlier frame is read into as
+        // it is: every sample is overwritten.
+        SampleBuffer words = std::move(r.spareSamples);
         try {
             words.resize(size_t(int64_t{f.width} * f.height));
         } catch (const std::bad_alloc&) {
@@ -302,6 +304,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
         int32_t code = r.bayerResult;
         if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
         if (!RawFrameToImage(r, words, f.width, f.height, topDown || flip, code)) return false;
+        if (r.recycleBuffers && !words.empty()) r.spareSamples = std::move(words);
         r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
         r.width = f.width;
         r.height = f.height;
@@ -438,17 +441,56 @@ void WriteComments(fitsfile* f, const char* text, int* s) {
 
 namespace {
 
+constexpr int32_t kFitsBandRows = 64;
+
+// The memory block a thread's writer keeps from file to file while it is asked
+// to (FitsWriteMemoryOnThisThread).
+struct WriteBlock {
+    bool keep = false;
+    void* memory = nullptr;
+    size_t size = 0;
+};
+thread_local WriteBlock tWriteBlock;
+
+// A block of at least `size` bytes (the kept one when it is large enough; then
+// `size` becomes its size), or null.
+void* TakeWriteBlock(size_t& size) {
+    WriteBlock& b = tWriteBlock;
+    if (b.memory && b.size >= size) {
+        void* m = b.memory;
+        size = b.size;
+        b.memory = nullptr;
+        return m;
+    }
+    return std::malloc(size);
+}
+
+void KeepWriteBlock(void* memory, size_t size) {
+    WriteBlock& b = tWriteBlock;
+    if (!b.keep || !memory || (b.memory && b.size >= size)) {
+        std::free(memory);
+        return;
+    }
+    std::free(b.memory);
+    b.memory = memory;
+    b.size = size;
+}
+
 // Writes a FITS file of `planes` planes of w × h samples of cfitsio's image type
-// `imageType`: `keys` adds the header cards, `fill` (plane, buffer) the plane's
-// samples (cfitsio data type `dataType`) rows from the bottom. The file is made
+// `imageType`: `keys` adds the header cards, `fill` (plane, first row, rows,
+// buffer) the samples of a band of a plane's rows (cfitsio data type
+// `dataType`), rows counted from the bottom. The file is made
 // in memory and written beside the old one, which is replaced only when the new
 // file is complete.
 template <class Sample, class Keys, class Fill>
 const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t planes,
                             int imageType, int dataType, int32_t compression, Keys keys,
                             Fill fill) {
-    size_t size = 2880 * 10;
-    void* memory = std::malloc(size);
+    // Room for the samples and a few header blocks from the start: growing
+    // the memory in small steps costs far more than the writing.
+    const int64_t samples = int64_t{w} * h * planes * int64_t{sizeof(Sample)};
+    size_t size = size_t((samples + 2879) / 2880 + 10) * 2880;
+    void* memory = TakeWriteBlock(size);
     if (!memory) return kFitsCreateError;
     fitsfile* f = nullptr;
     int s = 0;
@@ -464,21 +506,43 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
         error = kFitsWriteError;
     } else {
         keys(f);
-        std::vector<Sample> plane;
-        try {
-            plane.resize(size_t(int64_t{w} * h));
-        } catch (const std::bad_alloc&) {
-            error = kFitsWriteError;
-        }
-        for (int32_t i = 0; i < planes && !error; ++i) {
-            fill(i, plane.data());
-            if (fits_write_img(f, dataType, LONGLONG(1) + LONGLONG(i) * w * h, LONGLONG(w) * h,
-                               plane.data(), &s) != 0)
-                error = kFitsWriteError;
-        }
+        // A band of rows at a time: the samples go from a buffer that stays in
+        // the cache into the file.
+        // Compressed planes go whole: the compressor takes them in one piece.
+        const int32_t band = compression != 0 ? h : std::min(h, kFitsBandRows);
+        std::unique_ptr<Sample[]> rows(new (std::nothrow) Sample[size_t(int64_t{w} * band)]);
+        if (!rows) error = kFitsWriteError;
+        for (int32_t i = 0; i < planes && !error; ++i)
+            for (int32_t y0 = 0; y0 < h && !error; y0 += band) {
+                const int32_t n = std::min(band, h - y0);
+                fill(i, y0, n, rows.get());
+                if (fits_write_img(f, dataType, LONGLONG(1) + (LONGLONG(i) * h + y0) * w,
+                                   LONGLONG(w) * n, rows.get(), &s) != 0)
+                    error = kFitsWriteError;
+            }
     }
     s = 0;
     if (fits_close_file(f, &s) != 0 && !error) error = kFitsWriteError;
+    const size_t allocated = size;
+    // The memory holds more than the file (cfitsio grows it in steps, and the
+    // rest is whatever the heap held before): only the file's own bytes, up to
+    // the end of its last unit, are written.
+    if (!error) {
+        fitsfile* g = nullptr;
+        int r = 0, units = 0;
+        LONGLONG head = 0, data = 0, end = 0;
+        void* view = memory;
+        size_t viewSize = size;
+        if (fits_open_memfile(&g, "written", READONLY, &view, &viewSize, 0, nullptr, &r) == 0) {
+            if (fits_get_num_hdus(g, &units, &r) == 0 && units > 0 &&
+                fits_movabs_hdu(g, units, nullptr, &r) == 0 &&
+                fits_get_hduaddrll(g, &head, &data, &end, &r) == 0 && end > 0 &&
+                size_t(end) <= size)
+                size = size_t(end);
+            r = 0;
+            fits_close_file(g, &r);
+        }
+    }
     if (!error) {
         std::string temp;
         const int fd = win::CreateTempBeside(path, temp);
@@ -497,7 +561,7 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
             if (!win::FinishTempBeside(temp, path, ok)) error = kFitsWriteError;
         }
     }
-    std::free(memory);
+    KeepWriteBlock(memory, allocated);
     return error;
 }
 
@@ -534,15 +598,16 @@ const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
             }
             WriteComments(f, text, &ignored);
         },
-        [&](int32_t i, uint16_t* plane) {
+        [&](int32_t i, int32_t y0, int32_t n, uint16_t* out) {
             const int32_t word = alpha && i == planes - 1 ? 3 : (colour ? i : 0);
-            for (int32_t y = 0; y < h; ++y) {
-                // FITS rows run bottom-up like the array's, unless flipped.
-                const int32_t src = options.flip ? h - 1 - y : y;
-                uint16_t* out = plane + int64_t{y} * w;
-                for (int32_t x = 0; x < w; ++x)
-                    out[x] = at(x, src).Word(word);
-            }
+            // Column by column through the band, so that the array's columns
+            // and the band's rows both stay in the cache. FITS rows run
+            // bottom-up like the array's, unless flipped.
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t y = 0; y < n; ++y) {
+                    const int32_t row = y0 + y;
+                    out[int64_t{y} * w + x] = at(x, options.flip ? h - 1 - row : row).Word(word);
+                }
         });
 }
 
@@ -559,15 +624,27 @@ const char* WriteFitsStack(std::string_view path, const HiRes* sums, int32_t w, 
                                    "Color modell", &ignored);
             WriteComments(f, text, &ignored);
         },
-        [&](int32_t i, uint32_t* plane) {
+        [&](int32_t i, int32_t y0, int32_t n, uint32_t* plane) {
             // The sums' rows run from the bottom, as FITS rows do.
             const int32_t word = alpha && i == planes - 1 ? 3 : i;
-            for (int64_t k = 0; k < int64_t{w} * h; ++k) {
-                const HiRes& cell = sums[k];
+            for (int64_t k = 0; k < int64_t{w} * n; ++k) {
+                const HiRes& cell = sums[int64_t{y0} * w + k];
                 plane[k] = word == 0   ? cell.r
                            : word == 1 ? cell.g
                            : word == 2 ? cell.b
                                        : cell.count;
             }
         });
+}
+
+FitsWriteMemoryOnThisThread::FitsWriteMemoryOnThisThread() : previous_(tWriteBlock.keep) {
+    tWriteBlock.keep = true;
+}
+
+FitsWriteMemoryOnThisThread::~FitsWriteMemoryOnThisThread() {
+    tWriteBlock.keep = previous_;
+    if (previous_) return;
+    std::free(tWriteBlock.memory);
+    tWriteBlock.memory = nullptr;
+    tWriteBlock.size = 0;
 }

@@ -90,6 +90,20 @@ struct FitsWriteOptions {
     bool flip = false;       // top row first, marked ROWORDER = 'TOP-DOWN'
 };
 
+// While an object of this class lives, the FITS writers of the thread that made
+// it keep their memory from file to file instead of asking the system for it
+// again (for series of frames); it is given back at the end.
+class FitsWriteMemoryOnThisThread {
+public:
+    FitsWriteMemoryOnThisThread();
+    ~FitsWriteMemoryOnThisThread();
+    FitsWriteMemoryOnThisThread(const FitsWriteMemoryOnThisThread&) = delete;
+    FitsWriteMemoryOnThisThread& operator=(const FitsWriteMemoryOnThisThread&) = delete;
+
+private:
+    bool previous_;
+};
+
 // Writes a 16-bit pixel array: colour word 0 three planes R, G, B; bit 0x0002 one
 // Bayer plane with the code in bits 8-9; 0x0001 one grey plane; alpha adds the
 // fourth words as a plane. The file is made beside `path` and renamed over it

@@ -132,7 +132,7 @@ const uint16_t* ImageFileIter::SampleRow(int32_t y) const {
 }
 
 bool ImageFileIter::ExpandSamples() {
-    std::unique_ptr<Arry> image = NewImageArray(sampleWidth, sampleHeight);
+    std::unique_ptr<Arry> image = SpareOrNewImageArray(sampleWidth, sampleHeight);
     if (!image) return false;
     SamplesToPixels(*image, samples.data(), sampleWidth, sampleHeight, samplesTopFirst);
     HoldArray(std::move(image));
@@ -174,6 +174,22 @@ std::unique_ptr<Arry> ImageFileIter::NewImageArray(int32_t w, int32_t h) {
     }
     SetOutOfMemory();
     return nullptr;
+}
+
+std::unique_ptr<Arry> ImageFileIter::SpareOrNewImageArray(int32_t w, int32_t h) {
+    if (spareArray && spareArray->NumDims() == 2 && spareArray->ElemSize() == sizeof(dRGB16) &&
+        spareArray->DimSize(0) == w && spareArray->DimSize(1) == h)
+        return std::move(spareArray);
+    spareArray.reset();
+    return NewImageArray(w, h);
+}
+
+std::unique_ptr<Arry> ImageFileIter::ReleaseHeldArray() {
+    if (kind != kSourceHeldArray) return nullptr;
+    std::unique_ptr<Arry> array = std::move(heldArray);
+    currentArray = nullptr;
+    Close();
+    return array;
 }
 
 std::unique_ptr<Dib> ImageFileIter::NewDib(int32_t w, int32_t h) {

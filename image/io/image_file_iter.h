@@ -144,6 +144,12 @@ public:
     bool HoldRowStream(std::unique_ptr<ImageRowStream> stream, int32_t kind = kSourceRowStream);
     // A new w × h pixel array, or null with the memory message.
     std::unique_ptr<Arry> NewImageArray(int32_t width, int32_t height);
+    // For readers that write every pixel: the spare array when it is a pixel
+    // array of w × h (its old pixels are overwritten), else a new one.
+    std::unique_ptr<Arry> SpareOrNewImageArray(int32_t width, int32_t height);
+    // The held array (kind 3) handed to the caller; the reader is closed. Null
+    // for other kinds.
+    std::unique_ptr<Arry> ReleaseHeldArray();
     std::unique_ptr<Dib> NewDib(int32_t width, int32_t height);
     // The reader's own destination image of w × h (a pixel array for 16 bits, a
     // 24-bit bitmap otherwise), reused when it already has that kind and size;
@@ -218,6 +224,14 @@ public:
     // undecoded mosaic) is kept as its samples (kind 7) instead of a pixel array,
     // for callers that take the samples themselves.
     bool keepSamples = false;
+    // Set before Load: a pixel array of an earlier frame that the reader may fill
+    // with this frame's pixels instead of making a new one, for long series.
+    std::unique_ptr<Arry> spareArray;
+    // Likewise a buffer of samples that a reader of 16-bit frames may read into
+    // (its size kept, so that it is not cleared first); with recycleBuffers the
+    // readers leave theirs here for the next frame.
+    std::vector<uint16_t, LargePageAllocator<uint16_t>> spareSamples;
+    bool recycleBuffers = false;
     const Dib* HeldDib() const { return dib.get(); }
 
     NewStr* infoText = nullptr;         // not owned

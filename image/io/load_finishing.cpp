@@ -67,9 +67,13 @@ void FinishLoadedImage(ImageFileIter& r) {
     };
     auto image = std::make_unique<Arry>();
     if (bad.Count() > 0) {
-        // A copy of its own to fill (the array may be borrowed from the caller),
-        // whole: the pixels next to the crop's edge are filled from beyond it.
-        image->Copy(*loaded, 0);
+        // An array of its own to fill, whole: the pixels next to the crop's edge
+        // are filled from beyond it. The reader's own array is filled in place;
+        // a borrowed one is the caller's and is copied.
+        if (r.Kind() == kSourceHeldArray)
+            image = r.ReleaseHeldArray();
+        else
+            image->Copy(*loaded, 0);
         image->MakeUnique();
         cut(*image, keptRect(bad.InterpolateArray(*image, -1)));
     } else {

@@ -270,7 +270,7 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
         if (r.keepSamples && int64_t(samples.size()) >= int64_t{w} * h) {
             r.HoldSamples(std::move(samples), w, h, topFirst);
         } else {
-            std::unique_ptr<Arry> image = r.NewImageArray(w, h);
+            std::unique_ptr<Arry> image = r.SpareOrNewImageArray(w, h);
             if (!image) return false;
             SamplesToPixels(*image, samples.data(), w, h, topFirst);
             r.HoldArray(std::move(image));

@@ -1,14 +1,16 @@
 // "Bilder konvertieren (kalibrieren)": every frame of the image list that the
 // options take is read, optionally scaled or kept as an undecoded Bayer mosaic,
-// and written as a file of the chosen type into the chosen folder, one frame per
-// step of a modeless job. The frames' alignments are not applied.
+// and written as a file of the chosen type into the chosen folder; a modeless job
+// shows the frames as they are done. The frames' alignments are not applied.
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_settings.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_accumulator.h"
+#include "core/arrays/arry_parallel.h"
+#include "image/calib/dark_frame_set.h"
+#include "image/stack/frame_conversion.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_list_source.h"
 #include "image/stack/stack_options.h"
@@ -49,102 +51,73 @@ uint16_t LevelWord(double v) {
     return uint16_t(std::min(65535.0, v * 256));
 }
 
-// The name a frame is written under: the target's folder, the frame's file name
-// (with "_%04u" for a frame other than the first of its file) and the target's
-// extension.
-std::string OutputName(const std::string& target, const StackFrame& frame) {
-    namespace fs = std::filesystem;
-    const fs::path t(target);
-    std::string name = fs::path(frame.path).stem().string();
-    if (frame.index != 0) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "_%04u", unsigned(frame.index));
-        name += suffix;
-    }
-    return (t.parent_path() / (name + t.extension().string())).string();
-}
-
+// The job's window: the frames are converted by a queue of worker threads
+// (several frames at once, up to the program's thread count), each written into
+// a temporary file; every step takes the next frame's outcome in list order and
+// puts its file in place, asks about its errors and counts it, so that the boxes
+// come one at a time in frame order and a file appears only after the frames
+// before it are settled.
 class CnvProgressDialog : public ProgressDialog {
 public:
-    // `section` (may be null) the rectangle each frame is cut to; `correction`
-    // (may be null) the master dark and flat applied to each frame.
-    CnvProgressDialog(BitmapView& view, std::vector<StackFrame> frames, int32_t type,
-                      std::string target, double scale, bool keepMosaic, const ArrRect* section,
+    CnvProgressDialog(BitmapView& view, std::vector<StackFrame> frames,
+                      std::unique_ptr<FrameConversionSetup> setup, std::string target,
                       std::unique_ptr<CorrIter> correction)
-        : ProgressDialog(&view, 0, "Bild-Konvertierung wird ausgeführt:"), view_(view),
-          frames_(std::move(frames)), type_(type), target_(std::move(target)), scale_(scale),
-          keepMosaic_(keepMosaic), offset_(view.List().zeroOffset), quality_(view.JpegQuality()),
-          section_(section ? std::optional<ArrRect>(*section) : std::nullopt),
-          correction_(correction ? std::move(correction) : std::make_unique<CorrIter>()) {
+        : ProgressDialog(&view, 0, "Bild-Konvertierung wird ausgeführt:"), setup_(std::move(setup)),
+          correction_(std::move(correction)), frames_(std::move(frames)),
+          target_(std::move(target)) {
+        setup_->correction = correction_.get();
         std::snprintf(format_, sizeof format_, "%%d von %d Bildern konvertiert",
                       int32_t(frames_.size()));
         SetRangeText(format_, 0, int32_t(frames_.size()));
     }
 
+    ~CnvProgressDialog() override { queue_.reset(); }
+
     int Step() override {
         if (written_ == 0) HideButton(0);
         if (next_ >= frames_.size()) return kStepDone;
-        const StackFrame& f = frames_[next_];
-        const ImageSettings& settings = view_.Settings();
-        const bool bayer = (settings.format & kFormatBayer) != 0;
-        ImageFileIter reader(&settings, nullptr);
-        ApplyCorrectionToReader(correction_.get(), reader);
-        reader.oddCompatibility = view_.List().rawSizeCompat ? 1 : 0;
-        const bool read = reader.Load(f.path.c_str(), f.index, true, 1);
-        const char* missed = read ? RawDarkMissed(reader) : nullptr;
-        if (!read || missed) {
-            const char* text = missed ? missed : reader.ErrorText();
-            FileErrorBox(this, f.path.c_str(), text && *text ? text : "Lesefehler!", nullptr, 0);
+        if (!queue_)
+            queue_ =
+                std::make_unique<ConversionQueue>(*setup_, frames_, target_, ParallelThreads());
+        // Waiting briefly keeps the window answering while the workers run.
+        const FrameOutcome* outcome = queue_->Wait(next_, 50);
+        if (!outcome) return 0;
+        if (outcome->kind == FrameOutcome::kReadError) {
+            const std::string path = frames_[next_].path, text = outcome->text;
+            queue_->Release(next_);
             ++next_; // continuing goes on with the next frame
+            FileErrorBox(this, path.c_str(), text.c_str(), nullptr, 0);
             return kStepPause;
         }
-        Arry out;
-        const char* message = nullptr;
-        ImageAccumulator sums;
-        sums.InitFromSettings(bayer && !keepMosaic_ ? &settings : nullptr);
-        reader.InitCursor();
-        const int32_t fw = reader.CursorWidth(), fh = std::max(reader.CursorHeight(), 1);
-        const bool sized =
-            section_ ? sums.SetSizeForRegion(fw, fh, int32_t(section_->start0),
-                                             int32_t(section_->start1), int32_t(section_->count0),
-                                             int32_t(section_->count1), scale_)
-                     : sums.SetSize(fw, fh, scale_);
-        // A Bayer frame is corrected only when its entry asks for it.
-        CorrIter& corr = *correction_;
-        corr.PrepareForFrame(reader.temperature);
-        const int32_t mode =
-            (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
-        if (corr.darkOn) corr.dark.Rewind();
-        if (corr.flatOn) corr.flat.Rewind();
-        const bool added =
-            sized && sums.AddTransformedFrame(reader, GetNeutralImageListEntry(), corr, 0, nullptr);
-        corr.SetMode(mode);
-        if (!added) {
-            const char* text = reader.ErrorText();
-            message = text && *text ? text : "Die Datei konnte nicht gelesen werden!";
-        } else if (sums.GetResult(offset_, 1.0, out) == 0) {
-            message = "Die Datei konnte nicht gelesen werden!";
+        const std::string name = outcome->output;
+        std::string message = outcome->text;
+        if (outcome->kind == FrameOutcome::kWritten) {
+            const char* placed = PlaceConvertedFrame(*outcome);
+            message = placed ? placed : "";
         }
-        const std::string name = OutputName(target_, f);
-        if (!message && std::filesystem::exists(name))
-            message = "Eine Datei dieses Namens existiert bereits - bitte zuerst löschen!";
-        if (!message)
-            message = WriteImageFile(type_, name, out, false, quality_, keepMosaic_ ? 3 : 0,
-                                     view_.Description().Text());
-        if (message) {
+        if (!message.empty()) {
             const std::string text = name + " :\n\n" + message;
             const int answer = win::ShowMessageBox(this, text, "Fehler beim Schreiben:",
                                                    win::MB_ABORTRETRYIGNORE | win::MB_ICONWARNING);
-            if (answer == win::IDABORT) return kStepCancelled;
-            if (answer == win::IDRETRY) return 0; // the same frame again
+            if (answer == win::IDABORT) {
+                queue_->Stop();
+                return kStepCancelled;
+            }
+            if (answer == win::IDRETRY) {
+                queue_->Redo(next_); // the same frame again
+                return 0;
+            }
         } else {
             ++written_;
         }
+        queue_->Release(next_);
         ++next_;
         return written_ > 0 ? written_ : 0;
     }
 
     void Destroy(int retValue) override {
+        // The workers end before the window goes; their unplaced files go too.
+        if (queue_) queue_->Stop();
         ProgressDialog::Destroy(retValue);
         if (ended_) return;
         ended_ = true;
@@ -152,16 +125,11 @@ public:
     }
 
 private:
-    BitmapView& view_;
-    std::vector<StackFrame> frames_;
-    int32_t type_;
-    std::string target_;
-    double scale_;
-    bool keepMosaic_;
-    double offset_;
-    int32_t quality_;
-    std::optional<ArrRect> section_;
+    std::unique_ptr<FrameConversionSetup> setup_;
     std::unique_ptr<CorrIter> correction_;
+    std::vector<StackFrame> frames_;
+    std::string target_;
+    std::unique_ptr<ConversionQueue> queue_;
     char format_[64];
     size_t next_ = 0;
     int32_t written_ = 0;
@@ -293,9 +261,29 @@ void BitmapView::CmConvertImages() {
     const int32_t type = ChooseConvertFileType(
         this, target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
     if (type == 0) return;
-    auto* job = new CnvProgressDialog(*this, std::move(frames), type, target.GetName(),
-                                      StackScalingFactor(scaling), (options & kKeepMosaic) != 0,
-                                      section ? &*section : nullptr, std::move(correction));
+    auto setup = std::make_unique<FrameConversionSetup>();
+    CopyImageSettings(setup->settings, Settings());
+    // A monochrome picture is never decoded: its frames keep their samples.
+    const bool mono = IsMonochrome();
+    setup->keepMosaic = (options & kKeepMosaic) != 0 || mono;
+    setup->scale = StackScalingFactor(scaling);
+    setup->section = section;
+    setup->zeroOffset = list.zeroOffset;
+    setup->oddCompatibility = list.rawSizeCompat ? 1 : 0;
+    setup->type = type;
+    setup->quality = JpegQuality();
+    // A kept mosaic is written as one Bayer plane, a monochrome picture as one
+    // grey plane (not three equal colours).
+    setup->greyOrColourWord = mono ? 1 : setup->keepMosaic ? 3 : 0;
+    setup->description = Description().Text();
+    setup->darkPerFrame = DarkFrameSet::IsScalingOn(Settings());
+    std::unique_ptr<CorrIter> owned;
+    if (correction)
+        owned = std::move(correction);
+    else
+        owned = std::make_unique<CorrIter>();
+    auto* job = new CnvProgressDialog(*this, std::move(frames), std::move(setup), target.GetName(),
+                                      std::move(owned));
     job->SetDeleteOnClose(true);
     if (!job->Create()) {
         delete job;

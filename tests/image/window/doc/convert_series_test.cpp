@@ -1,0 +1,298 @@
+// "Bilder konvertieren (kalibrieren)" over a series of grey frames with the
+// window's master dark, flat and bad pixels: several frames at once give the
+// same files, byte for byte, as one frame after another, and equal the
+// hand-computed correction; an unreadable frame, an existing output and a write
+// failure bring their boxes one at a time in frame order, with the answers'
+// effects (continue, Abort, Retry, Ignore), and leave no temporary files.
+#include "image/window/stack_command.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/app.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/qtext.h"
+#include "platform/testing/test_driver.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kW = 48;
+constexpr int32_t kH = 40;
+constexpr int32_t kFrames = 7;
+constexpr int32_t kHotX = 11, kHotY = 7;
+
+std::string Bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ConvertSeriesTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_cnvseries_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        std::mt19937 rng(50);
+        for (int32_t k = 0; k < kFrames; ++k) {
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const auto v = uint16_t(1000 + 30 * x + 10 * y + int32_t(rng() % 500));
+                    *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                }
+            *PixelAt(a, kHotX, kHotY) = MakeRGB16(50000, 50000, 50000);
+            const std::string path = (folder / ("light" + std::to_string(k) + ".fits")).string();
+            ASSERT_EQ(WriteFitsImage(path, a, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+            paths.push_back(path);
+        }
+        MakePixelArray(dark, kW, kH);
+        MakePixelArray(flat, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const auto d = uint16_t(200 + (x * 7 + y * 3) % 90);
+                const auto f = uint16_t(20000 + 150 * x + 40 * y);
+                *PixelAt(dark, x, y) = MakeRGB16(d, d, d);
+                *PixelAt(flat, x, y) = MakeRGB16(f, f, f);
+            }
+    }
+    void TearDown() override {
+        SetParallelThreads(0);
+        win::SetFileDialogHook({});
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    // A window showing the first frame, every frame in its list and marked, with
+    // the master dark, flat and the hot pixel listed as bad.
+    BitmapView* OpenWindow() {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        QApplication::processEvents();
+        if (!f || !f->View()) return nullptr;
+        BitmapView* view = f->View();
+        // Opened as a file: a grey frame makes the window monochrome.
+        if (!view->OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
+        if (!view->IsMonochrome()) return nullptr;
+        std::string names;
+        for (const std::string& p : paths)
+            names += p + '\0';
+        names += '\0';
+        ImageList& list = view->List();
+        list.AddFromBuffer(names.data(), uint32_t(paths.size()));
+        for (uint32_t s = 0; s < list.Count(); ++s)
+            list.Entry(s)->SetMarked(true);
+        list.master = 0;
+        list.stackOptions = 0;
+        view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+        view->GetMaster(kMasterFlat)->image.Copy(flat, 0);
+        view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
+        view->Settings().flatCutoff = 0;
+        // Counted from the top edge; the array's first row is the bottom one.
+        BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
+        BadPixelData::Build(&hot, 1, nullptr, kH, view->GetMaster(kMasterBadPixel)->image);
+        view->EnableMaster(kMasterBadPixel, true);
+        return view;
+    }
+    // The job's window while it is shown.
+    static QWidget* JobWindow() {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isWindow() && w->isVisible() &&
+                w->windowTitle().startsWith("Bild-Konvertierung wird ausgef"))
+                return w;
+        return nullptr;
+    }
+    // Runs the command into the folder `out` (Return in its dialog, FITS as the
+    // target type) until the job's window is gone or `boxes` boxes were shown.
+    void Convert(BitmapView* view, const fs::path& out, size_t boxes = size_t(-1)) {
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        win::SetFileDialogHook([out](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {(out / "ignored.fits").string()};
+            result.filterIndex = 6;
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+        view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+        Pump(boxes);
+    }
+    void Pump(size_t boxes = size_t(-1)) {
+        QApplication::processEvents();
+        for (int i = 0; i < 400000 && JobWindow() && driver.Boxes().size() < boxes; ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+    }
+    // Clicks a button of the job's window by its text.
+    static bool ClickJobButton(const char* text) {
+        QWidget* job = JobWindow();
+        if (!job) return false;
+        for (QPushButton* b : job->findChildren<QPushButton*>())
+            if (win::FromQString(b->text()) == text && b->isVisible() && b->isEnabled()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+    // The files in the folder that are not outputs (temporary files).
+    static int32_t Leftovers(const fs::path& out) {
+        int32_t n = 0;
+        for (const auto& e : fs::directory_iterator(out))
+            n += e.path().extension() != ".fits";
+        return n;
+    }
+
+    fs::path folder;
+    std::vector<std::string> paths;
+    Arry dark, flat;
+    win::TestDriver driver;
+};
+
+TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    const fs::path one = folder / "one", three = folder / "three";
+    fs::create_directories(one);
+    fs::create_directories(three);
+    SetParallelThreads(1);
+    Convert(view, one);
+    SetParallelThreads(3);
+    Convert(view, three);
+    EXPECT_TRUE(driver.Boxes().empty());
+    // The flat's table: its smallest value over each value.
+    double m = 65535;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            m = std::min<double>(m, PixelAt(flat, x, y)->r);
+    for (int32_t k = 0; k < kFrames; ++k) {
+        const std::string name = "light" + std::to_string(k) + ".fits";
+        const std::string bytes = Bytes(one / name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_TRUE(bytes == Bytes(three / name)) << name;
+        ImageFileIter out(nullptr, nullptr), in(nullptr, nullptr);
+        ASSERT_TRUE(out.Load((one / name).string().c_str(), 0, true, 1));
+        ASSERT_TRUE(in.Load(paths[size_t(k)].c_str(), 0, true, 1));
+        // A monochrome window's frames are written as one grey plane.
+        EXPECT_EQ(out.channels, 1);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const int32_t v = PixelAt(*out.GetArray(), x, y)->r;
+                if (x == kHotX && y == kHotY) {
+                    EXPECT_LT(v, 10000); // interpolated, then corrected
+                    continue;
+                }
+                const double expected =
+                    (PixelAt(*in.GetArray(), x, y)->r - PixelAt(dark, x, y)->r) *
+                    (m / PixelAt(flat, x, y)->r);
+                ASSERT_NEAR(v, expected, 1.0) << k << ": " << x << ", " << y;
+            }
+    }
+    EXPECT_EQ(Leftovers(one), 0);
+    EXPECT_EQ(Leftovers(three), 0);
+}
+
+// Frame 2 unreadable, frame 4's output there already: the file error pauses
+// the job, continuing goes on; the existing file's box comes after it, Retry
+// converts the frame again (the box again), Ignore skips it, the others are
+// written and the existing file is kept.
+TEST_F(ConvertSeriesTest, ErrorsComeOneAtATimeInFrameOrder) {
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetParallelThreads(3);
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    std::ofstream(out / "light4.fits") << "kept";
+    fs::rename(paths[2], folder / "away.fits");
+    Convert(view, out, 1);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("light2.fits"), std::string::npos)
+        << driver.Boxes()[0].text;
+    // Paused on it: frames 0 and 1 are written, nothing after the error yet.
+    for (int i = 0; i < 2000; ++i)
+        win::App::Instance().PumpWaitingMessages();
+    ASSERT_NE(JobWindow(), nullptr);
+    EXPECT_TRUE(fs::exists(out / "light0.fits"));
+    EXPECT_TRUE(fs::exists(out / "light1.fits"));
+    EXPECT_FALSE(fs::exists(out / "light3.fits"));
+    driver.AnswerNextBox(win::IDRETRY);
+    driver.AnswerNextBox(win::IDIGNORE);
+    ASSERT_TRUE(ClickJobButton("&Fortsetzen"));
+    Pump();
+    ASSERT_EQ(driver.Boxes().size(), 3u);
+    for (size_t b = 1; b < 3; ++b) {
+        EXPECT_EQ(driver.Boxes()[b].caption, "Fehler beim Schreiben:");
+        EXPECT_EQ(driver.Boxes()[b].text,
+                  (out / "light4.fits").string() +
+                      " :\n\nEine Datei dieses Namens existiert bereits - bitte zuerst löschen!");
+    }
+    EXPECT_EQ(JobWindow(), nullptr);
+    EXPECT_EQ(Bytes(out / "light4.fits"), "kept");
+    for (int32_t k : {0, 1, 3, 5, 6})
+        EXPECT_TRUE(fs::exists(out / ("light" + std::to_string(k) + ".fits"))) << k;
+    EXPECT_FALSE(fs::exists(out / "light2.fits"));
+    EXPECT_EQ(Leftovers(out), 0);
+}
+
+// Abort on the existing file of frame 1 ends the job: nothing after it is
+// written, no temporary file is left; a target folder that cannot be written
+// gives the writer's text for the first frame.
+TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersText) {
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetParallelThreads(3);
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    std::ofstream(out / "light1.fits") << "kept";
+    driver.AnswerNextBox(win::IDABORT);
+    Convert(view, out);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("existiert bereits"), std::string::npos);
+    EXPECT_EQ(JobWindow(), nullptr);
+    EXPECT_TRUE(fs::exists(out / "light0.fits"));
+    EXPECT_EQ(Bytes(out / "light1.fits"), "kept");
+    for (int32_t k = 2; k < kFrames; ++k)
+        EXPECT_FALSE(fs::exists(out / ("light" + std::to_string(k) + ".fits"))) << k;
+    EXPECT_EQ(Leftovers(out), 0);
+
+    driver.ClearBoxes();
+    const fs::path missing = folder / "no" / "such" / "folder";
+    driver.AnswerNextBox(win::IDABORT);
+    Convert(view, missing);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Schreiben:");
+    EXPECT_EQ(driver.Boxes()[0].text.rfind((missing / "light0.fits").string() + " :\n\n", 0), 0u)
+        << driver.Boxes()[0].text;
+    EXPECT_GT(driver.Boxes()[0].text.size(), (missing / "light0.fits").string().size() + 5);
+    EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+} // namespace
