@@ -140,6 +140,8 @@ void ToggleMasterUse(BitmapView& view, int32_t kind) {
     view.MarkModified();
 }
 
+} // namespace
+
 void RemoveMaster(BitmapView& view, int32_t kind) {
     MasterFrame& master = *view.GetMaster(kind);
     if (!Known(master)) return;
@@ -166,8 +168,6 @@ void RemoveMaster(BitmapView& view, int32_t kind) {
     view.Redraw(true);
     view.MarkModified();
 }
-
-} // namespace
 
 bool TemperatureFromFileName(const std::string& path, double& celsius) {
     const std::string name = FileNamePart(path);

@@ -44,6 +44,10 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
 // read from it (or from the file of that name in the search folder); a missing
 // file is reported and another chosen, else the master goes and is switched off.
 bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder);
+// The master of the kind removed (and switched off); bad-pixel data take their
+// crop away first and the image is read again without them.
+void RemoveMaster(BitmapView& view, int32_t kind);
+
 // The dark, flat and bias of a document read from documentPath brought back.
 void ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath);
 // The sensor temperature written into a file name before "°C" ("dark_-10°C_300s"

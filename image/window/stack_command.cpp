@@ -98,7 +98,7 @@ std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t co
 }
 
 void BitmapView::CeStack(win::CommandEnabler& ce) {
-    ce.Enable(List().CountFrames() > 0);
+    ce.Enable(GetSourceArray() != nullptr && List().CountFrames() > 0);
 }
 
 void BitmapView::CmStack() {
