@@ -94,9 +94,8 @@ TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
         std::string caption;
         PickSet(driver, 1, &caption);
         ASSERT_TRUE(Choose(*view, c.fromSet));
-        EXPECT_EQ(caption,
-                  std::string("Welcher Datensatz soll als Master-") + c.kindName +
-                      " importiert werden?");
+        EXPECT_EQ(caption, std::string("Welcher Datensatz soll als Master-") + c.kindName +
+                               " importiert werden?");
         const MasterFrame& master = *view->GetMaster(c.kind);
         ASSERT_EQ(master.image.NumDims(), 2);
         EXPECT_EQ(Word(master.image, 5, 4, 0), Word(client->At(1)->Z, 5, 4, 0));

@@ -14,7 +14,9 @@
 #include "image/window/master_frame.h"
 #include "shell/client/velquo_data.h"
 
+#include <QColor>
 #include <QFileInfo>
+#include <QImage>
 
 #include <cmath>
 #include <string>
@@ -140,8 +142,8 @@ TEST_F(ImageScriptTest, SetDataSetsAndRemovesTheMasters) {
         "?img.GETINFO(54, -2)",
     });
     // Bit 11 keeps the flat; without it the flat goes.
-    EXPECT_EQ(printed, (std::vector<std::string>{"0", "1", "1", "Mein Dark", "1", "1", "1", "1",
-                                                 "1", "0"}))
+    EXPECT_EQ(printed,
+              (std::vector<std::string>{"0", "1", "1", "Mein Dark", "1", "1", "1", "1", "1", "0"}))
         << window->Text();
     BitmapView* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
@@ -205,8 +207,7 @@ TEST_F(ImageScriptTest, AddStarsPaintsTheTablesStars) {
         "img.DIM(21, 15, 0)",
         "?img.ADDSTARS(DS(2).Z(), 1, 2, -3, 0, 1)",
     });
-    EXPECT_EQ(printed, (std::vector<std::string>{"1"}))
-        << window->Text();
+    EXPECT_EQ(printed, (std::vector<std::string>{"1"})) << window->Text();
     BitmapView* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
     const Arry& image = view->LocalImage();
@@ -233,8 +234,7 @@ TEST_F(ImageScriptTest, SetDataIntoTheActiveSection) {
         "img.SETRANGE(2, 1, 5, 3, 4, 2)",
         "?img.SETDATA(DS(2).Z(), 1024)",
     });
-    EXPECT_EQ(printed, (std::vector<std::string>{"1", "1"}))
-        << window->Text();
+    EXPECT_EQ(printed, (std::vector<std::string>{"1", "1"})) << window->Text();
     BitmapView* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
     const Arry& image = view->LocalImage();
@@ -253,4 +253,37 @@ TEST_F(ImageScriptTest, SetDataIntoTheActiveSection) {
     EXPECT_EQ(PixelAt(image, 7, 1)->r, 100 + 2000 + 1);
     EXPECT_EQ(at(4, 0), 0.0);
     EXPECT_EQ(at(5, 2), 0.0);
+}
+
+// A command file reads an image file into a data set with the grey mean of the
+// colour words (in 8-bit units) and writes the set as a 24-bit bitmap again,
+// the truncated value's low byte as red.
+TEST_F(ImageScriptTest, ADataSetTakesAnImageFileAndGivesABitmap) {
+    client->EnsureDataSet(2);
+    QImage picture(3, 2, QImage::Format_RGB888);
+    picture.fill(QColor(0, 255, 0));
+    picture.setPixelColor(2, 0, QColor(30, 60, 90));
+    const std::string png = dir.filePath("foto.png").toStdString();
+    ASSERT_TRUE(picture.save(QString::fromStdString(png), "PNG"));
+    const std::string bmp = dir.filePath("zurueck.bmp").toStdString();
+    const std::vector<std::string> printed = RunFile({
+        "?DS(2).OPENIMG(\"" + png + "\", 3)",
+        "?DIMS(DS(2).Z())",
+        "?DS(2).SAVEIMG(\"" + bmp + "\")",
+    });
+    EXPECT_EQ(printed, (std::vector<std::string>{"1", "2", "1"})) << window->Text();
+    const VelquoData& set = *client->At(1);
+    ASSERT_EQ(set.Z.NumDims(), 2);
+    ASSERT_EQ(set.Z.DimSize(0), 3);
+    // Row 0 of the set is the picture's bottom row.
+    EXPECT_NEAR(set.Z.Array2DElement(0, 1), 255.0 / 3, 1e-3);
+    EXPECT_NEAR(set.Z.Array2DElement(2, 1), (30 + 60 + 90) / 3.0, 1e-3);
+    QImage back(QString::fromStdString(bmp));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(3, 2));
+    // The value truncated (the mean's factor leaves 60 just below 60).
+    EXPECT_EQ(qRed(back.pixel(2, 0)), int(set.Z.Array2DElement(2, 1)));
+    EXPECT_EQ(qRed(back.pixel(2, 0)), 59);
+    EXPECT_EQ(qGreen(back.pixel(2, 0)), 0);
+    EXPECT_EQ(qRed(back.pixel(0, 0)), int(set.Z.Array2DElement(0, 1)));
 }
