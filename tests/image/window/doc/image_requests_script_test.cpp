@@ -13,10 +13,13 @@
 #include "image/stack/image_list.h"
 #include "image/window/master_frame.h"
 #include "shell/client/velquo_data.h"
+#include "uikit/dialogs/input_dialogs.h"
 
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
+
+#include <fitsio.h>
 
 #include <cmath>
 #include <string>
@@ -286,4 +289,55 @@ TEST_F(ImageScriptTest, ADataSetTakesAnImageFileAndGivesABitmap) {
     EXPECT_EQ(qRed(back.pixel(2, 0)), 59);
     EXPECT_EQ(qGreen(back.pixel(2, 0)), 0);
     EXPECT_EQ(qRed(back.pixel(0, 0)), int(set.Z.Array2DElement(0, 1)));
+}
+
+// A file of two images read into a data set from a command file asks which one
+// to take: the second one's bright pixel arrives, Cancel leaves the set empty.
+TEST_F(ImageScriptTest, ADataSetAsksWhichImageOfAFileToTake) {
+    client->EnsureDataSet(2);
+    const std::string file = dir.filePath("zwei.fits").toStdString();
+    {
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_create_file(&f, file.c_str(), &status), 0);
+        long axes[2] = {4, 3};
+        for (int hdu = 0; hdu < 2; ++hdu) {
+            std::vector<short> pixels(12, 0);
+            pixels[hdu == 0 ? 0 : 11] = 3000;
+            fits_create_img(f, SHORT_IMG, 2, axes, &status);
+            fits_write_img(f, TSHORT, 1, 12, pixels.data(), &status);
+        }
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0);
+    }
+    std::string caption;
+    driver.OnNextModal([&caption](win::Window& w) {
+        caption = w.GetWindowText();
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    const std::vector<std::string> printed = RunFile({"?DS(2).OPENIMG(\"" + file + "\", 3)"});
+    EXPECT_EQ(printed, (std::vector<std::string>{"1"})) << window->Text();
+    EXPECT_EQ(caption, "Bild aus Datei laden:");
+    const Arry& z = client->At(1)->Z;
+    ASSERT_EQ(z.NumDims(), 2);
+    ASSERT_EQ(z.DimSize(0), 4);
+    // The file's last pixel is the top right one; row 0 of the set is the bottom.
+    int32_t brightX = -1, brightY = -1;
+    double brightest = 0;
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            if (z.Array2DElement(x, y) > brightest) {
+                brightest = z.Array2DElement(x, y);
+                brightX = x;
+                brightY = y;
+            }
+    EXPECT_EQ(brightX, 3);
+    EXPECT_EQ(brightY, 2) << "the second image was taken";
+
+    client->At(1)->Z.Reset();
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    const std::vector<std::string> cancelled = RunFile({"?DS(2).OPENIMG(\"" + file + "\", 3)"});
+    EXPECT_EQ(cancelled, (std::vector<std::string>{"0"})) << window->Text();
+    EXPECT_EQ(client->At(1)->Z.NumDims(), 0);
 }
