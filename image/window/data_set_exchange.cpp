@@ -87,18 +87,18 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
     Velquo* client = view.Client();
     if (!client) return false;
     const int32_t n =
-        index >= 0
-            ? index
-            : ChooseDataSet(view, LinkPreset(view),
-                            WithKind("Welcher Datensatz soll als Master-%s importiert werden?", kind)
-                                .c_str());
+        index >= 0 ? index
+                   : ChooseDataSet(
+                         view, LinkPreset(view),
+                         WithKind("Welcher Datensatz soll als Master-%s importiert werden?", kind)
+                             .c_str());
     if (n < 0) return false;
     const Arry* image = BitmapView::FindImageArray(client->At(n));
     if (!image) {
-        ErrorBox(&view,
-                 WithKind("Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!",
-                          kind)
-                     .c_str());
+        ErrorBox(
+            &view,
+            WithKind("Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!", kind)
+                .c_str());
         return false;
     }
     try {
@@ -107,7 +107,8 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
         MasterFrame& master = *view.GetMaster(kind);
         master.image.Swap(copy);
         master.path.Assign(nullptr);
-        const std::string name = WithKind("Master-%s aus Datensatz", kind) + " " + std::to_string(n);
+        const std::string name =
+            WithKind("Master-%s aus Datensatz", kind) + " " + std::to_string(n);
         AdoptMaster(view, kind, name.c_str(), 2, 0);
         VerifyMaster(view, kind);
         return true;
@@ -119,10 +120,11 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
 
 bool AdjustAlignToSize(BitmapView& view) {
     InputDlgSpec spec;
-    spec.Init("Ausrichtungen korrigieren nach Größenänderung",
-              "&Korrigieren für Bildgrößen-Skalierungsfaktor:\n(Setzt auch die Bildgrößen-Infos der "
-              "Bilderliste zurück.)",
-              7667, "Auch die &Ausschnitt-Definitionen anpassen", AdjustSectionsToo());
+    spec.Init(
+        "Ausrichtungen korrigieren nach Größenänderung",
+        "&Korrigieren für Bildgrößen-Skalierungsfaktor:\n(Setzt auch die Bildgrößen-Infos der "
+        "Bilderliste zurück.)",
+        7667, "Auch die &Ausschnitt-Definitionen anpassen", AdjustSectionsToo());
     double factor = view.ResizeFactor();
     const double least = 0.001, most = 1000;
     DblInputDialog ask(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, &spec,

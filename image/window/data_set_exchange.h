@@ -24,11 +24,11 @@ enum : int {
 
 // Flags of the image export into a data set.
 enum : int32_t {
-    kExport8Bit = 0x01,      // three 8-bit channels as one number, else the 16-bit words
-    kExportRendered = 0x02,  // the image as displayed, else the raw image
-    kExportDark = 0x04,      // the master dark
-    kExportFlat = 0x08,      // the master flat
-    kExportMosaic = 0x10,    // with kExportRendered: the mosaic left undecoded
+    kExport8Bit = 0x01,     // three 8-bit channels as one number, else the 16-bit words
+    kExportRendered = 0x02, // the image as displayed, else the raw image
+    kExportDark = 0x04,     // the master dark
+    kExportFlat = 0x08,     // the master flat
+    kExportMosaic = 0x10,   // with kExportRendered: the mosaic left undecoded
 };
 
 // The data set the choices start at: the linked one, or the one a parked link
