@@ -157,7 +157,6 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeDistortionCommand>(CM_BV_COPYDISTORTION,
                                                                 CM_BV_REMOVEDISTORTION),
     win::OnCommand<&BitmapView::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
-    win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MATCHWEIGHTING),
     win::OnMessage<&BitmapView::EvAlignOne>(WM_BV_ALIGNONE),
     win::OnMessage<&BitmapView::EvAlignResult>(WM_BV_ALIGNRESULT),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
@@ -201,8 +200,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmEditRegionList>(CM_BV_EDITREGIONS),
     win::OnCommand<&BitmapView::CmDefineSectionByNumbers>(CM_BV_SECTIONNUMBERS),
     win::OnCommand<&BitmapView::CmExportImageList>(CM_BV_EXPORTLIST),
+    win::OnCommandEnable<&BitmapView::CeListCommand>(CM_BV_EXPORTLIST),
     win::OnCommand<&BitmapView::CmImportImageList>(CM_BV_IMPORTLIST),
     win::OnCommandEnable<&BitmapView::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommandEnable<&BitmapView::CeRegionOutlines>(CM_BV_REGIONOUTLINES),
     win::OnCommandEnableRange<&BitmapView::CeSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
     win::OnCommandEnableRange<&BitmapView::CeClearSection>(CM_BV_CLEARSECTION_1,
                                                            CM_BV_CLEARSECTION_3),
@@ -250,7 +251,11 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&BitmapView::CeUseList>(CM_BV_USELIST),
     win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_COPYBITMAP),
     win::OnCommandRange<&BitmapView::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
-    win::OnCommandEnableRange<&BitmapView::CeDisplayPresent>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST))
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18413, 18413), // data_set_exchange.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18413, 18413),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18254, 18254),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18254, 18254))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
     : win::Window(parent), client_(client), list_(this) {
@@ -1156,15 +1161,27 @@ void BitmapView::CmDeleteRegionList() {
     if (IsCreated()) Invalidate();
 }
 
+// While live video runs the display shows the device's frames, not sections.
+static bool LiveVideoRuns(const BitmapFrame* frame) {
+    const LiveCapture* live = frame ? frame->CaptureIfMade() : nullptr;
+    return live && live->PreviewOn();
+}
+
 void BitmapView::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(SectionRestricts(UserSection(0)) || SectionRestricts(UserSection(1)));
+    ce.Enable(!LiveVideoRuns(frame_) &&
+              (SectionRestricts(UserSection(0)) || SectionRestricts(UserSection(1))));
     ce.SetCheck((viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void BitmapView::CeSectionOnly(win::CommandEnabler& ce) {
     ImageRect* section = UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
-    ce.Enable(SectionRestricts(section));
+    ce.Enable(!LiveVideoRuns(frame_) && SectionRestricts(section));
     ce.SetCheck(section == activeSection_ ? 1 : 0);
+}
+
+void BitmapView::CeRegionOutlines(win::CommandEnabler& ce) {
+    ce.Enable(!LiveVideoRuns(frame_) && dib_ != nullptr && RegionList::Count(regions_) > 0);
+    ce.SetCheck((viewFlags_ & kViewRegionOutlinesHidden) ? 0 : 1);
 }
 
 void BitmapView::CeClearSection(win::CommandEnabler& ce) {

@@ -175,6 +175,7 @@ public:
     uint16_t ViewFlags() const { return viewFlags_; }
     int32_t MouseTool() const { return mouseTool_; }
     double ResizeFactor() const { return resizeFactor_; }
+    void SetResizeFactor(double f) { resizeFactor_ = f; }
     uint16_t JpegQuality() const { return jpegQuality_; }
     void SetJpegQuality(uint16_t quality) { jpegQuality_ = quality; }
     // The FITS row order and the RAW size compatibility this window reads with
@@ -386,6 +387,7 @@ public:
     void CmClearSection(win::UINT id);
     void CmSectionOutlines();
     void CmRegionOutlines();
+    void CeRegionOutlines(win::CommandEnabler& ce);
     void CmDeleteRegionList();
     // The region list (region_commands.cpp): "erweitern" chooses the mouse tool
     // whose rectangles are added (AddRegion); copy and paste as an edge-distance
@@ -545,8 +547,13 @@ public:
     // GETDATA: flags as the request's first word, index its second (source 3).
     bool GetDataRequest(Arry& target, int32_t flags, int32_t index = 0);
     void GetInfoRequest(ClientRequest& r);
-    bool OpenImageFileRequest(const char* path, int32_t frame);
+    // OPENIMG: mode bit 0 adds the file to the list, bit 1 keeps a single image
+    // as the local one.
+    bool OpenImageFileRequest(const char* path, int32_t frame, int32_t mode = 0);
     bool SetDataRequest(void* source, const void* block);
+    // SETDATA into the master dark (f & 7 = 1) or flat (2): an array replaces it
+    // (or its active section with bit 10), none removes it unless bit 11.
+    bool SetMasterRequest(void* source, int32_t f, const char* text);
     void SetRangeRequest(const int32_t* block, const double* values);
 
     // --- Mouse tools and pixel information.

@@ -652,10 +652,17 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_LISTPASTE:
         ce.Enable(true);
         return true;
+    case CM_BV_PASTEINSECTION: {
+        // An active section, or exactly one user section to paste into.
+        int32_t restricting = 0;
+        for (int32_t k = 0; k < 3; ++k)
+            restricting += view.SectionRestricts(view.UserSection(k)) ? 1 : 0;
+        ce.Enable(view.HasActiveSection() || restricting == 1);
+        return true;
+    }
     case CM_BV_COPYSETTINGS:
     case CM_BV_PASTESETTINGS:
     case CM_BV_PASTEGRADATION:
-    case CM_BV_PASTEINSECTION:
     case CM_BV_COMBINE_CHANNELMIX:
     case CM_BV_COMBINE_HUE:
     case CM_BV_COMBINE_INTENSITY:

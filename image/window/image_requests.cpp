@@ -6,12 +6,19 @@
 #include "core/strings/new_str.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
 #include "image/window/image_file_open.h"
+#include "image/window/master_exchange.h"
+#include "image/window/master_frame.h"
+#include "image/window/master_load.h"
 #include "image/window/geometry/region_list.h"
 #include "image/window/image_requests.h"
 #include "image/window/star_requests.h"
@@ -19,6 +26,7 @@
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
@@ -35,7 +43,10 @@ enum : int32_t {
     kReqGetComment = 1014,
     kReqSetComment = 1015,
     kReqGetInfo = 1016,
+    kReqOpen = 1017,
     kReqOpenImage = 1021,
+    kReqSave = 1022,
+    kReqSaveAs = 1023,
     kReqSaveImage = 1025,
     kReqIsDirty = 1027,
     kReqCopy = 1028,
@@ -157,6 +168,17 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
     const int32_t i = int32_t(triple[1]);
     int32_t w = 0, h = 0;
     const bool image = ShownSize(w, h);
+    if (s >= 16 && s <= 31) {
+        // Where a colour sits in the Bayer cell, as the active section starts it
+        // (unless bit 3 of the selector asks for the whole image).
+        const int32_t k = s - 16;
+        int32_t p = int32_t((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
+        if (const ImageRect* a = (k & 8) ? nullptr : GetActiveSection())
+            p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
+        static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
+        triple[2] = (k & 4) ? (kY[k & 3] + ((p >> 1) & 1)) & 1 : (kX[k & 3] + (p & 1)) & 1;
+        return;
+    }
     switch (s) {
     case 1:
     case 2:
@@ -292,6 +314,54 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
     triple[2] = 0;
 }
 
+namespace {
+
+// OPEN: record `record` (1-based; another number lets the user choose) of a
+// *.dim file, after the question whether the present work is saved first.
+bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
+    if (!name || !*name) return false;
+    if (!view.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
+        return false;
+    FileDialogData& files = view.DimFiles();
+    files.SetOverrideName(nullptr);
+    files.SetName(name, 0);
+    const std::string path = files.GetName();
+    xdfile file;
+    const char* error = file.OpenFile(path.c_str(), false);
+    const int32_t count = error ? 0 : file.CountEntries(kXdfImageProcessing);
+    if (!error && count == 0) error = "Die Datei enthält keine Bildbearbeitungsobjekte!";
+    int32_t chosen = record;
+    if (!error && (record < 1 || record > count)) {
+        // A record the file does not have: the user picks one (the last preset).
+        chosen = count;
+        if (count > 1) {
+            IntInputDialog ask(&view, "Bildbearbeitungs-Auswahl",
+                               "Welche Bildbearbeitung soll geladen werden?", &chosen, 1, count, 0);
+            if (ask.RunModal() != win::IDOK) {
+                file.Close(false);
+                return false;
+            }
+        }
+    }
+    if (!error) error = view.ReadDim(file, chosen - 1, 0);
+    file.Close(false);
+    if (!error) ReloadMastersFromPaths(view, path);
+    return view.DimFileDone(error);
+}
+
+// SAVE and SAVEAS: the option in the low byte of `value`; option 3 only marks
+// the work as saved.
+bool SaveDimOnRequest(BitmapView& view, const char* name, int64_t value, bool newName) {
+    if ((value & 0xFF) == 3) {
+        if (view.Frame()) view.Frame()->ModifiedState(0);
+        return true;
+    }
+    if (newName && name && *name) view.DimFiles().SetName(name, 0);
+    return view.SaveDim(newName);
+}
+
+} // namespace
+
 void BitmapView::ExecuteRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     r.Value = 0;
@@ -313,10 +383,18 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
         case kReqGetInfo:
             GetInfoRequest(r);
             return;
+        case kReqOpen:
+            r.Value = OpenDimOnRequest(*this, r.PtrB<const char>(), r.IntC()) ? 1 : 0;
+            return;
+        case kReqSave:
+        case kReqSaveAs:
+            r.Value =
+                SaveDimOnRequest(*this, r.PtrB<const char>(), r.ArgC, code == kReqSaveAs) ? 1 : 0;
+            return;
         case kReqOpenImage: {
             const auto* pair = r.PtrC<const int32_t>();
             const int32_t frame = pair ? pair[0] - 1 : 0;
-            r.Value = OpenImageFileRequest(r.PtrB<const char>(), frame) ? 1 : 0;
+            r.Value = OpenImageFileRequest(r.PtrB<const char>(), frame, pair ? pair[1] : 0) ? 1 : 0;
             return;
         }
         case kReqSaveImage:
@@ -417,9 +495,54 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
     ShowImageError(nullptr);
 }
 
-bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame) {
+bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame, int32_t mode) {
     if (!path || !*path) return false;
-    return OpenImage(path, frame);
+    if (std::strpbrk(path, "*?")) {
+        // A pattern: the selection of further images, or the loader's own search.
+        if (!(mode & 1)) return OpenImage(path, frame);
+        imageFiles_.SetName(path, 0);
+        CmAddImages();
+        return true;
+    }
+    if ((mode & 1) && list_.Count() > 0) {
+        // Only added to the list.
+        list_.AddFromBuffer(path, 1);
+        MarkModified();
+        UpdateTitle();
+        return true;
+    }
+    if (list_.Count() > 1 && !QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
+                                        "der Bilderliste gespeichert werden?"))
+        return false;
+    // The list becomes this file; its image is shown as the master entry's.
+    Arry kept;
+    kept.Swap(localImage_);
+    const int32_t linked = linkedDataSet_;
+    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
+    list_.Clear();
+    list_.AddFromBuffer(path, 1);
+    ImageListEntry* entry = list_.Entry(0);
+    if (!entry || !OpenImageFileIntoView(*this, path, frame)) {
+        kept.Swap(localImage_);
+        linkedDataSet_ = linked;
+        list_.active = false;
+        ImageChanged();
+        return false;
+    }
+    if (frame > 0) entry->frame = uint32_t(frame);
+    list_.master = 0;
+    StoreEntrySize(*entry, loadedImage_);
+    SetImageSource(kSourceList);
+    list_.active = true;
+    if ((mode & 2) && list_.Count() == 1) {
+        // A single image kept as the window's own.
+        list_.active = false;
+        localImage_.Copy(loadedImage_, 0);
+        UseLocalImage(true, true);
+    }
+    ImageChanged();
+    MarkModified();
+    return true;
 }
 
 bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {
@@ -429,34 +552,64 @@ bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {
         Redraw(false);
         return false;
     }
-    if ((f & 7) != 0) return false; // masters belong to the calibration
+    if ((f & 7) == 1 || (f & 7) == 2)
+        return SetMasterRequest(source, f, block ? block->text : nullptr);
+    if ((f & 7) != 0) return false;
     if (block && block->text) {
         description_.Assign(block->text);
         UpdateTitle();
     }
+    // Bit 10: only the active section, when one restricts the image.
+    const ImageRect* section = (f & 0x400) && GetSourceArray() ? GetActiveSection() : nullptr;
+    // The local image, made from the loaded one when needed (keeping the section).
+    const auto ensureLocal = [this] {
+        if (localImage_.NumDims() == 2) return true;
+        if (loadedImage_.NumDims() != 2) return false;
+        ImageRect* kept = activeSection_;
+        localImage_.Copy(loadedImage_, 0);
+        UseLocalImage(true, true);
+        activeSection_ = kept;
+        return true;
+    };
     if (f & 0x10000) {
-        // One number fills the local image (made from the loaded one when needed).
-        if (localImage_.NumDims() == 0) {
-            if (loadedImage_.NumDims() == 0) return false;
-            localImage_.Copy(loadedImage_, 0);
-            UseLocalImage(true, true);
-        }
+        // One number fills the local image or its section.
+        if (!ensureLocal()) return false;
         const double value = source ? *static_cast<const double*>(source) : 0.0;
-        const int32_t n = localImage_.Count();
         localImage_.MakeUnique();
-        auto* p = reinterpret_cast<double*>(localImage_.Data());
-        std::fill(p, p + n, value);
+        const int32_t w = localImage_.DimSize(0), h = localImage_.DimSize(1);
+        const ImageRect whole{};
+        const ImageRect& r = section ? *section : whole;
+        for (int64_t y = r.y.start; y < h && y - r.y.start < int64_t(r.y.count); y += r.y.step)
+            for (int64_t x = r.x.start; x < w && x - r.x.start < int64_t(r.x.count); x += r.x.step)
+                std::memcpy(localImage_.Array2DElementPtr(int32_t(x), int32_t(y)), &value,
+                            sizeof value);
         Redraw(true);
         MarkModified();
-        return true;
-    }
-    if (!source) {
+    } else if (!source) {
         if (!(f & 0x800)) {
             list_.active = false;
             localImage_.Reset();
             loadedImage_.Reset();
             ImageChanged();
         }
+    } else if (section && static_cast<const Arry*>(source)->NumDims() == 2 &&
+               static_cast<const Arry*>(source)->ElemSize() == 8 && ensureLocal()) {
+        // Into the section: the part of the array that overlaps it, no question.
+        const Arry& from = *static_cast<const Arry*>(source);
+        localImage_.MakeUnique();
+        const int32_t w = localImage_.DimSize(0), h = localImage_.DimSize(1);
+        for (int32_t j = 0; j < from.DimSize(1); ++j) {
+            const int64_t y = section->y.start + int64_t(j) * section->y.step;
+            if (uint32_t(j) >= section->y.count || y >= h) break;
+            for (int32_t i = 0; i < from.DimSize(0); ++i) {
+                const int64_t x = section->x.start + int64_t(i) * section->x.step;
+                if (uint32_t(i) >= section->x.count || x >= w) break;
+                std::memcpy(localImage_.Array2DElementPtr(int32_t(x), int32_t(y)),
+                            const_cast<Arry&>(from).Array2DElementPtr(i, j), 8);
+            }
+        }
+        Redraw(true);
+        MarkModified();
     } else {
         Arry copy;
         copy.Copy(*static_cast<const Arry*>(source), 0);
@@ -468,6 +621,34 @@ bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {
     if ((f & 0x18) == 16)
         settings_->format = uint16_t((settings_->format & ~kFormatMatrixMask) | kFormatBayer |
                                      (f & kFormatMatrixMask));
+    if (f & 0x100) redrawLevel_ = 0;
+    return true;
+}
+
+bool BitmapView::SetMasterRequest(void* source, int32_t f, const char* text) {
+    const int32_t kind = (f & 7) == 1 ? kMasterDark : kMasterFlat;
+    if (f & 0x10000) return false; // a master takes no single number
+    const auto* array = static_cast<const Arry*>(source);
+    if (!array) {
+        if (!(f & 0x800)) RemoveMaster(*this, kind);
+    } else {
+        const ImageRect* section = (f & 0x400) && GetSourceArray() ? GetActiveSection() : nullptr;
+        if (section) {
+            if (!PasteMasterSection(*this, kind, *section, *array)) return false;
+        } else {
+            if (array->NumDims() != 2) return false;
+            Arry copy;
+            copy.Copy(*array, 0);
+            GetMaster(kind)->image.Swap(copy);
+        }
+        GetMaster(kind)->path.Assign(nullptr);
+        AdoptMaster(*this, kind, text, 2, 0);
+        VerifyMaster(*this, kind);
+    }
+    if (text) {
+        description_.Assign(text);
+        UpdateTitle();
+    }
     if (f & 0x100) redrawLevel_ = 0;
     return true;
 }

@@ -7,8 +7,10 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/compute_image.h"
+#include "image/window/data_set_exchange.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
+#include "image/window/master_frame.h"
 #include "image/window/window_file_commands.h"
 #include "platform/qt/menu.h"
 #include "shell/client/client_request.h"
@@ -183,27 +185,37 @@ bool BitmapView::CopyDisplayBitmap() {
     return dib_ && CopyDibAsBitmap(*this, *dib_);
 }
 
-// The image into a data set: 18265 the displayed image in 16 bits, 18266 in 8
-// bits, 18269 the raw image in 16 bits, 18270 in 8 bits.
+// The image or a master into a data set the user picks (the export commands'
+// flags in ExportFlagsOf).
 void BitmapView::CmExportImage(win::UINT id) {
     if (!client_) return;
-    const int32_t n = ChooseDataSet(*this, linkedDataSet_ >= 0 ? linkedDataSet_ : 0,
+    const int32_t flags = ExportFlagsOf(int32_t(id));
+    if (flags < 0) return;
+    const int32_t n = ChooseDataSet(*this, LinkPreset(*this),
                                     "In welchen Datensatz soll das Bild exportiert werden?");
     if (n < 0) return;
-    ExportImageToDataSet(n, id == CM_BV_EXPORT_FIRST       ? 2
-                            : id == CM_BV_EXPORT_FIRST + 1 ? 3
-                            : id == CM_BV_EXPORT_LAST      ? 1
-                                                           : 0);
+    ExportImageToDataSet(n, flags);
 }
 
 bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
     if (!client_ || n < 0) return false;
     try {
         Arry image;
-        if (flags & 2) {
+        const MasterFrame* master = (flags & kExportDark)   ? GetMaster(kMasterDark)
+                                    : (flags & kExportFlat) ? GetMaster(kMasterFlat)
+                                                            : nullptr;
+        if (flags & (kExportDark | kExportFlat)) {
+            if (!master || master->IsEmpty() || master->image.NumDims() != 2) return false;
+            const Arry* source = GetSourceArray();
+            if (source && master->image.SameShape(*source))
+                CopyActiveSection(image, master->image, true);
+            else
+                image.Copy(master->image, 0);
+        } else if (flags & kExportRendered) {
             UpdateDisplay();
             if (!dib_) return false;
-            if (!ComputeImage(*this, &image, 0, nullptr)) return false;
+            const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
+            if (!ComputeImage(*this, &image, mode, nullptr)) return false;
         } else {
             if (!GetSourceArray()) return false;
             if (n == linkedDataSet_ && localImage_.NumDims() == 0 && !HasLoadedImage()) return true;
@@ -240,11 +252,17 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
                 set->Y.At1D<double>(i) = i;
             set->flags = 0;
             char name[64] = {};
-            if (const ImageRect* r = GetActiveSection())
-                std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
-                              r->x.count, r->y.count);
-            std::string text = name;
-            text += description_.IsEmpty() ? "Bild" : description_.Text();
+            std::string text;
+            if (master) {
+                text = master->KeptByPath() && !master->path.IsEmpty() ? master->path.Text()
+                                                                       : master->name.Text();
+            } else {
+                if (const ImageRect* r = GetActiveSection())
+                    std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
+                                  r->x.count, r->y.count);
+                text = name;
+                text += description_.IsEmpty() ? "Bild" : description_.Text();
+            }
             client_->RenameDataSet(n, text.c_str());
         }
         client_->PropagateDataSet(1, n);

@@ -22,6 +22,7 @@
 #include "image/window/window_settings.h"
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
+#include "image/window/data_set_exchange.h"
 #include "image/window/image_corrections.h"
 #include "image/window/image_debayer.h"
 #include "image/window/image_transform.h"
@@ -136,7 +137,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
             !ImageTransformCommand(*this, int32_t(id)) &&
             !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)) &&
-            !RawSizeCommand(*this, int32_t(id)) && !WindowFileCommand(*this, int32_t(id)))
+            !RawSizeCommand(*this, int32_t(id)) && !WindowFileCommand(*this, int32_t(id)) &&
+            !DataSetExchangeCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }

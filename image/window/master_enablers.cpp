@@ -6,7 +6,11 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/calib/dark_frame_set.h"
+#include "image/calib/image_settings.h"
 #include "image/window/clipboard_commands.h"
+#include "image/window/crop_command.h"
+#include "image/window/data_set_exchange.h"
 #include "image/window/description_command.h"
 #include "image/window/popup_menus.h"
 #include "image/window/window_settings.h"
@@ -37,7 +41,8 @@ bool Present(BitmapView& view, int32_t kind) {
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     if (PixelWeightEnabler(*this, ce) || MasterLoadEnabler(*this, ce) ||
         RawSizeEnabler(*this, ce) || ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce) ||
-        DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(*this, ce))
+        DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(*this, ce) ||
+        DataSetExchangeEnabler(*this, ce))
         return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
@@ -80,8 +85,16 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_COPYDARK:
     case CM_BV_COPYDARKFULL:
     case CM_BV_COPYDARKBITMAP:
-    case CM_BV_COPYSCALEDDARK:
         ce.Enable(dark);
+        break;
+    case CM_BV_COPYSCALEDDARK: // only while the settings scale the dark
+        ce.Enable(dark && (Settings().darkTemp > 0 || Settings().darkScale != 1.0) &&
+                  Corrections().darks.HasDerived());
+        break;
+    case CM_BV_PASTEDARKSECTION:
+    case CM_BV_PASTEFLATSECTION:
+    case CM_BV_CROPFROMSECTION:
+        ce.Enable(GetSourceArray() != nullptr && HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:

@@ -7,6 +7,7 @@
 #include "image/stack/trans_array.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/star_paint.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
@@ -18,6 +19,7 @@ namespace {
 enum : int32_t {
     kReqCreate = 17,
     kReqFindStars = 1040,
+    kReqAddStars = 1041,
     kReqMatchStars = 1042,
     kReqMapImage = 1043,
 };
@@ -93,9 +95,18 @@ int32_t FindStarsAnswer(int32_t rows) {
 } // namespace
 
 bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
-    if (r.Value != kReqFindStars && r.Value != kReqMatchStars && r.Value != kReqMapImage)
+    if (r.Value != kReqFindStars && r.Value != kReqAddStars && r.Value != kReqMatchStars &&
+        r.Value != kReqMapImage)
         return false;
     BitmapView* view = ImageView(client, r.IntA());
+    if (r.Value == kReqAddStars) {
+        const Arry* table = r.PtrB<const Arry>();
+        auto* values = r.PtrC<double>();
+        if (!view || !table || !values) return false;
+        r.Value = PaintStars(*view, *table, values) ? 1 : 0;
+        r.ArgA = 0;
+        return true;
+    }
     if (r.Value == kReqMapImage) {
         const auto* block = r.PtrC<const MapImageBlock>();
         if (!block || !block->result || !block->matrix) return false;

@@ -8,6 +8,6 @@
 class Velquo;
 struct ClientRequest;
 
-// Answers requests 1040 and 1042 (1042 also without a window, on window id 0)
-// with the result in Value; false for any other request or another window.
+// Answers requests 1040, 1041 (ADDSTARS paints a table's stars) and 1042 (1042 also without a
+// window, on window id 0) with the result in Value; false for any other request or another window.
 bool AnswerStarRequest(Velquo& client, ClientRequest& request);

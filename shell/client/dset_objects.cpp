@@ -418,7 +418,18 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     ImageFileIter reader(nullptr, nullptr);
     reader.keepSamples = true;
     if (ownReader) {
-        if (!reader.Load(name, 0, true, kind) ||
+        // A file of several images: the user picks one.
+        int32_t frame = 1;
+        if (const int32_t frames = CountImageFileFrames(name, kind); frames < -1) {
+            IntInputDialog ask(
+                &client_, "Bild aus Datei laden:", "Welches Bild der Datei soll geladen werden?",
+                &frame, 1, -frames, 0);
+            if (ask.RunModal() != IDOK) {
+                target.index = -2;
+                return "";
+            }
+        }
+        if (!reader.Load(name, frame - 1, true, kind) ||
             (reader.Kind() != kSourceSamples && !reader.ReadArray(pixels))) {
             readerError = reader.HasError() ? reader.ErrorText() : kImageMemoryText;
             // PNG and TIFF files the readers refuse get the bitmap import's own

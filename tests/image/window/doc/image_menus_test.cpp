@@ -136,7 +136,7 @@ const MenuCase kFullMenu[] = {
     {18286, "&Nachbearbeitung/Master-&Dark", false},
     {18293, "&Nachbearbeitung/Master-&Dark", false},
     {18289, "&Nachbearbeitung/Master-&Dark", true},
-    {18290, "&Nachbearbeitung/Master-&Dark", true},
+    {18290, "&Nachbearbeitung/Master-&Dark", false}, // needs an active section
     {18402, "&Nachbearbeitung/Master-&Flat", true},
     {18403, "&Nachbearbeitung/Master-&Flat", false},
     {18414, "&Nachbearbeitung/Master-&Flat", false},
@@ -179,6 +179,21 @@ const MenuCase kFullMenu[] = {
     {17845, "&Datei", true},
     {18273, "&Datei", true},
     {18274, "&Datei/&Export in Datensatz", false},
+    // The masters exchanged with data sets: the exports need their master.
+    {18287, "&Nachbearbeitung/Master-&Dark/Da&tensatz", false},
+    {18288, "&Nachbearbeitung/Master-&Dark/Da&tensatz", false},
+    {18294, "&Nachbearbeitung/Master-&Dark/Da&tensatz", true},
+    {18407, "&Nachbearbeitung/Master-&Flat/Da&tensatz", false},
+    {18408, "&Nachbearbeitung/Master-&Flat/Da&tensatz", false},
+    {18413, "&Nachbearbeitung/Master-&Flat/Da&tensatz", true},
+    {18410, "&Nachbearbeitung/Master-&Flat", false},
+    {18337, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
+    {18254, "&Nachbearbeitung", false},
+    {18255, "&Nachbearbeitung", true},
+    {18160, "&Datei/E&xportieren", false},
+    {18267, "&Datei/&Export in Datensatz", false},
+    {17891, "&Bearbeiten/Be&reichsliste", false},
+    {18236, "&Bearbeiten/Ein&fügen", false}, // no section to paste into
 };
 
 TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
@@ -204,14 +219,25 @@ TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
         EXPECT_FALSE(items[id].enabled) << id;
     for (int id : {18295, 18325, 18414, 18416, 18338})
         EXPECT_FALSE(items[id].enabled) << id;
+    // The image exports need the image, the Bayer ones a mosaic, the region
+    // outlines regions.
+    for (int id : {18265, 18266, 18269, 18270})
+        EXPECT_TRUE(items[id].enabled) << id;
+    for (int id : {18267, 18268, 17891, 18287})
+        EXPECT_FALSE(items[id].enabled) << id;
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
+    // One user section restricting the image is where the clipboard image goes.
+    image->View()->UserSection(1)->x = AxisRange{2, 1, 1};
+    items = BarItems();
+    EXPECT_TRUE(items[18236].enabled);
+    image->View()->UserSection(1)->Clear();
 
     // A master dark makes its own commands possible, not the flat's.
     image->View()->GetMaster(kMasterDark)->image.Copy(picture, 0);
     items = BarItems();
-    for (int id : {18295, 18325, 18326, 18327})
+    for (int id : {18295, 18325, 18326, 18327, 18287, 18288})
         EXPECT_TRUE(items[id].enabled) << id;
-    for (int id : {18296, 18328, 18414, 18416, 18338})
+    for (int id : {18296, 18328, 18414, 18416, 18338, 18407, 18408})
         EXPECT_FALSE(items[id].enabled) << id;
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
 }

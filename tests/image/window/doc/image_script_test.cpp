@@ -2,7 +2,7 @@
 // file in it, GETDATA reads its pixels (a pixel's red word through plane 1) and
 // the image goes into a data set; VIEW zooms, SETRANGE sets a section, DIM makes
 // a local image and SETGRADATION a free gradation curve.
-#include "image_window_fixture.h"
+#include "image_script_fixture.h"
 #include "cmdlang/cmd_symbols.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
@@ -50,57 +50,6 @@
 #include <vector>
 
 namespace {
-
-class ImageScriptTest : public ImageWindowClientTest {
-protected:
-    void SetUp() override {
-        ImageWindowClientTest::SetUp();
-        RegisterCommandWindow();
-        ClearCommandVariables(3);
-        window = EnsureCommandWindow(client);
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override {
-        ClearCommandVariables(3);
-        SetObjectKindHandler(kCoImage, nullptr);
-        ImageWindowClientTest::TearDown();
-    }
-    // Runs the lines as a command file; what each line beginning with "?" printed.
-    std::vector<std::string> RunFile(const std::vector<std::string>& lines) {
-        const std::string path = dir.filePath("bild.dcm").toStdString();
-        {
-            std::ofstream out(path, std::ios::binary);
-            for (const std::string& l : lines)
-                out << l << "\r\n";
-        }
-        const size_t before = window->Text().size();
-        RunCommandFile(client, true, path.c_str());
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const std::string text = window->Text().substr(before);
-        std::vector<std::string> printed;
-        size_t at = 0;
-        for (const std::string& l : lines) {
-            const size_t found = text.find(l, at);
-            if (found == std::string::npos) break;
-            at = found + l.size();
-            const size_t end = text.find_first_of("\r\n", at);
-            const std::string value = text.substr(at, end == std::string::npos ? end : end - at);
-            if (l[0] == '?') printed.push_back(value);
-            at = end == std::string::npos ? text.size() : end;
-        }
-        return printed;
-    }
-    BitmapView* LastImageWindow() {
-        for (DMDIChild* child : client->DocumentWindows())
-            if (auto* f = dynamic_cast<BitmapFrame*>(child)) return f->View();
-        return nullptr;
-    }
-
-    QTemporaryDir dir;
-    CmdFrame* window = nullptr;
-    win::TestDriver driver;
-};
 
 TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToADataSet) {
     Arry picture;

@@ -1,6 +1,7 @@
 // The gradation curve into a data set and back, "save under a new name", help
 // for the window and the Bayer pop-up's title, each chosen from the image
 // window's menu bar.
+#include "data_set_choice.h"
 #include "image_window_fixture.h"
 #include "file_dialog_answer.h"
 
@@ -37,21 +38,6 @@ std::vector<double> Doubles(const Arry& a) {
     for (int32_t i = 0; a.NumDims() == 1 && i < a.DimSize(0); ++i)
         v.push_back(a.At1D<double>(i));
     return v;
-}
-
-// Picks row `row` of the data-set choice of the next modal dialog and notes its
-// caption.
-void PickSet(win::TestDriver& driver, int row, std::string* caption) {
-    driver.OnNextModal([row, caption](win::Window& dialog) {
-        *caption = dialog.GetWindowText();
-        auto* list = dynamic_cast<win::ListBox*>(
-            static_cast<win::Dialog&>(dialog).GetDlgItem(IDC_DSET_LIST));
-        ASSERT_NE(list, nullptr);
-        QListWidget* w = list->List();
-        QTest::mouseClick(w->viewport(), Qt::LeftButton, {},
-                          w->visualItemRect(w->item(row)).center());
-        win::TestDriver::Click(dialog, win::IDOK);
-    });
 }
 
 class WindowFileCommandsTest : public ImageWindowTest {

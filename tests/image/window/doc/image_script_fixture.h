@@ -1,0 +1,70 @@
+// A client with the command window, for tests that run command files on image
+// windows: RunFile writes the lines as a command file, runs it and returns what
+// each line beginning with "?" printed.
+#pragma once
+
+#include "image_window_fixture.h"
+#include "cmdlang/cmd_symbols.h"
+#include "docwin/cmd_frame.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_request.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+class ImageScriptTest : public ImageWindowClientTest {
+protected:
+    void SetUp() override {
+        ImageWindowClientTest::SetUp();
+        RegisterCommandWindow();
+        ClearCommandVariables(3);
+        window = EnsureCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        ClearCommandVariables(3);
+        SetObjectKindHandler(kCoImage, nullptr);
+        ImageWindowClientTest::TearDown();
+    }
+    // Runs the lines as a command file; what each line beginning with "?" printed.
+    std::vector<std::string> RunFile(const std::vector<std::string>& lines) {
+        const std::string path = dir.filePath("bild.dcm").toStdString();
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (const std::string& l : lines)
+                out << l << "\r\n";
+        }
+        const size_t before = window->Text().size();
+        RunCommandFile(client, true, path.c_str());
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const std::string text = window->Text().substr(before);
+        std::vector<std::string> printed;
+        size_t at = 0;
+        for (const std::string& l : lines) {
+            const size_t found = text.find(l, at);
+            if (found == std::string::npos) break;
+            at = found + l.size();
+            const size_t end = text.find_first_of("\r\n", at);
+            const std::string value = text.substr(at, end == std::string::npos ? end : end - at);
+            if (l[0] == '?') printed.push_back(value);
+            at = end == std::string::npos ? text.size() : end;
+        }
+        return printed;
+    }
+    BitmapView* LastImageWindow() {
+        for (DMDIChild* child : client->DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(child)) return f->View();
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    CmdFrame* window = nullptr;
+    win::TestDriver driver;
+};
