@@ -12,6 +12,7 @@
 #include "image/stack/image_accumulator.h"
 #include "image/stack/image_list.h"
 #include "image/stack/reader_correction.h"
+#include "image/stack/stack_list_source.h"
 #include "platform/files/native_path.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& res
     const ImageSettings& settings = setup_.settings;
     const bool bayer = (settings.format & kFormatBayer) != 0;
     ImageFileIter reader(&settings, nullptr);
-    ApplyCorrectionToReader(&corr_, reader);
+    ApplyCorrectionToReader(&corr_, reader, f.entry);
     reader.oddCompatibility = uint8_t(setup_.oddCompatibility);
     reader.spareArray = std::move(work_->frame);
     reader.spareSamples = std::move(work_->samples);
@@ -196,6 +197,9 @@ std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& res
     if (reader.spareArray) work_->frame = std::move(reader.spareArray);
     ImageAccumulator sums;
     sums.InitFromSettings(decoded ? &settings : nullptr);
+    // A frame with its own Bayer phase, or of the other height parity, is
+    // decoded with its own phase.
+    if (decoded) SetFramePhase(sums.decoder, f.entry, fh, settings.format);
     const ArrRect* s = setup_.section ? &*setup_.section : nullptr;
     const bool sized =
         s ? sums.SetSizeForRegion(fw, fh, int32_t(s->start0), int32_t(s->start1),

@@ -152,12 +152,9 @@ int32_t StackDriver::AddNext() {
     // A frame that carries its own Bayer phase is decoded with it.
     BayerRowDecoder& decoder = accumulator_.decoder;
     const uint8_t px = decoder.px, py = decoder.py;
-    if ((f.entry.format & 0x3) == 0x3) {
-        decoder.px = uint8_t((f.entry.format >> 2) & 1);
-        decoder.py = uint8_t((f.entry.format >> 3) & 1);
-    } else if (!(f.entry.format & 0x1) && bayer_ && decoder.py <= 1) {
+    if (bayer_ || (f.entry.format & 0x3) == 0x3) {
         reader.InitCursor();
-        if (FlipsRowPhase(reader.CursorHeight(), formatWord_)) decoder.py ^= 1;
+        SetFramePhase(decoder, f.entry, reader.CursorHeight(), formatWord_);
     }
     CorrIter none;
     CorrIter& corr = correction_ ? *correction_ : none;

@@ -49,6 +49,16 @@ bool FlipsRowPhase(int32_t height, uint16_t settingsFormat) {
     return (height & 1) != ((settingsFormat & 0x0100) ? 1 : 0);
 }
 
+void SetFramePhase(BayerRowDecoder& decoder, const ImageListEntry& entry, int32_t height,
+                   uint16_t settingsFormat) {
+    if ((entry.format & 0x3) == 0x3) {
+        decoder.px = uint8_t((entry.format >> 2) & 1);
+        decoder.py = uint8_t((entry.format >> 3) & 1);
+    } else if (!(entry.format & 0x1) && decoder.py <= 1 && FlipsRowPhase(height, settingsFormat)) {
+        decoder.py ^= 1;
+    }
+}
+
 ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
                                            int32_t width, int32_t height, bool skipMaster,
                                            bool alignUnaligned)

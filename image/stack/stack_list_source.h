@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "image/calib/bayer_row_decoder.h"
 #include "image/stack/fits_band_reader.h"
 #include "image/stack/image_list.h"
 #include "image/stack/reader_correction.h"
@@ -40,6 +41,12 @@ std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaste
 // pixel rows count from the bottom: a frame whose height parity differs from
 // the master's (the settings' odd-height bit) starts with the other row phase.
 bool FlipsRowPhase(int32_t height, uint16_t settingsFormat);
+// The decoder's phase for one frame of the list: the entry's own Bayer phase
+// when it carries one, else the other row phase when the frame's height parity
+// differs from the master's (only while the decoder follows the settings'
+// pattern).
+void SetFramePhase(BayerRowDecoder& decoder, const ImageListEntry& entry, int32_t height,
+                   uint16_t settingsFormat);
 
 class ImageListFrameSource : public StackFrameSource {
 public:

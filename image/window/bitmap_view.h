@@ -533,7 +533,9 @@ public:
     const char* ReadDim(xdfile& file, int32_t entry, int32_t mode);
     // Saves the document as *.dim (asking for the name when it has none or with
     // newName); true when saved.
-    bool SaveDim(bool newName);
+    bool SaveDim(bool newName) { return SaveDim(newName, newName); }
+    // askDescription: when the name is asked, the description is asked after it.
+    bool SaveDim(bool newName, bool askDescription);
     // Opens a *.dim file (null: asks to save the present document first, then
     // for the file); true when read.
     bool OpenDimFile(const char* name);

@@ -398,14 +398,14 @@ bool AskDimDescription(BitmapView& view, std::string& defaulted) {
 
 } // namespace
 
-bool BitmapView::SaveDim(bool newName) {
+bool BitmapView::SaveDim(bool newName, bool askDescription) {
     dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
     dimFiles_.SetOverrideName(nullptr);
     std::string defaulted;
     if (newName || !ownFile_ || !dimFiles_.GetName() || !*dimFiles_.GetName()) {
         const std::string before = dimFiles_.NameBuffer();
         if (!dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
-        if (newName && !AskDimDescription(*this, defaulted)) {
+        if (askDescription && !AskDimDescription(*this, defaulted)) {
             // Not saved: the next silent save goes to the document's own file.
             dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
             return false;

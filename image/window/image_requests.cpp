@@ -349,15 +349,16 @@ bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
     return view.DimFileDone(error);
 }
 
-// SAVE and SAVEAS: the option in the low byte of `value`; option 3 only marks
-// the work as saved.
+// SAVE and SAVEAS: the option in the low byte of `value`, the description flag
+// in the next; option 3 only marks the work as saved.
 bool SaveDimOnRequest(BitmapView& view, const char* name, int64_t value, bool newName) {
     if ((value & 0xFF) == 3) {
         if (view.Frame()) view.Frame()->ModifiedState(0);
         return true;
     }
     if (newName && name && *name) view.DimFiles().SetName(name, 0);
-    return view.SaveDim(newName);
+    // The flag in the next byte asks for the description along with the name.
+    return view.SaveDim(newName, ((value >> 8) & 0xFF) != 0);
 }
 
 } // namespace

@@ -103,12 +103,14 @@ protected:
         // Opened as a file: a grey frame makes the window monochrome.
         if (!view->OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
         if (!view->IsMonochrome()) return nullptr;
+        // Opening the file made it the list's one entry: the others join it.
         std::string names;
-        for (const std::string& p : paths)
-            names += p + '\0';
+        for (size_t k = 1; k < paths.size(); ++k)
+            names += paths[k] + '\0';
         names += '\0';
         ImageList& list = view->List();
-        list.AddFromBuffer(names.data(), uint32_t(paths.size()));
+        if (list.Count() != 1) return nullptr;
+        list.AddFromBuffer(names.data(), uint32_t(paths.size() - 1));
         for (uint32_t s = 0; s < list.Count(); ++s)
             list.Entry(s)->SetMarked(true);
         list.master = 0;
@@ -187,7 +189,8 @@ TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
     Convert(view, one);
     SetParallelThreads(3);
     Convert(view, three);
-    EXPECT_TRUE(driver.Boxes().empty());
+    for (const auto& box : driver.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
     // The flat's table: its smallest value over each value.
     double m = 65535;
     for (int32_t y = 0; y < kH; ++y)

@@ -22,6 +22,7 @@
 #include <fitsio.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST_F(ImageScriptTest, ACommandFileSavesTheWorkAndOpensItAgain) {
         "HANDLE img = IMAGE()",
         "img.DIM(6, 4, 0)",
         "img.SETCMNT(\"Versuch\")",
-        "?img.SAVEAS(\"" + dim + "\")",
+        "?img.SAVEAS(\"" + dim + "\", 0, 0)",
         "?img.ISDIRTY()",
         "img.SETCMNT(\"Zweiter Stand\")",
         "?img.ISDIRTY()",
@@ -91,6 +92,21 @@ TEST_F(ImageScriptTest, ACommandFileSavesTheWorkAndOpensItAgain) {
     EXPECT_EQ(beyond[0], "1");
     EXPECT_EQ(beyond[1], "Zweiter Stand");
     EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+
+    // Without the flag SAVEAS asks for the description after the name; leaving
+    // that dialog saves nothing.
+    const std::string other = dir.filePath("andere.dim").toStdString();
+    AnswerFileDialog(other, 0, nullptr);
+    bool described = false;
+    driver.OnNextModal([&](win::Window& w) {
+        described = w.GetWindowText() == "Bildbearbeitung speichern:";
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    const std::vector<std::string> asked =
+        RunFile({"HANDLE vier = IMAGE()", "vier.DIM(3, 2, 0)", "?vier.SAVEAS(\"" + other + "\")"});
+    EXPECT_EQ(asked, std::vector<std::string>{"0"}) << window->Text();
+    EXPECT_TRUE(described);
+    EXPECT_FALSE(std::filesystem::exists(other));
 }
 
 // OPENIMG makes the file the image list's one entry, switched on; with mode 1 a

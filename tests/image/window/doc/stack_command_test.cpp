@@ -2180,6 +2180,72 @@ TEST_F(StackCommandTest, AFrameOfAnotherHeightParityTakesTheOtherRowPhase) {
     }
 }
 
+// The conversion decodes a mosaic of the other height parity with the other
+// row phase too: every converted frame shows the three colours.
+TEST_F(StackCommandTest, ConversionDecodesAFrameOfAnotherHeightParityWithTheOtherRowPhase) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    const int32_t code = 2;
+    uint16_t colour[3];
+    colour[kBayerRed] = 1000;
+    colour[kBayerGreen] = 2000;
+    colour[kBayerBlue] = 3000;
+    const auto mosaic = [&](int32_t h) {
+        Arry a;
+        MakePixelArray(a, kW, h);
+        const BayerPhase p = BayerPhase::FromCode(((h ^ kH) & 1) ? code ^ 2 : code);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t v = colour[p.ColourAt(x, y)];
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+        return a;
+    };
+    const int32_t heights[3] = {kH, kH + 1, kH};
+    ImageList& list = view->List();
+    for (uint32_t k = 0; k < list.Count(); ++k) {
+        list.Entry(k)->SetMarked(k < 3);
+        if (k >= 3) continue;
+        ASSERT_EQ(WriteFitsImage(paths[k], mosaic(heights[k]), false, 0x0001, nullptr,
+                                 FitsWriteOptions{}),
+                  nullptr);
+    }
+    view->SetLocalImage(mosaic(kH));
+    view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
+                                       kFormatBayer | (code << kFormatMatrixShift));
+    view->Settings().procFlags |= kProcDebayer;
+    const fs::path out = folder / "decoded";
+    fs::create_directories(out);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {(out / "ignored.fits").string()};
+        result.filterIndex = 6;
+        win::SetFileDialogHook({});
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+    for (int i = 0; i < 20000; ++i)
+        win::App::Instance().PumpWaitingMessages();
+    QApplication::processEvents();
+    for (int32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string written = (out / ("light" + std::to_string(k) + ".fits")).string();
+        ImageFileIter r(nullptr, nullptr);
+        ASSERT_TRUE(r.Load(written.c_str(), 0, true, 1)) << written;
+        const Arry& a = *r.GetArray();
+        ASSERT_EQ(a.DimSize(1), heights[k]);
+        for (int32_t y = 1; y + 1 < heights[k]; ++y)
+            for (int32_t x = 1; x + 1 < kW; ++x) {
+                const dRGB16* p = PixelAt(a, x, y);
+                ASSERT_NEAR(p->r, colour[kBayerRed], 1) << x << ", " << y;
+                ASSERT_NEAR(p->g, colour[kBayerGreen], 1) << x << ", " << y;
+                ASSERT_NEAR(p->b, colour[kBayerBlue], 1) << x << ", " << y;
+            }
+    }
+}
+
 // Weighting by the alpha channel asks for a fixed weight for every frame without
 // one, titled with its file name and offering the last answer: 3 typed for the
 // second frame, taken again with Return for the third and fourth, gives the
