@@ -591,17 +591,20 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
     if (fits_close_file(f, &s) != 0 && !error) error = kFitsWriteError;
     const size_t allocated = size;
     // The memory holds more than the file (cfitsio grows it in steps, and the
-    // rest is whatever the heap held before): only the file's own bytes, up to
-    // the end of its last unit, are written.
+    // rest is whatever the heap or an earlier file held before): only the
+    // file's own bytes, up to the end of its last unit, are written. The units
+    // are not counted from the memory, where the rest of an earlier file could
+    // pass for one more: a plain image is one, a compressed one the empty
+    // primary unit and the table of its tiles.
     if (!error) {
         fitsfile* g = nullptr;
-        int r = 0, units = 0;
+        int r = 0;
+        const int units = type != 0 ? 2 : 1;
         LONGLONG head = 0, data = 0, end = 0;
         void* view = memory;
         size_t viewSize = size;
         if (fits_open_memfile(&g, "written", READONLY, &view, &viewSize, 0, nullptr, &r) == 0) {
-            if (fits_get_num_hdus(g, &units, &r) == 0 && units > 0 &&
-                fits_movabs_hdu(g, units, nullptr, &r) == 0 &&
+            if (fits_movabs_hdu(g, units, nullptr, &r) == 0 &&
                 fits_get_hduaddrll(g, &head, &data, &end, &r) == 0 && end > 0 &&
                 size_t(end) <= size)
                 size = size_t(end);
