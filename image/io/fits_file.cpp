@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <fcntl.h>
@@ -476,6 +477,56 @@ void KeepWriteBlock(void* memory, size_t size) {
     b.size = size;
 }
 
+// The compression the file is written with: cfitsio's code of the chosen
+// method (0 none). Every method is lossless for the 16-bit integer samples: only
+// floating-point data are quantized, and HCOMPRESS runs at scale 0.
+int CompressionType(int32_t choice) {
+    static const int kTypes[5] = {0, GZIP_1, GZIP_2, RICE_1, HCOMPRESS_1};
+    return choice >= 1 && choice <= 4 ? kTypes[choice] : 0;
+}
+
+// Rows of an HCOMPRESS tile of a plane h rows high (whole width): 16 or more,
+// and no last tile below the 4 rows the method needs.
+int32_t HcompressTileRows(int32_t h) {
+    int32_t rows = std::min(16, h);
+    while (rows < h && h % rows != 0 && h % rows < 4)
+        ++rows;
+    return rows;
+}
+
+// Whether cfitsio can HCOMPRESS every tile of the planes. Its buffer for a
+// tile's stream is sized for compressible data (about 2.2 bytes a pixel); the
+// stream of noisy samples, above all in small tiles, runs past that buffer
+// before the library notices. Each tile is therefore compressed here first,
+// into ample room, and the method is taken only when every stream stays within
+// the samples' own size. Images under 4 × 4 pixels cannot be HCOMPRESSed.
+template <class Sample, class Fill>
+bool HcompressFits(int32_t w, int32_t h, int32_t planes, Fill& fill) {
+    if (sizeof(Sample) != 2 || w < 4 || h < 4) return false;
+    const int32_t rows = HcompressTileRows(h);
+    const size_t pixels = size_t(w) * size_t(rows);
+    std::unique_ptr<Sample[]> samples(new (std::nothrow) Sample[pixels]);
+    std::unique_ptr<int[]> values(new (std::nothrow) int[pixels]);
+    // Far more than any stream of 16-bit samples takes.
+    const size_t room = pixels * 8 + 4096;
+    std::unique_ptr<char[]> stream(new (std::nothrow) char[room]);
+    if (!samples || !values || !stream) return false;
+    for (int32_t i = 0; i < planes; ++i)
+        for (int32_t y0 = 0; y0 < h; y0 += rows) {
+            const int32_t n = std::min(rows, h - y0);
+            fill(i, y0, n, samples.get());
+            // The library's form of unsigned 16-bit samples: offset by -32768.
+            for (size_t k = 0; k < size_t(w) * size_t(n); ++k)
+                values[k] = int(samples[k]) - 32768;
+            long bytes = long(room);
+            int s = 0;
+            if (fits_hcompress(values.get(), w, n, 0, stream.get(), &bytes, &s) != 0 || s != 0 ||
+                bytes < 0 || size_t(bytes) > size_t(w) * size_t(n) * sizeof(Sample))
+                return false;
+        }
+    return true;
+}
+
 // Writes a FITS file of `planes` planes of w × h samples of cfitsio's image type
 // `imageType`: `keys` adds the header cards, `fill` (plane, first row, rows,
 // buffer) the samples of a band of a plane's rows (cfitsio data type
@@ -492,14 +543,29 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
     size_t size = size_t((samples + 2879) / 2880 + 10) * 2880;
     void* memory = TakeWriteBlock(size);
     if (!memory) return kFitsCreateError;
+    int type = CompressionType(compression);
+    // Noisy or tiny images cannot be HCOMPRESSed safely: they are written with
+    // RICE, lossless as well.
+    if (type == HCOMPRESS_1 && !HcompressFits<Sample>(w, h, planes, fill)) type = RICE_1;
+    // cfitsio takes the memory it is given as the file's existing bytes. A
+    // compressed image reads back the table of its tiles before every part of
+    // it is written, so those bytes must read as zeros, not as what the heap
+    // or an earlier file left there. Plain images are written from start to end.
+    if (type != 0) std::memset(memory, 0, size);
     fitsfile* f = nullptr;
     int s = 0;
     if (fits_create_memfile(&f, &memory, &size, 2880 * 64, std::realloc, &s) != 0) {
         std::free(memory);
         return kFitsCreateError;
     }
-    static const int kTypes[5] = {0, GZIP_1, GZIP_2, RICE_1, HCOMPRESS_1};
-    if (compression >= 1 && compression <= 4) fits_set_compression_type(f, kTypes[compression], &s);
+    if (type != 0) {
+        fits_set_compression_type(f, type, &s);
+        if (type == HCOMPRESS_1) {
+            long tile[3] = {w, HcompressTileRows(h), 1};
+            fits_set_tile_dim(f, planes == 1 ? 2 : 3, tile, &s);
+            fits_set_hcomp_scale(f, 0.0f, &s);
+        }
+    }
     long naxes[3] = {w, h, planes};
     const char* error = nullptr;
     if (fits_create_img(f, imageType, planes == 1 ? 2 : 3, naxes, &s) != 0) {
@@ -509,7 +575,7 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
         // A band of rows at a time: the samples go from a buffer that stays in
         // the cache into the file.
         // Compressed planes go whole: the compressor takes them in one piece.
-        const int32_t band = compression != 0 ? h : std::min(h, kFitsBandRows);
+        const int32_t band = type != 0 ? h : std::min(h, kFitsBandRows);
         std::unique_ptr<Sample[]> rows(new (std::nothrow) Sample[size_t(int64_t{w} * band)]);
         if (!rows) error = kFitsWriteError;
         for (int32_t i = 0; i < planes && !error; ++i)
@@ -525,17 +591,20 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
     if (fits_close_file(f, &s) != 0 && !error) error = kFitsWriteError;
     const size_t allocated = size;
     // The memory holds more than the file (cfitsio grows it in steps, and the
-    // rest is whatever the heap held before): only the file's own bytes, up to
-    // the end of its last unit, are written.
+    // rest is whatever the heap or an earlier file held before): only the
+    // file's own bytes, up to the end of its last unit, are written. The units
+    // are not counted from the memory, where the rest of an earlier file could
+    // pass for one more: a plain image is one, a compressed one the empty
+    // primary unit and the table of its tiles.
     if (!error) {
         fitsfile* g = nullptr;
-        int r = 0, units = 0;
+        int r = 0;
+        const int units = type != 0 ? 2 : 1;
         LONGLONG head = 0, data = 0, end = 0;
         void* view = memory;
         size_t viewSize = size;
         if (fits_open_memfile(&g, "written", READONLY, &view, &viewSize, 0, nullptr, &r) == 0) {
-            if (fits_get_num_hdus(g, &units, &r) == 0 && units > 0 &&
-                fits_movabs_hdu(g, units, nullptr, &r) == 0 &&
+            if (fits_movabs_hdu(g, units, nullptr, &r) == 0 &&
                 fits_get_hduaddrll(g, &head, &data, &end, &r) == 0 && end > 0 &&
                 size_t(end) <= size)
                 size = size_t(end);

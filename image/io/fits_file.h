@@ -86,8 +86,10 @@ int32_t CountFitsFrames(std::string_view path);
 
 // How images are written.
 struct FitsWriteOptions {
-    int32_t compression = 0; // 0 none, 1 GZIP_1, 2 GZIP_2, 3 RICE_1, 4 HCOMPRESS_1
-    bool flip = false;       // top row first, marked ROWORDER = 'TOP-DOWN'
+    // 0 none, 1 GZIP_1, 2 GZIP_2, 3 RICE_1, 4 HCOMPRESS_1 (RICE_1 for pictures
+    // under 4 × 4 pixels and for samples it would not shrink); all lossless.
+    int32_t compression = 0;
+    bool flip = false; // top row first, marked ROWORDER = 'TOP-DOWN'
 };
 
 // While an object of this class lives, the FITS writers of the thread that made

@@ -244,14 +244,12 @@ assert np.array_equal(h.data, p[:, ::-1, :]), 'flipped rgba'
         }
 }
 
-// Frames of several row bands (150 rows) written plain and GZIP-compressed, with
-// and without the flip, read back equal; an uncompressed file holds exactly its
-// header and data blocks, nothing of the memory it was made in.
+// Frames of several row bands (150 rows) written plain and with every
+// compression, with and without the flip, read back equal; an uncompressed file
+// holds exactly its header and data blocks, nothing of the memory it was made in.
 TEST_F(ImageFormatsTest, FitsOfSeveralBandsReadBackWithEveryCompression) {
     const Arry image = MakeImage(37, 150, true);
-    // GZIP_2, RICE and HCOMPRESS (2 to 4) are left out: their files do not read
-    // back, whole planes or bands alike.
-    for (const int32_t compression : {0, 1})
+    for (const int32_t compression : {0, 1, 2, 3, 4})
         for (const bool flip : {false, true}) {
             SCOPED_TRACE(testing::Message() << "compression " << compression << " flip " << flip);
             const std::string path = Path("c" + std::to_string(compression) + ".fits");
@@ -272,6 +270,108 @@ TEST_F(ImageFormatsTest, FitsOfSeveralBandsReadBackWithEveryCompression) {
                         ASSERT_EQ(Pixel(image, x, y).Word(c), Pixel(*back, x, y).Word(c))
                             << x << ", " << y << ", " << c;
         }
+}
+
+// A picture of a smooth sky with faint noise (what HCOMPRESS is made for) or of
+// noise over the whole 16-bit range (what no method can shrink).
+Arry MakeSky(int32_t w, int32_t h, bool noise, uint32_t seed) {
+    Arry a;
+    DimSpec spec;
+    spec.Set2(w, h);
+    a.ConstructDims(kArryDouble, spec);
+    uint32_t state = seed * 2654435761u + 1;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 16;
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint16_t words[4];
+            for (int32_t c = 0; c < 4; ++c)
+                words[c] = noise ? uint16_t(next())
+                                 : uint16_t(1200 + 90 * c + 13 * x + 7 * y + next() % 23);
+            const dRGB16 px{words[0], words[1], words[2], words[3]};
+            std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    return a;
+}
+
+// Every compression, grey and colour, tiny to several tiles, smooth and noisy:
+// the file reads back equal to the last unit through our reader and astropy's,
+// and names its method (HCOMPRESS falls back to RICE where it cannot be used:
+// pictures under 4 × 4 pixels and tiles it would not shrink). The writers of a
+// series keep their memory, so every file is made in memory an earlier,
+// different file left behind.
+TEST_F(ImageFormatsTest, CompressedFitsReadBackEqualThroughUsAndAstropy) {
+    const bool astropy = HaveModules("astropy, numpy");
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{1, 1}, {3, 2}, {4, 4}, {5, 17}, {61, 45}, {37, 150}};
+    const char* const kNames[5] = {"", "GZIP_1", "GZIP_2", "RICE_1", "HCOMPRESS_1"};
+    const FitsWriteMemoryOnThisThread keep;
+    std::string checks = "import numpy as np\nfrom astropy.io import fits\n";
+    int32_t n = 0;
+    for (const Size size : sizes)
+        for (const bool noise : {false, true}) {
+            const Arry image = MakeSky(size.w, size.h, noise, uint32_t(n));
+            // A plain file of another picture first: its bytes are what the
+            // next file's memory holds.
+            ASSERT_EQ(WriteFitsImage(Path("plain.fits"), MakeSky(size.w + 3, size.h + 2, true, 99),
+                                     true, 0, nullptr, FitsWriteOptions{}),
+                      nullptr);
+            for (const int32_t compression : {1, 2, 3, 4})
+                for (const bool grey : {true, false}) {
+                    ++n;
+                    SCOPED_TRACE(testing::Message()
+                                 << size.w << " x " << size.h << " noise " << noise
+                                 << " compression " << compression << " grey " << grey);
+                    const std::string name = "z" + std::to_string(n);
+                    ASSERT_EQ(WriteFitsImage(Path(name + ".fits"), image, false, grey ? 1 : 0,
+                                             nullptr, FitsWriteOptions{compression, false}),
+                              nullptr);
+                    ImageFileIter r(nullptr, nullptr);
+                    ASSERT_TRUE(r.Load(Path(name + ".fits").c_str(), 0, true, 1)) << r.ErrorText();
+                    const Arry* back = r.GetArray();
+                    ASSERT_NE(back, nullptr);
+                    ASSERT_EQ(back->DimSize(0), size.w);
+                    ASSERT_EQ(back->DimSize(1), size.h);
+                    std::vector<uint8_t> words;
+                    for (int32_t c = 0; c < (grey ? 1 : 3); ++c)
+                        for (int32_t y = 0; y < size.h; ++y)
+                            for (int32_t x = 0; x < size.w; ++x) {
+                                const uint16_t v = Pixel(image, x, y).Word(c);
+                                const dRGB16 b = Pixel(*back, x, y);
+                                ASSERT_EQ(grey ? b.r : b.Word(c), v) << x << ", " << y;
+                                if (grey) {
+                                    ASSERT_TRUE(b.g == v && b.b == v) << x << ", " << y;
+                                }
+                                words.push_back(uint8_t(v & 0xFF));
+                                words.push_back(uint8_t(v >> 8));
+                            }
+                    WriteAll(Path(name + ".bin"), words);
+                    // HCOMPRESS: never below 4 × 4 pixels, always for a smooth
+                    // picture of several tiles; for the rest as the streams
+                    // turn out.
+                    std::string methods = std::string("'") + kNames[compression] + "'";
+                    if (compression == 4 && (size.w < 4 || size.h < 4))
+                        methods = "'RICE_1'";
+                    else if (compression == 4 && (noise || size.w * size.h < 1000))
+                        methods += ", 'RICE_1'";
+                    checks +=
+                        "t = fits.open('" + name + ".fits', disable_image_compression=True)[1]\n";
+                    checks += "assert t.header['ZCMPTYPE'] in (" + methods + ",), '" + name + "'\n";
+                    checks += "h = fits.open('" + name + ".fits')[1]\n";
+                    checks += "want = np.fromfile('" + name + ".bin', '<u2').reshape(" +
+                              (grey ? "" : "3, ") + std::to_string(size.h) + ", " +
+                              std::to_string(size.w) + ")\n";
+                    checks +=
+                        "assert h.data.dtype == np.uint16 and np.array_equal(h.data, want), '" +
+                        name + "'\n";
+                }
+        }
+    if (!astropy) GTEST_SKIP() << "Python modules missing: astropy, numpy";
+    EXPECT_EQ(Python(checks), 0);
 }
 
 TEST_F(ImageFormatsTest, FitsKeywordsGiveBayerCodeWithoutInfoText) {
