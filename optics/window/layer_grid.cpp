@@ -44,9 +44,20 @@ VQ_DEFINE_RESPONSE_TABLE(LayerGrid, DSetGrid,
                          win::OnCommandRange<&LayerGrid::CmUnit>(CM_LAYERGRID_WAVENUMBER,
                                                                  CM_LAYERGRID_WAVELENGTH),
                          win::OnCommandEnableRange<&LayerGrid::CeUnit>(CM_LAYERGRID_WAVENUMBER,
-                                                                       CM_LAYERGRID_WAVELENGTH));
+                                                                       CM_LAYERGRID_WAVELENGTH),
+                         win::OnMessage<&LayerGrid::EvDropFiles>(win::WM_DROPFILES));
 
 LayerGrid::LayerGrid(win::Window* parent, int id) : DSetGrid(parent, id, kLayerGridFlags) {}
+
+void LayerGrid::SetupWindow() {
+    DSetGrid::SetupWindow();
+    DragAcceptFiles(true);
+}
+
+win::LRESULT LayerGrid::EvDropFiles(win::WPARAM drop, win::LPARAM) {
+    if (!layer_ || !Parent()) return 0;
+    return Parent()->Send(win::WM_DROPFILES, drop, 0);
+}
 
 void LayerGrid::SetLayer(OpticLayer* layer, bool editable) {
     editable_ = editable;

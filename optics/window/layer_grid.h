@@ -47,6 +47,10 @@ public:
     int32_t MoveBy(int32_t delta, bool reload) override;
 
 protected:
+    void SetupWindow() override;
+    // Files dropped on the table go to the dialog, which loads the first one
+    // into the layer's table.
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     void CmUnit(win::UINT id);
     void CeUnit(win::CommandEnabler& ce);
 

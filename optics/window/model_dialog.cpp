@@ -1,6 +1,7 @@
 // The model-parameter dialog of the optics window.
 #include "optics/window/model_dialog.h"
 
+#include "datafiles/dropped_files.h"
 #include "optics/display_quantities.h"
 #include "optics/evaluation_file.h"
 #include "optics/evaluation_transfer.h"
@@ -11,11 +12,13 @@
 #include "optics/window/layer_dialogs.h"
 #include "optics/window/layer_grid.h"
 #include "optics/window/ref_file_dialog.h"
+#include "optics/window/reference_host.h"
 #include "optics/window/trn_frame.h"
 #include "optics/window/volume_fraction_dialog.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/keys.h"
 #include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/message_boxes.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
@@ -137,6 +140,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&MLSimDialog::CmSwitch>(8586), win::OnCommand<&MLSimDialog::CmSwitch>(8591),
     win::OnCommand<&MLSimDialog::CmSwitch>(8595),
     win::OnCommand<&MLSimDialog::CmLoadNk>(IDC_MODEL_LOADNK),
+    win::OnMessage<&MLSimDialog::EvDropFiles>(win::WM_DROPFILES),
     win::OnCommandRange<&MLSimDialog::CmDataStyle>(IDC_MODEL_STYLELINE, IDC_MODEL_STYLEPLUS),
     win::OnCommand<&MLSimDialog::CmPageHelp>(IDC_MODEL_PAGEHELP),
     win::OnCommandRange<&MLSimDialog::CmForwardFunctionKey>(kModelForwardFirst, kModelForwardLast),
@@ -426,10 +430,35 @@ void MLSimDialog::CmLoadNk() {
     if (!ApplyAll()) return;
     RefFileDialog dialog(this, frame_, &Layer().reference);
     if (dialog.Execute() != win::IDOK) return;
+    NkLoaded();
+}
+
+void MLSimDialog::NkLoaded() {
     Layer().p.ownBasisOn = 1;
     LoadLayer();
     frame_->ModifiedState(1);
     Changed();
+}
+
+win::LRESULT MLSimDialog::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
+    const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
+    // The table shows only on its own page; a cell input there that is still
+    // open is left to the table the file replaces (or keeps, when it fails).
+    if (!drop || drop->names.empty()) return 0;
+    std::string name;
+    GetDroppedFileName(*drop, 0, name, true);
+    if (name.empty()) return 0;
+    // Further drops wait until this one is loaded.
+    grid_->DragAcceptFiles(false);
+    DialogReferenceHost host(*this);
+    const char* error = LoadLayerReferenceFile(frame_->Evaluation(), Layer().reference, name, host);
+    grid_->DragAcceptFiles(true);
+    if (error) {
+        if (*error) ErrorBoxTitled(this, error, name.c_str());
+        return 1;
+    }
+    NkLoaded();
+    return 1;
 }
 
 void MLSimDialog::CmDataStyle(win::UINT id) {

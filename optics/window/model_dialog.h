@@ -111,6 +111,9 @@ protected:
     void CmSwitch();
     // "n,k aus Datei laden": the layer's n,k table from a reference.
     void CmLoadNk();
+    // Files dropped on the n,k table: the first one loaded into the layer's
+    // table as "n,k aus Datei laden" reads another file.
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     void CmDataStyle(win::UINT id);
     void CmPageHelp();
     void CmForwardFunctionKey(win::UINT id);
@@ -136,6 +139,8 @@ private:
     // Applies the changed values: the change flagged in the window, a new
     // model computation, the evaluation modified.
     void Changed();
+    // The layer's table was loaded: the n,k basis is switched on and applied.
+    void NkLoaded();
     // The peak page.
     void ShowPeak(int32_t number);
     bool ApplyPeak();

@@ -151,10 +151,19 @@ void RefFileDialog::CmChangeStandard() {
     FillStandardList();
 }
 
+const char* LoadLayerReferenceFile(OpticsEvaluation& eval, OptikRef& reference,
+                                   const std::string& name, ReferenceLoadHost& host) {
+    int32_t selector = -2;
+    if (reference.SourceIs(name.c_str()) && reference.SourceId() >= kPresetFromIndex)
+        selector = 3 - reference.SourceId();
+    SpectrumImportSettings settings = SpectrumImportSettings::Reference();
+    return LoadReference(eval, &reference, name.c_str(), selector, settings, host);
+}
+
 bool RefFileDialog::CanClose() {
     const int source = Source();
     std::string name;
-    int32_t selector = -2;
+    int32_t selector = -1;
     std::string description;
     if (source == 0) {
         auto* list = dynamic_cast<win::ComboBox*>(GetDlgItem(IDC_REF_STANDARDLIST));
@@ -164,14 +173,17 @@ bool RefFileDialog::CanClose() {
         description = list->GetString(selector);
     } else if (source == 1) {
         name = files_->GetWindowText().substr(0, kMaxFileText);
-        if (reference_->SourceIs(name.c_str()) && reference_->SourceId() >= kPresetFromIndex)
-            selector = 3 - reference_->SourceId();
     } else {
         return true;
     }
-    SpectrumImportSettings settings = SpectrumImportSettings::Reference();
-    const char* error =
-        LoadReference(frame_->Evaluation(), reference_, name.c_str(), selector, settings, *host_);
+    const char* error = nullptr;
+    if (source == 0) {
+        SpectrumImportSettings settings = SpectrumImportSettings::Reference();
+        error = LoadReference(frame_->Evaluation(), reference_, name.c_str(), selector, settings,
+                              *host_);
+    } else {
+        error = LoadLayerReferenceFile(frame_->Evaluation(), *reference_, name, *host_);
+    }
     if (error && !*error) return false;
     if (error) {
         FileErrorBox(this, name.c_str(), error, "Fehler:", kRefFileHelp);

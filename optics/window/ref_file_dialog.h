@@ -12,9 +12,11 @@
 
 class DialogReferenceHost;
 class FileComboBox;
+class OpticsEvaluation;
 class OptikRef;
 class ProfileKey;
 class RadioGroup;
+class ReferenceLoadHost;
 class TrnFrame;
 
 inline constexpr int kRefFileTemplate = 8850;
@@ -25,6 +27,15 @@ enum : int {
     IDC_REF_FILE = 8837,
     IDC_REF_BROWSE = 8838,
 };
+
+// A layer's own n,k reference read from a file of the user's (chosen in the
+// dialog or dropped on the n,k table): the file is identified first, so text
+// columns serve too, and a container of several references asks for the
+// record, preset to the reference's own when the file is its source. An error
+// text, null on success, "" when the user cancelled; the reference changes
+// only on success.
+const char* LoadLayerReferenceFile(OpticsEvaluation& eval, OptikRef& reference,
+                                   const std::string& name, ReferenceLoadHost& host);
 
 class RefFileDialog : public HDialog {
 public:

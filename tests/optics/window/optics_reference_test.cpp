@@ -1,7 +1,7 @@
 // Reference optical data in the optics window: the layer's n,k table loaded
 // through "n,k aus Datei laden" (the dialog "Referenzdaten für eine Schicht
-// laden"), and the commands of "Referenzdaten erzeugen und speichern" that
-// write n and k as a reference file.
+// laden") or by a file dropped on the table, and the commands of "Referenzdaten erzeugen und
+// speichern" that write n and k as a reference file.
 #include "optics_window_fixture.h"
 
 #include "datafiles/xdf_container.h"
@@ -11,6 +11,11 @@
 #include "optics/window/ref_file_dialog.h"
 #include "optics/window/substrate_dialog.h"
 #include "platform/qt/file_dialog.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -99,6 +104,13 @@ protected:
         Settle();
         return d;
     }
+    // The first layer with its n,k basis off, shown so in the dialog.
+    static OpticLayer& FirstLayerWithoutBasis(TrnFrame* f, MLSimDialog& d) {
+        OpticLayer& layer = *f->Evaluation().layers.At(0);
+        layer.p.ownBasisOn = 0;
+        d.LoadLayer();
+        return layer;
+    }
     // The second record of the standard file in the layer's table; the model
     // puts the layer's n(E=0) into the first n value.
     static void ExpectTitanoxid(const OpticLayer& layer) {
@@ -126,9 +138,7 @@ TEST_F(OpticsReferenceTest, AnEntryOfTheStandardFileBecomesTheLayersTableAndIsCh
     MLSimDialog* d = OpenNkPage(f);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->Page(), 1);
-    OpticLayer& layer = *f->Evaluation().layers.At(0);
-    layer.p.ownBasisOn = 0;
-    d->LoadLayer();
+    OpticLayer& layer = FirstLayerWithoutBasis(f, *d);
     const std::vector<double> before = Column(f->Evaluation().model[0]);
     std::string caption;
     int firstSource = -1;
@@ -171,9 +181,7 @@ TEST_F(OpticsReferenceTest, AFileThatCannotBeReadKeepsTheDialogAndTheOldTable) {
     ASSERT_NE(f, nullptr);
     MLSimDialog* d = OpenNkPage(f);
     ASSERT_NE(d, nullptr);
-    OpticLayer& layer = *f->Evaluation().layers.At(0);
-    layer.p.ownBasisOn = 0;
-    d->LoadLayer();
+    OpticLayer& layer = FirstLayerWithoutBasis(f, *d);
     bool open = false;
     driver.OnNextModal([&](win::Window& w) {
         win::TestDriver::TypeText(w, IDC_REF_FILE, dir.filePath("fehlt.ord").toStdString());
@@ -188,6 +196,85 @@ TEST_F(OpticsReferenceTest, AFileThatCannotBeReadKeepsTheDialogAndTheOldTable) {
     EXPECT_NE(driver.Boxes()[0].text.find("fehlt.ord"), std::string::npos);
     EXPECT_FALSE(layer.reference.HasData());
     EXPECT_EQ(layer.p.ownBasisOn, 0);
+}
+
+// Files dragged from a file manager and dropped on the n,k table.
+void DropOnTable(LayerGrid& grid, const std::vector<std::string>& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& p : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    mime.setUrls(urls);
+    QWidget* w = grid.Widget();
+    const QPoint at = w->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QApplication::processEvents();
+}
+
+// A file dropped on the read-only table of a layer without one: its record
+// asked for, the table shown, the n,k basis switched on and the table made
+// editable, the model computed again and the evaluation changed. A file that
+// cannot be read afterwards shows the reading error under its name and leaves
+// that table.
+TEST_F(OpticsReferenceTest, AFileDroppedOnTheTableBecomesTheLayersTable) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = OpenNkPage(f);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->Page(), 1);
+    OpticLayer& layer = FirstLayerWithoutBasis(f, *d);
+    LayerGrid& grid = *d->Grid();
+    ASSERT_FALSE(grid.Editable());
+    ASSERT_EQ(grid.RowCount(), 1);
+    f->ModifiedState(0);
+    const std::vector<double> before = Column(f->Evaluation().model[0]);
+    // The record prompt presets the last record; Enter takes it.
+    std::string prompt;
+    driver.OnNextModal([&](win::Window& w) {
+        prompt = w.GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    const std::string other = dir.filePath("andere.ord").toStdString();
+    DropOnTable(grid, {ord, other});
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(prompt, "Referenzdaten laden");
+    ExpectTitanoxid(layer);
+    EXPECT_TRUE(layer.reference.SourceIs(ord.c_str()));
+    EXPECT_EQ(layer.reference.SourceId(), 1);
+    EXPECT_EQ(layer.p.ownBasisOn, 1);
+    EXPECT_EQ(d->Grid(), &grid);
+    EXPECT_TRUE(grid.Editable());
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(2, 1)), 30000.0 * 1.23981e-4);
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(2, 2)), 3.2);
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(2, 3)), 0.04);
+    EXPECT_TRUE(f->State() & kWinModified);
+    EXPECT_NE(Column(f->Evaluation().model[0]), before);
+
+    const std::string broken = dir.filePath("kaputt.ord").toStdString();
+    {
+        QFile file(QString::fromStdString(broken));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keine Referenzdaten");
+    }
+    f->ModifiedState(0);
+    const std::vector<double> loaded = Column(f->Evaluation().model[0]);
+    DropOnTable(grid, {broken});
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, broken);
+    EXPECT_EQ(driver.Boxes()[0].text, "Kann keine Daten finden!");
+    ExpectTitanoxid(layer);
+    EXPECT_TRUE(layer.reference.SourceIs(ord.c_str()));
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_FALSE(f->State() & kWinModified);
+    EXPECT_EQ(Column(f->Evaluation().model[0]), loaded);
 }
 
 TEST_F(OpticsReferenceTest, AnotherFileAsksForItsRecord) {
