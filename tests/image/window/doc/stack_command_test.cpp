@@ -75,6 +75,21 @@ double Truth(int32_t x, int32_t c) {
     return 1000.0 + 20.0 * x + 50.0 * c;
 }
 
+// A mosaic of constant colours whose pattern (code at the master's first row)
+// is fixed at the picture's top row: a frame of the other height parity starts
+// with the other row phase.
+Arry ConstantMosaic(int32_t h, int32_t code, const uint16_t (&colour)[3]) {
+    Arry a;
+    MakePixelArray(a, kW, h);
+    const BayerPhase p = BayerPhase::FromCode(((h ^ kH) & 1) ? code ^ 2 : code);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint16_t v = colour[p.ColourAt(x, y)];
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        }
+    return a;
+}
+
 class StackCommandTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -179,6 +194,25 @@ protected:
     }
     // The newest image window after `source`.
     BitmapView* ResultWindow(BitmapView* source) { return imagetest::WindowAfter(*client, source); }
+    // "Bilder konvertieren" into the folder `out`: Return in its dialog, FITS as
+    // the target type; the file dialog's titles are collected.
+    void Convert(BitmapView* view, const fs::path& out,
+                 std::vector<std::string>* titles = nullptr) {
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        win::SetFileDialogHook([out, titles](const win::FileDialogRequest& request) {
+            if (titles) titles->push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {(out / "ignored.fits").string()};
+            result.filterIndex = 6;
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+        view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+        for (int i = 0; i < 20000; ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+    }
     // Lets the modeless stacking job run until it has ended and the source window
     // is enabled again.
     void WaitForJob(BitmapView* view) {
@@ -1028,22 +1062,7 @@ TEST_F(StackCommandTest, ConversionWritesEveryChosenFrameAndNeverOverwrites) {
     const fs::path out = folder / "converted";
     fs::create_directories(out);
     std::vector<std::string> titles;
-    const auto run = [&]() {
-        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
-            titles.push_back(request.title);
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {(out / "ignored.fits").string()};
-            result.filterIndex = 6;
-            win::SetFileDialogHook({});
-            return std::optional<win::FileDialogResult>(result);
-        });
-        view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-        for (int i = 0; i < 20000; ++i)
-            win::App::Instance().PumpWaitingMessages();
-        QApplication::processEvents();
-    };
+    const auto run = [&]() { Convert(view, out, &titles); };
     run();
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], "Zielformat und -verzeichnis für Konvertierung wählen:");
@@ -2125,18 +2144,7 @@ TEST_F(StackCommandTest, AFrameOfAnotherHeightParityTakesTheOtherRowPhase) {
         colour[kBayerRed] = 1000;
         colour[kBayerGreen] = 2000;
         colour[kBayerBlue] = 3000;
-        // The pattern is fixed at the picture's top row.
-        const auto mosaic = [&](int32_t h) {
-            Arry a;
-            MakePixelArray(a, kW, h);
-            const BayerPhase p = BayerPhase::FromCode(((h ^ kH) & 1) ? code ^ 2 : code);
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < kW; ++x) {
-                    const uint16_t v = colour[p.ColourAt(x, y)];
-                    *PixelAt(a, x, y) = MakeRGB16(v, v, v);
-                }
-            return a;
-        };
+        const auto mosaic = [&](int32_t h) { return ConstantMosaic(h, code, colour); };
         const int32_t heights[3] = {kH, kH + 1, kH};
         ImageList& list = view->List();
         for (uint32_t k = 0; k < list.Count(); ++k) {
@@ -2190,17 +2198,7 @@ TEST_F(StackCommandTest, ConversionDecodesAFrameOfAnotherHeightParityWithTheOthe
     colour[kBayerRed] = 1000;
     colour[kBayerGreen] = 2000;
     colour[kBayerBlue] = 3000;
-    const auto mosaic = [&](int32_t h) {
-        Arry a;
-        MakePixelArray(a, kW, h);
-        const BayerPhase p = BayerPhase::FromCode(((h ^ kH) & 1) ? code ^ 2 : code);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                const uint16_t v = colour[p.ColourAt(x, y)];
-                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
-            }
-        return a;
-    };
+    const auto mosaic = [&](int32_t h) { return ConstantMosaic(h, code, colour); };
     const int32_t heights[3] = {kH, kH + 1, kH};
     ImageList& list = view->List();
     for (uint32_t k = 0; k < list.Count(); ++k) {
@@ -2216,19 +2214,7 @@ TEST_F(StackCommandTest, ConversionDecodesAFrameOfAnotherHeightParityWithTheOthe
     view->Settings().procFlags |= kProcDebayer;
     const fs::path out = folder / "decoded";
     fs::create_directories(out);
-    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {(out / "ignored.fits").string()};
-        result.filterIndex = 6;
-        win::SetFileDialogHook({});
-        return std::optional<win::FileDialogResult>(result);
-    });
-    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-    for (int i = 0; i < 20000; ++i)
-        win::App::Instance().PumpWaitingMessages();
-    QApplication::processEvents();
+    Convert(view, out);
     for (int32_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const std::string written = (out / ("light" + std::to_string(k) + ".fits")).string();
@@ -2450,19 +2436,7 @@ TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
 
     const fs::path out = folder / "converted";
     fs::create_directories(out);
-    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {(out / "ignored.fits").string()};
-        result.filterIndex = 6;
-        win::SetFileDialogHook({});
-        return std::optional<win::FileDialogResult>(result);
-    });
-    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-    for (int i = 0; i < 20000; ++i)
-        win::App::Instance().PumpWaitingMessages();
-    QApplication::processEvents();
+    Convert(view, out);
     for (int32_t k = 0; k < 3; ++k) {
         ImageFileIter written(nullptr, nullptr);
         ASSERT_TRUE(written.Load((out / ("light" + std::to_string(k) + ".fits")).string().c_str(),
@@ -2608,19 +2582,7 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
     // The conversion writes each frame with the same dark taken off.
     const fs::path out = folder / "converted";
     fs::create_directories(out);
-    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {(out / "ignored.fits").string()};
-        result.filterIndex = 6;
-        win::SetFileDialogHook({});
-        return std::optional<win::FileDialogResult>(result);
-    });
-    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-    for (int i = 0; i < 20000; ++i)
-        win::App::Instance().PumpWaitingMessages();
-    QApplication::processEvents();
+    Convert(view, out);
     for (int32_t k = 0; k < 3; ++k) {
         ImageFileIter written(nullptr, nullptr);
         ASSERT_TRUE(written.Load((out / ("light" + std::to_string(k) + ".fits")).string().c_str(),
