@@ -689,6 +689,13 @@ void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
     if (record && values && ShownSize(w, h)) {
         const auto axis = [&](AxisRange& range, double start, double count, bool startGiven,
                               bool countGiven, int32_t extent, bool fromTop) {
+            // A script's value that is no plain number, or beyond any picture, is
+            // left out rather than converted.
+            startGiven = startGiven && std::isfinite(start) && std::fabs(start) < 1e9;
+            if (!(std::isfinite(count) && std::fabs(count) < 1e9)) {
+                count = 0;
+                countGiven = false;
+            }
             int64_t s = int64_t(range.start);
             if (startGiven) {
                 s = fromTop ? -int64_t(start) : int64_t(start);

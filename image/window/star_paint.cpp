@@ -29,10 +29,12 @@ void PaintPeak(Arry& image, int32_t channel, double x, double y, double m, doubl
     if (!(m > 1) || !(k < 0)) return;
     const double r = std::sqrt(-std::log(m) / k);
     const int32_t w = image.DimSize(0), h = image.DimSize(1);
-    const int32_t y0 = std::max<int32_t>(0, int32_t(std::ceil(y - r)));
-    const int32_t y1 = std::min<int32_t>(h - 1, int32_t(std::floor(y + r)));
-    const int32_t x0 = std::max<int32_t>(0, int32_t(std::ceil(x - r)));
-    const int32_t x1 = std::min<int32_t>(w - 1, int32_t(std::floor(x + r)));
+    // Bounds limited to the picture before they become integers: a table's
+    // position or radius may be anything, NaN included (then nothing is painted).
+    const double fy0 = std::max(0.0, std::ceil(y - r)), fy1 = std::min(h - 1.0, std::floor(y + r));
+    const double fx0 = std::max(0.0, std::ceil(x - r)), fx1 = std::min(w - 1.0, std::floor(x + r));
+    if (!(fy0 <= fy1) || !(fx0 <= fx1)) return;
+    const int32_t y0 = int32_t(fy0), y1 = int32_t(fy1), x0 = int32_t(fx0), x1 = int32_t(fx1);
     for (int32_t row = y0; row <= y1; ++row)
         for (int32_t col = x0; col <= x1; ++col) {
             const double d2 = (col - x) * (col - x) + (row - y) * (row - y);
@@ -49,8 +51,12 @@ int32_t PaintStarsInto(Arry& image, const Arry& table, const double values[5]) {
     if (table.NumDims() != 2 || table.DimSize(1) != kStarTableColumns || image.NumDims() != 2 ||
         image.ElemSize() != 8)
         return 0;
-    const int32_t select = int32_t(values[0]);
-    const int32_t place = int32_t(values[1]);
+    // The script's option words; anything that is not a plain number counts as 0.
+    const auto word = [](double v) {
+        return std::isfinite(v) ? int32_t(std::clamp(v, -2147483648.0, 2147483647.0)) : 0;
+    };
+    const int32_t select = word(values[0]);
+    const int32_t place = word(values[1]);
     const int32_t bits = (select & 7) ? (select & 7) : 7;
     const int32_t stars = table.DimSize(0);
     const int32_t w = image.DimSize(0), h = image.DimSize(1);

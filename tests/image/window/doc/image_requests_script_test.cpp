@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,50 @@ TEST_F(ImageScriptTest, AddStarsPaintsTheTablesStars) {
     EXPECT_EQ(PixelAt(image, 5, 5)->r, uint16_t(1000 * std::pow(16.0, -1.0 / 9)));
     EXPECT_EQ(PixelAt(image, 5, 6)->g, 0) << "only red was asked for";
     EXPECT_EQ(PixelAt(image, 15, 11)->r, 0) << "an amplitude of 0.4 is not painted";
+}
+
+// Values a script gives that are no plain numbers or lie far beyond the picture:
+// a star at NaN or at 1e300 is not painted, option words of NaN count as 0, and a
+// section start of NaN leaves the section as it was (none of it an undefined
+// conversion under the sanitizer). The count is of the stars whose channels
+// were taken, painted on the picture or not.
+TEST_F(ImageScriptTest, AddStarsAndSetRangeTakeNoNumbersBeyondThePicture) {
+    client->EnsureDataSet(2);
+    Arry table;
+    DimSpec spec;
+    spec.Set2(3, 17);
+    table.ConstructDims(kArryDouble, spec);
+    const auto cell = [&](int32_t r, int32_t c) -> double& {
+        return *static_cast<double*>(table.Array2DElementPtr(r, c));
+    };
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 17; ++c)
+            cell(r, c) = 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    cell(0, 0) = nan;
+    cell(0, 1) = 3;
+    cell(0, 2) = 1000;
+    cell(1, 0) = 1e300;
+    cell(1, 1) = -1e300;
+    cell(1, 2) = 1000;
+    cell(2, 0) = 4;
+    cell(2, 1) = 4;
+    cell(2, 2) = 1e300; // clipped to white where it lands
+    client->At(1)->Z.Swap(table);
+    const std::vector<std::string> printed = RunFile({
+        "HANDLE img = IMAGE()",
+        "img.DIM(9, 9, 0)",
+        "?img.ADDSTARS(DS(2).Z(), 0/0, 0/0, -3, 0, 1)",
+        "img.SETRANGE(1, 1, 2, 3, 4, 2)",
+        "img.SETRANGE(1, 1, 0/0, 3, 1e300, 2)",
+    });
+    ASSERT_EQ(printed.size(), 1u) << window->Text();
+    EXPECT_EQ(printed[0], "3");
+    BitmapView* view = LastImageWindow();
+    ASSERT_NE(view, nullptr);
+    const Arry& image = view->LocalImage();
+    ASSERT_EQ(image.NumDims(), 2);
+    EXPECT_EQ(PixelAt(image, 4, 4)->r, 65535);
 }
 
 // SETDATA with bit 10 works in the active section only: a number fills it, an

@@ -1731,22 +1731,8 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
         view->List().Entry(k)->SetMarked(k < 3);
     const fs::path out = folder / "cut";
     fs::create_directories(out);
-    driver.OnNextModal([](win::Window& w) {
-        // The section box keeps its state from the list's options.
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {(out / "ignored.fits").string()};
-        result.filterIndex = 6;
-        win::SetFileDialogHook({});
-        return std::optional<win::FileDialogResult>(result);
-    });
-    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-    for (int i = 0; i < 20000; ++i)
-        win::App::Instance().PumpWaitingMessages();
-    QApplication::processEvents();
+    // The section box keeps its state from the list's options.
+    Convert(view, out);
     EXPECT_TRUE(driver.Boxes().empty());
     for (int32_t k = 0; k < 3; ++k) {
         const std::string written = (out / ("light" + std::to_string(k) + ".fits")).string();
