@@ -1,6 +1,7 @@
 // Accelerator tables: lookup of key messages and the registry by id.
 #include "platform/qt/accel.h"
 
+#include "platform/qt/command_route.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/resource_text_p.h"
 #include "platform/base/win_constants.h"
@@ -41,6 +42,9 @@ int AccelTable::Lookup(const MSG& msg) const {
 bool AccelTable::Translate(Window& target, const MSG& msg) const {
     const int cmd = Lookup(msg);
     if (cmd == 0) return false;
+    // The key of a command its enabler greys is taken and does nothing, as
+    // the menu item it stands for cannot be chosen.
+    if (!CommandEnabled(&target, UINT(cmd))) return true;
     target.Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(cmd), 1), 0);
     return true;
 }

@@ -192,6 +192,11 @@ int App::RunModalLoop(Window& dialog) {
     InstallKeyFilter();
     Window* main = GetMainWindow();
     const bool mainWasEnabled = main && main->IsWindowEnabled();
+    // Disabling the main window takes the keyboard focus from its widgets;
+    // without it the activation after the run would give the keys to the first
+    // widget that takes them (another document window than the one in front).
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (focus && (!main || !main->Widget() || focus->window() != main->Widget())) focus = nullptr;
     if (main) main->EnableWindow(false);
     // Qt disables a disabled widget's child windows too; the dialog is enabled
     // explicitly, as an owned window stays enabled on Windows.
@@ -202,7 +207,13 @@ int App::RunModalLoop(Window& dialog) {
     ScheduleModalHook(dialog);
     if (!entry.ended) loop.exec(QEventLoop::DialogExec);
     loops_.erase(std::remove(loops_.begin(), loops_.end(), &entry), loops_.end());
-    if (Window* m = GetMainWindow(); m && mainWasEnabled) m->EnableWindow(true);
+    if (Window* m = GetMainWindow(); m && mainWasEnabled) {
+        m->EnableWindow(true);
+        // Unless a window made during the run took the keys meanwhile.
+        QWidget* top = m->Widget();
+        if (focus && top && !top->focusWidget() && focus->isVisible() && focus->isEnabled())
+            focus->setFocus(Qt::OtherFocusReason);
+    }
     return entry.result;
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/qt/menu_descr.h"
 
+#include "platform/qt/command_route.h"
+
 #include "platform/qt/qtext.h"
 #include "platform/qt/resource_text_p.h"
 #include "platform/qt/response_table.h"
@@ -38,14 +40,21 @@ const MenuItem* FindIn(const std::vector<MenuItem>& items, int id) {
     return nullptr;
 }
 
-// Runs the owner's command enablers over the command items.
-void RunEnablers(std::vector<MenuItem>& items, Window* owner) {
+// Runs the owner's command enablers over the command items. A menu whose choice
+// goes to the owner as a command (`routed`) greys the items without an enabler
+// that no window on the way answers; a menu whose caller takes the chosen id
+// itself keeps them.
+void RunEnablers(std::vector<MenuItem>& items, Window* owner, bool routed) {
     for (MenuItem& item : items) {
-        if (item.IsPopup()) RunEnablers(item.items, owner);
+        if (item.IsPopup()) RunEnablers(item.items, owner, routed);
         if (item.IsSeparator() || item.id == 0 || !owner) continue;
         CommandEnabler ce;
         ce.id = static_cast<UINT>(item.id);
-        if (!Window::RouteCommandEnable(owner, ce) || !ce.handled) continue;
+        if (!Window::RouteCommandEnable(owner, ce) || !ce.handled) {
+            if (routed && !CommandAnswered(owner, static_cast<UINT>(item.id)))
+                item.flags |= MF_GRAYED;
+            continue;
+        }
         if (ce.enabled)
             item.flags &= ~(MF_GRAYED | MF_DISABLED);
         else
@@ -252,7 +261,7 @@ void SetPopupMenuHook(PopupMenuHook hook) {
 int TrackPopupMenu(const Menu& menu, uint32_t flags, int x, int y, Window* owner) {
     if (!HasCommands(menu.Items())) return 0;
     PopupMenuRequest request{owner, POINT{x, y}, flags, menu.Items()};
-    RunEnablers(request.items, owner);
+    RunEnablers(request.items, owner, !(flags & TPM_RETURNCMD));
     // The owner may be gone once the menu closes; keep its handle.
     const HWND ownerHandle = owner ? owner->GetHandle() : HWND::Null;
     int chosen = 0;

@@ -3,6 +3,7 @@
 #include "platform/qt/window.h"
 
 #include "platform/base/drop_handle.h"
+#include "platform/qt/command_route.h"
 
 #include "platform/qt/app.h"
 #include "platform/qt/icon.h"
@@ -446,6 +447,7 @@ void Window::NotifyParent(UINT code) {
 }
 
 bool Window::RouteCommand(Window* start, UINT id) {
+    if (!CommandEnabled(start, id)) return false;
     for (Window* w = start; w; w = w->Parent())
         if (w->IsCreated() && w->EvCommand(id, HWND::Null, 0)) return true;
     Window* main = App::Instance().GetMainWindow();
@@ -455,6 +457,27 @@ bool Window::RouteCommand(Window* start, UINT id) {
         if (main->EvCommand(id, HWND::Null, 0)) return true;
     }
     return false;
+}
+
+namespace {
+CommandAnswerCheck& AnswerCheck() {
+    static CommandAnswerCheck check;
+    return check;
+}
+} // namespace
+
+void SetCommandAnswerCheck(CommandAnswerCheck check) {
+    AnswerCheck() = std::move(check);
+}
+
+bool CommandAnswered(Window* start, UINT id) {
+    return !AnswerCheck() || AnswerCheck()(start, id);
+}
+
+bool CommandEnabled(Window* start, UINT id) {
+    CommandEnabler ce;
+    ce.id = id;
+    return !Window::RouteCommandEnable(start, ce) || !ce.handled || ce.enabled;
 }
 
 bool Window::RouteCommandEnable(Window* start, CommandEnabler& ce) {

@@ -177,6 +177,37 @@ TEST(AccelTable, LookupMatchesKeysModifiersAndCharacters) {
     SetSimulatedModifiers(std::nullopt);
 }
 
+// A key or a routed command of an item its enabler greys runs nothing, as the
+// greyed menu item cannot be chosen; the key is still taken.
+TEST_F(PopupMenuTest, AGreyedCommandRunsNeitherByKeyNorByRoute) {
+    Window inner(&owner, 7);
+    inner.Attr().style = WS_CHILD;
+    ASSERT_TRUE(inner.Create());
+    const AccelTable keys({{FVIRTKEY | FCONTROL, '1', 301}, {FVIRTKEY | FCONTROL, '2', 302}});
+    SetSimulatedModifiers(Qt::ControlModifier);
+    struct Case {
+        const char* name;
+        WPARAM key;
+        std::vector<UINT> run;
+    };
+    const Case cases[] = {{"greyed by its enabler", '1', {}}, {"ticked, not greyed", '2', {302}}};
+    for (const Case& c : cases) {
+        owner.commands.clear();
+        EXPECT_TRUE(keys.Translate(owner, MSG{owner.GetHandle(), WM_KEYDOWN, c.key, 0})) << c.name;
+        EXPECT_EQ(owner.commands, c.run) << c.name;
+        owner.commands.clear();
+        // From a window inside: the enabler on the way decides.
+        const int id = keys.Lookup(MSG{inner.GetHandle(), WM_KEYDOWN, c.key, 0});
+        EXPECT_EQ(Window::RouteCommand(&inner, UINT(id)), !c.run.empty()) << c.name;
+        EXPECT_EQ(owner.commands, c.run) << c.name;
+    }
+    SetSimulatedModifiers(std::nullopt);
+    // A command without an enabler runs.
+    owner.commands.clear();
+    EXPECT_TRUE(Window::RouteCommand(&inner, 303));
+    EXPECT_EQ(owner.commands, std::vector<UINT>{303});
+}
+
 TEST(AccelTable, ReRegisteringKeepsLookedUpTablesValid) {
     RegisterAccelTable(9320, {{FVIRTKEY, 'X', 1}});
     const AccelTable* t = FindAccelTable(9320);
