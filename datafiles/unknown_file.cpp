@@ -6,6 +6,7 @@
 #include "datafiles/xdf_layout.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -36,6 +37,13 @@ bool IsTextData(const uint8_t* bytes, uint32_t n) {
 
 bool HasExt(const char* name, const char* ext) {
     return name && HasExtension(name, ext);
+}
+
+// A FITS name with ".gz" behind it ("m31.fits.gz").
+bool IsGzippedFitsFileName(const char* name) {
+    if (!HasExt(name, "gz")) return false;
+    const std::string inner(name, std::strlen(name) - 3);
+    return IsFitsFileName(inner.c_str());
 }
 
 } // namespace
@@ -76,6 +84,9 @@ int16_t UnknownFile::DetectFileKind(const char* name) {
     if (HasExt(name, "avi")) return kKindAvi;
     if (HasExt(name, "mlv")) return kKindMlv;
     if (name && IsFitsFileName(name)) return kKindFits;
+    // A gzipped FITS file, which the FITS reader opens as it is.
+    if (n >= 2 && StartsWith(bytes, "\x1f\x8b", 2) && name && IsGzippedFitsFileName(name))
+        return kKindFits;
     if (StartsWith(bytes, "BM") || HasExt(name, "bmp")) return kKindBmp;
     if (HasExt(name, "lnk")) return kKindShortcut;
     return kKindUnknown;

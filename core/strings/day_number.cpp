@@ -25,11 +25,19 @@ CivilDate DateOf(double dayNumber) {
     return CivilFromDays(WholeDay(dayNumber) - kDayNumberOf1970);
 }
 
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
+std::tm LocalAt(std::time_t when) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     return local;
+}
+
+std::tm LocalNow() {
+    return LocalAt(std::time(nullptr));
+}
+
+double LocalDayNumber(const std::tm& local) {
+    return DateToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+           (local.tm_hour + (local.tm_min + local.tm_sec / 60.0) / 60.0) / 24.0;
 }
 
 bool IsDigit(char c) {
@@ -67,9 +75,11 @@ double TodayDayNumber() {
 }
 
 double NowDayNumber() {
-    const std::tm local = LocalNow();
-    return DateToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-           (local.tm_hour + (local.tm_min + local.tm_sec / 60.0) / 60.0) / 24.0;
+    return LocalDayNumber(LocalNow());
+}
+
+double UnixSecondsToLocalDayNumber(int64_t seconds) {
+    return LocalDayNumber(LocalAt(std::time_t(seconds)));
 }
 
 double TimeOfDayFraction() {

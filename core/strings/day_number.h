@@ -11,6 +11,9 @@ double DateToDayNumber(int32_t year, int32_t month, int32_t day);
 double TodayDayNumber();
 // Today's day number plus the current local time of day.
 double NowDayNumber();
+// The day number of a moment given in seconds since 1 January 1970 (a file's
+// modification time), as local date and time of day.
+double UnixSecondsToLocalDayNumber(int64_t seconds);
 // The current local time of day as a fraction of a day.
 double TimeOfDayFraction();
 // seconds / 86400 - 109205 for seconds counted from 1 January 1601 (file times).

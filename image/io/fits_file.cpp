@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -36,6 +37,10 @@ const char* const kNegativeClippedText =
     "Zero ggf. manuell einstellen!";
 
 const char* const kPatterns[4] = {"GBRG", "BGGR", "RGGB", "GRBG"};
+
+// The most that gzip packs data: the bound for the size of a gzipped file's
+// unpacked data.
+constexpr int64_t kGzipExpansion = 1100;
 
 // Frames and planes of an HDU's third axis.
 void SplitCube(int64_t n, int32_t& frames, int32_t& planes) {
@@ -154,7 +159,16 @@ int32_t FitsReader::Open(std::string_view path) {
         return -1;
     }
     file = f;
-    if (!ListFrames(int64_t(st.size)) || frames.empty()) {
+    // A gzipped file is unpacked by cfitsio: its data may be many times the
+    // size on disk.
+    int64_t size = int64_t(st.size);
+    char magic[2] = {0, 0};
+    if (const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        if (::read(fd, magic, 2) == 2 && magic[0] == '\x1f' && magic[1] == '\x8b')
+            size *= kGzipExpansion;
+        ::close(fd);
+    }
+    if (!ListFrames(size) || frames.empty()) {
         Close();
         return 0;
     }
@@ -234,7 +248,9 @@ bool FitsReader::ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>
     out.resize(size_t(pixels));
     int s = 0;
     int anynul = 0;
-    float nul = 0;
+    // Undefined pixels (BLANK of integer data, NaN of floating-point data) come
+    // as NaN and are read as 0; a null value of 0 would switch the check off.
+    float nul = std::numeric_limits<float>::quiet_NaN();
     const LONGLONG first = LONGLONG(pixels) * (f.indexInHdu * f.planes + plane) + 1;
     fits_read_img(Fits(file), TFLOAT, first, LONGLONG(pixels), &nul, out.data(), &anynul, &s);
     if (s == NUM_OVERFLOW) s = 0;
@@ -244,31 +260,30 @@ bool FitsReader::ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>
 
 namespace {
 
-// Scales a plane to 0 … 65535: floating-point data whose values all lie in 0 … 1
-// are normalised and spread over the whole range; everything else is taken as
-// it is. Returns whether values had to be clipped.
+// Scales a plane to 0 … 65535: normalised floating-point data are spread over
+// the whole range, everything else is taken as it is, rounded. Returns whether
+// values had to be clipped.
 bool ToWords(const std::vector<float>& in, bool normalisedFloat, SampleBuffer& out) {
     out.resize(in.size());
-    const float factor = normalisedFloat ? 65535.0f : 1.0f;
+    const float factor = normalisedFloat ? kUnitFloatScale : 1.0f;
     bool clipped = false;
-    for (size_t i = 0; i < in.size(); ++i) {
-        float v = in[i] * factor;
-        if (!(v >= 0.0f)) { // negative or NaN
-            clipped = clipped || v < 0.0f;
-            v = 0.0f;
-        } else if (v > 65535.0f) {
-            clipped = true;
-            v = 65535.0f;
-        }
-        out[i] = uint16_t(std::lround(v));
-    }
+    for (size_t i = 0; i < in.size(); ++i)
+        out[i] = SampleToWord(in[i] * factor, clipped);
     return clipped;
 }
 
-bool InUnitRange(const std::vector<float>& v) {
-    for (float x : v)
-        if (!(x >= 0.0f && x <= 1.0f)) return false;
-    return true;
+// Whether the current HDU's integers are the values themselves: a scaling to
+// whole numbers and no BLANK value for undefined pixels.
+bool PlainIntegerData(fitsfile* f) {
+    int s = 0;
+    double scale = 1.0, zero = 0.0;
+    if (fits_read_key(f, TDOUBLE, "BSCALE", &scale, nullptr, &s) != 0) scale = 1.0;
+    s = 0;
+    if (fits_read_key(f, TDOUBLE, "BZERO", &zero, nullptr, &s) != 0) zero = 0.0;
+    s = 0;
+    long blank = 0;
+    const bool hasBlank = fits_read_key(f, TLONG, "BLANK", &blank, nullptr, &s) == 0;
+    return scale == 1.0 && zero == std::trunc(zero) && !hasBlank;
 }
 
 } // namespace
@@ -279,8 +294,10 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     const bool isFloat = f.bitpix < 0;
     const int32_t planes = std::min(f.planes, 4);
     // One plane of 8- or 16-bit integers, the common camera frame, is read
-    // straight into 16-bit samples with cfitsio's scaling and clipping.
-    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16)) {
+    // straight into 16-bit samples with cfitsio's scaling and clipping, as long
+    // as the scaling gives whole numbers and no pixel may be undefined: others
+    // go the way of the floating-point data, rounded and with undefined pixels 0.
+    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16) && PlainIntegerData(Fits(file))) {
         // A buffer of the frame's size from an earlier frame is read into as
         // it is: every sample is overwritten.
         SampleBuffer words = std::move(r.spareSamples);
@@ -327,7 +344,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     }
     bool normalised = isFloat;
     for (int32_t i = 0; i < planes && normalised; ++i)
-        normalised = InUnitRange(values[size_t(i)]);
+        normalised = FloatsInUnitRange(values[size_t(i)].data(), values[size_t(i)].size());
     bool clipped = false;
     std::vector<SampleBuffer> words(static_cast<size_t>(planes));
     for (int32_t i = 0; i < planes; ++i) {

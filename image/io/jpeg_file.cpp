@@ -117,13 +117,27 @@ namespace {
 // error jumps over this frame back to the loader, so it holds nothing to destroy.
 // Kept out of line: inlined into the loader its locals would share the frame of
 // the jump point.
-[[gnu::noinline]] void DecodeRows(JpegReader& reader, Arry& image, int32_t w, int32_t h) {
+// CMYK scanlines (four samples, `inverted` as Adobe's files store them) become
+// R, G, B = (1 - C) (1 - K) and so on.
+[[gnu::noinline]] void DecodeRows(JpegReader& reader, Arry& image, int32_t w, int32_t h, bool cmyk,
+                                  bool inverted) {
+    const auto ink = [inverted](JSAMPLE v) { return inverted ? 255 - int32_t(v) : int32_t(v); };
+    const auto channel = [](int32_t c, int32_t k) {
+        return uint16_t(((255 - c) * (255 - k) + 127) / 255 << 8);
+    };
     for (int32_t s = 0; s < h; ++s) {
         reader.ReadScanline();
         const JSAMPLE* row = reader.scanline.data();
         for (int32_t x = 0; x < w; ++x) {
-            const dRGB16 px = MakeRGB16(uint16_t(row[3 * x] << 8), uint16_t(row[3 * x + 1] << 8),
-                                        uint16_t(row[3 * x + 2] << 8));
+            dRGB16 px;
+            if (cmyk) {
+                const JSAMPLE* p = row + 4 * x;
+                const int32_t k = ink(p[3]);
+                px = MakeRGB16(channel(ink(p[0]), k), channel(ink(p[1]), k), channel(ink(p[2]), k));
+            } else {
+                px = MakeRGB16(uint16_t(row[3 * x] << 8), uint16_t(row[3 * x + 1] << 8),
+                               uint16_t(row[3 * x + 2] << 8));
+            }
             std::memcpy(image.Array2DElementPtr(x, h - 1 - s), &px, sizeof px);
         }
     }
@@ -143,11 +157,14 @@ const char* LoadJpegImage(std::string_view path, Arry& image, std::string* info)
     if (::fstat(::fileno(reader.file), &st) != 0 ||
         !JpegSizeFits(reader.cinfo.image_width, reader.cinfo.image_height, st.st_size))
         return kJpegReadError;
-    reader.cinfo.out_color_space = JCS_RGB;
+    // Print files come as CMYK, which the library gives only as it is.
+    const bool cmyk =
+        reader.cinfo.jpeg_color_space == JCS_CMYK || reader.cinfo.jpeg_color_space == JCS_YCCK;
+    reader.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&reader.cinfo);
     const int32_t w = int32_t(reader.cinfo.output_width);
     const int32_t h = int32_t(reader.cinfo.output_height);
-    if (!JpegSizeFits(w, h, st.st_size) || reader.cinfo.output_components != 3)
+    if (!JpegSizeFits(w, h, st.st_size) || reader.cinfo.output_components != (cmyk ? 4 : 3))
         return kJpegReadError;
     try {
         DimSpec spec;
@@ -158,7 +175,7 @@ const char* LoadJpegImage(std::string_view path, Arry& image, std::string* info)
     } catch (const std::bad_alloc&) {
         return kJpegReadError;
     }
-    DecodeRows(reader, result, w, h);
+    DecodeRows(reader, result, w, h, cmyk, reader.cinfo.saw_Adobe_marker != 0);
     jpeg_finish_decompress(&reader.cinfo);
     if (info) reader.ReadExifInfo(*info);
     image.Swap(result);

@@ -30,6 +30,21 @@ bool ImageSizeAllowed(int64_t w, int64_t h, int64_t planes, int64_t bytesPerSamp
     return true;
 }
 
+bool FloatsInUnitRange(const float* values, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (values[i] < 0.0f || values[i] > 1.0f) return false;
+    return true;
+}
+
+uint16_t SampleToWord(float v, bool& clipped) {
+    if (std::isnan(v)) return 0;
+    if (v < 0.0f || v > 65535.0f) {
+        clipped = true;
+        return v < 0.0f ? 0 : 65535;
+    }
+    return uint16_t(std::lround(v));
+}
+
 PixelGrid::PixelGrid(const Arry& image)
     : base(static_cast<char*>(image.Array2DElementPtr(0, 0))), stepX(0), stepY(0) {
     if (image.DimSize(0) > 1) stepX = static_cast<char*>(image.Array2DElementPtr(1, 0)) - base;
@@ -256,11 +271,12 @@ void AppendRawInfo(ImageFileIter& r, int32_t q, int32_t code) {
 
 bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
                      int32_t bayerCode, int32_t whiteLevel, const RawLevels* levels) {
-    // A matrix forced by the settings wins over the file's. The settings hold
-    // the matrix of the image's first array row (the picture's bottom), the
-    // frame's code is that of its top row.
-    if (r.bayerPhase >= 16 || (bayerCode < 0 && r.bayerPhase >= 0))
-        bayerCode = (r.bayerPhase & 3) ^ ((h & 1) ? 0 : 2);
+    // A matrix forced by the settings wins over the file's. Otherwise the file
+    // decides: a frame its reader reports without a mosaic is grey, whatever
+    // matrix the window's settings hold for mosaics. The settings hold the
+    // matrix of the image's first array row (the picture's bottom), the frame's
+    // code is that of its top row.
+    if (r.bayerPhase >= 16) bayerCode = (r.bayerPhase & 3) ^ ((h & 1) ? 0 : 2);
     r.width = w;
     r.height = h;
     r.format |= 0x240;

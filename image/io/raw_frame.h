@@ -108,6 +108,15 @@ template <class Run> void FillPixelColumns(const Arry& image, int32_t w, int32_t
     });
 }
 
+// Floating-point samples of a file are normalised data when every defined value
+// (NaN marks an undefined pixel) lies in 0 … 1, both ends included: they are
+// then spread over 0 … 65535; other data are taken as they are.
+bool FloatsInUnitRange(const float* values, size_t n);
+inline constexpr float kUnitFloatScale = 65535.0f;
+// A sample value as a 16-bit word: rounded to the nearest, clipped to 0 … 65535,
+// an undefined (NaN) sample 0. `clipped` is set when a defined value lay outside.
+uint16_t SampleToWord(float v, bool& clipped);
+
 // Every pixel of the w × h pixel array `image` becomes R = G = B = its sample of
 // the frame (row 0 of the frame the picture's top with `topFirst`).
 void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,

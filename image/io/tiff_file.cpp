@@ -83,11 +83,6 @@ int32_t BayerFromDescription(TIFF* tif, int32_t height) {
     return state.BayerCode(height);
 }
 
-uint16_t Clamp16(double v) {
-    if (!(v > 0)) return 0;
-    return v >= 65535.0 ? 65535 : uint16_t(v);
-}
-
 } // namespace
 
 bool IsTiffFile(std::string_view path) {
@@ -167,7 +162,10 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
     r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
     if (headerOnly) return 0;
     const int64_t fileSize = win::StatFile(path).size;
-    const int64_t expansion = compression == COMPRESSION_NONE ? 1 : kCompressedExpansion;
+    // Samples of fewer than 8 bits share their bytes: 8 / bits of them to a byte.
+    const int64_t packing = bits >= 1 && bits < 8 ? 8 / bits : 1;
+    const int64_t expansion =
+        (compression == COMPRESSION_NONE ? 1 : kCompressedExpansion) * packing;
     if (!ImageSizeAllowed(w, h, std::max<uint16_t>(spp, 1), std::max(bits / 8, 1), fileSize,
                           expansion)) {
         r.SetError(kTiffReadError);
@@ -265,19 +263,20 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
                                   [size_t(int64_t{y} * W + x)] = v;
                         }
                 }
-            // Floating-point data in 0 … 1 are spread over the 16-bit range;
-            // as soon as one value is 1 or more the data are taken as they are.
-            double factor = 1.0;
+            // Normalised floating-point data (all in 0 … 1) are spread over the
+            // 16-bit range, as FITS files are read; other data as they are.
+            float factor = 1.0f;
             if (format == 3) {
-                factor = 65536.0;
+                factor = kUnitFloatScale;
                 for (const auto& plane : planes)
-                    for (float v : plane)
-                        if (v >= 1.0f) factor = 1.0;
+                    if (!FloatsInUnitRange(plane.data(), plane.size())) factor = 1.0f;
             }
+            bool clipped = false;
+            const auto word = [&](float v) { return SampleToWord(v * factor, clipped); };
             if (grey) {
                 SampleBuffer frame(size_t(int64_t{W} * H));
                 for (size_t i = 0; i < frame.size(); ++i)
-                    frame[i] = Clamp16(planes[0][i] * factor);
+                    frame[i] = word(planes[0][i]);
                 const int32_t code = BayerFromDescription(t, H);
                 if (!RawFrameToImage(r, frame, W, H, true, code)) return -1;
                 r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
@@ -286,7 +285,7 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
                     const PixelGrid at(*r.GetArray());
                     for (int32_t y = 0; y < H; ++y)
                         for (int32_t x = 0; x < W; ++x)
-                            at(x, H - 1 - y).tag = Clamp16(planes[1][size_t(int64_t{y} * W + x)]);
+                            at(x, H - 1 - y).tag = word(planes[1][size_t(int64_t{y} * W + x)]);
                     r.hasAlpha = 1;
                 }
                 return 1;
@@ -297,9 +296,8 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
             FillPixelColumns(*image, W, H, [&](int32_t x, int32_t y0, int32_t y1, dRGB16* out) {
                 for (int32_t y = y0; y < y1; ++y, ++out) {
                     const size_t i = size_t(int64_t{H - 1 - y} * W + x);
-                    *out = dRGB16{Clamp16(planes[0][i] * factor), Clamp16(planes[1][i] * factor),
-                                  Clamp16(planes[2][i] * factor),
-                                  used > 3 ? Clamp16(planes[3][i]) : dRGB16::kTag};
+                    *out = dRGB16{word(planes[0][i]), word(planes[1][i]), word(planes[2][i]),
+                                  used > 3 ? word(planes[3][i]) : dRGB16::kTag};
                 }
             });
             r.HoldArray(std::move(image));

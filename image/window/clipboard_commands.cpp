@@ -17,6 +17,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_export.h"
+#include "image/stack/image_list_text.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -390,10 +392,51 @@ bool PasteSettings(BitmapView& view) {
 bool CopyImageList(BitmapView& view) {
     XtdClipbdFile clip;
     const char* error = view.List().Write(clip);
-    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipImageList);
+    // The list's text form goes beside: it pastes into an editor or a
+    // spreadsheet with every frame's alignment.
+    const std::string text = ImageListToText(view.List(), view.ListTextWindow());
+    if (!error) error = clip.CopyToClipboard(view.GetHandle(), text.c_str(), kClipImageList);
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }
+
+namespace {
+
+// A channel of the list as plain text beside the data set, for an editor or a
+// spreadsheet: the title, then one line of X and Y per entry; a grid gives a
+// head line of the X values and one line per Y value with its Z row.
+std::string ListChannelText(const std::string& title, const Arry& x, const Arry& y, const Arry* z) {
+    // X may be seconds with the frame number in millionths; the values come
+    // from single-precision fields mostly, and eight digits show them as set.
+    const auto number = [](const Arry& a, int64_t i, const char* format) {
+        double v = 0;
+        if (i < a.Count()) std::memcpy(&v, static_cast<const char*>(a.Data()) + i * 8, 8);
+        char text[32];
+        std::snprintf(text, sizeof text, format, v == 0 ? 0.0 : v); // no "-0"
+        return std::string(text);
+    };
+    const auto key = [&](const Arry& a, int64_t i) { return number(a, i, "%.10g"); };
+    const auto value = [&](const Arry& a, int64_t i) { return number(a, i, "%.8g"); };
+    std::string text = title + "\r\n";
+    if (!z) {
+        for (int64_t i = 0; i < y.Count(); ++i)
+            text += key(x, i) + "\t" + value(y, i) + "\r\n";
+        return text;
+    }
+    const int64_t columns = x.Count();
+    for (int64_t i = 0; i < columns; ++i)
+        text += "\t" + key(x, i);
+    text += "\r\n";
+    for (int64_t j = 0; j < y.Count(); ++j) {
+        text += value(y, j);
+        for (int64_t i = 0; i < columns; ++i)
+            text += "\t" + value(*z, j * columns + i);
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
 
 bool CopyListChannel(BitmapView& view, int32_t channel) {
     Arry x, y, z;
@@ -412,7 +455,8 @@ bool CopyListChannel(BitmapView& view, int32_t channel) {
     XtdClipbdFile clip;
     const char* error =
         clip.WriteDataSetArrays(arrays, grid ? int32_t(kXdfGridKind) : 2, 0, title.c_str(), 0);
-    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipDataSet);
+    const std::string text = ListChannelText(title, x, y, grid ? &z : nullptr);
+    if (!error) error = clip.CopyToClipboard(view.GetHandle(), text.c_str(), kClipDataSet);
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }

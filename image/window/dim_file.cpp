@@ -32,6 +32,16 @@
 
 namespace {
 
+// The settings' format word for an image read from a file and kept as 16-bit
+// pixels: the data format 16 bits, the Bayer bit and matrix as the image's
+// format code says (a mosaic with its matrix, else no mosaic), the rest of
+// `settingsWord` kept.
+uint16_t LoadedImageFormat(uint16_t settingsWord, uint32_t code) {
+    const uint16_t loaded = FormatWordFromCode(code | 1, settingsWord);
+    const uint16_t mosaic = uint16_t(kFormatBayer | kFormatMatrixMask);
+    return uint16_t((settingsWord & ~(kFormatDataMask | mosaic)) | 1 | (loaded & mosaic));
+}
+
 constexpr uint16_t kImageArrayId = 11201;
 constexpr uint16_t kRegionArrayId = 11202;
 constexpr uint16_t kAlignArrayId = 11203;
@@ -199,11 +209,12 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
     if (const char* e = file.WriteText(flatMaster_.path.Text(), 0)) return e;
     if (h.list >= 0)
         if (const char* e = list_.Write(file)) return e;
-    // The image read from a file is stored as 16-bit pixels: the stored settings
-    // say so, as they do for a local image.
+    // The image read from a file is stored as 16-bit pixels, and as the mosaic
+    // or grey picture its reader found: the stored settings say so, so that the
+    // image read back is decoded as it was shown.
     const uint16_t format = settings_->format;
     if (image == &loadedImage_ && (formatOverride_ & 1))
-        settings_->format = uint16_t((format & ~kFormatDataMask) | 1);
+        settings_->format = LoadedImageFormat(format, uint32_t(formatOverride_));
     const char* settingsError = WriteImageSettings(*settings_, file);
     settings_->format = format;
     if (settingsError) return settingsError;

@@ -14,6 +14,7 @@
 #include "image/stack/stack_combine.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_exchange.h"
 #include "image/window/window_settings.h"
 #include "shell/client/dset_commands.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -184,8 +185,11 @@ int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportReq
             const uint16_t colour = raw ? uint16_t((r.flags & 0x0300) | 0x0002 | (grey ? 1 : 0))
                                         : uint16_t(grey ? 1 : 0);
             return Export(view, data, image, true, 2, [&](const std::string& path, const Arry& a) {
-                return WriteFitsImage(path, a, alpha, colour, description,
-                                      ProgramFitsWriteOptions());
+                // A grey picture (a grey stack, a grey frame) is one plane,
+                // not three equal ones.
+                const bool greyPicture = !raw && !alpha && !grey && IsGreyFrame(a);
+                return WriteFitsImage(path, a, alpha, uint16_t(colour | (greyPicture ? 1 : 0)),
+                                      description, ProgramFitsWriteOptions());
             });
         }
         case kExportXdf:

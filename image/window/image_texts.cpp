@@ -264,7 +264,8 @@ std::string BitmapView::ImageInfoText(bool full) {
         if (frameIndex != 0) AppendF(t, ", Frame %d", frameIndex);
         struct stat st {};
         if (::stat(file.c_str(), &st) == 0)
-            AppendDate(t, "[  (dd.MM.yyyy hh:mm:ss)", FileSecondsToDayNumber(double(st.st_mtime)));
+            AppendDate(t, "[  (dd.MM.yyyy hh:mm:ss)",
+                       UnixSecondsToLocalDayNumber(int64_t(st.st_mtime)));
         t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
     } else {
         if (localImage_.NumDims() > 0)

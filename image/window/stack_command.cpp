@@ -86,6 +86,10 @@ BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& de
         for (uint32_t s = 0; s < list.Count(); ++s)
             list.Entry(s)->SetMarked(std::find(added->begin(), added->end(), int32_t(s)) !=
                                      added->end());
+    // The new window shows its stack; the list it keeps for the record is off
+    // from the start, without the warning a list switched off by the user's
+    // own step earns.
+    list.active = false;
     result.TakeLocalImageNamed(sum, text);
     // The stack's result is shown whole, however far the sum reaches.
     if (added) result.ZoomToFit(0);

@@ -55,6 +55,29 @@ TEST(DayNumber, OriginAndConversions) {
     EXPECT_EQ(FileSecondsToDayNumber(seconds2024 + 43200), 45292.5);
 }
 
+TEST(DayNumber, FileModificationTimesGiveTheirLocalDateAndTime) {
+    // Seconds since 1970 of moments built from local calendar values: the day
+    // number gives the same date and time of day back.
+    struct Case {
+        int year, month, day, hour, minute;
+    };
+    const Case cases[] = {{2026, 12, 13, 22, 15}, {1970, 1, 2, 0, 0}, {2000, 2, 29, 12, 30}};
+    for (const Case& c : cases) {
+        std::tm local{};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_isdst = -1;
+        const double day = UnixSecondsToLocalDayNumber(int64_t(std::mktime(&local)));
+        EXPECT_EQ(YearDigits(day, 4), c.year) << c.year;
+        EXPECT_EQ(MonthOfDay(day), c.month) << c.year;
+        EXPECT_EQ(DayOfMonth(day), c.day) << c.year;
+        EXPECT_NEAR((day - std::floor(day)) * 24.0, c.hour + c.minute / 60.0, 1e-6) << c.year;
+    }
+}
+
 TEST(DayNumber, CalendarHelpers) {
     const double leapDay = DateToDayNumber(2024, 2, 29) + 0.75;
     EXPECT_EQ(MonthOfDay(leapDay), 2);

@@ -22,8 +22,9 @@ int Value(int x, int r) {
     return 256 * (2 * x + r) + 128;
 }
 
-// A 16-bit FITS image of kWidth x kHeight pixels holding Value().
-bool WriteProbe(const QString& path) {
+// A 16-bit FITS image of kWidth x kHeight pixels holding value(x, r), without a
+// Bayer pattern in its header.
+template <class ValueOf> bool WriteFits(const QString& path, ValueOf value) {
     QByteArray header;
     for (const QString& card :
          {QStringLiteral("SIMPLE  =                    T"),
@@ -38,7 +39,7 @@ bool WriteProbe(const QString& path) {
     QByteArray data;
     for (int r = 0; r < kHeight; ++r)
         for (int x = 0; x < kWidth; ++x) {
-            const auto stored = uint16_t(Value(x, r) - 32768);
+            const auto stored = uint16_t(value(x, r) - 32768);
             data.append(char(stored >> 8));
             data.append(char(stored & 0xFF));
         }
@@ -48,38 +49,48 @@ bool WriteProbe(const QString& path) {
            file.write(header + data) == header.size() + data.size();
 }
 
-TEST_F(RealProgramTest, ImageWindowOpensAFitsAndCopiesThePixelUnderTheMouse) {
-    const QString path = session.Home() + "/probe.fits";
-    ASSERT_TRUE(WriteProbe(path));
-    Start();
+class ImageWindowFitsTest : public RealProgramTest {
+protected:
     // "Fenster > Bildbearbeitungsfenster" by its key, then Strg+O: the file
     // dialog starts in its name field.
-    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-    ASSERT_TRUE(session.Keys({"ctrl+o"}));
-    ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
-        << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Type(path));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
-
+    void OpenInImageWindow(const QString& path) {
+        ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+        ASSERT_TRUE(session.Keys({"ctrl+o"}));
+        ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
+            << session.ProgramOutput().toStdString();
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+    }
     // The image window fits the small image and sits at the client area's
     // top left corner: the pixel tool from the menu, a click on the image.
     // Keys sent while the image is still being loaded are lost, so the tool
     // and the click again until the text arrives (or the time is up).
-    const QRegularExpression info("Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
-    QRegularExpressionMatch m;
-    const QDeadlineTimer deadline(10000);
-    do {
-        ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Keys({"alt+b"}));
-        ASSERT_TRUE(session.Keys({"p"}));
-        ASSERT_TRUE(session.Click(session.MainWindow(), 20, 90));
-        for (int i = 0; i < 10 && !m.hasMatch(); ++i) {
-            m = info.match(session.Clipboard());
-            if (!m.hasMatch()) QThread::msleep(100);
-        }
-    } while (!m.hasMatch() && !deadline.hasExpired());
+    QRegularExpressionMatch PixelInfoAt(int x, int y) {
+        const QRegularExpression info("Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
+        QRegularExpressionMatch m;
+        const QDeadlineTimer deadline(10000);
+        do {
+            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+            EXPECT_TRUE(session.FocusMain());
+            EXPECT_TRUE(session.Keys({"alt+b"}));
+            EXPECT_TRUE(session.Keys({"p"}));
+            EXPECT_TRUE(session.Click(session.MainWindow(), x, y));
+            for (int i = 0; i < 10 && !m.hasMatch(); ++i) {
+                m = info.match(session.Clipboard());
+                if (!m.hasMatch()) QThread::msleep(100);
+            }
+        } while (!m.hasMatch() && !deadline.hasExpired());
+        return m;
+    }
+};
+
+TEST_F(ImageWindowFitsTest, ImageWindowOpensAFitsAndCopiesThePixelUnderTheMouse) {
+    const QString path = session.Home() + "/probe.fits";
+    ASSERT_TRUE(WriteFits(path, Value));
+    Start();
+    OpenInImageWindow(path);
+    const QRegularExpressionMatch m = PixelInfoAt(20, 90);
     ASSERT_TRUE(m.hasMatch()) << session.Clipboard().toStdString();
 
     // The screen's rows count from the top, the file's from the bottom.
@@ -90,6 +101,29 @@ TEST_F(RealProgramTest, ImageWindowOpensAFitsAndCopiesThePixelUnderTheMouse) {
     EXPECT_EQ(m.captured(3).toInt(), shown) << session.Clipboard().toStdString();
     EXPECT_EQ(m.captured(4).toInt(), shown);
     EXPECT_EQ(m.captured(5).toInt(), shown);
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A grey frame of bright and dark pixels in a checkerboard, as a sensor without
+// a colour mosaic gives it: opened with fresh settings it is grey, not decoded
+// as a colour mosaic (which would turn the checkerboard into colours).
+TEST_F(ImageWindowFitsTest, AGreyFitsOpensGreyWithFreshSettings) {
+    const auto checker = [](int x, int r) { return (x + r) % 2 ? 40000 + 128 : 8000 + 128; };
+    const QString path = session.Home() + "/grau.fits";
+    ASSERT_TRUE(WriteFits(path, checker));
+    Start();
+    OpenInImageWindow(path);
+    for (const int at : {90, 91}) {
+        const QRegularExpressionMatch m = PixelInfoAt(20, at);
+        ASSERT_TRUE(m.hasMatch()) << session.Clipboard().toStdString();
+        const int x = m.captured(1).toInt(), y = m.captured(2).toInt();
+        ASSERT_LT(x, kWidth);
+        ASSERT_LT(y, kHeight);
+        const int shown = checker(x, kHeight - 1 - y) >> 8;
+        EXPECT_EQ(m.captured(3).toInt(), shown) << session.Clipboard().toStdString();
+        EXPECT_EQ(m.captured(4).toInt(), shown) << session.Clipboard().toStdString();
+        EXPECT_EQ(m.captured(5).toInt(), shown) << session.Clipboard().toStdString();
+    }
     EXPECT_TRUE(session.ProgramRunning());
 }
 

@@ -195,6 +195,118 @@ np.moveaxis(cube, 0, -1).astype('<u2').tofile('cube.bin')
     }
 }
 
+// Files as other programs write them, each compared with what astropy, Pillow
+// or tifffile read from it: undefined pixels (NaN, BLANK) read as 0, scaled and
+// floating-point values are rounded by one rule, normalised floats in 0 … 1 are
+// spread over 16 bits whether or not their white is exactly 1.0.
+TEST_F(ImageFormatsTest, ForeignFilesReadAsTheReferenceToolsGiveThem) {
+    REQUIRE_MODULES("astropy, numpy, tifffile, PIL");
+    ASSERT_EQ(Python(R"(
+import numpy as np, tifffile, struct
+from astropy.io import fits
+from PIL import Image
+rng = np.random.default_rng(7)
+def words(name, v, grey=True):
+    v = np.asarray(v, dtype=np.float64)
+    v = np.where(np.isnan(v), 0, np.floor(np.clip(v, 0, 65535) + 0.5))
+    if grey:
+        v = np.repeat(v[:, :, None], 3, axis=2)
+    v.astype('<u2').tofile(name + '.bin')
+# float in 0..1 with a few undefined pixels
+f = rng.random((15, 22)).astype(np.float32)
+f[3, 4] = f[10, 17] = np.nan
+fits.PrimaryHDU(f).writeto('fnan.fits')
+words('fnan', fits.getdata('fnan.fits').astype(np.float64) * 65535)
+# unsigned 16-bit integers (BZERO 32768) with BLANK pixels, whose stored value
+# would be a valid sample: they read as 0
+b = rng.integers(-20000, 20000, size=(12, 17)).astype(np.int16)
+b[b == 1000] = 1001
+b[2, 3] = b[7, 9] = 1000
+h = fits.PrimaryHDU(b)
+h.header['BZERO'] = 32768
+h.header['BLANK'] = 1000
+h.writeto('blank.fits')
+words('blank', np.where(b == 1000, np.nan, fits.getdata('blank.fits')))
+# 16-bit integers scaled to values with fractions (557.76 and the like)
+raw = (rng.integers(0, 290, size=(11, 14)) * 100 + 76).astype(np.int16)
+h = fits.PrimaryHDU(raw)
+h.header['BSCALE'] = 0.01
+h.header['BZERO'] = 500.0
+h.writeto('scaled.fits')
+words('scaled', fits.getdata('scaled.fits'))
+# gzipped FITS
+g = rng.integers(0, 65535, size=(9, 13), dtype=np.uint16)
+fits.PrimaryHDU(g).writeto('packed.fits.gz')
+words('packed', fits.getdata('packed.fits.gz'))
+# float TIFF whose white is exactly 1.0
+t = rng.random((10, 12)).astype(np.float32)
+t[0, 0] = 1.0
+tifffile.imwrite('white1.tif', t, photometric='minisblack')
+words('white1', tifffile.imread('white1.tif').astype(np.float64) * 65535)
+# uncompressed 1-bit TIFF
+m = rng.random((9, 19)) > 0.5
+Image.fromarray(m).save('bits1.tif')
+words('bits1', np.array(Image.open('bits1.tif').convert('L'), dtype=np.float64) * 256)
+# uncompressed 4-bit grey TIFF, written by hand: one strip of packed rows
+w4, h4 = 63, 40
+q = rng.integers(0, 16, size=(h4, w4), dtype=np.uint8)
+rows = b''
+for y in range(h4):
+    r = list(q[y]) + [0]
+    rows += bytes((r[i] << 4) | r[i + 1] for i in range(0, w4, 2))
+tags = [(256, 3, 1, w4), (257, 3, 1, h4), (258, 3, 1, 4), (259, 3, 1, 1), (262, 3, 1, 1),
+        (273, 4, 1, 8), (277, 3, 1, 1), (278, 3, 1, h4), (279, 4, 1, len(rows))]
+ifd = struct.pack('<H', len(tags)) + b''.join(struct.pack('<HHII', *t) if t[1] == 4 else struct.pack('<HHIHH', t[0], t[1], t[2], t[3], 0) for t in tags) + struct.pack('<I', 0)
+open('bits4.tif', 'wb').write(b'II*\0' + struct.pack('<I', 8 + len(rows)) + rows + ifd)
+ref = np.array(Image.open('bits4.tif').convert('L'), dtype=np.float64)
+assert np.array_equal(ref, q * 17), 'Pillow reads the 4-bit file as written'
+words('bits4', ref * 256)
+# CMYK JPEG
+rgb = rng.integers(0, 256, size=(16, 24, 3), dtype=np.uint8)
+Image.fromarray(rgb).convert('CMYK').save('cmyk.jpg', quality=95)
+back = np.array(Image.open('cmyk.jpg').convert('RGB'), dtype=np.float64)
+words('cmyk', back * 256, grey=False)
+)"),
+              0);
+    struct Case {
+        const char* file;
+        const char* reference;
+        bool firstRowIsBottom; // FITS rows run from the bottom
+        int32_t tolerance;     // in 16-bit units: JPEG's colour conversion may differ by one step
+    };
+    const Case cases[] = {
+        {"fnan.fits", "fnan", true, 0},     {"blank.fits", "blank", true, 0},
+        {"scaled.fits", "scaled", true, 0}, {"packed.fits.gz", "packed", true, 0},
+        {"white1.tif", "white1", false, 0}, {"bits1.tif", "bits1", false, 0},
+        {"bits4.tif", "bits4", false, 0},   {"cmyk.jpg", "cmyk", false, 2 * 256},
+    };
+    // Each case on its own: a file refused does not hide the others.
+    const auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.file);
+        ImageFileIter r(nullptr, nullptr);
+        ASSERT_TRUE(r.Load(Path(c.file).c_str(), 0, true, 1)) << r.ErrorText();
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        const std::vector<uint16_t> expected = ReadWords(Path(std::string(c.reference) + ".bin"));
+        const int32_t w = image->DimSize(0), h = image->DimSize(1);
+        ASSERT_EQ(expected.size(), size_t(w) * size_t(h) * 3);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t word = 0; word < 3; ++word) {
+                    const int32_t got =
+                        Pixel(*image, x, c.firstRowIsBottom ? y : h - 1 - y).Word(word);
+                    const int32_t want = expected[(size_t(y) * size_t(w) + size_t(x)) * 3 + word];
+                    if (std::abs(got - want) > c.tolerance && ++wrong < 5)
+                        ADD_FAILURE() << "at " << x << "," << y << " word " << word << ": " << got
+                                      << " != " << want;
+                }
+        EXPECT_EQ(wrong, 0);
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 TEST_F(ImageFormatsTest, FitsWrittenReadBackByAstropy) {
     REQUIRE_MODULES("astropy, numpy");
     const Arry image = MakeImage(17, 9, true);

@@ -79,6 +79,31 @@ TEST_F(RawFrameTest, WithoutAMatrixAGreyFrameIsCopiedAsItIs) {
     EXPECT_EQ(reader.channels, 1);
 }
 
+// The file decides: a frame its reader reports without a mosaic stays grey
+// under the window's matrix and decoding, unless the matrix is forced.
+TEST_F(RawFrameTest, AGreyFrameStaysGreyUnlessTheMatrixIsForced) {
+    settings.decoding = BinningToDecoding(2);
+    struct Case {
+        bool forced;
+        int32_t width;
+        int32_t channels;
+    };
+    for (const Case c : {Case{false, 4, 1}, Case{true, 2, 3}}) {
+        SCOPED_TRACE(c.forced);
+        if (!c.forced) settings.procFlags &= uint16_t(~kProcMaskGiven);
+        settings.format |= kFormatBayer | 1;
+        ImageFileIter reader(&settings, nullptr);
+        ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+        const Arry* image = reader.GetArray();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->DimSize(0), c.width);
+        EXPECT_EQ(reader.channels, c.channels);
+        EXPECT_EQ(reader.bayerResult < 0, !c.forced);
+        if (!c.forced) EXPECT_EQ(Pixel(*image, 0, 3).r, 1000);
+        settings.procFlags |= kProcMaskGiven;
+    }
+}
+
 TEST_F(RawFrameTest, SuperpixelsTakeEachColourAndTheMeanGreen) {
     settings.decoding = BinningToDecoding(2);
     NewStr info;

@@ -68,6 +68,15 @@ protected:
             return std::optional<win::FileDialogResult>(result);
         });
     }
+    // A new window, and "Bildbearbeitungsdatei öffnen..." on `dim` in it.
+    BitmapFrame* OpenDimInNewWindow(const std::string& dim) {
+        BitmapFrame* frame = NewWindow();
+        if (!frame) return nullptr;
+        ChooseFile(dim);
+        win::Window::RouteCommand(frame->View(), CM_BV_OPENDIM);
+        Settle();
+        return frame;
+    }
     static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys) {
         view.Widget()->setFocus();
         QTest::keyClick(view.Widget(), Qt::Key(key), keys);
@@ -162,12 +171,9 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     EXPECT_EQ(client->ActiveChild() == first, false);
 
     // "Bildbearbeitungsdatei öffnen..." in a new window.
-    BitmapFrame* second = NewWindow();
+    BitmapFrame* second = OpenDimInNewWindow(dim);
     ASSERT_NE(second, nullptr);
     BitmapView& again = *second->View();
-    ChooseFile(dim);
-    win::Window::RouteCommand(&again, CM_BV_OPENDIM);
-    Settle();
     EXPECT_TRUE(driver.Boxes().size() == 1u) << driver.Boxes().back().text;
     EXPECT_EQ(again.ZoomWord(), 320);
     EXPECT_EQ(again.ActiveSectionIndex(), 2);
@@ -200,6 +206,82 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
                           << at << " of " << saved[i].bytes.size() << "/"
                           << rewritten[i].bytes.size();
         }
+}
+
+// The colour of the displayed pixel (x, y) counted from the picture's top.
+struct Shown {
+    int r, g, b;
+};
+Shown ShownAt(BitmapView& view, int32_t x, int32_t y) {
+    view.Widget()->grab();
+    const Dib* dib = view.GetDib();
+    if (!dib) return {-1, -1, -1};
+    const uint32_t c = dib->PixelColor(x, dib->Height() - 1 - y);
+    return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
+}
+
+// A mosaic FITS file (its Bayer pattern in the header) shows its colours, and
+// so does its *.dim file opened again; a grey FITS file in a window whose
+// settings decode mosaics stays grey, opened and through its *.dim file.
+TEST_F(DimFileTest, AFilesMosaicOrGreyTravelsWithTheDimFile) {
+    struct Case {
+        const char* name;
+        bool mosaic;
+        bool windowDecodesMosaics;
+    };
+    for (const Case c :
+         {Case{"mosaik", true, false}, Case{"mosaik2", true, true}, Case{"grau", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const int32_t w = 32, h = 24;
+        Arry picture;
+        MakePixelArray(picture, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                // "RG/GB" from the top row; the grey frame a gentle slope.
+                const int32_t top = h - 1 - y;
+                static const uint16_t kSample[4] = {40000, 20000, 20000, 8000};
+                const uint16_t v = c.mosaic ? kSample[(top & 1) * 2 + (x & 1)]
+                                            : uint16_t(10000 + 300 * x + 200 * y);
+                *PixelAt(picture, x, y) = MakeRGB16(v, v, v);
+            }
+        const std::string fits = dir.filePath(QString(c.name) + ".fits").toStdString();
+        // The pattern is named from the file's first row, the bottom one: "GBRG".
+        ASSERT_EQ(
+            WriteFitsImage(fits, picture, false, c.mosaic ? 2 : 1, nullptr, FitsWriteOptions{}),
+            nullptr);
+        BitmapFrame* first = NewWindow();
+        ASSERT_NE(first, nullptr);
+        BitmapView& view = *first->View();
+        if (c.windowDecodesMosaics)
+            view.Settings().format =
+                uint16_t(kFormatBayer | 1 | (2 << kFormatMatrixShift)); // "Bayer-Pattern, 16 Bit"
+        ChooseFile(fits);
+        Press(view, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_TRUE(view.HasLoadedImage());
+        EXPECT_EQ((view.FormatWord() & kFormatBayer) != 0, c.mosaic);
+        const Shown opened = ShownAt(view, w / 2, h / 2);
+        if (c.mosaic) {
+            EXPECT_GT(opened.r, opened.g + 20);
+            EXPECT_GT(opened.g, opened.b + 10);
+        } else {
+            EXPECT_EQ(opened.r, opened.g);
+            EXPECT_EQ(opened.g, opened.b);
+        }
+
+        const std::string dim = dir.filePath(QString(c.name) + ".dim").toStdString();
+        ChooseFile(dim);
+        ASSERT_TRUE(view.SaveDim(true, false));
+        BitmapFrame* second = OpenDimInNewWindow(dim);
+        ASSERT_NE(second, nullptr);
+        BitmapView& again = *second->View();
+        ASSERT_NE(again.GetSourceArray(), nullptr);
+        EXPECT_EQ((again.FormatWord() & kFormatBayer) != 0, c.mosaic);
+        const Shown reopened = ShownAt(again, w / 2, h / 2);
+        EXPECT_EQ(reopened.r, opened.r);
+        EXPECT_EQ(reopened.g, opened.g);
+        EXPECT_EQ(reopened.b, opened.b);
+    }
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
 }
 
 // A *.dim file cut short behind its header: opening it shows the error and leaves

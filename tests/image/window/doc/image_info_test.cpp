@@ -35,6 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <utime.h>
+
 #include <regex>
 #include <string>
 
@@ -175,6 +179,19 @@ TEST_F(ImageInfoTest, FileInfoLoadsAnImageFileThatInfoThenNames) {
         << text;
     EXPECT_NE(text.find("Datei-Pfad:\t" + folder + "\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nGröße:\t\t5 x 4 Pixel"), std::string::npos) << text;
+    // The date is the file's own, in local time.
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 13;
+    local.tm_hour = 22;
+    local.tm_min = 15;
+    local.tm_sec = 42;
+    local.tm_isdst = -1;
+    const struct utimbuf times { std::mktime(&local), std::mktime(&local) };
+    ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    const std::string dated = PressI();
+    EXPECT_NE(dated.find("probe.png  (13.12.2026 22:15:42)"), std::string::npos) << dated;
 }
 
 // An object of a container chosen in the dialog: a one-dimensional array is

@@ -209,6 +209,41 @@ TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {
     EXPECT_NE(std::string(info.Text()).find("BAYERPAT= 'RGGB"), std::string::npos) << info.Text();
 }
 
+// A grey picture (a grey stack) is written as one FITS plane, a colour picture
+// as three; both read back equal.
+TEST_F(ImageSaveDialogsTest, AGreyPictureIsOneFitsPlane) {
+    BitmapView& view = *image->View();
+    Arry grey = Picture();
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint16_t v = Pixel(picture, x, y).r;
+            const dRGB16 px = MakeRGB16(v, v, v);
+            std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    struct Case {
+        const char* name;
+        const Arry* image;
+        int32_t planes;
+    };
+    for (const Case& c : {Case{"grau.fits", &grey, 1}, Case{"farbe.fits", &picture, 3}}) {
+        SCOPED_TRACE(c.name);
+        view.SetLocalImage(*c.image);
+        Answer(c.name, 6);
+        EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
+        ImageFileIter info(nullptr, nullptr);
+        ASSERT_TRUE(info.OpenInfo(Path(c.name).c_str(), 0, 1));
+        EXPECT_EQ(info.channels, c.planes);
+        const Arry back = ReadBack(Path(c.name));
+        ASSERT_EQ(back.DimSize(0), 4);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(Pixel(back, x, y).r, Pixel(*c.image, x, y).r);
+                EXPECT_EQ(Pixel(back, x, y).g, Pixel(*c.image, x, y).g);
+                EXPECT_EQ(Pixel(back, x, y).b, Pixel(*c.image, x, y).b);
+            }
+    }
+}
+
 TEST_F(ImageSaveDialogsTest, AFileThatMayNotBeReplacedIsKept) {
     BitmapView& view = *image->View();
     const std::string path = Path("fest.fits");

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ TEST_F(ListClipboardTest, TheListIsCopiedAndPastedBack) {
     FillList();
     ASSERT_TRUE(Choose(CM_BV_LISTCOPY));
     EXPECT_EQ(FindClipboardFormat(), kClipImageList);
+    // Beside it the list's text form, for an editor: a row per frame.
+    const QString text = QApplication::clipboard()->text();
+    for (const char* name : {"/nacht/m0.fits", "/nacht/m1.fits", "/nacht/m2.fits"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(name))) << text.toStdString();
     for (int paste : {int(CM_BV_LISTPASTE), -1}) {
         view->List().RemoveSlot(2);
         view->List().Entry(1)->shiftX = 0;
@@ -167,6 +172,15 @@ TEST_F(ListClipboardTest, AlignmentDataAreCopiedPerFrame) {
         DataSet set;
         ASSERT_TRUE(ClipboardDataSet(set)) << c.id;
         EXPECT_EQ(set.name, (c.title + caption).substr(0, 79)) << c.id;
+        // The same values as text beside the data set: X and Y per line.
+        std::string lines;
+        for (int32_t i = 0; i < 3; ++i) {
+            std::string y = std::to_string(c.values[i]); // "2.500000": the zeros go
+            y = std::regex_replace(y, std::regex("\\.?0+$"), "");
+            lines += std::to_string(i) + "\t" + y + "\r\n";
+        }
+        EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QString::fromLatin1(lines)))
+            << c.id << ": " << QApplication::clipboard()->text().toStdString();
         ASSERT_EQ(set.a[1]->Count(), 3) << c.id;
         for (int32_t i = 0; i < 3; ++i) {
             EXPECT_EQ(set.X(i), i) << c.id;

@@ -295,6 +295,8 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
         GTEST_SKIP() << "python3-astropy missing";
     BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
+    // The list switched on, as a person stacks it.
+    view->List().active = true;
     WriteAlignedCube();
     ASSERT_TRUE(RunReference(5));
     std::vector<double> ref(size_t(kW) * kH * 3);
@@ -350,6 +352,11 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
     EXPECT_EQ(result->List().Count(), uint32_t(kFrames));
     // Disabled while the frames were read, enabled again afterwards.
     EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    // The result window keeps the list for the record without a warning that
+    // it was switched off; the source window's list stays on.
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    EXPECT_FALSE(result->List().active);
+    EXPECT_TRUE(view->List().active);
 }
 
 // A visible button of the running stack's progress window, by its text.
