@@ -1,7 +1,9 @@
 // The plot server's main window and its menus.
 #include "server/vantrel_frame.h"
 
+#include "datafiles/dialogs/recent_files.h"
 #include "platform/qt/menu.h"
+#include "plotwin/plot_window.h"
 #include "platform/qt/printer.h"
 #include "platform/qt/qtext.h"
 #include "plotwin/plot_print.h"
@@ -41,6 +43,10 @@ std::vector<win::MenuItem> ObjectMenuItems() {
             separator,
             item(CM_SERVER_CLOSE, "&Schließen\tAlt+F4")};
 }
+
+// The recent files go in front of "Beenden", the folders' pop-up behind the
+// printer set-up (the places the plot window's recent lists keep).
+constexpr int kRecentFileAnchor = 24310, kRecentFolderAnchor = 11714;
 
 // The help menu of both views.
 std::vector<win::MenuItem> HelpMenuItems() {
@@ -129,11 +135,28 @@ void VantrelFrame::BuildMenuBar() {
                                 [&](const win::MenuItem& p) { return p.text == help.text; }),
                  popups.end());
     popups.push_back(help);
-    for (const win::MenuItem& item : popups) {
+    menuModel_ = std::make_shared<win::Menu>(popups);
+    for (size_t i = 0; i < popups.size(); ++i) {
+        const win::MenuItem& item = popups[i];
         if (!item.IsPopup()) continue;
         QMenu* popup = bar->addMenu(win::ToQString(item.text));
+        // The file menu shows the plots and folders used last behind its anchor.
+        const win::Menu holder(item.items);
+        if (holder.FindItem(kRecentFileAnchor) || holder.FindItem(kRecentFolderAnchor))
+            QObject::connect(popup, &QMenu::aboutToShow, popup,
+                             [this, popup, i] { RefreshRecentEntries(popup, i); });
         FillMenu(popup, item.items);
     }
+}
+
+void VantrelFrame::RefreshRecentEntries(QMenu* target, size_t popup) {
+    if (!menuModel_ || popup >= menuModel_->Items().size()) return;
+    KindDirMenu(kPlotRecentKind).UpdateMenu(*menuModel_);
+    KindFileMenu(kPlotRecentKind).UpdateMenu(*menuModel_);
+    for (QAction* action : target->actions())
+        if (QMenu* sub = action->menu()) sub->deleteLater();
+    target->clear();
+    AddItems(target, menuModel_->Items()[popup].items);
 }
 
 void VantrelFrame::FillMenu(QMenu* target, const std::vector<win::MenuItem>& items) {
@@ -145,6 +168,10 @@ void VantrelFrame::FillMenu(QMenu* target, const std::vector<win::MenuItem>& ite
         for (QAction* action : target->actions())
             if (!action->shortcut().isEmpty()) action->setEnabled(true);
     });
+    AddItems(target, items);
+}
+
+void VantrelFrame::AddItems(QMenu* target, const std::vector<win::MenuItem>& items) {
     for (const win::MenuItem& item : items) {
         if (item.IsSeparator()) {
             target->addSeparator();

@@ -5,6 +5,9 @@
 
 #include "platform/qt/window.h"
 
+#include <memory>
+#include <vector>
+
 class QMenu;
 class VantrelWindow;
 
@@ -39,12 +42,18 @@ protected:
 private:
     void BuildMenuBar();
     void FillMenu(QMenu* target, const std::vector<win::MenuItem>& items);
+    void AddItems(QMenu* target, const std::vector<win::MenuItem>& items);
+    // Before the file menu shows: the plot window's recent files and folders
+    // into the menu model, and the menu made anew from it.
+    void RefreshRecentEntries(QMenu* target, size_t popup);
     void RunEnablers(QMenu* menu);
     // A menu entry or its key: the command goes to the view unless its enabler
     // greys it now.
     void RunCommand(int id);
 
     VantrelWindow* client_ = nullptr;
+    // The menu bar's pop-ups as built, with the recent entries last inserted.
+    std::shared_ptr<win::Menu> menuModel_;
 };
 
 // The server's one printer, on which its views print: the plot windows find it

@@ -468,7 +468,29 @@ void VantrelWindow::EvTimer(win::UINT id) {
     }
 }
 
+namespace {
+
+// The entries of the recent files (15900 …) and folders (15920 …) with the extra
+// items behind them.
+bool IsRecentCommand(win::UINT id) {
+    return (id >= 15900 && id <= 15912) || (id >= 15920 && id <= 15942);
+}
+
+} // namespace
+
+bool VantrelWindow::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {
+    if (control == win::HWND::Null && IsRecentCommand(id)) {
+        LoadRecent(win::WPARAM(id - 15900), 0);
+        return true;
+    }
+    return PlotWindow::EvCommand(id, control, notifyCode);
+}
+
 bool VantrelWindow::EvCommandEnable(win::CommandEnabler& ce) {
+    if (IsRecentCommand(ce.id)) {
+        ce.Enable(true);
+        return true;
+    }
     switch (ce.id) {
     case CM_SERVER_ASINDOCUMENT:
         ce.Enable(remote_);

@@ -84,6 +84,9 @@ public:
     void UpdateCaption(const char* text) override;
     bool CanClose() override;
     bool EvCommandEnable(win::CommandEnabler& ce) override;
+    // A recent-file or recent-folder entry of the file menu loads through the
+    // plot window's recent lists; every other command goes to the plot window.
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
 
     // Commands.
     void CmUpdate();

@@ -3,6 +3,7 @@
 #include "core/arrays/arry.h"
 #include "datafiles/unknown_file.h"
 #include "image/io/avi_file.h"
+#include "image/io/bmp_file.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
@@ -12,11 +13,13 @@
 #include "image/io/png_file.h"
 #include "image/io/raw_file.h"
 #include "image/io/tiff_file.h"
+#include "image/io/xdf_image_file.h"
 #include "datafiles/path_names.h"
 
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,9 +180,9 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
             }
             return true;
         case kKindBmp:
+            return ReadBmpFile(path, *this, headerOnly);
         case kKindXdf:
-            // Formats read by other parts of the program.
-            return false;
+            return ReadXdfImageFile(path, frame, *this, headerOnly);
         default:
             break;
         }
@@ -197,6 +200,10 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
 int32_t CountImageFileFrames(const char* path, int32_t type) {
     if (type == 1) type = IdentifyImageFile(path);
     if (type == 0) return 0;
+    if (type == kKindXdf) {
+        std::vector<int32_t> list;
+        return CountXdfImageArrays(path, list);
+    }
     if (type == kKindFits) return -CountFitsFrames(path);
     if (type == kKindAvi) return CountAviFrames(path, nullptr);
     if (type == kKindMlv) return -CountMlvFrames(path);

@@ -56,6 +56,11 @@ void CmLoadBadPixelFile(BitmapView& view) {
 
 } // namespace
 
+void LoadBadPixelMapFile(BitmapView& view, const std::string& path) {
+    if (!ConfirmCropOfImage(view)) return;
+    if (ReadBadPixelFile(view, path)) OfferBadPixelFill(view, kMasterBadPixel);
+}
+
 int32_t BadPixelCount(BitmapView& view) {
     const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
     if (data.IsEmpty()) return 0;

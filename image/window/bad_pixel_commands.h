@@ -21,6 +21,10 @@ void BadPixelCommand(BitmapView& view, int32_t id);
 bool ReadBadPixelFile(BitmapView& view, const std::string& path);
 // The number of pixel entries of the window's bad-pixel data.
 int32_t ListedBadPixels(BitmapView& view);
+// A bad-pixel file chosen elsewhere (a drop) read as "Bad-Pixel Datei auswählen"
+// reads it: after the question about a crop of the image, with the offer to fill
+// the masters.
+void LoadBadPixelMapFile(BitmapView& view, const std::string& path);
 // Fills the listed bad pixels of the master of the kind (0 dark, 1 flat, 2 bias)
 // from their neighbours, after the questions of the menu command (no image on
 // display yet, a RAW dark, a bias); the number of listed entries, 0 when nothing

@@ -1,4 +1,5 @@
 #include "image/window/bitmap_view.h"
+#include "image/window/data_set_exchange.h"
 #include "image/window/raw_size_command.h"
 #include "image/window/window_settings.h"
 
@@ -1087,7 +1088,12 @@ win::LRESULT BitmapView::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
         ErrorBox(this, "Datensätze können nicht mit anderen Bildern verrechnet werden!");
         return kDropRefused;
     }
-    if (!LinkDataSet(record->sets.At(0), -1, -1)) return kDropRefused;
+    // With Shift the data set becomes the master dark instead of the picture.
+    if (record->keys & int32_t(win::MK_SHIFT)) {
+        if (!MasterFromDataSet(*this, kExportDark, record->sets.At(0))) return kDropRefused;
+    } else if (!LinkDataSet(record->sets.At(0), -1, -1)) {
+        return kDropRefused;
+    }
     if (record->sets.Count() > 1)
         ErrorBox(this, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
                        "einen Datensatz aufnehmen!");

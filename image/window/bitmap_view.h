@@ -27,6 +27,7 @@
 
 class Arr2DIter;
 class Dib;
+struct PixelCalibrationProbe;
 class QPainter;
 class QRect;
 class QScrollBar;
@@ -573,6 +574,12 @@ public:
     static int32_t& PixelInfoMode();
     // The client rectangle of an image rectangle (rows from the bottom).
     QRect ImageRectToScreen(const ImageRect& rect) const;
+    // The section (0-2) or region (100 + n) whose frame has an edge within 3
+    // pixels of the client point, -1 for none; `edges` gets the edge bits (1 left,
+    // 5 right, 2 top, 10 bottom, combined).
+    int32_t HitFrameEdge(int32_t px, int32_t py, int32_t* edges = nullptr) const;
+    // Removes the section or region whose edge is under the client point.
+    bool DeleteFrameAt(int32_t px, int32_t py);
 
     // StarImageHost
     bool CopyImage(Arry& image) override;
@@ -620,6 +627,14 @@ private:
     void SendReport(const double* report);
     void DrawRubberBand();
     void BuildPixelInfo(int32_t x, int32_t y, bool dragging);
+    // The lines of the masters at the image pixel (ax, ay from the bottom).
+    void AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay, const uint16_t raw[4],
+                               int32_t bayerColour);
+    // The section a drag without tool defines (0-2), -1 when the person cancelled;
+    // `clear` when the choice was to delete it.
+    int32_t DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear);
+    // The client rectangle of a section (0-2) or region (100 + n) frame.
+    QRect FrameRect(int32_t hit) const;
     // The loaded image is the image on display.
     bool LoadedOnDisplay() const;
     const VelquoData* LinkedSet() const;
@@ -716,6 +731,11 @@ private:
     bool toolCursor_ = false;
     int32_t startX_ = 0, startY_ = 0, endX_ = 0, endY_ = 0;
     uint32_t follow_ = 3;
+    // The frame edge a drag started on: 0 not yet known, -1 none, 1-3 a section,
+    // 101 and more a region.
+    int32_t hitIndex_ = 0;
+    // The masters' values under the mouse, kept between moves.
+    std::shared_ptr<PixelCalibrationProbe> calibrationProbe_;
     bool bandShown_ = false;
     std::string pixelInfo_;
     double lastReport_[12] = {};

@@ -15,6 +15,7 @@
 #include "image/window/histo_curve.h"
 #include "image/window/histo_format.h"
 #include "image/window/histo_levels.h"
+#include "platform/qt/accel.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/menu.h"
@@ -22,6 +23,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
+#include "uikit/controls/slider.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/input_dialogs.h"
 
@@ -45,6 +47,9 @@ namespace {
 constexpr int kHistogramControl = 18557;
 constexpr int kGradationCombo = 18542;
 constexpr int kParameterEdit = 18544;
+constexpr int kParameterSlider = 18543;
+// The dialog's keys: Escape and Alt+O.
+constexpr int kDialogKeys = 18562, kEscapeKey = 18561, kApplyCloseKey = 18501;
 constexpr int kNeutralButton = 18558;
 constexpr int kPreviewBox = 18502;
 constexpr int kApplyButton = 1111;
@@ -255,6 +260,8 @@ protected:
                 if (std::fabs(line - v) > dv) return;
             }
             pointDrag_ = true;
+            // The curve as it was, for Escape during the drag.
+            if (movePoint) movePoint(-2, 0, 0, false, false);
             setCursor(Qt::CrossCursor);
             return;
         }
@@ -289,6 +296,26 @@ protected:
             stretched(LevelAt(std::min(from_, to_)), LevelAt(std::max(from_, to_)),
                       (e->modifiers() & Qt::ControlModifier) != 0);
     }
+
+public:
+    // Escape during a mouse action of the control: a point drag ends with the
+    // curve as before it, a range drag ends without effect. False when none ran.
+    bool CancelMouseAction() {
+        if (pointDrag_) {
+            pointDrag_ = false;
+            unsetCursor();
+            if (movePoint) movePoint(-3, 0, 0, false, false);
+            return true;
+        }
+        if (dragging_) {
+            dragging_ = false;
+            update();
+            return true;
+        }
+        return false;
+    }
+
+protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton || CurveShown()) return;
         dragging_ = false;
@@ -312,7 +339,10 @@ class HistoDialog : public win::Dialog {
 public:
     HistoDialog(BitmapView& view, ImageSettings& work)
         : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, kHistoDialog),
-          view_(view), work_(work), levels_(*this, work) {}
+          view_(view), work_(work), levels_(*this, work) {
+        parameterSlider_ =
+            new dHSlider(this, kParameterSlider, &parameterValue_, 1000, 0, 0, kSliderDouble);
+    }
     VQ_DECLARE_RESPONSE_TABLE(HistoDialog);
     // Whether a preview read the image again with the working settings.
     bool Reread() const { return reread_; }
@@ -348,7 +378,20 @@ protected:
     }
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
         if (msg == win::WM_HSCROLL && levels_.Scrolled(view_)) Preview();
+        if (msg == win::WM_HSCROLL && !fillingParameter_ && parameterSlider_->SyncValue()) {
+            // The gradation parameter from its slider, shown in its field.
+            work_.gradParam = parameterValue_;
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", work_.gradParam);
+            SetDlgItemText(kParameterEdit, text);
+            Preview();
+        }
         return win::Dialog::WindowProc(msg, wp, lp);
+    }
+    bool PreProcessMsg(win::MSG& msg) override {
+        static const win::AccelTable* keys = win::FindAccelTable(kDialogKeys);
+        if (keys && keys->Translate(*this, msg)) return true;
+        return win::Dialog::PreProcessMsg(msg);
     }
 
 private:
@@ -363,9 +406,10 @@ private:
         char text[32];
         std::snprintf(text, sizeof text, "%g", work_.gradParam);
         SetDlgItemText(kParameterEdit, text);
-        if (win::Window* edit = GetDlgItem(kParameterEdit))
-            edit->EnableWindow(work_.gradType != kGradLinear &&
-                               !IsCurveGradationType(work_.gradType));
+        const bool parameter =
+            work_.gradType != kGradLinear && !IsCurveGradationType(work_.gradType);
+        if (win::Window* edit = GetDlgItem(kParameterEdit)) edit->EnableWindow(parameter);
+        FillParameterSlider(parameter);
         FillFormatControls(*this, view_, work_);
         FillCalibControls(*this, view_, work_);
         levels_.Fill();
@@ -491,6 +535,16 @@ private:
             win::ShowMessageBox(this, error, "Fehler beim Kopieren",
                                 win::MB_OK | win::MB_ICONEXCLAMATION);
     }
+    // The parameter's slider: the range of the gradation type, the value.
+    void FillParameterSlider(bool enabled) {
+        fillingParameter_ = true;
+        const bool midtone = work_.gradType == kGradMidtone;
+        parameterSlider_->SetRange(midtone ? 0.001 : 0.1, midtone ? 0.999 : 10.0, 30);
+        parameterValue_ = work_.gradParam;
+        parameterSlider_->Refresh();
+        parameterSlider_->EnableWindow(enabled);
+        fillingParameter_ = false;
+    }
     // The parameter edit's value; false (with a message) when it is not a
     // number in the type's range.
     bool TakeParameter() {
@@ -501,6 +555,12 @@ private:
             return false;
         bool changed = value != work_.gradParam;
         work_.gradParam = value;
+        if (changed) {
+            fillingParameter_ = true;
+            parameterValue_ = value;
+            parameterSlider_->Refresh();
+            fillingParameter_ = false;
+        }
         // The other number edits are taken with it.
         int mode = kPreviewNothing;
         if (!TakeFormatEdits(*this, work_, changed) || !TakeCalibEdits(*this, view_, work_, mode))
@@ -572,6 +632,19 @@ private:
         Preview();
     }
     int MovePoint(int i, double u, double v, bool dropNeighbour, bool drag) {
+        if (i == -2) {
+            keptCurve_ = GetCurvePoints(work_);
+            curveKept_ = true;
+            return -1;
+        }
+        if (i == -3) {
+            if (curveKept_) {
+                SetCurvePoints(work_, keptCurve_);
+                Preview();
+            }
+            curveKept_ = false;
+            return -1;
+        }
         CurvePoints p = GetCurvePoints(work_);
         const int j = MoveCurvePoint(p, i, u, v, dropNeighbour && !drag, drag);
         SetCurvePoints(work_, p);
@@ -700,6 +773,19 @@ private:
         if (!TakeParameter()) return;
         Apply();
     }
+    // Escape: a mouse action of the histogram ends first; otherwise cancel.
+    void CmEscapeKey() {
+        if (histogram_ && histogram_->CancelMouseAction()) return;
+        Send(win::WM_COMMAND,
+             win::MAKEWPARAM(static_cast<uint32_t>(win::IDCANCEL), win::BN_CLICKED), 0);
+    }
+    // Alt+O: the values taken and the dialog closed as with OK.
+    void CmApplyClose() {
+        levels_.TakeFocusedField();
+        if (!TakeParameter()) return;
+        Apply();
+        Destroy(win::IDOK);
+    }
     void CmRestore() {
         CopyImageSettings(work_, view_.OwnSettings());
         Fill();
@@ -727,6 +813,11 @@ private:
     ImageSettings& work_;
     HistoWidget* histogram_ = nullptr;
     LevelSliders levels_;
+    dHSlider* parameterSlider_ = nullptr;
+    double parameterValue_ = 1;
+    bool fillingParameter_ = false;
+    CurvePoints keptCurve_;
+    bool curveKept_ = false;
     int pending_ = kPreviewNothing;
     bool reread_ = false;
     bool matrixFromReader_ = false; // at the next reread
@@ -735,6 +826,8 @@ private:
 VQ_DEFINE_RESPONSE_TABLE(
     HistoDialog, win::Dialog, win::OnCommand<&HistoDialog::CmOkButton>(win::IDOK),
     win::OnCommand<&HistoDialog::CmApply>(kApplyButton),
+    win::OnCommand<&HistoDialog::CmEscapeKey>(kEscapeKey),
+    win::OnCommand<&HistoDialog::CmApplyClose>(kApplyCloseKey),
     win::OnCommand<&HistoDialog::CmRestore>(kRestoreButton),
     win::OnCommand<&HistoDialog::CmNeutral>(kNeutralButton),
     win::OnCommand<&HistoDialog::CmPreviewBox>(kPreviewBox),

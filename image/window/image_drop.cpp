@@ -4,7 +4,10 @@
 #include "datafiles/dropped_files.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bad_pixel_commands.h"
 #include "image/window/image_file_open.h"
+#include "image/window/master_frame.h"
+#include "image/window/master_load.h"
 #include "image/window/window_settings.h"
 #include "platform/base/drop_handle.h"
 #include "platform/qt/keys.h"
@@ -24,9 +27,18 @@
 namespace {
 
 constexpr int kDropSeveralDialog = 19260, kDropOneDialog = 19261;
-constexpr int kFirstChoice = 19262, kLastChoice = 19265;
+constexpr int kFirstChoice = 19262, kLastChoice = 19269;
 constexpr int kOverwriteBox = 19270, kSettingsBox = 19271;
-enum DropChoice : int { kLightFrames = 1, kAddLightFrames, kDarks, kFlats };
+enum DropChoice : int {
+    kLightFrames = 1,
+    kAddLightFrames,
+    kDarks,
+    kFlats,
+    kMasterDarkFile,
+    kMasterBiasFile,
+    kMasterFlatFile,
+    kBadPixelMapFile
+};
 
 // The options of the drop dialog, kept while the program runs: bit 0 open the
 // format settings after the first image, bit 1 replace the list without saving.
@@ -46,6 +58,8 @@ protected:
     void SetupWindow() override {
         HDialog::SetupWindow();
         if (!title_.empty()) SetWindowText(title_);
+        // A master choice of the one-file dialog is not among those for several.
+        if (!GetDlgItem(kFirstChoice + g_dropChoice - 1)) g_dropChoice = kLightFrames;
         CheckDlgButton(kFirstChoice + g_dropChoice - 1, 1);
         for (int bit = 0; bit < 2; ++bit) {
             const int box = bit == 0 ? kSettingsBox : kOverwriteBox;
@@ -228,8 +242,17 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             for (uint32_t i = 0; i < inFolder.Count(); ++i)
                 files.push_back(inFolder.Name(i));
         }
-        if ((choice == kLightFrames || choice == kAddLightFrames) &&
-            !AskAboutProjectFiles(frame_, files)) {
+        if (choice >= kMasterDarkFile && choice <= kMasterFlatFile) {
+            // One file becomes the master itself; the temperature comes from its name.
+            LoadMasterFromFile(*this,
+                               choice == kMasterDarkFile   ? kMasterDark
+                               : choice == kMasterBiasFile ? kMasterBias
+                                                           : kMasterFlat,
+                               files[0]);
+        } else if (choice == kBadPixelMapFile) {
+            LoadBadPixelMapFile(*this, files[0]);
+        } else if ((choice == kLightFrames || choice == kAddLightFrames) &&
+                   !AskAboutProjectFiles(frame_, files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
             ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);

@@ -1,8 +1,16 @@
 // The mouse in an image window: coordinates and pixel values in the status bar,
 // the pixel information, drags that define sections with their rubber band, and
 // the tools that serve the next click or drag.
+#include "core/arrays/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
 #include "image/window/anti_blooming.h"
+#include "image/window/compute_image.h"
+#include "image/window/geometry/region_list.h"
+#include "image/window/master_frame.h"
+#include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/window_settings.h"
@@ -12,6 +20,7 @@
 #include "platform/base/clipboard.h"
 #include "platform/qt/qtext.h"
 #include "plotwin/pointer_report.h"
+#include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QCursor>
@@ -23,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -63,6 +73,69 @@ const char* ToolHint(int32_t tool, char* buffer, size_t size) {
         return nullptr;
     }
 }
+
+// The edges of a frame (client rectangle, inclusive) near a point: 1 the left
+// edge, 5 the right one when it is nearer; 2 the top edge, 10 the bottom one when
+// it is nearer; each within 3 pixels, along the edge widened by the tolerance.
+int32_t EdgeHitBits(const QRect& r, int32_t x, int32_t y, int32_t tolerance) {
+    int32_t bits = 0;
+    const int32_t left = r.left(), right = r.right() + 1;
+    const int32_t top = r.top() - 1, bottom = r.bottom();
+    if (y >= top - tolerance && y <= bottom + tolerance) {
+        const int32_t dl = std::abs(x - left), dr = std::abs(x - right);
+        if (dl <= 3 || dr <= 3) bits |= dr < dl ? 5 : 1;
+    }
+    if (x >= left - tolerance && x <= right + tolerance) {
+        const int32_t dt = std::abs(y - top), db = std::abs(y - bottom);
+        if (dt <= 3 || db <= 3) bits |= db < dt ? 10 : 2;
+    }
+    return bits;
+}
+
+// "Ausschnitt wählen:": the three sections as buttons, and the box that clears
+// the chosen one instead.
+constexpr int kSectionChoiceDialog = 19275;
+constexpr int kFirstSectionButton = 19276, kLastSectionButton = 19278;
+constexpr int kClearSectionBox = 19279;
+// The dialog's result for the first section; Cancel ends with IDCANCEL.
+constexpr int kChoiceResult = 100;
+
+class SectionChoiceDialog : public HDialog {
+public:
+    explicit SectionChoiceDialog(win::Window* parent)
+        : HDialog(parent, HDialogDef{7674, kSectionChoiceDialog, nullptr, nullptr}) {}
+    bool clear = false;
+    VQ_DECLARE_RESPONSE_TABLE(SectionChoiceDialog);
+
+private:
+    void CmSection(win::UINT id) {
+        clear = IsDlgButtonChecked(kClearSectionBox) != 0;
+        Destroy(kChoiceResult + int(id) - kFirstSectionButton);
+    }
+};
+
+VQ_DEFINE_RESPONSE_TABLE(SectionChoiceDialog, HDialog,
+                         win::OnCommandRange<&SectionChoiceDialog::CmSection>(kFirstSectionButton,
+                                                                              kLastSectionButton))
+
+} // namespace
+
+// What the pixel information needs of the masters, prepared once and kept while
+// the masters and their settings stay: the dark in use and the flat's factor
+// table. The masters themselves are only pointed at.
+struct PixelCalibrationProbe {
+    const void* darkData = nullptr;
+    const void* flatData = nullptr;
+    uint16_t procFlags = 0;
+    uint32_t flatCutoff = 0;
+    double temperature = 0;
+    const Arry* dark = nullptr; // the dark subtracted (derived or master), null for none
+    bool rawDark = false;
+    const Arry* flat = nullptr;
+    std::vector<float> flatTable;
+};
+
+namespace {
 
 int32_t PointX(win::LPARAM p) {
     return win::GET_X_LPARAM(p);
@@ -271,11 +344,12 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
             text += piece;
         }
     }
+    // A site of a Bayer mosaic holds one colour, in its place of the three.
+    const int32_t colour = raw && words[0] == words[1] && words[1] == words[2]
+                               ? BayerColourOf(FormatWord(), ax, ay)
+                               : -1;
     if (raw && !(display && shown[0] == uint32_t(words[0] >> 8) &&
                  shown[1] == uint32_t(words[1] >> 8) && shown[2] == uint32_t(words[2] >> 8))) {
-        // A site of a Bayer mosaic holds one colour, in its place of the three.
-        const int32_t colour =
-            words[0] == words[1] && words[1] == words[2] ? BayerColourOf(FormatWord(), ax, ay) : -1;
         static constexpr const char* kSite[3] = {
             "\r\n Raw: 0x%x, -- , --", "\r\n Raw:  -- , 0x%x, --", "\r\n Raw:  -- , -- , 0x%x"};
         if (colour >= 0)
@@ -285,6 +359,9 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
                           words[2]);
         text += piece;
     }
+    // An image read as it is, without calibration, has no master lines.
+    if (!(LoadedOnDisplay() && (formatOverride_ & 0x11) == 1))
+        AppendCalibrationInfo(text, ax, ay, raw ? words : nullptr, colour);
     if (dragging) {
         const int32_t w = std::abs(endX_ - startX_), h = std::abs(endY_ - startY_);
         std::snprintf(piece, sizeof piece, "\r\n Bereich: %d x %d, / %d", w, h,
@@ -298,6 +375,7 @@ win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
     startX_ = endX_ = PointX(point);
     startY_ = endY_ = PointY(point);
     follow_ = 3;
+    hitIndex_ = 0;
     dragging_ = true;
     if (!toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
     ReportMouse(66, startX_, startY_, uint32_t(keys));
@@ -321,6 +399,26 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     if (dragging_ && left) {
+        if (hitIndex_ == 0) {
+            // The first move of a drag: one that starts on the edge of a frame
+            // moves that edge; the band starts at the frame, its other edges stay.
+            hitIndex_ = -1;
+            int32_t edges = 0;
+            const int32_t hit = toolCursor_ ? -1 : HitFrameEdge(startX_, startY_, &edges);
+            if (hit >= 0) {
+                const QRect r = FrameRect(hit);
+                const int32_t left = r.left(), right = r.right() + 1;
+                const int32_t top = r.top() - 1, bottom = r.bottom();
+                follow_ = 0;
+                startX_ = (edges & 5) == 5 ? left : right;
+                endX_ = startX_ == left ? right : left;
+                startY_ = (edges & 10) == 10 ? top : bottom;
+                endY_ = startY_ == top ? bottom : top;
+                if (edges & 1) follow_ |= 2;
+                if (edges & 2) follow_ |= 1;
+                hitIndex_ = hit + 1;
+            }
+        }
         if (follow_ & 2) endX_ = px;
         if (follow_ & 1) endY_ = py;
         bandShown_ = true;
@@ -328,6 +426,21 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     } else if (!dragging_) {
         startX_ = endX_ = px;
         startY_ = endY_ = py;
+        if (!toolCursor_ && Widget()) {
+            // The cursor shows which edges a drag here would move.
+            int32_t edges = 0;
+            HitFrameEdge(px, py, &edges);
+            const bool h = edges & 1, v = edges & 2;
+            const bool falling = (edges & 15) == 3 || (edges & 15) == 15; // left-top, right-bottom
+            if (h && v)
+                Widget()->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+            else if (h)
+                Widget()->setCursor(Qt::SizeHorCursor);
+            else if (v)
+                Widget()->setCursor(Qt::SizeVerCursor);
+            else
+                Widget()->unsetCursor();
+        }
     }
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
@@ -412,8 +525,12 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     ImageRect rect;
     DragToImageRect(rect);
     if (tool == kToolRegionList) {
-        // The tool stays: every further rectangle joins the list too.
-        if (drag) AddRegion(rect);
+        // The tool stays: every further rectangle joins the list too; a Ctrl-click
+        // on a frame's edge removes it.
+        if (drag)
+            AddRegion(rect);
+        else if (ctrlClick)
+            DeleteFrameAt(endX_, endY_);
         DrawRubberBand();
         return 0;
     }
@@ -467,7 +584,10 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     if (ctrlClick) {
-        if (tool >= 0) ClearSection(tool);
+        if (tool >= 0)
+            ClearSection(tool);
+        else
+            DeleteFrameAt(endX_, endY_);
         DrawRubberBand();
         return 0;
     }
@@ -475,25 +595,38 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         DrawRubberBand();
         return 0;
     }
+    const int32_t hit = hitIndex_;
+    hitIndex_ = 0;
+    follow_ = 3;
+    if (hit >= 101) {
+        // The region whose edge was dragged takes the new rectangle.
+        RegionList::SetRect(regions_, hit - 101, rect);
+        MarkModified();
+        DrawRubberBand();
+        return 0;
+    }
     // The section the drag defines.
     int32_t index = tool;
-    const int32_t active = ActiveSectionIndex();
-    if (index < 0) {
-        if (shift)
-            index = 2;
-        else if (ctrl)
-            index = 1;
-        else if (active == 0 || active == 1)
-            index = active;
-        else
-            index = 2;
-    }
+    bool clear = false;
+    if (hit >= 1 && hit <= 3)
+        index = hit - 1;
+    else if (index < 0)
+        index = DragSection(rect, ctrl, shift, clear);
     ImageRect* section = UserSection(index);
-    if (!section) return 0;
+    if (!section) {
+        DrawRubberBand();
+        return 0;
+    }
+    if (clear) {
+        ClearSection(index);
+        MarkModified();
+        DrawRubberBand();
+        return 0;
+    }
     const bool wasActive = activeSection_ == section;
     *section = rect;
     markedRect_ = rect;
-    if (wasActive || index == 2) {
+    if (wasActive || (index == 2 && hit < 1)) {
         activeSection_ = section;
         Redraw(true);
     } else {
@@ -554,4 +687,154 @@ void BitmapView::SendReport(const double* report) {
     if (same) return;
     ValueBlockCopy copy;
     ForwardValueBlock(this, report, copy, true);
+}
+
+QRect BitmapView::FrameRect(int32_t hit) const {
+    if (hit >= 0 && hit <= 2) {
+        const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(hit);
+        return r ? ImageRectToScreen(*r) : QRect();
+    }
+    ImageRect r;
+    if (hit >= 100 && RegionList::GetRect(regions_, hit - 100, r)) return ImageRectToScreen(r);
+    return {};
+}
+
+int32_t BitmapView::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
+    uint32_t w = 0, h = 0;
+    if (!dib_ || !SourceSize(w, h)) return -1;
+    const auto hitAt = [&](int32_t hit) {
+        const QRect r = FrameRect(hit);
+        const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
+        if (bits && edges) *edges = bits;
+        return bits != 0;
+    };
+    if (!(viewFlags_ & kViewSectionOutlinesHidden))
+        for (int32_t i = 0; i < 3; ++i) {
+            // The active section is the whole display: its frame is not shown.
+            const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(i);
+            if (r && r != activeSection_ && SectionRestricts(r) && hitAt(i)) return i;
+        }
+    if (!(viewFlags_ & kViewRegionOutlinesHidden))
+        for (int32_t n = 0; n < RegionList::Count(regions_); ++n) {
+            ImageRect r;
+            if (RegionList::GetRect(regions_, n, r) && RectRestrictsImage(w, h, &r) &&
+                hitAt(100 + n))
+                return 100 + n;
+        }
+    return -1;
+}
+
+bool BitmapView::DeleteFrameAt(int32_t px, int32_t py) {
+    const int32_t hit = HitFrameEdge(px, py);
+    if (hit < 0) return false;
+    if (hit <= 2)
+        ClearSection(hit);
+    else
+        RegionList::Remove(regions_, hit - 100);
+    MarkModified();
+    if (IsCreated()) Invalidate();
+    return true;
+}
+
+int32_t BitmapView::DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear) {
+    clear = false;
+    if (shift) return 2;
+    if (ctrl) return 1;
+    const int32_t active = ActiveSectionIndex();
+    if (active == 0 || active == 1) return active;
+    if (!IsImageListActive()) return 2;
+    // With the list on, the first section serves the alignment; a long rectangle
+    // can only be meant for the view.
+    const uint32_t longest = std::max(rect.x.count, rect.y.count);
+    if (longest > 1536) return 2;
+    if (!SectionRestricts(UserSection(0)) && longest <= 1024) return 0;
+    SectionChoiceDialog dialog(frame_ ? static_cast<win::Window*>(frame_) : this);
+    const int choice = dialog.Execute() - kChoiceResult;
+    if (choice < 0 || choice > 2) return -1;
+    clear = dialog.clear;
+    return choice;
+}
+
+void BitmapView::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
+                                       const uint16_t raw[4], int32_t bayerColour) {
+    const MasterFrame& dark = *GetMaster(kMasterDark);
+    const MasterFrame& flat = *GetMaster(kMasterFlat);
+    const uint16_t proc = settings_->procFlags;
+    const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
+    const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);
+    if (!useDark && !useFlat) {
+        calibrationProbe_.reset();
+        return;
+    }
+    // The probe is made again only when a master, its switches or the frame's
+    // temperature (which the derived dark follows) changed.
+    auto& p = calibrationProbe_;
+    const void* darkData = useDark ? dark.image.FirstPtr() : nullptr;
+    const void* flatData = useFlat ? flat.image.FirstPtr() : nullptr;
+    const uint32_t cutoff = uint32_t(settings_->flatCutoff) * 256;
+    if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
+        p->flatCutoff != cutoff || p->temperature != FrameTemperature()) {
+        p = std::make_shared<PixelCalibrationProbe>();
+        p->darkData = darkData;
+        p->flatData = flatData;
+        p->procFlags = proc;
+        p->flatCutoff = cutoff;
+        p->temperature = FrameTemperature();
+        if (useDark) {
+            p->rawDark = RawDarkInUse(*this);
+            p->dark = EffectiveDark(*this);
+        }
+        if (useFlat) {
+            p->flat = &flat.image;
+            p->flatTable.resize(kFlatTableSize);
+            BuildFlatTable(flat.image, cutoff, p->flatTable.data());
+        }
+    }
+    const auto inside = [ax, ay](const Arry* a) {
+        return a && a->NumDims() == 2 && ax >= 0 && ay >= 0 && ax < a->DimSize(0) &&
+               ay < a->DimSize(1);
+    };
+    char piece[128];
+    float factor[3] = {1.0f, 1.0f, 1.0f};
+    uint16_t d[3] = {};
+    if (inside(p->flat) && !p->flatTable.empty()) {
+        const dRGB16 f = *PixelAt(*p->flat, ax, ay);
+        factor[0] = p->flatTable[f.r];
+        factor[1] = p->flatTable[f.g];
+        factor[2] = p->flatTable[f.b];
+        std::snprintf(piece, sizeof piece, "\r\n Flat: %.3f", factor[0]);
+        text += piece;
+        if (factor[1] != factor[0] || factor[2] != factor[0]) {
+            std::snprintf(piece, sizeof piece, ", %.3f, %.3f", factor[1], factor[2]);
+            text += piece;
+        }
+    }
+    if (inside(p->dark)) {
+        const dRGB16 v = *PixelAt(*p->dark, ax, ay);
+        d[0] = v.r;
+        d[1] = v.g;
+        d[2] = v.b;
+        std::snprintf(piece, sizeof piece,
+                      p->rawDark && IsRawMarked() ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x", d[0]);
+        text += piece;
+        if (d[1] != d[0] || d[2] != d[0]) {
+            std::snprintf(piece, sizeof piece, ", 0x%x, 0x%x", d[1], d[2]);
+            text += piece;
+        }
+    }
+    if (!raw) return;
+    uint32_t cal[3];
+    for (int c = 0; c < 3; ++c) {
+        const int32_t diff = std::max(0, int32_t(raw[c]) - int32_t(d[c]));
+        cal[c] = uint32_t(std::min(65535.0f, float(diff) * factor[c]));
+    }
+    static constexpr const char* kSite[3] = {"0x%x, -- , --", " -- , 0x%x, --", " -- , -- , 0x%x"};
+    if (bayerColour >= 0) {
+        text += "\r\n cal.Raw: ";
+        std::snprintf(piece, sizeof piece, kSite[bayerColour], cal[bayerColour]);
+    } else {
+        std::snprintf(piece, sizeof piece, "\r\n cal.Raw: 0x%x, 0x%x, 0x%x", cal[0], cal[1],
+                      cal[2]);
+    }
+    text += piece;
 }

@@ -113,19 +113,7 @@ namespace {
 // bias the sensor temperature of the file name is recorded (switched off).
 bool LoadMaster(BitmapView& view, int32_t kind) {
     const std::string path = ChooseMasterFile(view, kind);
-    if (path.empty() || !ReadMasterFile(view, kind, path, false)) return false;
-    OfferBadPixelFill(view, kind);
-    // A bias serves the dark's scaling: it is checked against the dark it meets.
-    if (kind != kMasterFlat && !view.GetMaster(kMasterDark)->IsEmpty() &&
-        !view.GetMaster(kMasterBias)->IsEmpty())
-        EnsureBiasLoaded(view);
-    double celsius = 0;
-    if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
-        int16_t& code = kind == kMasterDark ? view.Settings().darkTemp : view.Settings().biasTemp;
-        code = TemperatureToCode(celsius, false);
-    }
-    view.MarkModified();
-    return true;
+    return !path.empty() && LoadMasterFromFile(view, kind, path);
 }
 
 // Dark or flat correction on or off; without a master it is loaded first.
@@ -147,6 +135,22 @@ void ToggleMasterUse(BitmapView& view, int32_t kind) {
 }
 
 } // namespace
+
+bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path) {
+    if (!ReadMasterFile(view, kind, path, false)) return false;
+    OfferBadPixelFill(view, kind);
+    // A bias serves the dark's scaling: it is checked against the dark it meets.
+    if (kind != kMasterFlat && !view.GetMaster(kMasterDark)->IsEmpty() &&
+        !view.GetMaster(kMasterBias)->IsEmpty())
+        EnsureBiasLoaded(view);
+    double celsius = 0;
+    if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
+        int16_t& code = kind == kMasterDark ? view.Settings().darkTemp : view.Settings().biasTemp;
+        code = TemperatureToCode(celsius, false);
+    }
+    view.MarkModified();
+    return true;
+}
 
 void RemoveMaster(BitmapView& view, int32_t kind) {
     MasterFrame& master = *view.GetMaster(kind);

@@ -29,6 +29,12 @@ bool MasterLoadCommand(BitmapView& view, int32_t id);
 // Enables (and checks) one of the commands above; false for other ids.
 bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce);
 
+// Reads an image file as the master of a kind (dark, flat or bias) as "Master-Dark
+// laden..." and its neighbours do once the file is chosen: the bad-pixel fill is
+// offered, a bias is checked against the dark, and the temperature of the file
+// name is recorded for a dark or bias. False when the file could not be read.
+bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path);
+
 // Removes the master of a kind and switches its use off; the bad-pixel data
 // take their crop away first (nothing when that change is refused) and the
 // image is read again without them.

@@ -15,11 +15,13 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_file.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/dset_commands.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 #include "uikit/controls/index_list.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace win;
 
@@ -45,15 +48,16 @@ constexpr const char* kWrongObjectType =
     "Objekte dieses Typs können nicht in Datensätze geladen werden!";
 constexpr const char* kBadObjectIndex = "Ungültiger Objektindex!";
 constexpr const char* kImageTitle = "Bitmap-Grafik importieren (*.bmp, *.png, *.jpg, *.tif, *.avi)";
-// The choices of the image import's target format; an image window to open the
-// file in is not offered here.
+// The choices of the image import's target format, the last one opening the file
+// in an image window instead.
 constexpr const char* kImageFormats = "24-Bit RGB (8 Bit pro Farbkanal)|48-Bit RGB (16 Bit pro "
                                       "Farbkanal)|Graustufen aus gewichtetem Mittel (8 Bit + "
                                       "Nachkommastellen)|Graustufen aus Mittelwert (8 Bit + "
-                                      "Nachkommastellen)";
+                                      "Nachkommastellen)|In einem Bildbearbeitungsfenster öffnen";
 constexpr const char* kImageFormatsOneChannel =
     "24-Bit RGB (8 Bit pro Farbkanal)|48-Bit RGB (16 Bit pro Farbkanal)|Graustufen aus "
-    "Mittelwert (8 Bit + Nachkommastellen)";
+    "Mittelwert (8 Bit + Nachkommastellen)|In einem Bildbearbeitungsfenster öffnen";
+constexpr int32_t kOpenInImageWindow = -1;
 // The save modes of the image export's save index.
 constexpr uint32_t kImageSaveModes[4] = {6, 1, 7, 5};
 
@@ -420,6 +424,8 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     if (ownReader) {
         // A file of several images: the user picks one.
         int32_t frame = 1;
+        std::vector<int32_t> keyFrames;
+        if (kind == kKindAvi) CountAviFrames(name, &keyFrames);
         if (const int32_t frames = CountImageFileFrames(name, kind); frames < -1) {
             IntInputDialog ask(
                 &client_, "Bild aus Datei laden:", "Welches Bild der Datei soll geladen werden?",
@@ -428,6 +434,19 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
                 target.index = -2;
                 return "";
             }
+        } else if (keyFrames.size() > 1) {
+            // A video: one of its key frames, which decode without their neighbours.
+            int32_t key = 1;
+            IntInputDialog ask(&client_, "Bild aus Video laden:",
+                               "Welcher (Key-)Frame des Videos soll geladen werden?", &key, 1,
+                               int32_t(keyFrames.size()), 0);
+            if (ask.RunModal() != IDOK) {
+                target.index = -2;
+                return "";
+            }
+            frame = keyFrames[size_t(key - 1)] + 1;
+        } else if (keyFrames.size() == 1) {
+            frame = keyFrames[0] + 1;
         }
         if (!reader.Load(name, frame - 1, true, kind) ||
             (reader.Kind() != kSourceSamples && !reader.ReadArray(pixels))) {
@@ -451,8 +470,9 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     }
     int32_t mode = flags & 3;
     if (flags & 8) {
-        const int32_t modes[4] = {kImageColour8, kImageColour16,
-                                  oneChannel ? kImageGreyMean : kImageGreyWeighted, kImageGreyMean};
+        const int32_t modes[5] = {
+            kImageColour8, kImageColour16, oneChannel ? kImageGreyMean : kImageGreyWeighted,
+            oneChannel ? kOpenInImageWindow : kImageGreyMean, kOpenInImageWindow};
         const std::string items = oneChannel ? kImageFormatsOneChannel : kImageFormats;
         IndexList chosen;
         StringListGenerator generator(items.c_str(), '|', grey ? (oneChannel ? 2 : 3) : 0);
@@ -463,7 +483,15 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
             target.index = -2;
             return "";
         }
-        mode = modes[std::clamp(chosen.At(0), 0, 3)];
+        mode = modes[std::clamp(chosen.At(0), 0, 4)];
+        if (mode == kOpenInImageWindow) {
+            // The file itself goes to a new image window; no data set is made.
+            reader.Close();
+            if (StartupFileHandlers& handlers = FileLinkHandlers(); handlers.image)
+                handlers.image(client_, name, nullptr);
+            ++target.count;
+            return nullptr;
+        }
     }
     Arry x, y, z;
     try {

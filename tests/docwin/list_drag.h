@@ -9,18 +9,20 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-inline void DragListEntry(DListBox& list, int row, QPoint global) {
+inline void DragListEntry(DListBox& list, int row, QPoint global,
+                          Qt::KeyboardModifiers keys = Qt::NoModifier) {
     QWidget* port = list.List()->viewport();
     const QPoint start = list.List()->visualItemRect(list.List()->item(row)).center();
-    auto send = [port](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    auto send = [port](QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+                       Qt::KeyboardModifiers held) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(at), QPointF(port->mapToGlobal(at)), button, buttons,
-                      Qt::NoModifier);
+        QMouseEvent e(type, QPointF(at), QPointF(port->mapToGlobal(at)), button, buttons, held);
         QApplication::sendEvent(port, &e);
     };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    send(QEvent::MouseMove, start + QPoint(6, 0), Qt::LeftButton);
-    send(QEvent::MouseMove, port->mapFromGlobal(global), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, port->mapFromGlobal(global), Qt::NoButton);
+    // The keys are pressed once the drag is under way and held at the drop.
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::NoModifier);
+    send(QEvent::MouseMove, start + QPoint(6, 0), Qt::LeftButton, Qt::NoModifier);
+    send(QEvent::MouseMove, port->mapFromGlobal(global), Qt::LeftButton, keys);
+    send(QEvent::MouseButtonRelease, port->mapFromGlobal(global), Qt::NoButton, keys);
     QApplication::processEvents();
 }

@@ -15,6 +15,7 @@
 #include "platform/qt/file_dialog.h"
 #include "shell/client/client_request.h"
 #include "shell/client/dset_files.h"
+#include "shell/client/startup_files.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
@@ -326,7 +327,7 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
     });
     EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_EQ(caption, "Zielformat für Bild-Import:");
-    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(rows, 5);
     // The weighted grey of pure green: its factor on the 16-bit word.
     EXPECT_NEAR(client->At(0)->Z.Array2DElement(1, 1), 0.002292879184406859 * 255 * 256, 1e-9);
 
@@ -349,7 +350,7 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
         ChooseRow(w, 2);
     });
     EXPECT_EQ(Code(1017, 1, reinterpret_cast<intptr_t>(grey.c_str()), 0), 1) << BoxTexts();
-    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(rows, 4);
     EXPECT_NEAR(client->At(1)->Z.Array2DElement(1, 0), 60, 1e-6);
 }
 
@@ -377,7 +378,7 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
     });
     EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_EQ(caption, "Zielformat für Bild-Import:");
-    EXPECT_EQ(rows, 3) << "a grey frame offers no weighted grey";
+    EXPECT_EQ(rows, 4) << "a grey frame offers no weighted grey";
     const Arry& z = client->At(0)->Z;
     ASSERT_EQ(z.NumDims(), 2);
     ASSERT_EQ(z.DimSize(0), 3);
@@ -391,7 +392,7 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
     EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_NEAR(client->At(0)->Z.Array2DElement(1, 0), 1001 * 3 * 0.001302083333, 1e-9);
 
-    // A video opens with its first frame.
+    // A video of several key frames asks which one; the first is kept here.
     if (std::system("command -v ffmpeg >/dev/null 2>&1") == 0) {
         const std::string avi = folder.File("film.avi");
         ASSERT_EQ(std::system(("ffmpeg -loglevel quiet -y -f lavfi -i color=c=red:s=6x4:d=0.2 "
@@ -399,8 +400,14 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
                                avi)
                                   .c_str()),
                   0);
-        driver.OnNextModal([](win::Window& w) { ChooseRow(w, 1); });
+        std::string question;
+        driver.OnNextModal([&](win::Window& w) {
+            question = w.GetWindowText();
+            driver.OnNextModal([](win::Window& f) { ChooseRow(f, 1); });
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
         EXPECT_EQ(client->ImportFileInto(kImportModeAuto, avi.c_str(), 0), 1) << BoxTexts();
+        EXPECT_EQ(question, "Bild aus Video laden:");
         const Arry& frame = client->At(0)->Z;
         ASSERT_EQ(frame.NumDims(), 2);
         EXPECT_EQ(frame.DimSize(0), 6);
@@ -415,6 +422,24 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
     EXPECT_EQ(client->ImportFileInto(kImportModeAuto, bad.c_str(), 0), 0);
     EXPECT_NE(BoxTexts().find("Die FITS-Datei konnte nicht geöffnet werden!"), std::string::npos)
         << BoxTexts();
+}
+
+// The import dialog's last choice opens the file in an image window instead of
+// a data set: no set is made or changed.
+TEST_F(DsetObjectsTest, AnImageFileCanBeOpenedInAnImageWindowInstead) {
+    const std::string file = folder.File("foto.png");
+    ASSERT_TRUE(Picture().save(QString::fromStdString(file), "PNG"));
+    StartupFileHandlers& handlers = FileLinkHandlers();
+    const auto kept = handlers.image;
+    static std::vector<std::string> opened;
+    opened.clear();
+    handlers.image = [](Velquo&, const char* path, const win::POINT*) { opened.push_back(path); };
+    const int32_t sets = client->Count();
+    driver.OnNextModal([&](win::Window& w) { ChooseRow(w, 4); });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    handlers.image = kept;
+    EXPECT_EQ(opened, std::vector<std::string>{file});
+    EXPECT_EQ(client->Count(), sets) << "no set is made";
 }
 
 // The file-information dialog's load request: an array record goes into a new

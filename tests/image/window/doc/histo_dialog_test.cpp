@@ -230,6 +230,79 @@ TEST_F(HistoDialogTest, OkKeepsTheSettingsAndADoubleClickResetsTheRange) {
     EXPECT_EQ(WrongForSettings(), 0);
 }
 
+// The gradation parameter's slider moves the parameter and its field, previewed
+// at once; Alt+O closes the dialog keeping what was set.
+TEST_F(HistoDialogTest, TheParameterSliderMovesTheGammaAndAltOCloses) {
+    bool opened = false;
+    driver.OnNextModal([&](win::Window& dialog) {
+        opened = true;
+        ChooseGamma(dialog, "1.5");
+        QWidget* slider = dialog.ChildWithId(18543)->Widget();
+        ASSERT_TRUE(slider->isEnabled());
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        Settle();
+        const double moved = view->Settings().gradParam;
+        EXPECT_GT(moved, 1.5);
+        EXPECT_LE(moved, 10.0);
+        EXPECT_DOUBLE_EQ(std::stod(dialog.ChildWithId(18544)->GetWindowText()), moved);
+        EXPECT_EQ(WrongForSettings(), 0);
+        QTest::keyClick(slider, Qt::Key_O, Qt::AltModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    });
+    PressCtrlE();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(view->OwnSettings().gradType, kGradGamma);
+    EXPECT_GT(view->OwnSettings().gradParam, 1.5);
+    EXPECT_EQ(&view->Settings(), &view->OwnSettings());
+}
+
+// Escape while a point of the curve is dragged puts the curve back as it was
+// and leaves the dialog open; the next Escape cancels it.
+TEST_F(HistoDialogTest, EscapeDuringAPointDragPutsTheCurveBack) {
+    bool stillOpen = false;
+    driver.OnNextModal([&](win::Window& dialog) {
+        driver.OnNextModal([&](win::Window& ask) {
+            win::TestDriver::TypeText(ask, IDC_INPUT_EDIT, "3");
+            win::TestDriver::Click(ask, IDC_INPUT_OPTION); // Y = X
+            win::TestDriver::Click(ask, win::IDOK);
+        });
+        win::TestDriver::Focus(dialog, 18542);
+        QWidget* combo = dialog.ChildWithId(18542)->Widget();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        Settle();
+        ASSERT_EQ(view->Settings().gradType, kGradCurve);
+        QWidget* histogram = Histogram(dialog);
+        const int w = histogram->width() - 1, h = histogram->height() - 1;
+        const auto at = [&](double u, double v) {
+            return QPoint(int(u * w + 0.5), int((1 - v) * h + 0.5));
+        };
+        QTest::mousePress(histogram, Qt::LeftButton, Qt::NoModifier, at(0.5005, 0.5005));
+        QTest::mouseMove(histogram, at(0.5, 0.8));
+        Settle();
+        const auto y = [&] {
+            return reinterpret_cast<const double*>(view->Settings().curve.Y.Data())[1];
+        };
+        EXPECT_NEAR(y(), 0.8, 0.02);
+        QWidget* ok = dialog.ChildWithId(1)->Widget();
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Escape);
+        Settle();
+        EXPECT_NEAR(y(), 0.5, 0.01);
+        stillOpen = dialog.Widget() && dialog.Widget()->isVisible();
+        QTest::mouseRelease(histogram, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.8));
+        Settle();
+        EXPECT_NEAR(y(), 0.5, 0.01) << "the release after Escape moves nothing";
+        QTest::keyClick(ok, Qt::Key_Escape);
+        Settle();
+    });
+    PressCtrlE();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(view->OwnSettings().gradType, kGradLinear) << "cancelled";
+}
+
 // A parameter outside the type's range is refused with a message and changes nothing.
 TEST_F(HistoDialogTest, AParameterOutOfRangeIsRefused) {
     driver.OnNextModal([&](win::Window& dialog) {

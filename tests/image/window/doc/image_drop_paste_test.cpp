@@ -15,8 +15,10 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/keys.h"
+#include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -96,7 +98,7 @@ protected:
         QMimeData mime;
         QList<QUrl> urls;
         for (const std::string& p : paths)
-            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+            urls.push_back(QUrl::fromLocalFile(win::ToQString(p)));
         mime.setUrls(urls);
         ASSERT_TRUE(mime.hasFormat(QStringLiteral("text/uri-list")));
         QWidget* w = view.Widget();
@@ -280,6 +282,45 @@ TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
     EXPECT_FALSE(view.GetMaster(kMasterDark)->IsEmpty());
 }
 
+// One file dropped and chosen as a master: the file itself becomes the dark,
+// bias or flat (the dark's temperature from its name), or the bad-pixel map;
+// the picture on display stays as it was.
+TEST_F(ImageDropPasteTest, OneDroppedFileIsLoadedAsTheMasterChosen) {
+    const std::string light = WritePicture("light.fits", 16, 12, 5000);
+    BitmapView& view = NewWindow();
+    Drop(view, {light}, Qt::NoModifier, kLightFrames);
+    ASSERT_EQ(RedAt(view, 0, 0), 5000);
+    struct Case {
+        int choice;
+        const char* name;
+        int32_t kind;
+        uint16_t seed;
+    };
+    const std::vector<Case> cases = {
+        {19266, "dark_-12°C.fits", kMasterDark, 100},
+        {19267, "bias.fits", kMasterBias, 200},
+        {19268, "flat.fits", kMasterFlat, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WritePicture(c.name, 16, 12, c.seed);
+        Drop(view, {path}, Qt::NoModifier, c.choice);
+        EXPECT_EQ(dialogTitle, "Bild laden:");
+        const MasterFrame& master = *view.GetMaster(c.kind);
+        ASSERT_FALSE(master.IsEmpty());
+        EXPECT_EQ(PixelAt(master.image, 0, 0)->r, c.seed);
+        EXPECT_STREQ(master.path.Text(), path.c_str());
+        EXPECT_EQ(RedAt(view, 0, 0), 5000) << "the picture stays";
+    }
+    EXPECT_EQ(view.Settings().darkTemp, -16768) << "-trunc((-12 + 274) * 64)";
+
+    const std::string bad = (folder / "bad.txt").string();
+    std::ofstream(bad) << "height 12\n3, 4\n";
+    Drop(view, {bad}, Qt::NoModifier, 19269);
+    EXPECT_FALSE(view.GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_EQ(RedAt(view, 0, 0), 5000) << "the picture stays";
+}
+
 TEST_F(ImageDropPasteTest, CopyAllInOneWindowPastesTheDocumentIntoAnother) {
     const std::string a = WritePicture("a.fits", 48, 20, 300);
     BitmapView& first = NewWindow();
@@ -383,6 +424,19 @@ TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
               "Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
     EXPECT_EQ(view.LinkedDataSet(), 2);
     EXPECT_EQ(Grab(view), shown);
+
+    // With Shift the set becomes the master dark; the picture stays linked.
+    driver.ClearBoxes();
+    DragListEntry(*list, 2, onImage, Qt::ShiftModifier);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.image.DimSize(0), 24);
+    EXPECT_EQ(dark.image.DimSize(1), 16);
+    EXPECT_EQ(std::string(dark.name.Text()).rfind("Master-Dark aus Datensatz ", 0), 0u)
+        << dark.name.Text();
+    EXPECT_EQ(view.LinkedDataSet(), 2);
     client->SetManagerDialogs(nullptr);
 }
 
