@@ -193,6 +193,15 @@ function(velquo_use_pch target kind)
   endif()
   velquo_pch_owner(${owner} ${kind} ${qt})
   target_precompile_headers(${target} REUSE_FROM ${owner})
+  # A source with compile options of its own (other mathematics settings) could
+  # not load the shared header: it reads the headers as text.
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    if(options)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
 endfunction()
 
 # Schedules velquo_use_pch for when every directory has been read.
