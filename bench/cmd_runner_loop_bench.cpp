@@ -1,10 +1,12 @@
 // A WHILE loop of a million passes with three statements, run as a person runs
 // it: typed into the command window (or read from a command file) and run by the
-// window's statement runner. The counter "ratio_python" sets the best time
-// against the same loop as a Python function (Debian's python3, timed in the same
-// run); "ratio_cache" against the statement cache alone (the interpreter's part
-// of the work). EscapeStopsTheLoop measures how long a running loop goes on after
-// an Escape key event reaches the window's queue (goal: well under 100 ms).
+// window's statement runner. Every iteration runs the loop through the runner,
+// through the statement cache alone (the interpreter's part of the work) and as
+// a Python function (Debian's python3, one timed call in a fresh interpreter);
+// the counter "ratio_python" sets the runner's median time against Python's
+// median, "ratio_cache" against the cache's. EscapeStopsTheLoop measures how
+// long a running loop goes on after an Escape key event reaches the window's
+// queue (goal: well under 100 ms).
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/cmd_symbols.h"
 #include "docwin/cmd_frame.h"
@@ -26,38 +28,33 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kPasses = 1'000'000;
 const char kLoop[] = "WHILE(I < 1000000) {\n    S = S + I; I = I + 1\n}\n";
 
-// The best of seven runs of the loop as a Python function, in milliseconds; NaN
-// without Debian's python3.
+// One call of the loop as a Python function, in milliseconds; NaN without
+// Debian's python3.
 double PythonLoopMs() {
-    static const double ms = [] {
-        FILE* pipe = ::popen("/usr/bin/python3 -c '\n"
-                             "import time\n"
-                             "def loop():\n"
-                             "    i = 0\n"
-                             "    s = 0\n"
-                             "    while i < 1000000:\n"
-                             "        s = s + i\n"
-                             "        i = i + 1\n"
-                             "    return s\n"
-                             "best = 1e9\n"
-                             "for _ in range(7):\n"
-                             "    t = time.perf_counter(); loop()\n"
-                             "    best = min(best, time.perf_counter() - t)\n"
-                             "print(best * 1e3)' 2>/dev/null",
-                             "r");
-        if (!pipe) return std::numeric_limits<double>::quiet_NaN();
-        double value = std::numeric_limits<double>::quiet_NaN();
-        if (std::fscanf(pipe, "%lf", &value) != 1) value = std::numeric_limits<double>::quiet_NaN();
-        ::pclose(pipe);
-        return value;
-    }();
-    return ms;
+    FILE* pipe = ::popen("/usr/bin/python3 -c '\n"
+                         "import time\n"
+                         "def loop():\n"
+                         "    i = 0\n"
+                         "    s = 0\n"
+                         "    while i < 1000000:\n"
+                         "        s = s + i\n"
+                         "        i = i + 1\n"
+                         "    return s\n"
+                         "t = time.perf_counter(); loop()\n"
+                         "print((time.perf_counter() - t) * 1e3)' 2>/dev/null",
+                         "r");
+    if (!pipe) return std::numeric_limits<double>::quiet_NaN();
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (std::fscanf(pipe, "%lf", &value) != 1) value = std::numeric_limits<double>::quiet_NaN();
+    ::pclose(pipe);
+    return value;
 }
 
 double Variable(const char* name) {
@@ -98,33 +95,35 @@ void WhileLoopThroughRunner(benchmark::State& state) {
     CmdFrame window(nullptr, "Befehlseingabe");
     window.Create();
     window.Widget()->show();
-    double best = std::numeric_limits<double>::infinity();
-    double bestCache = std::numeric_limits<double>::infinity();
+    std::vector<double> runner;
+    std::vector<double> cache;
+    std::vector<double> python;
     for (auto _ : state) {
         state.PauseTiming();
-        bestCache = std::min(bestCache, CacheLoopSeconds());
+        cache.push_back(CacheLoopSeconds());
+        python.push_back(PythonLoopMs() / 1e3);
         ExecuteCommandText("VAR I = 0, S = 0", nullptr, nullptr, nullptr, false);
         window.ClearWindow();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         window.Runner().RunText(kLoop, true);
-        best = std::min(best, bench::Seconds(t0, std::chrono::steady_clock::now()));
+        runner.push_back(bench::Seconds(t0, std::chrono::steady_clock::now()));
         if (Variable("S") != double(kPasses) * (kPasses - 1) / 2) {
             state.SkipWithError("wrong sum");
             break;
         }
     }
-    const double python = PythonLoopMs();
-    state.counters["ms_best"] = best * 1e3;
-    state.counters["ms_cache"] = bestCache * 1e3;
-    state.counters["ms_python"] = python;
-    state.counters["ratio_python"] = best * 1e3 / python;
-    state.counters["ratio_cache"] = best / bestCache;
+    const double median = bench::Median(runner);
+    state.counters["ms_median"] = median * 1e3;
+    state.counters["ms_cache"] = bench::Median(cache) * 1e3;
+    state.counters["ms_python"] = bench::Median(python) * 1e3;
+    state.counters["ratio_python"] = median / bench::Median(python);
+    state.counters["ratio_cache"] = median / bench::Median(cache);
     window.Destroy();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ClearCommandVariables(3);
 }
-BENCHMARK(WhileLoopThroughRunner)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WhileLoopThroughRunner)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // An endless loop; after 200 ms another thread puts an Escape key event into the
 // window's queue, as the window system would, and the question "Programmausführung

@@ -35,6 +35,7 @@ function(velquo_library name)
   endif()
   add_library(${name} STATIC ${sources})
   velquo_target_options(${name})
+  velquo_defer_pch(${name} lib)
 endfunction()
 
 # velquo_test(<name> LIBS <libs...> [QT] [SOURCES <extra...>]): one test
@@ -53,6 +54,7 @@ function(velquo_test name)
   add_executable(${name} ${sources})
   velquo_target_options(${name})
   target_compile_options(${name} PRIVATE -Og)
+  velquo_defer_pch(${name} test)
   if(VELQUO_SANITIZE)
     # Tests compare fields of byte-packed records through gtest's references,
     # which the alignment check reports; the libraries keep the check.
@@ -89,4 +91,124 @@ function(velquo_resources target folder function)
     DEPENDS ${texts} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
     COMMENT "Embedding the resources of ${folder}")
   target_sources(${target} PRIVATE ${output})
+endfunction()
+
+# Precompiled headers: the standard library, Qt and the test framework are read
+# by nearly every source, so each can be compiled once into a header that the
+# libraries and tests load instead of parsing the text again. Four shared
+# headers (libraries or tests, with or without Qt) serve every target whose
+# compile flags match theirs; the choice is made once all links are known.
+# Off by default: with GCC 12 and debug information the headers are 70-210 MB,
+# and on a machine short of memory and cores loading them per source cost about
+# what parsing saved; scripts/build sets ccache up so that it caches sources
+# built with them.
+option(VELQUO_PRECOMPILED_HEADERS "Precompile the standard, Qt and test headers" OFF)
+set(VELQUO_PCH_STD
+  <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits> <memory>
+  <optional> <string> <string_view> <utility> <vector>)
+set(VELQUO_PCH_QT <QApplication> <QImage> <QKeyEvent> <QMouseEvent> <QPainter> <QString> <QWidget>)
+set(VELQUO_PCH_TEST <gtest/gtest.h>)
+
+# Whether a target reads Qt's headers: it links a Qt module, directly or through
+# the libraries it links.
+function(velquo_links_qt target result)
+  set(pending ${target})
+  set(seen "")
+  set(found FALSE)
+  while(pending AND NOT found)
+    list(POP_FRONT pending item)
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6::")
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(type ${item} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${item} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      # Links can be generator expressions ($<LINK_ONLY:x>); the target inside counts.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(TARGET ${link})
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# The owner of one shared precompiled header: a target of one empty source with
+# the flags of the targets that reuse it.
+function(velquo_pch_owner owner kind qt)
+  if(TARGET ${owner})
+    return()
+  endif()
+  # A test's header is made as for an executable (position-independent as one
+  # where Qt asks for it), a library's as for a library.
+  if(kind STREQUAL "test")
+    set(source ${PROJECT_BINARY_DIR}/velquo_pch_main.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+    add_executable(${owner} ${source})
+  else()
+    set(source ${PROJECT_BINARY_DIR}/velquo_pch_empty.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header is made beside this source.\n")
+    add_library(${owner} OBJECT ${source})
+  endif()
+  velquo_target_options(${owner})
+  set(headers ${VELQUO_PCH_STD})
+  if(qt)
+    target_link_libraries(${owner} PRIVATE Qt6::Widgets Qt6::PrintSupport)
+    list(APPEND headers ${VELQUO_PCH_QT})
+  endif()
+  if(kind STREQUAL "test")
+    target_compile_options(${owner} PRIVATE -Og)
+    if(VELQUO_SANITIZE)
+      target_compile_options(${owner} PRIVATE -fno-sanitize=alignment)
+    endif()
+    target_link_libraries(${owner} PRIVATE GTest::gtest)
+    list(APPEND headers ${VELQUO_PCH_TEST})
+  endif()
+  target_precompile_headers(${owner} PRIVATE ${headers})
+endfunction()
+
+# Gives a library (kind lib) or a test executable (kind test) the shared
+# precompiled header that fits it.
+function(velquo_use_pch target kind)
+  velquo_links_qt(${target} qt)
+  if(qt)
+    set(owner velquo_pch_${kind}_qt)
+  else()
+    set(owner velquo_pch_${kind})
+  endif()
+  velquo_pch_owner(${owner} ${kind} ${qt})
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  # A source with compile options of its own (other mathematics settings) could
+  # not load the shared header: it reads the headers as text.
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    if(options)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# Schedules velquo_use_pch for when every directory has been read.
+function(velquo_defer_pch target kind)
+  if(VELQUO_PRECOMPILED_HEADERS)
+    # The names go in now: a deferred call's arguments are read when it runs.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL velquo_use_pch [[${target}]] [[${kind}]])")
+  endif()
 endfunction()

@@ -328,6 +328,12 @@ CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* te
     return &e;
 }
 
+const CmdNumberProgram* CmdStatementCache::KeptProgram(int64_t offset, const char* text) {
+    if (offset > reached || !text) return nullptr;
+    const Entry* entry = Find(offset, text, true);
+    return entry && !entry->program.Empty() ? &entry->program : nullptr;
+}
+
 // What the statement's light first part found and did, for the rest.
 struct CmdStatementCache::Pending {
     int64_t offset;

@@ -147,6 +147,15 @@ template <typename Step> inline bool Operand(const Step& s, double& value) {
     return r ? 1.0 : 0.0;
 }
 
+bool CmdNumberProgram::Ready() const {
+    if (count == 0) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (steps[i].op == kPushVariable &&
+            CmdSymbolTable::At(steps[i].variable).value.type != kCmdNumRef)
+            return false;
+    return !target || CmdSymbolTable::At(target).value.type == kCmdNumRef;
+}
+
 bool CmdNumberProgram::Run(double& condition, int32_t& requestType) const {
     double result;
     if (simple) {

@@ -22,6 +22,12 @@ public:
     // A condition statement leaves its value in `condition` and its request type
     // in `requestType` (the caller sends it); an assignment stores its number.
     bool Run(double& condition, int32_t& requestType) const;
+    // Whether Run would run now: every variable it reads or writes holds a plain
+    // number. Programs only store numbers into numbers, so a row of them that is
+    // ready stays ready while nothing else runs between them.
+    bool Ready() const;
+    // 0 for an assignment, else the request type of its condition.
+    int32_t RequestType() const { return target ? 0 : request; }
 
 private:
     enum Op : uint8_t { kPushNumber, kPushVariable, kAdd, kSub, kMul, kDiv, kNegate, kCompare };

@@ -574,6 +574,8 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
                 block_.Executing()) {
                 const int32_t restart = block_.restartPos;
                 Advance();
+                if (!echo && lineSource && lineSource == current_.get() && cut.keeper == lineSource)
+                    RunKeptPasses(*lineSource, restart, cut, size_t(&piece - cut.pieces.data()));
                 loopBack(restart);
                 break;
             }
@@ -624,6 +626,77 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
     if (echoed) host_->NewLine();
     busy_ = false;
     return result;
+}
+
+void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last,
+                              size_t closing) {
+    // Messages due (or a wait) go first, through the ordinary path.
+    if (host_->PumpDue()) return;
+    // The loop's lines from its WHILE statement to this closing brace, all kept:
+    // the WHILE condition, one opening brace, then assignments only.
+    auto found = source.lines.find(restart);
+    if (found == source.lines.end()) return;
+    const CmdLine* line = found->second.get();
+    int32_t start = restart;
+    const CmdNumberProgram* condition = nullptr;
+    bool opened = false;
+    keptBody_.clear();
+    for (;;) {
+        // Blank lines go by; a source's end, a dot line or an over-long line does not.
+        if (line->keeper != &source || (line->empty() && (line->eof || line->fail)) ||
+            (!line->empty() && line->text[0] == '.') || int32_t(line->text.size()) >= kLineBuffer)
+            return;
+        const bool isLast = line == &last;
+        const size_t count = isLast ? closing + 1 : line->pieces.size();
+        if (count > line->pieces.size()) return;
+        for (size_t i = 0; i < count; ++i) {
+            const CmdLine::Piece& piece = line->pieces[i];
+            const bool closes = isLast && i == closing;
+            if (piece.terminator == '}' ? !closes : piece.terminator == '{' ? opened : closes)
+                return;
+            if (!piece.statement.empty()) {
+                const CmdNumberProgram* program = source.statements.KeptProgram(
+                    start + int64_t(piece.pos), piece.statement.c_str());
+                if (!program) return;
+                if (!condition) {
+                    if (program->RequestType() != kReqWhile) return;
+                    condition = program;
+                } else {
+                    if (!opened || program->RequestType() != 0) return;
+                    keptBody_.push_back(program);
+                }
+            }
+            if (piece.terminator == '{') {
+                if (!condition) return;
+                opened = true;
+            }
+        }
+        if (isLast) break;
+        const int32_t next = line->next;
+        if (line->following) {
+            line = line->following;
+        } else {
+            found = source.lines.find(next);
+            if (found == source.lines.end()) return;
+            line = found->second.get();
+        }
+        start = next;
+    }
+    if (!condition || !opened || !condition->Ready()) return;
+    for (const CmdNumberProgram* program : keptBody_)
+        if (!program->Ready()) return;
+    // Each pass leaves the block records as the jump back found them; the pass
+    // whose condition fails is left to the ordinary path, which evaluates the
+    // condition again (a number condition only reads) and closes the loop.
+    double value = 0;
+    int32_t request = 0;
+    for (;;) {
+        condition->Run(value, request);
+        if (value == 0) return;
+        for (const CmdNumberProgram* program : keptBody_)
+            program->Run(value, request);
+        if (host_->PumpDue()) return;
+    }
 }
 
 void CmdRunner::ClearRecord(CmdBlock& record) {

@@ -241,6 +241,12 @@ private:
     // another pass follows.
     bool NextLoopPass(CmdBlock& record);
     void OutputDotLine(const std::string& line);
+    // At the closing brace of a WHILE loop that goes on: runs further passes of a
+    // loop whose condition and body are all kept number programs as one block,
+    // without cutting, looking up or bookkeeping anything per statement, until
+    // the condition fails or messages are due. Returns with the runner in the
+    // state of the loop's jump back, so the ordinary run goes on from there.
+    void RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last, size_t closing);
 
     CmdRunnerHost* host_;
     DataSetAccess* access_;
@@ -256,4 +262,6 @@ private:
     bool stop_ = false;
     bool busy_ = false;
     int32_t lastResult_ = 0;
+    // The body programs of the loop RunKeptPasses runs (kept for their room).
+    std::vector<const CmdNumberProgram*> keptBody_;
 };

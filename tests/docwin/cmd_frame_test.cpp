@@ -35,6 +35,45 @@ TEST_F(CmdFrameTest, SelectedBlockWithLoopRuns) {
     EXPECT_NE(Text().find("}\r\n012\r\n>"), std::string::npos) << Text();
 }
 
+// Loops of number statements run as one block once they come round again; what
+// they leave must be what running them statement by statement leaves, at the
+// loop's end and for the statements after it too.
+TEST_F(CmdFrameTest, NumberLoopsLeaveTheirValues) {
+    struct Case {
+        const char* script;
+        const char* name;
+        double value;
+    };
+    const Case cases[] = {
+        {"VAR I, S\nI=0\nS=0\nWHILE(I < 100000) {\n  S = S + I // the sum\n\n  I = I + 1\n}", "S",
+         4999950000.0},
+        {"VAR I\nI=0\nWHILE(I < 70000) { I = I + 1 }", "I", 70000},
+        {"VAR I\nI=1\nWHILE(I < 70000)\n{\nI = I * 3 - I\n}", "I", 131072},
+        {"VAR I, J, S\nI=0\nS=0\nWHILE(I < 300) {\nJ=0\nWHILE(J < 300) {\nS = S + J\nJ = J + "
+         "1\n}\nI = I + 1\n}",
+         "S", 13455000},
+        {"VAR I\nI=0\nWHILE(I < 70000) {\nI = I + 1\n} I = I * 2", "I", 140000},
+        {"VAR I, HITS\nI=0\nHITS=0\nWHILE(I < 70000) {\nI = I + 1\n}\nIF(I == 70000) {\nHITS = "
+         "5\n}",
+         "HITS", 5},
+        {"VAR I, HITS\nI=0\nHITS=0\nWHILE(I < 70000) {\nI = I + 1\nIF(I == 60000) {\nHITS = "
+         "I\n}\n}",
+         "HITS", 60000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ClearCommandVariables(3);
+        window->ClearWindow();
+        Type(c.script);
+        window->Edit()->SelectAll();
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Text().find("erwartet"), std::string::npos) << Text();
+        const CmdSections& s = CmdSymbolTable::Sections();
+        EXPECT_EQ(CmdSymbolTable::At(CmdSymbolTable::Find(c.name, s.uis, s.uie)).value.number,
+                  c.value);
+    }
+}
+
 TEST_F(CmdFrameTest, ErrorOfTypedLineIsShown) {
     Type("IF(1)");
     Key(Qt::Key_Return);
