@@ -241,6 +241,10 @@ private:
     // another pass follows.
     bool NextLoopPass(CmdBlock& record);
     void OutputDotLine(const std::string& line);
+    // The echo of a statement and the answers it gives: an answer starts on a
+    // line of its own below the echo, and the next echo below the answer.
+    void AppendEcho(const char* text);
+    void AppendAnswer(const char* text);
 
     CmdRunnerHost* host_;
     DataSetAccess* access_;
@@ -256,4 +260,7 @@ private:
     bool stop_ = false;
     bool busy_ = false;
     int32_t lastResult_ = 0;
+    // The line of the output ends in an echo, or in an answer below an echo.
+    bool echoOpen_ = false;
+    bool answerOpen_ = false;
 };
