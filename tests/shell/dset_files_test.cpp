@@ -175,6 +175,117 @@ TEST_F(DsetFilesTest, TheMenuImportAsksForTheTargetDataSet) {
     MakeSets(2);
     Store(client->At(1)->Y, {9});
     client->Files().importData.SetOverrideName(file.c_str());
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        TestDriver::Click(w, win::IDOK);
+    });
+    client->CmImportAsyst();
+    EXPECT_EQ(caption, "Datensatzauswahl");
+    // Data set 2 holds data: a new one is inserted in its place.
+    ASSERT_EQ(client->Count(), 3) << BoxTexts();
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{3, 4}));
+    EXPECT_EQ(Values(client->At(2)->Y), (std::vector<double>{9}));
+    EXPECT_EQ(client->At(1)->Source(), file);
+}
+
+TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
+    const std::string file = folder.File("signale.txt");
+    WriteText(file, "Zeit;Signal1;Signal2\n0;1;5\n1;2;6\n2;3;7\n");
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    remembered.layout = kTextColumns;
+    remembered.xIndex = 1;
+    remembered.yIndex = 2;
+    remembered.ordinateSets = 2;
+    remembered.flags |= kTextSilent;
+    const int32_t created = client->ImportFileInto(kImportModeAuto, file.c_str(), 0);
+    remembered = saved;
+    ASSERT_EQ(created, 2) << BoxTexts();
+    EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Signal1 vs. Zeit", 0), 0u)
+        << client->At(0)->Name();
+    EXPECT_EQ(std::string(client->At(1)->Name()).rfind("Signal2 vs. Zeit", 0), 0u)
+        << client->At(1)->Name();
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{5, 6, 7}));
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(client->At(1)->X.Data(), client->At(0)->X.Data()) << "the abscissa is shared";
+}
+
+TEST_F(DsetFilesTest, AFileOfNoKnownKindShowsTheBinaryFormatDialog) {
+    const std::string file = folder.File("roh.bin");
+    std::string bytes(64, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 1);
+    WriteText(file, bytes);
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::Click(w, win::IDCANCEL);
+    });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 0);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << "a cancelled dialog is no error: " << BoxTexts();
+    EXPECT_FALSE(client->At(0)->HoldsArrays());
+}
+
+TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord) {
+    const std::string file = folder.File("drei.xdf");
+    WriteXdf(file, {{"eins", {1}}, {"zwei", {2, 2}}, {"drei", {3, 3, 3}}});
+    MakeSets(2);
+    const struct {
+        int32_t record;
+        const char* name;
+    } cases[] = {{-1, "drei"}, {2, "zwei"}, {1, "eins"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(client->Files().ReqOpenDataSet(1, file.c_str(), c.record), 1) << BoxTexts();
+        EXPECT_STREQ(client->At(1)->Name(), c.name) << c.record;
+        EXPECT_EQ(client->Count(), 2) << "data set 2 is overwritten, none inserted";
+    }
+    // Without a name the set's source is read again.
+    client->Files().dataFileData.SetName("", kSetNameEmptyToo);
+    EXPECT_EQ(client->Files().ReqOpenDataSet(1, nullptr, 3), 1);
+    EXPECT_STREQ(client->At(1)->Name(), "drei");
+    EXPECT_EQ(client->Files().ReqOpenDataSet(5, file.c_str(), 1), 0) << "no such data set";
+}
+
+// Several text files in one go: the text-format dialog offers "Ok für alle" and,
+// chosen for the first file, is not shown for the second; a single file is
+// offered no such button.
+TEST_F(DsetFilesTest, OkForAllReadsTheFurtherTextFilesWithoutTheDialog) {
+    const std::string a = folder.File("a.txt");
+    const std::string b = folder.File("b.txt");
+    WriteText(a, "1 10\n2 20\n");
+    WriteText(b, "1 30\n2 40\n");
+    bool offered = false;
+    driver.OnNextModal([&](win::Window& w) {
+        offered = D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)->IsWindowEnabled();
+        TestDriver::Click(w, IDC_TEXT_OK_FOR_ALL);
+    });
+    EXPECT_EQ(client->Files().ImportFiles({a, b}, 0), 2) << BoxTexts();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    ASSERT_EQ(client->Count(), 2);
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{30, 40}));
+    EXPECT_EQ(client->At(1)->Source(), b);
+
+    driver.OnNextModal([&](win::Window& w) {
+        offered = D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)->IsWindowEnabled();
+        TestDriver::Click(w, win::IDOK);
+    });
+    EXPECT_EQ(client->Files().ImportFiles({a}, 0), 1);
+    EXPECT_FALSE(offered);
+}
+
+// "Text-Datei importieren" of a file of decimal points with one line of decimal
+// commas: that line is told as unreadable and its values are missing, not
+// 17 and 5 for "17,5 3,2".
+TEST_F(DsetFilesTest, TheMenuTextImportTellsALineOfDecimalCommas) {
+    const std::string file = folder.File("komma.txt");
+    WriteText(file, "1.5 2.5\n2.5 3.5\n17,5 3,2\n4.5 5.5\n");
+    client->Files().importData.SetOverrideName(file.c_str());
     // The text format's dialog and the choice of the target set, both with OK.
     std::vector<std::string> captions;
     for (int i = 0; i < 2; ++i)
