@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +30,9 @@ bool IsBlank(int32_t c) {
 }
 bool IsSeparator(int32_t c) {
     return IsBlank(c) || c == ',' || c == ';';
+}
+bool IsDigit(int32_t c) {
+    return c >= '0' && c <= '9';
 }
 int32_t Lower(int32_t c) {
     return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
@@ -209,6 +213,7 @@ void AsciiFile::ClearFlags() {
     endOfData = 0;
     lastError = 0;
     valueWritten = 0;
+    commaAfterDigitEnd = -1;
 }
 
 const char* AsciiFile::OpenFile(const char* name, bool readWrite) {
@@ -328,9 +333,12 @@ int32_t AsciiFile::SkipSeparators() {
 }
 
 int32_t AsciiFile::NextToken() {
+    const int64_t joinAt = std::exchange(commaAfterDigitEnd, -1);
+    tokenJoined = false;
     const int32_t first = SkipSeparators();
     if (first == 0) return 0;
     tokenStart = Tell() - 1;
+    tokenJoined = tokenStart == joinAt && IsDigit(first);
     int32_t length = 0;
     token[length++] = static_cast<char>(first == decimalChar ? '.' : first);
     int32_t terminator = first;
@@ -348,6 +356,8 @@ int32_t AsciiFile::NextToken() {
             token[length++] = '.';
         } else if (IsSeparator(c)) {
             terminator = c;
+            if (c == ',' && IsDigit(static_cast<unsigned char>(token[length - 1])))
+                commaAfterDigitEnd = Tell();
             break;
         } else {
             token[length++] = static_cast<char>(c);
@@ -436,6 +446,8 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
     bool pending = false;
     int32_t terminator = 0;
     unreadableAt = -1;
+    joinedCommaAt = -1;
+    commaParted = false;
     auto finish = [&](int32_t result) {
         if (countOut) *countOut = count;
         return result;
@@ -443,7 +455,11 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
     for (;;) {
         if (ended) return finish(0);
         if (count >= max) {
-            if (SkipSeparators() != 0) {
+            const bool afterComma = commaAfterDigitEnd >= 0 && commaAfterDigitEnd == Tell();
+            if (const int32_t next = SkipSeparators(); next != 0) {
+                // The digits behind "17," belong to the last number read.
+                if (afterComma && IsDigit(next) && joinedCommaAt < 0 && count > 0)
+                    joinedCommaAt = count - 1;
                 SeekRel(-1);
                 return finish(1);
             }
@@ -455,6 +471,8 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
         }
         pending = false;
         ended = terminator == '\n';
+        if (terminator == ',') commaParted = true;
+        if (tokenJoined && joinedCommaAt < 0) joinedCommaAt = std::max(count - 1, 0);
 
         const char* end = token;
         const double number = StrToDoubleX(token, &end);

@@ -93,6 +93,14 @@ public:
     // is neither a number nor the missing-value text was passed over; -1 when
     // every token of it could be read.
     int32_t UnreadableAt() const { return unreadableAt; }
+    // The number of values read in the last ReadLineValues before a number that
+    // a lone comma joined to the next digits ("17,5" where the decimal character
+    // is '.'); -1 when there was none. In a file whose columns are parted by
+    // commas that is a separator; elsewhere it is a decimal comma, and the
+    // number was not read whole.
+    int32_t JoinedCommaAt() const { return joinedCommaAt; }
+    // Whether a comma ended a number in the last ReadLineValues.
+    bool CommaParted() const { return commaParted; }
     uint32_t ReadValueRow(Arry& array, int32_t n, uint32_t flags, const char** error);
     int32_t ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns,
                         const char** error);
@@ -144,6 +152,12 @@ private:
     uint32_t byteCount = 0;
     int64_t tokenStart = 0;
     int32_t unreadableAt = -1;
+    int32_t joinedCommaAt = -1;
+    bool commaParted = false;
+    // Where the last token ended when a comma right behind a digit ended it
+    // (-1 otherwise), and whether the token just read began there with a digit.
+    int64_t commaAfterDigitEnd = -1;
+    bool tokenJoined = false;
 };
 
 // A keyword table ends with an entry whose text is null.

@@ -56,13 +56,20 @@ void WarnRows(TextImportNotices* notices, const char* format, int32_t rows) {
 struct UnreadableLines {
     int32_t count = 0;
     int32_t first = 0;
+    // Whether commas part the columns, as the table's first row shows (-1 before
+    // it): then "1,5" is two values; else it is a number with a decimal comma,
+    // which the file's decimal point cannot read whole.
+    int32_t commaColumns = -1;
 
     // How many values of the line just read stand in their columns (the rest
-    // are missing); a line short of `needed` values or with a token passed over
-    // is counted.
+    // are missing); a line short of `needed` values, with a token passed over or
+    // with a decimal comma is counted.
     int32_t Readable(const AsciiFile& file, int32_t got, int32_t needed, int32_t line) {
         int32_t readable = got;
         if (file.UnreadableAt() >= 0) readable = std::min(readable, file.UnreadableAt());
+        if (commaColumns < 0) commaColumns = file.CommaParted() ? 1 : 0;
+        if (commaColumns == 0 && file.JoinedCommaAt() >= 0)
+            readable = std::min(readable, file.JoinedCommaAt());
         if (readable < needed) {
             if (count++ == 0) first = line;
         }

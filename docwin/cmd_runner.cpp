@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -353,6 +354,24 @@ void CmdRunner::OutputDotLine(const std::string& line) {
     host_->AppendOutput(out.c_str());
 }
 
+void CmdRunner::AppendEcho(const char* text) {
+    if (answerOpen_) host_->NewLine();
+    answerOpen_ = false;
+    host_->AppendOutput(text);
+    echoOpen_ = true;
+}
+
+void CmdRunner::AppendAnswer(const char* text) {
+    if (echoOpen_) {
+        host_->NewLine();
+        echoOpen_ = false;
+        answerOpen_ = true;
+    }
+    host_->AppendOutput(text);
+    const size_t length = std::strlen(text);
+    if (answerOpen_ && length > 0 && text[length - 1] == '\n') answerOpen_ = false;
+}
+
 int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
     if (access_) access_->ClearModified();
     const bool savedEcho = echo_;
@@ -500,7 +519,7 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
                     shown += statement;
                     if (terminator == ';') shown += ";";
                     if (terminator == '/') shown += line.substr(end);
-                    host_->AppendOutput(shown.c_str());
+                    AppendEcho(shown.c_str());
                     echoed = true;
                 }
                 host_->BeginStatement();
@@ -548,7 +567,7 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
 
         // A comment after statements of the line is echoed with them.
         if (statement.empty() && terminator == '/' && echoed && statementEcho && executing)
-            host_->AppendOutput(line.c_str() + start);
+            AppendEcho(line.c_str() + start);
 
         while (host_->WaitState() > 0) {
             host_->Pump();
@@ -562,7 +581,7 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
 
         if (terminator == '}' && !block_.ExpectsBody()) {
             if (statementEcho && block_.Executing()) {
-                host_->AppendOutput("}");
+                AppendEcho("}");
                 echoed = true;
             }
             if (!Pop()) {
@@ -612,7 +631,7 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
             stack_.push_back(block_);
             block_ = inner;
             if (statementEcho && outerExecuting) {
-                host_->AppendOutput("{");
+                AppendEcho("{");
                 echoed = true;
             }
         }
@@ -623,7 +642,8 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
         stop_ = true;
         host_->Restore();
     }
-    if (echoed) host_->NewLine();
+    if (echoOpen_ || answerOpen_) host_->NewLine();
+    echoOpen_ = answerOpen_ = false;
     busy_ = false;
     return result;
 }
@@ -831,7 +851,7 @@ void CmdRunner::HandleRequest(CmdRequest& request) {
         return;
     case kReqError:
         host_->Restore();
-        if (request.param1) host_->AppendOutput(reinterpret_cast<const char*>(request.param1));
+        if (request.param1) AppendAnswer(reinterpret_cast<const char*>(request.param1));
         request.result = 1;
         return;
     case kReqQuit:
@@ -843,7 +863,7 @@ void CmdRunner::HandleRequest(CmdRequest& request) {
         if (request.param1 >= 0) echo_ = request.param1 != 0;
         return;
     case kReqPrintText:
-        if (request.param1) host_->AppendOutput(reinterpret_cast<const char*>(request.param1));
+        if (request.param1) AppendAnswer(reinterpret_cast<const char*>(request.param1));
         request.result = 1;
         return;
     case kReqIf:

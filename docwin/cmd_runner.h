@@ -247,6 +247,10 @@ private:
     // the condition fails or messages are due. Returns with the runner in the
     // state of the loop's jump back, so the ordinary run goes on from there.
     void RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last, size_t closing);
+    // The echo of a statement and the answers it gives: an answer starts on a
+    // line of its own below the echo, and the next echo below the answer.
+    void AppendEcho(const char* text);
+    void AppendAnswer(const char* text);
 
     CmdRunnerHost* host_;
     DataSetAccess* access_;
@@ -264,4 +268,7 @@ private:
     int32_t lastResult_ = 0;
     // The body programs of the loop RunKeptPasses runs (kept for their room).
     std::vector<const CmdNumberProgram*> keptBody_;
+    // The line of the output ends in an echo, or in an answer below an echo.
+    bool echoOpen_ = false;
+    bool answerOpen_ = false;
 };

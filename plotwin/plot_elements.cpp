@@ -320,6 +320,9 @@ win::LRESULT PlotWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
     const int32_t under = DiagramAtPoint(ScreenToClient({record->x, record->y}), -1);
     Diagram* target = under >= 0 ? page.DiagramAt(under) : Current();
     Diagram* made = nullptr;
+    // The diagram whose axes are fitted to the drop: a new one, or one that
+    // had no curves.
+    Diagram* scaled = nullptr;
     const int32_t count = record->sets.Count();
     int32_t failed = 0;
     bool ended = false;
@@ -348,6 +351,7 @@ win::LRESULT PlotWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
             SelectDiagram(index, 1);
             target = made;
         }
+        if (!scaled && target->curveCount == 0) scaled = target;
         Curve* c = CurveOfHandedSet(*target, set, number, refer);
         if (!c) {
             ++failed;
@@ -360,8 +364,8 @@ win::LRESULT PlotWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
         ApplyHandedLayout(*this, *target, *c, set.layout);
         OnDiagramChanged(nullptr);
     }
-    if (made) {
-        if (const char* error = made->AutoScaleAll(true)) ErrorBox(this, error);
+    if (scaled) {
+        if (const char* error = scaled->AutoScaleAll(true)) ErrorBox(this, error);
         OnDiagramChanged(nullptr);
     }
     if (ended) return kDropRefused;

@@ -43,10 +43,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,6 +77,21 @@ void EndOnSigterm() {
         }
         QCoreApplication::exit(0);
     });
+}
+
+// Once the person closed the main window and agreed to the close query, the
+// process ends: the loops were told to end, and when a job or a wait of a
+// script still runs a loop of its own after a few seconds, the process ends
+// without it (the work was saved or given up in the close query).
+void EndEvenIfBusy() {
+    static bool armed = false;
+    if (armed) return;
+    armed = true;
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::fflush(nullptr);
+        ::_exit(0);
+    }).detach();
 }
 
 // A self-check for scripts and tests: with VELQUO_SELFCHECK=<png file> the
@@ -111,11 +129,26 @@ void ArmSelfCheck() {
     });
     dialogs->start(200);
     const QString file = QString::fromLocal8Bit(target);
-    QTimer::singleShot(3500, qApp, [file] {
+    static std::function<void()> check;
+    check = [file] {
         auto* frame = dynamic_cast<DecMDIFrame*>(win::App::Instance().GetMainWindow());
         if (!frame || !frame->MainWindow()) {
             std::printf("no main window\n");
             std::exit(3);
+        }
+        // A command file of the command line is looked at once it has run, so
+        // its windows show what its statements made of them; one that still
+        // runs after half a minute more is looked at as it stands.
+        static int waits = 0;
+        if (Velquo* client = frame->Client(); client && waits < 150) {
+            for (DMDIChild* w : client->DocumentWindows()) {
+                auto* cmd = dynamic_cast<CmdFrame*>(w);
+                if (cmd && cmd->Runner().Running()) {
+                    ++waits;
+                    QTimer::singleShot(200, qApp, [] { check(); });
+                    return;
+                }
+            }
         }
         QMainWindow* main = frame->MainWindow();
         std::printf("window: %s %dx%d\n", main->windowTitle().toUtf8().constData(), main->width(),
@@ -151,7 +184,8 @@ void ArmSelfCheck() {
         main->grab().save(file, "PNG");
         std::fflush(stdout);
         main->close();
-    });
+    };
+    QTimer::singleShot(3500, qApp, [] { check(); });
 }
 
 } // namespace
@@ -194,5 +228,6 @@ int main(int argc, char** argv) {
     // Private folders of offices of earlier runs that ended without removing them.
     OfficeProcess::RemoveStaleProfiles();
     EndOnSigterm();
+    VelquoApp::SetEndHook(EndEvenIfBusy);
     return VelquoApp::Run(argc, argv);
 }

@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kBadSetCount = "Ungültige Anzahl von Datensätzen!";
 constexpr const char* kBadTarget = "Der Zieldatensatz hat keine geeignete Form!";
 constexpr const char* kBadOption = "Ungültiger Optionsparameter!";
+constexpr const char* kNoCoordinateList =
+    "Der Datensatz hat nicht die Form einer 3D Koordinatenliste!";
 
 // Data-set request modes.
 enum : int32_t { kSetEnsure = 0, kSetRemove = 2, kSetMove = 3 };
@@ -222,9 +224,20 @@ CMD_HANDLER(BuiltinMAKEGRID) {
     if (args[1].OptDouble(0.0) == 0.0) {
         FailWithText(set->ListToGrid());
     } else {
+        // The points' surface is interpolated onto a grid: a grid keeps its
+        // nodes and gets its gaps filled, a coordinate list gets a grid sized to
+        // its points. The set changes only once the grid is complete.
+        const int32_t form = ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
+        FailIf(!(form & (kXyzGrid | kXyzPointList)), kNoCoordinateList);
         Triangulation triangulation;
         FailWithText(triangulation.Build(*set, 0.0, 0.0));
-        triangulation.InterpolateGrid(*set, 0);
+        d2DSet grid;
+        grid.CopyFrom(*set, 0);
+        triangulation.InterpolateGrid(grid, (form & kXyzGrid) ? 0 : 2);
+        set->X.Swap(grid.X);
+        set->Y.Swap(grid.Y);
+        set->Z.Swap(grid.Z);
+        set->noZ = 0;
     }
     NoteDataSetChanged(index);
     NoteSetFields(*set);

@@ -40,6 +40,7 @@
 #include <cctype>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 using namespace win;
 using namespace shell;
@@ -50,6 +51,7 @@ DecMDIFrame* g_frame = nullptr;
 bool g_helpMode = false;
 bool g_splashShown = false;
 std::function<bool(const QString&)> g_opener;
+std::function<void()> g_endHook;
 
 // The splash: held for its display time, then faded out in steps of 9 from 230;
 // at the end the client gets its start-up command.
@@ -265,7 +267,14 @@ bool VelquoApp::CanClose() {
 void VelquoApp::RequestClose() {
     if (!CanClose()) return;
     if (g_frame) g_frame->Destroy(0);
+    // Ends the main loop and every nested one (modal dialogs, message boxes);
+    // a loop started later returns at once.
     QCoreApplication::quit();
+    if (g_endHook) g_endHook();
+}
+
+void VelquoApp::SetEndHook(std::function<void()> hook) {
+    g_endHook = std::move(hook);
 }
 
 bool VelquoApp::HasCommand(int id) {

@@ -27,6 +27,10 @@ public:
     static bool CanClose();
     // The close box or "Beenden": the close query, then the end of the loop.
     static void RequestClose();
+    // Called once the close query agreed, after the loops were told to end; the
+    // program's entry uses it to make sure the process ends even when a job or
+    // a wait still runs a loop of its own.
+    static void SetEndHook(std::function<void()> hook);
     // The application's commands (help menu); true when handled.
     static bool Command(int id);
     // Whether Command answers the id.

@@ -180,22 +180,30 @@ bool AddDiagramRequest(PlotWindow& plot, ClientRequest& r) {
     return true;
 }
 
-bool AddCurveRequest(Velquo& client, Diagram& diagram, const CmdCurveSource* source) {
-    if (!source) return false;
-    if (source->index < 0) {
-        if (!source->x || !source->y) return false;
-        ArrayCopies copies(*source);
+Curve* AddSourceCurve(Velquo& client, Diagram& diagram, const CmdCurveSource& source) {
+    if (source.index < 0) {
+        if (!source.x || !source.y) return nullptr;
+        ArrayCopies copies(source);
         // The curve owns the copies (and deletes them when it cannot be made).
         return diagram.AddCurveFromArrays(copies.x.release(), copies.y.release(),
-                                          copies.z.release(), source->option, true,
-                                          true) != nullptr;
+                                          copies.z.release(), source.option, true, true);
     }
-    if (!source->set) return false;
-    const bool borrow = source->link != 0;
-    Curve* curve = diagram.AddCurveFromPointSet(*source->set, source->option, borrow, true);
-    if (!curve) return false;
-    if (const VelquoData* set = TieToDataSet(client, *curve, source->index, borrow))
+    if (!source.set) return nullptr;
+    const bool borrow = source.link != 0;
+    Curve* curve = diagram.AddCurveFromPointSet(*source.set, source.option, borrow, true);
+    if (!curve) return nullptr;
+    if (const VelquoData* set = TieToDataSet(client, *curve, source.index, borrow))
         StyleFromDataSet(*curve, *set, client.Palette(), diagram.diagramType);
+    return curve;
+}
+
+bool AddCurveRequest(Velquo& client, Diagram& diagram, const CmdCurveSource* source) {
+    if (!source) return false;
+    // The first curve of a diagram sets its axes, as a plot made from the menu
+    // has them: a new diagram's axes know nothing of the data yet.
+    const bool first = diagram.curveCount == 0;
+    if (!AddSourceCurve(client, diagram, *source)) return false;
+    if (first) diagram.AutoScaleAll(true);
     return true;
 }
 

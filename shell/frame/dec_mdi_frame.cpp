@@ -581,7 +581,9 @@ LRESULT DecMDIFrame::EvStatusText(WPARAM kind, LPARAM textParam) {
         break;
     case 2: {
         std::string line;
-        if (textParam) {
+        // An empty text ends the progress line as a missing one does, so the
+        // row of '#' goes when the work is over.
+        if (*text) {
             ++progressCounter_;
             line = std::string(text) + " " + std::string(std::size_t(progressCounter_ % 40), '#');
         } else {

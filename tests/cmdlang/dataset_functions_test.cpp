@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,65 @@ TEST_F(DataSetFunctionsTest, FieldsAndConversions) {
     EXPECT_EQ(Outcome("?Z(2)[1, 2]"), "12");
     EXPECT_EQ(Outcome("?MAKEGRID(1)"),
               "!Der Datensatz hat nicht die Form einer 3D Koordinatenliste!");
+}
+
+// MAKEGRID with a mode other than 0 turns scattered points into a grid: a
+// coordinate list of 400 points on a 20 x 20 raster, given in an order that is
+// not the raster's, becomes a grid that holds the plane z = x + 2 y at its nodes.
+TEST_F(DataSetFunctionsTest, MakeGridByInterpolationBuildsAGrid) {
+    constexpr int32_t n = 20;
+    for (int32_t c = 0; c < 3; ++c)
+        chain.Fill(0, c, n * n, 0.0);
+    double* x = reinterpret_cast<double*>(chain.Field(0, 0).FirstPtr());
+    double* y = reinterpret_cast<double*>(chain.Field(0, 1).FirstPtr());
+    double* z = reinterpret_cast<double*>(chain.Field(0, 2).FirstPtr());
+    for (int32_t k = 0; k < n * n; ++k) {
+        const int32_t p = (k * 7) % (n * n); // 7 and 400 are coprime: each point once
+        x[k] = p % n;
+        y[k] = 0.5 * (p / n);
+        z[k] = x[k] + 2.0 * y[k];
+    }
+    chain.Handle(0)->noZ = 0;
+    for (const char* call : {"?MAKEGRID(DS(1), 1)", "?DS(1).MAKEGRID(3)"}) {
+        SCOPED_TRACE(call);
+        chain.Access().ClearModified();
+        EXPECT_EQ(Outcome(call), "Datensatz 1");
+        EXPECT_TRUE(chain.Changed(0));
+        const Arry& gx = chain.Field(0, 0);
+        const Arry& gy = chain.Field(0, 1);
+        const Arry& gz = chain.Field(0, 2);
+        ASSERT_EQ(gz.NumDims(), 2);
+        ASSERT_EQ(gz.DimSize(0), gx.Count());
+        ASSERT_EQ(gz.DimSize(1), gy.Count());
+        ASSERT_GT(gx.Count(), 1);
+        ASSERT_GT(gy.Count(), 1);
+        EXPECT_EQ(gx.Value1D(0), 0.0);
+        EXPECT_EQ(gx.Value1D(gx.Count() - 1), 19.0);
+        EXPECT_EQ(gy.Value1D(0), 0.0);
+        EXPECT_EQ(gy.Value1D(gy.Count() - 1), 9.5);
+        // Every node lies in the points' hull, on the plane z = x + 2 y.
+        const double* zz = reinterpret_cast<const double*>(gz.Data());
+        for (int32_t i = 0; i < gx.Count(); ++i) {
+            for (int32_t j = 0; j < gy.Count(); ++j)
+                EXPECT_NEAR(zz[i * gy.Count() + j], gx.Value1D(i) + 2.0 * gy.Value1D(j), 1e-9)
+                    << i << ", " << j;
+        }
+    }
+    // A grid with a hole keeps its nodes and gets the hole filled.
+    MakeGrid(1);
+    reinterpret_cast<double*>(chain.Field(1, 2).FirstPtr())[4] = NAN;
+    EXPECT_EQ(Outcome("?MAKEGRID(2, 1)"), "Datensatz 2");
+    EXPECT_EQ(chain.Field(1, 0).Count(), 2);
+    EXPECT_EQ(chain.Field(1, 1).Count(), 3);
+    EXPECT_EQ(Outcome("?Z(2)[1, 1]"), "11");
+    // Points without z are no coordinate list: the call fails and the set stays.
+    chain.Fill(2, 0, 5, 0.0);
+    chain.Fill(2, 1, 5, 3.0);
+    chain.Handle(2)->noZ = 1;
+    EXPECT_EQ(Outcome("?MAKEGRID(3, 1)"),
+              "!Der Datensatz hat nicht die Form einer 3D Koordinatenliste!");
+    EXPECT_EQ(chain.Field(2, 0).Count(), 5);
+    EXPECT_EQ(chain.Field(2, 1).Count(), 5);
 }
 
 TEST_F(DataSetFunctionsTest, RasterizeAndTriangulate) {

@@ -193,6 +193,66 @@ TEST(TextFormatColumns, UnreadableValuesAreMissingAndTold) {
     EXPECT_TRUE(std::isnan(arrays[1].Value1D(1)));
 }
 
+// A number written with a decimal comma in a file of decimal points is not read
+// whole: its line is unreadable, its values missing, never 17 for "17,5". In a
+// file whose columns commas part, "17,5" is two values as before.
+TEST(TextFormatColumns, DecimalCommasInAPointFileAreUnreadable) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t k; // ordinate columns
+        std::vector<double> x, y;
+        const char* told;
+    };
+    const double nan = NAN;
+    const Case cases[] = {
+        {"blanks",
+         "1.5 2.5\n17,5 3,2\n3.5 4.5\n",
+         1,
+         {1.5, nan, 3.5},
+         {2.5, nan, 4.5},
+         "Zeile 2 konnte nicht ganz gelesen werden; ihre Werte fehlen."},
+        {"tabs, comma in Y only",
+         "1.5\t2.5\n17.5\t3,2\n",
+         1,
+         {1.5, 17.5},
+         {2.5, nan},
+         "Zeile 2 konnte nicht ganz gelesen werden; ihre Werte fehlen."},
+        {"one column",
+         "1.5\n17,5\n2.5\n",
+         0,
+         {1.5, nan, 2.5},
+         {},
+         "Zeile 2 konnte nicht ganz gelesen werden; ihre Werte fehlen."},
+        {"comma columns", "1.5,2.5\n17,5\n3.5,4.5\n", 1, {1.5, 17, 3.5}, {2.5, 5, 4.5}, ""},
+        {"comma and blank columns", "1.5, 2.5\n17,5\n", 1, {1.5, 17}, {2.5, 5}, ""},
+        {"semicolons", "1.5;2.5\n17.5;3.25\n", 1, {1.5, 17.5}, {2.5, 3.25}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsciiFile file;
+        OpenOn(file, c.text);
+        Arry arrays[2];
+        RecordedNotices notices;
+        ASSERT_EQ(
+            TextFormat::ReadColumnTable(file, 1, c.k ? 2 : 0, c.k, arrays, &notices, nullptr, 1),
+            nullptr);
+        const auto same = [](const std::vector<double>& got, const std::vector<double>& want) {
+            if (got.size() != want.size()) return false;
+            for (size_t i = 0; i < got.size(); ++i)
+                if (!(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i]))))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(same(Values(arrays[0]), c.x));
+        if (c.k) {
+            EXPECT_TRUE(same(Values(arrays[1]), c.y));
+        }
+        EXPECT_EQ(notices.texts,
+                  *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    }
+}
+
 TEST(TextFormatColumns, ErrorTexts) {
     struct Case {
         const char* text;

@@ -68,7 +68,7 @@ TEST_F(CmdCommandsTest, CtrlAAsksForACommandFileAndRunsIt) {
     Key(Qt::Key_A, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     EXPECT_EQ(title, "Befehldatei ausführen (*.dcm)");
-    EXPECT_NE(Text().find("?20+323"), std::string::npos) << Text();
+    EXPECT_NE(Text().find("?20+3\r\n23\r\n"), std::string::npos) << Text();
     EXPECT_EQ(window->CommandFiles().NameBuffer(), script);
 }
 

@@ -162,6 +162,22 @@ TEST_F(CmdFilesTest, ExecRunsCommandTextsAndFiles) {
     EXPECT_EQ(driver.ModalRuns(), 0);
 }
 
+// A command file run with its echo shows each answer on a line of its own
+// under its statement, the message of a failed statement too.
+TEST_F(CmdFilesTest, AnEchoedFilesAnswersStandBelowTheirStatements) {
+    const std::string file = folder + "/antwort.dcm";
+    WriteFile(file, "VAR A = 2\r\n?A*21\r\n?A; ?A+1\r\n?X(9999)*2\r\n");
+    win::TestDriver driver;
+    window->ClearWindow();
+    window->RunFile(file.c_str(), true, false);
+    const std::string text = Text();
+    EXPECT_NE(text.find("VAR A = 2\r\n?A*21\r\n42\r\n?A;\r\n2\r\n ?A+1\r\n3\r\n?X(9999)*2\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("*2Ung"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nUngültiger Datensatzindex!"), std::string::npos) << text;
+}
+
 TEST_F(CmdFilesTest, TextFilesAreReadInLinesAndBytes) {
     const std::string name = folder + "/lines.txt";
     WriteFile(name, "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\n");

@@ -175,7 +175,34 @@ TEST_F(CmdRunnerTest, EchoShowsStatementsCommentsAndBracesButNotAtLines) {
     EXPECT_NE(out.find("VAR AB; AB=1; // set\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("7"), std::string::npos);
     EXPECT_EQ(out.find("?7"), std::string::npos) << out;
-    EXPECT_NE(out.find("IF(1){\r\n?AB1\r\n}\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("IF(1){\r\n?AB\r\n1\r\n}\r\n"), std::string::npos) << out;
+}
+
+// Each answer of an echoed statement stands on its own line, below its
+// statement, as a typed statement's answer does; the next echo starts below it.
+TEST_F(CmdRunnerTest, EchoedStatementsAnswerOnLinesOfTheirOwn) {
+    struct Case {
+        const char* script;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"?1+1", "?1+1\r\n2"},
+        {"?1; ?2\n?3", "?1;\r\n1\r\n ?2\r\n2\r\n?3\r\n3"},
+        {"VAR A; A=4; ?A*2", "VAR A; A=4; ?A*2\r\n8"},
+        {"?7 // seven", "?7// seven\r\n7"},
+        // Without data sets the failure's message is this one.
+        {"?X(99)*2", "?X(99)*2\r\nIn diesem Kontext kann nicht auf Datensätze zugegriffen werden!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        runner.SetEcho(true);
+        Run(c.script);
+        std::string out = Shown();
+        // A failed run ends with its own new line and prompt.
+        while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0)
+            out.resize(out.size() - 2);
+        EXPECT_EQ(out, c.shown);
+    }
 }
 
 TEST_F(CmdRunnerTest, EchoRequestReportsAndSwitches) {

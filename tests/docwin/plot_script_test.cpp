@@ -125,6 +125,48 @@ TEST_F(PlotScriptTest, AScriptMakesAPlotWithTwoCurvesRangesAndTitles) {
     EXPECT_EQ(plot->modified, 1);
 }
 
+// A diagram made by ADDDIAG gets its axes from its first curve, as "Plot
+// erstellen" makes them, in 2-D and 3-D; a later curve leaves the axes as the
+// script may have set them.
+TEST_F(PlotScriptTest, TheFirstCurveOfAScriptsDiagramSetsItsAxes) {
+    EXPECT_EQ(Line("HANDLE P = PLOT()"), "");
+    EXPECT_EQ(Line("VAR T = VECTOR(0, 100, 200, 300), S = VECTOR(-50, 400, 900, 1600), "
+                   "U = VECTOR(10, 20, 30, 40)"),
+              "");
+    EXPECT_EQ(Line("?P.ADDDIAG(2)"), "1");
+    EXPECT_EQ(Line("?P.ADDCURVE(T, S)"), "1");
+    EXPECT_EQ(Line("?P.ADDDIAG(3)"), "2");
+    EXPECT_EQ(Line("?P.ADDCURVE(T, S, U)"), "1");
+    EXPECT_EQ(Line("?P.ADDDIAG(2)"), "3");
+    EXPECT_EQ(Line("?P.ADDCURVE(DS(2))"), "1");
+    EXPECT_EQ(Line("?P.SETAXIS(0, , 0, 2)"), "1");
+    EXPECT_EQ(Line("?P.ADDCURVE(T, S)"), "2");
+    plot = FindPlotWindow(client, 1);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(plot->page.Count(), 3);
+    struct Range {
+        int32_t diagram, axis;
+        double low, high;
+    };
+    const Range ranges[] = {
+        {0, 0, 0, 300},    {0, 1, -50, 1600}, {1, 0, 0, 300},
+        {1, 1, -50, 1600}, {1, 2, 10, 40},    {2, 1, 2, 8},
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(testing::Message() << "diagram " << r.diagram << " axis " << r.axis);
+        const Axis* axis = plot->page.DiagramAt(r.diagram)->AxisById(r.axis);
+        ASSERT_NE(axis, nullptr);
+        EXPECT_LE(axis->rangeMin, r.low);
+        EXPECT_GE(axis->rangeMax, r.high);
+        // Fitted, not merely wide: the data fill most of the axis.
+        EXPECT_GE(r.high - r.low, 0.5 * (axis->rangeMax - axis->rangeMin));
+    }
+    // The axis the script set stays for the later curve.
+    const Axis* x = plot->page.DiagramAt(2)->AxisById(0);
+    EXPECT_EQ(x->rangeMin, 0);
+    EXPECT_EQ(x->rangeMax, 2);
+}
+
 TEST_F(PlotScriptTest, EveryPlotBuiltInGetsItsAnswerFromTheClient) {
     MakePlot();
     ASSERT_NE(diagram, nullptr);

@@ -42,7 +42,7 @@ protected:
         DataViewTest::TearDown();
     }
     // Runs the lines as a command file; what each line beginning with "?" printed
-    // (the window echoes the line and prints its value behind it).
+    // (the window echoes the line and prints its value on the line below).
     std::vector<std::string> RunFile(const std::vector<std::string>& lines) {
         const std::string path = dir.filePath("fenster.dcm").toStdString();
         {
@@ -59,9 +59,10 @@ protected:
             const size_t found = text.find(l, at);
             if (found == std::string::npos) break;
             at = found + l.size();
+            if (l[0] != '?') continue;
+            if (text.compare(at, 2, "\r\n") == 0) at += 2;
             const size_t end = text.find_first_of("\r\n", at);
-            const std::string value = text.substr(at, end == std::string::npos ? end : end - at);
-            if (l[0] == '?') printed.push_back(value);
+            printed.push_back(text.substr(at, end == std::string::npos ? end : end - at));
             at = end == std::string::npos ? text.size() : end;
         }
         return printed;

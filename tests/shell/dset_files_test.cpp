@@ -279,6 +279,37 @@ TEST_F(DsetFilesTest, OkForAllReadsTheFurtherTextFilesWithoutTheDialog) {
     EXPECT_FALSE(offered);
 }
 
+// "Text-Datei importieren" of a file of decimal points with one line of decimal
+// commas: that line is told as unreadable and its values are missing, not
+// 17 and 5 for "17,5 3,2".
+TEST_F(DsetFilesTest, TheMenuTextImportTellsALineOfDecimalCommas) {
+    const std::string file = folder.File("komma.txt");
+    WriteText(file, "1.5 2.5\n2.5 3.5\n17,5 3,2\n4.5 5.5\n");
+    client->Files().importData.SetOverrideName(file.c_str());
+    // The text format's dialog and the choice of the target set, both with OK.
+    std::vector<std::string> captions;
+    for (int i = 0; i < 2; ++i)
+        driver.OnNextModal([&](win::Window& w) {
+            captions.push_back(w.GetWindowText());
+            TestDriver::Click(w, win::IDOK);
+        });
+    client->CmImportText();
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Datei im Textformat laden", "Datensatzauswahl"}));
+    ASSERT_GE(client->Count(), 1);
+    const std::vector<double> x = Values(client->At(0)->X);
+    const std::vector<double> y = Values(client->At(0)->Y);
+    ASSERT_EQ(x.size(), 4u);
+    ASSERT_EQ(y.size(), 4u);
+    EXPECT_EQ(x[3], 4.5);
+    EXPECT_EQ(y[1], 3.5);
+    EXPECT_TRUE(std::isnan(x[2])) << x[2];
+    EXPECT_TRUE(std::isnan(y[2])) << y[2];
+    EXPECT_NE(BoxTexts().find("Zeile 3 konnte nicht ganz gelesen werden; ihre Werte fehlen."),
+              std::string::npos)
+        << BoxTexts();
+}
+
 // The file-information command: the file chosen in the open dialog is listed,
 // and "Objekt laden" on the second data-set record loads that record alone into
 // the data set the user names.

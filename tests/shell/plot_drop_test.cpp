@@ -3,7 +3,9 @@
 // target plot of an export is found through the client.
 #include "shell/plotframe/plot_frame.h"
 
+#include "core/arrays/arry.h"
 #include "platform/testing/test_driver.h"
+#include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
@@ -58,6 +60,50 @@ TEST_F(PlotDropTest, DroppedSetsReferToTheDataAndFollowItsDeletion) {
     EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(0)->X);
     // The copy made by the command stays.
     EXPECT_EQ(d->CurveAt(0)->data->dataSetNumber, -1);
+}
+
+// A set dropped on a diagram without curves fits the diagram's axes to it, as
+// a diagram made by the drop is fitted; the axes of a diagram that holds
+// curves stay.
+TEST_F(PlotDropTest, ASetDroppedOnAnEmptyDiagramFitsItsAxes) {
+    win::TestDriver driver;
+    PlotWindow* plot = SinePlot(client);
+    ASSERT_TRUE(plot);
+    Diagram* d = plot->Current();
+    d->DeleteCurve(-1);
+    ASSERT_EQ(d->curveCount, 0);
+    Axis* x = d->AxisById(0);
+    Axis* y = d->AxisById(1);
+    ASSERT_TRUE(x && y);
+    x->SetRange(0, 1, 0);
+    y->SetRange(0, 1, 0);
+    // Set 2 from X 0 .. 10 with Y -300 .. 500.
+    ASSERT_TRUE(client->EnsureDataSet(2));
+    VelquoData& set = *client->At(2);
+    set.X.Construct1D(kArryDouble, 3);
+    set.Y.Construct1D(kArryDouble, 3);
+    const double xs[3] = {0, 4, 10}, ys[3] = {-300, 100, 500};
+    for (int32_t i = 0; i < 3; ++i) {
+        set.X.At1D<double>(i) = xs[i];
+        set.Y.At1D<double>(i) = ys[i];
+    }
+    ASSERT_EQ(Drop(*plot, {2}, false), 1);
+    EXPECT_TRUE(driver.Boxes().empty());
+    ASSERT_EQ(d->curveCount, 1);
+    // The limits hold the data (within the rounding of the fitted range).
+    EXPECT_LE(x->rangeMin, 1e-9);
+    EXPECT_GE(x->rangeMax, 10 - 1e-9);
+    EXPECT_LT(x->rangeMax, 20);
+    EXPECT_LE(y->rangeMin, -300 + 1e-9);
+    EXPECT_GE(y->rangeMax, 500 - 1e-9);
+    EXPECT_GT(y->rangeMin, -600);
+
+    // With a curve in the diagram a further drop keeps the axes.
+    x->SetRange(0, 5, 0);
+    ASSERT_EQ(Drop(*plot, {2}, false), 1);
+    EXPECT_EQ(d->curveCount, 2);
+    EXPECT_EQ(x->rangeMin, 0);
+    EXPECT_EQ(x->rangeMax, 5);
 }
 
 TEST_F(PlotDropTest, TargetPlotOfAnExportIsFoundThroughTheClient) {

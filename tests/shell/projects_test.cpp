@@ -190,6 +190,17 @@ TEST_F(ProjectTest, SetsZeroAndTwoReopenWithAnEmptySetOne) {
     EXPECT_FALSE(client->ProjectModified());
 }
 
+// The progress row of '#' in the status bar goes when the project has been
+// written or read.
+TEST_F(ProjectTest, TheStatusBarIsClearedAfterASaveAndAnOpen) {
+    MakeSets();
+    const std::string file = Path("status.dpr");
+    ASSERT_TRUE(Save(file)) << LastBoxText();
+    EXPECT_EQ(frame->StatusText(), "");
+    ASSERT_TRUE(Open(file)) << LastBoxText();
+    EXPECT_EQ(frame->StatusText(), "");
+}
+
 TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {
     MakeSets();
     client->SetActiveDataSet(2);

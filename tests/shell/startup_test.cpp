@@ -175,3 +175,39 @@ TEST(Startup, PlacementIsKeptAndAProjectArgumentSkipsTheSplash) {
     const ProgramRun third = StartProgram(config.path(), {"X.dpr.txt"});
     EXPECT_TRUE(third.output.contains("splash: 1"));
 }
+
+// A plot made by a command file of the command line: its diagram's axes take
+// the curve's data, so the whole curve shows on the page (red pixels over most
+// of its width and height), not a corner of it in axes of 0 to 1.
+TEST(Startup, APlotOfACommandFileShowsItsWholeCurve) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const std::string file = config.filePath("kurve.dcm").toStdString();
+    std::ofstream(file, std::ios::binary) << "HANDLE P = PLOT()\r\n"
+                                             "VAR T = VECTOR(0, 50, 100, 150, 200, 250, 300)\r\n"
+                                             "VAR S = VECTOR(-50, 0, 120, 330, 620, 1000, 1600)\r\n"
+                                             "?P.ADDDIAG(2)\r\n"
+                                             "?P.ADDCURVE(T, S)\r\n"
+                                             "?P.SETCURVECOLOR(2)\r\n";
+    const ProgramRun run = StartProgram(config.path(), {QString::fromStdString(file)});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("box:")) << run.output.toStdString();
+    const QRegularExpression line(
+        QStringLiteral("plot: (.*) \\| diagrams 1 curves 1 at (\\d+) (\\d+) (\\d+) (\\d+)"));
+    const QRegularExpressionMatch m = line.match(run.output);
+    ASSERT_TRUE(m.hasMatch()) << run.output.toStdString();
+    ASSERT_FALSE(run.shot.isNull());
+    const QRect page(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                     m.captured(5).toInt());
+    ASSERT_GT(page.width(), 100);
+    ASSERT_GT(page.height(), 100);
+    QRect red;
+    for (int y = page.top(); y <= page.bottom() && y < run.shot.height(); ++y)
+        for (int x = page.left(); x <= page.right() && x < run.shot.width(); ++x) {
+            const QColor c(run.shot.pixel(x, y));
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) red |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(red.isEmpty()) << "no curve drawn";
+    EXPECT_GT(red.width(), page.width() / 2) << red.width() << " of " << page.width();
+    EXPECT_GT(red.height(), page.height() / 3) << red.height() << " of " << page.height();
+}

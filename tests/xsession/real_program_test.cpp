@@ -90,3 +90,27 @@ TEST_F(RealProgramTest, PlotSelectionOpensByMenuKeysAndClosesWithEscape) {
     EXPECT_TRUE(session.ProgramRunning());
     EXPECT_EQ(session.WindowName(session.MainWindow()), title);
 }
+
+// Closing the main window while a command file waits in a long PAUSE: once
+// the close query is answered, the program ends, with no window left behind.
+TEST_F(RealProgramTest, ClosingTheMainWindowEndsTheProgramWhateverStillRuns) {
+    const QString script = session.Home() + "/warten.dcm";
+    {
+        QFile out(script);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("VAR N = 1\r\nPAUSE(600000)\r\n?N\r\n");
+    }
+    Start({script});
+    QThread::msleep(1000);
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"alt+F4"}));
+    // The close query asks whether the work is to be saved: No ("&Nein" by
+    // its mnemonic, a message box's "Nein" by Tab and Space).
+    const QString query = session.WaitForWindow("Projektverwaltung");
+    ASSERT_FALSE(query.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"alt+n"}));
+    if (!session.WaitUntilGone("Projektverwaltung", 2000)) {
+        ASSERT_TRUE(session.Keys({"Tab", "space"}));
+    }
+    EXPECT_TRUE(session.WaitForProgramEnd(20000)) << session.ProgramOutput().toStdString();
+}

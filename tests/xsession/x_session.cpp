@@ -279,6 +279,11 @@ bool XSession::ProgramRunning() const {
     return program_ && program_->state() == QProcess::Running;
 }
 
+bool XSession::WaitForProgramEnd(int timeoutMs) {
+    if (!program_ || program_->state() == QProcess::NotRunning) return true;
+    return program_->waitForFinished(timeoutMs);
+}
+
 bool XSession::ServerProgramRunning() const {
     return vantrel_ && vantrel_->state() == QProcess::Running;
 }

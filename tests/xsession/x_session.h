@@ -75,6 +75,8 @@ public:
     QString Home() const { return home_.path(); }
     QString ProgramOutput();
     bool ProgramRunning() const;
+    // Waits until velquo has ended; false when it still runs after `timeoutMs`.
+    bool WaitForProgramEnd(int timeoutMs);
     bool ServerProgramRunning() const;
 
 private:

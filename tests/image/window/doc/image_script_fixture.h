@@ -51,9 +51,11 @@ protected:
             const size_t found = text.find(l, at);
             if (found == std::string::npos) break;
             at = found + l.size();
+            // A value stands on the line below its statement.
+            if (l[0] != '?') continue;
+            if (text.compare(at, 2, "\r\n") == 0) at += 2;
             const size_t end = text.find_first_of("\r\n", at);
-            const std::string value = text.substr(at, end == std::string::npos ? end : end - at);
-            if (l[0] == '?') printed.push_back(value);
+            printed.push_back(text.substr(at, end == std::string::npos ? end : end - at));
             at = end == std::string::npos ? text.size() : end;
         }
         return printed;
