@@ -5,6 +5,7 @@
 
 #include "../../shell/window_menus_check.h"
 
+#include "datafiles/xdf_container.h"
 #include "optics/dat_ldr.h"
 #include "optics/window/model_dialog.h"
 #include "plotdlg/settings_install.h"
@@ -12,6 +13,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -180,6 +182,57 @@ TEST_F(OpticsPlotMenuTest, TheDisplayRequestOpensAndClosesTheModelDialog) {
     EXPECT_EQ(f->ModelDialog(), nullptr);
     // On the current layer the window stays.
     EXPECT_TRUE(f->Widget()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpticsPlotMenuTest, AFileOfSeveralDataSetsAsksWhichOneIsLoaded) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("saetze.xdf").toStdString();
+    {
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(path.c_str(), 0, nullptr), nullptr);
+        for (double level : {0.5, 0.7}) {
+            d2DSet set;
+            std::vector<double> x, y;
+            for (int32_t k = 0; k < 41; ++k) {
+                x.push_back(400 + 10 * k);
+                y.push_back(level);
+            }
+            Store(set.X, x);
+            Store(set.Y, y);
+            ASSERT_EQ(xdf.WriteDataSet(set, 0, 0, "Messung", 0), nullptr);
+        }
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    for (const int32_t choice : {2, 0}) {
+        SCOPED_TRACE(choice);
+        TrnFrame* f = OpenThroughClient();
+        ASSERT_NE(f, nullptr);
+        std::string question;
+        driver.OnNextModal([&](win::Window& d) {
+            question = static_cast<win::Dialog&>(d).GetDlgItemText(IDC_INPUT_PROMPT);
+            if (choice == 0) {
+                win::TestDriver::Click(d, win::IDCANCEL);
+                return;
+            }
+            win::TestDriver::TypeText(d, IDC_INPUT_EDIT, std::to_string(choice));
+            win::TestDriver::Click(d, win::IDOK);
+        });
+        f->LoadFile(path.c_str(), 0);
+        Settle();
+        EXPECT_EQ(question, "Welcher Datensatz soll geladen werden?");
+        if (choice == 0) {
+            EXPECT_EQ(f->Evaluation().SeriesCount(), 0);
+            EXPECT_TRUE(driver.Boxes().empty());
+        } else {
+            ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
+            EXPECT_NEAR(f->Evaluation().data.Y.Value1D(3), 0.7, 1e-9);
+        }
+        driver.ClearBoxes();
+    }
 }
 
 } // namespace
