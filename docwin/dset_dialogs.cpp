@@ -638,5 +638,9 @@ void RegisterDataSetDialogs() {
     SetClientCommand(CM_CREATEPLOT, CM_CREATEPLOT,
                      [](Velquo& client, int) { RunPAuswahlDialog(&client); });
     SetDataSetChoiceHandler(&ChooseDataSet);
+    SetDataSetsChooser([](Velquo& client, int32_t kind, IndexList& chosen) {
+        DSetSelDialog dialog(&client, &client, &chosen, kind);
+        return dialog.RunModal() == IDOK;
+    });
     RegisterSectionDialog();
 }

@@ -70,8 +70,8 @@ public:
                int32_t selector, int32_t b, bool pairComputation)
         : eval(eval), display(display), host(host), selector(selector), b(b), pair(pairComputation),
           s(b == 0 ? eval.derived.Y : eval.derived.Z), o(b == 0 ? eval.derived.Z : eval.derived.Y) {
-        q = QuantityOf(eval, selector, b);
-        q2 = pair ? QuantityOf(eval, selector, 1 - b) : 0;
+        q = ComputedQuantity(QuantityOf(eval, selector, b));
+        q2 = pair ? ComputedQuantity(QuantityOf(eval, selector, 1 - b)) : 0;
     }
 
     int32_t Run() {
@@ -212,7 +212,7 @@ private:
             return true;
         case kQtyMeasuredIndex:
             first = N.real();
-            second = selector == -5 ? N.imag() * kFourPi * nu : N.imag();
+            second = selector == -5 || selector == 1000 ? N.imag() * kFourPi * nu : N.imag();
             return true;
         case kQtyAlphaE:
         case kQtySqrtAlphaE:

@@ -565,8 +565,10 @@ int32_t LoadKind(DatLdr& loader, int32_t kind, int32_t extensionKind, OpticsEval
     case kOptPdsEvaluation:
         return kLoadNotIdentified;
     case kOptXdf: {
+        // An empty error text: the user cancelled the choice of a record.
         if (loader.loadMode == 2) {
             if (const char* e = host.LoadDataSetFromContainer(loader)) {
+                if (!*e) return kLoadCancelled;
                 loader.message.Assign(e);
                 return kLoadDataSetError;
             }
@@ -574,11 +576,14 @@ int32_t LoadKind(DatLdr& loader, int32_t kind, int32_t extensionKind, OpticsEval
         }
         const char* e = host.LoadEvaluationFromContainer(loader);
         if (!e) return kind;
+        if (!*e) return kLoadCancelled;
         if (std::strcmp(e, "Dateiformat nicht bekannt") == 0) return kLoadNotIdentified;
         const std::string evaluationError = e;
         loader.Reset();
         loader.fileKind = kind;
-        if (!host.LoadDataSetFromContainer(loader)) return kind;
+        const char* dataSetError = host.LoadDataSetFromContainer(loader);
+        if (!dataSetError) return kind;
+        if (!*dataSetError) return kLoadCancelled;
         loader.message.Assign(evaluationError.c_str());
         return kLoadDataSetError;
     }

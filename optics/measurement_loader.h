@@ -50,7 +50,8 @@ public:
         return "Format nicht implementiert!";
     }
     // The evaluation reader and the data-set import of XDF containers; error
-    // texts, null on success (the reader takes the record over itself).
+    // texts, null on success (the reader takes the record over itself), empty
+    // when the user cancelled the choice of a record.
     virtual const char* LoadEvaluationFromContainer(DatLdr& /*loader*/) {
         return "Dateiformat nicht bekannt";
     }

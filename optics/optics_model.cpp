@@ -395,7 +395,7 @@ public:
 private:
     int32_t Quantity(int32_t series) const {
         const int32_t type = series == 0 ? eval.dataType : eval.data.dataType2;
-        return ResolveQuantity(selector, series, type, flags);
+        return ComputedQuantity(ResolveQuantity(selector, series, type, flags));
     }
 
     bool PseudoIndexSelector(int32_t q) const {

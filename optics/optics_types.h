@@ -73,3 +73,8 @@ int32_t SeriesCombinationFlags(int32_t seriesCount, int32_t type1, int32_t type2
 // Resolves a quantity selector for series 0 or 1 into a display quantity, given
 // the series' data type and the combination flags.
 int32_t ResolveQuantity(int32_t selector, int32_t series, int32_t dataType, int32_t flags);
+// The quantity a resolved one is computed as: the index shown beside alpha
+// ("n, Alpha") is the refractive index.
+inline int32_t ComputedQuantity(int32_t q) {
+    return q == kQtyIndex ? int32_t(kQtyMeasuredIndex) : q;
+}

@@ -72,11 +72,11 @@ void PrepareFitSelector(FileDialogData& selector, FitFrame& frame) {
     if (!frame.fitFileName.empty()) selector.SetName(frame.fitFileName.c_str(), 0);
 }
 
-// The fit windows' recent files in their settings section.
+// The fit windows' recent files and folders (their menus and their settings
+// section).
+constexpr int32_t kFitRecentKind = 4;
 void AddRecentFitFile(const std::string& name) {
-    RecentProfile list;
-    list.Load(std::make_unique<ProfileKey>(SettingsRoot(), "Fit", true), "MRU%dFile", 10, 1024);
-    list.AddEntry(name.c_str());
+    AddKindRecentFile(kFitRecentKind, name.c_str());
 }
 
 bool IsProjectContainer(const xdfile& file) {

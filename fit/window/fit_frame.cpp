@@ -4,6 +4,8 @@
 
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/dialogs/recent_files.h"
 #include "fit/models/fit_function_desc.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_options_dialog.h"
@@ -137,10 +139,9 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&FitFrame::CmSaveFitAs>(CM_FIT_SAVEAS),
     win::OnCommandEnableRange<&FitFrame::CeWithModel>(CM_FIT_SAVE, CM_FIT_SAVEAS),
     win::OnCommand<&FitFrame::CmLoadModel>(CM_FIT_LOADMODEL),
-    // The file information and data files of the fit that this window does not
-    // offer yet.
-    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_FILEINFO),
-    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DATAFROMFILE),
+    win::OnCommand<&FitFrame::CmFileInfo>(CM_FIT_FILEINFO),
+    win::OnCommand<&FitFrame::CmLoadData>(CM_FIT_DATAFROMFILE),
+    win::OnMessage<&FitFrame::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
     win::OnCommand<&FitFrame::CmChooseModel>(CM_FIT_CHOOSEMODEL),
     win::OnCommand<&FitFrame::CmPlotOptions>(CM_FIT_PLOTOPTIONS),
     win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_PLOTOPTIONS),
@@ -202,6 +203,7 @@ void FitFrame::Init() {
 
 void FitFrame::SetupWindow() {
     DMDIChild::SetupWindow();
+    BindKindRecentLists(this, KindIndex());
     if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadCurveTemplates();
     if (fileToLoad_) {
@@ -647,10 +649,6 @@ void FitFrame::CeShowDiff(win::CommandEnabler& ce) {
     const bool shown = (frameFlags & kFitDiffShown) != 0;
     ce.Enable(model != nullptr || shown);
     ce.SetCheck(shown ? 1 : 0);
-}
-
-void FitFrame::CeGreyed(win::CommandEnabler& ce) {
-    ce.Enable(false);
 }
 
 // Creation -------------------------------------------------------------------------------

@@ -260,6 +260,17 @@ public:
     bool CopyAll();
     bool Paste(bool showErrors);
     void CmOpenFit();
+    // Data files: the data of an XDF file (data set `index`, with bit 31 a
+    // data-set object; outside the records: asked) become the window's data.
+    bool LoadDataFile(const char* name, int32_t index);
+    const char* ReadDataFromContainer(xdfile& file, int32_t kind, int32_t index);
+    // A fit file is loaded as model (after the save question), any other file
+    // as data.
+    bool OpenFile(const char* name);
+    bool OpenRecent(win::UINT id) override;
+    void CmFileInfo();
+    void CmLoadData() { LoadDataFile(nullptr, -1); }
+    win::LRESULT EvFileInfoRequest(win::WPARAM code, win::LPARAM request);
     void CmSaveFit() { SaveFit(false, 0, true); }
     void CmSaveFitAs() { SaveFit(true, 0, true); }
     void CmLoadModel();
@@ -340,7 +351,6 @@ protected:
     void CeWithModel(win::CommandEnabler& ce);
     void CeShowCurve(win::CommandEnabler& ce);
     void CeShowDiff(win::CommandEnabler& ce);
-    void CeGreyed(win::CommandEnabler& ce);
 
 private:
     void Init();

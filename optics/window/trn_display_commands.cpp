@@ -63,7 +63,7 @@ bool TrnFrame::EditSubstrate() {
 }
 
 void TrnFrame::SubstrateChanged(bool resample) {
-    if (resample && eval.SeriesCount() > 0) ResampleEquidistant(eval, measurement, false);
+    if (resample) ResampleAsked();
     UpdateSubstrateData(eval);
     if (eval.SeriesCount() > 0) {
         ReapplyUnit(eval, *display, *this);
@@ -126,4 +126,106 @@ bool TrnFrame::Redefine() {
     if (TakeMeasurement(record)) return true;
     if (!record.message.IsEmpty()) ErrorBox("", record.message.Text());
     return false;
+}
+
+namespace {
+
+// When a display choice can be made.
+enum class ChoiceRule {
+    Always,
+    FullMenu,
+    Transmission, // a transmission-like series, or a transmission/reflection pair
+    Absorption,   // an absorption-like series, or a transmission/reflection pair
+    Reflection,   // a reflection-like series, or any pair
+    SpectralTRPair,
+    CompletePair, // a measured n/k, epsilon or psi/delta pair alone
+    AnyPair,
+};
+
+struct DisplayChoice {
+    win::UINT id;
+    int16_t selector;
+    ChoiceRule rule;
+};
+
+constexpr DisplayChoice kDisplayChoices[] = {
+    {CM_TRN_SELECT_FUNDAMENTAL, -1, ChoiceRule::Always},
+    {CM_TRN_SELECT_MEASURED, 0, ChoiceRule::FullMenu},
+    {CM_TRN_SELECT_TRANSMISSION, kQtyTrn, ChoiceRule::Transmission},
+    {CM_TRN_SELECT_EXTINCTION, kQtyExt, ChoiceRule::Transmission},
+    {CM_TRN_SELECT_ABSORPTION, kQtyAbs, ChoiceRule::Absorption},
+    {CM_TRN_SELECT_REFLECTION, kQtyRfl, ChoiceRule::Reflection},
+    {CM_TRN_SELECT_R2, kQtyR2, ChoiceRule::Reflection},
+    {CM_TRN_SELECT_LNRT, kQtyLnRT, ChoiceRule::SpectralTRPair},
+    {CM_TRN_SELECT_PSEUDO_NK, -7, ChoiceRule::CompletePair},
+    {CM_TRN_SELECT_PSEUDO_NALPHA, -5, ChoiceRule::CompletePair},
+    {CM_TRN_SELECT_PSEUDO_EPS, -8, ChoiceRule::CompletePair},
+    {CM_TRN_SELECT_DELTA_PSI, -10, ChoiceRule::CompletePair},
+    {CM_TRN_SELECT_DELTA180_PSI, -11, ChoiceRule::CompletePair},
+    {CM_TRN_SELECT_COSDELTA_TANPSI, -9, ChoiceRule::CompletePair},
+    {CM_TRN_SELECT_RS_RP, -6, ChoiceRule::CompletePair},
+    {CM_TRN_SELECT_ALPHA, kQtyAlpha, ChoiceRule::FullMenu},
+    {CM_TRN_SELECT_K, kQtyK, ChoiceRule::Always},
+    {CM_TRN_SELECT_ALPHAE, kQtyAlphaE, ChoiceRule::Always},
+    {CM_TRN_SELECT_ALPHAE2, kQtyAlphaE2, ChoiceRule::Always},
+    {CM_TRN_SELECT_SQRTALPHAE, kQtySqrtAlphaE, ChoiceRule::Always},
+    {CM_TRN_SELECT_INVALPHANE, kQtyInvAlphaNE, ChoiceRule::Always},
+    {CM_TRN_SELECT_EPS1, kQtyEps1, ChoiceRule::Always},
+    {CM_TRN_SELECT_EPS2, kQtyEps2, ChoiceRule::Always},
+    {CM_TRN_SELECT_INDEX, kQtyMeasuredIndex, ChoiceRule::Always},
+    {CM_TRN_SELECT_N_ALPHA, 1000, ChoiceRule::AnyPair},
+    {CM_TRN_SELECT_N_K, 1001, ChoiceRule::AnyPair},
+    {CM_TRN_SELECT_EPS1_EPS2, 1002, ChoiceRule::AnyPair},
+};
+
+const DisplayChoice* FindDisplayChoice(win::UINT id) {
+    for (const DisplayChoice& c : kDisplayChoices)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+void TrnFrame::CmSelect(win::UINT id) {
+    const DisplayChoice* choice = FindDisplayChoice(id);
+    if (!choice) return;
+    if (SelectDisplay(eval, *display, *this, choice->selector)) UpdateAxisTitles(2);
+}
+
+void TrnFrame::CeSelect(win::CommandEnabler& ce) {
+    const DisplayChoice* choice = FindDisplayChoice(ce.id);
+    if (!choice) {
+        ce.Enable(false);
+        return;
+    }
+    const int32_t pair = PairAnalysis(eval);
+    // A transmission-type and a reflection-type series at the same ambient index.
+    const bool trPair = (pair & kSeriesPaired) && pair != kSeriesPaired;
+    bool enable = true;
+    switch (choice->rule) {
+    case ChoiceRule::Always:
+        break;
+    case ChoiceRule::FullMenu:
+        enable = HasFullMenu();
+        break;
+    case ChoiceRule::Transmission:
+        enable = FindSeriesOfCategory(eval, 0) >= 0 || trPair;
+        break;
+    case ChoiceRule::Absorption:
+        enable = FindSeriesOfCategory(eval, 3) >= 0 || trPair;
+        break;
+    case ChoiceRule::Reflection:
+        enable = FindSeriesOfCategory(eval, 1) >= 0 || (pair & kSeriesPaired);
+        break;
+    case ChoiceRule::SpectralTRPair:
+        enable = eval.kind == kMeasureSpectral && trPair;
+        break;
+    case ChoiceRule::CompletePair:
+        enable = pair == kSeriesPaired;
+        break;
+    case ChoiceRule::AnyPair:
+        enable = (pair & kSeriesPaired) != 0;
+        break;
+    }
+    ce.Enable(enable);
 }

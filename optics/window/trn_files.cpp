@@ -15,6 +15,7 @@
 #include "optics/measurement_loader.h"
 #include "optics/window/import_dialog.h"
 #include "optics/window/trn_window.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <cstdio>
@@ -27,6 +28,14 @@ constexpr const char* kPasteErrorCaption = "Fehler beim Einfügen";
 
 // The window's side of the measurement loaders: what they read is taken into
 // the window, their notes are shown in its boxes.
+// Asks which of the file's `count` records is loaded: its index, -1 when
+// cancelled.
+int32_t AskRecord(win::Window* owner, const char* caption, const char* question, int32_t count) {
+    int32_t choice = 1;
+    IntInputDialog dialog(owner, caption, question, &choice, 1, count, 0);
+    return dialog.RunModal() == win::IDOK ? choice - 1 : -1;
+}
+
 class TrnLoadHost : public MeasurementLoadHost {
 public:
     explicit TrnLoadHost(TrnFrame& frame) : frame_(frame) {}
@@ -43,7 +52,16 @@ public:
         return frame_.LoadEvaluationContainer(loader);
     }
     const char* LoadDataSetFromContainer(DatLdr& loader) override {
-        if (!LoadDataSetFile(loader.fileName, loader, 0)) return Keep(loader.message.Text());
+        int32_t index = 0;
+        const char* countError = nullptr;
+        const int32_t count = CountDataSetRecords(loader.fileName, &countError);
+        if (count > 1 && (index = AskRecord(&frame_, "Datensatz laden",
+                                            "Welcher Datensatz soll geladen werden?", count)) < 0) {
+            // Cancelled: nothing to show.
+            kept_.clear();
+            return kept_.c_str();
+        }
+        if (!LoadDataSetFile(loader.fileName, loader, index)) return Keep(loader.message.Text());
         const std::string caption = loader.caption[0].IsEmpty()
                                         ? FileNameWithoutPath(loader.fileName)
                                         : std::string(loader.caption[0].Text());
@@ -107,7 +125,17 @@ const char* TrnFrame::LoadEvaluationContainer(DatLdr& loader) {
     EvaluationParts parts;
     for (int i = 0; i < 2; ++i)
         parts.styles[i] = seriesCurves[i].get();
-    const int32_t bits = LoadEvaluationFile(loader.fileName, loader, kLoadAll, 0, parts);
+    int32_t index = 0;
+    const char* countError = nullptr;
+    const int32_t count = CountEvaluationRecords(loader.fileName, &countError);
+    if (count > 1 &&
+        (index = AskRecord(this, "Optikauswertung laden",
+                           "Welche Optikauswertung soll geladen werden?", count)) < 0) {
+        // Cancelled: nothing to show.
+        loadError.clear();
+        return loadError.c_str();
+    }
+    const int32_t bits = LoadEvaluationFile(loader.fileName, loader, kLoadAll, index, parts);
     const char* error = TakeEvaluation(loader, parts, bits);
     if (!error) evaluationPath = loader.fileName;
     return error;

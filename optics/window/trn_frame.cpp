@@ -78,10 +78,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SECTION),
     win::OnCommand<&TrnFrame::CmModelDialog>(CM_TRN_MODELDIALOG),
     win::OnCommandEnable<&TrnFrame::CeModelDialog>(CM_TRN_MODELDIALOG),
-    win::OnCommandRange<&TrnFrame::CmSelect>(CM_TRN_SELECT_FUNDAMENTAL, CM_TRN_SELECT_MEASURED),
-    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SELECT_MEASURED),
-    win::OnCommandRange<&TrnFrame::CmSelect>(CM_TRN_SELECT_ALPHA, CM_TRN_SELECT_ALPHA),
-    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SELECT_ALPHA),
+    win::OnCommandRange<&TrnFrame::CmSelect>(CM_TRN_SELECT_FUNDAMENTAL, CM_TRN_SELECT_EPS1_EPS2),
+    win::OnCommandEnableRange<&TrnFrame::CeSelect>(CM_TRN_SELECT_FUNDAMENTAL,
+                                                   CM_TRN_SELECT_EPS1_EPS2),
+    win::OnCommand<&TrnFrame::CmNothing>(CM_TRN_NOTHING),
     win::OnCommandRange<&TrnFrame::CmUnit>(CM_TRN_UNIT_EV, CM_TRN_UNIT_EV2),
     win::OnCommandEnableRange<&TrnFrame::CeSpectral>(CM_TRN_UNIT_EV, CM_TRN_UNIT_EV2),
     win::OnCommandRange<&TrnFrame::CmLanguage>(CM_TRN_LANGUAGE_GERMAN, CM_TRN_LANGUAGE_ENGLISH),
@@ -198,7 +198,11 @@ bool TrnFrame::PreProcessMsg(win::MSG& msg) {
     if (msg.message == win::WM_KEYDOWN || msg.message == win::WM_SYSKEYDOWN)
         if (const win::AccelTable* keys = win::FindAccelTable(menuId))
             if (const int command = keys->Lookup(msg)) {
-                win::Window::RouteCommand(this, win::UINT(command));
+                // From the plot, as the menu's commands go: copy and cut are
+                // the plot's.
+                win::Window* start = this;
+                if (plotWindow && plotWindow->IsCreated()) start = plotWindow;
+                win::Window::RouteCommand(start, win::UINT(command));
                 return true;
             }
     return DMDIChild::PreProcessMsg(msg);
@@ -553,13 +557,6 @@ void TrnFrame::FitPlotLimits(bool force) {
     if (!force && plotWindow->LimitsFixed()) return;
     plotWindow->FitLimits();
     if (force) plotWindow->Redraw(true);
-}
-
-void TrnFrame::CmSelect(win::UINT id) {
-    const int32_t selector = id == CM_TRN_SELECT_MEASURED ? 0
-                             : id == CM_TRN_SELECT_ALPHA  ? kQtyAlpha
-                                                          : -1;
-    if (SelectDisplay(eval, *display, *this, selector)) UpdateAxisTitles(2);
 }
 
 void TrnFrame::CmUnit(win::UINT id) {

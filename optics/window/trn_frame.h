@@ -59,7 +59,31 @@ enum : int {
     CM_TRN_EXTENDPLOT = 8335,
     CM_TRN_SELECT_FUNDAMENTAL = 8360,
     CM_TRN_SELECT_MEASURED = 8361,
+    CM_TRN_SELECT_TRANSMISSION = 8363,
+    CM_TRN_SELECT_EXTINCTION = 8364,
+    CM_TRN_SELECT_ABSORPTION = 8365,
+    CM_TRN_SELECT_REFLECTION = 8367,
+    CM_TRN_SELECT_R2 = 8368,
+    CM_TRN_SELECT_LNRT = 8369,
+    CM_TRN_SELECT_PSEUDO_NK = 8373,
+    CM_TRN_SELECT_PSEUDO_NALPHA = 8374,
+    CM_TRN_SELECT_PSEUDO_EPS = 8375,
+    CM_TRN_SELECT_DELTA_PSI = 8376,
+    CM_TRN_SELECT_DELTA180_PSI = 8377,
+    CM_TRN_SELECT_COSDELTA_TANPSI = 8378,
+    CM_TRN_SELECT_RS_RP = 8379,
     CM_TRN_SELECT_ALPHA = 8382,
+    CM_TRN_SELECT_K = 8384,
+    CM_TRN_SELECT_ALPHAE = 8385,
+    CM_TRN_SELECT_ALPHAE2 = 8386,
+    CM_TRN_SELECT_SQRTALPHAE = 8387,
+    CM_TRN_SELECT_INVALPHANE = 8388,
+    CM_TRN_SELECT_EPS1 = 8389,
+    CM_TRN_SELECT_EPS2 = 8390,
+    CM_TRN_SELECT_INDEX = 8391,
+    CM_TRN_SELECT_N_ALPHA = 8392,
+    CM_TRN_SELECT_N_K = 8393,
+    CM_TRN_SELECT_EPS1_EPS2 = 8394,
     CM_TRN_UNIT_EV = 8400,
     CM_TRN_UNIT_WAVENUMBER = 8401,
     CM_TRN_UNIT_NM = 8402,
@@ -72,6 +96,9 @@ enum : int {
     CM_TRN_LANGUAGE_GERMAN = 8410,
     CM_TRN_LANGUAGE_ENGLISH = 8411,
     CM_TRN_FITLIMITS = 8419,
+    CM_TRN_CURVESTYLE = 8423,
+    CM_TRN_POLYNOMIAL = 8424,
+    CM_TRN_AXISDIVISION = 8425,
     CM_TRN_ANALYSES = 8437,
     CM_TRN_MODELDIALOG = 8438,
     CM_TRN_REDEFINE = 8439,
@@ -84,6 +111,8 @@ enum : int {
     CM_TRN_COMMANDLINE = 8446,
     CM_TRN_SECTION = 8447,
     CM_TRN_DESCRIPTION = 8448,
+    // Ctrl+Shift+F4 is taken by the window and does nothing.
+    CM_TRN_NOTHING = 11715,
 };
 
 // Menus, icon, size and ids.
@@ -147,6 +176,12 @@ public:
     // Takes the loader record into the evaluation and shows it; false with the
     // record's message set when it could not be taken.
     bool TakeMeasurement(DatLdr& record);
+    // A record of two series offered as second series: asks which one, or
+    // whether both replace the measurement; false when the user cancelled.
+    bool ChooseSecondSeries(DatLdr& record);
+    // Resamples the measurement to equidistant energies; when the section
+    // leaves data out, asks whether they are deleted. False without data.
+    bool ResampleAsked();
     // Takes the arrays of a data set as a raw measurement, or as its second
     // series (abscissa unit guessed from the range); the error text, empty on
     // success.
@@ -368,6 +403,8 @@ protected:
     void CmSwapSeries() { SwapSeries(); }
     void CmRenormalise() { Renormalise(); }
     void CmSelect(win::UINT id);
+    void CeSelect(win::CommandEnabler& ce);
+    void CmNothing() {}
     void CmUnit(win::UINT id);
     void CmLanguage(win::UINT id) { SetLanguage(int32_t(id) - CM_TRN_LANGUAGE_GERMAN); }
     void CmFitLimits() { FitPlotLimits(true); }

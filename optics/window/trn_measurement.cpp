@@ -12,9 +12,11 @@
 #include "platform/qt/keys.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +25,11 @@ namespace {
 MeasurementFileLoader theLoader = nullptr;
 
 constexpr const char* kDataSetUnsuitable = "Die Daten haben keine geeignete 2D-Form!";
+constexpr const char* kSecondSeriesTitle = "Zweite Messreihe laden:";
+constexpr const char* kSecondSeriesQuestion =
+    "Welche der beiden gefundenen Datenreihen soll als zweite Messreihe geladen werden?"
+    "(Abbrechen mit 'Escape')";
+constexpr const char* kResampleTitle = "Umrechnung auf äquidistante Energiewerte:";
 constexpr const char* kNotAllSetsTaken =
     "Nicht alle Datensätze konnten in die Optikauswertung aufgenommen werden!";
 
@@ -36,7 +43,55 @@ MeasurementFileLoader InstalledMeasurementFileLoader() {
     return theLoader;
 }
 
+bool TrnFrame::ChooseSecondSeries(DatLdr& record) {
+    if (record.loadMode != 2 || eval.SeriesCount() == 0 || record.SeriesCount() < 2) return true;
+    ButtonDlgSpec spec{kSecondSeriesTitle,
+                       kSecondSeriesQuestion,
+                       {"&1. Datenreihe", "&2. Datenreihe", "&Beide Reihen laden"},
+                       nullptr,
+                       0,
+                       0,
+                       0};
+    ButtonDialog dialog(this, &spec);
+    dialog.RunModal();
+    switch (spec.result) {
+    case 1:
+        break;
+    case 2:
+        record.Y.Swap(record.Z);
+        std::swap(record.dataType[0], record.dataType[1]);
+        std::swap(record.ambient[0], record.ambient[1]);
+        record.caption[0].Assign(record.caption[1].Text());
+        break;
+    case 3:
+        // Both series replace the measurement.
+        record.loadMode = -1;
+        return true;
+    default:
+        return false;
+    }
+    record.Z.Destroy();
+    record.dataType[1] = DatLdr::kNoDataType;
+    return true;
+}
+
+bool TrnFrame::ResampleAsked() {
+    if (eval.SeriesCount() == 0) return false;
+    const MeasurementSection section = measurement.section;
+    const MeasurementSection full = FullSection(eval);
+    const bool partial =
+        section.start != full.start || section.count != full.count || section.step != full.step;
+    const bool keepSectionOnly =
+        partial && AskYesNo(kResampleTitle, "Sollen die Daten, die nicht im aktuellen Ausschnitt "
+                                            "enthalten sind, gelöscht werden?");
+    ResampleEquidistant(eval, measurement, keepSectionOnly);
+    // Kept data: the old section over the same number of resampled points.
+    if (partial && !keepSectionOnly) ApplySection(eval, measurement, section);
+    return true;
+}
+
 bool TrnFrame::TakeMeasurement(DatLdr& record) {
+    if (!ChooseSecondSeries(record)) return false;
     plotWindow->SetDrawingStopped(true);
     const bool second = record.loadMode == 2 && eval.SeriesCount() > 0;
     // A new measurement may bring its own layers: the model dialog lets go of them.
@@ -53,6 +108,11 @@ bool TrnFrame::TakeMeasurement(DatLdr& record) {
         std::memcpy(&settings, record.settings.get(), sizeof settings);
         eval.substrateMode = settings.substrateMode;
         if (settings.seriesMode != 0) eval.kind = settings.kind;
+        // An evaluation whose settings ask for equidistant energies.
+        if (settings.resampling == -1) {
+            ResampleAsked();
+            settings.resampling = 0;
+        }
     } else if (!second) {
         settings.resampling = int16_t(measurement.abscissaKind);
     }

@@ -78,6 +78,21 @@ int32_t TrnFrame::DisplayRequest(const int32_t* values) {
         RequestModel(true);
     }
     if (values[1] >= 0 && (values[1] != 0) != differenceShown) ToggleDifferenceCurves();
+    // The model-parameter dialog: bit 0 is whether it is wanted open; 1 also
+    // shows the window, 0 hides it when it is not on the current layer.
+    if (values[2] >= 0) {
+        const bool wanted = (values[2] & 1) != 0;
+        if (wanted != (ModelDialog() != nullptr)) {
+            if (wanted)
+                ShowModelDialog();
+            else
+                CloseModelDialog();
+        }
+        if (values[2] == 1)
+            ShowWindow(win::SW_SHOW);
+        else if (values[2] == 0 && !IsOnCurrentLayer())
+            ShowWindow(win::SW_HIDE);
+    }
     return result;
 }
 

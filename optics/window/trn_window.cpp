@@ -9,7 +9,9 @@
 #include "plotwin/plot_print.h"
 #include "uikit/dialogs/hdialog.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,9 @@ constexpr int CM_TRN_LOGY2 = 8418;
 constexpr int CM_TRN_FIXLIMITS = 8420;
 constexpr int CM_TRN_AUTOLAYOUT = 8421;
 constexpr int CM_TRN_EXACTLIMITS = 8422;
+constexpr int CM_TRN_CURVEDIALOG = 8423;
+constexpr int CM_TRN_POLYNOMIALDIALOG = 8424;
+constexpr int CM_TRN_AXISDIALOG = 8425;
 // The plot width changes when an axis gains or loses its scale.
 constexpr double kNarrowed = 0.95;
 constexpr double kWidened = 1.0526315789473684;
@@ -40,6 +45,8 @@ VQ_DEFINE_RESPONSE_TABLE(TrnWindow, DiagFitWin,
                          win::OnCommand<&TrnWindow::CmFixLimits>(CM_TRN_FIXLIMITS),
                          win::OnCommand<&TrnWindow::CmExactLimits>(CM_TRN_EXACTLIMITS),
                          win::OnCommandRange<&TrnWindow::CmLog>(CM_TRN_LOGX, CM_TRN_LOGY2),
+                         win::OnCommandRange<&TrnWindow::CmSettingsDialog>(CM_TRN_CURVEDIALOG,
+                                                                           CM_TRN_AXISDIALOG),
                          win::OnCommandEnable<&TrnWindow::CeLayout>(CM_TRN_AUTOLAYOUT),
                          win::OnCommandEnable<&TrnWindow::CeFixLimits>(CM_TRN_FIXLIMITS),
                          win::OnCommandEnable<&TrnWindow::CeExactLimits>(CM_TRN_EXACTLIMITS),
@@ -159,8 +166,37 @@ void TrnWindow::FinishGesture(uint32_t keys) {
     if (changed) AxesZoomed();
 }
 
+void TrnWindow::CmSettingsDialog(win::UINT id) {
+    // A marked curve is the one the curve and polynomial dialogs start on.
+    const DiagElement* marked = MarkedObject();
+    const int32_t curve = marked && marked->type == kElemCurve ? marked->index : -1;
+    if (int32_t(id) == CM_TRN_CURVEDIALOG)
+        CurveStyleDialog(true, curve, 0);
+    else if (int32_t(id) == CM_TRN_POLYNOMIALDIALOG)
+        PolynomialDialog(true, curve);
+    else
+        AxisDivisionDialog(true, -1, 0);
+}
+
 void TrnWindow::ContextMenu(win::POINT at) {
-    TrackContextMenu(frame_ && frame_->HasFullMenu() ? kTrnContextFull : kTrnContextShort, at);
+    const bool full = frame_ && frame_->HasFullMenu();
+    const std::unique_ptr<win::Menu> menu =
+        win::Menu::Load(full ? kTrnContextFull : kTrnContextShort);
+    if (!menu || menu->Items().empty()) return;
+    std::vector<win::MenuItem> items = menu->Items().front().items;
+    // The marked element's own entries come first, under its name.
+    std::string name;
+    std::vector<win::MenuItem> own = full ? ContextSubmenu(name) : std::vector<win::MenuItem>{};
+    if (!own.empty()) {
+        win::MenuItem popup{0, name, win::MF_POPUP, {}};
+        popup.items = std::move(own);
+        items.insert(items.begin(), std::move(popup));
+    }
+    const win::Menu popup(std::move(items));
+    const win::POINT screen = ClientToScreen(at);
+    const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
+                                            screen.x, screen.y, this);
+    if (command > 0) win::Window::RouteCommand(this, win::UINT(command));
 }
 
 void TrnWindow::EvRButtonDown(win::UINT, const win::POINT& at) {

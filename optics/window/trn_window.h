@@ -62,6 +62,8 @@ protected:
     void CmExactLimits() { ToggleExactLimits(); }
     void CmLog(win::UINT id);
     void CmPrint();
+    // "Kurvendarstellung...", "Polynomanzeige...", "Achsen skalieren...".
+    void CmSettingsDialog(win::UINT id);
     void CeLayout(win::CommandEnabler& ce) { CheckAutoLayout(ce); }
     void CeFixLimits(win::CommandEnabler& ce) { CheckAxesFixed(ce); }
     void CeExactLimits(win::CommandEnabler& ce) { CheckExactLimits(ce); }

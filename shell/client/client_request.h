@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct CmdRequest;
+class IndexList;
 class Velquo;
 
 // Kinds (wParam of WM_USER+120).
@@ -63,6 +64,12 @@ void SetDataViewRequestHandler(DataViewRequestHandler handler);
 // start-up; without one the code is refused.
 using DataSetChoiceHandler = int32_t (*)(Velquo& client, int32_t start, const char* caption);
 void SetDataSetChoiceHandler(DataSetChoiceHandler handler);
+// The chooser of several data sets to save or export together (list kind as the
+// save and export commands give it); it appends the chosen numbers and answers
+// false when cancelled. Installed by the data-set dialogs.
+using DataSetsChooser = bool (*)(Velquo& client, int32_t kind, IndexList& chosen);
+void SetDataSetsChooser(DataSetsChooser chooser);
+DataSetsChooser InstalledDataSetsChooser();
 
 // Kind 9: the text (Text, the caption) and the calling window's binding (ArgA,
 // the command window's record of the caller, or null) go to the command window,

@@ -96,6 +96,18 @@ void SetInputGridHandler(InputGridHandler handler) {
     g_inputGrid = handler;
 }
 
+namespace {
+DataSetsChooser g_dataSetsChooser = nullptr;
+} // namespace
+
+void SetDataSetsChooser(DataSetsChooser chooser) {
+    g_dataSetsChooser = chooser;
+}
+
+DataSetsChooser InstalledDataSetsChooser() {
+    return g_dataSetsChooser;
+}
+
 void SetDataSetChoiceHandler(DataSetChoiceHandler handler) {
     g_dataSetChoice = handler;
 }

@@ -2,6 +2,7 @@
 // commands, saving into XDF containers, the text, ASYST and workbook exports, and
 // the lists of the data files and folders used last.
 #include "shell/client/dset_files.h"
+#include "shell/client/client_request.h"
 #include "platform/qt/menu_descr.h"
 
 #include "platform/files/native_path.h"
@@ -983,12 +984,17 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
 
 // --- Saving and export ------------------------------------------------------------
 
-bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption) {
+bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption, int32_t kind) {
     list.clear();
     IndexList chosen;
-    EnumListGenerator generator(client_.Count(), client_.ActiveDataSet(), "Datensatz %d");
-    ListSelDialog dialog(&client_, &chosen, &generator, caption, "Datensätze aus&wählen:", 0, 0);
-    if (dialog.RunModal() != IDOK) return false;
+    if (DataSetsChooser chooser = InstalledDataSetsChooser()) {
+        if (!chooser(client_, kind, chosen)) return false;
+    } else {
+        EnumListGenerator generator(client_.Count(), client_.ActiveDataSet(), "Datensatz %d");
+        ListSelDialog dialog(&client_, &chosen, &generator, caption, "Datensätze aus&wählen:", 0,
+                             0);
+        if (dialog.RunModal() != IDOK) return false;
+    }
     for (int32_t i = 0; i < chosen.Count(); ++i)
         list.push_back(chosen.At(i));
     return !list.empty();
@@ -1561,7 +1567,7 @@ void Velquo::CmExportText() {
     files.exportChecks = int32_t(spec.flagWord & 0xF);
     files.exportLayout = kLayouts[std::clamp<int16_t>(spec.radioValue, 0, 4)];
     std::vector<int32_t> list;
-    if (!files.ChooseDataSets(list, "Datensätze als Text exportieren:")) return;
+    if (!files.ChooseDataSets(list, "Datensätze als Text exportieren:", 2)) return;
     const int32_t checks = files.exportChecks;
     std::string separator;
     if (checks & 2) separator += (checks & 1) ? ';' : ',';
@@ -1576,13 +1582,13 @@ void Velquo::CmExportText() {
 
 void Velquo::CmExportExcel() {
     std::vector<int32_t> list;
-    if (Files().ChooseDataSets(list, "Datensätze als Excel Arbeitsmappe exportieren"))
+    if (Files().ChooseDataSets(list, "Datensätze als Excel Arbeitsmappe exportieren", 0))
         Files().ExportDataSetsExcel(3, list);
 }
 
 void Velquo::CmExportAsyst() {
     std::vector<int32_t> list;
-    if (Files().ChooseDataSets(list, "Datensätze nach Asyst exportieren"))
+    if (Files().ChooseDataSets(list, "Datensätze nach Asyst exportieren", 0))
         Files().ExportAsyst(list);
 }
 

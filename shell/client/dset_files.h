@@ -149,9 +149,10 @@ public:
     // remembered. Without overwrite a new empty set is inserted at the choice, and
     // missing sets are made. The chosen set, or -1 (cancelled or not made).
     int32_t SelectImportTarget(const char* prompt, int32_t start, int32_t flags, int32_t* options);
-    // Lets the user pick data sets (all with arrays are offered); false when none
-    // were chosen.
-    bool ChooseDataSets(std::vector<int32_t>& list, const char* caption);
+    // Lets the user pick data sets in the set chooser of the kind (0 the
+    // spreadsheet and ASYST export, 2 saving and the text export, 4 the image
+    // export); false when none were chosen.
+    bool ChooseDataSets(std::vector<int32_t>& list, const char* caption, int32_t kind = 2);
 
     // --- Data sets as objects and as images (dset_objects.cpp).
     // Data set n on the clipboard as a data-set object; true when it is there.

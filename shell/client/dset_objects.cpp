@@ -628,7 +628,7 @@ void Velquo::CmImportBinary() {
 
 void Velquo::CmExportBitmaps() {
     std::vector<int32_t> list;
-    if (Files().ChooseDataSets(list, "Datensätze als Bitmap-Grafik exportieren"))
+    if (Files().ChooseDataSets(list, "Datensätze als Bitmap-Grafik exportieren", 4))
         Files().ExportDataSetsBitmap(nullptr, 6, list);
 }
 

@@ -6,6 +6,8 @@
 #include "data_view_fixture.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
+#include "datafiles/xdf_container.h"
+#include "platform/qt/file_dialog.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
@@ -19,10 +21,12 @@
 #include <QImage>
 #include <QScreen>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,37 @@ TEST_F(DsetDialogsTest, SaveSelectionButtonsChooseTheSetsHandedBack) {
         EXPECT_EQ(caption, "Datensätze speichern");
         EXPECT_EQ(Numbers(result), c.chosen) << c.name;
     }
+}
+
+TEST_F(DsetDialogsTest, SavingFromTheMenuChoosesTheSetsInTheSetChooser) {
+    MakeCurves(4);
+    for (int32_t i = 0; i < 4; ++i)
+        client->At(i)->SetFlag(i == 1 || i == 3, kSetUnsaved);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("gespeichert.xdf").toStdString();
+    TestDriver driver;
+    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {path};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    std::string caption;
+    driver.OnNextModal([&](Window& dialog) {
+        caption = dialog.GetWindowText();
+        TestDriver::Click(dialog, IDC_DSET_UNSAVED);
+        TestDriver::Click(dialog, IDOK);
+    });
+    // The comment of each set saved.
+    for (int k = 0; k < 2; ++k)
+        driver.OnNextModal([](Window& dialog) { TestDriver::Click(dialog, IDOK); });
+    client->Send(win::WM_COMMAND, 7163, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(caption, "Datensätze speichern");
+    XtdDataFile saved;
+    ASSERT_EQ(saved.OpenFile(path.c_str(), false), nullptr);
+    EXPECT_EQ(saved.CountDataSets(0), 2);
+    saved.Close(false);
 }
 
 // One set for a script ----------------------------------------------------------------

@@ -53,6 +53,8 @@ bool FakeLoader(const char* fileName, int32_t mode, DatLdr& record) {
         stored.unit = kUnitNm;
         stored.selector = 0;
         stored.seriesMode = 1;
+        // Saved after a load over wavelengths: no resampling when taken.
+        stored.resampling = DatLdr::kOverWavelength;
         record.settings = std::make_unique<uint8_t[]>(sizeof stored);
         std::memcpy(record.settings.get(), &stored, sizeof stored);
     }

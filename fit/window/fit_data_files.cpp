@@ -1,0 +1,191 @@
+// The fit window's data files and recent lists: data read from an XDF file
+// ("Aus Datei laden"), the file-information dialog and its requests, files
+// opened from the recent-file and recent-directory lists.
+#include "fit/window/fit_frame.h"
+
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_dispatch.h"
+#include "datafiles/dialogs/datafiles_resources.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/dialogs/recent_files.h"
+#include "datafiles/xdf_container.h"
+#include "fit/files/fit_sequence.h"
+#include "shell/app/app_services.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/profile_key.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kDataFileFilter = "Daten (*.xdf)|*.xdf|Alle Dateien  (*.*)|*.*|";
+constexpr const char* kDataFileTitle = "Datensatz laden (*.xdf)";
+constexpr const char* kNoDataSets = "Die Datei enthält keine geeigneten Datensätze!";
+constexpr const char* kComplexData = "Komplexe Daten können nicht gelesen werden!";
+constexpr const char* kOpenQuestion =
+    "Soll das aktuelle Fit-Modell vor dem Öffnen einer Datei gespeichert werden?";
+constexpr const char* kLoadQuestion = "Neues Fit-Modell laden: aktuelles Modell speichern?";
+constexpr const char* kBadObjectIndex = "Ungültiger Objektindex!";
+constexpr const char* kWrongObjectType =
+    "Objekte dieses Typs können nicht in Fits verwendet werden!";
+// The XDF record types a fit can use.
+constexpr uint16_t kDataSetType = 14;
+constexpr uint16_t kFitType = 22;
+constexpr uint16_t kDataSetObjectType = 29;
+// The container kind of data files.
+constexpr int32_t kDataFileKind = 2;
+constexpr int32_t kObjectFlag = int32_t(0x80000000u);
+
+bool HasComplex(const Arry* a) {
+    return a && a->NumDims() > 0 && a->Type() == kArryComplex;
+}
+
+} // namespace
+
+const char* FitFrame::ReadDataFromContainer(xdfile& file, int32_t kind, int32_t index) {
+    Arry* arrays[3] = {};
+    char name[kFitDescriptionSize] = {};
+    const char* error = nullptr;
+    if (index < -1) {
+        error = file.ReadDataSetObject(index & 0x7FFFFFFF, arrays, name, nullptr);
+    } else {
+        // Every data-set record counts: the program's own data files write
+        // them without an entry id.
+        const int32_t count = file.CountDataSets(0);
+        if (count == 0) return kNoDataSets;
+        if (index < 0 || index >= count) {
+            int32_t choice = 1;
+            IntInputDialog dialog(this, "Datensatzauswahl",
+                                  "Welcher Datensatz soll gelesen werden?", &choice, 1, count, 0);
+            if (dialog.RunModal() != win::IDOK) return nullptr;
+            index = choice - 1;
+        }
+        error = file.ReadDataSetArrays(index, arrays, -2, -1, name, nullptr);
+    }
+    std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                      std::unique_ptr<Arry>(arrays[1]),
+                                      std::unique_ptr<Arry>(arrays[2])};
+    if (error) return error;
+    if (HasComplex(arrays[0]) || HasComplex(arrays[1]) || (kind == 3 && HasComplex(arrays[2])))
+        return kComplexData;
+    if (!arrays[0] || !arrays[1]) return kFitUnsuitableFile;
+    Arry x, y;
+    x.CopyConstruct(*arrays[0], kArryDouble, 0);
+    y.CopyConstruct(*arrays[1], kArryDouble, 0);
+    if ((error = SetFitData(x, y, kFitSourceDataFile))) return error;
+    SetComment(name);
+    return nullptr;
+}
+
+bool FitFrame::LoadDataFile(const char* name, int32_t index) {
+    RegisterDatafilesResources();
+    FileDialogData selector;
+    selector.SetParent(this);
+    selector.SetFileType(kFileTypeXdf);
+    selector.SetFilter(kDataFileFilter);
+    selector.SetDefaultExtension("xdf");
+    if (name && *name) selector.SetOverrideName(name);
+    if (!selector.Select(kSelectOpenDialog, kDataFileTitle)) return false;
+    XtdDataFile file;
+    if (!selector.OpenDataFile(file)) return false;
+    const std::string chosen = selector.GetName();
+    const char* error = ReadDataFromContainer(file, kDataFileKind, index);
+    file.Close(false);
+    if (error) {
+        ErrorBoxTitled(this, (chosen + ":\n" + error).c_str(), "Fehler:");
+        return false;
+    }
+    NoteModelChange();
+    UpdateCaption();
+    AddKindRecentFile(KindIndex(), chosen.c_str());
+    return true;
+}
+
+bool FitFrame::OpenFile(const char* name) {
+    bool hasFit = false;
+    {
+        XtdDataFile probe;
+        if (!probe.OpenFile(name, false)) {
+            hasFit = probe.CountEntries(kFitType) > 0;
+            probe.Close(false);
+        }
+    }
+    if (hasFit) {
+        if (!AskSaveModel(kLoadQuestion)) return false;
+        return LoadModelFile(name, -1, 0) != 0;
+    }
+    return LoadDataFile(name, -1);
+}
+
+void FitFrame::CmFileInfo() {
+    ProfileKey key(SettingsRoot(), "Fit", true);
+    key.SetNameFormat("InfoFName%d");
+    static const int32_t kLoadable[] = {kDataSetType, kDataSetObjectType, kFitType, 0};
+    ShowFileInfoDialog(this, &key, 0, kLoadable);
+}
+
+win::LRESULT FitFrame::EvFileInfoRequest(win::WPARAM code, win::LPARAM lp) {
+    const auto* request = reinterpret_cast<const FileInfoRequest*>(lp);
+    if (!request) return 0;
+    const char* name = request->fileName.c_str();
+    // Copying a fit object to the clipboard is not offered: the dialog says so.
+    if (code == 2) return 0;
+    if (code != 0 || request->what != 2) return OpenFile(name) ? 1 : 0;
+    XtdDataFile file;
+    if (file.OpenFile(name, false)) return OpenFile(name) ? 1 : 0;
+    const uint16_t type = file.GetEntryType(request->objectIndex);
+    const int32_t position = file.GetTypeOrdinal(request->objectIndex, type);
+    file.Close(false);
+    const char* error = nullptr;
+    if (request->objectIndex < 0 || position < 0)
+        error = kBadObjectIndex;
+    else if (type == kDataSetType)
+        return LoadDataFile(name, position) ? 1 : 0;
+    else if (type == kDataSetObjectType)
+        return LoadDataFile(name, position | kObjectFlag) ? 1 : 0;
+    else if (type == kFitType)
+        return AskSaveModel(kLoadQuestion) && LoadModelFile(name, position, 0) != 0 ? 1 : 0;
+    else
+        error = kWrongObjectType;
+    ErrorBoxTitled(this, (request->fileName + ":\n" + error).c_str(), "Fehler:");
+    return 0;
+}
+
+bool FitFrame::OpenRecent(win::UINT id) {
+    const int32_t command = int32_t(id);
+    if (command < shell::CM_WINRECENT_FIRST || command > shell::CM_WINRECENT2_LAST)
+        return DMDIChild::OpenRecent(id);
+    std::string name;
+    const int32_t kind = KindIndex();
+    if (PickRecentFile(this, KindFileMenu(kind), command, name)) {
+        OpenFile(name.c_str());
+        return true;
+    }
+    if (!PickRecentDirectory(this, KindDirMenu(kind), command, name)) return true;
+    if (!AskSaveModel(kOpenQuestion)) return true;
+    RegisterDatafilesResources();
+    FileDialogData selector;
+    selector.SetParent(this);
+    selector.SetFileType(kFileTypeXdf);
+    selector.SetFilter("Fit-Modell (*.fmo)|*.fmo|Daten (*.xdf)|*.xdf|Alle Dateien  (*.*)|*.*|");
+    selector.SetDefaultExtension("fmo");
+    selector.SetName((name + "/").c_str(), 0);
+    if (selector.Select(kSelectOpenDialog, "Fitmodell und -daten laden (*.fmo)")) {
+        const std::string chosen = selector.GetName();
+        OpenFile(chosen.c_str());
+        return true;
+    }
+    if (TitledMessageBox(this,
+                         "Soll das aus der Liste gewählte Verzeichnis als aktuelles "
+                         "Arbeitsverzeichnis verwendet werden?",
+                         "Verzeichnisauswahl",
+                         win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+        fitFileName = name + "/";
+        DetachFromFile(true);
+    }
+    return true;
+}
