@@ -22,6 +22,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
+#include <QObject>
 #include <QWidget>
 
 #include <algorithm>
@@ -174,6 +175,7 @@ FitFrame::FitFrame(Velquo* client, int32_t windowId) : DMDIChild(client, "", win
 }
 
 FitFrame::~FitFrame() {
+    activationGuard_.reset();
     // The plot's curves and the section dialog refer to the arrays of this
     // frame: they go before the arrays do.
     delete sectionDialog;

@@ -168,8 +168,11 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
     if (headerOnly) return 0;
     const int64_t fileSize = win::StatFile(path).size;
     const int64_t expansion = compression == COMPRESSION_NONE ? 1 : kCompressedExpansion;
+    // Colour images need their three colour samples: an RGB image of fewer
+    // samples per pixel is damaged.
     if (!ImageSizeAllowed(w, h, std::max<uint16_t>(spp, 1), std::max(bits / 8, 1), fileSize,
-                          expansion)) {
+                          expansion) ||
+        (photometric == PHOTOMETRIC_RGB && spp < 3)) {
         r.SetError(kTiffReadError);
         return -1;
     }
