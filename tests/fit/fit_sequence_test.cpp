@@ -214,7 +214,9 @@ TEST(FitSequenceTest, DamagedFitFilesGiveTheirErrors) {
         for (int32_t i = 0; i < CountFitRecords(file); ++i) {
             FitSequence s;
             const char* error = ReadFitSequence(file, i, true, s);
-            if (error) EXPECT_NE(std::string(error), "");
+            if (error) {
+                EXPECT_NE(std::string(error), "");
+            }
         }
     }
     // Written by the program with a parameter named c: it reads back.
