@@ -8,10 +8,23 @@ if(VELQUO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VELQUO_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang: -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Every library is instrumented for the fuzzer's coverage and checked by the
+  # sanitizers; the fuzz executables link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(velquo_target_options target)
-  target_compile_options(${target} PRIVATE
-    -finput-charset=UTF-8 -fexec-charset=CP1252
-    -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -Wall -Wextra)
+  # clang compiles literals only as UTF-8: the fuzz build keeps its texts so,
+  # which changes messages, not what the readers do.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -fexec-charset=CP1252)
+  endif()
 endfunction()
 
 # velquo_library(<name> <folder...> [EXCLUDE <folder...>]): a static library of

@@ -528,7 +528,8 @@ CmdNode* CmdParser::ParseDeclaration(bool handle) {
             value.ReleaseString();
             value.ReleaseVariable();
             value.SetEmpty(type);
-        } else if (token.tokenClass == kTokName) {
+        } else if (token.tokenClass == kTokName ||
+                   (ownNamesFirst && CmdSymbolTable::IsFixedConstant(token.symbol))) {
             position = CmdSymbolTable::NewVariable(token.text, type);
             if (position == 0) {
                 SetError(kSynTableFull);

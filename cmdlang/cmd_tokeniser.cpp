@@ -251,6 +251,8 @@ void CmdTokeniser::ReadName() {
     token.text[length] = 0;
     const CmdSections& s = CmdSymbolTable::Sections();
     token.symbol = CmdSymbolTable::Find(token.text, s.scs, s.sfe);
+    if (ownNamesFirst && CmdSymbolTable::IsFixedConstant(token.symbol))
+        if (const int32_t own = CmdSymbolTable::Find(token.text, s.uis, s.uie)) token.symbol = own;
     if (token.symbol) {
         ClassifySymbol();
         return;

@@ -75,6 +75,12 @@ public:
     // index lies in no section.
     bool ClassifySymbol();
 
+    // Formula mode of user functions: a declaration may name a fixed constant
+    // (C, K, E, …), and the variable it makes hides the constant in the texts
+    // this tokeniser reads, so a formula's parameters may be called c, k or e.
+    // Scripts keep the constants.
+    void SetOwnNamesFirst(bool on) { ownNamesFirst = on; }
+
 private:
     void SkipBlanksAndComments();
     void ReadNumber();
@@ -88,6 +94,7 @@ protected:
     int32_t error = kSynNone;
     int32_t tokenStart = 0;
     bool pushedBack = false;
+    bool ownNamesFirst = false;
     CmdToken token;
 };
 

@@ -344,6 +344,7 @@ int32_t CompiledExpr::Compile(const char* text, DataSetAccess* access, UserFunct
             }
             fresh->context->SetSource(s.c_str());
             CmdParser parser;
+            parser.SetOwnNamesFirst(true);
             parser.SetText(s.c_str(), 0);
             const CmdNode* parsed = parser.ParseExpression();
             if (parser.Error() == kSynNone && !parser.AtEnd())

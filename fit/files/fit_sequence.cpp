@@ -2,6 +2,7 @@
 // follow flags announce.
 #include "fit/files/fit_sequence.h"
 
+#include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
@@ -11,6 +12,8 @@
 #include "plot/model/plot_records.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -97,7 +100,17 @@ const char* WriteFitSequence(xdfile& file, const FitModelRecord& record,
     return nullptr;
 }
 
-const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSequence& out) {
+namespace {
+
+// The error of a formula that does not compile, kept beyond the model that
+// reported it: the caller shows it after the sequence is gone.
+const char* KeptFormulaError(const char* text) {
+    thread_local std::string kept;
+    kept = text ? text : "";
+    return kept.c_str();
+}
+
+const char* ReadSequenceRecords(xdfile& file, int32_t index, bool withData, FitSequence& out) {
     uint16_t id = 0;
     if (const char* error =
             file.ReadFixedBlob(index, kXdfCurveFit, &out.record, sizeof out.record, &id))
@@ -184,7 +197,8 @@ const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSeque
             return error;
         out.formula = text.Text() ? text.Text() : "";
         if (out.model && out.model->Key() == kFitUser) {
-            if (const char* error = out.model->LoadUserFormula(out.formula.c_str())) return error;
+            if (const char* error = out.model->LoadUserFormula(out.formula.c_str()))
+                return KeptFormulaError(error);
         }
     } else if (out.model && out.model->Key() == kFitUser) {
         // A user model without its formula cannot compute anything.
@@ -192,4 +206,18 @@ const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSeque
     }
     file.SetCurrent(fitEntry);
     return nullptr;
+}
+
+} // namespace
+
+const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSequence& out) {
+    // Array errors of damaged records (sizes, shapes) end the read with their
+    // text like every other error of the file.
+    try {
+        return ReadSequenceRecords(file, index, withData, out);
+    } catch (const AnyError& e) {
+        return ExceptionErrorText(e);
+    } catch (const std::bad_alloc&) {
+        return "Nicht ausreichend Speicher verfügbar!";
+    }
 }

@@ -24,6 +24,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
+#include <QObject>
 #include <QWidget>
 
 #include <algorithm>
@@ -175,6 +176,7 @@ FitFrame::FitFrame(Velquo* client, int32_t windowId) : DMDIChild(client, "", win
 }
 
 FitFrame::~FitFrame() {
+    activationGuard_.reset();
     // The plot's curves and the section dialog refer to the arrays of this
     // frame: they go before the arrays do.
     delete sectionDialog;

@@ -15,6 +15,7 @@
 #include <string>
 
 class Curve;
+class QObject;
 class Diagram;
 class FitDialog;
 class FitModel;
@@ -370,7 +371,9 @@ private:
 
     class FitSubDialog* sectionDialog = nullptr;
     FitDialog* fitDialog = nullptr;
-    bool followsActivation_ = false;
+    // Context of the connection to the client's window activation: it goes with
+    // this frame, so no activation after the frame is gone reaches it.
+    std::unique_ptr<QObject> activationGuard_;
     bool fitting_ = false;
     int32_t dataStyle = 0;
     const char* fileToLoad_ = nullptr;

@@ -13,10 +13,12 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QObject>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -179,9 +181,9 @@ void FitFrame::OpenFitDialog(bool show, bool restore) {
     if (!model) ChooseModel(false);
     if (!model) return;
     if (!fitDialog) fitDialog = new FitDialog(this, GetWindowText().c_str());
-    if (!followsActivation_ && Client() && Client()->Area() && Widget()) {
-        followsActivation_ = true;
-        QObject::connect(Client()->Area(), &QMdiArea::subWindowActivated, Widget(),
+    if (!activationGuard_ && Client() && Client()->Area() && Widget()) {
+        activationGuard_ = std::make_unique<QObject>();
+        QObject::connect(Client()->Area(), &QMdiArea::subWindowActivated, activationGuard_.get(),
                          [this](QMdiSubWindow* sub) {
                              if (sub) FollowActivation(sub == Widget());
                          });

@@ -204,9 +204,11 @@ bool AviReader::ParseList(int64_t start, int64_t end, int32_t depth) {
             if (!ReadAt(data, bih, 40)) return false;
             stream = streamsSeen - 1;
             width = int32_t(Le32(bih + 4));
-            const int32_t h = int32_t(Le32(bih + 8));
+            // The sign tells the row order; the size is taken in 64 bits, so the
+            // most negative height is no overflow but a size the check refuses.
+            const int64_t h = int32_t(Le32(bih + 8));
             topDown = h < 0;
-            height = h < 0 ? -h : h;
+            height = int32_t(std::min<int64_t>(h < 0 ? -h : h, INT32_MAX));
             bitCount = Le16(bih + 14);
             compression = Le32(bih + 16);
             const uint32_t headerSize = std::min<uint32_t>(Le32(bih), size);
@@ -293,6 +295,12 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
         --k;
     const Chunk c = frames[size_t(k)];
     const int32_t w = width, h = height;
+    // The index's size and offset must lie within the file before the frame's
+    // buffer is sized from them.
+    if (c.offset < 0 || c.offset + int64_t(c.size) > fileSize) {
+        r.SetError(kAviFrameError);
+        return false;
+    }
     std::vector<uint8_t> data;
     try {
         data.resize(c.size);

@@ -65,6 +65,14 @@ bool UnpackMlvSamples(const uint8_t* data, size_t size, int32_t bits, uint16_t* 
     return true;
 }
 
+bool MlvReader::FrameCanHold(uint32_t blockSize, int64_t pixels) const {
+    // The block's 32-byte header comes first. Packed samples need their bits;
+    // lossless-JPEG data take at least one bit a sample.
+    if (blockSize < 32) return false;
+    const int64_t bits = compressed ? 1 : std::clamp(bitsPerPixel, 1, 16);
+    return (pixels * bits + 7) / 8 <= int64_t{blockSize} - 32;
+}
+
 void MlvReader::Close() {
     if (file >= 0) ::close(file);
     file = -1;
@@ -79,18 +87,29 @@ bool MlvReader::ReadAt(int64_t offset, void* buffer, size_t size) const {
     return ::pread(file, buffer, size, offset) == ssize_t(size);
 }
 
-int64_t MlvReader::Resync(int64_t from) const {
-    const size_t window = std::max<size_t>(largestFrame, 100000);
-    std::vector<uint8_t> buffer(window);
-    for (int64_t at = from; at + 4 <= fileSize; at += int64_t(window) - 3) {
-        const size_t n = size_t(std::min<int64_t>(int64_t(window), fileSize - at));
-        if (!ReadAt(at, buffer.data(), n)) return -1;
-        for (size_t i = 0; i + 4 <= n; ++i) {
-            const uint8_t* p = &buffer[i];
-            if (Is(p, "VIDF") || Is(p, "AUDF") || Is(p, "NULL") || Is(p, "RTCI"))
-                return at + int64_t(i);
+int64_t MlvReader::Resync(int64_t from, ScanWindow& window) const {
+    // The window is kept between calls: a file of many damaged blocks is read
+    // once from front to back, not a window per damaged block.
+    constexpr size_t kWindow = 1 << 16;
+    for (int64_t at = from; at + 4 <= fileSize;) {
+        if (at < window.start || at + 4 > window.start + int64_t(window.bytes.size())) {
+            const size_t n = size_t(std::min<int64_t>(int64_t(kWindow), fileSize - at));
+            window.bytes.resize(n);
+            window.start = at;
+            if (!ReadAt(at, window.bytes.data(), n)) {
+                window.bytes.clear();
+                return -1;
+            }
         }
-        if (n < window) break;
+        const size_t end = window.bytes.size();
+        for (size_t i = size_t(at - window.start); i + 4 <= end; ++i) {
+            const uint8_t* p = &window.bytes[i];
+            if (Is(p, "VIDF") || Is(p, "AUDF") || Is(p, "NULL") || Is(p, "RTCI"))
+                return window.start + int64_t(i);
+        }
+        // The last three bytes may start a marker: the next window begins there.
+        at = window.start + int64_t(end) - 3;
+        if (window.start + int64_t(end) >= fileSize) break;
     }
     return -1;
 }
@@ -98,6 +117,7 @@ int64_t MlvReader::Resync(int64_t from) const {
 void MlvReader::Scan() {
     bool haveRawi = false, haveMlvi = false;
     int64_t offset = 0;
+    ScanWindow window;
     while (offset + 16 <= fileSize && FrameCount() < kMaxFrames) {
         uint8_t head[16];
         if (!ReadAt(offset, head, 16)) break;
@@ -112,7 +132,7 @@ void MlvReader::Scan() {
         // A block smaller than its own header, or one beyond the file, is damaged:
         // the scan looks for the next block instead of standing still.
         if (!known || size < 16 || offset + int64_t(size) > fileSize) {
-            offset = Resync(offset + 1);
+            offset = Resync(offset + 1, window);
             if (offset < 0) break;
             continue;
         }
@@ -178,6 +198,10 @@ bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
         return false;
     }
     const Frame& f = frames[size_t(n)];
+    if (!FrameCanHold(f.size, int64_t{width} * height)) {
+        r.SetError(kMlvFrameNotFound);
+        return false;
+    }
     std::vector<uint8_t> block;
     SampleBuffer samples;
     try {

@@ -52,10 +52,18 @@ public:
     std::string camera;
 
 private:
+    // The bytes the block scan last read from the file.
+    struct ScanWindow {
+        int64_t start = 0;
+        std::vector<uint8_t> bytes;
+    };
     bool ReadAt(int64_t offset, void* buffer, size_t size) const;
     void Scan();
-    // The offset of the next block signature after `from`, -1 when none.
-    int64_t Resync(int64_t from) const;
+    // The offset of the next block signature at or after `from`, -1 when none.
+    int64_t Resync(int64_t from, ScanWindow& window) const;
+    // Whether a frame block of that size can hold the samples of `pixels`
+    // pixels: checked before anything is allocated for the frame.
+    bool FrameCanHold(uint32_t blockSize, int64_t pixels) const;
 
     int file = -1;
     int64_t fileSize = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -103,10 +104,15 @@ const std::string& Field(const std::vector<std::string>& f, size_t i) {
     return i < f.size() ? f[i] : empty;
 }
 
+// Every integer of the header goes through here: a field beyond the 32-bit range
+// (or no number) reads as 0, so that the sums and products of the header's
+// sizes stay within 64 bits before they are checked against the file.
 int64_t FieldInt(const std::vector<std::string>& f, size_t i) {
     const std::string& s = Field(f, i);
     int64_t v = 0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    (void)end;
+    if (ec != std::errc() || v < INT32_MIN || v > INT32_MAX) return 0;
     return v;
 }
 
@@ -409,6 +415,7 @@ bool ReadTextImage(const char* path, int32_t frame, ImageFileIter& r, bool infoO
         return false;
     }
     std::ifstream in(path, std::ios::binary);
+    const int64_t fileSize = in ? FileSize(in) : 0;
     std::string first;
     if (!in || !std::getline(in, first)) {
         r.SetError(kFileReadText);
@@ -435,7 +442,10 @@ bool ReadTextImage(const char* path, int32_t frame, ImageFileIter& r, bool infoO
     int32_t columns = 0, tableRows = 0;
     std::string message;
     try {
-        if (rows >= 1 && rows <= 9999 && cols >= 1 && cols <= 9999)
+        // The header's size is only a hint: no more is reserved than the file
+        // can hold, a number and its separator taking at least two bytes.
+        if (rows >= 1 && rows <= 9999 && cols >= 1 && cols <= 9999 &&
+            rows * cols <= fileSize / 2 + 1)
             values.reserve(size_t(rows * cols));
         if (!ReadNumberTable(in, 0, ',', values, columns, tableRows, message)) {
             r.SetError(message.c_str());

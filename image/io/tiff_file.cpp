@@ -166,8 +166,11 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
     const int64_t packing = bits >= 1 && bits < 8 ? 8 / bits : 1;
     const int64_t expansion =
         (compression == COMPRESSION_NONE ? 1 : kCompressedExpansion) * packing;
+    // Colour images need their three colour samples: an RGB image of fewer
+    // samples per pixel is damaged.
     if (!ImageSizeAllowed(w, h, std::max<uint16_t>(spp, 1), std::max(bits / 8, 1), fileSize,
-                          expansion)) {
+                          expansion) ||
+        (photometric == PHOTOMETRIC_RGB && spp < 3)) {
         r.SetError(kTiffReadError);
         return -1;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <sstream>
 #include <strings.h>
@@ -81,6 +82,16 @@ constexpr const char* kKeyNames[kKeyCount] = {"#Num_Images=",
 
 bool StartsWithNoCase(const std::string& line, const char* key) {
     return strncasecmp(line.c_str(), key, std::strlen(key)) == 0;
+}
+
+// Every number of the text that becomes an integer goes through here: NaN reads
+// as 0 and values beyond the target's range as its nearest bound, so a damaged
+// or hand-edited line cannot make a conversion undefined.
+template <class T> T TextInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    if (v <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    return static_cast<T>(v);
 }
 
 // The numbers of a row after its path, separated by commas (blanks and ";"
@@ -273,13 +284,9 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
                 for (int32_t k = 0; k < kKeyCount; ++k) {
                     if (!StartsWithNoCase(line, kKeyNames[k])) continue;
                     const char* rest = line.c_str() + std::strlen(kKeyNames[k]);
-                    if (k >= kKeyMixWeight) {
-                        given[k] = std::sscanf(rest, "%lf", &value[k]) == 1;
-                    } else {
-                        int32_t i = 0;
-                        given[k] = std::sscanf(rest, "%d", &i) == 1;
-                        value[k] = i;
-                    }
+                    // Integers too are read as numbers and converted where used.
+                    given[k] = std::sscanf(rest, "%lf", &value[k]) == 1;
+                    if (k < kKeyMixWeight) value[k] = std::trunc(value[k]);
                     break;
                 }
             }
@@ -313,7 +320,7 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
         e.Reset();
         e.position = int32_t(slot);
         const size_t f = std::min<size_t>(v.size(), 11);
-        if (f >= 1) e.frame = uint32_t(std::max(0.0, v[0]));
+        if (f >= 1) e.frame = TextInt<uint32_t>(v[0]);
         if (f >= 3) {
             e.shiftX = float(-v[1] * 256.0);
             e.shiftY = float(-v[2] * 256.0);
@@ -322,8 +329,8 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
         if (f >= 5) e.SetScaling(v[4]);
         if (f >= 6) e.aspect = float(v[5]);
         if (f >= 7) e.preamp = float(v[6]);
-        if (f >= 8) e.format = uint32_t(int64_t(v[7]));
-        if (f >= 9) e.flags = int16_t(int32_t(v[8]));
+        if (f >= 8) e.format = uint32_t(TextInt<int64_t>(v[7]));
+        if (f >= 9) e.flags = int16_t(TextInt<int32_t>(v[8]));
         // The text keeps six digits of deviation / 256: the nearest 1/256 is the
         // stored word (truncating would lose one unit on most values).
         if (f >= 10)
@@ -331,22 +338,22 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
         const size_t extra = v.size() > 11 ? v.size() - 11 : 0;
         if (f == 11 && v[10] > 0 && extra >= 8 + 3) {
             TRANS& t = e.trans;
-            t.order = int32_t(v[10]);
+            t.order = TextInt<int32_t>(v[10]);
             for (size_t k = 0; k < 8; ++k)
                 t.cx[k] = v[11 + k];
             for (size_t k = 0; k < 8 && 19 + k < v.size(); ++k)
                 t.cy[k] = v[19 + k];
             if (v.size() >= 33) {
-                t.N_match = int32_t(v[27]);
-                t.N_ok = int32_t(v[28]);
-                t.N = int32_t(v[29]);
+                t.N_match = TextInt<int32_t>(v[27]);
+                t.N_ok = TextInt<int32_t>(v[28]);
+                t.N = TextInt<int32_t>(v[29]);
                 t.sig = v[30];
                 t.N_Master = v[31];
                 t.sy = v[32];
             }
             if (v.size() >= 40) {
-                e.stars = int32_t(v[33]);
-                e.starsInSection = int32_t(v[34]);
+                e.stars = TextInt<int32_t>(v[33]);
+                e.starsInSection = TextInt<int32_t>(v[34]);
                 e.fwhm = v[35];
                 e.eccentricity = v[36];
                 e.ellipticityAngle = v[37];
@@ -369,7 +376,7 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
     for (int32_t k = 0; k < 2; ++k)
         list.sections[k] = window.sections[k];
     header.hasMaster = given[kKeyMasterIndex];
-    header.masterIndex = given[kKeyMasterIndex] ? int32_t(value[kKeyMasterIndex]) : -1;
+    header.masterIndex = given[kKeyMasterIndex] ? TextInt<int32_t>(value[kKeyMasterIndex]) : -1;
     int32_t master = header.masterIndex;
     header.masterProblem = master < 0 ? 1 : master >= rows ? 2 : 0;
     if (header.masterProblem != 0) master = 0;
@@ -378,29 +385,27 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
     const auto take = [&](Key k) { return given[k] && value[k] >= 0; };
     const double darkFactor = header.version == 10 ? 256.0 : 1.0;
     if (take(kKeyPixelResolution)) {
-        window.pixelResolution = int16_t(value[kKeyPixelResolution]);
+        window.pixelResolution = TextInt<int16_t>(value[kKeyPixelResolution]);
         header.hasPixelResolution = true;
     }
     if (take(kKeyImageFormat)) {
-        window.imageFormat = uint16_t(int32_t(value[kKeyImageFormat]) & 0xFF);
+        window.imageFormat = uint16_t(TextInt<int32_t>(value[kKeyImageFormat]) & 0xFF);
         header.hasImageFormat = true;
     }
     if (take(kKeyDarkIntensity))
-        list.darkIntensityLimit =
-            uint16_t(std::min(65535.0, value[kKeyDarkIntensity] * darkFactor));
+        list.darkIntensityLimit = TextInt<uint16_t>(value[kKeyDarkIntensity] * darkFactor);
     if (take(kKeyDarkDifference))
-        list.darkDifferenceLimit =
-            uint16_t(std::min(65535.0, value[kKeyDarkDifference] * darkFactor));
-    if (take(kKeyStackOptions)) list.stackOptions = uint16_t(value[kKeyStackOptions]);
-    if (take(kKeyStackScaling)) list.stackScaling = int16_t(value[kKeyStackScaling]);
-    if (take(kKeyZeroOffset)) list.zeroOffset = uint16_t(value[kKeyZeroOffset]);
-    if (take(kKeyRangeFirst)) list.rangeFirst = int32_t(value[kKeyRangeFirst]);
-    if (take(kKeyRangeLast)) list.rangeLast = int32_t(value[kKeyRangeLast]);
+        list.darkDifferenceLimit = TextInt<uint16_t>(value[kKeyDarkDifference] * darkFactor);
+    if (take(kKeyStackOptions)) list.stackOptions = TextInt<uint16_t>(value[kKeyStackOptions]);
+    if (take(kKeyStackScaling)) list.stackScaling = TextInt<int16_t>(value[kKeyStackScaling]);
+    if (take(kKeyZeroOffset)) list.zeroOffset = TextInt<uint16_t>(value[kKeyZeroOffset]);
+    if (take(kKeyRangeFirst)) list.rangeFirst = TextInt<int32_t>(value[kKeyRangeFirst]);
+    if (take(kKeyRangeLast)) list.rangeLast = TextInt<int32_t>(value[kKeyRangeLast]);
     if (take(kKeyVarianceHigh))
-        list.kappa = list.deviationLimitHigh = uint16_t(value[kKeyVarianceHigh]);
-    if (take(kKeyVarianceLow)) list.varianceClipLow = uint16_t(value[kKeyVarianceLow]);
-    if (take(kKeyMixLow)) list.mixLimitLow = uint16_t(value[kKeyMixLow]);
-    if (take(kKeyMixHigh)) list.mixLimitHigh = uint16_t(value[kKeyMixHigh]);
+        list.kappa = list.deviationLimitHigh = TextInt<uint16_t>(value[kKeyVarianceHigh]);
+    if (take(kKeyVarianceLow)) list.varianceClipLow = TextInt<uint16_t>(value[kKeyVarianceLow]);
+    if (take(kKeyMixLow)) list.mixLimitLow = TextInt<uint16_t>(value[kKeyMixLow]);
+    if (take(kKeyMixHigh)) list.mixLimitHigh = TextInt<uint16_t>(value[kKeyMixHigh]);
     if (take(kKeyMixWeight)) list.mixWeight = value[kKeyMixWeight];
     if (take(kKeyNormalGain)) list.normalGain = float(value[kKeyNormalGain]);
     if (take(kKeySelectLimit)) list.selectLimit = float(value[kKeySelectLimit]);

@@ -6,6 +6,7 @@
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
+#include "image/calib/document_arrays.h"
 #include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -107,17 +108,6 @@ bool FileExists(const char* path) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
-}
-
-// Array record n with its stored element type.
-const char* ReadArrayKeepingType(xdfile& file, int32_t n, Arry& target) {
-    Arry* read = nullptr;
-    if (const char* e = file.ReadArray(n, &read, 0, -1)) return e;
-    if (read) {
-        target.Swap(*read);
-        delete read;
-    }
-    return nullptr;
 }
 
 bool HasImage(const MasterFrame& m) {
@@ -317,22 +307,22 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
     loadedImage_.Reset();
     formatOverride_ = 0;
     if (h.image >= 0) {
-        if (const char* e = ReadArrayKeepingType(file, h.image, localImage_)) return e;
+        if (const char* e = ReadPixelArray(file, h.image, localImage_)) return e;
         settings_->procFlags &= uint16_t(~kProcComputedResult);
     } else if (mode != 1 && h.linkedDataSet >= 0) {
         // The data set of that number in the same container.
         localImage_.Reset();
     }
     if (h.dark >= 0) {
-        if (const char* e = ReadArrayKeepingType(file, h.dark, corrections_.dark.image)) return e;
+        if (const char* e = ReadPixelArray(file, h.dark, corrections_.dark.image)) return e;
         corrections_.dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
     }
     if (h.flat >= 0) {
-        if (const char* e = ReadArrayKeepingType(file, h.flat, flatMaster_.image)) return e;
+        if (const char* e = ReadPixelArray(file, h.flat, flatMaster_.image)) return e;
         flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
     }
     if (h.badPixel >= 0)
-        if (const char* e = ReadArrayKeepingType(file, h.badPixel, badPixelMaster_.image)) return e;
+        if (const char* e = ReadPixelArray(file, h.badPixel, badPixelMaster_.image)) return e;
     if (h.texts < 0) {
         description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
     } else {
@@ -369,10 +359,10 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
     }
     regions_.Reset();
     if (h.regions >= 0)
-        if (const char* e = ReadArrayKeepingType(file, h.regions, regions_)) return e;
+        if (const char* e = ReadDoubleArray(file, h.regions, regions_)) return e;
     alignArray_.Reset();
     if (h.alignArray > 0)
-        if (const char* e = ReadArrayKeepingType(file, h.alignArray - 1, alignArray_)) return e;
+        if (const char* e = ReadDoubleArray(file, h.alignArray - 1, alignArray_)) return e;
     thirdSection_ = h.thirdSection;
     active = int32_t(h.activeSection) - 2;
     if (h.list < 0 && (active == 0 || active == 1)) active = -1;

@@ -6,6 +6,7 @@
 
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
+#include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "datafiles/xdf_mem_file.h"
 #include "fit/models/fit_model.h"
@@ -38,9 +39,9 @@ struct Fixture {
     std::unique_ptr<Diagram> diagram;
     std::string formula;
 
-    explicit Fixture(bool user) {
+    explicit Fixture(bool user, const char* text = "Var a=2, b=-1; y = a*x + b;") {
         if (user) {
-            formula = "Var a=2, b=-1; y = a*x + b;";
+            formula = text;
             model = FitModel::ConstructUser(formula.c_str());
         } else {
             model = Gauss();
@@ -147,6 +148,87 @@ TEST(FitSequenceTest, EverythingComesBack) {
                               kFitRecordSize - kFitModelPartSize),
                   0);
     }
+}
+
+// Parameters named like the language's constants (c, k, e) are the formula's
+// own: the model is made, saved and read back equal, and computes with them.
+TEST(FitSequenceTest, ParametersNamedLikeConstantsSaveAndReadBackEqual) {
+    struct Case {
+        const char* formula;
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        {"Var c=0.5; y = c*x;", 4, 2},
+        {"Var k=3; y = k + x;", 1, 4},
+        {"Var e=2; y = e*x;", 3, 6},
+        {"Var a=1, c=2, k=3, e=4; y = a + c*x + k*x*x + e;", 1, 10},
+        // Undeclared, the constants keep their values.
+        {"Var a=1; y = a*e;", 0, 2.718281828459045},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Fixture f(true, c.formula);
+        ASSERT_STREQ(f.model->Formula().compiled.ErrorText(), "");
+        FitSequence s;
+        ASSERT_EQ(Read(f.Image(), s), nullptr);
+        ASSERT_NE(s.model, nullptr);
+        EXPECT_EQ(s.model->Key(), kFitUser);
+        EXPECT_EQ(s.formula, c.formula);
+        ASSERT_EQ(s.model->ParamCount(), f.model->ParamCount());
+        for (int32_t i = 0; i < f.model->ParamCount(); ++i) {
+            EXPECT_STREQ(s.model->ParamName(i), f.model->ParamName(i)) << i;
+            EXPECT_EQ(s.model->Values()[i], f.model->Values()[i]) << i;
+        }
+        double y = 0;
+        ASSERT_TRUE(s.model->Formula().compiled.EvalNumber(c.x, y));
+        EXPECT_DOUBLE_EQ(y, c.y);
+    }
+}
+
+// A formula that does not compile gives its text, which stays readable after
+// the sequence that read it is gone.
+TEST(FitSequenceTest, AFormulaErrorOutlivesTheSequence) {
+    Fixture f(true);
+    f.formula = "Var a=1; y = a*;";
+    const std::vector<char> image = f.Image();
+    const char* error = nullptr;
+    {
+        auto s = std::make_unique<FitSequence>();
+        error = Read(image, *s);
+    }
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(std::string(error), "");
+}
+
+// The damaged fit files of the fuzzing round each end with an error text of
+// their own, nothing escaping the reader.
+TEST(FitSequenceTest, DamagedFitFilesGiveTheirErrors) {
+    for (const char* name : {"fit_dialog_activation_lambda_dangling_frame.fmo",
+                             "fit_weights_array_exception_escapes.fmo"}) {
+        SCOPED_TRACE(name);
+        xdfile file;
+        ASSERT_EQ(
+            file.OpenFile((std::string(VELQUO_TEST_DATA_DIR "/damaged/") + name).c_str(), false),
+            nullptr);
+        for (int32_t i = 0; i < CountFitRecords(file); ++i) {
+            FitSequence s;
+            const char* error = ReadFitSequence(file, i, true, s);
+            if (error) {
+                EXPECT_NE(std::string(error), "");
+            }
+        }
+    }
+    // Written by the program with a parameter named c: it reads back.
+    xdfile file;
+    ASSERT_EQ(file.OpenFile(VELQUO_TEST_DATA_DIR
+                            "/damaged/fit_user_formula_error_text_use_after_free.fmo",
+                            false),
+              nullptr);
+    FitSequence s;
+    ASSERT_EQ(ReadFitSequence(file, 0, true, s), nullptr);
+    ASSERT_NE(s.model, nullptr);
+    EXPECT_STREQ(s.model->ParamName(0), "c");
 }
 
 TEST(FitSequenceTest, TheFitRecordIsStoredAsItsBytesWithALengthWord) {

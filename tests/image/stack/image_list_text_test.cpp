@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -204,6 +205,73 @@ TEST(ImageListText, SavedThroughATemporaryFile) {
         WriteImageListText("/nonexistent/dir/list.txt", list, ImageListTextWindow(), error));
     EXPECT_FALSE(error.empty());
     std::remove(name);
+}
+
+// Numbers far beyond the fields they fill (damaged or hand-edited lists, and the
+// two damaged files): every integer field takes the nearest value it can hold,
+// NaN none, and the numbers after them are read as usual.
+TEST(ImageListText, NumbersBeyondTheirFieldsAreBounded) {
+    struct Case {
+        const char* text;
+        uint32_t frame;
+        uint32_t format;
+        int16_t flags;
+    };
+    const Case cases[] = {
+        {"a.fits, 1e20\r\n", 4294967295u, 0, 0},
+        {"a.fits, -1e20\r\n", 0, 0, 0},
+        {"a.fits, 0, 0, 0, 0, 1, 1, 1, 1e30\r\n", 0, 4294967295u, 0},
+        {"a.fits, 0, 0, 0, 0, 1, 1, 1, -1e30, 1e30\r\n", 0, 0, -1},
+        {"a.fits, 0, 0, 0, 0, 1, 1, 1, 7, nan\r\n", 0, 7, 0},
+        {"a.fits, 3, 0, 0, 0, 1, 1, 1, 7, 4096\r\n", 3, 7, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ImageList list;
+        ImageListTextWindow window;
+        ImageListTextHeader header;
+        ASSERT_EQ(ImageListFromText(c.text, list, window, header, true), 1);
+        EXPECT_EQ(list.Entry(0)->frame, c.frame);
+        EXPECT_EQ(list.Entry(0)->format, c.format);
+        EXPECT_EQ(list.Entry(0)->flags, c.flags);
+    }
+    // A transformation row with star counts far out of range.
+    std::string row = "t.fits, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1e30";
+    for (int i = 0; i < 16; ++i)
+        row += ", 0";
+    row += ", 1e30, -1e30, nan, 0, 0, 0, 1e19, 1e19, 0, 0, 0, 0, 0\r\n";
+    ImageList list;
+    ImageListTextWindow window;
+    ImageListTextHeader header;
+    ASSERT_EQ(ImageListFromText(row, list, window, header, true), 1);
+    const ImageListEntry& e = *list.Entry(0);
+    EXPECT_EQ(e.trans.order, INT32_MAX);
+    EXPECT_EQ(e.trans.N_match, INT32_MAX);
+    EXPECT_EQ(e.trans.N_ok, INT32_MIN);
+    EXPECT_EQ(e.trans.N, 0);
+    EXPECT_EQ(e.stars, INT32_MAX);
+    // Header values beyond their fields, on the damaged files too.
+    ImageList options;
+    ImageListTextHeader h;
+    ASSERT_EQ(ImageListFromText("#StackOptions=100000\r\n#StackScaling=1e30\r\n"
+                                "#Master_Index=1e30\r\nx.fits\r\n",
+                                options, window, h, true),
+              1);
+    EXPECT_EQ(options.stackOptions, 65535);
+    EXPECT_EQ(options.stackScaling, 32767);
+    EXPECT_EQ(h.masterProblem, 2);
+    for (const char* name :
+         {"imagelist_text_frame_1e20_cast.txt", "imagelist_text_format_1e30_cast.txt"}) {
+        SCOPED_TRACE(name);
+        std::string text;
+        ASSERT_TRUE(
+            ReadTextFile((std::string(VELQUO_TEST_DATA_DIR "/damaged/") + name).c_str(), text));
+        ImageList damaged;
+        ImageListTextHeader dh;
+        ASSERT_EQ(ImageListFromText(text, damaged, window, dh, true), 1);
+        EXPECT_TRUE(damaged.Entry(0)->frame == 4294967295u ||
+                    damaged.Entry(0)->format == 4294967295u);
+    }
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+// Damaged image files read as the image window reads them (the generic reader,
+// frame 0): each gives its reader's message without reading past a buffer,
+// converting an out-of-range value, allocating what the file cannot hold or
+// scanning for long; and small recordings built here whose headers promise more
+// than their blocks hold.
+#include "core/arrays/arry.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/mlv_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text of a failed load, as the window would show it; "" when it loaded.
+std::string LoadError(const std::string& path) {
+    ImageFileIter reader(nullptr, nullptr);
+    Arry image;
+    if (reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image)) return "";
+    return reader.HasError() ? reader.ErrorText() : "(ohne Meldung)";
+}
+
+struct DamagedFile {
+    const char* name;
+    const char* error;
+};
+
+TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
+    const DamagedFile cases[] = {
+        // RGB with one sample a pixel: the colour step must not read planes 1 and 2.
+        {"tiff_rgb_photometric_one_sample_heap_overflow.tif",
+         "Fehler beim Lesen eines TIFF-Bildes!"},
+        // A RICE tile description wider than its data.
+        {"fits_rice_tile_wider_than_data_segv.fits", "Fehler beim Lesen der FITS-Datei"},
+        // 16384 x 16384 floats claimed by a compressed image of 8 kB.
+        {"fits_compressed_float_16384sq_1gib.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // An index entry of 4 GiB: checked against the file before the buffer is sized.
+        {"avi_index_frame_size_4gib.avi", "Kann Video-Frame nicht lesen!"},
+        // A height of -2147483648.
+        {"avi_height_intmin_negation.avi", "Die AVI-Datei enthält keinen Video-Stream!"},
+        // Header fields whose products and differences overflowed.
+        {"andor_version_field_overflow.sif", "Die Bilddatei konnte nicht geöffnet werden!"},
+        {"andor_subimage_width_overflow.sif", "Die Bilddatei konnte nicht geöffnet werden!"},
+    };
+    for (const DamagedFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadError(std::string(VELQUO_TEST_DATA_DIR "/damaged/") + c.name), c.error);
+    }
+}
+
+class DamagedRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("velquo_damaged_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    }
+    static void AddBlock(std::vector<uint8_t>& file, const char* type, uint32_t size) {
+        const size_t at = file.size();
+        file.resize(at + size, 0);
+        std::memcpy(&file[at], type, 4);
+        Put32(file, at + 4, size);
+    }
+
+    fs::path dir;
+};
+
+// A recording whose blocks after the first frame are all damaged, each damaged
+// block a few bytes before the next marker: the scan reads on in one pass and
+// ends at once instead of re-reading a window per marker.
+TEST_F(DamagedRecordingTest, ManyDamagedMlvBlocksAreScannedInOnePass) {
+    std::vector<uint8_t> file;
+    AddBlock(file, "MLVI", 52);
+    AddBlock(file, "VIDF", 1 << 19);
+    // 128 Ki markers whose size fields are the next marker: each beyond the file.
+    for (int i = 0; i < (1 << 17); ++i)
+        file.insert(file.end(), {'V', 'I', 'D', 'F'});
+    const std::string path = Write("schaden.mlv", file);
+    MlvReader reader;
+    ASSERT_EQ(reader.Open(path, 0), nullptr);
+    EXPECT_EQ(reader.FrameCount(), 1);
+    // Without a frame description the frame cannot be shown.
+    EXPECT_EQ(LoadError(path), kMlvFormatError);
+}
+
+// A half-kilobyte recording whose description claims 13364 x 13364 pixels: the
+// frame is refused before anything of that size is made.
+TEST_F(DamagedRecordingTest, MlvFramesSmallerThanTheirDescriptionAreRefused) {
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "komprimiert" : "gepackt");
+        std::vector<uint8_t> file;
+        AddBlock(file, "MLVI", 52);
+        if (compressed) file[32] = 0x20;
+        AddBlock(file, "RAWI", 180);
+        const size_t rawi = file.size() - 180;
+        file[rawi + 16] = uint8_t(13364 & 0xFF), file[rawi + 17] = uint8_t(13364 >> 8);
+        file[rawi + 18] = uint8_t(13364 & 0xFF), file[rawi + 19] = uint8_t(13364 >> 8);
+        Put32(file, rawi + 44, 14);
+        AddBlock(file, "VIDF", 256);
+        const std::string path = Write("klein.mlv", file);
+        EXPECT_EQ(LoadError(path), kMlvFrameNotFound);
+    }
+}
+
+// A text image whose first line promises 9999 x 9999 values but holds four: the
+// values are read (the promise reserves no more than the file can hold).
+TEST_F(DamagedRecordingTest, TextImageHeaderSizeIsOnlyAHint) {
+    const std::string text =
+        "#TSG Lock-In data consisting of 9999 lines with 9999 values\n1 2\n3 4\n";
+    const std::string path = Write("tabelle.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    ImageFileIter reader(nullptr, nullptr);
+    Arry image;
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image))
+        << reader.ErrorText();
+    EXPECT_EQ(image.DimSize(0), 2);
+    EXPECT_EQ(image.DimSize(1), 2);
+}
+
+} // namespace
