@@ -766,8 +766,6 @@ struct Velquo::LoadedProject {
     char layerNames[kLayerCount][kLayerNameSize] = {};
     bool layerNamesRead = false;
     ProjectLists lists;
-    // The windows that could not be made, each on a line of its own with why.
-    std::string badWindows;
 };
 
 const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
@@ -805,18 +803,9 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
             if (const char* error =
                     ReadRecordAt(file, ordinal++, kXdfView, &w.record, sizeof w.record))
                 return error;
-            // A bad window record costs that window, not the project.
-            const int32_t kind = kProjectWriteOrder[g];
-            const char* refusal =
-                w.record.magic != kProjectWindowMagic ? FileErrorText(kFileUnknownDataType)
-                : !SaneWindowRecord(w.record, kind)   ? FileErrorText(kFileUnknownObject)
-                                                      : nullptr;
-            if (refusal) {
-                p.badWindows += "\n" +
-                                ProjectWindowName(kind, ProjectKindFirstId(kind) + w.record.index) +
-                                ": " + refusal;
-                continue;
-            }
+            if (w.record.magic != kProjectWindowMagic) return FileErrorText(kFileUnknownDataType);
+            if (!SaneWindowRecord(w.record, kProjectWriteOrder[g]))
+                return FileErrorText(kFileUnknownObject);
             w.ownRecord = file.Current() + 1;
             w.record.style &= ~WS_VISIBLE;
             p.windows.push_back(w);
@@ -1017,11 +1006,9 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
         const int32_t id = w.record.kind == 6 || w.record.kind == 7
                                ? ProjectKindFirstId(w.record.kind)
                                : w.record.index + ProjectKindFirstId(w.record.kind);
-        // A window that cannot be made is named afterwards; the data sets and
-        // the other windows open all the same.
-        if (const char* error = maker(*this, w.record, container, id))
-            loaded.badWindows += "\n" + ProjectWindowName(w.record.kind, id) + ": " + error;
+        windowError = maker(*this, w.record, container, id);
         ProjectProgress(kLoadingText, true);
+        if (windowError) break;
     }
     // The variables last: they change only when their records were read whole.
     if (!windowError && (loaded.header.flags & 2)) {
@@ -1075,10 +1062,6 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     if (loaded.lists.toolCount != 0) PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
     if (!asTemplate) AddRecentProject(file);
-    if (!loaded.badWindows.empty()) {
-        const std::string text = file + " :\n\nNicht geöffnete Fenster:" + loaded.badWindows;
-        AppMessage(this, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
-    }
     if (loaded.header.managerPosition != int32_t(0x80008000u)) {
         if (!managerDialogs_ && openManager_) openManager_(*this);
         if (managerDialogs_) managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
