@@ -22,11 +22,7 @@ constexpr double kFileTypeDisk = 1;
 
 // The name made absolute against the working folder.
 std::string FullPath(const std::string& name) {
-    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return name;
-    std::string folder(4096, '\0');
-    if (!::getcwd(folder.data(), folder.size())) return name;
-    folder.resize(std::strlen(folder.c_str()));
-    return win::PathFromNative(folder) + "/" + name;
+    return win::IsAbsolutePath(name) ? name : win::FullPath(name);
 }
 
 double UnixSecondsToDayNumber(int64_t seconds) {

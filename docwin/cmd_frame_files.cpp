@@ -14,8 +14,6 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 
-#include <QFileInfo>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,8 +48,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-    const QFileInfo info(QString::fromUtf8(win::PathToNative(path)));
-    return win::PathFromNative(info.absoluteFilePath().toUtf8().toStdString());
+    return win::FullPath(path);
 }
 
 // The part of a text between line `first` (from 0) and `count` lines further

@@ -52,6 +52,14 @@ protected:
         }
         return w;
     }
+
+public:
+    // The dialog's own OK and Cancel end it: the window has nothing left to
+    // show and goes with it.
+    void Destroy(int retValue) override {
+        GridDialog::Destroy(retValue);
+        static_cast<GridFrame*>(Parent())->DialogEnded();
+    }
 };
 
 // A GridDialog built on `shown` with a Z of more than two dimensions hidden.
@@ -434,7 +442,16 @@ void GridFrame::CloseWindow(int retValue) {
     Destroy(retValue);
 }
 
+void GridFrame::DialogEnded() {
+    dialog_ = nullptr;
+    if (closing_) return;
+    closing_ = true;
+    // Not at once: the dialog is still inside its own button's handler.
+    Post(WM_CLOSE);
+}
+
 void GridFrame::Destroy(int retValue) {
+    closing_ = true;
     if (VelquoData* set = DataSet()) set->gridWindow = nullptr;
     DMDIChild::Destroy(retValue);
 }

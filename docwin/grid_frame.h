@@ -76,6 +76,8 @@ public:
     // The edited set: the one whose grid pointer is this window; n its number.
     VelquoData* DataSet(int32_t* n = nullptr) const;
     bool Closing() const { return closing_; }
+    // The grid dialog ended by its OK or Cancel: the window closes.
+    void DialogEnded();
 
     // Edits set n instead: null on success or after a refusal shown here (a set
     // the grid cannot show), else the error text.
@@ -126,6 +128,9 @@ GridFrame* OpenInputGrid(Velquo& client, int32_t n);
 // text or null.
 const char* InputGridFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                  int32_t windowId);
+// The test of a grid window's project record: its set must be there, and be one
+// the grid can show unless the record brings input of its own. An error text or null.
+const char* CheckInputGridRecord(Velquo& client, const ProjectWindowRecord& record);
 // Hands the client the grid window's parts at start-up: the request kind 16, the
 // main menu's command and the re-making from projects.
 void RegisterInputGridWindows();

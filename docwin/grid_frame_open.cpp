@@ -73,14 +73,36 @@ GridFrame* OpenInputGrid(Velquo& client, int32_t n) {
     }
 }
 
-const char* InputGridFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
-                                 int32_t windowId) {
+namespace {
+
+GridViewState StateOf(const ProjectWindowRecord& record) {
     GridViewState state{};
     static_assert(sizeof state <= sizeof record.values);
     std::memcpy(&state, record.values, sizeof state);
-    VelquoData* set = client.At(state.owner);
+    return state;
+}
+
+bool HasPendingInput(const GridViewState& state) {
+    return (state.flags & (kGridStatePending | kGridStateNotInStep)) != 0;
+}
+
+} // namespace
+
+const char* CheckInputGridRecord(Velquo& client, const ProjectWindowRecord& record) {
+    const GridViewState state = StateOf(record);
+    const VelquoData* set = client.At(state.owner);
     if (!set) return kBadSetIndex;
-    const bool pending = (state.flags & (kGridStatePending | kGridStateNotInStep)) != 0;
+    // Without input of its own the window shows the set itself.
+    if (!HasPendingInput(state) && !CanShowInGrid(*set)) return kBadSetIndex;
+    return nullptr;
+}
+
+const char* InputGridFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                 int32_t windowId) {
+    if (const char* error = CheckInputGridRecord(client, record)) return error;
+    GridViewState state = StateOf(record);
+    VelquoData* set = client.At(state.owner);
+    const bool pending = HasPendingInput(state);
     d2DSet input;
     if (pending) {
         Arry* arrays[3] = {};
@@ -94,8 +116,6 @@ const char* InputGridFromProject(Velquo& client, const ProjectWindowRecord& reco
             delete arrays[i];
         }
         input.noZ = input.Z.NumDims() > 0 ? 0 : 1;
-    } else if (!CanShowInGrid(*set)) {
-        return kBadSetIndex;
     }
     if (set->gridWindow) return nullptr;
     d2DSet* shown = pending ? &input : nullptr;
@@ -115,6 +135,7 @@ const char* InputGridFromProject(Velquo& client, const ProjectWindowRecord& reco
 void RegisterInputGridWindows() {
     RegisterDocwinResources();
     SetProjectWindowMaker(kInputGridProjectKind, &InputGridFromProject);
+    SetProjectWindowCheck(kInputGridProjectKind, &CheckInputGridRecord);
     SetClientCommand(CM_INPUTGRID, CM_INPUTGRID,
                      [](Velquo& client, int) { OpenInputGrid(client, -1); });
     SetInputGridHandler(

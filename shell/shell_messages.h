@@ -54,6 +54,8 @@ inline constexpr uint32_t WM_GRIDREQUEST = WM_USER + 141;
 // Answers of client requests and of the frame's argument hand-out.
 inline constexpr int32_t kRequestDone = 1000;
 inline constexpr int32_t kRequestRefused = 1001;
+// The notice of WM_GRIDREQUEST that the edited set is about to be written.
+inline constexpr int32_t kGridBeforeSave = 2;
 
 // The argument record of WM_NEXTARGUMENT.
 struct ArgumentRecord {

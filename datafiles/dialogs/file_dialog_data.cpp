@@ -20,7 +20,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <strings.h>
 #include <vector>
 
@@ -135,15 +134,11 @@ const char* FileDialogData::MakeFullPath(std::string& out, const char* text, uin
     const std::string base = text ? name_ : std::string(GetName());
     const std::string value = text ? text : base;
     const size_t baseDir = NamePartOffset(base);
-    if (flag == 0 && value != base && value.find(':') == std::string::npos &&
-        value.find('|') == std::string::npos && value.find("\\\\") == std::string::npos &&
-        value.find("//") == std::string::npos && baseDir > 0) {
+    if (flag == 0 && value != base && !win::IsAbsolutePath(value) && baseDir > 0) {
         out = base.substr(0, baseDir) + FindFileNamePart(value.c_str());
         return out.c_str() + baseDir;
     }
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(win::PathToNative(value), error);
-    out = error ? value : win::PathFromNative(path.lexically_normal().string());
+    out = win::FullPath(value);
     return FindFileNamePart(out.c_str());
 }
 

@@ -84,11 +84,7 @@ std::string FromOU(const OUString& text) {
 
 // The file URL of a program path (made absolute against the working folder).
 OUString FileUrlOf(const char* fileName) {
-    std::string native = win::PathToNative(fileName ? fileName : "");
-    if (!native.empty() && native[0] != '/') {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd)) native = std::string(cwd) + "/" + native;
-    }
+    const std::string native = win::PathToNative(win::FullPath(fileName ? fileName : ""));
     OUString url;
     osl::FileBase::getFileURLFromSystemPath(
         OUString(native.data(), sal_Int32(native.size()), RTL_TEXTENCODING_UTF8), url);

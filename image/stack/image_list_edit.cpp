@@ -80,7 +80,8 @@ int32_t RemoveEntries(ImageList& list, uint32_t criteria, double limit, ImageFil
             victim = s;
         if (victim < 0 && (criteria & kRemoveDuplicates)) {
             for (int32_t k = s - 1; k >= 0; --k) {
-                if (!SamePathNoCase(list.Name(uint32_t(k)), list.Name(uint32_t(s))) ||
+                // Names differing only in case are two files on this system.
+                if (std::strcmp(list.Name(uint32_t(k)), list.Name(uint32_t(s))) != 0 ||
                     list.Entry(uint32_t(k))->frame != e.frame)
                     continue;
                 // The later one goes, unless it is the master.

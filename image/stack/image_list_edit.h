@@ -14,7 +14,7 @@ struct ImageListEntry;
 enum : uint32_t {
     kRemoveUnmarked = 0x01,   // the master's slot is spared
     kRemoveMissing = 0x02,    // the file does not exist
-    kRemoveDuplicates = 0x04, // same path (case-insensitive) and frame: the later one
+    kRemoveDuplicates = 0x04, // same path (exactly) and frame: the later one
     kRemoveAll = 0x08,
     kRemoveDeviation = 0x10, // deviation above the limit
     kRemoveFiles = 0x20,     // also delete the files of the removed entries

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace win {
 
@@ -25,6 +26,27 @@ std::string PathToNative(std::string_view programPath) {
 
 std::string PathFromNative(std::string_view nativePath) {
     return Utf8ToCp1252(nativePath);
+}
+
+bool IsDrivePath(std::string_view programPath) {
+    if (programPath.size() < 3 || programPath[1] != ':') return false;
+    const char drive = programPath[0];
+    const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+    return letter && (programPath[2] == '/' || programPath[2] == '\\');
+}
+
+bool IsAbsolutePath(std::string_view programPath) {
+    if (programPath.empty()) return false;
+    return programPath[0] == '/' || programPath[0] == '\\' || IsDrivePath(programPath);
+}
+
+std::string FullPath(std::string_view programPath) {
+    if (programPath.empty() || IsDrivePath(programPath)) return std::string(programPath);
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::absolute(std::filesystem::path(PathToNative(programPath)), error);
+    if (error) return std::string(programPath);
+    return PathFromNative(path.lexically_normal().string());
 }
 
 int OpenFile(std::string_view programPath, int flags, int mode) {

@@ -18,6 +18,18 @@ std::string PathToNative(std::string_view programPath);
 // become '?', so such a name cannot be opened again through the program path.
 std::string PathFromNative(std::string_view nativePath);
 
+// Whether a program path names its file without reference to a current folder:
+// a path from the root ("/", or "\" in a path written by the Windows program) or a
+// Windows drive path ("C:\..." or "C:/...") as older files hold them. Anything
+// else, also a name holding ':', '|' or "//" further on, is relative here.
+bool IsAbsolutePath(std::string_view programPath);
+// A Windows drive path: a letter, ':' and a separator.
+bool IsDrivePath(std::string_view programPath);
+// The program path made absolute: a relative one against the working folder, then
+// "." and ".." parts and doubled separators resolved by the text alone. A Windows
+// drive path stays as it is: nothing on this system resolves it.
+std::string FullPath(std::string_view programPath);
+
 // open(2) on a program path; returns the descriptor or -1 with errno set.
 int OpenFile(std::string_view programPath, int flags, int mode = 0644);
 

@@ -40,6 +40,7 @@
 #include "platform/qt/win_types.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "uikit/controls/index_list.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -997,7 +998,7 @@ bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption, 
     }
     for (int32_t i = 0; i < chosen.Count(); ++i)
         list.push_back(chosen.At(i));
-    return !list.empty();
+    return !list.empty() && client_.CommitGridEdits(list);
 }
 
 bool DsetFiles::SaveDataSets(DataFile& object, const std::vector<int32_t>& list,
@@ -1300,7 +1301,7 @@ bool DsetFiles::ExportAsyst(const std::vector<int32_t>& list) {
 
 bool DsetFiles::ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool named) {
     VelquoData* set = client_.At(n);
-    if (!set) return false;
+    if (!set || !client_.CommitGridEdits({n})) return false;
     const int32_t index = param & 0xFF;
     const bool comments = (param >> 8) != 0;
     if (index == 3) {
@@ -1325,14 +1326,14 @@ bool DsetFiles::ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool 
 
 bool DsetFiles::ReqExportText(int32_t n, const char* name, int32_t saveIndex, int32_t layout,
                               int32_t options, const TextExportFormat& format) {
-    if (!client_.At(n)) return false;
+    if (!client_.At(n) || !client_.CommitGridEdits({n})) return false;
     const std::string chosen = name ? name : "";
     if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
     return ExportDataSetText(SaveModeOf(saveIndex), {n}, layout, options, format);
 }
 
 bool DsetFiles::ReqExportSpreadsheet(int32_t n, const char* name, int32_t saveIndex) {
-    if (!client_.At(n)) return false;
+    if (!client_.At(n) || !client_.CommitGridEdits({n})) return false;
     const std::string chosen = name ? name : "";
     if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
     return ExportDataSetsExcel(SaveModeOf(saveIndex), {n});
@@ -1590,6 +1591,17 @@ void Velquo::CmExportAsyst() {
     std::vector<int32_t> list;
     if (Files().ChooseDataSets(list, "Datensätze nach Asyst exportieren", 0))
         Files().ExportAsyst(list);
+}
+
+bool Velquo::CommitGridEdits(const std::vector<int32_t>& list) {
+    for (int32_t n : list) {
+        VelquoData* set = At(n);
+        if (!set || !set->gridWindow) continue;
+        const LRESULT answer = set->gridWindow->Send(shell::WM_GRIDREQUEST, shell::kGridBeforeSave,
+                                                     reinterpret_cast<LPARAM>(set->gridWindow));
+        if (answer == shell::kRequestRefused) return false;
+    }
+    return true;
 }
 
 void Velquo::AddRecentDataFile(const char* name) {

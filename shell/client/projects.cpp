@@ -70,6 +70,11 @@ constexpr uint32_t kSetHasLabels = 0x80000;
 constexpr uint32_t kWinMinimize = 0x20000000;
 
 ProjectWindowMaker g_makers[kProjectKindCount] = {};
+ProjectWindowCheck g_checks[kProjectKindCount] = {};
+// How a window of each kind is named in the messages about its record.
+constexpr const char* kKindNames[kProjectKindCount] = {
+    "Datenansicht", "Grafik",         "Dateneingabe",        "Editor",     "Optik-Auswertung",
+    "Fit",          "Befehlseingabe", "Projektbeschreibung", "Bildfenster"};
 
 // The bytes of the current entry's record up to the next record (or the end of
 // data): a stored record shorter than the structure is a damaged file.
@@ -151,6 +156,30 @@ bool SaneWindowRecord(const ProjectWindowRecord& record, int32_t kind) {
 
 } // namespace
 
+namespace {
+
+// The record a window gets in a project: its kind, place and layers, and what
+// the window adds itself.
+ProjectWindowRecord WindowRecordOf(DMDIChild& w, int32_t kind) {
+    ProjectWindowRecord record{};
+    record.magic = kProjectWindowMagic;
+    record.kind = uint16_t(kind);
+    record.index = uint16_t(w.WindowId() - ProjectKindFirstId(kind));
+    if (QWidget* frame = w.Widget()) {
+        const QRect g = frame->geometry();
+        record.x = g.x();
+        record.y = g.y();
+        record.w = g.width();
+        record.h = g.height();
+        record.style = WS_VISIBLE | (frame->isMinimized() ? kWinMinimize : 0);
+    }
+    w.ProjectInfo(record);
+    record.layerWord = w.LayerWord();
+    return record;
+}
+
+} // namespace
+
 int32_t ProjectKindFirstId(int32_t kind) {
     return kind >= 0 && kind < kProjectKindCount ? kKindFirstId[kind] : 0;
 }
@@ -162,6 +191,24 @@ void SetProjectWindowMaker(int32_t kind, ProjectWindowMaker maker) {
 ProjectWindowMaker GetProjectWindowMaker(int32_t kind) {
     return kind >= 0 && kind < kProjectKindCount ? g_makers[kind] : nullptr;
 }
+
+void SetProjectWindowCheck(int32_t kind, ProjectWindowCheck check) {
+    if (kind >= 0 && kind < kProjectKindCount) g_checks[kind] = check;
+}
+
+ProjectWindowCheck GetProjectWindowCheck(int32_t kind) {
+    return kind >= 0 && kind < kProjectKindCount ? g_checks[kind] : nullptr;
+}
+
+namespace {
+
+// "Dateneingabe (Fenster 5103)": a window of a project named by its kind and id.
+std::string ProjectWindowName(int32_t kind, int32_t id) {
+    const char* name = kind >= 0 && kind < kProjectKindCount ? kKindNames[kind] : "Fenster";
+    return std::string(name) + " (Fenster " + std::to_string(id) + ")";
+}
+
+} // namespace
 
 void UpgradeStoredLayout(CurveLayoutRecord& layout) {
     switch (layout.layoutVersion) {
@@ -601,15 +648,33 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     header.kinds = projectKinds_;
     for (int i = 0; i < kCntCount; ++i)
         header.counters[i] = counters_[i] - kInitialCounters[i];
-    std::vector<DMDIChild*> ordered;
+    // Each window's record is checked as the reader will check it: a window
+    // whose record would be refused on opening is left out of the file, with
+    // a word to the user, instead of making the whole project unreadable.
+    struct Placed {
+        DMDIChild* window;
+        ProjectWindowRecord record;
+    };
+    std::vector<Placed> ordered;
+    std::string leftOut;
     for (int g = 0; g < kProjectKindCount; ++g) {
         const int32_t kind = kProjectWriteOrder[g];
         uint16_t count = 0;
-        for (DMDIChild* w : windows)
-            if (ProjectWindowKind(w->WindowId()) == kind) {
-                ordered.push_back(w);
-                ++count;
+        for (DMDIChild* w : windows) {
+            if (ProjectWindowKind(w->WindowId()) != kind) continue;
+            const ProjectWindowRecord record = WindowRecordOf(*w, kind);
+            const ProjectWindowCheck check = GetProjectWindowCheck(kind);
+            const char* refusal = !SaneWindowRecord(record, kind)
+                                      ? FileErrorText(kFileUnknownObject)
+                                  : check ? check(*this, record)
+                                          : nullptr;
+            if (refusal) {
+                leftOut += "\n" + ProjectWindowName(kind, w->WindowId()) + ": " + refusal;
+                continue;
             }
+            ordered.push_back({w, record});
+            ++count;
+        }
         if (projectKinds_ & (1u << kind)) header.windowCounts[g] = count;
     }
     header.activeSet = active_;
@@ -655,28 +720,14 @@ const char* Velquo::WriteProjectFile(const std::string& name,
         }
         file.DropPrecompressed();
     }
-    for (DMDIChild* w : ordered) {
+    for (const Placed& placed : ordered) {
         ProjectProgress(kSavingText, true);
-        ProjectWindowRecord record{};
-        record.magic = kProjectWindowMagic;
-        const int32_t kind = ProjectWindowKind(w->WindowId());
-        record.kind = uint16_t(kind);
-        record.index = uint16_t(w->WindowId() - ProjectKindFirstId(kind));
-        if (QWidget* frame = w->Widget()) {
-            const QRect g = frame->geometry();
-            record.x = g.x();
-            record.y = g.y();
-            record.w = g.width();
-            record.h = g.height();
-            record.style = WS_VISIBLE | (frame->isMinimized() ? kWinMinimize : 0);
-        }
-        w->ProjectInfo(record);
-        record.layerWord = w->LayerWord();
+        const ProjectWindowRecord& record = placed.record;
         if (const char* error =
-                file.WriteFixedRecord(kXdfView, &record, sizeof record, uint16_t(kind)))
+                file.WriteFixedRecord(kXdfView, &record, sizeof record, uint16_t(record.kind)))
             return error;
         if (record.recordType != 0)
-            if (const char* error = w->WriteProjectRecord(file)) {
+            if (const char* error = placed.window->WriteProjectRecord(file)) {
                 file.AbortWrite();
                 return error;
             }
@@ -692,6 +743,10 @@ const char* Velquo::WriteProjectFile(const std::string& name,
             return error;
     if (const char* error = file.Close(true)) return error;
     ProjectSelector().RememberWriteTime();
+    if (!leftOut.empty()) {
+        const std::string text = "Nicht in das Projekt gespeichert:" + leftOut;
+        AppMessage(this, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+    }
     return nullptr;
 }
 

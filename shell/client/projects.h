@@ -92,6 +92,12 @@ using ProjectWindowMaker = const char* (*)(Velquo& client, const ProjectWindowRe
                                            xdfile& file, int32_t id);
 void SetProjectWindowMaker(int32_t kind, ProjectWindowMaker maker);
 ProjectWindowMaker GetProjectWindowMaker(int32_t kind);
+// The test a kind's re-maker makes of a record before it reads anything else:
+// an error text or null. Saving runs it on every window's record, so that no
+// project is written that its reader would refuse.
+using ProjectWindowCheck = const char* (*)(Velquo& client, const ProjectWindowRecord& record);
+void SetProjectWindowCheck(int32_t kind, ProjectWindowCheck check);
+ProjectWindowCheck GetProjectWindowCheck(int32_t kind);
 
 // The project-description window, installed by the document windows: `store`
 // hands the open window's text to the client's description storage before a

@@ -18,7 +18,6 @@
 #include "uikit/settings/profile_key.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <fcntl.h>
 #include <memory>
@@ -45,10 +44,7 @@ bool Readable(const std::string& name) {
 }
 
 std::string FullPath(const char* argument) {
-    const std::string native = win::PathToNative(argument);
-    const QString full = QFileInfo(QString::fromLocal8Bit(native.c_str())).absoluteFilePath();
-    if (full.isEmpty()) return argument;
-    return win::PathFromNative(full.toLocal8Bit().toStdString());
+    return win::FullPath(argument);
 }
 
 } // namespace

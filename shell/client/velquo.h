@@ -321,6 +321,9 @@ public:
     // Data set n on the clipboard in the private data-set object format; false
     // when there is no such set or the clipboard refused.
     bool CopyDataSetsToClipboard(int32_t n);
+    // Every input grid that edits one of the listed sets is asked to store its
+    // pending input first; false when one of them refused (the save stops).
+    bool CommitGridEdits(const std::vector<int32_t>& list);
     // The clipboard's data into set n. Flags: bit 0 data only (the name and the
     // curve style stay), bit 1 no error box, bit 2 each array reduced to a
     // private copy of its section. False when nothing was pasted.

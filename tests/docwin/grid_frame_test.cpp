@@ -12,6 +12,7 @@
 #include "plotwin/plot_window.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
+#include "shell/client/dset_files.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
@@ -22,10 +23,12 @@
 #include "uikit/grid/grid_dialog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -410,17 +413,27 @@ TEST_F(GridFrameTest, WithoutFocusTheQuestionWaitsForTheWindow) {
     EXPECT_EQ(first->Dialog()->GetSyncState(), 1);
 }
 
+// Closing the window, or the grid's own OK and Cancel buttons, with input: the
+// question decides; a window that goes leaves no empty frame behind in the
+// client, and the set can be opened in a grid again.
 TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
+    constexpr const char* kTakeOver = "Geänderte Daten übernehmen ?";
+    constexpr const char* kDiscard = "Geänderte Daten verwerfen ?";
     struct Case {
         const char* name;
-        int answer;
+        int button;           // clicked in the grid dialog; 0 closes the window
+        int answer;           // to the question, 0 when none is asked
+        const char* question; // null when none is asked
         bool open;
         std::vector<double> x;
     };
     const Case cases[] = {
-        {"cancel", win::IDCANCEL, true, {1, 2, 3}},
-        {"no", win::IDNO, false, {1, 2, 3}},
-        {"yes", win::IDYES, false, {6, 2, 3}},
+        {"close, cancel", 0, win::IDCANCEL, kTakeOver, true, {1, 2, 3}},
+        {"close, no", 0, win::IDNO, kTakeOver, false, {1, 2, 3}},
+        {"close, yes", 0, win::IDYES, kTakeOver, false, {6, 2, 3}},
+        {"Abbrechen, discard", win::IDCANCEL, win::IDOK, kDiscard, false, {1, 2, 3}},
+        {"Abbrechen, keep", win::IDCANCEL, win::IDCANCEL, kDiscard, true, {1, 2, 3}},
+        {"OK", win::IDOK, 0, nullptr, false, {6, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,17 +442,29 @@ TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
         ASSERT_NE(g, nullptr);
         Enter(*g, "6");
         driver.ClearBoxes();
-        driver.AnswerNextBox(c.answer);
-        g->CloseWindow();
+        if (c.answer) driver.AnswerNextBox(c.answer);
+        if (c.button)
+            win::TestDriver::Click(*g->Dialog(), c.button);
+        else
+            g->CloseWindow();
         QApplication::processEvents();
-        ASSERT_EQ(driver.Boxes().size(), 1u);
-        EXPECT_EQ(driver.Boxes()[0].text, PadShortText("Geänderte Daten übernehmen ?"));
+        QApplication::processEvents();
+        ASSERT_EQ(driver.Boxes().size(), c.question ? 1u : 0u);
+        if (c.question) {
+            EXPECT_EQ(driver.Boxes()[0].text, PadShortText(c.question));
+        }
         EXPECT_EQ(Grids().size(), c.open ? 1u : 0u);
+        EXPECT_EQ(client->At(0)->gridWindow != nullptr, c.open);
         EXPECT_EQ(Values(client->At(0)->X), c.x);
         if (c.open) {
             g->Dialog()->ClearModified();
             g->CloseWindow();
         }
+        win::App::Instance().DeleteCondemned();
+        GridFrame* again = Open(0);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetWindowText(), "DS1: M1");
+        again->CloseWindow();
         win::App::Instance().DeleteCondemned();
     }
 }
@@ -636,3 +661,110 @@ TEST_F(GridFrameTest, F2AndADoubleClickEditInPlace) {
 }
 
 } // namespace
+
+// After a grid was cancelled, the project with the other windows is saved and
+// opened again whole.
+TEST_F(GridFrameTest, AProjectSavedAfterACancelledGridOpensWithEveryWindow) {
+    MakeMeasured(2);
+    ASSERT_NE(View({0, 1}), nullptr);
+    GridFrame* kept = Open(1);
+    GridFrame* cancelled = Open(0);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(cancelled, nullptr);
+    Enter(*cancelled, "9");
+    driver.AnswerNextBox(win::IDOK);
+    win::TestDriver::Click(*cancelled->Dialog(), win::IDCANCEL);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(Grids().size(), 1u);
+    const std::string file = Path("nach_abbruch.dpr");
+    driver.ClearBoxes();
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    ASSERT_TRUE(Reopen(file)) << LastBoxText();
+    EXPECT_EQ(LastBoxText().find("Fehler"), std::string::npos) << LastBoxText();
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
+    int views = 0;
+    for (DMDIChild* w : client->DocumentWindows())
+        if (dynamic_cast<DataFrame*>(w) && w->IsCreated()) ++views;
+    EXPECT_EQ(views, 1);
+}
+
+// A window whose record its reader would refuse is left out of the saved
+// project with a word to the user, so the project still opens.
+TEST_F(GridFrameTest, SavingLeavesOutAWindowItsReaderWouldRefuse) {
+    MakeMeasured(2);
+    ASSERT_NE(View({0}), nullptr);
+    GridFrame* g = Open(1);
+    ASSERT_NE(g, nullptr);
+    const int32_t id = g->WindowId();
+    // The set goes behind the window's back: the record would name no set.
+    client->At(1)->gridWindow = nullptr;
+    const std::string file = Path("ohne_fenster.dpr");
+    driver.ClearBoxes();
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Projekt speichern - Achtung:");
+    EXPECT_NE(driver.Boxes()[0].text.find("Dateneingabe (Fenster " + std::to_string(id) + ")"),
+              std::string::npos)
+        << driver.Boxes()[0].text;
+    g->Dialog()->ClearModified();
+    g->CloseWindow();
+    driver.ClearBoxes();
+    ASSERT_TRUE(Reopen(file)) << LastBoxText();
+    for (const auto& box : driver.Boxes())
+        EXPECT_EQ(box.text.find("Fehler"), std::string::npos) << box.text;
+    EXPECT_TRUE(Grids().empty());
+    EXPECT_EQ(client->Count(), 2);
+}
+
+// Writing a set that a grid window edits asks the grid for its pending input
+// first: Yes writes the typed values, Cancel writes nothing.
+TEST_F(GridFrameTest, SavingTheEditedSetTakesTheGridsInputFirst) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool written;
+        const char* first; // the first line of the file
+    };
+    const Case cases[] = {
+        {"yes", win::IDYES, true, "3.5"},
+        {"no", win::IDNO, true, "1"},
+        {"cancel", win::IDCANCEL, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMeasured(1);
+        GridFrame* g = Open(0);
+        ASSERT_NE(g, nullptr);
+        Enter(*g, "3.5");
+        driver.ClearBoxes();
+        const std::string file = Path((std::string("export_") + c.name + ".txt").c_str());
+        driver.AnswerNextBox(c.answer);
+        EXPECT_EQ(client->Files().ReqExportText(0, file.c_str(), 1, kExportColumns, 0, {}),
+                  c.written);
+        ASSERT_GE(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
+        QFile f(QString::fromStdString(file));
+        EXPECT_EQ(f.exists(), c.written);
+        if (c.written) {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QString firstLine;
+            while (!f.atEnd()) {
+                const QString line = QString::fromLatin1(f.readLine()).trimmed();
+                if (!line.isEmpty() && (line[0].isDigit() || line[0] == '-')) {
+                    firstLine = line;
+                    break;
+                }
+            }
+            EXPECT_TRUE(firstLine.startsWith(QString::fromLatin1(c.first) + QLatin1Char(' ')) ||
+                        firstLine.startsWith(QString::fromLatin1(c.first) + QLatin1Char('\t')))
+                << firstLine.toStdString();
+        }
+        g->Dialog()->ClearModified();
+        g->CloseWindow();
+        win::App::Instance().DeleteCondemned();
+    }
+}

@@ -83,6 +83,44 @@ TEST(PathBoundary, ProgramPathsBecomeUtf8WithSlashes) {
               "/tmp/Größe");
 }
 
+// Absolute are names from the root and Windows drive paths of older files;
+// a colon, bar or doubled separator further on leaves a name relative.
+TEST(PathBoundary, AbsoluteNamesAreThoseFromTheRootOrADrive) {
+    const struct {
+        const char* path;
+        bool absolute;
+    } cases[] = {
+        {"/home/u/out/a.fits", true},
+        {"\\daten\\a.xdf", true},
+        {"C:\\Messungen\\a.xdf", true},
+        {"d:/bilder/b.fits", true},
+        {"a.fits", false},
+        {"out/a.fits", false},
+        {"D:daten.txt", false},
+        {"a|b", false},
+        {"x//y", false},
+        {"1:/a", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win::IsAbsolutePath(c.path), c.absolute) << c.path;
+}
+
+TEST(PathBoundary, FullPathsResolveRelativeNamesAgainstTheWorkingFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string base = dir.path().toStdString();
+    char old[4096];
+    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(::chdir(base.c_str()), 0);
+    EXPECT_EQ(win::FullPath("a.xdf"), base + "/a.xdf");
+    EXPECT_EQ(win::FullPath("sub/../b\\c.xdf"), base + "/b/c.xdf");
+    EXPECT_EQ(win::FullPath("/x/./y//z.fits"), "/x/y/z.fits");
+    // A drive path has nothing here to be resolved against and stays.
+    EXPECT_EQ(win::FullPath("C:\\Alt\\d.xdf"), "C:\\Alt\\d.xdf");
+    ASSERT_EQ(::chdir(old), 0);
+}
+
 TEST(PathBoundary, FilesWithUmlautsAreCreatedFoundAndRemoved) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/file_errors.h"
@@ -11,6 +12,7 @@
 #include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/dset_files.h"
 #include "shell/client/projects.h"
 #include "shell/client/user_tools.h"
 #include "shell/shell_messages.h"
@@ -522,6 +524,29 @@ TEST_F(ProjectListsTest, TheProjectMenuListsTheProjectsUsedLastAndOpensThem) {
     EXPECT_EQ(client->ProjectName(), first);
     menu = popup(0);
     EXPECT_EQ(menu.FindItem(15951), nullptr);
+}
+
+// A project saved into another folder than the last import came from is
+// listed under the name it was saved as, and that entry opens it.
+TEST_F(ProjectListsTest, TheRecentEntryOfAProjectSavedElsewhereOpensThatFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("import"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("projekte"));
+    // The import dialog remembers the last file read, in another folder.
+    const std::string data = Path("import/werte.dat");
+    client->Files().importData.SetName(data.c_str(), kSetNameEmptyToo);
+    const std::string project = Path("projekte/anderswo.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, project);
+    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    ASSERT_NE(client->ProjectName(), project);
+
+    driver.ChooseNextMenuItem(15950);
+    client->Send(win::WM_COMMAND, shell::CM_PROJECTPOPUP, 0);
+    QApplication::processEvents();
+    const win::Menu menu(driver.Menus().back().items);
+    ASSERT_NE(menu.FindItem(15950), nullptr);
+    EXPECT_EQ(menu.FindItem(15950)->text, "&1  " + project);
+    EXPECT_EQ(client->ProjectName(), project) << LastBoxText();
 }
 
 TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {

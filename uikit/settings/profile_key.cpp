@@ -277,7 +277,7 @@ ProfileKey* GetProfileKey(Window* window, const char* section, const char* nameF
 
 const char* WindowsDirPath(std::unique_ptr<char[]>& holder, const char* name) {
     if (!name || !*name) return nullptr;
-    if (name[0] == '\\' || name[0] == '/' || name[1] == ':') return name;
+    if (win::IsAbsolutePath(name)) return name;
     // The folder of the program's settings file stands in for the Windows folder.
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Halvorn"),
                              QStringLiteral("Velquo"));

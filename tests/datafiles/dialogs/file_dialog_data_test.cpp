@@ -107,10 +107,24 @@ TEST_F(FileDialogDataTest, PresetNamesAreResolvedInTheSelectedFolder) {
     EXPECT_EQ(full, "/messungen/daten.txt");
     data.MakeFullPath(full, "sub/daten.txt", 0);
     EXPECT_EQ(full, "/messungen/daten.txt");
-    // A drive-relative name is left to the system's resolution.
-    data.MakeFullPath(full, "D:daten.txt", 0);
-    EXPECT_EQ(full,
-              win::PathFromNative((std::filesystem::current_path() / "D:daten.txt").string()));
+    // Only what starts at the root (or a Windows drive) stands for itself;
+    // colons, bars and doubled separators further on make no name absolute.
+    const struct {
+        const char* text;
+        const char* full;
+    } cases[] = {
+        {"/home/u/out/a.fits", "/home/u/out/a.fits"},
+        {"/home/u/./out/../b.fits", "/home/u/b.fits"},
+        {"\\home\\u\\c.fits", "/home/u/c.fits"},
+        {"C:\\Messungen\\alt.xdf", "C:\\Messungen\\alt.xdf"},
+        {"D:daten.txt", "/messungen/D:daten.txt"},
+        {"a|b.txt", "/messungen/a|b.txt"},
+        {"sub//c.txt", "/messungen/c.txt"},
+    };
+    for (const auto& c : cases) {
+        data.MakeFullPath(full, c.text, 0);
+        EXPECT_EQ(full, c.full) << c.text;
+    }
 
     // Select takes a preset name without a dialog and makes it the full name.
     ScriptedFileDialogs dialogs;

@@ -34,12 +34,14 @@ std::vector<std::string> Names(const ImageList& list) {
 }
 
 TEST(ImageListEdit, RemovalsKeepTheMaster) {
-    // The later duplicate is the master: the earlier one goes.
+    // The later duplicate is the master: the earlier one goes. Names that
+    // differ only in case are two files and both stay.
     ImageList dup;
-    Fill(dup, {"/a/x.fits", "/a/y.fits", "/a/X.FITS"}, 2);
+    Fill(dup, {"/a/x.fits", "/a/y.fits", "/a/X.FITS", "/a/A.fits", "/a/a.fits", "/a/x.fits"}, 5);
     RemoveEntries(dup, kRemoveDuplicates, 0.0);
-    EXPECT_EQ(Names(dup), (std::vector<std::string>{"/a/y.fits", "/a/X.FITS"}));
-    EXPECT_EQ(dup.master, 1);
+    EXPECT_EQ(Names(dup), (std::vector<std::string>{"/a/y.fits", "/a/X.FITS", "/a/A.fits",
+                                                    "/a/a.fits", "/a/x.fits"}));
+    EXPECT_EQ(dup.master, 4);
     // Nothing marked: only the master stays.
     ImageList unmarked;
     Fill(unmarked, {"/a/1", "/a/2", "/a/3", "/a/4"}, 2);
