@@ -70,6 +70,11 @@ bool ShowsControlsByTurns(int id) {
 bool KeepsItsOwnKeys(int id, const std::string& problem) {
     if (problem.rfind("mnemonic used twice", 0) != 0) return false;
     if (id == 18760 || id == 18761) return true;
+    // The drop dialog's master choices "Als Master-&Bias laden" and "Als
+    // &Badpixel-Map laden" share B: Alt+B goes to them in turn.
+    if (id == 19261 && problem.find("\"Als Master-&Bias laden\"") != std::string::npos &&
+        problem.find("\"Als &Badpixel-Map laden\"") != std::string::npos)
+        return true;
     return id == 18500 && problem.find("\"D&ebayer\"") != std::string::npos &&
            problem.find("\"Maske vorg&eben\"") != std::string::npos;
 }

@@ -5,6 +5,7 @@
 
 #include "notice_frame.h"
 
+#include "platform/qt/command_route.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/menu.h"
 #include "platform/testing/test_driver.h"
@@ -111,7 +112,15 @@ TEST(PlotMenu, KeysReachTheirCommands) {
     plot->Widget()->setFocus();
     for (const Case& c : cases) {
         plot->commands.clear();
+        // A key of a command its enabler greys (copying with nothing marked in
+        // the empty plot) is taken and runs nothing, as its menu item cannot be
+        // chosen.
+        const bool enabled = win::CommandEnabled(plot, win::UINT(c.command));
         win::TestDriver::PressKey(*plot, c.key, c.held);
+        if (!enabled) {
+            EXPECT_TRUE(plot->commands.empty()) << "greyed key " << c.key << " ran";
+            continue;
+        }
         ASSERT_FALSE(plot->commands.empty()) << "key " << c.key << " gave no command";
         EXPECT_EQ(plot->commands.front(), c.command) << "key " << c.key;
     }

@@ -80,7 +80,10 @@ protected:
         std::string line;
         while (std::getline(lines, line)) {
             if (line.rfind(statement, 0) != 0) continue;
-            return std::atof(line.substr(statement.size()).c_str());
+            // The answer stands on the line below its statement.
+            std::string answer;
+            if (!std::getline(lines, answer)) return NAN;
+            return std::atof(answer.c_str());
         }
         return NAN;
     }
@@ -88,7 +91,11 @@ protected:
         std::istringstream lines(Text());
         std::string line;
         while (std::getline(lines, line))
-            if (line.rfind(statement, 0) == 0) return line.substr(statement.size());
+            if (line.rfind(statement, 0) == 0) {
+                std::string answer;
+                std::getline(lines, answer);
+                return answer;
+            }
         return {};
     }
     std::vector<std::string> files;
