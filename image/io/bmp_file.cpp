@@ -5,14 +5,41 @@
 #include "image/calib/dib.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
+#include "platform/files/native_path.h"
 
 #include <climits>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// The open bitmap file, opened through the path boundary so that names with
+// characters beyond ASCII open too.
+class BmpIn {
+public:
+    explicit BmpIn(const char* path) {
+        const int fd = win::OpenFile(path, O_RDONLY);
+        if (fd >= 0 && !(file_ = ::fdopen(fd, "rb"))) ::close(fd);
+    }
+    ~BmpIn() {
+        if (file_) std::fclose(file_);
+    }
+    BmpIn(const BmpIn&) = delete;
+    BmpIn& operator=(const BmpIn&) = delete;
+    explicit operator bool() const { return file_ != nullptr; }
+    bool read(char* to, int64_t count) {
+        return count >= 0 && std::fread(to, 1, size_t(count), file_) == size_t(count);
+    }
+    bool seekg(int64_t offset) { return ::fseeko(file_, off_t(offset), SEEK_SET) == 0; }
+
+private:
+    std::FILE* file_ = nullptr;
+};
 
 const char* const kOpenPreset = "Die Bild-Datei konnte nicht geöffnet werden!";
 const char* const kDibError = "Die Bilddatei konnte nicht geöffnet werden!";
@@ -39,7 +66,7 @@ struct BmpLayout {
 
 // Reads the file header and the bitmap header; false for anything that is not a
 // bitmap of a known header form.
-bool ReadLayout(std::ifstream& in, BmpLayout& l) {
+bool ReadLayout(BmpIn& in, BmpLayout& l) {
     uint8_t head[14 + 40] = {};
     if (!in.read(reinterpret_cast<char*>(head), 18)) return false;
     if (Get16(head) != 0x4D42) return false;
@@ -105,13 +132,13 @@ bool IsGreyRamp(const Dib& dib) {
 }
 
 // Builds the packed bitmap: rows bottom first, the palette in four-byte entries.
-std::unique_ptr<Dib> ReadDib(std::ifstream& in, const BmpLayout& l) {
+std::unique_ptr<Dib> ReadDib(BmpIn& in, const BmpLayout& l) {
     std::unique_ptr<Dib> dib = Dib::Create(l.width, l.height, l.bitCount);
     if (!dib) return nullptr;
     if (l.paletteEntries > 0) {
-        in.seekg(14 + std::streamoff(l.headerSize));
         std::vector<uint8_t> table(size_t(l.paletteEntries * l.paletteEntrySize));
-        if (!in.read(reinterpret_cast<char*>(table.data()), std::streamsize(table.size())))
+        if (!in.seekg(14 + int64_t{l.headerSize}) ||
+            !in.read(reinterpret_cast<char*>(table.data()), int64_t(table.size())))
             return nullptr;
         RgbQuad* palette = dib->Palette();
         for (int64_t i = 0; i < l.paletteEntries && i < dib->PaletteSize(); ++i) {
@@ -119,11 +146,11 @@ std::unique_ptr<Dib> ReadDib(std::ifstream& in, const BmpLayout& l) {
             palette[i] = RgbQuad{e[0], e[1], e[2], 0};
         }
     }
-    in.seekg(std::streamoff(l.bitsOffset));
+    if (!in.seekg(int64_t{l.bitsOffset})) return nullptr;
     const int64_t stride = dib->Stride();
     for (int32_t y = 0; y < l.height; ++y) {
         char* row = dib->Row(l.topDown ? l.height - 1 - y : y);
-        if (!in.read(row, std::streamsize(stride))) return nullptr;
+        if (!in.read(row, stride)) return nullptr;
     }
     return dib;
 }
@@ -131,11 +158,9 @@ std::unique_ptr<Dib> ReadDib(std::ifstream& in, const BmpLayout& l) {
 } // namespace
 
 bool ReadBmpFile(const char* path, ImageFileIter& r, bool headerOnly) {
-    std::ifstream in(path, std::ios::binary);
+    BmpIn in(path);
     if (!in) return false; // the preset error stays
-    in.seekg(0, std::ios::end);
-    const int64_t fileSize = int64_t(in.tellg());
-    in.seekg(0);
+    const int64_t fileSize = win::StatFile(path).size;
     BmpLayout l;
     if (!ReadLayout(in, l)) return false;
     r.format = (r.format & ~kImageFormatCodeMask) | kImageBmp;

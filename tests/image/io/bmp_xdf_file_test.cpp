@@ -108,6 +108,19 @@ TEST_F(BmpXdfFileTest, BothHeaderFormsAndTopDownRowsReadTheSamePicture) {
     }
 }
 
+// A name with a character beyond ASCII: the program's text names the file in
+// its own code page, the file system in UTF-8.
+TEST_F(BmpXdfFileTest, ABitmapWhoseNameHasADegreeSignOpens) {
+    const std::vector<uint8_t> bytes = Bitmap24(5, 3);
+    std::ofstream(folder / fs::path(u8"mond\u00b0.bmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string path = folder.string() + "/mond\xB0.bmp";
+    ImageFileIter r(nullptr, nullptr);
+    ASSERT_TRUE(r.Load(path.c_str(), 0, true, 1)) << r.ErrorText();
+    EXPECT_EQ(r.width, 5);
+    EXPECT_EQ(r.height, 3);
+}
+
 TEST_F(BmpXdfFileTest, DamagedBitmapsAreRefusedWithTheMessage) {
     struct Case {
         const char* name;
