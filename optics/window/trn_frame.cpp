@@ -3,6 +3,8 @@
 // query and the messages of the client.
 #include "optics/window/trn_frame.h"
 
+#include "datafiles/dialogs/file_info_dialog.h"
+
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "datafiles/dialogs/recent_files.h"
@@ -48,6 +50,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&TrnFrame::EvDropDataSets>(shell::WM_DROPDATASETS),
     win::OnMessage<&TrnFrame::EvNotification>(shell::WM_CLIENTREQUEST),
     win::OnMessage<&TrnFrame::EvDropFiles>(win::WM_DROPFILES),
+    win::OnMessage<&TrnFrame::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
     win::OnCommand<&TrnFrame::CmRecompute>(CM_TRN_RECOMPUTE),
     win::OnCommand<&TrnFrame::CmLoadMeasurement>(CM_TRN_LOADMEASUREMENT),
     win::OnCommand<&TrnFrame::CmLoadSecond>(CM_TRN_LOADSECOND),

@@ -192,9 +192,23 @@ public:
     // kind (an installed test loader takes precedence); false with an error
     // shown when it could not.
     bool LoadFile(const char* fileName, int32_t mode);
-    // Reads evaluation record 0 of an XDF container into the window; the
-    // error text, null on success.
+    // Reads an evaluation record of an XDF container into the window (asking
+    // which when there are several); the error text, null on success, empty
+    // when the choice was cancelled.
     const char* LoadEvaluationContainer(DatLdr& loader);
+    // The same for record `index`; -1 asks.
+    const char* LoadEvaluationRecord(DatLdr& loader, int32_t index);
+    // Data-set record `index` of an XDF file as the measurement (second: as its
+    // second series); the error text, empty when it was taken.
+    std::string LoadDataSetRecord(const char* fileName, int32_t index, bool second);
+    // One object of an XDF file, of its record type with its ordinal among the
+    // records of that type: a data set (or data-set object) as measurement, an
+    // evaluation, a peak or peak set into the model layer, a reference as the
+    // substrate's. The error text, empty when it was loaded.
+    std::string LoadObject(const char* fileName, uint16_t type, int32_t ordinal);
+    // Reference record `ordinal` as the substrate reference; the corrections of
+    // the series are made again with it. The error text, empty when loaded.
+    std::string LoadSubstrateReferenceRecord(const char* fileName, int32_t ordinal);
     // Writes the evaluation into `path` (replacing a file only once the new one
     // is complete); false with the error shown.
     bool SaveEvaluation(const char* path);
@@ -390,6 +404,9 @@ protected:
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
     win::LRESULT EvNotification(win::WPARAM kind, win::LPARAM value);
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
+    // An object of an XDF file (or the whole file) dropped on the window or
+    // chosen in the file information: loaded by its kind. 1 when loaded.
+    win::LRESULT EvFileInfoRequest(win::WPARAM code, win::LPARAM request);
     void CmRecompute() { Recompute(); }
     void CmLoadMeasurement();
     void CmLoadSecond();

@@ -210,6 +210,50 @@ TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
     }
 }
 
+// A PDS file: photon energy, then the measured signal, the reference signal
+// and the phase of each point, after a header whose first line counts the
+// lines that follow it.
+void WritePdsFile(const std::string& name) {
+    std::ofstream out(name);
+    out << "2\nKopf\nProbe A\n";
+    for (int32_t i = 0; i < kPoints; ++i)
+        out << 1.5 + 0.01 * i << " " << 10 + i << " 2 " << 45 << "\n";
+}
+
+TEST_F(OpticsFilesTest, APdsFileShowsItsImportDialogAndLoadsWhatIsChosen) {
+    WritePdsFile(Path("probe.pds"));
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    std::string caption, comments;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        comments = w.ChildWithId(7843)->GetWindowText();
+        // "Si&gnal": the measured signal alone.
+        win::TestDriver::Click(w, 7883);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    LoadThroughKey(f, Path("probe.pds"));
+    EXPECT_EQ(caption, "PDS-Messung laden");
+    EXPECT_EQ(comments, "3");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    const OpticsEvaluation& e = f->Evaluation();
+    ASSERT_EQ(e.SeriesCount(), 1);
+    EXPECT_EQ(e.dataType, 8);
+    const std::vector<double> y = FullColumn(e.data.Y);
+    ASSERT_EQ(y.size(), size_t(kPoints));
+    // The abscissa is held in wavenumbers; either order keeps the values.
+    EXPECT_EQ(std::min(y.front(), y.back()), 10.0);
+    EXPECT_EQ(std::max(y.front(), y.back()), 10.0 + kPoints - 1);
+
+    // Abbrechen loads nothing and says nothing.
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); });
+    LoadThroughKey(g, Path("probe.pds"));
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(g->Evaluation().SeriesCount(), 0);
+}
+
 TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
     WriteBytes(Path("gut.cry"), CaryFile());
     Bytes loop = CaryFile();
