@@ -25,14 +25,12 @@ constexpr double kAngleLimits[2] = {0.0, 90.0};
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(ImportDialog, HDialog,
-                         win::OnNotify<&ImportDialog::CmChoice>(IDC_IMP_FORM, IDC_IMP_FORM + 1),
-                         win::OnNotify<&ImportDialog::CmChoice>(IDC_IMP_FORM, IDC_IMP_FORM + 2),
-                         win::OnCommandRange<&ImportDialog::CmUnit>(IDC_IMP_UNIT + 1,
-                                                                    IDC_IMP_UNIT + 7),
-                         win::OnCommandRange<&ImportDialog::CmUnit>(IDC_IMP_TYPE1 + 1,
-                                                                    IDC_IMP_TYPE1 + 10),
-                         win::OnCommand<&ImportDialog::CmFileInfo>(IDC_IMP_FILEINFO));
+VQ_DEFINE_RESPONSE_TABLE(
+    ImportDialog, HDialog, win::OnNotify<&ImportDialog::CmChoice>(IDC_IMP_FORM, IDC_IMP_FORM + 1),
+    win::OnNotify<&ImportDialog::CmChoice>(IDC_IMP_FORM, IDC_IMP_FORM + 2),
+    win::OnCommandRange<&ImportDialog::CmUnit>(IDC_IMP_UNIT + 1, IDC_IMP_UNIT + 7),
+    win::OnCommandRange<&ImportDialog::CmUnit>(IDC_IMP_TYPE1 + 1, IDC_IMP_TYPE1 + 10),
+    win::OnCommand<&ImportDialog::CmFileInfo>(IDC_IMP_FILEINFO));
 
 ImportDialog::ImportDialog(win::Window* parent, SpectrumImportSettings& settings,
                            const char* fileName, int templateId)

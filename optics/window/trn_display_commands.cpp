@@ -25,8 +25,13 @@ void TrnFrame::CmFileInfo() {
     key.SetNameFormat("InfoFName%d");
     // The objects the window takes: data sets, peaks and peak sets,
     // evaluations, references and data-set objects.
-    static const int32_t kLoadable[] = {kXdfDataSet, kXdfGaussPeak, kXdfGaussSet, kXdfOptics,
-                                        kXdfOpticsReference, kXdfDataSetObject, 0};
+    static const int32_t kLoadable[] = {kXdfDataSet,
+                                        kXdfGaussPeak,
+                                        kXdfGaussSet,
+                                        kXdfOptics,
+                                        kXdfOpticsReference,
+                                        kXdfDataSetObject,
+                                        0};
     ShowFileInfoDialog(this, &key, 0, kLoadable);
 }
 

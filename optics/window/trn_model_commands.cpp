@@ -81,9 +81,8 @@ bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t po
         const std::string name = evaluationFiles.GetName();
         const char* countError = nullptr;
         const int32_t count = CountEvaluationRecords(name.c_str(), &countError);
-        const int32_t index = count > 1 ? InputIndex(this, 0, count, kLayerFileCaption,
-                                                     kLayerFileQuestion)
-                                        : 0;
+        const int32_t index =
+            count > 1 ? InputIndex(this, 0, count, kLayerFileCaption, kLayerFileQuestion) : 0;
         if (index < 0) return false; // cancelled: nothing to say
         bits = LoadEvaluationFile(name.c_str(), loader, kLoadLayers, index, parts);
     }

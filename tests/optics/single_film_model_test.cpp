@@ -131,8 +131,8 @@ TEST(SingleFilm, FitTermsGiveTheModelTransmissionAndReflectionOfTheTrialIndex) {
         f.layer->p.coherence = coherence;
         ComputeLayerNK(f.eval, 0, false);
         Arry ft, fr;
-        SingleLayerFitTerms(f.eval, TestArray(std::vector<double>(5, 2.3)), TestArray(alpha), 0,
-                            ft, &fr);
+        SingleLayerFitTerms(f.eval, TestArray(std::vector<double>(5, 2.3)), TestArray(alpha), 0, ft,
+                            &fr);
         const std::vector<double> tv = TestValues(ft), rv = TestValues(fr);
         ASSERT_EQ(tv.size(), t.size());
         ASSERT_EQ(rv.size(), r.size());

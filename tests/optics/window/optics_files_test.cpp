@@ -5,6 +5,8 @@
 #include "optics_window_fixture.h"
 
 #include "datafiles/asyst_file.h"
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/xdf_container.h"
 #include "optics/evaluation_file.h"
 #include "optics/evaluation_transfer.h"
 #include "optics/measurement_files.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <fstream>
@@ -252,6 +255,75 @@ TEST_F(OpticsFilesTest, APdsFileShowsItsImportDialogAndLoadsWhatIsChosen) {
     LoadThroughKey(g, Path("probe.pds"));
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     EXPECT_EQ(g->Evaluation().SeriesCount(), 0);
+}
+
+// The file information's "Objekt laden" (and an object dragged from it) sends
+// the object of an XDF file to the window, which loads it by its kind.
+TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
+    const std::string name = Path("daten.xdf");
+    std::vector<double> x, y1, y2;
+    for (int32_t i = 0; i < kPoints; ++i) {
+        x.push_back(400 + 10 * i);
+        y1.push_back(Transmission(i));
+        y2.push_back(0.5 * Transmission(i));
+    }
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, "d"), nullptr);
+        Arry ax, a1, a2;
+        Store(ax, x);
+        Store(a1, y1);
+        Store(a2, y2);
+        const Arry* const first[3] = {&ax, &a1, nullptr};
+        const Arry* const second[3] = {&ax, &a2, nullptr};
+        ASSERT_EQ(file.WriteDataSetArrays(first, 2, 0, "erste", 0), nullptr);
+        ASSERT_EQ(file.WriteDataSetArrays(second, 2, 0, "zweite", 0), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    auto request = [&](TrnFrame* f, const std::string& file, int32_t entry) {
+        FileInfoRequest r;
+        r.what = 2;
+        r.objectIndex = entry;
+        r.fileName = file;
+        const win::LRESULT answer =
+            f->Send(WM_FILEINFO_REQUEST, kFileInfoObject, reinterpret_cast<win::LPARAM>(&r));
+        Settle();
+        return answer;
+    };
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    // Entries: set, X, Y, set, X, Y: entry 3 is the second set.
+    EXPECT_EQ(request(f, name, 3), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
+    std::vector<double> shown = FullColumn(f->Evaluation().data.Y);
+    if (!shown.empty() && shown.front() != y2.front()) std::reverse(shown.begin(), shown.end());
+    EXPECT_EQ(shown, y2);
+
+    // An array alone, and an entry the file does not have, are refused.
+    const struct {
+        int32_t entry;
+        const char* text;
+    } refused[] = {{1, kObjectTypeNotUsableText}, {40, kBadObjectIndexText}};
+    for (const auto& c : refused) {
+        driver.ClearBoxes();
+        EXPECT_EQ(request(f, name, c.entry), 0);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find(c.text), std::string::npos) << driver.Boxes()[0].text;
+        EXPECT_EQ(FullColumn(f->Evaluation().data.Y).size(), y2.size());
+    }
+    driver.ClearBoxes();
+
+    // An evaluation record opens in another window as it was saved.
+    const std::string saved = Path("auswertung.trd");
+    ASSERT_TRUE(f->SaveEvaluation(saved.c_str()));
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(request(g, saved, 0), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_EQ(g->Evaluation().SeriesCount(), 1);
+    EXPECT_EQ(FullColumn(g->Evaluation().data.Y), FullColumn(f->Evaluation().data.Y));
+    EXPECT_EQ(g->EvaluationPath(), saved);
 }
 
 TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {

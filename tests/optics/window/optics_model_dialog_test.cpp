@@ -14,6 +14,8 @@
 #include "optics/window/layer_grid.h"
 #include "optics/window/model_dialog.h"
 #include "optics/window/volume_fraction_dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/grid/dbl_grid.h"
 
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <array>
 #include <complex>
 #include <cstring>
+#include <optional>
 
 void ModelTransmission(OpticsEvaluation& eval, Arry& out, int32_t series);
 
@@ -322,6 +325,65 @@ TEST_F(OpticsModelDialogTest, DeletingTheCurrentOfTwoLayersAsksAndLeavesOne) {
     EXPECT_NE(driver.Boxes()[0].text.find("Aktuelle Schicht (1) löschen?"), std::string::npos);
     EXPECT_EQ(e.layers.Count(), 1);
     EXPECT_EQ(e.layers.Current(), 0);
+}
+
+// "Neue Schicht einfügen" > "Aus Datei laden": an evaluation of two layers asks
+// which one; "Alle einfügen" inserts both in their order, a number the one.
+TEST_F(OpticsModelDialogTest, LayersFromAFileAreChosenOrInsertedAll) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    OpticsEvaluation& e = f->Evaluation();
+    win::TestDriver::Click(*d, IDC_MODEL_DELETE);
+    e.layers.InsertNew(-1, 1);
+    std::snprintf(e.layers.At(0)->p.name, kLayerNameSize, "%s", "Erste");
+    std::snprintf(e.layers.At(1)->p.name, kLayerNameSize, "%s", "Zweite");
+    f->LayersChanged(false);
+    Settle();
+    ASSERT_EQ(e.layers.Count(), 2);
+    QTemporaryDir dir;
+    const std::string saved = dir.filePath("schichten.trd").toStdString();
+    ASSERT_TRUE(f->SaveEvaluation(saved.c_str()));
+    win::SetFileDialogHook([saved](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {saved};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    struct Case {
+        bool all;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {{true, {"Erste", "Zweite", "Erste", "Zweite"}},
+                          {false, {"Zweite", "Erste", "Zweite", "Erste", "Zweite"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.all);
+        std::string caption, prompt;
+        driver.OnNextModal(
+            [](win::Window& w) { win::TestDriver::Click(w, IDC_FILMINIT_COPY + 6); });
+        driver.OnNextModal([&](win::Window& w) {
+            caption = w.GetWindowText();
+            prompt = w.ChildWithId(IDC_INPUT_PROMPT)->GetWindowText();
+            if (c.all) {
+                win::TestDriver::Click(w, IDC_INPUT_EXTRA);
+            } else {
+                win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+                win::TestDriver::PressKey(w, Qt::Key_Return);
+            }
+        });
+        // The layer list shows the first layer: the new ones go before it.
+        win::TestDriver::Click(*d, IDC_MODEL_INSERT);
+        Settle();
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+        EXPECT_EQ(caption, "Schicht laden/einfügen");
+        EXPECT_EQ(prompt, "Welche Schichtdefinition der Auswertung soll verwendet werden?");
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < e.layers.Count(); ++i)
+            names.push_back(e.layers.At(i)->p.name);
+        EXPECT_EQ(names, c.names);
+    }
+    win::SetFileDialogHook({});
 }
 
 // "Übersicht": the overview lists both layers, "Auswählen" makes the chosen one
