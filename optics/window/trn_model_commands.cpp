@@ -27,6 +27,9 @@ constexpr const char* kLayerModelTitle = "Schichtmodell laden";
 constexpr const char* kLayerFileCaption = "Schichtdefinition laden";
 constexpr const char* kLayerFileQuestion =
     "Aus welcher Optikauswertung soll die Schichtdefinition geladen werden?";
+constexpr const char* kLayerPasteCaption = "Schicht einfügen";
+constexpr const char* kLayerPasteQuestion =
+    "Aus welcher Optikauswertung soll die Schichtdefinition entnommen werden?";
 constexpr const char* kLayerChoiceCaption = "Schicht laden/einfügen";
 constexpr const char* kLayerChoiceQuestion =
     "Welche Schichtdefinition der Auswertung soll verwendet werden?";
@@ -72,7 +75,11 @@ bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t po
     EvaluationParts parts;
     int32_t bits = 0;
     if (fromClipboard) {
-        bits = PasteEvaluation(GetHandle(), loader, kLoadLayers, 0, parts);
+        const int32_t count = CountClipboardEvaluations(GetHandle());
+        const int32_t index =
+            count > 1 ? InputIndex(this, 0, count, kLayerPasteCaption, kLayerPasteQuestion) : 0;
+        if (index < 0) return false; // cancelled: nothing to say
+        bits = PasteEvaluation(GetHandle(), loader, kLoadLayers, index, parts);
     } else {
         evaluationFiles.SetParent(this);
         evaluationFiles.SetFilter(kEvaluationFilter);

@@ -386,6 +386,36 @@ TEST_F(OpticsModelDialogTest, LayersFromAFileAreChosenOrInsertedAll) {
     win::SetFileDialogHook({});
 }
 
+// The dialog as it first shows: the layer list names the layer on every page
+// (nothing of another page lies over it), and the page "n, k" shows its table
+// with columns wide enough for their titles.
+TEST_F(OpticsModelDialogTest, TheLayerListAndTheNkTableShowWhenTheDialogOpens) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    QWidget* box = d->ChildWithId(IDC_MODEL_LAYERS)->Widget();
+    EXPECT_EQ(d->ChildWithId(IDC_MODEL_LAYERS)->GetWindowText(), "1: Glas");
+    const Qt::Key pages[] = {Qt::Key_B, Qt::Key_N, Qt::Key_A, Qt::Key_P, Qt::Key_M};
+    for (Qt::Key key : pages) {
+        Page(*d, key);
+        SCOPED_TRACE(d->Page());
+        // Where the layer's name begins.
+        const QPoint text = box->geometry().topLeft() + QPoint(20, box->height() / 2);
+        QWidget* shown = d->Widget()->childAt(text);
+        EXPECT_TRUE(shown == box || box->isAncestorOf(shown))
+            << (shown ? shown->metaObject()->className() : "nothing");
+    }
+    Page(*d, Qt::Key_N);
+    LayerGrid& grid = *d->Grid();
+    gridtest::ShowAndPaint(*d, grid);
+    ASSERT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.Columns(), 3);
+    const QFontMetrics metrics(grid.Widget()->font());
+    EXPECT_GT(grid.GetColumnWidth(), metrics.horizontalAdvance("E (eV)"));
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(0, 2)), 1.52);
+}
+
 // "Übersicht": the overview lists both layers, "Auswählen" makes the chosen one
 // current.
 TEST_F(OpticsModelDialogTest, TheOverviewChoosesTheCurrentLayer) {
