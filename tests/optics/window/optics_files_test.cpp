@@ -4,6 +4,8 @@
 // optics window, loads a measurement, sets a layer thickness and reads R back.
 #include "optics_window_fixture.h"
 
+#include "../../shell/window_menus_check.h"
+
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/xdf_container.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 
 #include <algorithm>
 #include <complex>
@@ -292,8 +295,29 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
     };
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
-    // Entries: set, X, Y, set, X, Y: entry 3 is the second set.
-    EXPECT_EQ(request(f, name, 3), 1);
+    // "Datei-Info": the file chosen in the open dialog is listed; "Objekt laden"
+    // on the second data-set record makes it the measurement.
+    FileDialogAnswer answer(name);
+    std::string loadText;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = dynamic_cast<win::Dialog&>(w);
+        win::App::Instance().PumpWaitingMessages(); // the dialog asks for its file once it runs
+        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+        ASSERT_NE(list, nullptr);
+        int row = -1, seen = 0;
+        for (int i = 0; i < list->GetCount() && row < 0; ++i)
+            if (list->GetString(i).rfind(" Datensatz", 0) == 0 && ++seen == 2) row = i;
+        ASSERT_GE(row, 0) << "two data-set records are listed";
+        QListWidget* l = list->List();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          l->visualItemRect(l->item(row)).center());
+        loadText = d.GetDlgItemText(IDC_INFO_LOAD);
+        win::TestDriver::Click(d, IDC_INFO_LOAD);
+        win::TestDriver::Click(d, win::IDCANCEL);
+    });
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_TRN_FILEINFO));
+    Settle();
+    EXPECT_EQ(loadText, "Objekt &laden");
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
     std::vector<double> shown = FullColumn(f->Evaluation().data.Y);
