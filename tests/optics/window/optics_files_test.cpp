@@ -350,6 +350,42 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
     EXPECT_EQ(g->EvaluationPath(), saved);
 }
 
+// "Auswertung laden" on a file of two evaluations asks which one.
+TEST_F(OpticsFilesTest, AFileOfTwoEvaluationsAsksWhichIsLoaded) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    const std::string name = Path("zwei.trd");
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, "Auswertungen"), nullptr);
+        for (const char* series : {"Erste Probe", "Zweite Probe"}) {
+            f->SetCaption(0, series);
+            EvaluationParts parts;
+            f->FillEvaluationParts(parts);
+            ASSERT_EQ(WriteEvaluation(file, f->Evaluation(), parts), nullptr);
+        }
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    std::string caption, prompt;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        prompt = w.ChildWithId(IDC_INPUT_PROMPT)->GetWindowText();
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    {
+        FileDialogAnswer answer(name);
+        Press(g, Qt::Key_F3, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(caption, "Optikauswertung laden");
+    EXPECT_EQ(prompt, "Welche Optikauswertung soll geladen werden?");
+    ASSERT_EQ(g->Evaluation().SeriesCount(), 1);
+    EXPECT_EQ(g->Measurement().caption[0], "Zweite Probe");
+}
+
 TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
     WriteBytes(Path("gut.cry"), CaryFile());
     Bytes loop = CaryFile();
