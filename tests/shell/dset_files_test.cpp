@@ -2,6 +2,7 @@
 // the save and export commands, and the lists of the data files used last. Every
 // file is written by the test into a temporary folder.
 #include "dset_test_support.h"
+#include "file_info_choice.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/asyst_file.h"
@@ -328,17 +329,9 @@ TEST_F(DsetFilesTest, TheFileInformationLoadsTheChosenDataSetRecord) {
     std::string targetCaption;
     driver.OnNextModal([&](win::Window& w) {
         auto& d = D(w);
-        win::App::Instance().PumpWaitingMessages(); // the dialog asks for its file once it runs
+        ASSERT_TRUE(infochoice::ClickRecord(d, " Datensatz", 2))
+            << "two data-set records are listed";
         EXPECT_EQ(d.GetDlgItemText(IDC_INFO_NAME), file);
-        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
-        ASSERT_NE(list, nullptr);
-        int row = -1, seen = 0;
-        for (int i = 0; i < list->GetCount() && row < 0; ++i)
-            if (list->GetString(i).rfind(" Datensatz", 0) == 0 && ++seen == 2) row = i;
-        ASSERT_GE(row, 0) << "two data-set records are listed";
-        QListWidget* l = list->List();
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          l->visualItemRect(l->item(row)).center());
         EXPECT_EQ(d.GetDlgItemText(IDC_INFO_LOAD), "Objekt &laden");
         driver.OnNextModal([&](win::Window& target) {
             targetCaption = target.GetWindowText();

@@ -4,6 +4,7 @@
 // optics window, loads a measurement, sets a layer thickness and reads R back.
 #include "optics_window_fixture.h"
 
+#include "../../shell/file_info_choice.h"
 #include "../../shell/window_menus_check.h"
 
 #include "datafiles/asyst_file.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QListWidget>
 
 #include <algorithm>
 #include <complex>
@@ -301,16 +301,8 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
     std::string loadText;
     driver.OnNextModal([&](win::Window& w) {
         auto& d = dynamic_cast<win::Dialog&>(w);
-        win::App::Instance().PumpWaitingMessages(); // the dialog asks for its file once it runs
-        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
-        ASSERT_NE(list, nullptr);
-        int row = -1, seen = 0;
-        for (int i = 0; i < list->GetCount() && row < 0; ++i)
-            if (list->GetString(i).rfind(" Datensatz", 0) == 0 && ++seen == 2) row = i;
-        ASSERT_GE(row, 0) << "two data-set records are listed";
-        QListWidget* l = list->List();
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          l->visualItemRect(l->item(row)).center());
+        ASSERT_TRUE(infochoice::ClickRecord(d, " Datensatz", 2))
+            << "two data-set records are listed";
         loadText = d.GetDlgItemText(IDC_INFO_LOAD);
         win::TestDriver::Click(d, IDC_INFO_LOAD);
         win::TestDriver::Click(d, win::IDCANCEL);

@@ -49,6 +49,18 @@ protected:
         }
         return f;
     }
+    // The dialog over a model of two layers (the first current).
+    MLSimDialog* OpenWithTwoLayers(TrnFrame*& f) {
+        f = OpenWithDialog();
+        if (!f || !f->ModelDialog()) return nullptr;
+        MLSimDialog* d = f->ModelDialog();
+        // "--> Multi-Layer", then a second layer.
+        win::TestDriver::Click(*d, IDC_MODEL_DELETE);
+        f->Evaluation().layers.InsertNew(-1, 1);
+        f->LayersChanged(false);
+        Settle();
+        return d;
+    }
     static OpticLayerRecord Record(TrnFrame* f, int32_t layer = -1) {
         OpticLayerRecord r;
         std::memset(&r, 0, sizeof r);
@@ -307,15 +319,10 @@ TEST_F(OpticsModelDialogTest, AThreeLayerStackAgreesWithTransferMatrices) {
 }
 
 TEST_F(OpticsModelDialogTest, DeletingTheCurrentOfTwoLayersAsksAndLeavesOne) {
-    TrnFrame* f = OpenWithDialog();
-    ASSERT_NE(f, nullptr);
-    MLSimDialog* d = f->ModelDialog();
+    TrnFrame* f = nullptr;
+    MLSimDialog* d = OpenWithTwoLayers(f);
     ASSERT_NE(d, nullptr);
     OpticsEvaluation& e = f->Evaluation();
-    win::TestDriver::Click(*d, IDC_MODEL_DELETE);
-    e.layers.InsertNew(-1, 1);
-    f->LayersChanged(false);
-    Settle();
     ASSERT_EQ(e.layers.Count(), 2);
     driver.AnswerNextBox(win::IDYES);
     win::TestDriver::Click(*d, IDC_MODEL_DELETE);
@@ -330,13 +337,10 @@ TEST_F(OpticsModelDialogTest, DeletingTheCurrentOfTwoLayersAsksAndLeavesOne) {
 // "Neue Schicht einfügen" > "Aus Datei laden": an evaluation of two layers asks
 // which one; "Alle einfügen" inserts both in their order, a number the one.
 TEST_F(OpticsModelDialogTest, LayersFromAFileAreChosenOrInsertedAll) {
-    TrnFrame* f = OpenWithDialog();
-    ASSERT_NE(f, nullptr);
-    MLSimDialog* d = f->ModelDialog();
+    TrnFrame* f = nullptr;
+    MLSimDialog* d = OpenWithTwoLayers(f);
     ASSERT_NE(d, nullptr);
     OpticsEvaluation& e = f->Evaluation();
-    win::TestDriver::Click(*d, IDC_MODEL_DELETE);
-    e.layers.InsertNew(-1, 1);
     std::snprintf(e.layers.At(0)->p.name, kLayerNameSize, "%s", "Erste");
     std::snprintf(e.layers.At(1)->p.name, kLayerNameSize, "%s", "Zweite");
     f->LayersChanged(false);
@@ -419,15 +423,10 @@ TEST_F(OpticsModelDialogTest, TheLayerListAndTheNkTableShowWhenTheDialogOpens) {
 // "Übersicht": the overview lists both layers, "Auswählen" makes the chosen one
 // current.
 TEST_F(OpticsModelDialogTest, TheOverviewChoosesTheCurrentLayer) {
-    TrnFrame* f = OpenWithDialog();
-    ASSERT_NE(f, nullptr);
-    MLSimDialog* d = f->ModelDialog();
+    TrnFrame* f = nullptr;
+    MLSimDialog* d = OpenWithTwoLayers(f);
     ASSERT_NE(d, nullptr);
     OpticsEvaluation& e = f->Evaluation();
-    win::TestDriver::Click(*d, IDC_MODEL_DELETE);
-    e.layers.InsertNew(-1, 1);
-    f->LayersChanged(false);
-    Settle();
     std::vector<std::string> problems;
     std::string okText;
     driver.OnNextModal([&](win::Window& w) {
