@@ -11,6 +11,8 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/xdf_container.h"
 #include "optics/evaluation_file.h"
+#include "optics/gauss_set.h"
+#include "optics/optics_records.h"
 #include "optics/evaluation_transfer.h"
 #include "optics/measurement_files.h"
 #include "platform/qt/file_dialog.h"
@@ -340,6 +342,45 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
     ASSERT_EQ(g->Evaluation().SeriesCount(), 1);
     EXPECT_EQ(FullColumn(g->Evaluation().data.Y), FullColumn(f->Evaluation().data.Y));
     EXPECT_EQ(g->EvaluationPath(), saved);
+
+    // A reference record becomes the substrate's reference.
+    const std::string ord = Path("substrat.ord");
+    Arry rx, rn, rk;
+    Store(rx, {10000.0, 20000.0, 30000.0});
+    Store(rn, {1.50, 1.52, 1.55});
+    Store(rk, {0.0, 1e-7, 2e-7});
+    const Arry* const reference[3] = {&rx, &rn, &rk};
+    ASSERT_EQ(ExportReferenceFile(ord.c_str(), reference, "Glas B270"), nullptr);
+    int32_t entry = -1;
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.OpenFile(ord.c_str(), false), nullptr);
+        entry = file.FindEntryFrom(kXdfOpticsReference, 0);
+        file.Close(false);
+    }
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(request(g, ord, entry), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(g->Evaluation().substrateFromData, 1);
+    EXPECT_EQ(Column(g->Evaluation().reference.Y), (std::vector<double>{1.50, 1.52, 1.55}));
+
+    // A peak set replaces the model layer's peaks.
+    const std::string peaks = Path("peaks.xdf");
+    {
+        GaussSet set;
+        set.Create(3);
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(peaks.c_str(), 0, "Peaks"), nullptr);
+        ASSERT_EQ(WriteGaussSet(file, set, "drei"), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+        ASSERT_EQ(file.OpenFile(peaks.c_str(), false), nullptr);
+        entry = file.FindEntryFrom(kXdfGaussSet, 0);
+        file.Close(false);
+    }
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(request(g, peaks, entry), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(g->Evaluation().layers.At(0)->peaks.Count(), 3);
 }
 
 // "Auswertung laden" on a file of two evaluations asks which one.
