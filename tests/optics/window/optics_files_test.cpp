@@ -285,6 +285,14 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
         ASSERT_EQ(file.WriteDataSetArrays(second, 2, 0, "zweite", 0), nullptr);
         ASSERT_EQ(file.Close(true), nullptr);
     }
+    // The directory index of the first record of a type; -1 when there is none.
+    auto entryOf = [](const std::string& file, uint16_t type) {
+        XtdDataFile xdf;
+        if (xdf.OpenFile(file.c_str(), false)) return -1;
+        const int32_t entry = xdf.FindEntryFrom(type, 0);
+        xdf.Close(false);
+        return entry;
+    };
     auto request = [&](TrnFrame* f, const std::string& file, int32_t entry) {
         FileInfoRequest r;
         r.what = 2;
@@ -351,13 +359,7 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
     Store(rk, {0.0, 1e-7, 2e-7});
     const Arry* const reference[3] = {&rx, &rn, &rk};
     ASSERT_EQ(ExportReferenceFile(ord.c_str(), reference, "Glas B270"), nullptr);
-    int32_t entry = -1;
-    {
-        XtdDataFile file;
-        ASSERT_EQ(file.OpenFile(ord.c_str(), false), nullptr);
-        entry = file.FindEntryFrom(kXdfOpticsReference, 0);
-        file.Close(false);
-    }
+    int32_t entry = entryOf(ord, kXdfOpticsReference);
     ASSERT_GE(entry, 0);
     EXPECT_EQ(request(g, ord, entry), 1);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -373,10 +375,8 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
         ASSERT_EQ(file.CreateFile(peaks.c_str(), 0, "Peaks"), nullptr);
         ASSERT_EQ(WriteGaussSet(file, set, "drei"), nullptr);
         ASSERT_EQ(file.Close(true), nullptr);
-        ASSERT_EQ(file.OpenFile(peaks.c_str(), false), nullptr);
-        entry = file.FindEntryFrom(kXdfGaussSet, 0);
-        file.Close(false);
     }
+    entry = entryOf(peaks, kXdfGaussSet);
     ASSERT_GE(entry, 0);
     EXPECT_EQ(request(g, peaks, entry), 1);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
