@@ -31,9 +31,8 @@ std::function<bool(const QString&)> g_linkOpener;
 // with the program's desktop entry, or nothing).
 bool HasSchemeHandler(const QString& scheme) {
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"),
-                 QStringLiteral("x-scheme-handler/") + scheme});
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + scheme});
     if (!query.waitForFinished(3000)) {
         query.kill();
         query.waitForFinished(1000);
