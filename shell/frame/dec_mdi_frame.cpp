@@ -222,17 +222,17 @@ void DecMDIFrame::FirstRunCopy() {
     std::unique_ptr<char[]> holder;
     const char* path = WindowsDirPath(holder, OldIniName());
     if (!path) return;
-    const QString target = ToQString(path);
-    // A new user gets the shipped defaults as the old settings file.
-    if (!QFileInfo::exists(target)) {
-        const QString source = DefaultIniFile();
-        if (!source.isEmpty()) {
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile::copy(source, target);
-        }
+    // A user without an old settings file gets the shipped defaults, read where
+    // they are installed: copying them beside the settings would leave two
+    // settings files that differ only in case.
+    std::string source = path;
+    if (!QFileInfo::exists(ToQString(path))) {
+        const QString shipped = DefaultIniFile();
+        if (shipped.isEmpty()) return;
+        source = FromQString(shipped);
     }
     for (const IniSection& s : kIniSections)
-        CopyIniSection(path, s.name, s.stringKeys);
+        CopyIniSection(source, s.name, s.stringKeys);
 }
 
 void DecMDIFrame::CopyIniSection(const std::string& iniPath, const char* section,
@@ -668,7 +668,7 @@ void DecMDIFrame::CmPrinterSetup() {
 }
 
 void DecMDIFrame::CmSupportMail() {
-    OpenLinkTarget(ToQString(SupportMailTarget()));
+    OpenLinkOrExplain(this, ToQString(SupportMailTarget()));
 }
 
 void DecMDIFrame::FilesDropped(std::vector<std::string> names, const POINT* clientPoint) {
