@@ -976,6 +976,18 @@ bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* 
 int32_t RunCommandText(Velquo* client, const char* name) {
     CmdFrame* frame = EnsureQuietCommandWindow(client);
     if (!frame) return 0;
+    std::string found;
+    if (name && *name && !frame->FindCommandFile(name, found)) {
+        // A named script that is not there: where it is looked for, before the
+        // user may choose a file in its place.
+        const std::string text =
+            std::string("Die Befehlsdatei \"") + name +
+            "\" wurde nicht gefunden.\r\n\r\nSie wird im Arbeitsverzeichnis, im Ordner der "
+            "zuletzt ausgeführten Befehlsdatei und im Script-Ordner des Programms gesucht:\r\n" +
+            ProgramScriptFolder() +
+            "\r\n\r\nDie Datei dort ablegen oder im folgenden Dialog auswählen.";
+        win::ShowMessageBox(client, text, "Script", win::MB_OK | win::MB_ICONINFORMATION);
+    }
     frame->RunFile(name, true, true);
     return 1;
 }

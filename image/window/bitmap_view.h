@@ -325,6 +325,10 @@ public:
     // an image-list text as the list, any other file as image, each after its
     // question.
     bool OpenAnyFile(const char* name);
+    // A container with image-processing records or an image-list text opened
+    // as OpenAnyFile does (`opened` tells whether it was); false for any other
+    // file, which is left alone.
+    bool OpenDocumentFile(const char* name, bool* opened = nullptr);
     // An image file read into the window: it joins the recent files and its
     // folder is kept as the image folder.
     void ImageFileOpened(const char* path);
