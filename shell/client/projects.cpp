@@ -212,8 +212,7 @@ std::string ProjectWindowName(int32_t kind, int32_t id) {
 // the project description (kind 7) have one each, the others count from their
 // kind's first.
 int32_t RecordWindowId(int32_t kind, int32_t index) {
-    return kind == 6 || kind == 7 ? ProjectKindFirstId(kind)
-               : index + ProjectKindFirstId(kind);
+    return kind == 6 || kind == 7 ? ProjectKindFirstId(kind) : index + ProjectKindFirstId(kind);
 }
 
 } // namespace
@@ -820,7 +819,8 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
                 : !SaneWindowRecord(w.record, kind)   ? FileErrorText(kFileUnknownObject)
                                                       : nullptr;
             if (refusal) {
-                p.badWindows += "\n" + ProjectWindowName(kind, RecordWindowId(kind, w.record.index)) +
+                p.badWindows += "\n" +
+                                ProjectWindowName(kind, RecordWindowId(kind, w.record.index)) +
                                 ": " + refusal;
                 continue;
             }

@@ -142,8 +142,8 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
             const auto& box = driver.Boxes().back();
             EXPECT_EQ(box.caption, "Projekt öffnen - Achtung:");
             EXPECT_NE(box.text.find(path), std::string::npos) << box.text;
-            EXPECT_NE(box.text.find(std::string("Nicht geöffnete Fenster:\n") +
-                                    GetParam().lacking + ": "),
+            EXPECT_NE(box.text.find(std::string("Nicht geöffnete Fenster:\n") + GetParam().lacking +
+                                    ": "),
                       std::string::npos)
                 << box.text;
         }

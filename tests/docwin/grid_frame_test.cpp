@@ -764,6 +764,29 @@ TEST_F(GridFrameTest, SavingLeavesOutAWindowItsReaderWouldRefuse) {
     EXPECT_EQ(client->Count(), 2);
 }
 
+// A copy of the set a grid window edits takes the grid's pending input first;
+// Cancel copies nothing.
+TEST_F(GridFrameTest, CopyingTheEditedSetTakesTheGridsInputFirst) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    Enter(*g, "3.5");
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(client->CopyDataSetsToClipboard(0));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
+    driver.AnswerNextBox(win::IDYES);
+    EXPECT_TRUE(client->CopyDataSetsToClipboard(0));
+    EXPECT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{3.5, 2, 3}));
+    g->Dialog()->ClearModified();
+    g->CloseWindow();
+    win::App::Instance().DeleteCondemned();
+}
+
 // Writing a set that a grid window edits asks the grid for its pending input
 // first: Yes writes the typed values, Cancel writes nothing.
 TEST_F(GridFrameTest, SavingTheEditedSetTakesTheGridsInputFirst) {

@@ -13,9 +13,9 @@ namespace {
 
 // A folder of this test's own under the system's temporary folder.
 std::filesystem::path OwnFolder(const char* name) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("velquo_" + std::string(name) + "_" +
-                                          std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("velquo_" + std::string(name) + "_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     return folder;
 }

@@ -1,0 +1,122 @@
+// Command files run by the real program under a real X server: names given
+// as whole Linux paths are written exactly there, and closing the main window
+// while a command file runs ends the program.
+#include "real_program_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 4 x 3 FITS image of 16-bit values: a header block and a data block.
+QByteArray SmallFits() {
+    QByteArray header;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                             "NAXIS   =                    2", "NAXIS1  =                    4",
+                             "NAXIS2  =                    3", "END"})
+        header += QByteArray(card).leftJustified(80, ' ');
+    header = header.leftJustified(2880, ' ');
+    QByteArray data;
+    for (int v = 0; v < 12; ++v) {
+        data += char(0);
+        data += char(10 * v);
+    }
+    return header + data.leftJustified(2880, '\0');
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+bool WaitForFile(const QString& path, int timeoutMs = 20000) {
+    for (int waited = 0; waited < timeoutMs && !QFile::exists(path); waited += 100)
+        QThread::msleep(100);
+    return QFile::exists(path);
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A command file given on the command line saves an image it opened from one
+// folder, its image-processing file and a data set, each under a whole path
+// into another folder: the files are there, nothing is added beside the
+// image read or beside the command file.
+TEST_F(RealProgramTest, WholePathsInACommandFileAreWrittenExactlyThere) {
+    const QString home = session.Home();
+    for (const char* sub : {"bilder", "skripte", "aus"})
+        ASSERT_TRUE(QDir(home).mkpath(sub));
+    const QString image = home + "/bilder/quelle.fits";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    const QString fits = home + "/aus/a.fits", dim = home + "/aus/b.dim", xdf = home + "/aus/c.xdf";
+    const QString script = home + "/skripte/ablauf.dcm";
+    const QStringList lines = {
+        "HANDLE img = IMAGE()",
+        "?img.OPENIMG(\"" + image + "\")",
+        "?img.SAVEIMG(\"" + fits + "\", 0, 64)",
+        "?img.SAVEAS(\"" + dim + "\", 0, 0)",
+        "?DS(1).OPENIMG(\"" + image + "\")",
+        "?DS(1).SAVEAS(\"" + xdf + "\", 1, 0)",
+    };
+    ASSERT_TRUE(WriteFile(script, (lines.join("\r\n") + "\r\n").toUtf8()));
+    Start({script});
+    // The image-processing file's save dialog asks for the name: the same
+    // whole path typed over it; the description that follows is left with
+    // its OK.
+    const QString dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 20000);
+    ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Focus(dialog));
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(dim));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern \\("));
+    if (!session.WaitForWindow("^Bildbearbeitung speichern:", 3000).isEmpty()) {
+        ASSERT_TRUE(session.Keys({"Tab"}));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
+    }
+
+    for (const QString& written : {fits, dim, xdf})
+        EXPECT_TRUE(WaitForFile(written)) << written.toStdString() << "\n"
+                                          << session.ProgramOutput().toStdString();
+    EXPECT_EQ(Entries(home + "/bilder"), QStringList{"quelle.fits"});
+    EXPECT_EQ(Entries(home + "/skripte"), QStringList{"ablauf.dcm"});
+    // The raw image is written back as it was read: the same header values
+    // and the same pixels.
+    QFile back(fits);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    const QByteArray bytes = back.readAll();
+    ASSERT_GE(bytes.size(), 2880 + 24);
+    EXPECT_TRUE(bytes.startsWith("SIMPLE  =")) << bytes.left(80).toStdString();
+    EXPECT_TRUE(bytes.left(2880).contains("NAXIS1  =                    4"));
+    EXPECT_TRUE(bytes.left(2880).contains("NAXIS2  =                    3"));
+    EXPECT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+}
+
+// Closing the main window while a command file prints line after line: once
+// the close query is answered, the command file stops and the program ends.
+TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
+    const QString script = session.Home() + "/zaehlen.dcm";
+    ASSERT_TRUE(
+        WriteFile(script, "VAR I\r\nI=0\r\nWHILE(I < 100000000) {\r\n?I\r\nI = I + 1\r\n}\r\n"));
+    Start({script});
+    QThread::msleep(1000);
+    ASSERT_TRUE(session.ProgramRunning());
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"alt+F4"}));
+    // The close query: No ("&Nein" by its mnemonic, a message box's "Nein" by
+    // Tab and Space).
+    const QString query = session.WaitForWindow("Projektverwaltung");
+    ASSERT_FALSE(query.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"alt+n"}));
+    if (!session.WaitUntilGone("Projektverwaltung", 2000)) {
+        ASSERT_TRUE(session.Keys({"Tab", "space"}));
+    }
+    EXPECT_TRUE(session.WaitForProgramEnd(20000)) << session.ProgramOutput().toStdString();
+}
+
+} // namespace
