@@ -1,6 +1,7 @@
-// Command files run by the real program under a real X server: names given
-// as whole Linux paths are written exactly there, and closing the main window
-// while a command file runs ends the program.
+// Walks through the real program under a real X server: an input grid
+// cancelled before a project is saved and opened again, names given as whole
+// Linux paths in a command file written exactly there, and closing the main
+// window while a command file runs.
 #include "real_program_fixture.h"
 
 #include <QDir>
@@ -40,6 +41,78 @@ bool WaitForFile(const QString& path, int timeoutMs = 20000) {
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Answers the project's change query (captioned "Projektverwaltung" or with
+// the project's name) with No where it shows ("&Nein" by its mnemonic, a
+// message box's "Nein" by Tab and Space).
+void AnswerChangeQueryNo(XSession& session, int timeoutMs) {
+    const QString query = QStringLiteral("Projektverwaltung|^Projekt .*\\.dpr$");
+    const QString box = session.WaitForWindow(query, timeoutMs);
+    if (box.isEmpty()) return;
+    session.Focus(box);
+    session.Keys({"alt+n"});
+    if (!session.WaitUntilGone(query, 2000)) session.Keys({"Tab", "space"});
+    session.WaitUntilGone(query, 2000);
+}
+
+// A value typed into the input grid (Strg+G) and given up with Escape and OK
+// on "Geänderte Daten verwerfen ?": the grid closes, the project saved then
+// opens again without a word and with its command window and its lines.
+TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows) {
+    const QString project = session.Home() + "/nach_abbruch.dpr";
+    Start();
+    OpenCommandWindow();
+    RunLine("VAR MERK = 6");
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+g"}));
+    // Which data set: the one offered, with Return.
+    const QString which = session.WaitForWindow("^Dateneingabe$");
+    ASSERT_FALSE(which.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Focus(which));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Dateneingabe$"));
+    QThread::msleep(500);
+    ASSERT_TRUE(session.Type("5"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    // The question box bears the grid's caption.
+    const QString discard = session.WaitForWindow("nicht synchronisiert");
+    ASSERT_FALSE(discard.isEmpty()) << "no question whether the input is given up";
+    ASSERT_TRUE(session.Focus(discard));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("nicht synchronisiert"));
+
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
+    const QString saveDialog = session.WaitForWindow("^Projekt .*speichern");
+    ASSERT_FALSE(saveDialog.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(WaitForFile(project));
+    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
+
+    // A new project, then the saved one through "Projekt öffnen".
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+n"}));
+    AnswerChangeQueryNo(session, 2000);
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
+    AnswerChangeQueryNo(session, 1000);
+    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty());
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
+    EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 2000).isEmpty())
+        << "the saved project is refused";
+    ASSERT_TRUE(session.FocusMain());
+    // The command window came back with its line and its variable.
+    OpenCommandWindow();
+    RunLine("?MERK*7");
+    const QStringList lines = Lines(CommandText("42"));
+    EXPECT_TRUE(lines.contains(">VAR MERK = 6")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("42")) << lines.join('|').toStdString();
 }
 
 // A command file given on the command line saves an image it opened from one
