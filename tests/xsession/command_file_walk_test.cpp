@@ -44,16 +44,16 @@ QStringList Entries(const QString& folder) {
 }
 
 // Answers the project's change query (captioned "Projektverwaltung" or with
-// the project's name) with No where it shows ("&Nein" by its mnemonic, a
-// message box's "Nein" by Tab and Space).
-void AnswerChangeQueryNo(XSession& session, int timeoutMs) {
+// the project's name) with No ("&Nein" by its mnemonic, a message box's "Nein"
+// by Tab and Space); false when it did not show within the time.
+bool AnswerChangeQueryNo(XSession& session, int timeoutMs) {
     const QString query = QStringLiteral("Projektverwaltung|^Projekt .*\\.dpr$");
     const QString box = session.WaitForWindow(query, timeoutMs);
-    if (box.isEmpty()) return;
+    if (box.isEmpty()) return false;
     session.Focus(box);
     session.Keys({"alt+n"});
     if (!session.WaitUntilGone(query, 2000)) session.Keys({"Tab", "space"});
-    session.WaitUntilGone(query, 2000);
+    return session.WaitUntilGone(query, 2000);
 }
 
 // A value typed into the input grid (Strg+G) and given up with Escape and OK
@@ -181,14 +181,7 @@ TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
     ASSERT_TRUE(session.ProgramRunning());
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"alt+F4"}));
-    // The close query: No ("&Nein" by its mnemonic, a message box's "Nein" by
-    // Tab and Space).
-    const QString query = session.WaitForWindow("Projektverwaltung");
-    ASSERT_FALSE(query.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Keys({"alt+n"}));
-    if (!session.WaitUntilGone("Projektverwaltung", 2000)) {
-        ASSERT_TRUE(session.Keys({"Tab", "space"}));
-    }
+    ASSERT_TRUE(AnswerChangeQueryNo(session, 10000)) << session.ProgramOutput().toStdString();
     EXPECT_TRUE(session.WaitForProgramEnd(20000)) << session.ProgramOutput().toStdString();
 }
 
