@@ -115,6 +115,31 @@ TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows
     EXPECT_TRUE(lines.contains("42")) << lines.join('|').toStdString();
 }
 
+// A project whose data-view record names a data set it does not have opens
+// through "Projekt öffnen" with a warning (which names that window) in place
+// of an error, and the project is the open one.
+TEST_F(RealProgramTest, AProjectWithOneBadWindowOpensAndNamesIt) {
+    const QString damaged = session.Home() + "/ein_fenster_kaputt.dpr";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUO_TEST_DATA_DIR) +
+                                "/damaged/project_dataview_index_out_of_range_uaf.dpr",
+                            damaged));
+    Start();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
+    AnswerChangeQueryNo(session, 1000);
+    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty());
+    ASSERT_TRUE(session.Type(damaged));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    const QString warning = session.WaitForWindow("^Projekt .*ffnen - Achtung");
+    ASSERT_FALSE(warning.isEmpty()) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(session.WaitForWindow("^Fehler", 500).isEmpty()) << "the project was refused";
+    ASSERT_TRUE(session.Focus(warning));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*ffnen - Achtung"));
+    EXPECT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(session.WindowName(session.MainWindow()).contains("ein_fenster_kaputt"))
+        << session.WindowName(session.MainWindow()).toStdString();
+}
+
 // A command file given on the command line saves an image it opened from one
 // folder, its image-processing file and a data set, each under a whole path
 // into another folder: the files are there, nothing is added beside the
