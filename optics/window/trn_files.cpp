@@ -98,8 +98,9 @@ bool HasExtension(const std::string& path) {
 
 } // namespace
 
-bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
+bool TrnFrame::LoadFile(const char* fileName, int32_t mode, bool asked) {
     if (!fileName || !*fileName) return false;
+    if (!asked && !AskSaveBeforeLoad(mode)) return false;
     if (MeasurementFileLoader loader = InstalledMeasurementFileLoader()) {
         DatLdr record(fileName);
         record.loadMode = mode == 1 ? 2 : -1;
@@ -357,30 +358,33 @@ bool TrnFrame::SaveEvaluationQuery(bool askName) {
 }
 
 void TrnFrame::CmLoadMeasurement() {
+    if (!AskSaveBeforeLoad(0)) return;
     measurementFiles.SetParent(this);
     measurementFiles.SetFilter(kMeasurementFilter);
     measurementFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
     if (!measurementFiles.RunOpenDialog(kTrnLoadMeasurementTitle)) return;
     const std::string name = measurementFiles.GetName();
-    LoadFile(name.c_str(), 0);
+    LoadFile(name.c_str(), 0, true);
 }
 
 void TrnFrame::CmLoadSecond() {
+    if (!AskSaveBeforeLoad(1)) return;
     measurementFiles.SetParent(this);
     measurementFiles.SetFilter(kMeasurementFilter);
     measurementFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
     if (!measurementFiles.RunOpenDialog(kTrnLoadSecondTitle)) return;
     const std::string name = measurementFiles.GetName();
-    LoadFile(name.c_str(), 1);
+    LoadFile(name.c_str(), 1, true);
 }
 
 void TrnFrame::CmLoadEvaluation() {
+    if (!AskSaveBeforeLoad(2)) return;
     evaluationFiles.SetParent(this);
     evaluationFiles.SetFilter(kEvaluationFilter);
     evaluationFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
     if (!evaluationFiles.RunOpenDialog(kTrnLoadEvaluationTitle)) return;
     const std::string name = evaluationFiles.GetName();
-    LoadFile(name.c_str(), 2);
+    LoadFile(name.c_str(), 2, true);
 }
 
 bool TrnFrame::CopyAll() {

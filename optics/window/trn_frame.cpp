@@ -264,14 +264,22 @@ win::LRESULT TrnFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
     return SaveSettings() ? 1 : 0;
 }
 
+bool TrnFrame::QuerySave(const char* question) {
+    if (!(State() & kWinModified)) return true;
+    const int answer = TitledMessageBox(this, question, GetWindowText().c_str(),
+                                        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) return false;
+    // A save that fails or is cancelled stops what was to follow.
+    return answer != win::IDYES || SaveEvaluationQuery(false);
+}
+
+bool TrnFrame::AskSaveBeforeLoad(int32_t mode) {
+    if (mode == 1 && eval.SeriesCount() < 2) return true;
+    return QuerySave(kTrnLoadQuestion);
+}
+
 bool TrnFrame::CanClose() {
-    if (!(State() & kWinRecorded) && (State() & kWinModified)) {
-        const int answer = TitledMessageBox(this, kTrnCloseQuestion, GetWindowText().c_str(),
-                                            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDCANCEL) return false;
-        // A save that fails or is cancelled keeps the window open.
-        if (answer == win::IDYES && !SaveEvaluationQuery(false)) return false;
-    }
+    if (!(State() & kWinRecorded) && !QuerySave(kTrnCloseQuestion)) return false;
     SaveSettings();
     BindCommandLine(false);
     closing = true;

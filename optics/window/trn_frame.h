@@ -126,6 +126,7 @@ inline constexpr int32_t kTrnProjectKind = 4;
 inline constexpr const char* kTrnSection = "Trn";
 inline constexpr const char* kTrnCloseQuestion =
     "Optik-Auswertung beenden: sollen die Daten gesichert werden?";
+inline constexpr const char* kTrnLoadQuestion = "Optik-Auswertung: Aktuelle Daten sichern?";
 inline constexpr const char* kTrnTooManyFiles =
     "In einer Optik-Auswertung können nur eine oder zwei Messreihen geöffnet werden!\nSollen die "
     "Dateien stattdessen in neue Fenster oder Datensätze geladen werden?";
@@ -190,8 +191,16 @@ public:
     // Loads a file as measurement (mode 0), second series (1) or evaluation
     // (2): identified by extension and content and read by the loader of its
     // kind (an installed test loader takes precedence); false with an error
-    // shown when it could not.
-    bool LoadFile(const char* fileName, int32_t mode);
+    // shown when it could not. Changed data are offered for saving first
+    // unless the caller `asked` already (before its file dialog).
+    bool LoadFile(const char* fileName, int32_t mode, bool asked = false);
+    // Before a load in `mode` replaces the evaluation: the save question when
+    // it was changed; false when the user cancelled or the save failed. Adding
+    // a second series to a measurement without one replaces nothing.
+    bool AskSaveBeforeLoad(int32_t mode);
+    // The evaluation changed: `question` with Yes (save), No (go on) and
+    // Cancel; false on Cancel or a failed save.
+    bool QuerySave(const char* question);
     // Reads an evaluation record of an XDF container into the window (asking
     // which when there are several); the error text, null on success, empty
     // when the choice was cancelled.

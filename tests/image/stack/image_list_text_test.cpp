@@ -5,10 +5,20 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+// A folder of this test's own under the system's temporary folder.
+std::filesystem::path OwnFolder(const char* name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("velquo_" + std::string(name) + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 // A list of three frames: the master, an aligned frame with its transformation
 // and star properties, and a frame whose path holds a comma.
@@ -190,10 +200,9 @@ TEST(ImageListText, PlainNamesShortRowsAndOldVersions) {
 }
 
 TEST(ImageListText, SavedThroughATemporaryFile) {
-    char name[] = "/tmp/velquo_list_XXXXXX.txt";
-    const int fd = mkstemps(name, 4);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const std::filesystem::path folder = OwnFolder("liste");
+    const std::string file = (folder / "liste.txt").string();
+    const char* name = file.c_str();
     ImageList list;
     FillSample(list);
     std::string error;
@@ -204,7 +213,7 @@ TEST(ImageListText, SavedThroughATemporaryFile) {
     EXPECT_FALSE(
         WriteImageListText("/nonexistent/dir/list.txt", list, ImageListTextWindow(), error));
     EXPECT_FALSE(error.empty());
-    std::remove(name);
+    std::filesystem::remove_all(folder);
 }
 
 // Numbers far beyond the fields they fill (damaged or hand-edited lists, and the

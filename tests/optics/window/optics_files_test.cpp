@@ -436,12 +436,27 @@ TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
     LoadThroughKey(f, Path("gut.cry"));
     ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
     const std::vector<double> kept = Column(f->Evaluation().data.Y);
+    {
+        // Cancel on the save question: no file dialog, the measurement stays.
+        FileDialogAnswer answer(Path("schleife.cry"));
+        driver.ClearBoxes();
+        driver.AnswerNextBox(win::IDCANCEL);
+        Press(f, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(answer.titles.empty());
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
+        EXPECT_EQ(driver.Boxes()[0].caption, f->GetWindowText());
+        EXPECT_EQ(Column(f->Evaluation().data.Y), kept);
+    }
     for (const char* name : {"schleife.cry", "negativ.cry", "kurz.irs"}) {
         SCOPED_TRACE(name);
         driver.ClearBoxes();
+        // The loaded measurement is not saved: the save question first, No.
+        driver.AnswerNextBox(win::IDNO);
         LoadThroughKey(f, Path(name));
-        ASSERT_EQ(driver.Boxes().size(), 1u);
-        EXPECT_NE(driver.Boxes()[0].text.find("Fehler beim Lesen der Datei"), std::string::npos);
+        ASSERT_EQ(driver.Boxes().size(), 2u);
+        EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
+        EXPECT_NE(driver.Boxes()[1].text.find("Fehler beim Lesen der Datei"), std::string::npos);
         EXPECT_EQ(Column(f->Evaluation().data.Y), kept);
     }
 }
