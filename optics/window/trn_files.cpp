@@ -193,6 +193,7 @@ std::string TrnFrame::LoadObject(const char* name, uint16_t type, int32_t ordina
     switch (type) {
     case kXdfDataSet:
     case kXdfDataSetObject: {
+        if (!AskSaveBeforeLoad(0)) return {};
         CloseModelDialog();
         const int32_t index = type == kXdfDataSet ? ordinal : ordinal | kDataSetObjectIndex;
         std::string error = LoadDataSetRecord(name, index, false);
@@ -200,6 +201,7 @@ std::string TrnFrame::LoadObject(const char* name, uint16_t type, int32_t ordina
         return error;
     }
     case kXdfOptics: {
+        if (!AskSaveBeforeLoad(2)) return {};
         CloseModelDialog();
         DatLdr loader(name);
         const char* error = LoadEvaluationRecord(loader, ordinal);
