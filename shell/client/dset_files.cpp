@@ -18,6 +18,7 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dialogs/sheet_split.h"
 #include "datafiles/dialogs/text_import.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/excelio/calc_app.h"
@@ -134,14 +135,6 @@ bool SuitableForText(const d2DSet& set) {
     const Arry* main = nullptr;
     const int32_t kind = ExportKind(set, &main);
     return kind != 0 && main && main->NumDims() <= 2;
-}
-
-// A column of a two-dimensional array (dimension 0 across) as a vector.
-void TakeColumn(const Arry& z, int32_t column, Arry& out) {
-    const int32_t n = z.DimSize(1);
-    out.Construct1D(kArryDouble, n);
-    for (int32_t i = 0; i < n; ++i)
-        out.At1D<double>(i) = z.Array2DElement(column, i);
 }
 
 void Ramp(Arry& out, int32_t n) {
@@ -912,8 +905,7 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     static std::string error;
     error.clear();
     // A headless office shows no window to mark ranges in: the first sheet is
-    // read whole and split into one data set per column, the first column
-    // being the abscissa.
+    // read whole, and the person chooses how its field is split.
     d2DSet read;
     SheetImport record;
     record.textState = 0;
@@ -931,28 +923,24 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     const Arry& z = read.Z;
     if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1)
         return "Kein geeignetes Datenformat!";
-    const int32_t columns = z.DimSize(0);
-    Arry x;
-    if (columns > 1)
-        TakeColumn(z, 0, x);
-    else
-        Ramp(x, z.DimSize(1));
-    const std::string sheet = record.sheetName;
-    const std::string xText = columns > 1 ? record.Text(0) : std::string();
-    Arry* firstX = nullptr;
-    for (int32_t c = columns > 1 ? 1 : 0; c < columns; ++c) {
-        Arry y;
-        TakeColumn(z, c, y);
-        if (!AssignImportedDataSet(*this, target, firstX ? nullptr : &x, &y, nullptr, 0, true, true,
-                                   &target.options))
-            return "";
-        VelquoData* set = client_.At(target.index);
-        if (firstX && set) set->X.Copy(*firstX, 4);
-        if (!firstX && set) firstX = &set->X;
-        std::string name = record.Text(c);
-        if (name.empty()) name = "Spalte " + std::to_string(c + 1);
-        if (!xText.empty()) name += " vs. " + xText;
-        NameImportedDataSet(target, name.c_str(), sheet.c_str(), true);
+    // The person chooses how the field becomes data sets.
+    SheetSplitOptions split = RememberedSheetSplit();
+    const bool firstIsAbscissa = z.DimSize(0) > 1;
+    if (!AskSheetSplit(&client_, z.DimSize(0), z.DimSize(1), firstIsAbscissa, split)) {
+        target.index = -2;
+        return "";
+    }
+    SheetFieldTexts texts;
+    for (int32_t i = 0; i < record.Count(); ++i)
+        texts.headers.push_back(record.Text(i));
+    texts.acrossColumns = record.labelOrientation == 0;
+    texts.sheet = record.sheetName;
+    TextSeries series(*this, client_, target);
+    const uint8_t own = (split.flags & kSplitOwnAbscissa) ? kTextOwnAbscissa : 0;
+    for (SheetSplitPart& part : SplitSheetField(z, firstIsAbscissa, texts, split)) {
+        const auto given = [](const Arry& a) { return a.NumDims() ? &a : nullptr; };
+        if (!series.Store(given(part.x), given(part.y), given(part.z), false, own)) return "";
+        NameImportedDataSet(target, part.name.c_str(), part.extra.c_str(), part.withFile);
     }
     return nullptr;
 }

@@ -364,7 +364,9 @@ TEST_F(DsetFilesTest, TheMenuTextImportReadsEveryLayoutOfSeveralSeries) {
         ASSERT_EQ(texts.size(), expected.size()) << c.name << ": " << BoxTexts();
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_NE(texts[i].find(expected[i]), std::string::npos) << c.name << ": " << texts[i];
-        if (c.question) EXPECT_EQ(driver.Boxes()[0].caption, "Textdatei importieren:") << c.name;
+        if (c.question) {
+            EXPECT_EQ(driver.Boxes()[0].caption, "Textdatei importieren:") << c.name;
+        }
         ASSERT_GE(client->Count(), c.sets) << c.name;
         const VelquoData& first = *client->At(0);
         const VelquoData& last = *client->At(c.sets - 1);
@@ -778,13 +780,39 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
         calc.Close();
     }
     MakeSets(1);
+    // "2D Datenfeld importieren:" offers the first column as abscissa and one set
+    // per column.
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        EXPECT_EQ(D(w).IsDlgButtonChecked(15831), win::BST_CHECKED);
+        EXPECT_EQ(D(w).IsDlgButtonChecked(15837), win::BST_CHECKED);
+        TestDriver::Click(w, win::IDOK);
+    });
     ASSERT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 0), 2) << BoxTexts();
+    EXPECT_EQ(caption, "2D Datenfeld importieren:");
     EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Wert vs. Zeit", 0), 0u)
         << client->At(0)->Name();
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20, 30}));
     EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{100, 200, 300}));
     EXPECT_EQ(client->At(1)->Source(), typed);
+
+    // The three columns as one 3-D line, named by the header texts from the last.
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::Click(w, 15839);
+        TestDriver::Click(w, win::IDOK);
+    });
+    ASSERT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 2), 1) << BoxTexts();
+    const VelquoData& line = *client->At(2);
+    EXPECT_EQ(Values(line.X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(line.Y), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(Values(line.Z), (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(std::string(line.Name()).rfind("Druck vs. Wert vs. Zeit", 0), 0u) << line.Name();
+    // Cancelled, the dialog makes nothing.
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 3), 0) << BoxTexts();
+    EXPECT_EQ(client->Count(), 3);
 }
 
 // --- Recent data files -------------------------------------------------------------
