@@ -29,7 +29,6 @@
 #include "datafiles/excelio/office_start_dialog.h"
 #include "datafiles/excelio/sheet_exchange.h"
 #include "datafiles/excelio/sheet_import.h"
-#include "datafiles/sheet_range_options.h"
 #include "datafiles/dialogs/text_import.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
@@ -1005,24 +1004,16 @@ const char* ReadSheetFile(win::Window* owner, const char* fileName, SetsForCurve
     static std::string error;
     error.clear();
     if (!StartCalcOfficeWithProgress(owner)) return "";
-    d2DSet read;
     SheetImport record;
-    record.textState = 0;
-    SheetRangeOptions options;
-    options.dataSet = &read;
-    options.sheetNumber = 1;
-    options.flags = kSheetReadZ;
+    Arry z;
     DialogCellQuestions questions(owner);
-    if (ImportSpreadsheetFile(&questions, fileName, record, &error, options) != 0)
+    if (ImportFirstSheetField(&questions, fileName, record, z, &error) != 0)
         return error.empty() ? kNoSuitableSets : error.c_str();
-    const Arry& z = read.Z;
-    if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1) return kNoSuitableSets;
     SheetSplitOptions split = RememberedSheetSplit();
     const bool firstIsAbscissa = z.DimSize(0) > 1;
     if (!AskSheetSplit(owner, z.DimSize(0), z.DimSize(1), firstIsAbscissa, split)) return "";
     SheetFieldTexts texts;
-    for (int32_t i = 0; i < record.Count(); ++i)
-        texts.headers.push_back(record.Text(i));
+    record.CollectTexts(texts.headers, false);
     texts.acrossColumns = record.labelOrientation == 0;
     texts.sheet = record.sheetName;
     const std::string file = std::filesystem::path(fileName).filename().string();

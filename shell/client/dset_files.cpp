@@ -906,23 +906,15 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     error.clear();
     // A headless office shows no window to mark ranges in: the first sheet is
     // read whole, and the person chooses how its field is split.
-    d2DSet read;
     SheetImport record;
-    record.textState = 0;
-    SheetRangeOptions options;
-    options.dataSet = &read;
-    options.sheetNumber = 1;
-    options.flags = kSheetReadZ;
+    Arry z;
     DialogCellQuestions questions(&client_);
     // The office starts in the background (if its file dialog did not start it
     // already) while the windows stay painted.
     if (!StartCalcOfficeWithProgress(&client_)) return "";
-    if (ImportSpreadsheetFile(&questions, target.fileName.Text(), record, &error, options) != 0)
+    if (ImportFirstSheetField(&questions, target.fileName.Text(), record, z, &error) != 0)
         return error.empty() ? "Kein geeignetes Datenformat!" : error.c_str();
     AddRecentFile(target.fileName.Text());
-    const Arry& z = read.Z;
-    if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1)
-        return "Kein geeignetes Datenformat!";
     // The person chooses how the field becomes data sets.
     SheetSplitOptions split = RememberedSheetSplit();
     const bool firstIsAbscissa = z.DimSize(0) > 1;
@@ -931,8 +923,7 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
         return "";
     }
     SheetFieldTexts texts;
-    for (int32_t i = 0; i < record.Count(); ++i)
-        texts.headers.push_back(record.Text(i));
+    record.CollectTexts(texts.headers, false);
     texts.acrossColumns = record.labelOrientation == 0;
     texts.sheet = record.sheetName;
     TextSeries series(*this, client_, target);

@@ -896,21 +896,8 @@ TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
     Diagram* d = AddDiagram(2);
     const std::string book = TempName("plot_curves_mappe.xlsx");
     {
-        OpenOfficeCalc calc;
         std::string why;
-        ASSERT_TRUE(calc.StartCalc(nullptr, kSheetFormatXlsx, 0, &why)) << why;
-        calc.OpenSheets();
-        calc.SelectSheet(0);
-        calc.WriteCellText(0, 0, "Zeit");
-        calc.WriteCellText(1, 0, "Wert");
-        calc.WriteCellText(2, 0, "Druck");
-        for (int r = 1; r <= 3; ++r) {
-            calc.WriteCellInput(0, r, std::to_string(r).c_str());
-            calc.WriteCellInput(1, r, std::to_string(10 * r).c_str());
-            calc.WriteCellInput(2, r, std::to_string(100 * r).c_str());
-        }
-        calc.SaveAs(book.c_str(), kSheetFormatXlsx);
-        calc.Close();
+        ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
     }
     win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
         win::FileDialogResult result;
