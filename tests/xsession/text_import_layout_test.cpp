@@ -27,8 +27,10 @@ TEST_F(RealProgramTest, ScatteredTriplesDroppedOnTheMainWindowStayAPointList) {
     ASSERT_TRUE(taken) << session.WindowName(list).toStdString();
 
     // "Datentripel in &3 Spalten", then OK.
-    ASSERT_FALSE(session.WaitForWindow("^Datei im Textformat laden").isEmpty())
-        << session.ProgramOutput().toStdString();
+    const QString format = session.WaitForWindow("^Datei im Textformat laden");
+    ASSERT_FALSE(format.isEmpty()) << session.ProgramOutput().toStdString();
+    // The keys go to the dialog once it has the focus.
+    ASSERT_TRUE(session.Focus(format));
     ASSERT_TRUE(session.Keys({"alt+3"}));
     QThread::msleep(300);
     ASSERT_TRUE(session.Keys({"Return"}));
