@@ -840,17 +840,12 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
                 points.Y.Copy(arrays[1], 0);
                 points.Z = std::move(z);
                 points.noZ = 0;
-                bool own = false;
-                if (grid) {
-                    // A list that forms no grid is kept as the point list it is.
-                    if (const char* e = points.ListToGrid()) {
-                        if (gridError.empty()) gridError = e;
-                    } else {
-                        own = true;
-                    }
-                }
+                // A list that forms no grid is kept as the point list it is. With
+                // grids every set has X and Y of its own.
+                if (grid)
+                    if (const char* e = points.ListToGrid(); e && gridError.empty()) gridError = e;
                 if (!series.Store(&points.X, &points.Y, &points.Z, true,
-                                  own ? uint8_t(kTextOwnAbscissa) : format.options)) {
+                                  grid ? uint8_t(kTextOwnAbscissa) : format.options)) {
                     error = "";
                     break;
                 }
