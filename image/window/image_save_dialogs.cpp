@@ -201,7 +201,8 @@ int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportReq
         default: // JPEG and Windows bitmap: the picture as the window shows it
             return WriteNumbered(data, false, 1, [&](const std::string& path) -> const char* {
                 DisplayIterHolder holder(view);
-                ImageIter* it = view.MakeDisplayIter(holder, image, raw ? uint32_t{kCiUndecoded} : 0u);
+                ImageIter* it =
+                    view.MakeDisplayIter(holder, image, raw ? uint32_t{kCiUndecoded} : 0u);
                 if (!it) return kComputeFailed;
                 return type == kExportJpeg ? WriteJpegFile(path, *it, view.JpegQuality())
                                            : WriteBmpFile(path, *it);

@@ -228,8 +228,8 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
     EXPECT_EQ(view.GetDib(), shown);
     const QImage bitmap(QString::fromStdString(Path("hell.bmp")), "BMP");
     ASSERT_EQ(bitmap.width(), 16);
-    EXPECT_EQ(bitmap.pixel(5, 10), qRgb(int(colour & 0xFF), int(colour >> 8 & 0xFF),
-                                        int(colour >> 16 & 0xFF)));
+    EXPECT_EQ(bitmap.pixel(5, 10),
+              qRgb(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)));
 
     Answer("hell.jpg", 3);
     EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 1) << BoxTexts();
