@@ -12,10 +12,10 @@ struct HiRes;
 
 // How a row source lays out its samples.
 struct ExportRowFormat {
-    int32_t bytes = 2;     // per sample: 1, 2, or 4 (sum image only)
-    bool alpha = false;    // the fourth word (weight, count) as the last sample
-    bool grey = false;     // only the first channel
-    bool bottomUp = true;  // the source's row 0 is the picture's bottom
+    int32_t bytes = 2;    // per sample: 1, 2, or 4 (sum image only)
+    bool alpha = false;   // the fourth word (weight, count) as the last sample
+    bool grey = false;    // only the first channel
+    bool bottomUp = true; // the source's row 0 is the picture's bottom
 };
 
 class ExportRow {

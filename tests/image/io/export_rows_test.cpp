@@ -53,8 +53,8 @@ TEST(ExportRowsTest, PixelRowsInEveryLayout) {
         {{2, false, true, false}, {0x12, 0x1012}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.format.bytes << c.format.alpha << c.format.grey
-                                        << c.format.bottomUp);
+        SCOPED_TRACE(testing::Message()
+                     << c.format.bytes << c.format.alpha << c.format.grey << c.format.bottomUp);
         dRGB16ExportIter rows(c.format, image);
         ASSERT_EQ(rows.RowBytes(), int64_t(c.firstRow.size()) * c.format.bytes);
         const uint8_t* row = rows.NextRow();
