@@ -17,6 +17,8 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "image/window/save_choice.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kBoxPicture = 18973; // "Grafik" of the save dialog
 
 Arry Picture() {
     Arry a;
@@ -223,16 +228,40 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
     const uint32_t colour = shown->PixelColor(5, 5);
     ASSERT_NE(colour & 0xFF, 0x40u) << "the gradation changes the shown red";
 
-    Answer("hell.bmp", 7);
-    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 1) << BoxTexts();
+    // Speichern, "Grafik", the file dialog: as a person saves the picture.
+    const auto save = [&](const char* name, int filter) {
+        RememberedSaveChoice() = SaveChoice{};
+        driver.OnNextModal([&](win::Window& dialog) {
+            win::TestDriver::Click(dialog, kBoxPicture);
+            AnswerFileDialog(Path(name), filter);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        });
+        ASSERT_TRUE(Choose(CM_BV_SAVE));
+        ASSERT_TRUE(fs::exists(Path(name))) << BoxTexts();
+    };
+    save("hell.bmp", 7);
     EXPECT_EQ(view.GetDib(), shown);
     const QImage bitmap(QString::fromStdString(Path("hell.bmp")), "BMP");
     ASSERT_EQ(bitmap.width(), 16);
     EXPECT_EQ(bitmap.pixel(5, 10),
               qRgb(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)));
 
-    Answer("hell.jpg", 3);
-    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 1) << BoxTexts();
+    // Pillow reads the same colour.
+    const std::string script = (folder / "pixel.py").string();
+    std::ofstream(script) << "import sys\nfrom PIL import Image\n"
+                             "print(*Image.open(sys.argv[1]).convert('RGB').getpixel((5, 10)))\n";
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0) {
+        const std::string out = (folder / "pixel.txt").string();
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + Path("hell.bmp") + "' > '" +
+                               out + "'")
+                                  .c_str()),
+                  0);
+        int r = -1, g = -1, bl = -1;
+        std::ifstream(out) >> r >> g >> bl;
+        EXPECT_EQ(uint32_t(r | g << 8 | bl << 16), colour);
+    }
+
+    save("hell.jpg", 3);
     const Arry back = ReadBack(Path("hell.jpg"));
     ASSERT_EQ(back.DimSize(0), 16);
     const dRGB16 px = Pixel(back, 7, 7);
