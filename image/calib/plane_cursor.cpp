@@ -21,6 +21,22 @@ uint16_t WordAt(const Arr2DIter& it, int32_t x, int32_t y, int32_t c) {
 constexpr int32_t kSiteX[4] = {0, 1, 1, 0};
 constexpr int32_t kSiteY[4] = {1, 1, 0, 0};
 
+// The part of the rectangle (the whole image without one) inside the image;
+// false when nothing of it is.
+bool ClipToImage(const ArrRect* rect, int32_t imageW, int32_t imageH, int32_t& x0, int32_t& y0,
+                 int32_t& w, int32_t& h) {
+    x0 = y0 = 0;
+    w = imageW;
+    h = imageH;
+    if (rect) {
+        x0 = int32_t(std::min<uint32_t>(rect->start0, uint32_t(imageW)));
+        y0 = int32_t(std::min<uint32_t>(rect->start1, uint32_t(imageH)));
+        w = int32_t(std::min<int64_t>(rect->count0, imageW - x0));
+        h = int32_t(std::min<int64_t>(rect->count1, imageH - y0));
+    }
+    return w > 0 && h > 0;
+}
+
 } // namespace
 
 void GatherPlaneStatistics(PlaneCursor& plane, const Arr2DIter* weight) {
@@ -91,15 +107,9 @@ bool ExtractPlane(PlaneCursor& plane, const Arry& image, uint32_t formatWord, in
     if (!src.ptr) return false;
     const int32_t imageW = src.axis[0].count;
     const int32_t imageH = std::max(src.axis[1].count, 1);
-    int32_t x0 = 0, y0 = 0, w = imageW, h = imageH;
-    if (crop) {
-        x0 = int32_t(std::min<uint32_t>(crop->start0, uint32_t(imageW)));
-        y0 = int32_t(std::min<uint32_t>(crop->start1, uint32_t(imageH)));
-        w = int32_t(std::min<int64_t>(crop->count0, imageW - x0));
-        h = int32_t(std::min<int64_t>(crop->count1, imageH - y0));
-        if (w <= 0 || h <= 0) return false;
-        src.Seek(x0, y0);
-    }
+    int32_t x0, y0, w, h;
+    if (!ClipToImage(crop, imageW, imageH, x0, y0, w, h)) return false;
+    if (crop) src.Seek(x0, y0);
     const bool mosaic = (formatWord & kFormatBayer) != 0;
     const int32_t matrix = (formatWord & kFormatMatrixMask) >> kFormatMatrixShift;
     const int32_t d = (matrix ^ (x0 & 1)) ^ ((y0 & 1) << 1);
@@ -208,14 +218,8 @@ bool InitPlane(PlaneCursor& plane, const Arry& image, int32_t channel, int32_t f
     if (!it.ptr || channel < 0 || channel > 3) return false;
     const int32_t imageW = it.axis[0].count;
     const int32_t imageH = std::max(it.axis[1].count, 1);
-    int32_t x0 = 0, y0 = 0, w = imageW, h = imageH;
-    if (rect) {
-        x0 = int32_t(std::min<uint32_t>(rect->start0, uint32_t(imageW)));
-        y0 = int32_t(std::min<uint32_t>(rect->start1, uint32_t(imageH)));
-        w = int32_t(std::min<int64_t>(rect->count0, imageW - x0));
-        h = int32_t(std::min<int64_t>(rect->count1, imageH - y0));
-    }
-    if (w <= 0 || h <= 0) return false;
+    int32_t x0, y0, w, h;
+    if (!ClipToImage(rect, imageW, imageH, x0, y0, w, h)) return false;
     int32_t dx = 0, dy = 0, step = 1, columns = w, rows = h;
     if (!(flags & kPlaneFullPixels)) {
         // The phase at the rectangle's corner, then the channel's first site.
