@@ -27,6 +27,8 @@
 
 class Arr2DIter;
 class Dib;
+class DisplayIterHolder;
+class ImageIter;
 struct PixelCalibrationProbe;
 class QPainter;
 class QRect;
@@ -423,6 +425,11 @@ public:
     // No-op for null; else replaces the view's bitmap.
     void SetDib(std::unique_ptr<Dib> dib);
     void FreeDib();
+    // The iterator through which a writer reads the picture: over the 16-bit
+    // array when one is given, else over the display bitmap rendered with the
+    // ComputeImage flags (0: the bitmap the window shows). Owned by the holder;
+    // null when there is no picture.
+    ImageIter* MakeDisplayIter(DisplayIterHolder& holder, const Arry* array, uint32_t flags);
     GradationLut& Gradation() { return gradLut_; }
     // The pending recomputation of the display without painting.
     void UpdateDisplay();
