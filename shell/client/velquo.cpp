@@ -124,6 +124,13 @@ void Velquo::SetupWindow() {
     ActivationConnections()[this] =
         QObject::connect(Area(), &QMdiArea::subWindowActivated, Area(), [this](QMdiSubWindow* sub) {
             auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub));
+            // The keys go with the active window, also when it became active
+            // while the main window was not (after a dialog, or from another
+            // program): the main window gives the focus back to it then.
+            if (sub && Area()->window()) {
+                QWidget* focus = Area()->window()->focusWidget();
+                if (!focus || !sub->isAncestorOf(focus)) sub->setFocus(Qt::OtherFocusReason);
+            }
             if (child) child->Activated();
             // The menu of the window that is active now is merged into the main
             // menu; with none left, the main menu comes back.
