@@ -69,7 +69,7 @@ QWidget* ActiveDocumentWindow(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget())
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
             QMdiArea* area = sub->mdiArea();
-            QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+            QMdiSubWindow* active = area ? area->currentSubWindow() : nullptr;
             return active && active != sub && active->isVisible() ? active : widget;
         }
     return widget;

@@ -196,10 +196,14 @@ void DecMDIFrame::SetupWindow() {
     MainWindow()->setAcceptDrops(true);
     RebuildMenuBar();
     if (!harbor_) harbor_ = std::make_unique<GroupHarbor>(*this);
-    // Pop-up menus of any window grey the items that nobody on the command's
-    // way answers, as the menu bar does.
-    SetCommandAnswerCheck(
-        [this](Window* start, UINT id) { return CommandAnswered(start, int(id)); });
+    // Pop-up menus of the windows inside the main window grey the items that
+    // nobody on the command's way answers, as the menu bar does. Dialogs take
+    // their pop-ups' commands themselves.
+    SetCommandAnswerCheck([this](Window* start, UINT id) {
+        QWidget* inside = start ? start->Widget() : nullptr;
+        if (!inside || inside->window() != Widget()) return true;
+        return CommandAnswered(start, int(id));
+    });
 }
 
 void DecMDIFrame::CleanupWindow() {

@@ -35,6 +35,13 @@ TEST_F(WindowFocusTest, APlotMadeThroughItsDialogTakesTheKeys) {
     EXPECT_TRUE(PlotHasTheKeys()) << session.ProgramOutput().toStdString();
     // Escape in its settings dialog left the keys with the plot.
     EXPECT_TRUE(PlotHasTheKeys());
+    // Another program in front, then the main window again through the
+    // window manager: the keys are back in the plot without a click.
+    const QString other = session.StartFileList(0, 0, {session.Home()});
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(session.Focus(other));
+    ASSERT_TRUE(session.FocusMain());
+    EXPECT_TRUE(PlotHasTheKeys());
     // Back in the command window by its key, typing goes on there.
     OpenCommandWindow();
     RunLine("?4711");
