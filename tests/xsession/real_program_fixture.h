@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -36,6 +37,25 @@ protected:
         ASSERT_TRUE(session.Keys({"alt+F4"}));
         ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:"));
         ASSERT_TRUE(session.FocusMain());
+    }
+
+    // Whether `key` opens a dialog whose name matches `pattern` within a
+    // moment; the dialog is closed again with Escape.
+    bool KeyOpensDialog(const QString& key, const QString& pattern) {
+        EXPECT_TRUE(session.Keys({key}));
+        if (session.WaitForWindow(pattern, 2000).isEmpty()) return false;
+        EXPECT_TRUE(session.Keys({"Escape"}));
+        EXPECT_TRUE(session.WaitUntilGone(pattern));
+        return true;
+    }
+
+    // A command file of `lines` in the session's home folder; its path.
+    QString WriteCommandFile(const QString& name, const QByteArray& lines) {
+        const QString path = session.Home() + "/" + name;
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines);
+        return path;
     }
 
     // Opens the command window (a window inside the main window) by its key

@@ -17,15 +17,8 @@ protected:
     }
 
     // Whether Strg+U opens the data view's choice of its data ("Daten und
-    // Optionen..."), which Escape closes again; the command window has no
-    // such key.
-    bool IsTheDataView() {
-        EXPECT_TRUE(session.Keys({"ctrl+u"}));
-        if (session.WaitForWindow("^Daten und Optionen", 2000).isEmpty()) return false;
-        EXPECT_TRUE(session.Keys({"Escape"}));
-        EXPECT_TRUE(session.WaitUntilGone("^Daten und Optionen"));
-        return true;
-    }
+    // Optionen..."); the command window has no such key.
+    bool IsTheDataView() { return KeyOpensDialog("ctrl+u", "^Daten und Optionen"); }
 };
 
 TEST_F(WindowChoiceTest, EachChosenWindowTakesTheKeysThatFollow) {

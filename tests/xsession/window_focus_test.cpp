@@ -5,21 +5,13 @@
 // command file that fails shows its error in the command window in front.
 #include "real_program_fixture.h"
 
-#include <QFile>
-
 namespace {
 
 class WindowFocusTest : public RealProgramTest {
 protected:
-    // Whether Strg+R opened the plot's "Schriftart auswählen" (the command
-    // window has no such key); closed again with Escape.
-    bool PlotHasTheKeys() {
-        EXPECT_TRUE(session.Keys({"ctrl+r"}));
-        if (session.WaitForWindow("^Schriftart ausw", 2000).isEmpty()) return false;
-        EXPECT_TRUE(session.Keys({"Escape"}));
-        EXPECT_TRUE(session.WaitUntilGone("^Schriftart ausw"));
-        return true;
-    }
+    // Whether Strg+R opens the plot's "Schriftart auswählen" (the command
+    // window has no such key).
+    bool PlotHasTheKeys() { return KeyOpensDialog("ctrl+r", "^Schriftart ausw"); }
 };
 
 TEST_F(WindowFocusTest, APlotMadeThroughItsDialogTakesTheKeys) {
@@ -67,18 +59,14 @@ TEST_F(WindowFocusTest, APlotMadeByATypedStatementLeavesTheKeysToTheCommandWindo
 }
 
 TEST_F(WindowFocusTest, AFailedCommandFileShowsItsErrorInFrontOfItsPlot) {
-    const QString script = session.Home() + "/lauf.dcm";
-    {
-        QFile out(script);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("HANDLE HP\r\nHP = PLOT()\r\nVAR A = (1 +\r\n");
-    }
+    const QString script =
+        WriteCommandFile("lauf.dcm", "HANDLE HP\r\nHP = PLOT()\r\nVAR A = (1 +\r\n");
     Start({script});
     ASSERT_TRUE(session.FocusMain());
     // The command window is the active window: its text (through its own
     // "Bearbeiten" menu) shows the error, and the plot's key does nothing.
-    const QString text = ActiveWindowText(
-        [](const QString& copied) { return copied.contains("VAR A = (1 +"); });
+    const QString text =
+        ActiveWindowText([](const QString& copied) { return copied.contains("VAR A = (1 +"); });
     EXPECT_TRUE(text.contains("VAR A = (1 +")) << text.toStdString();
     EXPECT_FALSE(PlotHasTheKeys());
 }
