@@ -606,10 +606,16 @@ void CmdFrame::ExecuteInput(std::string text) {
         ++start;
     text.erase(0, start);
     if (!text.empty()) {
+        // The person typing here goes on typing here: a window that the line
+        // made or activated stays shown, and the keys come back to this one.
+        auto* client = dynamic_cast<Velquo*>(Parent());
+        const bool hadKeys = client && client->ActiveChild() == this;
         const bool echo = runner_.Echo();
         runner_.SetEcho(false);
         runner_.RunText(text.c_str(), false);
         if (!runner_.Echo()) runner_.SetEcho(echo);
+        if (hadKeys && IsCreated() && client->ActiveChild() != this && !runner_.ExitRequested())
+            Activate();
         return;
     }
     if (runner_.ExitRequested()) {

@@ -101,12 +101,7 @@ TEST_F(RealProgramTest, PlotSelectionOpensByMenuKeysAndClosesWithEscape) {
 // Closing the main window while a command file waits in a long PAUSE: once
 // the close query is answered, the program ends, with no window left behind.
 TEST_F(RealProgramTest, ClosingTheMainWindowEndsTheProgramWhateverStillRuns) {
-    const QString script = session.Home() + "/warten.dcm";
-    {
-        QFile out(script);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("VAR N = 1\r\nPAUSE(600000)\r\n?N\r\n");
-    }
+    const QString script = WriteCommandFile("warten.dcm", "VAR N = 1\r\nPAUSE(600000)\r\n?N\r\n");
     Start({script});
     QThread::msleep(1000);
     ASSERT_TRUE(session.FocusMain());
