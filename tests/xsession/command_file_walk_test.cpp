@@ -161,7 +161,9 @@ TEST_F(RealProgramTest, WholePathsInACommandFileAreWrittenExactlyThere) {
         "?DS(1).SAVEAS(\"" + xdf + "\", 1, 0)",
     };
     ASSERT_TRUE(WriteFile(script, (lines.join("\r\n") + "\r\n").toUtf8()));
-    Start({script});
+    // The command file's image save opens its dialog at once, which keeps the keys.
+    const QString started = session.StartProgram({script}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     // The image-processing file's save dialog asks for the name: the same
     // whole path typed over it; the description that follows is left with
     // its OK.

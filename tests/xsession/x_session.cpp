@@ -127,7 +127,7 @@ QStringList XSession::Shown(const QProcess& process) {
     return list.split('\n', Qt::SkipEmptyParts);
 }
 
-QString XSession::StartProgram(const QStringList& args) {
+QString XSession::StartProgram(const QStringList& args, bool focusMain) {
     if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, program_); !failed.isEmpty())
         return failed;
     // The start-up picture goes first, then the program opens the data-set
@@ -153,7 +153,7 @@ QString XSession::StartProgram(const QStringList& args) {
     // The pointer over the main window and the keyboard focus in it, as after
     // a click into it.
     Xdo({"mousemove", "--window", main_, "300", "300"});
-    if (!FocusMain()) return "the main window takes no keyboard focus";
+    if (focusMain && !FocusMain()) return "the main window takes no keyboard focus";
     return {};
 }
 

@@ -29,7 +29,10 @@ public:
     // Starts velquo with `args` and waits until its start-up is over (the
     // data-set manager it opens then has shown) with the keyboard focus in its
     // main window; an empty answer means success.
-    QString StartProgram(const QStringList& args = {});
+    // Starts velquo and waits for its main window; with `focusMain` the main
+    // window then gets the keyboard focus (a program whose command file opens a
+    // modal dialog at once keeps the focus in that dialog).
+    QString StartProgram(const QStringList& args = {}, bool focusMain = true);
     // Starts vantrel with `args` and waits for its window, which then has the
     // keyboard focus; an empty answer means success.
     QString StartServerProgram(const QStringList& args = {});
