@@ -51,17 +51,6 @@ template <class ValueOf> bool WriteFits(const QString& path, ValueOf value) {
 
 class ImageWindowFitsTest : public RealProgramTest {
 protected:
-    // "Fenster > Bildbearbeitungsfenster" by its key, then Strg+O: the file
-    // dialog starts in its name field.
-    void OpenInImageWindow(const QString& path) {
-        ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-        ASSERT_TRUE(session.Keys({"ctrl+o"}));
-        ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
-            << session.ProgramOutput().toStdString();
-        ASSERT_TRUE(session.Type(path));
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
-    }
     // The image window fits the small image and sits at the client area's
     // top left corner: the pixel tool from the menu, a click on the image.
     // Keys sent while the image is still being loaded are lost, so the tool

@@ -33,6 +33,18 @@ protected:
         ASSERT_TRUE(Lines(CommandText(">")).contains(">")) << session.ProgramOutput().toStdString();
     }
 
+    // "Fenster > Bildbearbeitungsfenster" by its key, then Strg+O: the file
+    // dialog starts in its name field, which takes the path.
+    void OpenInImageWindow(const QString& path) {
+        ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+        ASSERT_TRUE(session.Keys({"ctrl+o"}));
+        ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
+            << session.ProgramOutput().toStdString();
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+    }
+
     // Types a line into the command window and runs it with Return.
     void RunLine(const QString& line) {
         ASSERT_TRUE(session.Type(line));
