@@ -98,13 +98,7 @@ TEST_F(ImageWindowRawTest, ARawIsZoomedReadCutAndSavedAsADimThatReopensTheSame) 
     ASSERT_TRUE(WriteDng(raw, error)) << error.toStdString();
     const QString dim = session.Home() + "/mosaik.dim";
     Start();
-    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-    ASSERT_TRUE(session.Keys({"ctrl+o"}));
-    ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
-        << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Type(raw));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+    OpenInImageWindow(raw);
 
     // At 100 % the pixel under a point of the image gives the image's origin
     // in the main window; the mosaic is shown decoded: red over green over blue.

@@ -285,6 +285,25 @@ m.mean(axis=0).filled(np.nan).astype(np.float64).tofile(d + '/clip.f64')
         return std::system(cmd.c_str()) == 0;
     }
 
+    // With the list switched on, as a person stacks it: astropy's reference
+    // of five clipping passes into `ref`, then the stack with five passes typed
+    // into the options dialog; Escape leaves the export dialog after the first.
+    void StackFivePasses(BitmapView* view, std::vector<double>& ref) {
+        view->List().active = true;
+        WriteAlignedCube();
+        ASSERT_TRUE(RunReference(5));
+        ref.assign(size_t(kW) * kH * 3, 0.0);
+        std::ifstream((folder / "clip.f64").string(), std::ios::binary)
+            .read(reinterpret_cast<char*>(ref.data()),
+                  std::streamsize(ref.size() * sizeof(double)));
+        Stack(view,
+              [](win::Window& w) {
+                  win::TestDriver::TypeText(w, kStackPassesEdit, "5");
+                  win::TestDriver::PressKey(w, Qt::Key_Return);
+              },
+              {EscapeKey});
+    }
+
     fs::path folder;
     std::vector<std::string> paths;
     std::vector<std::pair<int32_t, int32_t>> shifts;
@@ -297,22 +316,8 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
         GTEST_SKIP() << "python3-astropy missing";
     BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
-    // The list switched on, as a person stacks it.
-    view->List().active = true;
-    WriteAlignedCube();
-    ASSERT_TRUE(RunReference(5));
-    std::vector<double> ref(size_t(kW) * kH * 3);
-    std::ifstream((folder / "clip.f64").string(), std::ios::binary)
-        .read(reinterpret_cast<char*>(ref.data()), std::streamsize(ref.size() * sizeof(double)));
-
-    // Five clipping passes, typed into the options dialog; Escape leaves the
-    // export dialog after the first pass.
-    Stack(view,
-          [](win::Window& w) {
-              win::TestDriver::TypeText(w, kStackPassesEdit, "5");
-              win::TestDriver::PressKey(w, Qt::Key_Return);
-          },
-          {[](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); }});
+    std::vector<double> ref;
+    ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
     EXPECT_EQ(StackClipPasses(), 5);
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
@@ -383,18 +388,8 @@ TEST_F(StackCommandTest, AGreyStackIsSavedAsOneFitsPlaneEqualToAstropy) {
     }
     BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
-    view->List().active = true;
-    WriteAlignedCube();
-    ASSERT_TRUE(RunReference(5));
-    std::vector<double> ref(size_t(kW) * kH * 3);
-    std::ifstream((folder / "clip.f64").string(), std::ios::binary)
-        .read(reinterpret_cast<char*>(ref.data()), std::streamsize(ref.size() * sizeof(double)));
-    Stack(view,
-          [](win::Window& w) {
-              win::TestDriver::TypeText(w, kStackPassesEdit, "5");
-              win::TestDriver::PressKey(w, Qt::Key_Return);
-          },
-          {EscapeKey});
+    std::vector<double> ref;
+    ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const std::string saved = (folder / "summe.fits").string();
