@@ -46,6 +46,9 @@ TEST_F(ImageInfoDateTest, BildInfoShowsTheFilesDate) {
     }
     EXPECT_TRUE(text.contains("datum.fits  (13.12.2026 22:15:42)")) << text.toStdString();
     EXPECT_TRUE(text.contains("64 x 48 Pixel")) << text.toStdString();
+    // A grey 16-bit frame: 16 bits, no mosaic.
+    EXPECT_TRUE(text.contains("Farbtiefe:   \t16 Bit")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Bayer")) << text.toStdString();
     ASSERT_TRUE(session.Keys({"Escape"}));
     EXPECT_TRUE(session.WaitUntilGone("^Info: "));
     EXPECT_TRUE(session.ProgramRunning());
