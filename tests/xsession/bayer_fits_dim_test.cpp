@@ -74,18 +74,7 @@ TEST_F(BayerFitsDimTest, ABayerFitsKeepsItsColoursThroughADimFile) {
     // A 16-bit mosaic with its matrix.
     ASSERT_TRUE(opened.contains("16 Bit, Bayer-Matrix (Anordnung ")) << opened.toStdString();
 
-    // "Datei > Bildbearbeitung speichern unter...": the name, then the
-    // description dialog's OK.
-    ASSERT_FALSE(MenuDialog("u", "^Bildbearbeitung speichern \\(").isEmpty())
-        << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type(dim));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern \\("));
-    ASSERT_FALSE(session.WaitForWindow("^Bildbearbeitung speichern:").isEmpty());
-    ASSERT_TRUE(session.Keys({"Tab"}));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
+    ASSERT_NO_FATAL_FAILURE(SaveDimAs(dim));
     ASSERT_TRUE(QFile::exists(dim));
 
     // A new image window opens the file: the colours are back.

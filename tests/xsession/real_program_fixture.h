@@ -45,6 +45,28 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
     }
 
+    // "Datei > Bildbearbeitung speichern unter...": the name typed over the
+    // field's text, Return; then the description dialog is left with Tab and
+    // Return (its OK).
+    void SaveDimAs(const QString& path) {
+        QString dialog;
+        for (int i = 0; i < 20 && dialog.isEmpty(); ++i) {
+            session.FocusMain();
+            session.Keys({"alt+d"});
+            session.Keys({"u"});
+            dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 1000);
+        }
+        ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
+        ASSERT_TRUE(session.Keys({"ctrl+a"}));
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern \\("));
+        ASSERT_FALSE(session.WaitForWindow("^Bildbearbeitung speichern:").isEmpty());
+        ASSERT_TRUE(session.Keys({"Tab"}));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
+    }
+
     struct PixelInfo {
         int x = -1, y = -1, r = 0, g = 0, b = 0;
     };
