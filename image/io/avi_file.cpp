@@ -7,6 +7,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/raw_frame.h"
+#include "image/io/video_codec.h"
 #include "platform/files/native_path.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ uint16_t Le16(const uint8_t* p) {
 // Nested lists deeper than this are not followed.
 constexpr int32_t kMaxListDepth = 8;
 constexpr uint32_t kKeyFrameFlag = 0x10;
+// Codec data behind a stream format are a few hundred bytes; more is not taken.
+constexpr size_t kMaxExtraData = size_t{1} << 20;
 
 bool IsGreyCode(uint32_t c) {
     return c == FourCC("Y800") || c == FourCC("Y8  ") || c == FourCC("GREY");
@@ -128,8 +131,21 @@ void DecodeYuv422Rows(const uint8_t* data, int64_t stride, bool yuyv, const Pixe
     }
 }
 
+AviReader::AviReader() = default;
+AviReader::~AviReader() {
+    Close();
+}
+
+bool AviReader::OwnDecoderServes() const {
+    return compression == 0 || IsGreyCode(compression) || IsYuyvCode(compression) ||
+           IsUyvyCode(compression) || IsMjpegCode(compression);
+}
+
 void AviReader::Close() {
     if (file >= 0) ::close(file);
+    codec.reset();
+    codecNext = codecHave = -1;
+    extraData.clear();
     file = -1;
     frames.clear();
     keyFrames.clear();
@@ -216,6 +232,13 @@ bool AviReader::ParseList(int64_t start, int64_t end, int32_t depth) {
                 palette.resize(std::min<size_t>(size - headerSize, 1024));
                 if (!ReadAt(data + headerSize, palette.data(), palette.size())) palette.clear();
             }
+            // What follows the fixed 40 bytes is the codec's own data (HuffYUV's
+            // tables, FFV1's configuration), which writers count in the header's
+            // size; the chunk lies within the file already.
+            if (compression != 0 && size > 40) {
+                extraData.resize(std::min<size_t>(size - 40, kMaxExtraData));
+                if (!ReadAt(data + 40, extraData.data(), extraData.size())) extraData.clear();
+            }
         } else if (id == FourCC("idx1") && movi >= 0 && stream >= 0) {
             const uint32_t count = size / 16;
             std::vector<uint8_t> entries;
@@ -279,6 +302,7 @@ bool AviReader::Open(std::string_view path, ImageFileIter& r) {
     r.height = height;
     r.bitsPerSample = 8;
     r.channels = (bitCount > 8 && !IsGreyCode(compression)) ? 3 : 1;
+    if (!OwnDecoderServes()) OpenCodec(r);
     r.format = (r.format & ~kImageFormatCodeMask) | kImageAvi;
     if (frames.empty()) r.SetError(kAviNoFramesError);
     return true;
@@ -288,6 +312,15 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
     if (n < 0 || n >= FrameCount()) {
         r.SetError(kAviFrameError);
         return false;
+    }
+    if (!OwnDecoderServes()) {
+        if (!codec) {
+            r.SetError(kAviDecodeError);
+            return false;
+        }
+        if (!ReadCodecFrame(n, r)) return false;
+        r.format = (r.format & ~kImageFormatCodeMask) | kImageAvi;
+        return true;
     }
     // A frame of no bytes repeats the one before it.
     int32_t k = n;

@@ -1,14 +1,17 @@
 // AVI video files through the program's own RIFF reader: the first video stream's
 // frames (uncompressed RGB and palette frames, YUY2/UYVY, grey, Motion-JPEG
-// through libjpeg) decoded one at a time into an ImageFileIter.
+// through libjpeg; the other codecs through FFmpeg's libavcodec) decoded one at a
+// time into an ImageFileIter.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class ImageFileIter;
+class VideoCodec;
 
 extern const char* const kAviNoStreamError;
 extern const char* const kAviNoFramesError;
@@ -30,7 +33,8 @@ public:
     // raw frame conversion); false with the reader's message.
     bool ReadFrame(int32_t n, ImageFileIter& r);
 
-    ~AviReader() { Close(); }
+    AviReader();
+    ~AviReader();
 
     int32_t width = 0;
     int32_t height = 0; // positive; rows stored top first when topDown
@@ -46,6 +50,14 @@ private:
     };
     bool ParseList(int64_t start, int64_t end, int32_t depth);
     bool ReadAt(int64_t offset, void* buffer, size_t size) const;
+    // Whether the frames are of a format the own decoders take.
+    bool OwnDecoderServes() const;
+    // The libavcodec path for the other codecs: the decoder opened on the first
+    // frame (which tells grey or colour), and frame n decoded from the key frame
+    // before it, or on from the frame decoded last.
+    void OpenCodec(ImageFileIter& r);
+    bool ReadCodecFrame(int32_t n, ImageFileIter& r);
+    bool DecodeCodecFrame(int32_t n, ImageFileIter& r);
 
     int file = -1;
     int64_t fileSize = 0;
@@ -56,6 +68,10 @@ private:
     std::vector<int32_t> keyFrames;
     std::vector<std::pair<uint32_t, uint32_t>> index; // (offset, size | key bit) of idx1
     std::vector<bool> indexKey;
+    std::vector<uint8_t> extraData; // the stream format's bytes behind its bitmap header
+    std::unique_ptr<VideoCodec> codec;
+    int32_t codecNext = -1; // the frame whose packet the decoder takes next
+    int32_t codecHave = -1; // the frame of the decoder's last picture
 };
 
 // Number of frames of the first video stream (0 when the file has none) and its

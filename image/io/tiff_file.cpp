@@ -84,6 +84,35 @@ int32_t BayerFromDescription(TIFF* tif, int32_t height) {
     return state.BayerCode(height);
 }
 
+// The pixels of a tiled image as whole rows of `pixelBytes` bytes per pixel,
+// plane after plane; false when a tile cannot be read or the tiling is damaged.
+bool ReadTiledRows(TIFF* t, int32_t w, int32_t h, int32_t pixelBytes, int32_t planes,
+                   std::vector<uint8_t>& whole) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tileSize = TIFFTileSize(t);
+    // A tile's size comes from the file: it must hold its pixels and stay small.
+    if (tw == 0 || th == 0 || tw > 65536 || th > 65536 ||
+        tileSize < tmsize_t(int64_t{tw} * th * pixelBytes))
+        return false;
+    const int64_t rowBytes = int64_t{w} * pixelBytes;
+    whole.resize(size_t(rowBytes * h * planes));
+    std::vector<uint8_t> tile(static_cast<size_t>(tileSize));
+    for (int32_t p = 0; p < planes; ++p)
+        for (int64_t ty = 0; ty < h; ty += th)
+            for (int64_t tx = 0; tx < w; tx += tw) {
+                if (TIFFReadTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(p)) < 0)
+                    return false;
+                const int64_t rows = std::min<int64_t>(th, h - ty);
+                const size_t bytes = size_t(std::min<int64_t>(tw, w - tx) * pixelBytes);
+                for (int64_t y = 0; y < rows; ++y)
+                    std::memcpy(&whole[size_t((p * h + ty + y) * rowBytes + tx * pixelBytes)],
+                                &tile[size_t(y * tw * pixelBytes)], bytes);
+            }
+    return true;
+}
+
 } // namespace
 
 bool IsTiffFile(std::string_view path) {
@@ -176,8 +205,9 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
         return -1;
     }
     const int32_t W = int32_t(w), H = int32_t(h);
+    const bool tiled = TIFFIsTiled(t);
     const bool direct =
-        !TIFFIsTiled(t) && spp >= 1 && spp <= 4 &&
+        spp >= 1 && spp <= 4 &&
         (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_RGB) &&
         (((format == 1 || format == 2) && (bits == 8 || bits == 16 || bits == 32)) ||
          (format == 3 && (bits == 32 || bits == 64)));
@@ -186,14 +216,23 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
         if (direct) {
             const int32_t bytes = bits / 8;
             const int32_t stored = planar == PLANARCONFIG_SEPARATE ? 1 : spp;
-            const tmsize_t lineSize = TIFFScanlineSize(t);
-            if (lineSize < tmsize_t(int64_t{W} * stored * bytes)) {
+            const int64_t rowBytes = int64_t{W} * stored * bytes;
+            const tmsize_t lineSize = tiled ? tmsize_t(rowBytes) : TIFFScanlineSize(t);
+            if (lineSize < tmsize_t(rowBytes)) {
+                r.SetError(kTiffReadError);
+                return -1;
+            }
+            const int32_t used = std::min<int32_t>(spp, 4);
+            const int32_t planeCount = planar == PLANARCONFIG_SEPARATE ? used : 1;
+            // Tiles are gathered into whole rows first, plane by plane.
+            std::vector<uint8_t> whole;
+            if (tiled && !ReadTiledRows(t, W, H, int32_t(stored * bytes), planeCount, whole)) {
                 r.SetError(kTiffReadError);
                 return -1;
             }
             // A 16-bit grey frame, the common camera and scanner case, is read
             // straight into its samples.
-            if (grey && spp == 1 && bits == 16 && format != 3) {
+            if (!tiled && grey && spp == 1 && bits == 16 && format != 3) {
                 SampleBuffer frame(static_cast<size_t>(int64_t{W} * H) + 4);
                 // Rows without padding are decoded in place.
                 const bool inPlace = lineSize == tmsize_t(int64_t{W} * 2);
@@ -228,13 +267,15 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
                 return 1;
             }
             std::vector<uint8_t> line(size_t(lineSize) + 8);
-            const int32_t used = std::min<int32_t>(spp, 4);
             // All samples as doubles, row by row, top row first.
             std::vector<std::vector<float>> planes(size_t(used),
                                                    std::vector<float>(size_t(int64_t{W} * H)));
-            for (int32_t p = 0; p < (planar == PLANARCONFIG_SEPARATE ? used : 1); ++p)
+            for (int32_t p = 0; p < planeCount; ++p)
                 for (int32_t y = 0; y < H; ++y) {
-                    if (TIFFReadScanline(t, line.data(), uint32_t(y), uint16_t(p)) < 0) {
+                    if (tiled) {
+                        std::memcpy(line.data(), &whole[size_t((int64_t{p} * H + y) * rowBytes)],
+                                    size_t(rowBytes));
+                    } else if (TIFFReadScanline(t, line.data(), uint32_t(y), uint16_t(p)) < 0) {
                         r.SetError(kTiffReadError);
                         return -1;
                     }

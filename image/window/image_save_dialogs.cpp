@@ -140,9 +140,34 @@ int32_t ChooseImageFileType(win::Window* owner, FileDialogData& data, int32_t mo
     }
 }
 
+namespace {
+
+// The dialog starts with the name of the image on display (in its folder) and
+// shows the type of that name: a name of a type it writes selects that type's
+// filter, unless the filter chosen last writes it already (the 8-bit PNG); a
+// name of a type it does not write (a camera RAW, a video) takes the extension
+// of the filter chosen last.
+void MatchFilterToName(FileDialogData& data) {
+    const char* ext = data.GetExtension();
+    if (!ext || !*ext) return;
+    constexpr int32_t count = 8;
+    const int32_t n = data.FilterIndex();
+    const bool chosenWrites = n >= 1 && n <= count;
+    if (chosenWrites && SameType(kImageSaveExtensions[n - 1], ext)) return;
+    for (int32_t i = 0; i < count; ++i)
+        if (SameType(kImageSaveExtensions[i], ext)) {
+            data.SetFilterIndex(i + 1);
+            return;
+        }
+    if (chosenWrites) data.SetExtension(kImageSaveExtensions[n - 1]);
+}
+
+} // namespace
+
 int32_t ChooseConvertFileType(win::Window* owner, FileDialogData& data, int32_t mode,
                               const char* caption) {
     data.SetFilter(kImageSaveFilter);
+    MatchFilterToName(data);
     int32_t type = ChooseImageFileType(owner, data, mode, caption, kImageSaveExtensions, 8);
     // The extension alone cannot tell 8 from 16 bits: the filter can.
     if (type == kExportPng16 && data.FilterIndex() == kExportPng8) type = kExportPng8;

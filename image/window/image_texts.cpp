@@ -344,13 +344,15 @@ std::string BitmapView::ImageInfoText(bool full) {
             AppendF(t, "%d", bayer ? std::min(channelCount_, 3) : channelCount_);
             AppendF(t, " x %d Bit", bitsPerSample_);
         } else {
-            AppendF(t, "%d Bit", FormatCode() == 0 ? 8 : 16);
+            // The format of the image on display: a file's own (a 16-bit FITS is
+            // 16 bits whatever the settings hold for other images).
+            AppendF(t, "%d Bit", (format & kFormatDataMask) == 0 ? 8 : 16);
         }
         if (bayer)
             AppendF(t, ", Bayer-Matrix (Anordnung %s)",
                     kBayerMatrixNames[std::clamp(BayerMatrixIndex(format), 0, 3)]);
         else if (!masterSize)
-            t += FormatCode() == 2 ? " Graustufen" : " RGB";
+            t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
         if (weightFlag_) t += " + Alpha/Gewichtung";
         AppendSectionsText(t, -1);
     } else {

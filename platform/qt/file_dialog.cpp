@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <vector>
+
 namespace win {
 
 namespace {
@@ -27,6 +29,20 @@ int FilterIndexOf(const QStringList& filters, const QString& selected) {
             return i;
     }
     return -1;
+}
+
+// The extension that each filter gives a name typed without one: that of its
+// first pattern when the pattern names one ("*.png"), else none ("*.*").
+std::vector<QString> FilterExtensions(const std::string& filter) {
+    const std::vector<std::string> parts = SplitFilterParts(filter);
+    std::vector<QString> result;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        const std::string first = parts[i + 1].substr(0, parts[i + 1].find(';'));
+        const bool plain = first.rfind("*.", 0) == 0 && first.size() > 2 &&
+                           first.find_first_of("*?", 2) == std::string::npos;
+        result.push_back(plain ? ToQString(first.substr(2)) : QString());
+    }
+    return result;
 }
 
 } // namespace
@@ -92,7 +108,24 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
         int index = request.filterIndex - 1;
         if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
     }
-    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(ToQString(request.defaultExt));
+    if (!request.defaultExt.empty()) {
+        // As in the system's save dialog, a name typed without an extension takes
+        // that of the chosen filter, and the default extension only where the
+        // filter names none.
+        const std::vector<QString> extensions = FilterExtensions(request.filter);
+        const QString fallback = ToQString(request.defaultExt);
+        const auto suffixFor = [extensions, filters, fallback](const QString& shown) {
+            const int i = FilterIndexOf(filters, shown);
+            return i >= 0 && size_t(i) < extensions.size() && !extensions[size_t(i)].isEmpty()
+                       ? extensions[size_t(i)]
+                       : fallback;
+        };
+        dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, suffixFor](const QString& shown) {
+                             dialog.setDefaultSuffix(suffixFor(shown));
+                         });
+    }
     if (!request.initialName.empty()) dialog.selectFile(ToQString(request.initialName));
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;

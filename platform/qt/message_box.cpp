@@ -7,6 +7,7 @@
 #include "platform/qt/window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -54,9 +55,23 @@ class BoxDialog : public QDialog {
 public:
     BoxDialog(QWidget* owner, uint32_t type) : QDialog(owner), type_(type) {}
     int result_ = 0;
+    // What Ctrl+C puts on the clipboard: caption, text and buttons between
+    // dashed lines, as the system's message boxes copy themselves.
+    void SetCopyText(const std::string& caption, const std::string& text) {
+        const std::string line = "---------------------------\r\n";
+        std::string buttons;
+        for (int id : MessageBoxButtonIds(type_))
+            buttons += std::string(MessageBoxButtonText(id)) + "   ";
+        copyText_ = ToQString(line + caption + "\r\n" + line + text + "\r\n" + line + buttons +
+                              "\r\n" + line);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(copyText_);
+            return;
+        }
         if (e->key() == Qt::Key_Escape) {
             if (const int id = EscapeId(type_)) {
                 result_ = id;
@@ -75,6 +90,7 @@ protected:
 
 private:
     uint32_t type_;
+    QString copyText_;
 };
 
 // The widest a box may get with its frame, as a part of the screen's width, and
@@ -186,6 +202,7 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     BoxDialog box(ownerWidget, type);
     ActivateWhenShown(&box);
     box.setWindowTitle(ToQString(caption));
+    box.SetCopyText(std::string(caption), std::string(text));
     box.setModal(true);
     auto* layout = new QVBoxLayout(&box);
     auto* row = new QHBoxLayout;

@@ -59,36 +59,7 @@ QSize PngSize(const QByteArray& png) {
     return QSize(int(word(16)), int(word(20)));
 }
 
-struct PixelInfo {
-    int x = -1, y = -1, r = 0, g = 0, b = 0;
-};
-
-class ImageWindowRawTest : public RealProgramTest {
-protected:
-    // "Bearbeiten > Pixel-Info kopieren" and a click at (x, y) of the main
-    // window, again until the pixel text arrives (keys sent while the window
-    // still works are lost).
-    PixelInfo PixelUnder(int x, int y) {
-        static const QRegularExpression info(
-            "Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
-        QRegularExpressionMatch m;
-        const QDeadlineTimer deadline(10000);
-        do {
-            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-            EXPECT_TRUE(session.FocusMain());
-            EXPECT_TRUE(session.Keys({"alt+b"}));
-            EXPECT_TRUE(session.Keys({"p"}));
-            EXPECT_TRUE(session.Click(session.MainWindow(), x, y));
-            for (int i = 0; i < 10 && !m.hasMatch(); ++i) {
-                m = info.match(session.Clipboard());
-                if (!m.hasMatch()) QThread::msleep(100);
-            }
-        } while (!m.hasMatch() && !deadline.hasExpired());
-        if (!m.hasMatch()) return {};
-        return PixelInfo{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                         m.captured(4).toInt(), m.captured(5).toInt()};
-    }
-};
+class ImageWindowRawTest : public RealProgramTest {};
 
 TEST_F(ImageWindowRawTest, ARawIsZoomedReadCutAndSavedAsADimThatReopensTheSame) {
     const QString raw = session.Home() + "/mosaik.dng";
@@ -99,13 +70,7 @@ TEST_F(ImageWindowRawTest, ARawIsZoomedReadCutAndSavedAsADimThatReopensTheSame) 
     const QString dim = session.Home() + "/mosaik.dim";
     Start();
     CloseDataSetManager();
-    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-    ASSERT_TRUE(session.Keys({"ctrl+o"}));
-    ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
-        << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Type(raw));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+    OpenInImageWindow(raw);
 
     // At 100 % the pixel under a point of the image gives the image's origin
     // in the main window; the mosaic is shown decoded: red over green over blue.

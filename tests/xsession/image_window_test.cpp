@@ -49,58 +49,26 @@ template <class ValueOf> bool WriteFits(const QString& path, ValueOf value) {
            file.write(header + data) == header.size() + data.size();
 }
 
-class ImageWindowFitsTest : public RealProgramTest {
-protected:
-    // "Fenster > Bildbearbeitungsfenster" by its key, then Strg+O: the file
-    // dialog starts in its name field.
-    void OpenInImageWindow(const QString& path) {
-        ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-        ASSERT_TRUE(session.Keys({"ctrl+o"}));
-        ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
-            << session.ProgramOutput().toStdString();
-        ASSERT_TRUE(session.Type(path));
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
-    }
-    // The image window fits the small image and sits at the client area's
-    // top left corner: the pixel tool from the menu, a click on the image.
-    // Keys sent while the image is still being loaded are lost, so the tool
-    // and the click again until the text arrives (or the time is up).
-    QRegularExpressionMatch PixelInfoAt(int x, int y) {
-        const QRegularExpression info("Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
-        QRegularExpressionMatch m;
-        const QDeadlineTimer deadline(10000);
-        do {
-            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-            EXPECT_TRUE(session.FocusMain());
-            EXPECT_TRUE(session.Keys({"alt+b"}));
-            EXPECT_TRUE(session.Keys({"p"}));
-            EXPECT_TRUE(session.Click(session.MainWindow(), x, y));
-            for (int i = 0; i < 10 && !m.hasMatch(); ++i) {
-                m = info.match(session.Clipboard());
-                if (!m.hasMatch()) QThread::msleep(100);
-            }
-        } while (!m.hasMatch() && !deadline.hasExpired());
-        return m;
-    }
-};
+// The image window fits the small image and sits at the client area's top
+// left corner: the pixel under a point of it by the fixture's pixel tool.
+class ImageWindowFitsTest : public RealProgramTest {};
 
 TEST_F(ImageWindowFitsTest, ImageWindowOpensAFitsAndCopiesThePixelUnderTheMouse) {
     const QString path = session.Home() + "/probe.fits";
     ASSERT_TRUE(WriteFits(path, Value));
     Start();
     OpenInImageWindow(path);
-    const QRegularExpressionMatch m = PixelInfoAt(20, 90);
-    ASSERT_TRUE(m.hasMatch()) << session.Clipboard().toStdString();
+    const PixelInfo p = PixelUnder(20, 90);
+    ASSERT_GE(p.x, 0) << session.Clipboard().toStdString();
 
     // The screen's rows count from the top, the file's from the bottom.
-    const int x = m.captured(1).toInt(), y = m.captured(2).toInt();
+    const int x = p.x, y = p.y;
     ASSERT_LT(x, kWidth);
     ASSERT_LT(y, kHeight);
     const int shown = Value(x, kHeight - 1 - y) >> 8;
-    EXPECT_EQ(m.captured(3).toInt(), shown) << session.Clipboard().toStdString();
-    EXPECT_EQ(m.captured(4).toInt(), shown);
-    EXPECT_EQ(m.captured(5).toInt(), shown);
+    EXPECT_EQ(p.r, shown) << session.Clipboard().toStdString();
+    EXPECT_EQ(p.g, shown);
+    EXPECT_EQ(p.b, shown);
     EXPECT_TRUE(session.ProgramRunning());
 }
 
@@ -114,15 +82,15 @@ TEST_F(ImageWindowFitsTest, AGreyFitsOpensGreyWithFreshSettings) {
     Start();
     OpenInImageWindow(path);
     for (const int at : {90, 91}) {
-        const QRegularExpressionMatch m = PixelInfoAt(20, at);
-        ASSERT_TRUE(m.hasMatch()) << session.Clipboard().toStdString();
-        const int x = m.captured(1).toInt(), y = m.captured(2).toInt();
+        const PixelInfo p = PixelUnder(20, at);
+        ASSERT_GE(p.x, 0) << session.Clipboard().toStdString();
+        const int x = p.x, y = p.y;
         ASSERT_LT(x, kWidth);
         ASSERT_LT(y, kHeight);
         const int shown = checker(x, kHeight - 1 - y) >> 8;
-        EXPECT_EQ(m.captured(3).toInt(), shown) << session.Clipboard().toStdString();
-        EXPECT_EQ(m.captured(4).toInt(), shown) << session.Clipboard().toStdString();
-        EXPECT_EQ(m.captured(5).toInt(), shown) << session.Clipboard().toStdString();
+        EXPECT_EQ(p.r, shown) << session.Clipboard().toStdString();
+        EXPECT_EQ(p.g, shown) << session.Clipboard().toStdString();
+        EXPECT_EQ(p.b, shown) << session.Clipboard().toStdString();
     }
     EXPECT_TRUE(session.ProgramRunning());
 }

@@ -65,6 +65,67 @@ protected:
         ASSERT_TRUE(Lines(CommandText(">")).contains(">")) << session.ProgramOutput().toStdString();
     }
 
+    // "Fenster > Bildbearbeitungsfenster" by its key, then Strg+O: the file
+    // dialog starts in its name field, which takes the path.
+    void OpenInImageWindow(const QString& path) {
+        ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+        ASSERT_TRUE(session.Keys({"ctrl+o"}));
+        ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
+            << session.ProgramOutput().toStdString();
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+    }
+
+    // "Datei > Bildbearbeitung speichern unter...": the name typed over the
+    // field's text, Return; then the description dialog is left with Tab and
+    // Return (its OK).
+    void SaveDimAs(const QString& path) {
+        QString dialog;
+        for (int i = 0; i < 20 && dialog.isEmpty(); ++i) {
+            session.FocusMain();
+            session.Keys({"alt+d"});
+            session.Keys({"u"});
+            dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 1000);
+        }
+        ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
+        ASSERT_TRUE(session.Keys({"ctrl+a"}));
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern \\("));
+        ASSERT_FALSE(session.WaitForWindow("^Bildbearbeitung speichern:").isEmpty());
+        ASSERT_TRUE(session.Keys({"Tab"}));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
+    }
+
+    struct PixelInfo {
+        int x = -1, y = -1, r = 0, g = 0, b = 0;
+    };
+    // "Bearbeiten > Pixel-Info kopieren" and a click at (x, y) of the main
+    // window, again until the pixel text arrives (keys sent while the window
+    // still works are lost).
+    PixelInfo PixelUnder(int x, int y) {
+        static const QRegularExpression info(
+            "Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
+        QRegularExpressionMatch m;
+        const QDeadlineTimer deadline(10000);
+        do {
+            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+            EXPECT_TRUE(session.FocusMain());
+            EXPECT_TRUE(session.Keys({"alt+b"}));
+            EXPECT_TRUE(session.Keys({"p"}));
+            EXPECT_TRUE(session.Click(session.MainWindow(), x, y));
+            for (int i = 0; i < 10 && !m.hasMatch(); ++i) {
+                m = info.match(session.Clipboard());
+                if (!m.hasMatch()) QThread::msleep(100);
+            }
+        } while (!m.hasMatch() && !deadline.hasExpired());
+        if (!m.hasMatch()) return {};
+        return PixelInfo{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                         m.captured(4).toInt(), m.captured(5).toInt()};
+    }
+
     // Types a line into the command window and runs it with Return.
     void RunLine(const QString& line) {
         ASSERT_TRUE(session.Type(line));

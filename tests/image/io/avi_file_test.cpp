@@ -1,7 +1,9 @@
 // The AVI reader against ffmpeg: videos made by ffmpeg (uncompressed BGR, grey,
 // YUY2 and Motion-JPEG) read frame by frame equal to ffmpeg's own decoding of the
 // same files (the YCbCr formats within the rounding of the colour conversion);
-// damaged files give the reader's messages.
+// damaged files give the reader's messages. Videos of the codecs that go through
+// FFmpeg's libraries (FFV1, HuffYUV, MPEG-4) give the pixel arrays the own
+// reader gives for the same frames stored uncompressed.
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/avi_file.h"
@@ -56,6 +58,8 @@ protected:
         std::ofstream(Path("in.rgb"), std::ios::binary)
             .write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
     }
+    // Cut and flipped copies of a good video load or give one of the reader's messages.
+    void CheckDamagedCopies(const std::vector<uint8_t>& good);
     fs::path folder;
 };
 
@@ -109,9 +113,17 @@ TEST_F(AviFileTest, FramesEqualFfmpegsDecoding) {
 TEST_F(AviFileTest, DamagedFilesGiveTheReadersMessages) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
     MakeInput();
-    ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v mjpeg good.avi"),
-              0);
-    const std::vector<uint8_t> good = ReadAll(Path("good.avi"));
+    // The own Motion-JPEG decoder, and codecs decoded by FFmpeg's libraries.
+    for (const char* codec : {"mjpeg", "ffv1", "huffyuv", "mpeg4"}) {
+        SCOPED_TRACE(codec);
+        ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v " +
+                      std::string(codec) + " good.avi"),
+                  0);
+        CheckDamagedCopies(ReadAll(Path("good.avi")));
+    }
+}
+
+void AviFileTest::CheckDamagedCopies(const std::vector<uint8_t>& good) {
     const std::set<std::string> messages = {kAviNoStreamError, kAviNoFramesError, kAviFrameError,
                                             kAviDecodeError,
                                             "Die Bild-Datei konnte nicht geöffnet werden!",
@@ -162,6 +174,171 @@ TEST_F(AviFileTest, AFrameHeaderAskingForGigapixelsIsRefused) {
     EXPECT_STREQ(first.ErrorText(), kAviFrameError);
     ImageFileIter second(nullptr, nullptr);
     EXPECT_TRUE(second.Load(Path("huge.avi").c_str(), 1, true, 1)) << second.ErrorText();
+}
+
+// Frames that differ from one to the next, to show that frame n is the one read.
+void WriteFrames(const std::string& path, int32_t frames, bool grey16) {
+    std::vector<uint8_t> bytes;
+    for (int32_t f = 0; f < frames; ++f)
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                if (grey16) {
+                    const uint16_t v = uint16_t(977 * x + 1931 * y + 4099 * f + 3);
+                    bytes.push_back(uint8_t(v & 0xFF));
+                    bytes.push_back(uint8_t(v >> 8));
+                    continue;
+                }
+                bytes.push_back(uint8_t(4 + x + 20 * f));
+                bytes.push_back(uint8_t(30 + 5 * y + 4 * f));
+                bytes.push_back(uint8_t(200 - 3 * x - 2 * y - 3 * f));
+            }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The frame's pixels as the reader holds them (row 0 the picture's bottom).
+std::vector<dRGB16> Pixels(ImageFileIter& r) {
+    std::vector<dRGB16> out;
+    const Arry* image = r.GetArray();
+    if (!image) return out;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            dRGB16 px;
+            std::memcpy(&px, image->Array2DElementPtr(x, y), 8);
+            out.push_back(px);
+        }
+    return out;
+}
+
+TEST_F(AviFileTest, CodecsThroughFfmpegGiveTheOwnReadersPixels) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+    constexpr int32_t kCount = 12;
+    WriteFrames(Path("in.rgb"), kCount, false);
+    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb ";
+    ASSERT_EQ(Run(input + "-c:v rawvideo -pix_fmt bgr24 own.avi"), 0);
+    ASSERT_EQ(Run(input + "-c:v rawvideo -pix_fmt gray owngrey.avi"), 0);
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* own; // the same frames for the own reader
+        double meanError;
+        int32_t worstError;
+        int32_t channels;
+    };
+    const Case cases[] = {
+        {"ffv1", "-c:v ffv1 -pix_fmt bgr0", "own.avi", 0, 0, 3},
+        {"ffv1grey", "-c:v ffv1 -pix_fmt gray", "owngrey.avi", 0, 0, 1},
+        {"huffyuv", "-c:v huffyuv -pix_fmt bgr24", "own.avi", 0, 0, 3},
+        // Key frames every fifth frame: the others are predicted from them.
+        {"mpeg4", "-c:v mpeg4 -q:v 1 -g 5", "own.avi", 3.0, 24, 3},
+    };
+    // Out of order, so that frames are decoded on from the last one, and afresh
+    // from a key frame before them.
+    const int32_t order[] = {0, 1, 2, 3, 7, 6, 11, 4, 5, 8, 9, 10, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string avi = std::string(c.name) + ".avi";
+        ASSERT_EQ(Run(input + c.options + " " + avi), 0);
+        EXPECT_EQ(CountImageFileFrames(Path(avi).c_str(), 1), kCount);
+        ImageFileIter header(nullptr, nullptr);
+        ASSERT_TRUE(header.OpenInfo(Path(avi).c_str(), 0, 1)) << header.ErrorText();
+        EXPECT_EQ(header.channels, c.channels);
+        ImageFileIter r(nullptr, nullptr), own(nullptr, nullptr);
+        for (const int32_t f : order) {
+            ASSERT_TRUE(r.Load(Path(avi).c_str(), f, true, 1)) << f << ": " << r.ErrorText();
+            ASSERT_TRUE(own.Load(Path(c.own).c_str(), f, true, 1)) << own.ErrorText();
+            EXPECT_EQ(r.format & kImageFormatCodeMask, kImageAvi);
+            EXPECT_EQ(r.channels, c.channels);
+            EXPECT_EQ(r.bitsPerSample, 8);
+            const std::vector<dRGB16> got = Pixels(r), want = Pixels(own);
+            ASSERT_EQ(got.size(), want.size());
+            ASSERT_EQ(got.size(), size_t(kW) * kH);
+            double sum = 0;
+            int32_t worst = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    const int32_t d = std::abs(int32_t(got[i].Word(ch)) - want[i].Word(ch)) >> 8;
+                    sum += d;
+                    worst = std::max(worst, d);
+                    EXPECT_EQ(got[i].Word(ch) & 0xFF, 0);
+                }
+            EXPECT_LE(sum / double(got.size() * 3), c.meanError) << "frame " << f;
+            EXPECT_LE(worst, c.worstError) << "frame " << f;
+        }
+    }
+}
+
+// A 16-bit grey FFV1 video keeps its samples whole.
+TEST_F(AviFileTest, SixteenBitGreyFfv1KeepsItsSamples) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+    constexpr int32_t kCount = 3;
+    WriteFrames(Path("in.g16"), kCount, true);
+    ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt gray16le -s 32x24 -i in.g16 -c:v ffv1 "
+                  "-pix_fmt gray16le deep.avi"),
+              0);
+    ImageFileIter header(nullptr, nullptr);
+    ASSERT_TRUE(header.OpenInfo(Path("deep.avi").c_str(), 0, 1)) << header.ErrorText();
+    EXPECT_EQ(header.channels, 1);
+    EXPECT_EQ(header.bitsPerSample, 16);
+    ImageFileIter r(nullptr, nullptr);
+    for (int32_t f = kCount - 1; f >= 0; --f) {
+        ASSERT_TRUE(r.Load(Path("deep.avi").c_str(), f, true, 1)) << r.ErrorText();
+        EXPECT_EQ(r.channels, 1);
+        EXPECT_EQ(r.bitsPerSample, 16);
+        const std::vector<dRGB16> got = Pixels(r);
+        ASSERT_EQ(got.size(), size_t(kW) * kH);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t want = uint16_t(977 * x + 1931 * (kH - 1 - y) + 4099 * f + 3);
+                const dRGB16& px = got[size_t(y) * kW + size_t(x)];
+                wrong += px.Word(0) != want || px.Word(1) != want || px.Word(2) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << f;
+    }
+}
+
+// A codec FFmpeg does not know is refused with the reader's message. MPEG-4
+// frames name their picture size themselves: where it is not the stream's, the
+// frame is refused (a larger picture before the decoder makes room for it).
+TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+    WriteFrames(Path("in.rgb"), 3, false);
+    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb ";
+    ASSERT_EQ(Run(input + "-c:v huffyuv -pix_fmt bgr24 huff.avi"), 0);
+    std::vector<uint8_t> bytes = ReadAll(Path("huff.avi"));
+    // Every FourCC of the file ("HFYU" in the stream header and format) renamed.
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], "HFYU", 4) == 0) std::memcpy(&bytes[i], "QQQQ", 4);
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& b) {
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    };
+    write("unknown.avi", bytes);
+    ImageFileIter r(nullptr, nullptr);
+    EXPECT_FALSE(r.Load(Path("unknown.avi").c_str(), 0, true, 1));
+    EXPECT_STREQ(r.ErrorText(), kAviDecodeError);
+
+    // The stream format's width and height (behind "strf", its size and the
+    // header's size) set to another size than the frames'.
+    ASSERT_EQ(Run(input + "-c:v mpeg4 mpeg4.avi"), 0);
+    const std::vector<uint8_t> good = ReadAll(Path("mpeg4.avi"));
+    size_t strf = 0;
+    for (size_t i = 0; i + 20 < good.size() && !strf; ++i)
+        if (std::memcmp(&good[i], "strf", 4) == 0) strf = i + 8;
+    ASSERT_NE(strf, 0u);
+    for (const int32_t size : {16, 64}) {
+        SCOPED_TRACE(size);
+        bytes = good;
+        bytes[strf + 4] = uint8_t(size);
+        bytes[strf + 8] = uint8_t(size * 3 / 4);
+        write("resized.avi", bytes);
+        for (int32_t f = 0; f < 3; ++f) {
+            ImageFileIter s(nullptr, nullptr);
+            EXPECT_FALSE(s.Load(Path("resized.avi").c_str(), f, true, 1));
+            EXPECT_STREQ(s.ErrorText(), kAviFrameError);
+        }
+    }
 }
 
 } // namespace

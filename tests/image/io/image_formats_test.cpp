@@ -266,6 +266,23 @@ rgb = rng.integers(0, 256, size=(16, 24, 3), dtype=np.uint8)
 Image.fromarray(rgb).convert('CMYK').save('cmyk.jpg', quality=95)
 back = np.array(Image.open('cmyk.jpg').convert('RGB'), dtype=np.float64)
 words('cmyk', back * 256, grey=False)
+# 16-bit RGB TIFF in tiles, deflated with the difference predictor, planes apart
+d = rng.integers(0, 65536, size=(3, 40, 37), dtype=np.uint16)
+tifffile.imwrite('tiled.tif', d, photometric='rgb', tile=(16, 16), compression='zlib',
+                 predictor=True, planarconfig='separate')
+words('tiled', np.moveaxis(tifffile.imread('tiled.tif'), 0, 2), grey=False)
+# 16-bit grey TIFF in tiles
+gt = rng.integers(0, 65536, size=(33, 45), dtype=np.uint16)
+tifffile.imwrite('greytiles.tif', gt, photometric='minisblack', tile=(16, 32))
+words('greytiles', gt)
+# progressive grey JPEG
+p = rng.integers(0, 256, size=(20, 28), dtype=np.uint8)
+Image.fromarray(p).save('progressive.jpg', quality=90, progressive=True)
+words('progressive', np.array(Image.open('progressive.jpg'), dtype=np.float64) * 256)
+# double-precision FITS in 0..1
+dd = rng.random((8, 11))
+fits.PrimaryHDU(dd).writeto('double.fits')
+words('double', fits.getdata('double.fits') * 65535)
 )"),
               0);
     struct Case {
@@ -279,6 +296,8 @@ words('cmyk', back * 256, grey=False)
         {"scaled.fits", "scaled", true, 0}, {"packed.fits.gz", "packed", true, 0},
         {"white1.tif", "white1", false, 0}, {"bits1.tif", "bits1", false, 0},
         {"bits4.tif", "bits4", false, 0},   {"cmyk.jpg", "cmyk", false, 2 * 256},
+        {"tiled.tif", "tiled", false, 0},   {"progressive.jpg", "progressive", false, 256},
+        {"double.fits", "double", true, 0}, {"greytiles.tif", "greytiles", false, 0},
     };
     // Each case on its own: a file refused does not hide the others.
     const auto check = [&](const Case& c) {

@@ -324,6 +324,56 @@ TEST_F(ImageSaveDialogsTest, AGreyPictureIsOneFitsPlane) {
     }
 }
 
+// The dialog starts in the folder of the image on display, with its name and
+// the filter of its type; a name of a type that is not written (a video) takes
+// the extension of the filter chosen last.
+TEST_F(ImageSaveDialogsTest, TheDialogStartsWithTheImagesFolderNameAndType) {
+    BitmapView& view = *image->View();
+    Answer("licht.fits", 6);
+    ASSERT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
+    ASSERT_TRUE(view.OpenImage(Path("licht.fits").c_str()));
+    struct Seen {
+        std::string folder, name, filter;
+    };
+    const auto look = [](Seen& seen, const std::string& typed) {
+        win::TestDriver::OnQtModal([&seen, typed](QWidget& w) {
+            auto* dialog = qobject_cast<QFileDialog*>(&w);
+            ASSERT_NE(dialog, nullptr);
+            seen.folder = dialog->directory().absolutePath().toStdString();
+            seen.filter = dialog->selectedNameFilter().toStdString();
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            seen.name = edit->text().toStdString();
+            edit->setFocus();
+            // Nothing typed takes the name shown; a typed name lets go of the
+            // file marked in the list, as it does when a person types it.
+            if (!typed.empty()) {
+                if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                    list->clearSelection();
+                edit->setText(QString::fromStdString(typed));
+            }
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    };
+    Seen seen;
+    // A name without extension takes the type shown.
+    look(seen, "kopie");
+    EXPECT_EQ(SaveImageAs(view, view.ImageFiles(), nullptr, nullptr, ""), 2) << BoxTexts();
+    EXPECT_EQ(seen.folder, fs::path(Path("licht.fits")).parent_path().string());
+    EXPECT_EQ(seen.name, "licht.fits");
+    EXPECT_EQ(seen.filter.rfind("FITS", 0), 0u) << seen.filter;
+    EXPECT_TRUE(fs::exists(Path("kopie.fits")));
+
+    // A video's name: the type chosen last (the 8-bit PNG) stays and names it.
+    view.ImageFiles().SetName(Path("film.avi").c_str(), 0);
+    view.ImageFiles().SetFilterIndex(2);
+    look(seen, {});
+    EXPECT_EQ(SaveImageAs(view, view.ImageFiles(), nullptr, nullptr, ""), 1) << BoxTexts();
+    EXPECT_EQ(seen.name, "film.png");
+    EXPECT_EQ(seen.filter.rfind("PNG - 8", 0), 0u) << seen.filter;
+    EXPECT_TRUE(fs::exists(Path("film.png")));
+}
+
 TEST_F(ImageSaveDialogsTest, AFileThatMayNotBeReplacedIsKept) {
     BitmapView& view = *image->View();
     const std::string path = Path("fest.fits");

@@ -8,6 +8,9 @@
 #include "docwin/data_view.h"
 #include "docwin/editor_frame.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/qt/file_dialog.h"
@@ -273,6 +276,60 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
     EXPECT_FALSE(view->OwnFile());
     ASSERT_NE(view->GetSourceArray(), nullptr);
     EXPECT_EQ(view->GetSourceArray()->DimSize(0), 8);
+}
+
+// Two image windows, one showing a mosaic FITS file decoded with its matrix, one
+// a grey FITS file while its settings decode mosaics: after the project is
+// saved and opened again each shows its file as before.
+TEST_F(ProjectWindowsTest, ImageWindowsKeepTheirFilesMosaicOrGreyThroughTheProject) {
+    struct Case {
+        const char* name;
+        bool mosaic;
+    };
+    const Case cases[] = {{"mosaik.fits", true}, {"grau.fits", false}};
+    // What the document keeps of the format: depth, mosaic and matrix.
+    constexpr uint32_t kKept = kFormatDataMask | kFormatBayer | kFormatMatrixMask;
+    uint32_t formats[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const Case& c = cases[k];
+        Arry picture;
+        MakePixelArray(picture, 16, 12);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 16; ++x) {
+                static const uint16_t kSample[4] = {40000, 20000, 20000, 8000};
+                const uint16_t v =
+                    c.mosaic ? kSample[(y & 1) * 2 + (x & 1)] : uint16_t(10000 + 300 * x + 200 * y);
+                *PixelAt(picture, x, y) = MakeRGB16(v, v, v);
+            }
+        ASSERT_EQ(WriteFitsImage(Path(c.name), picture, false, c.mosaic ? 2 : 1, nullptr,
+                                 FitsWriteOptions{}),
+                  nullptr);
+        client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
+        BitmapView* view = WindowsOf<BitmapFrame>(*client).back()->View();
+        // "Bayer-Pattern, 16 Bit" in the settings: what the file says wins.
+        view->Settings().format = uint16_t(kFormatBayer | 1 | (2 << kFormatMatrixShift));
+        ASSERT_TRUE(view->OpenImage(Path(c.name).c_str()));
+        formats[k] = view->FormatWord() & kKept;
+        EXPECT_EQ((formats[k] & kFormatBayer) != 0, c.mosaic);
+    }
+    const std::string project = Path("mosaik.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, project);
+    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    ASSERT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
+    MenuCommand(shell::CM_OPENPROJECT, project);
+    const auto images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 2u) << LastBoxText();
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(cases[k].name);
+        // The windows come back in an order of their own: each by its format.
+        bool found = false;
+        for (BitmapFrame* f : images)
+            found = found || (f->View()->FormatWord() & kKept) == formats[k];
+        EXPECT_TRUE(found) << std::hex << formats[k];
+    }
+    EXPECT_NE(images[0]->View()->FormatWord() & kFormatBayer,
+              images[1]->View()->FormatWord() & kFormatBayer);
 }
 
 } // namespace

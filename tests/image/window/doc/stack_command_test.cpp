@@ -7,6 +7,7 @@
 #include "image/window/stack_command.h"
 
 #include "../../../shell/shell_fixture.h"
+#include "file_dialog_answer.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
@@ -21,6 +22,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/diff_histo_dialog.h"
+#include "image/window/image_save_dialogs.h"
 #include "image/window/geometry/region_list.h"
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
@@ -283,6 +285,25 @@ m.mean(axis=0).filled(np.nan).astype(np.float64).tofile(d + '/clip.f64')
         return std::system(cmd.c_str()) == 0;
     }
 
+    // With the list switched on, as a person stacks it: astropy's reference
+    // of five clipping passes into `ref`, then the stack with five passes typed
+    // into the options dialog; Escape leaves the export dialog after the first.
+    void StackFivePasses(BitmapView* view, std::vector<double>& ref) {
+        view->List().active = true;
+        WriteAlignedCube();
+        ASSERT_TRUE(RunReference(5));
+        ref.assign(size_t(kW) * kH * 3, 0.0);
+        std::ifstream((folder / "clip.f64").string(), std::ios::binary)
+            .read(reinterpret_cast<char*>(ref.data()),
+                  std::streamsize(ref.size() * sizeof(double)));
+        Stack(view,
+              [](win::Window& w) {
+                  win::TestDriver::TypeText(w, kStackPassesEdit, "5");
+                  win::TestDriver::PressKey(w, Qt::Key_Return);
+              },
+              {EscapeKey});
+    }
+
     fs::path folder;
     std::vector<std::string> paths;
     std::vector<std::pair<int32_t, int32_t>> shifts;
@@ -295,22 +316,8 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
         GTEST_SKIP() << "python3-astropy missing";
     BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
-    // The list switched on, as a person stacks it.
-    view->List().active = true;
-    WriteAlignedCube();
-    ASSERT_TRUE(RunReference(5));
-    std::vector<double> ref(size_t(kW) * kH * 3);
-    std::ifstream((folder / "clip.f64").string(), std::ios::binary)
-        .read(reinterpret_cast<char*>(ref.data()), std::streamsize(ref.size() * sizeof(double)));
-
-    // Five clipping passes, typed into the options dialog; Escape leaves the
-    // export dialog after the first pass.
-    Stack(view,
-          [](win::Window& w) {
-              win::TestDriver::TypeText(w, kStackPassesEdit, "5");
-              win::TestDriver::PressKey(w, Qt::Key_Return);
-          },
-          {[](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); }});
+    std::vector<double> ref;
+    ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
     EXPECT_EQ(StackClipPasses(), 5);
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
@@ -357,6 +364,60 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
     EXPECT_FALSE(result->List().active);
     EXPECT_TRUE(view->List().active);
+}
+
+// Grey frames (one FITS plane each) stack into a grey result, which the save
+// dialog writes as one FITS plane equal to astropy's sigma-clipped mean of the
+// aligned frames.
+TEST_F(StackCommandTest, AGreyStackIsSavedAsOneFitsPlaneEqualToAstropy) {
+    if (std::system("/usr/bin/python3 -c 'import numpy, astropy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-astropy missing";
+    // The frames' green samples (which carry the hits) as grey frames.
+    for (const std::string& path : paths) {
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
+        Arry grey;
+        grey.Copy(*reader.GetArray(), 0);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t v = PixelAt(grey, x, y)->g;
+                *PixelAt(grey, x, y) = MakeRGB16(v, v, v);
+            }
+        fs::remove(path);
+        ASSERT_EQ(WriteFitsImage(path, grey, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    }
+    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    std::vector<double> ref;
+    ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const std::string saved = (folder / "summe.fits").string();
+    AnswerFileDialog(saved, 6);
+    ASSERT_EQ(SaveImageAs(*result, result->ImageFiles(), nullptr, nullptr, ""), 2);
+
+    // astropy reads the file: one plane of the master's size.
+    std::ofstream(folder / "read.py") << R"(import sys
+import numpy as np
+from astropy.io import fits
+d = fits.getdata(sys.argv[1])
+assert d.shape == (40, 48), d.shape
+d.astype(np.float64).tofile(sys.argv[2])
+)";
+    const std::string plane = (folder / "plane.f64").string();
+    ASSERT_EQ(std::system(
+                  ("/usr/bin/python3 " + (folder / "read.py").string() + " " + saved + " " + plane)
+                      .c_str()),
+              0);
+    std::vector<double> back(size_t(kW) * kH);
+    std::ifstream(plane, std::ios::binary)
+        .read(reinterpret_cast<char*>(back.data()), std::streamsize(back.size() * sizeof(double)));
+    // FITS rows run from the bottom as the pixel array's do.
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const double r = ref[(size_t(y) * kW + x) * 3];
+            ASSERT_LE(std::fabs(back[size_t(y) * kW + x] - r), 0.5 + 1e-5 * r) << x << ", " << y;
+        }
 }
 
 // A visible button of the running stack's progress window, by its text.
