@@ -92,8 +92,7 @@ int RegisterSvgIcon(const char* name, const std::string& svg, std::string* error
     std::string_view base(name);
     if (const auto slash = base.rfind('/'); slash != std::string_view::npos)
         base.remove_prefix(slash + 1);
-    if (base.size() > 4 && base.substr(base.size() - 4) == ".svg")
-        base.remove_suffix(4);
+    if (base.size() > 4 && base.substr(base.size() - 4) == ".svg") base.remove_suffix(4);
     QIcon icon(new SvgIconEngine(std::move(renderer)));
     int id = 0;
     const auto [end, fault] = std::from_chars(base.data(), base.data() + base.size(), id);

@@ -30,10 +30,14 @@ int WindowIconOfId(int32_t windowId) {
     };
     // The window-id ranges of the kinds.
     static constexpr Range kRanges[] = {
-        {100, 5098, kDataViewIcon},          {5099, 5100, kCommandWindowIcon},
-        {5101, 5101, kProjectDescriptionIcon}, {5102, 5201, kInputGridIcon},
-        {5202, 5301, kEditorWindowIcon},     {5302, 10301, kOpticsWindowIcon},
-        {10302, 15301, kFitWindowIcon},      {15302, 20301, kPlotWindowIcon},
+        {100, 5098, kDataViewIcon},
+        {5099, 5100, kCommandWindowIcon},
+        {5101, 5101, kProjectDescriptionIcon},
+        {5102, 5201, kInputGridIcon},
+        {5202, 5301, kEditorWindowIcon},
+        {5302, 10301, kOpticsWindowIcon},
+        {10302, 15301, kFitWindowIcon},
+        {15302, 20301, kPlotWindowIcon},
         {20302, 25301, kImageWindowIcon},
     };
     for (const Range& r : kRanges)

@@ -20,9 +20,9 @@ inline constexpr int kImageWindowIcon = 17813;
 
 // Every window icon id, for whoever checks that each kind has its drawing.
 inline constexpr int kWindowIconIds[] = {
-    kPlotWindowIcon,      kSettingsDialogIcon, kDataViewIcon,         kCommandWindowIcon,
-    kInputGridIcon,       kEditorWindowIcon,   kProjectDescriptionIcon, kOpticsWindowIcon,
-    kFitWindowIcon,       kDataSetManagerIcon, kImageWindowIcon};
+    kPlotWindowIcon, kSettingsDialogIcon, kDataViewIcon,           kCommandWindowIcon,
+    kInputGridIcon,  kEditorWindowIcon,   kProjectDescriptionIcon, kOpticsWindowIcon,
+    kFitWindowIcon,  kDataSetManagerIcon, kImageWindowIcon};
 
 // The icon of a document window by its window id, for the kinds that do not
 // name one themselves; 0 for an id outside every kind's range.

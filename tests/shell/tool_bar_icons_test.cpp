@@ -109,16 +109,22 @@ protected:
             auto* button = qobject_cast<QToolButton*>(bar.widgetForAction(a));
             ASSERT_NE(button, nullptr);
             const int bitmap = bitmapOf[a->data().toInt()];
-            SCOPED_TRACE(testing::Message() << "bitmap " << bitmap << " on " << bar.windowTitle().toStdString());
-            // The general bar's commands are the main menu's: each has its hint.
-            if (&bar == frame->Harbor()->Bar(0)) {
-                EXPECT_FALSE(a->toolTip().isEmpty());
+            SCOPED_TRACE(testing::Message()
+                         << "bitmap " << bitmap << " on " << bar.windowTitle().toStdString());
+            // The general bar's commands are the main menu's: each has its hint;
+            // the commands without menu text have theirs from the bars' strings.
+            const int command = a->data().toInt();
+            if (&bar == frame->Harbor()->Bar(0) || command == 7214 || command == 9369 ||
+                command == 9332) {
+                EXPECT_FALSE(a->toolTip().isEmpty()) << command;
+                EXPECT_FALSE(a->statusTip().isEmpty()) << command;
             }
             const QImage shot = button->grab().toImage();
             const QSize size = bar.iconSize();
             const QIcon::Mode mode = a->isEnabled() ? QIcon::Normal : QIcon::Disabled;
             const QImage drawing = Rendered(win::IconResource(bitmap), size.width(), mode);
-            const QPoint origin((shot.width() - size.width()) / 2, (shot.height() - size.height()) / 2);
+            const QPoint origin((shot.width() - size.width()) / 2,
+                                (shot.height() - size.height()) / 2);
             EXPECT_LT(Mismatch(shot.convertToFormat(QImage::Format_ARGB32), drawing, origin), 0.1);
             ++checked;
         }
@@ -162,7 +168,8 @@ TEST(ToolBarIcons, ButtonsOfOneBarAreToldApart) {
         }
         for (auto a = seen.begin(); a != seen.end(); ++a)
             for (auto b = std::next(a); b != seen.end(); ++b)
-                EXPECT_NE(a->second, b->second) << g.name << ": " << a->first << " and " << b->first;
+                EXPECT_NE(a->second, b->second)
+                    << g.name << ": " << a->first << " and " << b->first;
     }
 }
 
@@ -194,9 +201,9 @@ TEST_F(ToolBarIconsTest, TheBarsOnScreenShowTheDrawings) {
 
 TEST_F(ToolBarIconsTest, EveryWindowKindShowsItsOwnIcon) {
     const std::pair<int32_t, int> kinds[] = {
-        {100, kDataViewIcon},         {5099, kCommandWindowIcon}, {5101, kProjectDescriptionIcon},
-        {5102, kInputGridIcon},       {5202, kEditorWindowIcon},  {5302, kOpticsWindowIcon},
-        {10302, kFitWindowIcon},      {15302, kPlotWindowIcon},   {20302, kImageWindowIcon},
+        {100, kDataViewIcon},    {5099, kCommandWindowIcon}, {5101, kProjectDescriptionIcon},
+        {5102, kInputGridIcon},  {5202, kEditorWindowIcon},  {5302, kOpticsWindowIcon},
+        {10302, kFitWindowIcon}, {15302, kPlotWindowIcon},   {20302, kImageWindowIcon},
     };
     for (const auto& [windowId, icon] : kinds) {
         SCOPED_TRACE(testing::Message() << "window " << windowId);
