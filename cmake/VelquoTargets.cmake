@@ -87,12 +87,13 @@ function(velquo_test name)
 endfunction()
 
 # velquo_resources(<target> <folder> <function>): compiles the resource texts of
-# resources/<folder>/ (*.dlg, *.menu, *.accel, *.str) into <target> and defines
+# resources/<folder>/ (*.dlg, *.menu, *.accel, *.str, *.svg) into <target> and defines
 # `void <function>()`, which registers them once.
 function(velquo_resources target folder function)
   set(root ${PROJECT_SOURCE_DIR}/resources)
   file(GLOB texts CONFIGURE_DEPENDS
-    ${root}/${folder}/*.dlg ${root}/${folder}/*.menu ${root}/${folder}/*.accel ${root}/${folder}/*.str)
+    ${root}/${folder}/*.dlg ${root}/${folder}/*.menu ${root}/${folder}/*.accel ${root}/${folder}/*.str
+    ${root}/${folder}/*.svg)
   list(SORT texts)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${function}.list)
   string(REPLACE ";" "\n" lines "${texts}")

@@ -6,6 +6,7 @@
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
+#include "platform/qt/icon.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/ui_setup.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
     RegisterPlotwinResources();
     RegisterPlotdlgResources();
     InstallServerPrinter();
+    RegisterServerResources();
+    // The program's own icon on its windows, in place of the toolkit's.
+    QApplication::setWindowIcon(win::NamedIconResource("vantrel"));
 
     // File names arrive as the file system's bytes and become program paths.
     std::vector<std::string> files;

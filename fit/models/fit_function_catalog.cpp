@@ -284,7 +284,7 @@ const char* const kPolyNames[] = {"a0",  "a1",  "a2",  "a3",  "a4",  "a5",  "a6"
                                   "a24", "a25", "a26", "a27", "a28", "a29"};
 const char* const kGaussPeakNames[] = {"Amplitude", "Position", "Breite (.6 FWHM)"};
 const char* const kLorentzPeakNames[] = {"Amplitude", "Position", "Breite (½FWHM)"};
-const char* const kPeaksBaseNames[] = {"y0", "Steigung m", "x²", "A1", "P1", "B1", "A2", "P2",
+const char* const kPeaksBaseNames[] = {"y0", "Steigung m", "a",  "A1", "P1", "B1", "A2", "P2",
                                        "B2", "A3",         "P3", "B3", "A4", "P4", "B4", "A5",
                                        "P5", "B5",         "A6", "P6", "B6", "A7", "P7", "B7",
                                        "A8", "P8",         "B8", "A9", "P9", "B9"};
@@ -365,11 +365,11 @@ const FitFunctionDesc kGauss = {kFitGauss,
                                 nullptr,
                                 8260};
 
+// The label names the parameters as the formula and the parameter dialog do.
 const char kPeaksBasePattern[] =
-    "y\\_0\\.|m|a|A\\_1\\.|x\\_1\\.|B\\_1\\.|A\\_2\\.|x\\_2\\.|B\\_2\\.|A\\_3\\.|x\\_3\\.|B\\_3\\.|"
-    "A\\_4\\.|x\\_4\\.|B\\_4\\.|A\\_5\\.|x\\_5\\.|B\\_5\\.|A\\_6\\.|x\\_6\\.|B\\_6\\.|A\\_7\\.|x\\_"
-    "7\\.|"
-    "B\\_7\\.|A\\_8\\.|x\\_8\\.|B\\_8\\.|A\\_9\\.|x\\_9\\.|B\\_9\\.|~";
+    "y\\_0\\.|m|a|A\\_1\\.|P\\_1\\.|B\\_1\\.|A\\_2\\.|P\\_2\\.|B\\_2\\.|A\\_3\\.|P\\_3\\.|B\\_3\\.|"
+    "A\\_4\\.|P\\_4\\.|B\\_4\\.|A\\_5\\.|P\\_5\\.|B\\_5\\.|A\\_6\\.|P\\_6\\.|B\\_6\\.|"
+    "A\\_7\\.|P\\_7\\.|B\\_7\\.|A\\_8\\.|P\\_8\\.|B\\_8\\.|A\\_9\\.|P\\_9\\.|B\\_9\\.|~";
 
 const FitFunctionDesc kGaussBase = {kFitGaussBase,
                                     1,

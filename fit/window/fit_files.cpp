@@ -509,6 +509,9 @@ bool FitFrame::Paste(bool showErrors) {
                 ModifiedState(1);
                 hasFitFile = 0;
                 UpdateCaption();
+                // No dialog covered the window: the pasted fit is drawn now, its
+                // curve with its label, not at the next event that repaints.
+                plotWindow->Redraw(true);
             }
         }
     } else if (format == kClipDataSet || format == kClipDataSetObject) {

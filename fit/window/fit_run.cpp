@@ -162,6 +162,9 @@ int32_t FitFrame::RunFit(int32_t iterations, bool showErrors, double tolerance) 
     pending |= kFitPendingCurves;
     if (IsFitDialogOpen()) {
         fitDialog->ShowParameters(-2);
+        // A label left beside the open dialog shows the values just fitted,
+        // not the ones the run started from.
+        if (plotWindow && plotWindow->HasCurveLabel(kFitSlotModel)) ShowParamLabel();
     } else {
         ShowParamLabel();
     }

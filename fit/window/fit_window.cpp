@@ -41,6 +41,14 @@ bool FitWindow::SetCurveLabel(int32_t slot, const char* text) {
     return true;
 }
 
+bool FitWindow::HasCurveLabel(int32_t slot) {
+    Curve* curve = CurveOfSlot(slot);
+    if (!curve) return false;
+    NewStr text;
+    curve->TextOf(0, text);
+    return text.Length() > 0;
+}
+
 void FitWindow::ShowDataOnly() {
     SetCurveSlot(kFitSlotModel, false);
     SetCurveSlot(kFitSlotDiff, false);

@@ -18,6 +18,8 @@ public:
     FitFrame* Frame() const { return frame_; }
     // All three texts of the slot's curve; false when the slot has no curve.
     bool SetCurveLabel(int32_t slot, const char* text);
+    // Whether the curve of a slot carries a label text.
+    bool HasCurveLabel(int32_t slot);
     // Only the data slot shown; axes refitted unless the limits are fixed.
     void ShowDataOnly();
     bool LimitsFixed() const { return (Flags() & kPrnAxesFixed) != 0; }

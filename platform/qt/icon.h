@@ -6,6 +6,8 @@
 #include <QIcon>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace win {
 
@@ -29,5 +31,16 @@ void RegisterIconResource(int id, const QIcon& icon);
 // The icon resource of an id at the given size (the best of its sizes, scaled),
 // or at its normal size (SM_CXICON) with 0 by 0; null when none is registered.
 std::unique_ptr<Icon> LoadIconResource(int id, int cx = 0, int cy = 0);
+// The registered icon of an id in all its sizes; null when none is registered.
+QIcon IconResource(int id);
+
+// Registers an icon drawn as SVG, named by its resource path ("icons/11016.svg"):
+// a file named by a number is the icon resource of that id, any other is found
+// by its base name ("velquo") through NamedIconResource. The drawing is rendered
+// at whatever size and pixel density it is asked for. Returns 1, or -1 with a
+// message in `error` when the drawing cannot be read.
+int RegisterSvgIcon(const char* name, const std::string& svg, std::string* error = nullptr);
+// An icon registered by its base name; null when none is.
+QIcon NamedIconResource(std::string_view name);
 
 } // namespace win

@@ -3,6 +3,7 @@
 
 #include "platform/qt/accel.h"
 #include "platform/qt/dialog_template.h"
+#include "platform/qt/icon.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/resource_text_p.h"
 
@@ -72,6 +73,8 @@ void RegisterResourceText(const char* name, const std::string& text) {
         result = RegisterAccelTables(text, &error);
     else if (EndsWith(name, ".str"))
         result = RegisterStringTables(text, &error);
+    else if (EndsWith(name, ".svg"))
+        result = RegisterSvgIcon(name, text, &error);
     else
         error = "unknown kind of resource";
     if (result < 0) {

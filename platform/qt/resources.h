@@ -10,9 +10,9 @@ namespace win {
 
 // Registers the resources of one text by the kind its name ends in: ".dlg"
 // dialog templates, ".menu" menus, ".accel" accelerator tables, ".str" string
-// tables. The texts are part of the program: a malformed one is a defect of the
-// build, reported with the name and line on standard error before the program
-// stops.
+// tables, ".svg" icon drawings (see RegisterSvgIcon). The texts are part of the
+// program: a malformed one is a defect of the build, reported with the name and
+// line on standard error before the program stops.
 void RegisterResourceText(const char* name, const std::string& text);
 
 // Reads string tables and registers their strings; returns the number registered,

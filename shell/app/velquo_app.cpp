@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <exception>
@@ -361,6 +362,28 @@ QString TopicPage(const QString& folder, const QString& name) {
     return QFileInfo::exists(page) ? page : QString();
 }
 
+// Places the viewer over the middle of its owner, inside the screen's free area
+// (the desktop's panels left out), its window manager's title bar and frame
+// included, so that no part of it lies past an edge of the screen.
+void FitHelpViewerOnScreen(QWidget& viewer, QWidget* owner) {
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    // Room for the title bar and borders, which are not known before the window is shown.
+    constexpr int kFrameWidth = 16, kFrameHeight = 48;
+    const QSize size(std::max(200, std::min(720, free.width() - kFrameWidth)),
+                     std::max(150, std::min(560, free.height() - kFrameHeight)));
+    viewer.resize(size);
+    const QSize outer = size + QSize(kFrameWidth, kFrameHeight);
+    QRect place(QPoint(0, 0), outer);
+    place.moveCenter(owner ? owner->frameGeometry().center() : free.center());
+    place.moveLeft(std::clamp(place.left(), free.left(),
+                              std::max(free.left(), free.right() + 1 - outer.width())));
+    place.moveTop(std::clamp(place.top(), free.top(),
+                             std::max(free.top(), free.bottom() + 1 - outer.height())));
+    viewer.move(place.topLeft());
+}
+
 // The program's own help viewer, for a desktop without a launcher for HTML
 // pages: one window over the frame, its links followed inside it.
 void ShowHelpViewer(const QString& page) {
@@ -372,7 +395,7 @@ void ShowHelpViewer(const QString& page) {
         viewer->setAttribute(Qt::WA_DeleteOnClose);
         viewer->setAttribute(Qt::WA_QuitOnClose, false);
         viewer->setObjectName(QStringLiteral("HelpViewer"));
-        viewer->resize(720, 560);
+        FitHelpViewerOnScreen(*viewer, owner);
         QObject::connect(viewer, &QTextBrowser::sourceChanged, viewer, [] {
             const QString title = viewer->documentTitle();
             viewer->setWindowTitle(title.isEmpty() ? QStringLiteral("Hilfe") : title);

@@ -183,6 +183,8 @@ bool DMDIChild::FillViewArea(win::Window& view) {
 
 void DMDIChild::SetupWindow() {
     Window::SetupWindow();
+    // A kind that names no icon of its own gets the one of its id range.
+    if (!iconId_) iconId_ = WindowIconOfId(WindowId());
     if (iconId_) SetIcon(iconId_);
 }
 

@@ -3,6 +3,7 @@
 // active-set field and the layout kept in the settings.
 #include "shell/frame/tool_bars.h"
 
+#include "platform/qt/icon.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/menu_descr.h"
 #include "platform/qt/qtext.h"
@@ -11,6 +12,7 @@
 #include "shell/client/user_tools.h"
 #include "shell/client/velquo.h"
 #include "shell/docwin/dmdi_child.h"
+#include "shell/docwin/window_icons.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
@@ -94,9 +96,13 @@ std::string StatusHint(int id) {
     return hint ? hint : ToolTipText(id);
 }
 
-// The drawn stand-in of a button bitmap: a tinted tile with the initial of the
-// command, so that neighbouring buttons differ at a glance.
+// The picture of a button bitmap: its drawing from the icon resources; a bitmap
+// without one gets a tinted tile with the initial of the command, so that a
+// missing drawing still leaves neighbouring buttons apart.
 QIcon ButtonIcon(int bitmap, const QString& label) {
+    RegisterWindowIcons();
+    const QIcon drawn = win::IconResource(bitmap);
+    if (!drawn.isNull()) return drawn;
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);

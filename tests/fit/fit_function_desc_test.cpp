@@ -219,6 +219,36 @@ TEST(FitFunctionDescTest, DiodeCharacteristic) {
     EXPECT_DOUBLE_EQ(DiodeCurrent(0.01, p1, 9), 0.25 - 0.1);
 }
 
+// The fit curve's label and the parameter dialog name a parameter alike: the
+// label's name, its subscript codes taken out, is the dialog's name or the last
+// word of it ("Steigung m"). The single peaks spell their names out in the
+// dialog and keep the formula's letters in the label.
+TEST(FitFunctionDescTest, LabelAndDialogNameTheParametersAlike) {
+    for (uint16_t key : {1, 2, 4, 6, 7, 9, 10, 11, 12}) {
+        const FitFunctionDesc& d = Desc(key);
+        char format[2048];
+        const int32_t n = std::min<int32_t>(d.nameCount, 21);
+        ASSERT_GT(BuildFitLabelFormat(format, sizeof format, d.labelPattern, n, "\\n"), 0);
+        std::string text(format);
+        for (const char* code : {"\\_", "\\."})
+            for (std::size_t at; (at = text.find(code)) != std::string::npos;)
+                text.erase(at, 2);
+        std::size_t start = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            ASSERT_LE(start, text.size()) << "model " << key << " has " << i << " label lines";
+            const std::size_t end = std::min(text.find("\\n", start), text.size());
+            const std::string line = text.substr(start, end - start);
+            start = end + 2;
+            const std::string label = line.substr(0, line.find(" = "));
+            const std::string name = d.paramNames[i];
+            const std::string lastWord = name.substr(name.rfind(' ') + 1);
+            if (label == "$" + std::to_string(i + 1)) continue;
+            EXPECT_TRUE(label == name || label == lastWord)
+                << "model " << key << " parameter " << i + 1 << ": " << label << " / " << name;
+        }
+    }
+}
+
 TEST(FitFunctionDescTest, LabelFormats) {
     char out[512];
     struct Case {

@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTest>
 #include <QUrl>
@@ -641,10 +642,15 @@ TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
     };
     // The launcher cannot open the page: the program's viewer shows it.
     SetHelpOpener([](const QString&) { return false; });
+    // A main window low on the screen does not push the viewer past its bottom.
+    const QRect free = frame->MainWindow()->screen()->availableGeometry();
+    frame->MainWindow()->setGeometry(free.left(), free.bottom() - 200, 400, 180);
     QTest::keyClick(frame->MainWindow(), Qt::Key_F1);
     QApplication::processEvents();
     ASSERT_NE(viewer(), nullptr);
     EXPECT_TRUE(viewer()->isVisible());
+    EXPECT_TRUE(free.contains(viewer()->frameGeometry()))
+        << viewer()->frameGeometry().bottom() << " " << free.bottom();
     EXPECT_TRUE(viewer()->isWindow());
     EXPECT_EQ(viewer()->source(), QUrl::fromLocalFile(folder.path() + "/index.html"));
     EXPECT_TRUE(viewer()->toPlainText().contains("Erste Schritte"));

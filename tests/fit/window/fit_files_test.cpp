@@ -278,6 +278,19 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
               std::string::npos);
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int& count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count_;
+        return false;
+    }
+
+private:
+    int& count_;
+};
+
 TEST_F(FitFilesTest, CopyInOneWindowAndPasteInAnother) {
     FitFrame* a = GaussWindow();
     ASSERT_NE(a, nullptr);
@@ -295,6 +308,15 @@ TEST_F(FitFilesTest, CopyInOneWindowAndPasteInAnother) {
     Settle();
     ASSERT_FALSE(driver.Menus().empty());
     EXPECT_TRUE(driver.Boxes().empty());
+    ExpectSameModel(a, b);
+    // The pasted fit is painted at once, not at the next event that repaints.
+    int paints = 0;
+    PaintCounter counter(paints);
+    plot->installEventFilter(&counter);
+    b->Send(win::WM_COMMAND, CM_FIT_PASTE, 0);
+    Settle();
+    plot->removeEventFilter(&counter);
+    EXPECT_GT(paints, 0);
     ExpectSameModel(a, b);
     EXPECT_EQ(Column(b->dataX), Column(a->dataX));
     EXPECT_EQ(Column(b->dataY), Column(a->dataY));

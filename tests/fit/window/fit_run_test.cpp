@@ -187,6 +187,32 @@ TEST_F(FitRunTest, AGaussPeakIsFoundFromTypedStartValues) {
     EXPECT_FALSE(Shows(f, img, 5, 1.5, 2));
 }
 
+// The fit curve's label stays beside a parameter dialog opened from the menu;
+// "Iterieren" brings it to the fitted values at once, not only at OK.
+TEST_F(FitRunTest, TheLabelFollowsEachIterationRun) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(FitModel::ConstructFromDesc(FitFunctionDesc::Find(kFitGauss)));
+    ASSERT_FALSE(f->Model()->InitDefaults());
+    f->Model()->Values()[0] = 2;
+    f->Model()->Values()[1] = 4.2;
+    f->Model()->Values()[2] = 1;
+    f->ShowParamLabel();
+    const std::string start = f->ModelLabel();
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    FitDialog* d = Params(f);
+    ASSERT_NE(d, nullptr);
+    const Curve* curve = f->Plot()->CurveOfSlot(kFitSlotModel);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(std::string(curve->texts[0].text), start);
+    TypeOver(*d, IDC_FITDLG_ITERATIONS, "60");
+    win::TestDriver::Click(*d, IDC_FITDLG_FIT);
+    Settle();
+    EXPECT_NEAR(f->Model()->Values()[1], 5.0, 0.02);
+    EXPECT_NE(f->ModelLabel(), start);
+    EXPECT_EQ(std::string(curve->texts[0].text), f->ModelLabel());
+}
+
 TEST_F(FitRunTest, TheModelDialogListsTheUserModelFirstAndShowsTheCurrentModel) {
     FitFrame* f = OpenOnPeak();
     ASSERT_NE(f, nullptr);
