@@ -20,7 +20,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 // cfitsio's RICE decoders, exported by the library but declared only in its
@@ -108,51 +107,32 @@ int32_t Digit(std::string_view v) {
 // limit is about 1032).
 constexpr int64_t kCompressedExpansion = 1100;
 
-// The value of keyword ZVALn whose ZNAMEn is `name`, or `fallback`.
-long CompressionParameter(fitsfile* f, const char* name, long fallback) {
-    for (int i = 1; i < 100; ++i) {
-        char key[FLEN_KEYWORD], value[FLEN_VALUE];
-        int s = 0;
-        std::snprintf(key, sizeof key, "ZNAME%d", i);
-        if (fits_read_key(f, TSTRING, key, value, nullptr, &s) != 0) break;
-        if (strcasecmp(value, name) != 0) continue;
-        long v = fallback;
-        std::snprintf(key, sizeof key, "ZVAL%d", i);
-        s = 0;
-        if (fits_read_key(f, TLONG, key, &v, nullptr, &s) != 0) return fallback;
-        return v;
-    }
-    return fallback;
-}
-
 // Whether every RICE-compressed tile of the current unit decodes within its own
 // bytes. cfitsio's decoder takes the tile's pixel count from the header and
 // reads on past the tile's data when they hold fewer pixels, so each tile is
 // decoded here first from a copy followed by bytes that stop the decoder, and
-// any tile whose decoding would leave its data refuses the image. Other
+// any tile whose decoding would leave its data refuses the image. The tile
+// sizes, block size and bytes per pixel are those the library took from the
+// header when it opened the unit (its parsing of the compression keywords has
+// its own defaults and orders), so the check decodes exactly as it will. Other
 // compression methods are left to the library.
-bool RiceTilesFitTheirData(fitsfile* f, int naxis, const long* naxes, int64_t fileSize) {
-    int s = 0, type = 0;
-    if (fits_get_compression_type(f, &type, &s) != 0) return false;
-    if (type != RICE_1) return true;
+bool RiceTilesFitTheirData(fitsfile* f, int64_t fileSize) {
+    const FITSfile& unit = *f->Fptr;
+    if (unit.compress_type != RICE_1) return true;
     // The tiles of more than three axes are not followed here: such images are refused.
+    const int naxis = unit.zndim;
     if (naxis < 1 || naxis > 3) return false;
-    long tile[3] = {1, 1, 1};
-    if (fits_get_tile_dim(f, naxis, tile, &s) != 0) return false;
-    const long block = CompressionParameter(f, "BLOCKSIZE", 32);
-    const long bytepix = CompressionParameter(f, "BYTEPIX", 4);
+    const int block = unit.rice_blocksize, bytepix = unit.rice_bytepix;
     if (block <= 0 || block > 1 << 16 || (bytepix != 1 && bytepix != 2 && bytepix != 4))
         return false;
-    int column = 0;
+    const int column = unit.cn_compressed;
+    int s = 0;
     long rows = 0;
-    char name[] = "COMPRESSED_DATA";
-    if (fits_get_colnum(f, CASEINSEN, name, &column, &s) != 0 ||
-        fits_get_num_rows(f, &rows, &s) != 0)
-        return false;
+    if (column <= 0 || fits_get_num_rows(f, &rows, &s) != 0) return false;
     int64_t grid[3] = {1, 1, 1}, tiles = 1;
     for (int d = 0; d < naxis; ++d) {
-        if (tile[d] <= 0) return false;
-        grid[d] = (naxes[d] + tile[d] - 1) / tile[d];
+        if (unit.tilesize[d] <= 0 || unit.znaxis[d] <= 0) return false;
+        grid[d] = (unit.znaxis[d] + unit.tilesize[d] - 1) / unit.tilesize[d];
         tiles *= grid[d];
     }
     std::vector<unsigned char> data;
@@ -161,30 +141,32 @@ bool RiceTilesFitTheirData(fitsfile* f, int naxis, const long* naxes, int64_t fi
         // The tile's pixels: whole tiles, clipped at the image's edges.
         int64_t count = 1, rest = t;
         for (int d = 0; d < naxis; ++d) {
-            const int64_t start = (rest % grid[d]) * tile[d];
+            const int64_t start = (rest % grid[d]) * unit.tilesize[d];
             rest /= grid[d];
-            count *= std::min<int64_t>(tile[d], naxes[d] - start);
+            count *= std::min<int64_t>(unit.tilesize[d], unit.znaxis[d] - start);
         }
+        if (count > std::numeric_limits<int>::max()) return false;
         LONGLONG length = 0, offset = 0;
         if (fits_read_descriptll(f, column, t + 1, &length, &offset, &s) != 0) return false;
         if (length == 0) continue; // stored another way
-        if (length < 0 || length > fileSize) return false;
+        if (length < 0 || length > fileSize || length > std::numeric_limits<int>::max())
+            return false;
         const int64_t margin = std::min<int64_t>(block, count) * (bytepix + 2) + 16;
         data.assign(size_t(length + margin), 0xFF);
         pixels.resize(size_t(count));
         int anynul = 0;
         if (fits_read_col_byt(f, column, t + 1, 1, length, 0, data.data(), &anynul, &s) != 0)
             return false;
-        const int n = int(count), len = int(length), nblock = int(block);
+        const int n = int(count), len = int(length);
         int failed = 0;
         if (bytepix == 1)
             failed = fits_rdecomp_byte(data.data(), len,
-                                       reinterpret_cast<unsigned char*>(pixels.data()), n, nblock);
+                                       reinterpret_cast<unsigned char*>(pixels.data()), n, block);
         else if (bytepix == 2)
             failed = fits_rdecomp_short(
-                data.data(), len, reinterpret_cast<unsigned short*>(pixels.data()), n, nblock);
+                data.data(), len, reinterpret_cast<unsigned short*>(pixels.data()), n, block);
         else
-            failed = fits_rdecomp(data.data(), len, pixels.data(), n, nblock);
+            failed = fits_rdecomp(data.data(), len, pixels.data(), n, block);
         if (failed) return false;
     }
     return true;
@@ -296,7 +278,7 @@ bool FitsReader::ListFrames(int64_t fileSize) {
         if (!ImageSizeAllowed(naxes[0], naxes[1], 1, std::abs(bitpix) / 8, 0, 1) || depth > 65536 ||
             naxes[0] * naxes[1] * depth * (std::abs(bitpix) / 8) / expansion > fileSize)
             continue;
-        if (compressed && !RiceTilesFitTheirData(Fits(file), naxis, naxes, fileSize)) continue;
+        if (compressed && !RiceTilesFitTheirData(Fits(file), fileSize)) continue;
         int32_t n = 1, planes = 1;
         SplitCube(depth, n, planes);
         for (int32_t k = 0; k < n; ++k)
