@@ -163,8 +163,8 @@ bool RiceTilesFitTheirData(fitsfile* f, int64_t fileSize) {
             failed = fits_rdecomp_byte(data.data(), len,
                                        reinterpret_cast<unsigned char*>(pixels.data()), n, block);
         else if (bytepix == 2)
-            failed = fits_rdecomp_short(
-                data.data(), len, reinterpret_cast<unsigned short*>(pixels.data()), n, block);
+            failed = fits_rdecomp_short(data.data(), len,
+                                        reinterpret_cast<unsigned short*>(pixels.data()), n, block);
         else
             failed = fits_rdecomp(data.data(), len, pixels.data(), n, block);
         if (failed) return false;
