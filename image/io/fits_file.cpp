@@ -8,13 +8,16 @@
 #include "platform/files/native_path.h"
 
 #include <fitsio.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -172,6 +175,91 @@ bool RiceTilesFitTheirData(fitsfile* f, int64_t fileSize) {
     return true;
 }
 
+// Whether every compressed image of the file describes its tiles so that
+// cfitsio can take the unit in. The library divides by the tile sizes (an
+// absent one is the axis length) when it moves to such a unit, before any
+// check of ours could run, so a size of zero would stop the program. The
+// headers are walked here from the file's blocks (a gzipped file unpacked on
+// the fly); a walk that runs out of file ends without a verdict, since the
+// library then finds no further unit either.
+bool CompressedTilesDescribed(const std::string& native) {
+    const gzFile in = gzopen(native.c_str(), "rb");
+    if (!in) return true; // the library's open reports it
+    constexpr int kBlock = 2880, kCard = 80;
+    constexpr int64_t kMaxUnits = 10000, kMaxHeaderBlocks = 10000;
+    char block[kBlock];
+    bool sane = true;
+    for (int64_t unit = 0; unit < kMaxUnits && sane; ++unit) {
+        // The header's cards up to END.
+        std::map<std::string, std::string> keys;
+        bool end = false;
+        for (int64_t b = 0; b < kMaxHeaderBlocks && !end; ++b) {
+            if (gzread(in, block, kBlock) != kBlock) {
+                gzclose(in);
+                return sane;
+            }
+            for (int c = 0; c < kBlock / kCard && !end; ++c) {
+                const std::string_view card(block + c * kCard, kCard);
+                std::string name(card.substr(0, 8));
+                while (!name.empty() && name.back() == ' ')
+                    name.pop_back();
+                if (name == "END")
+                    end = true;
+                else if (card.substr(8, 2) == "= ")
+                    keys.emplace(name, card.substr(10));
+            }
+        }
+        if (!end) break;
+        // A value's first text after the "= ": the integer, or -1 when it is none.
+        const auto integer = [&](const std::string& key, int64_t fallback) {
+            const auto it = keys.find(key);
+            if (it == keys.end()) return fallback;
+            const std::string& v = it->second;
+            size_t at = v.find_first_not_of(' ');
+            if (at != std::string::npos && v[at] == '+') ++at;
+            int64_t value = 0;
+            if (at == std::string::npos ||
+                std::from_chars(v.data() + at, v.data() + v.size(), value).ec != std::errc())
+                return int64_t{-1};
+            return value;
+        };
+        const auto zimage = keys.find("ZIMAGE");
+        const size_t flag =
+            zimage == keys.end() ? std::string::npos : zimage->second.find_first_not_of(' ');
+        if (flag != std::string::npos && zimage->second[flag] == 'T') {
+            const int64_t zaxes = integer("ZNAXIS", -1);
+            if (zaxes < 1 || zaxes > 999) sane = false;
+            for (int64_t d = 1; sane && d <= zaxes; ++d) {
+                const int64_t length = integer("ZNAXIS" + std::to_string(d), -1);
+                const int64_t tile = integer("ZTILE" + std::to_string(d), d == 1 ? length : 1);
+                if (length < 1 || tile < 1) sane = false;
+            }
+        }
+        // The unit's data, padded to whole blocks, are skipped.
+        const int64_t bitpix = integer("BITPIX", 8);
+        const int64_t axes = integer("NAXIS", 0);
+        const int64_t pcount = integer("PCOUNT", 0);
+        const int64_t gcount = integer("GCOUNT", 1);
+        if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) break;
+        int64_t elements = axes > 0 ? 1 : 0;
+        for (int64_t d = 1; d <= axes && elements > 0; ++d) {
+            const int64_t n = integer("NAXIS" + std::to_string(d), 0);
+            if (n < 0 || (n > 0 && elements > (int64_t{1} << 50) / n)) {
+                elements = -1;
+                break;
+            }
+            elements *= n;
+        }
+        if (elements < 0) break;
+        const int64_t bytes = std::abs(bitpix) / 8 * gcount * (pcount + elements);
+        const int64_t skip = (bytes + kBlock - 1) / kBlock * kBlock;
+        if (bytes < 0 || skip > (int64_t{1} << 50)) break;
+        if (skip > 0 && gzseek(in, z_off_t(skip), SEEK_CUR) < 0) break;
+    }
+    gzclose(in);
+    return sane;
+}
+
 } // namespace
 
 void ParseFitsKeyword(FitsKeywordState& s, std::string_view card) {
@@ -232,6 +320,7 @@ int32_t FitsReader::Open(std::string_view path) {
     fitsfile* f = nullptr;
     // The disk-file form: a name is never read as cfitsio's filter syntax.
     const std::string native = win::PathToNative(path);
+    if (!CompressedTilesDescribed(native)) return 0;
     if (fits_open_diskfile(&f, native.c_str(), READONLY, &s) != 0 || !f) {
         status = s;
         return -1;

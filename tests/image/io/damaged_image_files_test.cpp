@@ -42,6 +42,8 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         // RICE tiles 32 pixels wide whose data hold 16: refused before the library decodes them.
         {"fits_rice_tile_wider_than_data_segv.fits",
          "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // A tile height of zero, which the library would divide by on opening the unit.
+        {"fits_compressed_tile_size_zero.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
         // 16384 x 16384 floats claimed by a compressed image of 8 kB.
         {"fits_compressed_float_16384sq_1gib.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
         // An index entry of 4 GiB: checked against the file before the buffer is sized.
