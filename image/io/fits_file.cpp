@@ -11,7 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -203,25 +203,25 @@ bool CompressedTilesDescribed(const std::string& native) {
                 std::string name(card.substr(0, 8));
                 while (!name.empty() && name.back() == ' ')
                     name.pop_back();
+                for (char& ch : name)
+                    ch = char(std::toupper(static_cast<unsigned char>(ch)));
                 if (name == "END")
                     end = true;
-                else if (card.substr(8, 2) == "= ")
-                    keys.emplace(name, card.substr(10));
+                else if (card[8] == '=')
+                    keys.emplace(name, card.substr(9));
             }
         }
         if (!end) break;
-        // A value's first text after the "= ": the integer, or -1 when it is none.
+        // A value as the library reads it into an integer: the number after the
+        // "=", a fraction cut off; -1 when it is no number or out of range.
         const auto integer = [&](const std::string& key, int64_t fallback) {
             const auto it = keys.find(key);
             if (it == keys.end()) return fallback;
-            const std::string& v = it->second;
-            size_t at = v.find_first_not_of(' ');
-            if (at != std::string::npos && v[at] == '+') ++at;
-            int64_t value = 0;
-            if (at == std::string::npos ||
-                std::from_chars(v.data() + at, v.data() + v.size(), value).ec != std::errc())
-                return int64_t{-1};
-            return value;
+            const char* first = it->second.c_str();
+            char* rest = nullptr;
+            const double v = std::strtod(first, &rest);
+            if (rest == first || !(v > -1e15 && v < 1e15)) return int64_t{-1};
+            return int64_t(v);
         };
         const auto zimage = keys.find("ZIMAGE");
         const size_t flag =

@@ -44,6 +44,10 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
          "Die FITS-Datei konnte nicht geöffnet werden!"},
         // A tile height of zero, which the library would divide by on opening the unit.
         {"fits_compressed_tile_size_zero.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_compressed_tile_size_zero_unspaced.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_compressed_tile_size_zero_unspaced.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
         // 16384 x 16384 floats claimed by a compressed image of 8 kB.
         {"fits_compressed_float_16384sq_1gib.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
         // An index entry of 4 GiB: checked against the file before the buffer is sized.
