@@ -13,6 +13,13 @@
 #include "image/window/image_commands.h"
 #include "platform/qt/file_dialog.h"
 
+#include "platform/qt/qtext.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -77,6 +84,70 @@ protected:
             return std::optional<win::FileDialogResult>(result);
         });
     }
+    struct Case {
+        std::string path;
+        int command;
+        const char* message;
+    };
+    // The damaged files, the command that opens each and the reader's message.
+    std::vector<Case> Cases() {
+        const std::string recording = (folder / "riesig.mlv").string();
+        {
+            const std::vector<char> bytes = OversizedRecording();
+            std::ofstream(recording, std::ios::binary)
+                .write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        return {
+            {Damaged("tiff_rgb_photometric_one_sample_heap_overflow.tif"), CM_BV_OPENIMAGE,
+             "Fehler beim Lesen eines TIFF-Bildes!"},
+            {Damaged("fits_rice_tile_wider_than_data_segv.fits"), CM_BV_OPENIMAGE,
+             "Die FITS-Datei konnte nicht geöffnet werden!"},
+            {Damaged("fits_compressed_float_16384sq_1gib.fits"), CM_BV_OPENIMAGE,
+             "Die FITS-Datei konnte nicht geöffnet werden!"},
+            {Damaged("avi_index_frame_size_4gib.avi"), CM_BV_OPENIMAGE,
+             "Kann Video-Frame nicht lesen!"},
+            {Damaged("avi_height_intmin_negation.avi"), CM_BV_OPENIMAGE,
+             "Die AVI-Datei enthält keinen Video-Stream!"},
+            {Damaged("andor_version_field_overflow.sif"), CM_BV_OPENIMAGE,
+             "Die Bilddatei konnte nicht geöffnet werden!"},
+            {Damaged("andor_subimage_width_overflow.sif"), CM_BV_OPENIMAGE,
+             "Die Bilddatei konnte nicht geöffnet werden!"},
+            {recording, CM_BV_OPENIMAGE, kMlvFrameNotFound},
+            {Damaged("dim_image_int8_render_heap_overflow.dim"), CM_BV_OPENDIM,
+             "Datentyp nicht kompatibel"},
+        };
+    }
+    // The window shows the picture under the description "Vorher"; its title.
+    std::string ShowPicture() {
+        view->SetLocalImage(Picture());
+        view->Description().Assign("Vorher");
+        view->UpdateTitle();
+        Settle();
+        return image->GetWindowText();
+    }
+    // One box, naming the file and giving the message.
+    void ExpectOneBox(const Case& c) {
+        ASSERT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+        const std::string& text = driver.Boxes()[0].text;
+        EXPECT_NE(text.find(c.path.substr(c.path.find_last_of('/') + 1)), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    // The file dragged from the desktop and dropped on the picture without keys:
+    // the drop dialog's first choice, the file as the picture, is clicked.
+    void Drop(const std::string& path) {
+        driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, 19262); });
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(win::ToQString(path))});
+        QWidget* w = view->Widget();
+        const QPoint at = w->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        Settle();
+    }
     // The window's picture, description and title are those of before.
     void ExpectUnchanged(const std::string& title) {
         const Arry* shown = view->GetSourceArray();
@@ -92,58 +163,33 @@ protected:
 };
 
 TEST_F(DamagedFilesWindowTest, ImageFilesAndDocumentsAreRefusedAndTheWindowStays) {
-    view->SetLocalImage(Picture());
-    view->Description().Assign("Vorher");
-    view->UpdateTitle();
-    Settle();
-    const std::string title = image->GetWindowText();
-
-    const std::string recording = (folder / "riesig.mlv").string();
-    {
-        const std::vector<char> bytes = OversizedRecording();
-        std::ofstream(recording, std::ios::binary)
-            .write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    struct Case {
-        std::string path;
-        int command;
-        const char* message;
-    };
-    const Case cases[] = {
-        {Damaged("tiff_rgb_photometric_one_sample_heap_overflow.tif"), CM_BV_OPENIMAGE,
-         "Fehler beim Lesen eines TIFF-Bildes!"},
-        {Damaged("fits_rice_tile_wider_than_data_segv.fits"), CM_BV_OPENIMAGE,
-         "Die FITS-Datei konnte nicht geöffnet werden!"},
-        {Damaged("fits_compressed_float_16384sq_1gib.fits"), CM_BV_OPENIMAGE,
-         "Die FITS-Datei konnte nicht geöffnet werden!"},
-        {Damaged("avi_index_frame_size_4gib.avi"), CM_BV_OPENIMAGE, "Kann Video-Frame nicht lesen!"},
-        {Damaged("avi_height_intmin_negation.avi"), CM_BV_OPENIMAGE,
-         "Die AVI-Datei enthält keinen Video-Stream!"},
-        {Damaged("andor_version_field_overflow.sif"), CM_BV_OPENIMAGE,
-         "Die Bilddatei konnte nicht geöffnet werden!"},
-        {Damaged("andor_subimage_width_overflow.sif"), CM_BV_OPENIMAGE,
-         "Die Bilddatei konnte nicht geöffnet werden!"},
-        {recording, CM_BV_OPENIMAGE, kMlvFrameNotFound},
-        {Damaged("dim_image_int8_render_heap_overflow.dim"), CM_BV_OPENDIM,
-         "Datentyp nicht kompatibel"},
-    };
-    for (const Case& c : cases) {
+    const std::string title = ShowPicture();
+    for (const Case& c : Cases()) {
         SCOPED_TRACE(c.path);
         driver.ClearBoxes();
         image->ModifiedState(0);
         ChooseFile(c.path);
         ASSERT_TRUE(Choose(*view, c.command));
-        ASSERT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
-        const std::string& text = driver.Boxes()[0].text;
-        EXPECT_NE(text.find(c.path.substr(c.path.find_last_of('/') + 1)), std::string::npos)
-            << text;
-        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        ExpectOneBox(c);
         ExpectUnchanged(title);
     }
 }
 
-// Image-list texts whose frame and format are 1e20 and 1e30: the list reads,
-// its integers at the nearest value they can hold.
+TEST_F(DamagedFilesWindowTest, DroppedImageFilesAndDocumentsAreRefusedAndTheWindowStays) {
+    const std::string title = ShowPicture();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.path);
+        driver.ClearBoxes();
+        image->ModifiedState(0);
+        Drop(c.path);
+        ExpectOneBox(c);
+        ExpectUnchanged(title);
+    }
+}
+
+// Image-list texts whose frame and format are 1e20 and 1e30, imported from the
+// menu and dropped: the list reads, its integers at the nearest value they can
+// hold.
 TEST_F(DamagedFilesWindowTest, ImageListTextsReadWithTheirNumbersBounded) {
     for (const char* name :
          {"imagelist_text_frame_1e20_cast.txt", "imagelist_text_format_1e30_cast.txt"}) {
@@ -157,6 +203,11 @@ TEST_F(DamagedFilesWindowTest, ImageListTextsReadWithTheirNumbersBounded) {
         EXPECT_TRUE(e.frame == UINT32_MAX || e.format == UINT32_MAX);
         EXPECT_STREQ(view->List().Name(0), "a.fits");
     }
+    // Dropped, the list with its header line is imported the same way.
+    view->List().Clear();
+    Drop(Damaged("imagelist_text_frame_1e20_cast.txt"));
+    ASSERT_EQ(view->List().Count(), 1u) << AllBoxTexts(driver);
+    EXPECT_EQ(view->List().Entry(0)->frame, UINT32_MAX);
 }
 
 } // namespace
