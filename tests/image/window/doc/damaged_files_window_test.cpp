@@ -13,13 +13,6 @@
 #include "image/window/image_commands.h"
 #include "platform/qt/file_dialog.h"
 
-#include "platform/qt/qtext.h"
-
-#include <QApplication>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,14 +69,6 @@ protected:
         win::SetFileDialogHook({});
         ImageWindowTest::TearDown();
     }
-    void ChooseFile(const std::string& path) {
-        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {path};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
     struct Case {
         std::string path;
         int command;
@@ -137,15 +122,7 @@ protected:
     // the drop dialog's first choice, the file as the picture, is clicked.
     void Drop(const std::string& path) {
         driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, 19262); });
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(win::ToQString(path))});
-        QWidget* w = view->Widget();
-        const QPoint at = w->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &drop);
+        EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {path}));
         Settle();
     }
     // The window's picture, description and title are those of before.
