@@ -191,7 +191,7 @@ bool CompressedTilesDescribed(const std::string& native) {
     bool sane = true;
     for (int64_t unit = 0; unit < kMaxUnits && sane; ++unit) {
         // The header's cards up to END.
-        std::map<std::string, std::string> keys;
+        std::multimap<std::string, std::string> keys;
         bool end = false;
         for (int64_t b = 0; b < kMaxHeaderBlocks && !end; ++b) {
             if (gzread(in, block, kBlock) != kBlock) {
@@ -214,24 +214,39 @@ bool CompressedTilesDescribed(const std::string& native) {
         if (!end) break;
         // A value as the library reads it into an integer: the number after the
         // "=", a fraction cut off; -1 when it is no number or out of range.
-        const auto integer = [&](const std::string& key, int64_t fallback) {
-            const auto it = keys.find(key);
-            if (it == keys.end()) return fallback;
-            const char* first = it->second.c_str();
+        const auto number = [](const std::string& value) {
+            const char* first = value.c_str();
             char* rest = nullptr;
             const double v = std::strtod(first, &rest);
             if (rest == first || !(v > -1e15 && v < 1e15)) return int64_t{-1};
             return int64_t(v);
         };
+        const auto integer = [&](const std::string& key, int64_t fallback) {
+            const auto it = keys.find(key);
+            return it == keys.end() ? fallback : number(it->second);
+        };
+        // A key given more than once may be read in any of its forms (the
+        // library searches on from the card it read last): the least and the
+        // greatest of them.
+        const auto range = [&](const std::string& key, int64_t fallback) {
+            const auto [first, last] = keys.equal_range(key);
+            if (first == last) return std::pair{fallback, fallback};
+            std::pair r{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+            for (auto it = first; it != last; ++it) {
+                const int64_t v = number(it->second);
+                r = {std::min(r.first, v), std::max(r.second, v)};
+            }
+            return r;
+        };
         const auto zimage = keys.find("ZIMAGE");
         const size_t flag =
             zimage == keys.end() ? std::string::npos : zimage->second.find_first_not_of(' ');
         if (flag != std::string::npos && zimage->second[flag] == 'T') {
-            const int64_t zaxes = integer("ZNAXIS", -1);
-            if (zaxes < 1 || zaxes > 999) sane = false;
-            for (int64_t d = 1; sane && d <= zaxes; ++d) {
-                const int64_t length = integer("ZNAXIS" + std::to_string(d), -1);
-                const int64_t tile = integer("ZTILE" + std::to_string(d), d == 1 ? length : 1);
+            const auto [fewest, most] = range("ZNAXIS", -1);
+            if (fewest < 1 || most > 999) sane = false;
+            for (int64_t d = 1; sane && d <= most; ++d) {
+                const int64_t length = range("ZNAXIS" + std::to_string(d), -1).first;
+                const int64_t tile = range("ZTILE" + std::to_string(d), d == 1 ? length : 1).first;
                 if (length < 1 || tile < 1) sane = false;
             }
         }
