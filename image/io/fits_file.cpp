@@ -200,9 +200,8 @@ bool CompressedTilesDescribed(const std::string& native) {
             }
             for (int c = 0; c < kBlock / kCard && !end; ++c) {
                 const std::string_view card(block + c * kCard, kCard);
-                std::string name(card.substr(0, 8));
-                while (!name.empty() && name.back() == ' ')
-                    name.pop_back();
+                // The name ends at its first blank, as the library takes it.
+                std::string name(card.substr(0, std::min<size_t>(card.find(' '), 8)));
                 for (char& ch : name)
                     ch = char(std::toupper(static_cast<unsigned char>(ch)));
                 if (name == "END")
