@@ -5,6 +5,7 @@
 #include "datafiles/path_names.h"
 #include "datafiles/xdf_layout.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -37,6 +38,15 @@ bool IsTextData(const uint8_t* bytes, uint32_t n) {
 
 bool HasExt(const char* name, const char* ext) {
     return name && HasExtension(name, ext);
+}
+
+// An extension chunk of an MLV recording: "name.M00" to "name.M99".
+bool IsMlvChunkName(const char* name) {
+    if (!name) return false;
+    const size_t n = std::strlen(name);
+    if (n < 4 || name[n - 4] != '.' || (name[n - 3] != 'M' && name[n - 3] != 'm')) return false;
+    return std::isdigit(static_cast<unsigned char>(name[n - 2])) &&
+           std::isdigit(static_cast<unsigned char>(name[n - 1]));
 }
 
 // A FITS name with ".gz" behind it ("m31.fits.gz").
@@ -82,7 +92,7 @@ int16_t UnknownFile::DetectFileKind(const char* name) {
     if (name && IsSpreadsheetFileName(name)) return kKindSpreadsheet;
     if (HasExt(name, "tif") || HasExt(name, "tiff")) return kKindTiff;
     if (HasExt(name, "avi")) return kKindAvi;
-    if (HasExt(name, "mlv")) return kKindMlv;
+    if (HasExt(name, "mlv") || IsMlvChunkName(name)) return kKindMlv;
     if (name && IsFitsFileName(name)) return kKindFits;
     // A gzipped FITS file, which the FITS reader opens as it is.
     if (n >= 2 && StartsWith(bytes, "\x1f\x8b", 2) && name && IsGzippedFitsFileName(name))

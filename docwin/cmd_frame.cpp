@@ -606,10 +606,16 @@ void CmdFrame::ExecuteInput(std::string text) {
         ++start;
     text.erase(0, start);
     if (!text.empty()) {
+        // The person typing here goes on typing here: a window that the line
+        // made or activated stays shown, and the keys come back to this one.
+        auto* client = dynamic_cast<Velquo*>(Parent());
+        const bool hadKeys = client && client->ActiveChild() == this;
         const bool echo = runner_.Echo();
         runner_.SetEcho(false);
         runner_.RunText(text.c_str(), false);
         if (!runner_.Echo()) runner_.SetEcho(echo);
+        if (hadKeys && IsCreated() && client->ActiveChild() != this && !runner_.ExitRequested())
+            Activate();
         return;
     }
     if (runner_.ExitRequested()) {
@@ -976,6 +982,18 @@ bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* 
 int32_t RunCommandText(Velquo* client, const char* name) {
     CmdFrame* frame = EnsureQuietCommandWindow(client);
     if (!frame) return 0;
+    std::string found;
+    if (name && *name && !frame->FindCommandFile(name, found)) {
+        // A named script that is not there: where it is looked for, before the
+        // user may choose a file in its place.
+        const std::string text =
+            std::string("Die Befehlsdatei \"") + name +
+            "\" wurde nicht gefunden.\r\n\r\nSie wird im Arbeitsverzeichnis, im Ordner der "
+            "zuletzt ausgeführten Befehlsdatei und im Script-Ordner des Programms gesucht:\r\n" +
+            ProgramScriptFolder() +
+            "\r\n\r\nDie Datei dort ablegen oder im folgenden Dialog auswählen.";
+        win::ShowMessageBox(client, text, "Script", win::MB_OK | win::MB_ICONINFORMATION);
+    }
     frame->RunFile(name, true, true);
     return 1;
 }

@@ -106,6 +106,10 @@ public:
     // name with wildcards or none, the user picks the file (nameOut gets the
     // chosen name). Nothing happens while the busy check refuses a start.
     void RunFile(const char* name, bool asFile, bool quiet, std::string* nameOut = nullptr);
+    // Where RunFile finds a command file named without a choice: as given, beside
+    // the command file run last, or among the program's scripts; false when it
+    // is in none of these places.
+    bool FindCommandFile(const std::string& given, std::string& path) const;
     // The selection of command files (the last one run, the dialog's folder).
     FileDialogData& CommandFiles() { return commandFiles_; }
     // The command files run last and their folders (settings section "Cmd"),
@@ -284,6 +288,9 @@ CmdFrame* CommandLineText(Velquo* client, const char* caption, const CommandLine
 
 // The command window of the client, null when there is none.
 CmdFrame* FindCommandWindow(Velquo* client);
+// The folder of the command files shipped with the program (share/velquo/scripts
+// beside the program's folder).
+std::string ProgramScriptFolder();
 // Finds or creates the command window ("Befehlseingabe") with its prompt.
 CmdFrame* EnsureCommandWindow(Velquo* client);
 

@@ -14,6 +14,9 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,22 +114,35 @@ public:
 
 } // namespace
 
-bool CmdFrame::ResolveCommandFile(const char* name, std::string& path, std::string* nameOut) {
-    const std::string given = name ? name : "";
-    if (!given.empty() && !HasWildcard(given.c_str())) {
-        if (IsFile(given)) {
-            path = given;
+std::string ProgramScriptFolder() {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    return QDir::cleanPath(exeDir + QStringLiteral("/../share/velquo/scripts")).toStdString();
+}
+
+bool CmdFrame::FindCommandFile(const std::string& given, std::string& path) const {
+    if (given.empty() || HasWildcard(given.c_str())) return false;
+    if (IsFile(given)) {
+        path = given;
+        return true;
+    }
+    if (given.find_first_of("\\/") == 0) return false;
+    // Beside the command file run last, then among the scripts shipped with the
+    // program.
+    for (const std::string& folder :
+         {FolderOf(commandFiles_.NameBuffer()), ProgramScriptFolder()}) {
+        if (folder.empty()) continue;
+        const std::string candidate = folder + "/" + given;
+        if (IsFile(candidate)) {
+            path = candidate;
             return true;
         }
-        const std::string folder = FolderOf(commandFiles_.NameBuffer());
-        if (!folder.empty() && given.find_first_of("\\/") != 0) {
-            const std::string candidate = folder + "/" + given;
-            if (IsFile(candidate)) {
-                path = candidate;
-                return true;
-            }
-        }
     }
+    return false;
+}
+
+bool CmdFrame::ResolveCommandFile(const char* name, std::string& path, std::string* nameOut) {
+    const std::string given = name ? name : "";
+    if (FindCommandFile(given, path)) return true;
     commandFiles_.SetParent(this);
     commandFiles_.SetName(given.c_str(), kSetNameEmptyToo);
     if (!commandFiles_.RunOpenDialog(kRunTitle)) return false;

@@ -468,6 +468,8 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
         host_->ShowPrompt();
         host_->Restore();
     }
+    // A run that failed shows its error in front of the windows it made.
+    if (result < 0 && result != kRunEnded) host_->Activate();
     if (quiet) echo_ = savedEcho;
     lastResult_ = result;
     host_->RunFinished();

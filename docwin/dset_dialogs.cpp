@@ -72,8 +72,7 @@ void ShowPreview(DiagControl& preview, Velquo* client, const IndexList& sets) {
     if (set) {
         preview.backgroundColor = 0xFFFFFF;
         // The set is drawn as its own curve style says.
-        if (Diagram* d = preview.PreviewDataSet(*set, set->Name()))
-            if (Curve* curve = d->CurveAt(0)) curve->ApplyLayout(set->layout);
+        preview.PreviewDataSet(*set, &set->layout, set->Name());
     } else {
         preview.backgroundColor = kNoColor;
     }

@@ -12,6 +12,7 @@
 #include "docwin/dset_section.h"
 #include "docwin/grid_frame.h"
 #include "plot/model/curve.h"
+#include "plot/model/dataset_curves.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
@@ -398,18 +399,13 @@ void ZuwsDialog::ShowPreview() {
     if (IsDlgButtonChecked(kFixDiagram) == BST_CHECKED && kept) {
         // The diagram keeps its axes and settings; only its curve is the new set's.
         kept->DeleteCurve(-1);
-        if (set)
-            if (Curve* curve = kept->AddCurveFromPointSet(*set, 1, false, false)) {
-                curve->ApplyLayout(set->layout);
-                curve->SetName(set->Name());
-            }
+        if (set) AddDataSetCurve(*kept, *set, &set->layout, set->Name());
         preview_->Redraw(true);
         return;
     }
     preview_->RemoveAllDiagrams();
     if (!set) return;
-    if (Diagram* d = preview_->PreviewDataSet(*set, set->Name()))
-        if (Curve* curve = d->CurveAt(0)) curve->ApplyLayout(set->layout);
+    preview_->PreviewDataSet(*set, &set->layout, set->Name());
     const CurveLayoutRecord& style = set->layout.record;
     CheckDlgButton(kShowLabels, set->layout.HasDataLabels() ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(kShowLine, style.line.patternDensity > 0 ? BST_CHECKED : BST_UNCHECKED);

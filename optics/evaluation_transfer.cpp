@@ -110,7 +110,7 @@ int32_t CountDataSetRecords(const char* path, const char** error) {
 bool LoadDataSetFile(const char* path, DatLdr& loader, int32_t index) {
     XtdDataFile file;
     if (const char* error = file.OpenFile(path, false)) return Fail(loader, error) != 0;
-    const bool read = ReadMeasurementDataSet(file, loader, index < 0 ? 0 : index, true);
+    const bool read = ReadMeasurementDataSet(file, loader, index == -1 ? 0 : index, true);
     file.Close(false);
     return read;
 }

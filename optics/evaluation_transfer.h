@@ -61,9 +61,11 @@ const char* CopyDisplayedDataToClipboard(win::HWND window, const Arry& x, const 
 // opened.
 int32_t CountDataSetRecords(const char* path, const char** error);
 // Opens the XDF file read-only and reads data-set record `index` (any, up to
-// three arrays) into the loader's X, Y and Z for the window to install as
-// measurement. False with the error in loader.message.
+// three arrays; -1 the first; with kDataSetObjectIndex set, data-set object
+// record index & 0x7FFFFFFF) into the loader's X, Y and Z for the window to
+// install as measurement. False with the error in loader.message.
 bool LoadDataSetFile(const char* path, DatLdr& loader, int32_t index);
+inline constexpr int32_t kDataSetObjectIndex = INT32_MIN;
 
 // The answers about an object of an XDF file dropped on the optics window.
 inline constexpr const char* kBadObjectIndexText = "Ungültiger Objektindex!";

@@ -473,14 +473,14 @@ private:
             Values alpha = ModelLayerConstants(eval, &n);
             if (unknowns & kUnknownIndex) n = first;
             if (unknowns & kUnknownAlpha) alpha = unknowns == kUnknownAlpha ? first : second;
-            SetIndexArray(eval, ToArry(n));
             const Arry a = ToArry(alpha);
             if (singleAbsorptance) {
+                SetIndexArray(eval, ToArry(n));
                 PrepareSingleLayer(eval, series, &a);
                 SingleLayerAbsorptance(eval, a, singleOut);
                 return;
             }
-            SingleLayerTR(a, pair || selector != kQtyRfl, pair || selector == kQtyRfl);
+            SingleLayerTR(ToArry(n), a, pair || selector != kQtyRfl, pair || selector == kQtyRfl);
             return;
         }
         ComputeFilm(eval, series, mode, FitLayerIndexProvider(eval));
@@ -488,14 +488,17 @@ private:
 
     // The single-layer transmission and reflection into the first entries of the
     // result pairs, where CombineResult and CombineResultPair read them.
-    void SingleLayerTR(const Arry& alpha, bool transmission, bool reflection) {
+    void SingleLayerTR(const Arry& n, const Arry& alpha, bool transmission, bool reflection) {
         for (Arry* r : {&eval.result1[0], &eval.result1[1], &eval.result2[0], &eval.result2[1]})
             r->Reset();
-        if (reflection) {
-            SelectSeries(eval, series);
-            AveragedFilmReflectance(eval, alpha, eval.result2[0]);
+        if (transmission) {
+            SingleLayerFitTerms(eval, n, alpha, series, eval.result1[0],
+                                reflection ? &eval.result2[0] : nullptr);
+            return;
         }
-        if (transmission) SingleLayerTransmission(eval, alpha, eval.result1[0], true, series);
+        SetIndexArray(eval, n);
+        SelectSeries(eval, series);
+        AveragedFilmReflectance(eval, alpha, eval.result2[0]);
     }
 
     bool singleAbsorptance = false;

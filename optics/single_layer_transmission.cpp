@@ -6,6 +6,7 @@
 #include "optics/optic_layer.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_model.h"
+#include "optics/single_film_reflectance.h"
 #include "optics/substrate_model.h"
 #include "optics/thickness_average.h"
 
@@ -152,6 +153,20 @@ void SingleLayerTransmission(OpticsEvaluation& eval, const Arry& alpha, Arry& ou
 void SingleLayerTransmissionWithF(OpticsEvaluation& eval, const Arry& alpha, Arry& out) {
     const size_t points = TermPoints(eval);
     Integrate(eval, ReadSpread(alpha, points), ReadArray(eval.transmissionF, points), true, out);
+}
+
+void SingleLayerFitTerms(OpticsEvaluation& eval, const Arry& n, const Arry& alpha, int32_t series,
+                         Arry& transmission, Arry* reflection) {
+    SetIndexArray(eval, n);
+    if (reflection) {
+        SelectSeries(eval, series);
+        AveragedFilmReflectance(eval, alpha, *reflection);
+    }
+    PrepareSingleLayerTerms(eval, series);
+    const size_t points = TermPoints(eval);
+    WriteArray(eval.transmissionF, SineCoefficient(ReadTerms(eval, points),
+                                                   ReadSpread(alpha, points), Wavenumbers(eval)));
+    SingleLayerTransmissionWithF(eval, alpha, transmission);
 }
 
 void SingleLayerSeries(OpticsEvaluation& eval, Arry& out, int32_t series) {

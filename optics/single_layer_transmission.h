@@ -22,6 +22,13 @@ void SingleLayerTransmission(OpticsEvaluation& eval, const Arry& alpha, Arry& ou
                              int32_t series);
 // The same from the terms and the sine-term coefficient F as last prepared.
 void SingleLayerTransmissionWithF(OpticsEvaluation& eval, const Arry& alpha, Arry& out);
+// The fit's forward model of one film with trial index n and absorption
+// coefficient alpha: the index is set, the terms and the sine coefficient are
+// prepared and the transmission is computed from them; with `reflection`, the
+// film's reflectance too (computed first). The substrate corrections are those
+// of `series`.
+void SingleLayerFitTerms(OpticsEvaluation& eval, const Arry& n, const Arry& alpha, int32_t series,
+                         Arry& transmission, Arry* reflection);
 // The model transmission of series: the thin-film computation (mean of both
 // polarisations) with several layers, else SingleLayerTransmission from layer
 // 0's model, absorbing when it has a band edge, peaks or an own n,k table.

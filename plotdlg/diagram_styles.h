@@ -8,13 +8,11 @@
 
 #include <cstdint>
 
-class CurveLayout;
 class Diagram;
 class FileDialogData;
 class ProfileKey;
 class RadioGroup;
 class V16Check;
-class d2DSet;
 
 // The dialog "Diagramm erzeugen" and its controls.
 inline constexpr int kDiagStyleTemplate = 1400;
@@ -82,12 +80,6 @@ Diagram* LoadDiagramFromFile(FileDialogData& selection, const char* caption, uin
                              int32_t index);
 // The reading part alone, on the file the selection names.
 Diagram* ReadDiagramOfFile(FileDialogData& selection, uint32_t flags, int32_t index);
-
-// Curves of a data set: X and Y (and Z of a grid or point list) as one curve in
-// the style of `layout` (may be null) and named `name` (may be null); every
-// other array present becomes a curve of its own over index ramps. The curves
-// share the set's data. Returns the number of curves added.
-int32_t AddDataSetCurve(Diagram& diagram, d2DSet& set, const CurveLayout* layout, const char* name);
 
 // Installs the builder, the dialog and the template choice into the plot
 // windows; called once at start-up.

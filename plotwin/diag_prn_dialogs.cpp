@@ -308,3 +308,19 @@ std::vector<win::MenuItem> DiagPrnWin::ContextSubmenu(std::string& name) const {
     if (!menu || menu->Items().empty()) return {};
     return menu->Items().front().items;
 }
+
+int32_t DiagPrnWin::AddItemMenu(std::vector<win::MenuItem>& menu, size_t position,
+                                uint32_t flags) const {
+    std::string name;
+    std::vector<win::MenuItem> own = ContextSubmenu(name);
+    if (own.empty()) return 0;
+    std::vector<win::MenuItem> inserted;
+    if (flags & 0x40) inserted.push_back({0, "", win::MF_SEPARATOR, {}});
+    win::MenuItem popup{0, name, win::MF_POPUP, {}};
+    popup.items = std::move(own);
+    inserted.push_back(std::move(popup));
+    if (flags & 0x20) inserted.push_back({0, "", win::MF_SEPARATOR, {}});
+    position = std::min(position, menu.size());
+    menu.insert(menu.begin() + std::ptrdiff_t(position), inserted.begin(), inserted.end());
+    return int32_t(inserted.size());
+}

@@ -169,6 +169,11 @@ public:
     // The context submenu of the marked element (menu 6600) and its title (the
     // element's name); empty without a marked element.
     std::vector<win::MenuItem> ContextSubmenu(std::string& name) const;
+    // The context submenu inserted into `menu` at `position` as a pop-up under
+    // the element's name, with a separator before it (flag 0x40) and after it
+    // (flag 0x20); answers the number of items inserted (0 without a marked
+    // element).
+    int32_t AddItemMenu(std::vector<win::MenuItem>& menu, size_t position, uint32_t flags) const;
 
     Diagram& Dgm() { return *this; }
     const Diagram& Dgm() const { return *this; }

@@ -11,6 +11,7 @@
 #include "platform/qt/menu.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/dataset_curves.h"
 #include "plot/model/diagram.h"
 #include "plot/model/element_address.h"
 #include "plot/model/plot_records.h"
@@ -107,7 +108,7 @@ const char* DiagControl::LoadDiagrams(xdfile& file, int32_t first, int32_t count
     return nullptr;
 }
 
-Diagram* DiagControl::PreviewDataSet(d2DSet& set, const char* name) {
+Diagram* DiagControl::PreviewDataSet(d2DSet& set, const CurveLayout* layout, const char* name) {
     const Arry* arrays[3] = {&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr};
     int32_t e = 0, rows = 0, columns = 0;
     for (const Arry*& a : arrays) {
@@ -141,9 +142,8 @@ Diagram* DiagControl::PreviewDataSet(d2DSet& set, const char* name) {
         d->ScaleSize(1.1, 1.1, 1);
     }
     AddDiagram(d, 1, nullptr, 1);
-    // The set stays the caller's: the curve gets copies of its arrays.
-    if (Curve* curve = d->AddCurveFromPointSet(set, 1, false, false); curve && name)
-        curve->SetName(name);
+    // The curves share the set's blocks, which outlive the set they came from.
+    AddDataSetCurve(*d, set, layout, name);
     d->AutoScaleAll(true);
     if (threeD && (columns == 1 || rows == 1)) {
         if (Axis* axis = d->AxisAt(columns == 1 ? kAxisY : kAxisX, 0))

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CurveLayout;
 class d2DSet;
 class xdfile;
 namespace win {
@@ -45,9 +46,9 @@ public:
     // error of the record that failed (the diagrams before it stay).
     const char* LoadDiagrams(xdfile& file, int32_t first, int32_t count);
     // A diagram of the data set's kind (2-D curve or 3-D grid or point list) with
-    // the set as its curve, added as the second entry; null when the set has no
-    // usable arrays.
-    Diagram* PreviewDataSet(d2DSet& set, const char* name);
+    // the set's curves in the style of `layout` (may be null), added as the
+    // second entry; null when the set has no usable arrays.
+    Diagram* PreviewDataSet(d2DSet& set, const CurveLayout* layout, const char* name);
     void RemoveAllDiagrams();
     // Makes the diagram current: with force the control is drawn anew, else only
     // the new current diagram is drawn over the picture. False for a bad index.

@@ -24,6 +24,11 @@
 #include "uikit/grid/grid_dialog.h"
 
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/sheet_split.h"
+#include "datafiles/excelio/cell_questions_dialogs.h"
+#include "datafiles/excelio/office_start_dialog.h"
+#include "datafiles/excelio/sheet_exchange.h"
+#include "datafiles/excelio/sheet_import.h"
 #include "datafiles/dialogs/text_import.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
@@ -993,6 +998,45 @@ const char* ReadTextFile(win::Window* owner, const char* fileName, SetsForCurves
     return nullptr;
 }
 
+// A workbook's first sheet, read whole (the office runs without a window to
+// mark ranges in) and split as the person chooses in "2D Datenfeld importieren:".
+const char* ReadSheetFile(win::Window* owner, const char* fileName, SetsForCurves& out) {
+    static std::string error;
+    error.clear();
+    if (!StartCalcOfficeWithProgress(owner)) return "";
+    SheetImport record;
+    Arry z;
+    DialogCellQuestions questions(owner);
+    if (ImportFirstSheetField(&questions, fileName, record, z, &error) != 0)
+        return error.empty() ? kNoSuitableSets : error.c_str();
+    SheetSplitOptions split = RememberedSheetSplit();
+    const bool firstIsAbscissa = z.DimSize(0) > 1;
+    if (!AskSheetSplit(owner, z.DimSize(0), z.DimSize(1), firstIsAbscissa, split)) return "";
+    SheetFieldTexts texts;
+    record.CollectTexts(texts.headers, false);
+    texts.acrossColumns = record.labelOrientation == 0;
+    texts.sheet = record.sheetName;
+    const std::string file = std::filesystem::path(fileName).filename().string();
+    for (SheetSplitPart& part : SplitSheetField(z, firstIsAbscissa, texts, split)) {
+        auto item = std::make_unique<SetForCurve>();
+        // A curve needs its abscissa: a series without one runs over its index.
+        if (part.x.NumDims() == 0 && part.y.NumDims() == 1) {
+            part.x.Construct1D(kArryDouble, part.y.Length());
+            part.x.Ramp(0, part.y.Length() - 1);
+        }
+        item->set.X = std::move(part.x);
+        item->set.Y = std::move(part.y);
+        item->set.Z = std::move(part.z);
+        item->set.noZ = item->set.Z.NumDims() ? 0 : 1;
+        item->name = part.name;
+        std::string extra = part.extra;
+        if (part.withFile) extra = extra.empty() ? file : file + ", " + extra;
+        if (!extra.empty()) item->name += " (" + extra + ")";
+        out.push_back(std::move(item));
+    }
+    return out.empty() ? kNoSuitableSets : nullptr;
+}
+
 } // namespace
 
 void PlotWindow::CmCurveDataFromFile() {
@@ -1004,7 +1048,8 @@ void PlotWindow::CmCurveDataFromFile() {
     static FileDialogData selector = [] {
         FileDialogData s;
         s.SetFilter("Plot-Dateien (*.dgm)|*.dgm|Datendateien (*.xdf)|*.xdf|Textdateien "
-                    "(*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv|Alle Dateien (*.*)|*.*|");
+                    "(*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv|Excel Arbeitsmappen (*.xls, *.xlsx)|"
+                    "*.xls;*.xlsx|Alle Dateien (*.*)|*.*|");
         s.SetDefaultExtension("xdf");
         s.SetFilterIndex(2);
         return s;
@@ -1053,7 +1098,10 @@ bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t t
         error = ReadTextFile(this, fileName, sets);
         break;
     default:
-        error = "Ungeeignetes oder unbekanntes Dateiformat!";
+        if (FileKindGroup(probe.DetectFile(fileName).kind) == kKindSpreadsheet)
+            error = ReadSheetFile(this, fileName, sets);
+        else
+            error = "Ungeeignetes oder unbekanntes Dateiformat!";
         break;
     }
     if (error) {
@@ -1072,14 +1120,41 @@ bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t t
         if (const int32_t index = page.IndexOf(diagram); index >= 0)
             undoList.PushSnapshot(page.EntryAt(index));
     int32_t left = target >= 0 ? 1 : -target;
-    for (auto& item : sets) {
+    // Several parts of one field for one curve: the curves after it may take the
+    // further parts, or new curves are made for them.
+    bool newAfterTarget = false;
+    if (target >= 0 && sets.size() > 1 && target + 1 < diagram->curveCount) {
+        ButtonDlgSpec spec{"2D Datenfeld splitten:",
+                           "\nSollen die Daten aus den folgenden Zeilen bzw. Spalten in die "
+                           "folgenden Kurven aufgenommen werden?",
+                           {"Kurven &überschreiben", "&Neue Kurven erzeugen", "Abbrechen"},
+                           nullptr,
+                           0,
+                           0,
+                           0};
+        ButtonDialog dialog(this, &spec);
+        dialog.RunModal();
+        if (spec.result != 1 && spec.result != 2) return false;
+        if (spec.result == 1)
+            left = int32_t(std::min<size_t>(sets.size(), size_t(diagram->curveCount - target)));
+        else
+            newAfterTarget = true;
+    }
+    int32_t next = target; // the curve the next part goes into; negative: a new one
+    for (size_t i = 0; i < sets.size(); ++i) {
+        auto& item = sets[i];
+        if (newAfterTarget && i == 1) {
+            // The first part went into the chosen curve; the others make new ones.
+            next = -1;
+            left = int32_t(sets.size()) - 1;
+        }
         if (left-- <= 0) {
             ErrorBox(this, "Die Daten konnten nicht übernommen werden!");
             break;
         }
         Curve* c = nullptr;
-        if (target >= 0) {
-            c = diagram->CurveAt(target);
+        if (next >= 0) {
+            c = diagram->CurveAt(next++);
             if (!c || !c->SetDataFromSet(item->set, false)) {
                 ErrorBox(this, "Die Daten konnten nicht übernommen werden!");
                 break;

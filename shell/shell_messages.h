@@ -84,6 +84,9 @@ inline constexpr int CM_OLDHELP = 11704;
 inline constexpr int CM_ABOUT = 11705;
 inline constexpr int CM_HELPMODE = 11707;
 inline constexpr int CM_PRINTERSETUP = 11714;
+// Ctrl+Shift+F4 of the document windows' keys: the frame takes it and does
+// nothing, so that it closes no window.
+inline constexpr int CM_FRAMEKEYNOOP = 11715;
 inline constexpr int CM_EXIT = 24310;
 // Document windows: the target of accesses by other program parts, and the recent
 // lists of the window's kind (files; a second range; directories for the client).

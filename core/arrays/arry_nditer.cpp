@@ -1,4 +1,4 @@
-// The level-by-level walk over array descriptors.
+// The walk state over array descriptors and the trailing-shape test.
 #include "core/arrays/arry_nditer.h"
 
 void ArryNdIter::Init(const Arry& array) {
@@ -14,43 +14,6 @@ void ArryNdIter::Init(const Arry& array) {
     }
     firstReal = k;
     current = k;
-}
-
-int32_t ArryNdIter::Descend(uint32_t i) {
-    const ArryDim& d = dims[current];
-    level[current + 1] = level[current] + (uint64_t(i) * d.step + d.start) * d.stride;
-    ++current;
-    while (current < numDesc && dims[current].IsFixed()) {
-        level[current + 1] = level[current] + dims[current].FixedOffset();
-        ++current;
-    }
-    ++depth;
-    return current;
-}
-
-void ArryNdIter::Ascend() {
-    if (current <= firstReal) return;
-    --current;
-    while (current > firstReal && dims[current].IsFixed())
-        --current;
-    --depth;
-}
-
-char* ArryNdIter::TrailingPtr(char* address) const {
-    for (int32_t k = current + 1; k < numDesc; ++k) {
-        if (dims[k].IsFixed()) address += dims[k].FixedOffset();
-    }
-    return address;
-}
-
-char* ArryNdIter::InnerStride(char* address, int64_t* stride) const {
-    int64_t last = current < numDesc ? dims[current].stride : 0;
-    for (int32_t k = current + 1; k < numDesc && dims[k].IsFixed(); ++k) {
-        address += dims[k].FixedOffset();
-        last = dims[k].stride;
-    }
-    if (stride) *stride = last;
-    return address;
 }
 
 int32_t ArryNdIter::TrailingMatch(const ArryNdIter& operand) const {
@@ -69,50 +32,4 @@ int32_t ArryNdIter::TrailingMatch(const ArryNdIter& operand) const {
         ++j;
     }
     return 0;
-}
-
-bool ArryNdIter::PairAdvance(ArryNdIter& operand) {
-    const int32_t inner = realLevels - 1; // real level left to the caller's loop
-    const int32_t lead = realLevels - operand.realLevels;
-    if (!started) {
-        started = true;
-        for (int32_t j = 0; j < inner; ++j) {
-            index[j] = 0;
-            Descend(0);
-            if (j >= lead) {
-                operand.index[j - lead] = 0;
-                operand.Descend(0);
-            }
-        }
-        return realLevels > 0;
-    }
-    for (int32_t j = inner - 1; j >= 0; --j) {
-        Ascend();
-        if (j >= lead) operand.Ascend();
-        if (++index[j] < int32_t(dims[current].count)) {
-            Descend(uint32_t(index[j]));
-            if (j >= lead) {
-                operand.index[j - lead] = index[j];
-                operand.Descend(uint32_t(index[j]));
-            }
-            for (int32_t deeper = j + 1; deeper < inner; ++deeper) {
-                index[deeper] = 0;
-                Descend(0);
-                if (deeper >= lead) {
-                    operand.index[deeper - lead] = 0;
-                    operand.Descend(0);
-                }
-            }
-            return true;
-        }
-        index[j] = 0;
-    }
-    return false;
-}
-
-char* ArryNdIter::RowStart(int64_t* byteStep, int32_t* count) const {
-    const ArryDim& d = dims[current];
-    if (byteStep) *byteStep = d.ByteStep();
-    if (count) *count = int32_t(d.count);
-    return TrailingPtr(level[current] + uint64_t(d.start) * d.stride);
 }

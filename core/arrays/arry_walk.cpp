@@ -1,6 +1,8 @@
 // Flattening of array views for the engine's row walk, and the trailing-shape test.
 #include "core/arrays/arry_walk.h"
 
+#include "core/arrays/arry_nditer.h"
+
 ArryStrided::ArryStrided(const Arry& array) {
     base = array.Data();
     const ArryDim* dims = array.Descriptors();
@@ -27,19 +29,11 @@ ArryStrided ArryStrided::Flat(char* base, int32_t count, int64_t byteStep) {
 }
 
 int32_t ArryTrailingMismatch(const Arry& target, const Arry& operand) {
-    const int32_t n = target.NumDims();
-    const int32_t m = operand.NumDims();
-    if (m > n) return m;
-    int32_t counts[Arry::kMaxDims];
-    operand.GetCounts(counts);
-    const ArryDim* dims = target.Descriptors();
-    int32_t real = 0;
-    for (int32_t k = 0; k < target.DescCount(); ++k) {
-        if (dims[k].IsFixed()) continue;
-        const int32_t j = real++ - (n - m);
-        if (j >= 0 && int32_t(dims[k].count) != counts[j]) return k + 1;
-    }
-    return 0;
+    ArryNdIter walk, operandWalk;
+    walk.Init(target);
+    operandWalk.Init(operand);
+    const int32_t mismatch = walk.TrailingMatch(operandWalk);
+    return mismatch < 0 ? operand.NumDims() : mismatch;
 }
 
 void ArryCheckTrailing(const Arry& target, const Arry& operand) {

@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class DataFile;
-class xdfile;
-
 class NMMgr {
 public:
     NMMgr() = default;
@@ -30,11 +27,6 @@ public:
     void Assign(const void* source, size_t n, size_t s);
     // The first of the first n elements equal to *value, -1 when none is.
     int64_t IndexOf(size_t s, const void* value, size_t n) const;
-
-    // Raw element transfer to and from a data file; the error text, null on success.
-    // Defined with the data files, which alone can be read and written.
-    const char* ReadFrom(DataFile* file, size_t n, size_t s);
-    const char* WriteTo(xdfile* file, size_t n, size_t s);
 
     void Free();
     size_t Count() const { return count; }
@@ -60,8 +52,6 @@ public:
     void FillFrom(size_t index, const T& pattern) { NMMgr::FillFrom(index, sizeof(T), &pattern); }
     void Assign(const T* source, size_t n) { NMMgr::Assign(source, n, sizeof(T)); }
     int64_t IndexOf(const T& value, size_t n) const { return NMMgr::IndexOf(sizeof(T), &value, n); }
-    const char* ReadFrom(DataFile* file, size_t n) { return NMMgr::ReadFrom(file, n, sizeof(T)); }
-    const char* WriteTo(xdfile* file, size_t n) { return NMMgr::WriteTo(file, n, sizeof(T)); }
 
     T* Data() const { return static_cast<T*>(NMMgr::Data()); }
     T& operator[](size_t i) const { return Data()[i]; }

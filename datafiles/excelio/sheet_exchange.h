@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class Arry;
 class CellQuestions;
 class SheetImport;
 struct SheetRangeOptions;
@@ -17,6 +18,14 @@ struct SheetRangeOptions;
 // the options name no sheet, the interactive import runs instead.
 int32_t ImportSpreadsheetFile(CellQuestions* questions, const char* fileName, SheetImport& record,
                               std::string* error, const SheetRangeOptions& options);
+
+// The used area of a workbook's first sheet as one field of numbers (first index
+// across the columns) into `field`, its header texts and the sheet's name into
+// `record`: what a workbook opened by its file kind gives, the office having no
+// window to mark ranges in. Returns 0; -1 with `error` set, or empty when the
+// sheet holds no field of numbers.
+int32_t ImportFirstSheetField(CellQuestions* questions, const char* fileName, SheetImport& record,
+                              Arry& field, std::string* error);
 
 // The interactive import: the user marks ranges in the spreadsheet program.
 // A headless office shows no window to mark in, so this gives -1 with a message.

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr const char* kChoiceErrorCaption = "Fehler bei der Fitmodellauswahl!";
+constexpr const char* kChooseQuestion = "Neues Fit-Modell wählen: aktuelles Modell speichern?";
 
 } // namespace
 
@@ -55,6 +56,7 @@ bool FitFrame::ChooseModel(bool editAfter) {
     if (fitting_) return false;
     try {
         int32_t selection = model ? model->Key() : 0;
+        if (!AskSaveModel(kChooseQuestion)) return false;
         {
             FitModlDialog dialog(this, &selection);
             if (dialog.RunModal() != win::IDOK) return false;

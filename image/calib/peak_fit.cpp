@@ -5,6 +5,7 @@
 #include "fit/engines/levenmarq_fit.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
+#include "image/calib/plane_cursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,46 +32,27 @@ const char* const kPeakTableHead =
     "       x0     y0       Intensität    FWHM       Io       Chi²      Clip\n - - - - - - - - "
     "- - - - - - - - - - - - - - -  - - - - - - - - - - - - - - - - - -";
 
-bool PlaneColorPeak::Load(const Arry& image, int32_t plane, const int32_t rect[4],
-                          int32_t (*colourAt)(int32_t x, int32_t y, void* data), void* data) {
-    const bool bayer = colourAt && colourAt(rect[0], rect[1], data) >= 0;
-    if (plane > (bayer ? 3 : 2) || plane < 0) return false;
-    int32_t dx = 0, dy = 0, step = 1;
-    if (bayer) {
-        // The first sample of the plane's colour; the second green (plane 3) lies
-        // in the rows of blue.
-        step = 2;
-        const int32_t want = plane == 3 ? 1 : plane;
-        bool found = false;
-        for (int32_t j = 0; j < 2 && !found; ++j)
-            for (int32_t i = 0; i < 2 && !found; ++i) {
-                if (colourAt(rect[0] + i, rect[1] + j, data) != want) continue;
-                if (want == 1) {
-                    // The row's other colour tells which green it is.
-                    const int32_t other = colourAt(rect[0] + i + 1, rect[1] + j, data);
-                    if ((plane == 1) != (other == 0)) continue;
-                }
-                dx = i;
-                dy = j;
-                found = true;
-            }
-        if (!found) return false;
-    }
-    scale = step;
-    originX = rect[0] + dx;
-    originY = rect[1] + dy;
-    const int32_t columns = (rect[2] - dx + step - 1) / step;
-    const int32_t rows = (rect[3] - dy + step - 1) / step;
-    if (columns < 1 || rows < 1) return false;
+bool PlaneColorPeak::Load(const Arry& image, int32_t plane, int32_t layout, const int32_t rect[4]) {
+    if (plane < 0 || plane > (layout == kPlaneFullPixels ? 2 : 3)) return false;
+    if (rect[0] < 0 || rect[1] < 0 || rect[2] <= 0 || rect[3] <= 0) return false;
+    const ArrRect area{uint32_t(rect[0]), uint32_t(rect[2]), 1,
+                       uint32_t(rect[1]), uint32_t(rect[3]), 1};
+    PlaneCursor samples;
+    if (!InitPlane(samples, image, plane, layout, &area)) return false;
+    scale = samples.xStep;
+    originX = samples.xOrigin;
+    originY = samples.yOrigin;
+    const int32_t columns = samples.width, rows = samples.height;
     DimSpec spec;
     spec.Set2(columns, rows);
     Z.ConstructDims(kArryDouble, spec);
     largest = 0;
     smallest = 65535;
+    const Arr2DIter& it = samples.cursor;
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c) {
-            const dRGB16& px = *PixelAt(image, originX + c * step, originY + r * step);
-            const uint16_t v = bayer ? px.Word(0) : px.Word(plane);
+            const uint16_t v =
+                PlaneSample(it.ptr + c * it.axis[0].step + int64_t{r} * it.axis[1].step);
             At(Z, c, r) = v;
             if (v > largest) {
                 largest = v;

@@ -19,12 +19,11 @@ struct PlaneColorPeak {
     int32_t maxColumn = 0, maxRow = 0;
     uint16_t largest = 0, smallest = 65535;
 
-    // rect: x, y, width, height in image pixels. colourAt(x, y) gives the Bayer
-    // colour of an image pixel (0 R, 1 G, 2 B) or -1 for a colour image. False when
-    // the plane does not exist (above 2, above 3 for a Bayer image) or the area
-    // holds none of its samples.
-    bool Load(const Arry& image, int32_t plane, const int32_t rect[4],
-              int32_t (*colourAt)(int32_t x, int32_t y, void* data), void* data);
+    // rect: x, y, width, height in image pixels; layout: the Bayer matrix
+    // (0 … 3) of a mosaic, or kPlaneFullPixels (4) for a colour image. False when
+    // the plane does not exist (above 2, above 3 for a mosaic) or the area holds
+    // too few of its samples.
+    bool Load(const Arry& image, int32_t plane, int32_t layout, const int32_t rect[4]);
     // The start values of the five Gaussian parameters; returns the scale.
     int32_t StartParams(double params[5]) const;
 };

@@ -7,6 +7,7 @@
 #include "core/arrays/arry_cursor.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class Arry;
@@ -38,6 +39,28 @@ struct PlaneCursor {
 // the plane unchanged, when no sample remains.
 bool ExtractPlane(PlaneCursor& plane, const Arry& image, uint32_t formatWord, int32_t a,
                   const ArrRect* crop);
+// Flags of InitPlane.
+enum : int32_t {
+    kPlaneMatrixMask = 3,  // the Bayer matrix of the mosaic
+    kPlaneFullPixels = 4,  // word `channel` of every pixel, no mosaic
+    kPlaneFloorCounts = 8, // a Bayer plane's counts n / 2 rounded down
+};
+// Makes the plane a view (no samples of its own) of one colour plane of a dRGB16
+// image inside the rectangle (the whole image without one): with
+// kPlaneFullPixels word `channel` (0 … 3) of every pixel, else the sites of
+// Bayer channel 0 … 3 (red, green of the red rows, blue, green of the blue rows)
+// of the mosaic with the matrix in the flags, every second column and row from
+// the first site inside the rectangle. The cursor's elements begin with the
+// sample. False when the rectangle holds no pixel, the channel does not exist
+// or a Bayer plane keeps fewer than 2 columns or rows.
+bool InitPlane(PlaneCursor& plane, const Arry& image, int32_t channel, int32_t flags,
+               const ArrRect* rect);
+// The sample at the plane cursor's element.
+inline uint16_t PlaneSample(const char* element) {
+    uint16_t v;
+    std::memcpy(&v, element, sizeof v);
+    return v;
+}
 // Copies statistics, origins, steps and the samples (the cursor rebased onto the
 // copy; a view stays a view of the same image).
 void CopyPlane(PlaneCursor& dst, const PlaneCursor& src);

@@ -73,7 +73,12 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 
 const char* WriteBmpImage(std::string_view path, const Arry& image) {
     if (image.NumDims() < 2) return kImageFileWriteError;
-    const int32_t w = image.DimSize(0), h = image.DimSize(1);
+    dRGB16ImageIter it(&image);
+    return WriteBmpFile(path, it);
+}
+
+const char* WriteBmpFile(std::string_view path, ImageIter& it) {
+    const int32_t w = it.axis[0].count, h = it.axis[1].count;
     if (!ImageSizeAllowed(w, h, 1, 3, 0, 1)) return kImageFileWriteError;
     const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
     const uint64_t bits = uint64_t(stride) * uint64_t(h);
@@ -85,7 +90,7 @@ const char* WriteBmpImage(std::string_view path, const Arry& image) {
     Put32(header, 10, 54);
     Put32(header, 14, 40);
     Put32(header, 18, uint32_t(w));
-    Put32(header, 22, uint32_t(h)); // bottom-up, as the pixel array's rows
+    Put32(header, 22, uint32_t(h)); // bottom-up, as the iterator's rows
     Put16(header, 26, 1);
     Put16(header, 28, 24);
     Put32(header, 34, uint32_t(bits));
@@ -95,14 +100,14 @@ const char* WriteBmpImage(std::string_view path, const Arry& image) {
     const int fd = win::CreateTempBeside(path, temp);
     if (fd < 0) return kImageFileWriteError;
     bool ok = WriteAll(fd, header.data(), header.size());
-    std::vector<uint8_t> row(stride, 0);
-    const PixelGrid at(image);
+    std::vector<uint8_t> rgb(size_t(w) * 3), row(stride, 0);
     for (int32_t y = 0; ok && y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const dRGB16& px = at(x, y);
-            row[size_t(x) * 3] = uint8_t(px.b >> 8);
-            row[size_t(x) * 3 + 1] = uint8_t(px.g >> 8);
-            row[size_t(x) * 3 + 2] = uint8_t(px.r >> 8);
+        it.Seek(0, y);
+        it.ReadRow8(rgb.data());
+        for (size_t x = 0; x < size_t(w); ++x) {
+            row[x * 3] = rgb[x * 3 + 2];
+            row[x * 3 + 1] = rgb[x * 3 + 1];
+            row[x * 3 + 2] = rgb[x * 3];
         }
         ok = WriteAll(fd, row.data(), row.size());
     }

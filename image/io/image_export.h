@@ -7,6 +7,7 @@
 #include <string_view>
 
 class Arry;
+class ImageIter;
 
 // Type codes: the 1-based filter index of the image save dialog.
 enum : int32_t {
@@ -48,3 +49,6 @@ const char* WriteXdfImage(std::string_view path, const Arry& image, bool weights
 // The array as a 24-bit Windows bitmap (the high bytes), through a temporary
 // file beside the target.
 const char* WriteBmpImage(std::string_view path, const Arry& image);
+// The pixels of the iterator (row 0 the bottom row) as a 24-bit Windows bitmap
+// of its 8-bit components, through a temporary file beside the target.
+const char* WriteBmpFile(std::string_view path, ImageIter& it);

@@ -25,6 +25,7 @@ class DarkFrameSet;
 class AviReader;
 class FitsReader;
 class MlvReader;
+struct MlvFramePosition;
 
 // Format codes (low five bits of the format word) and the higher bits readers set.
 enum : int32_t {
@@ -237,6 +238,9 @@ public:
     NewStr* infoText = nullptr;         // not owned
     DarkFrameSet* darkSource = nullptr; // its derived dark is computed for the frame
     const Arry* badPixelData = nullptr;
+    // An MLV file's frame positions an image list kept, by frame number; they
+    // spare the scan of the frames (not owned).
+    const std::vector<MlvFramePosition>* mlvFrames = nullptr;
     int32_t badPixelOption = 0;
     int32_t bayerPhase = -1;
     uint8_t fitsFlip = 0;

@@ -137,7 +137,7 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
             if (!mlv || !mlv->IsOpen() || mlvPath != path) {
                 if (!mlv) mlv = std::make_unique<MlvReader>();
                 mlvPath.clear();
-                if (const char* error = mlv->Open(path, frame)) {
+                if (const char* error = mlv->Open(path, frame, mlvFrames)) {
                     SetError(error);
                     return false;
                 }

@@ -3,12 +3,18 @@
 #include "image/io/mlv_file.h"
 
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/lj92_decoder.h"
 #include "image/io/raw_frame.h"
 #include "platform/files/native_path.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -80,6 +86,15 @@ void MlvReader::Close() {
     width = height = bitsPerPixel = blackLevel = whiteLevel = pattern = 0;
     compressed = false;
     largestFrame = 0;
+    fpsNumerator = fpsDenominator = 0;
+    camera.clear();
+    lens.clear();
+    focalLength = 0;
+    binning[0] = binning[1] = skipping[0] = skipping[1] = 0;
+    haveClock = false;
+    std::fill(std::begin(clock), std::end(clock), 0);
+    exposures.clear();
+    seen = 0;
 }
 
 bool MlvReader::ReadAt(int64_t offset, void* buffer, size_t size) const {
@@ -114,10 +129,11 @@ int64_t MlvReader::Resync(int64_t from, ScanWindow& window) const {
     return -1;
 }
 
-void MlvReader::Scan() {
-    bool haveRawi = false, haveMlvi = false;
+void MlvReader::Scan(bool indexFrames) {
     int64_t offset = 0;
     ScanWindow window;
+    // The header blocks the header-only scan waits for before it stops.
+    constexpr uint32_t kAllHeaders = kSeenRawi | kSeenRawc | kSeenMlvi | kSeenClock | kSeenIdnt;
     while (offset + 16 <= fileSize && FrameCount() < kMaxFrames) {
         uint8_t head[16];
         if (!ReadAt(offset, head, 16)) break;
@@ -136,47 +152,99 @@ void MlvReader::Scan() {
             if (offset < 0) break;
             continue;
         }
+        uint8_t b[100];
+        const auto first = [&](uint32_t bit, uint32_t bytes) {
+            if ((seen & bit) || size < bytes || !ReadAt(offset, b, bytes)) return false;
+            seen |= bit;
+            return true;
+        };
         if (Is(head, "VIDF")) {
-            frames.push_back({int64_t(stamp / 1000), size, offset});
-            largestFrame = std::max(largestFrame, size);
-        } else if (Is(head, "RAWI") && !haveRawi && size >= 100) {
-            uint8_t b[100];
-            if (ReadAt(offset, b, sizeof b)) {
-                haveRawi = true;
-                width = Le16(b + 16);
-                height = Le16(b + 18);
-                bitsPerPixel = int32_t(Le32(b + 44));
-                blackLevel = int32_t(Le32(b + 48));
-                whiteLevel = int32_t(Le32(b + 52));
-                pattern = int32_t(Le32(b + 96)) & 3;
+            if (!indexFrames) {
+                if (!exposures.empty() && (seen & kAllHeaders) == kAllHeaders) break;
+            } else {
+                frames.push_back({int64_t(stamp / 1000), size, offset});
+                largestFrame = std::max(largestFrame, size);
             }
-        } else if (Is(head, "MLVI") && !haveMlvi && size >= 52) {
-            uint8_t b[52];
-            if (ReadAt(offset, b, sizeof b)) {
-                haveMlvi = true;
-                compressed = (Le16(b + 32) & 0x20) != 0;
-                fpsNumerator = Le32(b + 44);
-                fpsDenominator = Le32(b + 48);
-            }
-        } else if (Is(head, "IDNT") && camera.empty() && size >= 48) {
-            char name[33] = {};
-            if (ReadAt(offset + 16, name, 32)) camera = name;
+        } else if (Is(head, "RAWI") && first(kSeenRawi, 100)) {
+            width = Le16(b + 16);
+            height = Le16(b + 18);
+            bitsPerPixel = int32_t(Le32(b + 44));
+            blackLevel = int32_t(Le32(b + 48));
+            whiteLevel = int32_t(Le32(b + 52));
+            pattern = int32_t(Le32(b + 96)) & 3;
+        } else if (Is(head, "MLVI") && first(kSeenMlvi, 52)) {
+            compressed = (Le16(b + 32) & 0x20) != 0;
+            fpsNumerator = Le32(b + 44);
+            fpsDenominator = Le32(b + 48);
+        } else if (Is(head, "IDNT") && first(kSeenIdnt, 48)) {
+            camera.assign(reinterpret_cast<const char*>(b + 16), 32);
+            camera.resize(std::strlen(camera.c_str()));
+        } else if (Is(head, "RAWC") && first(kSeenRawc, 28)) {
+            binning[0] = b[24];
+            skipping[0] = b[25];
+            binning[1] = b[26];
+            skipping[1] = b[27];
+        } else if (Is(head, "LENS") && first(kSeenLens, 64)) {
+            focalLength = Le16(b + 16);
+            lens.assign(reinterpret_cast<const char*>(b + 32), 32);
+            lens.resize(std::strlen(lens.c_str()));
+        } else if (Is(head, "RTCI") && first(kSeenClock, 28)) {
+            haveClock = true;
+            for (int i = 0; i < 6; ++i)
+                clock[i] = Le16(b + 16 + 2 * i);
+        } else if (Is(head, "EXPO") && size >= 40 && ReadAt(offset, b, 40)) {
+            exposures.push_back({int64_t(stamp / 1000), int32_t(Le32(b + 20)), Le32(b + 32)});
         }
         offset += size;
     }
     // Frames recorded out of order are taken by their time.
     std::stable_sort(frames.begin(), frames.end(),
                      [](const Frame& a, const Frame& b) { return a.timeMs < b.timeMs; });
+    std::stable_sort(exposures.begin(), exposures.end(),
+                     [](const Exposure& a, const Exposure& b) { return a.timeMs < b.timeMs; });
 }
 
-const char* MlvReader::Open(std::string_view path, int32_t n) {
-    Close();
-    camera.clear();
-    file = win::OpenFile(path, O_RDONLY);
-    if (file < 0) return kMlvOpenError;
+bool MlvReader::ScanHeadersOf(std::string_view path) {
+    const int other = win::OpenFile(path, O_RDONLY);
+    if (other < 0) return false;
+    const int kept = file;
+    const int64_t keptSize = fileSize;
+    file = other;
     fileSize = win::StatFile(path).size;
+    Scan(false);
+    ::close(other);
+    file = kept;
+    fileSize = keptSize;
+    return true;
+}
+
+const char* MlvReader::Open(std::string_view path, int32_t n, const std::vector<Frame>* known) {
+    Close();
     try {
-        Scan();
+        // An extension chunk has its header blocks in the base file.
+        const std::string name(path);
+        const size_t slash = name.find_last_of('/');
+        const size_t dot = name.find_last_of('.');
+        const bool hasExtension =
+            dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        std::string extension = hasExtension ? name.substr(dot + 1) : std::string();
+        for (char& c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        bool baseScanned = false;
+        if (extension != "mlv")
+            baseScanned = ScanHeadersOf((hasExtension ? name.substr(0, dot) : name) + ".mlv");
+        file = win::OpenFile(path, O_RDONLY);
+        if (file < 0) {
+            Close();
+            return kMlvOpenError;
+        }
+        fileSize = win::StatFile(path).size;
+        if (known && !known->empty() && n >= 0 && n < int32_t(known->size())) {
+            if (!baseScanned) Scan(false);
+            frames = *known;
+        } else {
+            Scan(true);
+        }
     } catch (const std::bad_alloc&) {
         Close();
         return kMlvOpenError;
@@ -186,6 +254,79 @@ const char* MlvReader::Open(std::string_view path, int32_t n) {
         return kMlvNoFrameError;
     }
     return nullptr;
+}
+
+MlvReader::Exposure MlvReader::ExposureOfFrame(int32_t n) const {
+    if (exposures.empty() || n < 0 || n >= FrameCount()) return {0, 0, 0};
+    const int64_t t = frames[size_t(n)].timeMs;
+    const auto after = std::upper_bound(exposures.begin(), exposures.end(), t,
+                                        [](int64_t v, const Exposure& e) { return v < e.timeMs; });
+    return after == exposures.begin() ? exposures.front() : *(after - 1);
+}
+
+std::string MlvReader::FrameTime(int32_t n) const {
+    if (!haveClock || n < 0 || n >= FrameCount()) return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "%4d:%02d:%02d %02d:%02d:%02d + %.6g", clock[5] + 1900,
+                  clock[4] + 1, clock[3], clock[2], clock[1], clock[0],
+                  double(frames[size_t(n)].timeMs) / 1000.0);
+    return text;
+}
+
+bool MlvReader::DescribeFrame(int32_t n, ImageFileIter& r) const {
+    r.SetError(nullptr);
+    if (!IsOpen() || n < 0 || n >= FrameCount()) {
+        r.SetError(kMlvReadError);
+        return false;
+    }
+    if (!r.infoText) return true;
+    NewStr& info = *r.infoText;
+    char line[256];
+    const auto add = [&](const char* format, auto... values) {
+        std::snprintf(line, sizeof line, format, values...);
+        info.Append(line);
+    };
+    static const char* const kPatterns[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
+    add("Bit depth: %i\r\n", int(bitsPerPixel));
+    const bool mono = (r.raw.rawFlags & kRawMonochrome) != 0;
+    add("Filter pattern: %s\r\n",
+        mono ? "None (mono)" : kPatterns[(height % 2 == 0 ? pattern ^ 2 : pattern) & 3]);
+    add("Frame rate: %.1f fps\r\n",
+        fpsDenominator ? double(fpsNumerator) / double(fpsDenominator) : 0.0);
+    const Exposure e = ExposureOfFrame(n);
+    add("ISO speed: %i\r\n", int(e.iso));
+    const double t = double(e.shutterUs) / 1e6;
+    if (t >= 1)
+        add("Shutter speed: %f s\r\n", t);
+    else if (t >= 0.5)
+        add("Shutter speed: %.1g s\r\n", t);
+    else if (t >= 0.1)
+        add("Shutter speed: %.2g s\r\n", t);
+    else if (t >= 0.01)
+        add("Shutter speed: 1/%.2g s\r\n", 1 / t);
+    else if (t > 0)
+        add("Shutter speed: 1/%.0f s\r\n", 1 / t);
+    else
+        info.Append("Shutter speed: 0 s\r\n");
+    add("Binning: [%dx%d]\r\n", int(binning[0]), int(binning[1]));
+    add("Skipping: [%d, %d]\r\n", int(skipping[0]), int(skipping[1]));
+    add("Date Time: %s\r\n", FrameTime(n).c_str());
+    add("Camera: %s\r\n", camera.c_str());
+    const std::string lensText = lens.empty() ? "No electronic lens" : lens;
+    add("Lens: %s\r\n", lensText.c_str());
+    if (lensText.rfind("No ", 0) != 0) add("Focal length: %i mm\r\n", int(focalLength));
+    info.Append("\r\n");
+    AppendRawLevelsInfo(r, blackLevel, whiteLevel);
+    info.Append("\r\n");
+    const int32_t offset = int32_t(std::clamp(std::trunc(r.raw.offset), -65535.0, 65535.0));
+    if (offset != 0) add("Raw Offset: %d", int(offset));
+    if (r.raw.gain != 1.0) add("%sRaw Gain: %.3g", offset != 0 ? ", " : "", r.raw.gain);
+    if (mono) info.Append("\r\nMonochromatic Decoding");
+    const Arry* bad = r.badPixelData;
+    if (bad && bad->NumDims() == 1 && bad->Count() >= 1 && bad->Value1D(0) >= 1)
+        add("\r\nBad pixels interpolated: %d", int(std::min(bad->Value1D(0), 2147483647.0)));
+    info.Append("\r\n");
+    return true;
 }
 
 bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
@@ -211,7 +352,8 @@ bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
         r.SetOutOfMemory();
         return false;
     }
-    if (f.size < 32 || !ReadAt(f.offset, block.data(), block.size())) {
+    // Positions kept by an image list may be stale: the block must be a frame.
+    if (f.size < 32 || !ReadAt(f.offset, block.data(), block.size()) || !Is(block.data(), "VIDF")) {
         r.SetError(kMlvFrameNotFound);
         return false;
     }
@@ -258,10 +400,27 @@ bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
     r.bitsPerSample = bitsPerPixel;
     r.blackOffsets[0] = r.blackOffsets[1] = r.blackOffsets[2] = r.blackOffsets[3] =
         float(blackLevel);
-    return true;
+    return DescribeFrame(n, r);
 }
 
-int32_t CountMlvFrames(std::string_view path) {
+int32_t CountMlvFrames(std::string_view path, std::vector<int32_t>* index) {
     MlvReader reader;
-    return reader.Open(path, 0) ? 0 : reader.FrameCount();
+    if (index) index->clear();
+    if (reader.Open(path, 0)) return 0;
+    const int32_t n = reader.FrameCount();
+    if (!index) return n;
+    const bool fits =
+        std::all_of(reader.Frames().begin(), reader.Frames().end(), [](const auto& f) {
+            return f.offset <= INT32_MAX && f.timeMs >= 0 && f.timeMs <= INT32_MAX &&
+                   f.size <= INT32_MAX;
+        });
+    if (!fits || int64_t{n} * 3 + 1 > INT32_MAX) return n;
+    index->reserve(size_t(n) * 3 + 1);
+    index->push_back(3 * n + 1);
+    for (const MlvReader::Frame& f : reader.Frames()) {
+        index->push_back(int32_t(f.timeMs));
+        index->push_back(int32_t(f.offset));
+        index->push_back(int32_t(f.size));
+    }
+    return n;
 }

@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/export_rows.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/raw_frame.h"
@@ -178,43 +179,30 @@ struct PngWriteState {
     }
 };
 
-[[gnu::noinline]] void EncodePng(PngWriteState& s, std::FILE* file, const Arry& image, bool sixteen,
-                                 bool alpha, bool grey, std::vector<png_byte>& row) {
-    const int32_t w = image.DimSize(0);
-    const int32_t h = image.DimSize(1);
-    const int32_t samples = (grey ? 1 : 3) + (alpha ? 1 : 0);
+[[gnu::noinline]] void EncodePng(PngWriteState& s, std::FILE* file, dRGB16ExportIter& rows) {
+    const bool grey = rows.SamplesPerPixel() <= 2;
+    const bool alpha = rows.SamplesPerPixel() % 2 == 0;
     png_init_io(s.png, file);
     const int type = grey ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
                           : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
-    png_set_IHDR(s.png, s.info, png_uint_32(w), png_uint_32(h), sixteen ? 16 : 8, type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(s.png, s.info, png_uint_32(rows.RowLength()), png_uint_32(rows.Height()),
+                 8 * rows.BytesPerSample(), type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);
+    // The rows hold the 16-bit words in the machine's (little-endian) order.
     png_set_swap(s.png);
-    const PixelGrid at(image);
-    for (int32_t y = h - 1; y >= 0; --y) {
-        png_byte* out = row.data();
-        for (int32_t x = 0; x < w; ++x) {
-            for (int32_t c = 0; c < samples; ++c) {
-                const int32_t word = alpha && c == samples - 1 ? 3 : c;
-                const uint16_t v = at(x, y).Word(word);
-                if (sixteen) {
-                    *out++ = png_byte(v & 0xFF);
-                    *out++ = png_byte(v >> 8);
-                } else {
-                    *out++ = png_byte(v >> 8);
-                }
-            }
-        }
-        png_write_row(s.png, row.data());
+    for (int32_t y = 0; y < rows.Height(); ++y) {
+        const uint8_t* row = rows.NextRow();
+        if (!row) png_error(s.png, "no row");
+        png_write_row(s.png, row);
     }
     png_write_end(s.png, s.info);
 }
 
 // False when libpng jumped back with an error.
-bool TryEncodePng(PngWriteState& s, std::FILE* file, const Arry& image, bool sixteen, bool alpha,
-                  bool grey, std::vector<png_byte>& row) {
+bool TryEncodePng(PngWriteState& s, std::FILE* file, dRGB16ExportIter& rows) {
     if (setjmp(png_jmpbuf(s.png))) return false;
-    EncodePng(s, file, image, sixteen, alpha, grey, row);
+    EncodePng(s, file, rows);
     return true;
 }
 
@@ -225,13 +213,7 @@ const char* WritePngFile(std::string_view path, const Arry& image, bool sixteen,
     if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
         image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
         return kImageFileWriteError;
-    const int32_t w = image.DimSize(0);
-    std::vector<png_byte> row;
-    try {
-        row.resize(size_t(w) * 4 * 2);
-    } catch (const std::bad_alloc&) {
-        return kImageFileWriteError;
-    }
+    dRGB16ExportIter rows({sixteen ? 2 : 1, alpha, grey, true}, image);
     std::string temp;
     std::FILE* file = OpenTempStreamBeside(path, temp);
     if (!file) return kImageFileWriteError;
@@ -242,7 +224,7 @@ const char* WritePngFile(std::string_view path, const Arry& image, bool sixteen,
         if (s.png) s.info = png_create_info_struct(s.png);
         if (!s.png || !s.info) {
             error = kPngCreateError;
-        } else if (!TryEncodePng(s, file, image, sixteen, alpha, grey, row)) {
+        } else if (!TryEncodePng(s, file, rows)) {
             error = kImageFileWriteError;
         }
     }

@@ -129,14 +129,6 @@ CameraColours SaveColours(LibRaw& raw) {
     return out;
 }
 
-// The black level the reading applied: the dark's offset when a dark was
-// subtracted, none when the settings keep the black level, else the camera's.
-int32_t AppliedBlack(const ImageFileIter& r, int32_t level) {
-    if (r.format & kImageDarkSubtracted) return r.darkSource ? r.darkSource->GetOffset() : 0;
-    if (((r.raw.rawFlags & kRawBlackLevelMask) >> kRawBlackLevelShift) == 1) return 0;
-    return level;
-}
-
 // The gains the reading applied to the colours and the number of bad pixels
 // it interpolated; the description's last line.
 void AppendGainsAndBadPixels(ImageFileIter& r) {
@@ -195,14 +187,8 @@ void AppendInfo(LibRaw& raw, ImageFileIter& r, const CameraColours& colours) {
     if (d.idata.filters)
         add("Filter pattern: %s\r\n",
             (r.raw.rawFlags & kRawMonochrome) ? "None" : FilterPattern(raw).c_str());
-    add("Raw colors: %d\r\nRaw Black level: %d", int(d.idata.colors), int(colours.black));
-    const int32_t applied = AppliedBlack(r, colours.black);
-    if (applied != 0 && applied != colours.black)
-        add(" (%d applied)", int(applied));
-    else if (applied == 0 && colours.black != 0)
-        r.infoText->Append(" (not applied)");
-    add(", Raw White level: %d%s", int(colours.white),
-        (r.raw.rawFlags & kRawAutoSaturationOff) ? " (not applied)" : "");
+    add("Raw colors: %d\r\n", int(d.idata.colors));
+    AppendRawLevelsInfo(r, int32_t(colours.black), int32_t(colours.white));
     const int32_t zero = int32_t(std::clamp(std::trunc(r.raw.offset), -65535.0, 65535.0));
     if (zero != 0) add("\r\nZero Offset: %d", int(zero));
     if (r.raw.gain != 1.0) add("%sRaw Gain: %.3g", zero != 0 ? ", " : "\r\n", r.raw.gain);

@@ -160,6 +160,29 @@ void AppendCropInfo(ImageFileIter& r) {
     r.infoText->Append(text);
 }
 
+void AppendRawLevelsInfo(ImageFileIter& r, int32_t black, int32_t white) {
+    if (!r.infoText) return;
+    // The black level the reading applied: the dark's offset when a dark was
+    // subtracted, none when the settings keep the black level, else the camera's.
+    int32_t applied = black;
+    if (r.format & kImageDarkSubtracted)
+        applied = r.darkSource ? r.darkSource->GetOffset() : 0;
+    else if (((r.raw.rawFlags & kRawBlackLevelMask) >> kRawBlackLevelShift) == 1)
+        applied = 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "Raw Black level: %d", int(black));
+    r.infoText->Append(text);
+    if (applied != 0 && applied != black) {
+        std::snprintf(text, sizeof text, " (%d applied)", int(applied));
+        r.infoText->Append(text);
+    } else if (applied == 0 && black != 0) {
+        r.infoText->Append(" (not applied)");
+    }
+    std::snprintf(text, sizeof text, ", Raw White level: %d%s", int(white),
+                  (r.raw.rawFlags & kRawAutoSaturationOff) ? " (not applied)" : "");
+    r.infoText->Append(text);
+}
+
 namespace {
 
 // The scaled value of a sample of colour c.

@@ -137,6 +137,10 @@ void InterpolateRawBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w,
 // Appends "Crop (Lft, Rgt, Top, Btm): …" with the reader's crop margins to its
 // information text when the bad-pixel data cropped the frame.
 void AppendCropInfo(ImageFileIter& r);
+// Appends "Raw Black level: %d" with the black level the reading applied, when
+// that is another, and ", Raw White level: %d" with " (not applied)" when the
+// settings leave the white level alone.
+void AppendRawLevelsInfo(ImageFileIter& r, int32_t black, int32_t white);
 
 // Turns a sensor frame of w × h samples into the reader's image: row 0 of the
 // buffer is the picture's top with `topFirst`, else its bottom; `bayerCode` is

@@ -3,6 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/export_rows.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
@@ -357,13 +358,14 @@ std::string MakeTiffDescription(const char* text) {
 
 namespace {
 
-// Writes an uncompressed TIFF of w × h pixels of `samples` unsigned samples of
-// `bytes` bytes (grey or RGB, the last sample alpha with `alpha`), the
-// description and `fill` (row counted from the top, buffer) for each row's
-// samples in the machine's byte order; through a temporary file beside `path`.
-template <class Fill>
-const char* WriteTiffRows(std::string_view path, int32_t w, int32_t h, int32_t samples,
-                          int32_t bytes, bool grey, bool alpha, const char* text, Fill fill) {
+// Writes an uncompressed TIFF of the rows of `rows` (grey or RGB, the last
+// sample alpha with `alpha`; samples in the machine's byte order) and the
+// description, through a temporary file beside `path`.
+template <class Rows>
+const char* WriteTiffRows(std::string_view path, Rows& rows, bool grey, bool alpha,
+                          const char* text) {
+    const int32_t w = rows.RowLength(), h = rows.Height();
+    const int32_t samples = rows.SamplesPerPixel(), bytes = rows.BytesPerSample();
     QuietTiff quiet;
     std::string temp;
     const int fd = win::CreateTempBeside(path, temp);
@@ -396,10 +398,10 @@ const char* WriteTiffRows(std::string_view path, int32_t w, int32_t h, int32_t s
     TIFFSetField(t, TIFFTAG_SOFTWARE, "Velquo Version 0.9.7 (64-Bit)");
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
     const char* error = nullptr;
-    std::vector<uint8_t> row(size_t(w) * size_t(samples) * size_t(bytes));
     for (int32_t y = 0; y < h && !error; ++y) {
-        fill(y, row.data());
-        if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) error = kTiffWriteError;
+        // libtiff swaps the samples to the file's order.
+        auto* row = const_cast<uint8_t*>(rows.NextRow());
+        if (!row || TIFFWriteScanline(t, row, uint32_t(y), 0) < 0) error = kTiffWriteError;
     }
     TIFFClose(t); // closes the descriptor
     if (!win::FinishTempBeside(temp, path, !error) && !error) error = kTiffWriteError;
@@ -413,38 +415,13 @@ const char* WriteTiffImage(std::string_view path, const Arry& image, bool sixtee
     if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
         image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
         return kTiffCreateError;
-    const int32_t w = image.DimSize(0);
-    const int32_t h = image.DimSize(1);
-    const int32_t samples = (grey ? 1 : 3) + (alpha ? 1 : 0);
-    const PixelGrid at(image);
-    return WriteTiffRows(
-        path, w, h, samples, sixteen ? 2 : 1, grey, alpha, text, [&](int32_t y, uint8_t* out) {
-            for (int32_t x = 0; x < w; ++x)
-                for (int32_t c = 0; c < samples; ++c) {
-                    const uint16_t v = at(x, h - 1 - y).Word(alpha && c == samples - 1 ? 3 : c);
-                    if (sixteen) {
-                        std::memcpy(out, &v, 2); // libtiff swaps to the file's order
-                        out += 2;
-                    } else {
-                        *out++ = uint8_t(v >> 8);
-                    }
-                }
-        });
+    dRGB16ExportIter rows({sixteen ? 2 : 1, alpha, grey, true}, image);
+    return WriteTiffRows(path, rows, grey, alpha, text);
 }
 
 const char* WriteTiffHiRes(std::string_view path, const HiRes* sums, int32_t w, int32_t h,
                            bool grey, bool alpha, const char* text) {
     if (!sums || w <= 0 || h <= 0) return kTiffCreateError;
-    const int32_t samples = (grey ? 1 : 3) + (alpha ? 1 : 0);
-    return WriteTiffRows(path, w, h, samples, 4, grey, alpha, text, [&](int32_t y, uint8_t* out) {
-        // The sums' row 0 is the picture's bottom.
-        const HiRes* row = sums + int64_t{h - 1 - y} * w;
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t words[4] = {row[x].r, row[x].g, row[x].b, row[x].count};
-            for (int32_t c = 0; c < samples; ++c) {
-                std::memcpy(out, &words[alpha && c == samples - 1 ? 3 : c], 4);
-                out += 4;
-            }
-        }
-    });
+    HiResExportIter rows({4, alpha, grey, true}, sums, w, h);
+    return WriteTiffRows(path, rows, grey, alpha, text);
 }

@@ -181,6 +181,10 @@ bool ImageListFrameSource::Load(int32_t frame) {
     }
     image_.Copy(*a, 0);
     rawReading_ = RawReadingOf(reader);
+    // A colour picture (no mosaic by the reader's word) in a Bayer list is not
+    // decoded again.
+    const bool colour = mosaic_ && reader.channels != 1 && reader.bayerResult < 0;
+    (colour ? sawColour_ : sawMosaic_) = true;
     if (correction_) correction_->PrepareForFrame(reader.temperature);
     // A Bayer frame is corrected only when its entry asks for it.
     if (correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry)) {
@@ -195,7 +199,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
         if (correction_->flatOn) correction_->flat.Rewind();
         correction_->CorrectImage(image_, nullptr);
     }
-    if (mosaic_) DecodeMosaic(f.entry);
+    if (mosaic_ && !colour) DecodeMosaic(f.entry);
     // Aligned once, when the frame is first read; the corrected image shows its stars.
     if (f.needsAlignment && aligner_) refused_[size_t(frame)] = !aligner_->Align(f, image_);
     loaded_ = frame;

@@ -87,6 +87,9 @@ public:
     const std::string& Error() const { return error_; }
     // How the reader read the frame read last (the band reader reads no RAW data).
     const StackRawReading& RawReading() const { return rawReading_; }
+    // A Bayer list met colour frames besides mosaics: those are taken as they
+    // are, so the frames' values are not alike enough for clipping.
+    bool MixedColourAndBayer() const { return sawColour_ && sawMosaic_; }
 
 private:
     bool Load(int32_t frame);
@@ -118,6 +121,7 @@ private:
     bool grey_ = false;
     // The frames are mosaics of the settings' Bayer pattern, decoded as read.
     bool mosaic_ = false;
+    bool sawColour_ = false, sawMosaic_ = false;
     // The grey frames' files, opened when first read and kept open.
     std::vector<std::unique_ptr<FitsBandReader>> bands_;
     std::vector<uint16_t> samples_;

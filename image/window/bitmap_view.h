@@ -27,6 +27,8 @@
 
 class Arr2DIter;
 class Dib;
+class DisplayIterHolder;
+class ImageIter;
 struct PixelCalibrationProbe;
 class QPainter;
 class QRect;
@@ -326,6 +328,10 @@ public:
     // an image-list text as the list, any other file as image, each after its
     // question.
     bool OpenAnyFile(const char* name);
+    // A container with image-processing records or an image-list text opened
+    // as OpenAnyFile does (`opened` tells whether it was); false for any other
+    // file, which is left alone.
+    bool OpenDocumentFile(const char* name, bool* opened = nullptr);
     // An image file read into the window: it joins the recent files and its
     // folder is kept as the image folder.
     void ImageFileOpened(const char* path);
@@ -420,6 +426,11 @@ public:
     // No-op for null; else replaces the view's bitmap.
     void SetDib(std::unique_ptr<Dib> dib);
     void FreeDib();
+    // The iterator through which a writer reads the picture: over the 16-bit
+    // array when one is given, else over the display bitmap rendered with the
+    // ComputeImage flags (0: the bitmap the window shows). Owned by the holder;
+    // null when there is no picture.
+    ImageIter* MakeDisplayIter(DisplayIterHolder& holder, const Arry* array, uint32_t flags);
     GradationLut& Gradation() { return gradLut_; }
     // The pending recomputation of the display without painting.
     void UpdateDisplay();

@@ -8,6 +8,7 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
+#include "datafiles/dialogs/bitmap_clipboard.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_layout.h"
 #include "image/calib/bitmap_import.h"
@@ -495,18 +496,10 @@ bool PasteImageList(BitmapView& view) {
 }
 
 bool CopyDibAsBitmap(BitmapView& view, const Dib& dib) {
-    const char* error = nullptr;
-    if (!win::Clipboard::Open(view.GetHandle())) {
-        error = kClipBlockedText;
-    } else {
-        win::Clipboard::Empty();
-        // The bitmap's rows run from the bottom, the desktop's from the top.
-        const QImage rows(reinterpret_cast<const uchar*>(dib.Bits()), dib.Width(), dib.Height(),
-                          qsizetype(dib.Stride()), QImage::Format_BGR888);
-        if (!win::SystemClipboard::SetImage(rows.mirrored(false, true)))
-            error = kClipCannotCopyText;
-        win::Clipboard::Close();
-    }
+    // The bitmap's rows run from the bottom, the desktop's from the top.
+    const QImage rows(reinterpret_cast<const uchar*>(dib.Bits()), dib.Width(), dib.Height(),
+                      qsizetype(dib.Stride()), QImage::Format_BGR888);
+    const char* error = CopyBitmapToClipboard(view.GetHandle(), rows.mirrored(false, true));
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }

@@ -10,6 +10,7 @@
 #include "image/calib/corr_iter.h"
 #include "image/calib/dib.h"
 #include "image/calib/gradation_lut.h"
+#include "image/calib/image_iter.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/calib/wavelet_filter.h"
@@ -410,4 +411,25 @@ Dib* ScopedViewImage::Compute(uint32_t flags) {
     }
     computed_ = true;
     return view_.GetDib();
+}
+
+DisplayIterHolder::DisplayIterHolder(BitmapView& view) : image_(view) {}
+
+DisplayIterHolder::~DisplayIterHolder() = default;
+
+ImageIter* BitmapView::MakeDisplayIter(DisplayIterHolder& holder, const Arry* array,
+                                       uint32_t flags) {
+    if (array) {
+        holder.iter_ = std::make_unique<dRGB16ImageIter>(array);
+        return holder.iter_.get();
+    }
+    // The window's own bitmap is brought up to date first (a change may not
+    // have been painted yet).
+    if (flags == 0) UpdateDisplay();
+    Dib* dib = holder.image_.Compute(flags);
+    if (!dib || dib->BitCount() < 24) return nullptr;
+    auto it = std::make_unique<Dib24ImageIter>();
+    it->AttachDib(dib->Bits(), dib->Width(), dib->Height(), dib->BitCount());
+    holder.iter_ = std::move(it);
+    return holder.iter_.get();
 }

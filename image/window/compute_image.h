@@ -13,6 +13,7 @@
 class Arry;
 class BitmapView;
 class Dib;
+class ImageIter;
 struct ImageRect;
 
 // Flags of ComputeImage.
@@ -69,4 +70,21 @@ private:
     BitmapView& view_;
     std::unique_ptr<Dib> previous_;
     bool computed_ = false;
+};
+
+// What the image writers read the displayed picture through
+// (BitmapView::MakeDisplayIter): owns the iterator and, when the view's bitmap
+// was rendered anew for the output, gives the view its previous bitmap back.
+class DisplayIterHolder {
+public:
+    explicit DisplayIterHolder(BitmapView& view);
+    ~DisplayIterHolder();
+    DisplayIterHolder(const DisplayIterHolder&) = delete;
+    DisplayIterHolder& operator=(const DisplayIterHolder&) = delete;
+    ImageIter* Iter() const { return iter_.get(); }
+
+private:
+    friend class BitmapView;
+    ScopedViewImage image_;
+    std::unique_ptr<ImageIter> iter_;
 };

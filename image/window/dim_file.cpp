@@ -197,8 +197,16 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
         return e;
     if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
     if (const char* e = file.WriteText(flatMaster_.path.Text(), 0)) return e;
-    if (h.list >= 0)
-        if (const char* e = list_.Write(file)) return e;
+    if (h.list >= 0) {
+        // A stored picture is what the document shows when it is read back, with
+        // the list off: the record says so, and the file written again from the
+        // reopened document is the same.
+        const bool listOn = list_.active;
+        if (image) list_.active = false;
+        const char* e = list_.Write(file);
+        list_.active = listOn;
+        if (e) return e;
+    }
     // The image read from a file is stored as 16-bit pixels, and as the mosaic
     // or grey picture its reader found: the stored settings say so, so that the
     // image read back is decoded as it was shown.

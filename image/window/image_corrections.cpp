@@ -14,6 +14,7 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/peak_fit.h"
 #include "image/calib/pixel_formats.h"
+#include "image/calib/plane_cursor.h"
 #include "image/calib/region_list.h"
 #include "image/calib/surface_fit.h"
 #include "image/calib/tile_walker.h"
@@ -858,8 +859,10 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
 // ---------------------------------------------------------------------------
 // The peak fit
 
-int32_t ViewBayerColour(int32_t x, int32_t y, void* view) {
-    return static_cast<BitmapView*>(view)->BayerColorAt(x, y, false);
+int32_t PeakLayout(const BitmapView& view) {
+    const uint16_t format = view.Settings().format;
+    if (!(format & kFormatBayer)) return kPlaneFullPixels;
+    return (format & kFormatMatrixMask) >> kFormatMatrixShift;
 }
 
 void PeakFit(BitmapView& view, const ImageRect& mark) {
@@ -893,7 +896,7 @@ void PeakFit(BitmapView& view, const ImageRect& mark) {
         for (int32_t p = 0; p < 4; ++p) {
             if (!on[p]) continue;
             PlaneColorPeak peak;
-            if (!peak.Load(image, p, area, bayer ? ViewBayerColour : nullptr, &view)) continue;
+            if (!peak.Load(image, p, PeakLayout(view), area)) continue;
             AppendPlaneLabel(text, p, bayer);
             const PeakFitResult fit = FitPeak(peak);
             if (!fit.fitted) {

@@ -68,9 +68,9 @@ bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark);
 // 1.0; redrawn.
 void AdoptDark(BitmapView& view, Arry& dark, const char* name);
 
-// The Bayer colour (0 R, 1 G, 2 B; -1 not a mosaic) of image pixel (x, y) of the
-// window `view` (a BitmapView), for PlaneColorPeak::Load.
-int32_t ViewBayerColour(int32_t x, int32_t y, void* view);
+// The layout of the window's image for the peak fits: the Bayer matrix of the
+// settings for a mosaic, else kPlaneFullPixels.
+int32_t PeakLayout(const BitmapView& view);
 
 // The commands above; false for other ids.
 bool ImageCorrectionCommand(BitmapView& view, int32_t id);

@@ -122,8 +122,11 @@ bool BitmapView::ListFromSelection() {
     // The first entry's image becomes the one on display.
     Arry kept;
     kept.Swap(localImage_);
+    const int32_t linked = linkedDataSet_;
+    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
     if (path.empty() || !OpenImageFileIntoView(*this, path.c_str())) {
         kept.Swap(localImage_);
+        linkedDataSet_ = linked;
         return false;
     }
     StoreEntrySize(*list_.Entry(0), loadedImage_);

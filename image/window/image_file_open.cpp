@@ -3,12 +3,15 @@
 
 #include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/mlv_file.h"
+#include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/raw_dark.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -32,11 +35,36 @@ bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
 
 } // namespace
 
+namespace {
+
+// The frame positions the list keeps for the entries of `path`, by frame number;
+// empty unless every frame up to `frame` has one.
+std::vector<MlvFramePosition> KeptFramePositions(const ImageList& list, const char* path,
+                                                 uint32_t frame) {
+    std::vector<MlvFramePosition> known;
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        const ImageListEntry* e = list.Entry(s);
+        if (!e || e->frameCache <= 0 || std::strcmp(list.Name(s), path) != 0) continue;
+        if (e->frame >= 1000000) return {}; // beyond what a recording holds
+        if (known.size() <= e->frame) known.resize(size_t(e->frame) + 1, {0, 0, 0});
+        known[e->frame] = {e->frameTime, uint32_t(e->frameCache), e->frameFilePos};
+    }
+    if (known.size() <= frame) return {};
+    for (const MlvFramePosition& k : known)
+        if (k.size == 0) return {};
+    return known;
+}
+
+} // namespace
+
 bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image) {
     const ImageListEntry* entry = view.List().Entry(slot);
     if (!entry) return false;
     const ImageListOptions options = WindowReadOptions(view);
     ImageFileIter reader(&view.Settings(), &options);
+    const std::vector<MlvFramePosition> known =
+        KeptFramePositions(view.List(), view.List().Name(slot), entry->frame);
+    if (!known.empty()) reader.mlvFrames = &known;
     if (!ReadWithView(view, reader, view.List().Name(slot), int32_t(entry->frame), image))
         return false;
     StoreEntrySize(*view.List().Entry(slot), image);

@@ -27,11 +27,9 @@ std::string DirectoryOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& start) {
-    return text.size() >= start.size() &&
-           QString::fromUtf8(text.data(), qsizetype(start.size()))
-                   .compare(QString::fromUtf8(start.data(), qsizetype(start.size())),
-                            Qt::CaseInsensitive) == 0;
+// Folder names differing only in case are two folders on this system.
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
 }
 
 // What the rename command remembers until the program ends.
@@ -82,7 +80,7 @@ int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath,
     int32_t changed = 0;
     for (uint32_t slot = 0; slot < list.Count(); ++slot) {
         const std::string name = list.Name(slot);
-        const bool inOld = StartsWithNoCase(name, oldDir);
+        const bool inOld = StartsWith(name, oldDir);
         if (!inOld) {
             if (others == 0)
                 others =
@@ -262,7 +260,7 @@ void MoveImageFiles(BitmapView& view, int32_t mode) {
             }
         }
         const std::string dir = DirectoryOf(name);
-        if (dir.size() == target.size() && StartsWithNoCase(dir, target)) {
+        if (dir == target) {
             ++sameDirectory;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "datafiles/unknown_file.h"
 #include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/mlv_file.h"
 #include "image/io/xdf_image_file.h"
 #include "image/stack/image_list.h"
 
@@ -20,6 +21,8 @@ int32_t CountListFrames(const char* path, std::vector<int32_t>& list) {
     const int32_t type = IdentifyImageFile(path);
     if (type == 0) return 0;
     if (type == kKindXdf) return CountXdfImageArrays(path, list);
+    // An MLV file's frame positions are kept in the list's entries.
+    if (type == kKindMlv) return -CountMlvFrames(path, &list);
     if (type != kKindAvi) return CountImageFileFrames(path, type);
     std::vector<int32_t> keys;
     const int32_t n = CountAviFrames(path, &keys);

@@ -4,6 +4,7 @@
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/path_names.h"
+#include "image/calib/dib.h"
 #include "image/calib/image_iter.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
@@ -14,6 +15,7 @@
 #include "image/stack/stack_combine.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
 #include "image/window/master_exchange.h"
 #include "image/window/window_settings.h"
 #include "shell/client/dset_commands.h"
@@ -196,13 +198,15 @@ int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportReq
             return Export(view, data, image, true, 2, [&](const std::string& path, const Arry& a) {
                 return WriteXdfImage(path, a, alpha, view.Description().Text(), true);
             });
-        default: // JPEG and Windows bitmap: the image as the window shows it
-            return Export(view, data, image, false, 1,
-                          [&](const std::string& path, const Arry& a) -> const char* {
-                              if (type != kExportJpeg) return WriteBmpImage(path, a);
-                              dRGB16ImageIter it(&a);
-                              return WriteJpegFile(path, it, view.JpegQuality());
-                          });
+        default: // JPEG and Windows bitmap: the picture as the window shows it
+            return WriteNumbered(data, false, 1, [&](const std::string& path) -> const char* {
+                DisplayIterHolder holder(view);
+                ImageIter* it =
+                    view.MakeDisplayIter(holder, image, raw ? uint32_t{kCiUndecoded} : 0u);
+                if (!it) return kComputeFailed;
+                return type == kExportJpeg ? WriteJpegFile(path, *it, view.JpegQuality())
+                                           : WriteBmpFile(path, *it);
+            });
         }
     } catch (const std::bad_alloc&) {
         view.ShowImageError(nullptr);

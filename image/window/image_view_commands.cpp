@@ -141,15 +141,17 @@ void BitmapView::CmOpenImageFile() {
     const bool chosen = imageFiles_.RunOpenDialog("Bilder auswählen") != 0;
     imageFiles_.SetDialogFlags(flags);
     if (!chosen) return;
-    if (!imageFiles_.FurtherNames().empty()) {
-        // Several files replace the list; the first is shown as its master.
-        std::vector<std::string> files{imageFiles_.NameBuffer()};
-        for (const std::string& f : imageFiles_.FurtherNames())
-            files.push_back(f);
-        ReplaceListWith(files, false);
-        return;
-    }
-    OpenImage(std::string(imageFiles_.GetName()).c_str());
+    std::vector<std::string> files{imageFiles_.FurtherNames().empty()
+                                       ? std::string(imageFiles_.GetName())
+                                       : std::string(imageFiles_.NameBuffer())};
+    if (files.size() == 1 && files[0].empty()) return;
+    for (const std::string& f : imageFiles_.FurtherNames())
+        files.push_back(f);
+    // A saved image processing or an image-list file is a document, not a frame.
+    if (files.size() == 1 && OpenDocumentFile(files[0].c_str())) return;
+    // The chosen files replace the list, one file too; the first is shown as its
+    // master.
+    ReplaceListWith(files, false);
 }
 
 bool BitmapView::OpenImage(const char* path, int32_t frame) {

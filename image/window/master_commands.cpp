@@ -340,8 +340,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 slotDark.weight = int32_t(sums.frames);
             }
             slotDark.flags &= ~uint32_t(3 | kMasterRaw);
-            SetRawMasterFlags(*this, slotDark, options);
-            EnableMaster(kMasterDark, true);
+            EnableMaster(kMasterDark, SetRawMasterFlags(*this, slotDark, options));
             RefreshForMaster(*this, kMasterDark);
             MarkModified();
             return true;
@@ -398,10 +397,10 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         slot.name.Assign(name.c_str());
         slot.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
         slot.flags &= ~uint32_t(3 | kMasterRaw);
-        if ((kind & 7) == kMasterDark) SetRawMasterFlags(*this, slot, options);
+        const bool use = (kind & 7) != kMasterDark || SetRawMasterFlags(*this, slot, options);
         // The bad-pixel data filled into the new master at once.
         if (options.badPixels) NewCorrectionData(*this, kind & 7, true);
-        EnableMaster(kind & 7, true);
+        EnableMaster(kind & 7, use);
         RefreshForMaster(*this, kind & 7);
         MarkModified();
         return true;

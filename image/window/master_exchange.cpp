@@ -6,6 +6,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "datafiles/dialogs/bitmap_clipboard.h"
 #include "datafiles/xdf_clipboard.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/bitmap_import.h"
@@ -470,17 +471,10 @@ bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
         if (mode & kCopyMasterBitmap) {
             std::unique_ptr<Dib> dib;
             if (!DibFromRgb16(dib, pixels)) return false;
-            if (!win::Clipboard::Open(view.GetHandle())) {
-                error = kClipBlockedText;
-            } else {
-                win::Clipboard::Empty();
-                // The bitmap's rows run from the bottom, the desktop's from the top.
-                const QImage rows(reinterpret_cast<const uchar*>(dib->Bits()), dib->Width(),
-                                  dib->Height(), qsizetype(dib->Stride()), QImage::Format_BGR888);
-                if (!win::SystemClipboard::SetImage(rows.mirrored(false, true)))
-                    error = kClipCannotCopyText;
-                win::Clipboard::Close();
-            }
+            // The bitmap's rows run from the bottom, the desktop's from the top.
+            const QImage rows(reinterpret_cast<const uchar*>(dib->Bits()), dib->Width(),
+                              dib->Height(), qsizetype(dib->Stride()), QImage::Format_BGR888);
+            error = CopyBitmapToClipboard(view.GetHandle(), rows.mirrored(false, true));
         } else {
             std::string title = master.name.Text();
             if (master.KeptByPath() && !master.path.IsEmpty()) {

@@ -3,8 +3,11 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_decode.h"
+#include "image/window/master_files.h"
 #include "image/window/master_options.h"
 #include "image/window/raw_dark.h"
+#include "platform/qt/message_box.h"
 
 #include <cstdio>
 
@@ -170,15 +173,36 @@ void AppendRawDescription(const MasterRunOptions& options, std::string& suffix) 
     if (s[0] != ' ') suffix += ")";
 }
 
-void SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptions& options) {
+bool SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptions& options) {
     ImageSettings& s = view.Settings();
     if (options.rawMaster) {
         slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
         if (view.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
-        return;
+        return true;
     }
     slot.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
-    if (options.capabilities & kCapRawOptions) s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+    if (!(options.capabilities & kCapRawOptions)) return true;
+    s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+    // A dark still of the sensor's size while the window reduces its frames
+    // (superpixel or binning) is reduced the same way, after the offer to keep
+    // the undecoded dark in a file.
+    const int32_t q = DecodingToRawQuality(s.decoding);
+    const int32_t b = q <= -2 ? -q : 1;
+    if (b < 2 || !HasRawImageSize(view, slot.image)) return true;
+    char caption[96];
+    std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
+    const int answer = win::ShowMessageBox(
+        &view, "Soll das Master-Dark vor der Dekodierung noch gesichert werden?", caption,
+        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) {
+        view.EnableMaster(kMasterDark, false);
+        RefreshForMaster(view, kMasterDark);
+        s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+        return false;
+    }
+    if (answer == win::IDYES) SaveMaster(view, kMasterDark);
+    DecodeBayerMaster(view, b == 2 ? 1 : 1000 + b);
+    return true;
 }
 
 void RefreshForMaster(BitmapView& view, int32_t kind) {

@@ -50,8 +50,10 @@ void TakeRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t f
 void ApplyRawOptionsToReader(const MasterRunOptions& options, ImageFileIter& reader);
 // " RAW (auto-black&saturation, white, gain=…, offset=…)" for a master computed as RAW.
 void AppendRawDescription(const MasterRunOptions& options, std::string& suffix);
-// The flags of a new dark-slot master and the settings' "Dark ist RAW".
-void SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptions& options);
+// The flags of a new dark-slot master and the settings' "Dark ist RAW"; a dark
+// of the sensor's size under a reducing decoding is decoded after a question.
+// False when that question was cancelled: the dark is then not used.
+bool SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptions& options);
 // After a change of a master: the image is read again when a RAW dark is in use
 // or the image was read with one (the reader subtracts it), else redrawn.
 void RefreshForMaster(BitmapView& view, int32_t kind);

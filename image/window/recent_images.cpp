@@ -76,9 +76,21 @@ bool BitmapView::QuerySaveBeforeListChange() {
                      "gespeichert werden?");
 }
 
+bool BitmapView::OpenDocumentFile(const char* name, bool* opened) {
+    bool done = false;
+    if (HoldsImageProcessing(name))
+        done = QuerySaveBeforeOpen(name) && OpenDimFile(name);
+    else if (UnknownFile().DetectFile(name).kind == kKindImageList)
+        done = ImportImageList(name) > 0;
+    else
+        return false;
+    if (opened) *opened = done;
+    return true;
+}
+
 bool BitmapView::OpenAnyFile(const char* name) {
-    if (HoldsImageProcessing(name)) return QuerySaveBeforeOpen(name) && OpenDimFile(name);
-    if (UnknownFile().DetectFile(name).kind == kKindImageList) return ImportImageList(name) > 0;
+    bool opened = false;
+    if (OpenDocumentFile(name, &opened)) return opened;
     return QuerySaveBeforeListChange() && OpenImage(name);
 }
 

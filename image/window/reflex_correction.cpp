@@ -305,7 +305,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         for (int32_t plane = 0; plane < 4; ++plane) {
             if (!on[plane]) continue;
             PlaneColorPeak peak;
-            if (!peak.Load(image, plane, area, bayer ? ViewBayerColour : nullptr, &view)) continue;
+            if (!peak.Load(image, plane, PeakLayout(view), area)) continue;
             AppendPlaneLabel(text, plane, bayer);
             PeakFitOptions options;
             options.runs1 = 1;

@@ -289,10 +289,16 @@ void BitmapView::CmStack() {
         if (combine.mode == StackCombineMode::SigmaClip ||
             combine.mode == StackCombineMode::MeanDeviation) {
             combine.keepFirstMean = false;
-            combine.betweenPasses = [&asked, &in, &source](StackPassState& state) {
+            combine.betweenPasses = [this, &asked, &in, &source](StackPassState& state) {
                 // Every frame has been read by now: the description names how.
                 in.raw = source.RawReading();
                 asked.description = StackDescription(in);
+                if (source.MixedColourAndBayer()) {
+                    ErrorBox(asked.owner ? asked.owner : static_cast<win::Window*>(this),
+                             "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein "
+                             "Sigma-Clipping durchgeführt werden!");
+                    return StackPassAnswer::Finish;
+                }
                 return AskBetweenPasses(asked, state);
             };
         }

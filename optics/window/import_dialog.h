@@ -1,8 +1,10 @@
-// ImportDialog "Messung im Textformat laden": the layout of a measurement text
-// file (comment lines, rows or columns, decimal character, columns, factors,
-// abscissa from a column or computed) and what its series are, prefilled from
-// the probe of the file. OK stores the settings; a wrong number keeps the
-// dialog open.
+// ImportDialog "Messung im Textformat laden" and "Referenzdaten im Textformat
+// laden": the layout of a measurement or reference text file (comment lines,
+// rows or columns, decimal character, columns, factors, abscissa from a column
+// or computed) and what its series are, prefilled from the probe of the file;
+// PdsImportDialog "PDS-Messung laden": the header lines, decimal character,
+// factor and what a PDS file's columns are taken as. OK stores the settings; a
+// wrong number keeps the dialog open.
 #pragma once
 
 #include "uikit/dialogs/hdialog.h"
@@ -14,9 +16,12 @@ class BitCheck;
 class DblEdit;
 class RadioGroup;
 class S32Edit;
+struct PdsImportSettings;
 struct SpectrumImportSettings;
 
 inline constexpr int kTextImportTemplate = 7840;
+inline constexpr int kReferenceImportTemplate = 7841;
+inline constexpr int kPdsImportTemplate = 7842;
 enum : int {
     IDC_IMP_COMMENTS = 7843,
     IDC_IMP_SCALE1 = 7844,
@@ -40,7 +45,10 @@ enum : int {
 
 class ImportDialog : public HDialog {
 public:
-    ImportDialog(win::Window* parent, SpectrumImportSettings& settings, const char* fileName);
+    // templateId: kTextImportTemplate for measurements, kReferenceImportTemplate
+    // for reference data (one data-type radio, no photon energy).
+    ImportDialog(win::Window* parent, SpectrumImportSettings& settings, const char* fileName,
+                 int templateId = kTextImportTemplate);
     VQ_DECLARE_RESPONSE_TABLE(ImportDialog);
 
 protected:
@@ -55,6 +63,7 @@ private:
 
     SpectrumImportSettings& settings_;
     std::string fileName_;
+    bool reference_;
     int32_t comments_;
     int32_t columns_[3];
     double scale_[2], start_, increment_, energy_, angle_;
@@ -72,6 +81,31 @@ private:
     RadioGroup* units_;
     RadioGroup* types_[2];
 };
+
+class PdsImportDialog : public HDialog {
+public:
+    PdsImportDialog(win::Window* parent, PdsImportSettings& settings, const char* fileName);
+    VQ_DECLARE_RESPONSE_TABLE(PdsImportDialog);
+
+protected:
+    bool CanClose() override;
+    void CmFileInfo();
+
+private:
+    PdsImportSettings& settings_;
+    std::string fileName_;
+    int32_t comments_;
+    double factor_;
+    int16_t decimal_, type_;
+    S32Edit* commentEdit_;
+    DblEdit* factorEdit_;
+    RadioGroup* decimals_;
+    RadioGroup* types_;
+};
+
+// "&Datei-Info anzeigen" of the import dialogs: the file information of the
+// file being imported.
+void ShowImportFileInfo(win::Window* owner, const std::string& fileName);
 
 class DatLdr;
 

@@ -338,7 +338,9 @@ void MLSimDialog::FollowGrid() {
         if (Page() == g.page) continue;
         if (g.grid->Frame()) g.grid->Frame()->ShowWindow(win::SW_HIDE);
         for (win::Window* bar : {static_cast<win::Window*>(g.grid->VerticalBar()),
-                                 static_cast<win::Window*>(g.grid->HorizontalBar())})
+                                 static_cast<win::Window*>(g.grid->HorizontalBar()),
+                                 static_cast<win::Window*>(g.grid->RowBar()),
+                                 static_cast<win::Window*>(g.grid->TitleBar())})
             if (bar) bar->ShowWindow(win::SW_HIDE);
         if (win::Window* editor = GetDlgItem(g.grid->GetId() + 1)) editor->ShowWindow(win::SW_HIDE);
     }

@@ -1,5 +1,7 @@
 // The layer reference dialog of the optics window.
 #include "optics/window/ref_file_dialog.h"
+
+#include "optics/window/import_dialog.h"
 #include "optics/window/reference_host.h"
 
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -30,6 +32,11 @@ constexpr size_t kMaxFileText = 260;
 constexpr int16_t kPresetFromIndex = 6;
 
 } // namespace
+
+bool DialogReferenceHost::RunReferenceImport(SpectrumImportSettings& settings, const char* name) {
+    ImportDialog dialog(&owner_, settings, name, kReferenceImportTemplate);
+    return dialog.Execute() == win::IDOK;
+}
 
 bool DialogReferenceHost::AskRecord(const char* title, const char* text, int32_t count,
                                     int32_t& number) {

@@ -16,6 +16,8 @@ class ComboBox;
 class DialogReferenceHost : public ReferenceLoadHost {
 public:
     explicit DialogReferenceHost(win::Window& owner) : owner_(owner) {}
+    // "Referenzdaten im Textformat laden" for a reference text file.
+    bool RunReferenceImport(SpectrumImportSettings& settings, const char* name) override;
     bool AskRecord(const char* title, const char* text, int32_t count, int32_t& number) override;
     bool AskAngle(const char* title, const char* text, double& angle) override;
     void Message(const char* title, const char* text) override;

@@ -3,6 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/xdf_layout.h"
 #include "optics/dat_ldr.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_types.h"
@@ -22,7 +23,16 @@
 void TrnFrame::CmFileInfo() {
     ProfileKey key(SettingsRoot(), kTrnSection, true);
     key.SetNameFormat("InfoFName%d");
-    ShowFileInfoDialog(this, &key, 0, nullptr);
+    // The objects the window takes: data sets, peaks and peak sets,
+    // evaluations, references and data-set objects.
+    static const int32_t kLoadable[] = {kXdfDataSet,
+                                        kXdfGaussPeak,
+                                        kXdfGaussSet,
+                                        kXdfOptics,
+                                        kXdfOpticsReference,
+                                        kXdfDataSetObject,
+                                        0};
+    ShowFileInfoDialog(this, &key, 0, kLoadable);
 }
 
 namespace {

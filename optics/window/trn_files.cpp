@@ -15,6 +15,15 @@
 #include "optics/measurement_loader.h"
 #include "optics/window/import_dialog.h"
 #include "optics/window/trn_window.h"
+#include "optics/window/reference_host.h"
+#include "optics/gauss_set.h"
+#include "optics/optic_layer.h"
+#include "optics/optics_model.h"
+#include "optics/optics_records.h"
+#include "optics/reference_loading.h"
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -45,6 +54,10 @@ public:
         ImportDialog dialog(&frame_, settings, name);
         return dialog.Execute() == win::IDOK;
     }
+    bool RunPdsImport(PdsImportSettings& settings, const char* name) override {
+        PdsImportDialog dialog(&frame_, settings, name);
+        return dialog.Execute() == win::IDOK;
+    }
     void Message(const char* title, const char* text) override {
         frame_.Note(title ? title : "", text ? text : "");
     }
@@ -61,13 +74,8 @@ public:
             kept_.clear();
             return kept_.c_str();
         }
-        if (!LoadDataSetFile(loader.fileName, loader, index)) return Keep(loader.message.Text());
-        const std::string caption = loader.caption[0].IsEmpty()
-                                        ? FileNameWithoutPath(loader.fileName)
-                                        : std::string(loader.caption[0].Text());
         const std::string error =
-            frame_.TakeDataSet(loader.X, loader.Y, loader.Z.NumDims() == 1 ? &loader.Z : nullptr,
-                               caption.c_str(), loader.loadMode == 2);
+            frame_.LoadDataSetRecord(loader.fileName, index, loader.loadMode == 2);
         return error.empty() ? nullptr : Keep(error.c_str());
     }
 
@@ -90,8 +98,9 @@ bool HasExtension(const std::string& path) {
 
 } // namespace
 
-bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
+bool TrnFrame::LoadFile(const char* fileName, int32_t mode, bool asked) {
     if (!fileName || !*fileName) return false;
+    if (!asked && !AskSaveBeforeLoad(mode)) return false;
     if (MeasurementFileLoader loader = InstalledMeasurementFileLoader()) {
         DatLdr record(fileName);
         record.loadMode = mode == 1 ? 2 : -1;
@@ -122,12 +131,16 @@ bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
 }
 
 const char* TrnFrame::LoadEvaluationContainer(DatLdr& loader) {
+    return LoadEvaluationRecord(loader, -1);
+}
+
+const char* TrnFrame::LoadEvaluationRecord(DatLdr& loader, int32_t index) {
     EvaluationParts parts;
     for (int i = 0; i < 2; ++i)
         parts.styles[i] = seriesCurves[i].get();
-    int32_t index = 0;
     const char* countError = nullptr;
-    const int32_t count = CountEvaluationRecords(loader.fileName, &countError);
+    const int32_t count = index < 0 ? CountEvaluationRecords(loader.fileName, &countError) : 0;
+    if (index < 0) index = 0;
     if (count > 1 &&
         (index = AskRecord(this, "Optikauswertung laden",
                            "Welche Optikauswertung soll geladen werden?", count)) < 0) {
@@ -139,6 +152,114 @@ const char* TrnFrame::LoadEvaluationContainer(DatLdr& loader) {
     const char* error = TakeEvaluation(loader, parts, bits);
     if (!error) evaluationPath = loader.fileName;
     return error;
+}
+
+std::string TrnFrame::LoadDataSetRecord(const char* fileName, int32_t index, bool second) {
+    DatLdr loader(fileName);
+    if (!LoadDataSetFile(fileName, loader, index))
+        return loader.message.IsEmpty() ? kReadErrorText : loader.message.Text();
+    const std::string caption = loader.caption[0].IsEmpty() ? FileNameWithoutPath(fileName)
+                                                            : std::string(loader.caption[0].Text());
+    return TakeDataSet(loader.X, loader.Y, loader.Z.NumDims() == 1 ? &loader.Z : nullptr,
+                       caption.c_str(), second);
+}
+
+win::LRESULT TrnFrame::EvFileInfoRequest(win::WPARAM code, win::LPARAM lp) {
+    const auto* request = reinterpret_cast<const FileInfoRequest*>(lp);
+    // Objects are not copied from here: the dialog says so.
+    if (!request || (code & kFileInfoCopy)) return 0;
+    const char* name = request->fileName.c_str();
+    if (code != kFileInfoObject || request->what != 2) {
+        // The whole file: as a dropped file, the measurement.
+        return LoadFile(name, 0) ? 1 : 0;
+    }
+    uint16_t type = 0;
+    int32_t ordinal = -1;
+    std::string error;
+    if (const char* e = IdentifyDroppedObject(name, request->objectIndex, &type, &ordinal)) {
+        error = e;
+    } else {
+        plotWindow->SetDrawingStopped(true);
+        error = LoadObject(name, type, ordinal);
+        plotWindow->SetDrawingStopped(false);
+        plotWindow->Redraw(true);
+    }
+    if (error.empty()) return 1;
+    ErrorBoxTitled(this, error.c_str(), FileNameWithoutPath(name).c_str());
+    return 0;
+}
+
+std::string TrnFrame::LoadObject(const char* name, uint16_t type, int32_t ordinal) {
+    switch (type) {
+    case kXdfDataSet:
+    case kXdfDataSetObject: {
+        if (!AskSaveBeforeLoad(0)) return {};
+        CloseModelDialog();
+        const int32_t index = type == kXdfDataSet ? ordinal : ordinal | kDataSetObjectIndex;
+        std::string error = LoadDataSetRecord(name, index, false);
+        if (error.empty()) evaluationPath.clear();
+        return error;
+    }
+    case kXdfOptics: {
+        if (!AskSaveBeforeLoad(2)) return {};
+        CloseModelDialog();
+        DatLdr loader(name);
+        const char* error = LoadEvaluationRecord(loader, ordinal);
+        return error ? std::string(error) : std::string();
+    }
+    case kXdfGaussPeak:
+    case kXdfGaussSet: {
+        xdfile file;
+        if (const char* error = file.OpenFile(name, false)) return error;
+        OpticLayer& layer = *eval.layers.At(ModelLayerIndex(eval));
+        const char* error = nullptr;
+        if (type == kXdfGaussPeak) {
+            GaussPeak peak{};
+            error = ReadGaussPeak(file, ordinal, peak);
+            if (!error) layer.peaks.Insert(1, &peak);
+        } else {
+            GaussSet set;
+            error = ReadGaussSet(file, ordinal, set, nullptr);
+            if (!error) layer.peaks = std::move(set);
+        }
+        file.Close(false);
+        if (error) return error;
+        ModifiedState(1);
+        ModelChanged();
+        return {};
+    }
+    case kXdfOpticsReference:
+        return LoadSubstrateReferenceRecord(name, ordinal);
+    default:
+        return kObjectTypeNotUsableText;
+    }
+}
+
+std::string TrnFrame::LoadSubstrateReferenceRecord(const char* name, int32_t ordinal) {
+    // The corrections were computed with the old reference: they are taken
+    // back, and made again with the new one.
+    bool reflection[2] = {}, absorption[2] = {};
+    for (int32_t s = 0; s < eval.SeriesCount() && s < 2; ++s) {
+        reflection[s] = (eval.referenceState[s] & kReflectionCorrectionApplied) != 0;
+        if (reflection[s]) CorrectSubstrateReflection(eval, *this, s, false);
+        absorption[s] = (eval.referenceState[s] & kAbsorptionRemovalApplied) != 0;
+        if (absorption[s]) RemoveSubstrateAbsorption(eval, *this, s, false);
+    }
+    DialogReferenceHost host(*this);
+    SpectrumImportSettings settings = SpectrumImportSettings::Reference();
+    const char* error = LoadReference(eval, nullptr, name, ordinal, settings, host);
+    if (!error) {
+        SetSubstrateSource(eval, 1);
+        eval.substrateFromData = 1;
+        UpdateSubstrateData(eval);
+    }
+    for (int32_t s = 0; s < 2; ++s) {
+        if (reflection[s]) CorrectSubstrateReflection(eval, *this, s, true);
+        if (absorption[s]) RemoveSubstrateAbsorption(eval, *this, s, true);
+    }
+    if (error) return error;
+    SubstrateChanged(false);
+    return {};
 }
 
 const char* TrnFrame::TakeEvaluation(DatLdr& loader, EvaluationParts& parts, int32_t bits) {
@@ -239,30 +360,33 @@ bool TrnFrame::SaveEvaluationQuery(bool askName) {
 }
 
 void TrnFrame::CmLoadMeasurement() {
+    if (!AskSaveBeforeLoad(0)) return;
     measurementFiles.SetParent(this);
     measurementFiles.SetFilter(kMeasurementFilter);
     measurementFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
     if (!measurementFiles.RunOpenDialog(kTrnLoadMeasurementTitle)) return;
     const std::string name = measurementFiles.GetName();
-    LoadFile(name.c_str(), 0);
+    LoadFile(name.c_str(), 0, true);
 }
 
 void TrnFrame::CmLoadSecond() {
+    if (!AskSaveBeforeLoad(1)) return;
     measurementFiles.SetParent(this);
     measurementFiles.SetFilter(kMeasurementFilter);
     measurementFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
     if (!measurementFiles.RunOpenDialog(kTrnLoadSecondTitle)) return;
     const std::string name = measurementFiles.GetName();
-    LoadFile(name.c_str(), 1);
+    LoadFile(name.c_str(), 1, true);
 }
 
 void TrnFrame::CmLoadEvaluation() {
+    if (!AskSaveBeforeLoad(2)) return;
     evaluationFiles.SetParent(this);
     evaluationFiles.SetFilter(kEvaluationFilter);
     evaluationFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
     if (!evaluationFiles.RunOpenDialog(kTrnLoadEvaluationTitle)) return;
     const std::string name = evaluationFiles.GetName();
-    LoadFile(name.c_str(), 2);
+    LoadFile(name.c_str(), 2, true);
 }
 
 bool TrnFrame::CopyAll() {

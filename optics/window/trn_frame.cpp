@@ -3,6 +3,8 @@
 // query and the messages of the client.
 #include "optics/window/trn_frame.h"
 
+#include "datafiles/dialogs/file_info_dialog.h"
+
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "datafiles/dialogs/recent_files.h"
@@ -48,6 +50,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&TrnFrame::EvDropDataSets>(shell::WM_DROPDATASETS),
     win::OnMessage<&TrnFrame::EvNotification>(shell::WM_CLIENTREQUEST),
     win::OnMessage<&TrnFrame::EvDropFiles>(win::WM_DROPFILES),
+    win::OnMessage<&TrnFrame::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
     win::OnCommand<&TrnFrame::CmRecompute>(CM_TRN_RECOMPUTE),
     win::OnCommand<&TrnFrame::CmLoadMeasurement>(CM_TRN_LOADMEASUREMENT),
     win::OnCommand<&TrnFrame::CmLoadSecond>(CM_TRN_LOADSECOND),
@@ -261,14 +264,22 @@ win::LRESULT TrnFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
     return SaveSettings() ? 1 : 0;
 }
 
+bool TrnFrame::QuerySave(const char* question) {
+    if (!(State() & kWinModified)) return true;
+    const int answer = TitledMessageBox(this, question, GetWindowText().c_str(),
+                                        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) return false;
+    // A save that fails or is cancelled stops what was to follow.
+    return answer != win::IDYES || SaveEvaluationQuery(false);
+}
+
+bool TrnFrame::AskSaveBeforeLoad(int32_t mode) {
+    if (mode == 1 && eval.SeriesCount() < 2) return true;
+    return QuerySave(kTrnLoadQuestion);
+}
+
 bool TrnFrame::CanClose() {
-    if (!(State() & kWinRecorded) && (State() & kWinModified)) {
-        const int answer = TitledMessageBox(this, kTrnCloseQuestion, GetWindowText().c_str(),
-                                            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDCANCEL) return false;
-        // A save that fails or is cancelled keeps the window open.
-        if (answer == win::IDYES && !SaveEvaluationQuery(false)) return false;
-    }
+    if (!(State() & kWinRecorded) && !QuerySave(kTrnCloseQuestion)) return false;
     SaveSettings();
     BindCommandLine(false);
     closing = true;

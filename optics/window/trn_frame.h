@@ -126,6 +126,7 @@ inline constexpr int32_t kTrnProjectKind = 4;
 inline constexpr const char* kTrnSection = "Trn";
 inline constexpr const char* kTrnCloseQuestion =
     "Optik-Auswertung beenden: sollen die Daten gesichert werden?";
+inline constexpr const char* kTrnLoadQuestion = "Optik-Auswertung: Aktuelle Daten sichern?";
 inline constexpr const char* kTrnTooManyFiles =
     "In einer Optik-Auswertung können nur eine oder zwei Messreihen geöffnet werden!\nSollen die "
     "Dateien stattdessen in neue Fenster oder Datensätze geladen werden?";
@@ -190,11 +191,33 @@ public:
     // Loads a file as measurement (mode 0), second series (1) or evaluation
     // (2): identified by extension and content and read by the loader of its
     // kind (an installed test loader takes precedence); false with an error
-    // shown when it could not.
-    bool LoadFile(const char* fileName, int32_t mode);
-    // Reads evaluation record 0 of an XDF container into the window; the
-    // error text, null on success.
+    // shown when it could not. Changed data are offered for saving first
+    // unless the caller `asked` already (before its file dialog).
+    bool LoadFile(const char* fileName, int32_t mode, bool asked = false);
+    // Before a load in `mode` replaces the evaluation: the save question when
+    // it was changed; false when the user cancelled or the save failed. Adding
+    // a second series to a measurement without one replaces nothing.
+    bool AskSaveBeforeLoad(int32_t mode);
+    // The evaluation changed: `question` with Yes (save), No (go on) and
+    // Cancel; false on Cancel or a failed save.
+    bool QuerySave(const char* question);
+    // Reads an evaluation record of an XDF container into the window (asking
+    // which when there are several); the error text, null on success, empty
+    // when the choice was cancelled.
     const char* LoadEvaluationContainer(DatLdr& loader);
+    // The same for record `index`; -1 asks.
+    const char* LoadEvaluationRecord(DatLdr& loader, int32_t index);
+    // Data-set record `index` of an XDF file as the measurement (second: as its
+    // second series); the error text, empty when it was taken.
+    std::string LoadDataSetRecord(const char* fileName, int32_t index, bool second);
+    // One object of an XDF file, of its record type with its ordinal among the
+    // records of that type: a data set (or data-set object) as measurement, an
+    // evaluation, a peak or peak set into the model layer, a reference as the
+    // substrate's. The error text, empty when it was loaded.
+    std::string LoadObject(const char* fileName, uint16_t type, int32_t ordinal);
+    // Reference record `ordinal` as the substrate reference; the corrections of
+    // the series are made again with it. The error text, empty when loaded.
+    std::string LoadSubstrateReferenceRecord(const char* fileName, int32_t ordinal);
     // Writes the evaluation into `path` (replacing a file only once the new one
     // is complete); false with the error shown.
     bool SaveEvaluation(const char* path);
@@ -390,6 +413,9 @@ protected:
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
     win::LRESULT EvNotification(win::WPARAM kind, win::LPARAM value);
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
+    // An object of an XDF file (or the whole file) dropped on the window or
+    // chosen in the file information: loaded by its kind. 1 when loaded.
+    win::LRESULT EvFileInfoRequest(win::WPARAM code, win::LPARAM request);
     void CmRecompute() { Recompute(); }
     void CmLoadMeasurement();
     void CmLoadSecond();

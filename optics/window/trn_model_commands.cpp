@@ -13,6 +13,10 @@
 #include "optics/window/trn_frame.h"
 #include "optics/window/trn_section_dialog.h"
 #include "shell/client/velquo.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/selection_dialogs.h"
+
+#include <algorithm>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +24,16 @@
 namespace {
 
 constexpr const char* kLayerModelTitle = "Schichtmodell laden";
+constexpr const char* kLayerFileCaption = "Schichtdefinition laden";
+constexpr const char* kLayerFileQuestion =
+    "Aus welcher Optikauswertung soll die Schichtdefinition geladen werden?";
+constexpr const char* kLayerPasteCaption = "Schicht einfügen";
+constexpr const char* kLayerPasteQuestion =
+    "Aus welcher Optikauswertung soll die Schichtdefinition entnommen werden?";
+constexpr const char* kLayerChoiceCaption = "Schicht laden/einfügen";
+constexpr const char* kLayerChoiceQuestion =
+    "Welche Schichtdefinition der Auswertung soll verwendet werden?";
+constexpr const char* kInsertAll = "&Alle einfügen";
 
 } // namespace
 
@@ -61,25 +75,47 @@ bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t po
     EvaluationParts parts;
     int32_t bits = 0;
     if (fromClipboard) {
-        bits = PasteEvaluation(GetHandle(), loader, kLoadLayers, 0, parts);
+        const int32_t count = CountClipboardEvaluations(GetHandle());
+        const int32_t index =
+            count > 1 ? InputIndex(this, 0, count, kLayerPasteCaption, kLayerPasteQuestion) : 0;
+        if (index < 0) return false; // cancelled: nothing to say
+        bits = PasteEvaluation(GetHandle(), loader, kLoadLayers, index, parts);
     } else {
         evaluationFiles.SetParent(this);
         evaluationFiles.SetFilter(kEvaluationFilter);
         evaluationFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
         if (!evaluationFiles.RunOpenDialog(kLayerModelTitle)) return false;
         const std::string name = evaluationFiles.GetName();
-        bits = LoadEvaluationFile(name.c_str(), loader, kLoadLayers, 0, parts);
+        const char* countError = nullptr;
+        const int32_t count = CountEvaluationRecords(name.c_str(), &countError);
+        const int32_t index =
+            count > 1 ? InputIndex(this, 0, count, kLayerFileCaption, kLayerFileQuestion) : 0;
+        if (index < 0) return false; // cancelled: nothing to say
+        bits = LoadEvaluationFile(name.c_str(), loader, kLoadLayers, index, parts);
     }
-    if (!(bits & kLoadLayers) || loader.layers.Count() == 0) {
+    const int32_t count = loader.layers.Count();
+    if (!(bits & kLoadLayers) || count == 0) {
         ErrorBox(kLayerModelTitle, loader.message.Text() ? loader.message.Text() : "");
         return false;
     }
+    // Which layer of the evaluation; inserting may take all of them.
+    int32_t chosen = std::clamp(loader.layers.Current(), 0, count - 1) + 1;
+    if (count > 1) {
+        InputDlgSpec spec{};
+        spec.InitText(kLayerChoiceCaption, kLayerChoiceQuestion, target ? nullptr : kInsertAll,
+                      nullptr, 0);
+        IntInputDialog dialog(this, &spec, &chosen, 1, count);
+        // The extra button answers with the minimum - 2.
+        if (dialog.RunModal() != win::IDOK && (target || chosen != -1)) return false;
+    }
     if (target) {
-        target->Assign(*loader.layers.At(loader.layers.Current()));
+        target->Assign(*loader.layers.At(chosen - 1));
         return true;
     }
-    for (int32_t i = 0; i < loader.layers.Count(); ++i)
-        eval.layers.InsertCopy(position + i, *loader.layers.At(i));
+    const int32_t first = chosen == -1 ? 0 : chosen - 1;
+    const int32_t last = chosen == -1 ? count - 1 : chosen - 1;
+    for (int32_t i = first; i <= last; ++i)
+        eval.layers.InsertCopy(position + i - first, *loader.layers.At(i));
     ModelChanged();
     return true;
 }

@@ -185,13 +185,7 @@ void TrnWindow::ContextMenu(win::POINT at) {
     if (!menu || menu->Items().empty()) return;
     std::vector<win::MenuItem> items = menu->Items().front().items;
     // The marked element's own entries come first, under its name.
-    std::string name;
-    std::vector<win::MenuItem> own = full ? ContextSubmenu(name) : std::vector<win::MenuItem>{};
-    if (!own.empty()) {
-        win::MenuItem popup{0, name, win::MF_POPUP, {}};
-        popup.items = std::move(own);
-        items.insert(items.begin(), std::move(popup));
-    }
+    if (full) AddItemMenu(items, 0, 0x80);
     const win::Menu popup(std::move(items));
     const win::POINT screen = ClientToScreen(at);
     const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,

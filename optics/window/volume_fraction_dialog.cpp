@@ -79,7 +79,7 @@ void VolFracDialog::Test() {
     centres.noZ = 1;
     DiagControl* preview = Preview();
     preview->RemoveAllDiagrams();
-    if (Diagram* d = preview->PreviewDataSet(ramp, f.OutputName().c_str())) {
+    if (Diagram* d = preview->PreviewDataSet(ramp, nullptr, f.OutputName().c_str())) {
         if (Curve* c = d->AddCurveFromPointSet(centres, 1, false, false)) {
             c->SetSymbol(kCentreSymbol, 0);
             LineStyle none = c->GetLineStyle();

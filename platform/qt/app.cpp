@@ -11,6 +11,8 @@
 #include <QAbstractSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -59,6 +61,18 @@ bool IsTextField(const QWidget* widget) {
         return !spin->isReadOnly();
     if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) return !text->isReadOnly();
     return false;
+}
+
+// The active document window of the area that holds `widget`, when another
+// one than the window around it became active; else `widget` itself.
+QWidget* ActiveDocumentWindow(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            QMdiArea* area = sub->mdiArea();
+            QMdiSubWindow* active = area ? area->currentSubWindow() : nullptr;
+            return active && active != sub && active->isVisible() ? active : widget;
+        }
+    return widget;
 }
 
 // Runs the pre-filter of the window that owns the key's top-level widget and its
@@ -209,10 +223,13 @@ int App::RunModalLoop(Window& dialog) {
     loops_.erase(std::remove(loops_.begin(), loops_.end(), &entry), loops_.end());
     if (Window* m = GetMainWindow(); m && mainWasEnabled) {
         m->EnableWindow(true);
-        // Unless a window made during the run took the keys meanwhile.
+        // Unless a window made during the run took the keys meanwhile. A
+        // document window activated during the run (made by the dialog's
+        // choice) could not take them while the main window was disabled:
+        // they go to it, not back to the one that had them before.
         QWidget* top = m->Widget();
         if (focus && top && !top->focusWidget() && focus->isVisible() && focus->isEnabled())
-            focus->setFocus(Qt::OtherFocusReason);
+            ActiveDocumentWindow(focus)->setFocus(Qt::OtherFocusReason);
     }
     return entry.result;
 }

@@ -249,6 +249,12 @@ void CheckTabReach(const Dialog& dialog, std::vector<std::string>& problems) {
             lastWasRadio = false;
             continue;
         }
+        // A control placed inside another (a grid's cell editor) is reached
+        // with the control that holds it.
+        if (c->Widget()->parentWidget() != self) {
+            lastWasRadio = false;
+            continue;
+        }
         const ControlKind kind = KindOf(dialog, *c);
         switch (kind) {
         case ControlKind::RadioButton:

@@ -2,6 +2,7 @@
 // two pages, and the closing with or without the splash.
 #include "shell/app/about_box.h"
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
 #include "shell/app/velquo_app.h"
@@ -9,6 +10,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -24,6 +26,20 @@ constexpr UINT kScrollMilliseconds = 200;
 constexpr double kVersionNumber = 0.97;
 
 std::function<bool(const QString&)> g_linkOpener;
+
+// Whether the desktop names a program for links of a scheme (xdg-mime answers
+// with the program's desktop entry, or nothing).
+bool HasSchemeHandler(const QString& scheme) {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + scheme});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
 
 // Joins lines with CR LF, as the program's multi-line texts have them.
 template <typename Texts> std::string Lines(const Texts& lines) {
@@ -53,7 +69,22 @@ std::string SupportMailTarget() {
 
 bool OpenLinkTarget(const QString& target) {
     if (g_linkOpener) return g_linkOpener(target);
-    return QDesktopServices::openUrl(QUrl(target));
+    const QUrl url(target);
+    // The desktop's opener starts even when no program takes the link, and the
+    // person would see nothing: ask first whether a program is set for it.
+    if (url.scheme() != QStringLiteral("file") && !HasSchemeHandler(url.scheme())) return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void OpenLinkOrExplain(Window* owner, const QString& target) {
+    if (OpenLinkTarget(target)) return;
+    const QUrl url(target);
+    const bool mail = url.scheme() == QStringLiteral("mailto");
+    const std::string address = FromQString(mail ? url.path() : target);
+    const std::string text =
+        mail ? "Es ist kein E-Mail-Programm eingerichtet.\r\nBitte schreiben Sie an: " + address
+             : "Es ist kein Programm zum Öffnen dieser Adresse eingerichtet:\r\n" + address;
+    ShowMessageBox(owner, text, AppName(), MB_OK | MB_ICONINFORMATION);
 }
 
 void SetLinkOpener(std::function<bool(const QString&)> opener) {
@@ -134,7 +165,7 @@ void AboutDialog::MakeLink(int id, const QString& text, const QString& target,
     label->setOpenExternalLinks(false);
     label->setCursor(Qt::PointingHandCursor);
     QObject::connect(label, &QLabel::linkActivated, label,
-                     [](const QString& link) { OpenLinkTarget(link); });
+                     [this](const QString& link) { OpenLinkOrExplain(this, link); });
 }
 
 void AboutDialog::SetupWindow() {

@@ -266,10 +266,15 @@ bool VelquoApp::CanClose() {
 
 void VelquoApp::RequestClose() {
     if (!CanClose()) return;
-    if (g_frame) g_frame->Destroy(0);
+    // The close query stopped the command files; what still runs on the stack
+    // (a stopped runner, a job, a dialog's loop) unwinds into windows that
+    // still exist: they are only hidden now and destroyed once the main loop
+    // has returned.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        top->hide();
     // Ends the main loop and every nested one (modal dialogs, message boxes);
-    // a loop started later returns at once.
-    QCoreApplication::quit();
+    // a loop started later returns at once. No window is asked again.
+    QCoreApplication::exit(0);
     if (g_endHook) g_endHook();
 }
 
@@ -455,6 +460,7 @@ int VelquoApp::Run(int argc, char** argv) {
     const bool ok = Guarded([&] {
         InitMainWindow(argc, argv);
         result = QApplication::exec();
+        if (g_frame && g_frame->IsCreated()) g_frame->Destroy(0);
     });
     // A spreadsheet office started for an import or export ends with the program.
     ShutdownCalcOffice();

@@ -18,6 +18,7 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dialogs/sheet_split.h"
 #include "datafiles/dialogs/text_import.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/excelio/calc_app.h"
@@ -134,14 +135,6 @@ bool SuitableForText(const d2DSet& set) {
     const Arry* main = nullptr;
     const int32_t kind = ExportKind(set, &main);
     return kind != 0 && main && main->NumDims() <= 2;
-}
-
-// A column of a two-dimensional array (dimension 0 across) as a vector.
-void TakeColumn(const Arry& z, int32_t column, Arry& out) {
-    const int32_t n = z.DimSize(1);
-    out.Construct1D(kArryDouble, n);
-    for (int32_t i = 0; i < n; ++i)
-        out.At1D<double>(i) = z.Array2DElement(column, i);
 }
 
 void Ramp(Arry& out, int32_t n) {
@@ -608,11 +601,57 @@ private:
     std::string texts_;
 };
 
+// The sets of one text file in a row: the first keeps the abscissa it was given
+// (X, and Y for coordinate triples); the later ones share the first one's unless
+// the format's option or the grid asks for an abscissa of their own.
+class TextSeries {
+public:
+    TextSeries(ImportHost& host, Velquo& client, ImportTarget& target)
+        : host_(host), client_(client), target_(target) {}
+
+    // False when the set could not be stored or the user cancelled.
+    bool Store(const Arry* x, const Arry* y, const Arry* z, bool sharesY, uint8_t options) {
+        if (x && x->NumDims() == 0) x = nullptr;
+        const bool own = !firstX_ || (options & kTextOwnAbscissa);
+        if (!AssignImportedDataSet(host_, target_, own ? x : nullptr, own || !sharesY ? y : nullptr,
+                                   z, 0, true, true, &target_.options))
+            return false;
+        VelquoData* set = client_.At(target_.index);
+        if (!set) return false;
+        if (!own) {
+            if (firstX_->NumDims()) set->X.Copy(*firstX_, 4);
+            if (sharesY && firstY_->NumDims()) set->Y.Copy(*firstY_, 4);
+        } else if (!firstX_) {
+            firstX_ = &set->X;
+            firstY_ = &set->Y;
+        }
+        return true;
+    }
+
+private:
+    ImportHost& host_;
+    Velquo& client_;
+    ImportTarget& target_;
+    const Arry* firstX_ = nullptr;
+    const Arry* firstY_ = nullptr;
+};
+
+// The name of an ordinate by the header's fields (counted from 1): the
+// ordinate's field, " vs. " and the abscissa's; empty when either is missing.
+std::string HeaderName(const std::vector<std::string>& header, int32_t xField, int32_t yField) {
+    const auto fields = int32_t(header.size());
+    if (xField < 1 || yField < 1 || xField > fields || yField > fields) return {};
+    return header[size_t(yField - 1)] + " vs. " + header[size_t(xField - 1)];
+}
+
 } // namespace
 
 const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, TextFormat* given) {
     TextFormat& remembered = TextFormat::Default();
     TextFormat format = given ? *given : remembered;
+    // The menu's import lets the person choose how many series to read; only a
+    // caller's own format may fix the count.
+    if (!given && format.ordinateSets < 0) format.ordinateSets = -format.ordinateSets;
     const char* fileName = target.fileName.Text();
     {
         AsciiFile probe;
@@ -668,66 +707,186 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
     // A large file is read under a progress window whose "Abbrechen" ends the
     // import with nothing taken.
     auto progress = std::make_unique<TextReadProgress>(&client_, file.Length());
-    if (format.layout == kTextColumns) {
-        file.SetDecimalChar(std::abs(static_cast<signed char>(format.decimalChar[0])));
-        file.SetMissingValue(format.missingText, format.replacement);
-        file.SkipLines(comments);
-        const int32_t k = std::max(std::abs(format.ordinateSets), 1);
-        std::vector<Arry> arrays(size_t(k) + 1);
-        ImportNotices notices;
-        error = TextFormat::ReadColumnTable(file, format.xIndex, format.yIndex, k, arrays.data(),
+    file.SetDecimalChar(std::abs(static_cast<signed char>(format.decimalChar[0])));
+    file.SetMissingValue(format.missingText, format.replacement);
+    file.SkipLines(comments);
+    const int32_t k = std::max(std::abs(format.ordinateSets), 1);
+    const bool ask = !(format.flags & kTextSilent);
+    const auto question = [&](const char* text) {
+        return ask &&
+               TitledMessageBox(&client_, text,
+                                "Textdatei importieren:", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    ImportNotices notices;
+    // Stores one set of a series: the first keeps its abscissa (and Y of
+    // triples), the later ones share the first one's unless each gets its own.
+    TextSeries series(*this, client_, target);
+    try {
+        switch (format.layout) {
+        case kTextRows: {
+            // X line, then k ordinate lines from the Y line on, the X line skipped.
+            std::vector<int32_t> lines{format.xIndex - 1};
+            for (int32_t line = format.yIndex; int32_t(lines.size()) <= k; ++line)
+                if (line != format.xIndex) lines.push_back(line - 1);
+            std::vector<Arry> arrays(lines.size());
+            error = TextFormat::ReadRowSet(file, lines.data(), arrays.data(), int32_t(lines.size()),
+                                           &notices);
+            progress.reset();
+            notices.Show(&client_, !ask);
+            // Lines missing at the end still leave the sets read before them.
+            for (int32_t m = 0; m < k && target.index >= -1; ++m) {
+                Arry& y = arrays[size_t(m) + 1];
+                if (y.NumDims() == 0) break;
+                const int32_t line = lines[size_t(m) + 1] + 1;
+                if (!series.Store(&arrays[0], &y, nullptr, false, format.options)) {
+                    error = "";
+                    break;
+                }
+                char extra[64];
+                std::snprintf(extra, sizeof extra,
+                              header.empty() ? "X, Y = Datenzeile %d, %d" : "Zeile %d, %d",
+                              format.xIndex, line);
+                NameImportedDataSet(target, HeaderName(header, format.xIndex, line).c_str(), extra,
+                                    true);
+            }
+            break;
+        }
+        case kTextColumns: {
+            std::vector<Arry> arrays(size_t(k) + 1);
+            error =
+                TextFormat::ReadColumnTable(file, format.xIndex, format.yIndex, k, arrays.data(),
                                             &notices, progress->Info(), comments + 1);
-        progress.reset();
-        if (!error) notices.Show(&client_, (format.flags & kTextSilent) != 0);
-        int32_t column = format.yIndex;
-        Arry* firstX = nullptr;
-        for (int32_t m = 0; !error && m < k; ++m, ++column) {
-            if (column == format.xIndex) ++column;
-            Arry& y = arrays[size_t(m) + 1];
-            if (y.NumDims() == 0) break;
-            const int32_t before = target.index;
-            const bool own = !firstX || (format.options & kTextOwnAbscissa);
-            const Arry* x = arrays[0].NumDims() ? &arrays[0] : nullptr;
-            if (!AssignImportedDataSet(*this, target, own ? x : nullptr, &y, nullptr, 0, true, true,
+            progress.reset();
+            if (error) break;
+            notices.Show(&client_, !ask);
+            int32_t column = format.yIndex;
+            for (int32_t m = 0; m < k && target.index >= -1; ++m, ++column) {
+                if (column == format.xIndex) ++column;
+                Arry& y = arrays[size_t(m) + 1];
+                if (y.NumDims() == 0) break;
+                const Arry* x = arrays[0].NumDims() ? &arrays[0] : nullptr;
+                if (!series.Store(x, &y, nullptr, false, format.options)) {
+                    error = "";
+                    break;
+                }
+                char extra[64];
+                std::snprintf(extra, sizeof extra,
+                              header.empty() ? "X, Y = Spalte %d, %d" : "Spalte %d, %d",
+                              format.xIndex, column);
+                NameImportedDataSet(target, HeaderName(header, format.xIndex, column).c_str(),
+                                    extra, true);
+            }
+            break;
+        }
+        case kTextMatrixXY:
+        case kTextMatrix: {
+            const bool withXY = format.layout == kTextMatrixXY;
+            d2DSet read;
+            error = TextFormat::ReadMatrix(file, format.xIndex, read, withXY, &notices);
+            progress.reset();
+            if (error) break;
+            notices.Show(&client_, !ask);
+            if (!withXY) {
+                const int32_t index = SelectTargetDataSet(*this, target.index, &target.options);
+                if (index < 0) {
+                    target.index = index;
+                    break;
+                }
+                target.index = index;
+            }
+            if (!AssignImportedDataSet(*this, target, withXY ? &read.X : nullptr,
+                                       withXY ? &read.Y : nullptr, &read.Z, 0, true, true,
                                        &target.options)) {
                 error = "";
                 break;
             }
-            if (!own) {
-                // Later sets share the first one's abscissa.
-                if (VelquoData* set = client_.At(target.index)) set->X.Copy(*firstX, 4);
+            if (!withXY && question("3D-Datensatz konstruieren?")) {
+                if (VelquoData* set = client_.At(target.index)) {
+                    Ramp(set->X, set->Z.DimSize(0));
+                    Ramp(set->Y, set->Z.DimSize(1));
+                    MarkDataSet(target.index, false);
+                }
             }
-            if (!firstX && x) firstX = &client_.At(target.index)->X;
-            (void)before;
-            std::string name;
-            char extra[64];
-            const size_t xField = size_t(format.xIndex), yField = size_t(column);
-            if (!header.empty()) {
-                if (xField >= 1 && yField >= 1 && xField <= header.size() &&
-                    yField <= header.size())
-                    name = header[yField - 1] + " vs. " + header[xField - 1];
-                std::snprintf(extra, sizeof extra, "Spalte %d, %d", format.xIndex, column);
+            NameImportedDataSet(target, headerLine.c_str(), "3D Textimport", true);
+            break;
+        }
+        case kTextRowTriples:
+        case kTextColTriples: {
+            const bool rows = format.layout == kTextRowTriples;
+            std::vector<Arry> arrays(size_t(k) + 2);
+            std::vector<int32_t> lines;
+            if (rows) {
+                lines = {format.xIndex - 1, format.yIndex - 1};
+                for (int32_t m = 0; m < k; ++m)
+                    lines.push_back(format.zIndex - 1 + m);
+                error = TextFormat::ReadRowSet(file, lines.data(), arrays.data(),
+                                               int32_t(lines.size()), &notices);
             } else {
-                std::snprintf(extra, sizeof extra, "X, Y = Spalte %d, %d", format.xIndex, column);
+                error = TextFormat::ReadColumnTriples(file, format.xIndex, format.yIndex,
+                                                      format.zIndex, k, arrays.data(), &notices);
             }
-            NameImportedDataSet(target, name.c_str(), extra, true);
+            progress.reset();
+            if (error) break;
+            notices.Show(&client_, !ask);
+            // Scattered points stay a point list unless the user wants a grid.
+            const bool grid = question("Koordinatenliste(n) in ein 2D-Grid einordnen?\n"
+                                       "(Weitere Umrechnungen s. Menü \"Filter | Umformen\")");
+            std::string gridError;
+            for (int32_t m = 0; m < k && target.index >= -1; ++m) {
+                Arry& z = arrays[size_t(m) + 2];
+                if (z.NumDims() == 0) break;
+                d2DSet points;
+                points.X.Copy(arrays[0], 0);
+                points.Y.Copy(arrays[1], 0);
+                points.Z = std::move(z);
+                points.noZ = 0;
+                // A list that forms no grid is kept as the point list it is. With
+                // grids every set has X and Y of its own.
+                if (grid)
+                    if (const char* e = points.ListToGrid(); e && gridError.empty()) gridError = e;
+                if (!series.Store(&points.X, &points.Y, &points.Z, true,
+                                  grid ? uint8_t(kTextOwnAbscissa) : format.options)) {
+                    error = "";
+                    break;
+                }
+                char extra[64];
+                std::snprintf(extra, sizeof extra,
+                              rows ? "X, Y, Z = Datenzeile %d, %d, %d"
+                                   : "X, Y, Z = Spalte %d, %d, %d",
+                              format.xIndex, format.yIndex, format.zIndex + m);
+                NameImportedDataSet(target, headerLine.c_str(), extra, true);
+            }
+            if (!gridError.empty()) {
+                static std::string kept;
+                kept = gridError;
+                error = kept.c_str();
+            }
+            break;
         }
-    } else {
-        d2DSet read;
-        ImportNotices notices;
-        error = format.ReadIntoDataSet(file, read, &notices, progress->Info());
-        progress.reset();
-        if (!error) notices.Show(&client_, (format.flags & kTextSilent) != 0);
-        if (!error) {
-            const Arry* z = read.HasZ() ? &read.Z : nullptr;
-            if (AssignImportedDataSet(*this, target, read.X.NumDims() ? &read.X : nullptr,
-                                      read.Y.NumDims() ? &read.Y : nullptr, z, 0, true, true,
-                                      &target.options))
-                NameImportedDataSet(target, headerLine.c_str(), z ? "3D Textimport" : nullptr,
-                                    true);
-            else
+        case kTextFreeSeries: {
+            d2DSet read;
+            error = TextFormat::ReadFreeSeries(file, format.xIndex, read);
+            progress.reset();
+            if (error) break;
+            if (question("2D-Datensatz konstruieren?")) Ramp(read.X, read.Y.Length());
+            if (!AssignImportedDataSet(*this, target, read.X.NumDims() ? &read.X : nullptr, &read.Y,
+                                       nullptr, 0, true, true, &target.options)) {
                 error = "";
+                break;
+            }
+            char extra[64];
+            std::snprintf(extra, sizeof extra, "Y = Daten ab Zeile %d...", format.xIndex);
+            NameImportedDataSet(target, headerLine.c_str(), extra, true);
+            break;
         }
+        default:
+            progress.reset();
+            error = "Kann Datenformat nicht bearbeiten!";
+            break;
+        }
+    } catch (const AnyError& e) {
+        progress.reset();
+        error = ExceptionErrorText(e);
     }
     file.Detach();
     if (TextReadProgress::IsCancel(error)) {
@@ -741,47 +900,33 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     static std::string error;
     error.clear();
     // A headless office shows no window to mark ranges in: the first sheet is
-    // read whole and split into one data set per column, the first column
-    // being the abscissa.
-    d2DSet read;
+    // read whole, and the person chooses how its field is split.
     SheetImport record;
-    record.textState = 0;
-    SheetRangeOptions options;
-    options.dataSet = &read;
-    options.sheetNumber = 1;
-    options.flags = kSheetReadZ;
+    Arry z;
     DialogCellQuestions questions(&client_);
     // The office starts in the background (if its file dialog did not start it
     // already) while the windows stay painted.
     if (!StartCalcOfficeWithProgress(&client_)) return "";
-    if (ImportSpreadsheetFile(&questions, target.fileName.Text(), record, &error, options) != 0)
+    if (ImportFirstSheetField(&questions, target.fileName.Text(), record, z, &error) != 0)
         return error.empty() ? "Kein geeignetes Datenformat!" : error.c_str();
     AddRecentFile(target.fileName.Text());
-    const Arry& z = read.Z;
-    if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1)
-        return "Kein geeignetes Datenformat!";
-    const int32_t columns = z.DimSize(0);
-    Arry x;
-    if (columns > 1)
-        TakeColumn(z, 0, x);
-    else
-        Ramp(x, z.DimSize(1));
-    const std::string sheet = record.sheetName;
-    const std::string xText = columns > 1 ? record.Text(0) : std::string();
-    Arry* firstX = nullptr;
-    for (int32_t c = columns > 1 ? 1 : 0; c < columns; ++c) {
-        Arry y;
-        TakeColumn(z, c, y);
-        if (!AssignImportedDataSet(*this, target, firstX ? nullptr : &x, &y, nullptr, 0, true, true,
-                                   &target.options))
-            return "";
-        VelquoData* set = client_.At(target.index);
-        if (firstX && set) set->X.Copy(*firstX, 4);
-        if (!firstX && set) firstX = &set->X;
-        std::string name = record.Text(c);
-        if (name.empty()) name = "Spalte " + std::to_string(c + 1);
-        if (!xText.empty()) name += " vs. " + xText;
-        NameImportedDataSet(target, name.c_str(), sheet.c_str(), true);
+    // The person chooses how the field becomes data sets.
+    SheetSplitOptions split = RememberedSheetSplit();
+    const bool firstIsAbscissa = z.DimSize(0) > 1;
+    if (!AskSheetSplit(&client_, z.DimSize(0), z.DimSize(1), firstIsAbscissa, split)) {
+        target.index = -2;
+        return "";
+    }
+    SheetFieldTexts texts;
+    record.CollectTexts(texts.headers, false);
+    texts.acrossColumns = record.labelOrientation == 0;
+    texts.sheet = record.sheetName;
+    TextSeries series(*this, client_, target);
+    const uint8_t own = (split.flags & kSplitOwnAbscissa) ? kTextOwnAbscissa : 0;
+    for (SheetSplitPart& part : SplitSheetField(z, firstIsAbscissa, texts, split)) {
+        const auto given = [](const Arry& a) { return a.NumDims() ? &a : nullptr; };
+        if (!series.Store(given(part.x), given(part.y), given(part.z), false, own)) return "";
+        NameImportedDataSet(target, part.name.c_str(), part.extra.c_str(), part.withFile);
     }
     return nullptr;
 }

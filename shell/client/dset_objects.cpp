@@ -101,7 +101,7 @@ const char* ReadArrayRecord(xdfile& file, int32_t ordinal, std::unique_ptr<Arry>
 // --- The clipboard ----------------------------------------------------------------
 
 bool DsetFiles::CopyDataSetsToClipboard(int32_t n) {
-    if (!client_.At(n)) return false;
+    if (!client_.At(n) || !client_.CommitGridEdits({n})) return false;
     XtdClipbdFile clip;
     if (client_.WriteProjectDataSet(clip, n)) return false;
     return clip.CopyToClipboard(client_.GetHandle(), nullptr, kClipDataSetObject) == nullptr;

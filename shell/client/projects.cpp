@@ -208,6 +208,13 @@ std::string ProjectWindowName(int32_t kind, int32_t id) {
     return std::string(name) + " (Fenster " + std::to_string(id) + ")";
 }
 
+// The id a window of a project record gets: the command window (kind 6) and
+// the project description (kind 7) have one each, the others count from their
+// kind's first.
+int32_t RecordWindowId(int32_t kind, int32_t index) {
+    return kind == 6 || kind == 7 ? ProjectKindFirstId(kind) : index + ProjectKindFirstId(kind);
+}
+
 } // namespace
 
 void UpgradeStoredLayout(CurveLayoutRecord& layout) {
@@ -766,6 +773,8 @@ struct Velquo::LoadedProject {
     char layerNames[kLayerCount][kLayerNameSize] = {};
     bool layerNamesRead = false;
     ProjectLists lists;
+    // The windows that could not be made, each on a line of its own with why.
+    std::string badWindows;
 };
 
 const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
@@ -803,9 +812,18 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
             if (const char* error =
                     ReadRecordAt(file, ordinal++, kXdfView, &w.record, sizeof w.record))
                 return error;
-            if (w.record.magic != kProjectWindowMagic) return FileErrorText(kFileUnknownDataType);
-            if (!SaneWindowRecord(w.record, kProjectWriteOrder[g]))
-                return FileErrorText(kFileUnknownObject);
+            // A bad window record costs that window, not the project.
+            const int32_t kind = kProjectWriteOrder[g];
+            const char* refusal =
+                w.record.magic != kProjectWindowMagic ? FileErrorText(kFileUnknownDataType)
+                : !SaneWindowRecord(w.record, kind)   ? FileErrorText(kFileUnknownObject)
+                                                      : nullptr;
+            if (refusal) {
+                p.badWindows += "\n" +
+                                ProjectWindowName(kind, RecordWindowId(kind, w.record.index)) +
+                                ": " + refusal;
+                continue;
+            }
             w.ownRecord = file.Current() + 1;
             w.record.style &= ~WS_VISIBLE;
             p.windows.push_back(w);
@@ -1003,12 +1021,16 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
         ProjectWindowMaker maker = GetProjectWindowMaker(w.record.kind);
         if (!maker) continue;
         container.SetCurrent(w.ownRecord);
-        const int32_t id = w.record.kind == 6 || w.record.kind == 7
-                               ? ProjectKindFirstId(w.record.kind)
-                               : w.record.index + ProjectKindFirstId(w.record.kind);
-        windowError = maker(*this, w.record, container, id);
+        const int32_t id = RecordWindowId(w.record.kind, w.record.index);
+        // A window that cannot be made is named afterwards, and what its maker
+        // left of it goes; the data sets and the other windows open all the same.
+        const std::vector<DMDIChild*> before = DocumentWindows();
+        if (const char* error = maker(*this, w.record, container, id)) {
+            loaded.badWindows += "\n" + ProjectWindowName(w.record.kind, id) + ": " + error;
+            for (DMDIChild* made : DocumentWindows())
+                if (std::find(before.begin(), before.end(), made) == before.end()) made->Destroy(0);
+        }
         ProjectProgress(kLoadingText, true);
-        if (windowError) break;
     }
     // The variables last: they change only when their records were read whole.
     if (!windowError && (loaded.header.flags & 2)) {
@@ -1062,6 +1084,10 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     if (loaded.lists.toolCount != 0) PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
     if (!asTemplate) AddRecentProject(file);
+    if (!loaded.badWindows.empty()) {
+        const std::string text = file + " :\n\nNicht geöffnete Fenster:" + loaded.badWindows;
+        AppMessage(this, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
+    }
     if (loaded.header.managerPosition != int32_t(0x80008000u)) {
         if (!managerDialogs_ && openManager_) openManager_(*this);
         if (managerDialogs_) managerDialogs_->OpenAtPosition(loaded.header.managerPosition);

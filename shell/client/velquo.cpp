@@ -123,7 +123,17 @@ void Velquo::SetupWindow() {
     ReadSettings();
     ActivationConnections()[this] =
         QObject::connect(Area(), &QMdiArea::subWindowActivated, Area(), [this](QMdiSubWindow* sub) {
+            // The main window only lost the activation: nothing changes.
+            QMdiArea* area = Area();
+            if (!sub && area && area->currentSubWindow()) return;
             auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub));
+            // The keys go with the active window, also when it became active
+            // while the main window was not (after a dialog, or from another
+            // program): the main window gives the focus back to it then.
+            if (sub && area && area->window()) {
+                QWidget* focus = area->window()->focusWidget();
+                if (!focus || !sub->isAncestorOf(focus)) sub->setFocus(Qt::OtherFocusReason);
+            }
             if (child) child->Activated();
             // The menu of the window that is active now is merged into the main
             // menu; with none left, the main menu comes back.
@@ -543,7 +553,10 @@ DMDIChild* Velquo::FindChildById(int32_t id) {
 DMDIChild* Velquo::ActiveChild() const {
     QMdiArea* area = Area();
     if (!area) return nullptr;
-    return dynamic_cast<DMDIChild*>(Window::FromExactWidget(area->activeSubWindow()));
+    // While another top-level window (a dialog, another program) has the
+    // activation, the area names none active; the window that becomes active
+    // again when the main window does is still the active child.
+    return dynamic_cast<DMDIChild*>(Window::FromExactWidget(area->currentSubWindow()));
 }
 
 void Velquo::ActivateWindow(DMDIChild* child) {

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -51,6 +52,43 @@ const Range* RangeOf(int32_t id) {
 
 bool IdInUse(int32_t id, void* data) {
     return static_cast<Velquo*>(data)->FindChildById(id) != nullptr;
+}
+
+// Activates a document window once it is enabled again, then goes.
+class ActivateWhenEnabled : public QObject {
+public:
+    explicit ActivateWhenEnabled(QMdiSubWindow& sub) : QObject(&sub), sub_(sub) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &sub_ && event->type() == QEvent::EnabledChange && sub_.isEnabled()) {
+            sub_.removeEventFilter(this);
+            if (QMdiArea* area = sub_.mdiArea(); area && sub_.isVisible())
+                area->setActiveSubWindow(&sub_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow& sub_;
+};
+
+// The place of a new window that brings none of its own: each one step
+// (the height of a title bar) right of and below the one made before, back at
+// the area's top left corner once the window would reach beyond the area.
+QPoint NextCascadePlace(QMdiArea& area, QMdiSubWindow& sub, QSize size) {
+    const char* const kLast = "velquoCascadeStep";
+    const int step = sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub) +
+                     sub.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &sub);
+    const QSize room = area.viewport() ? area.viewport()->size() : area.size();
+    int n = area.property(kLast).isValid() ? area.property(kLast).toInt() + 1 : 0;
+    QPoint at(n * step, n * step);
+    if (n > 0 && (at.x() + size.width() > room.width() || at.y() + size.height() > room.height())) {
+        n = 0;
+        at = QPoint(0, 0);
+    }
+    area.setProperty(kLast, n);
+    return at;
 }
 
 } // namespace
@@ -180,11 +218,24 @@ bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
     if (!Create()) return false;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(Widget())) {
         sub->resize(width, height);
-        if (position && position->x >= 0 && position->y >= 0) sub->move(position->x, position->y);
+        auto* area = sub->mdiArea();
+        if (position && position->x >= 0 && position->y >= 0)
+            sub->move(position->x, position->y);
+        else if (area && !maximized)
+            sub->move(NextCascadePlace(*area, *sub, sub->size()));
         if (maximized)
             sub->showMaximized();
         else
             sub->show();
+        // A new window is the active one, with the menu bar and the keys;
+        // made while a dialog holds the main window, it becomes active as the
+        // main window comes back.
+        if (area && area->activeSubWindow() != sub) {
+            if (sub->isEnabled())
+                area->setActiveSubWindow(sub);
+            else
+                sub->installEventFilter(new ActivateWhenEnabled(*sub));
+        }
     }
     return true;
 }

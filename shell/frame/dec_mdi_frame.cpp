@@ -6,6 +6,7 @@
 
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
+#include "platform/qt/command_route.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/resources.h"
 #include "shell/app/app_services.h"
@@ -143,7 +144,8 @@ VQ_DEFINE_RESPONSE_TABLE(DecMDIFrame, Window, OnMessage<&DecMDIFrame::EvStatusTe
                          OnMessage<&DecMDIFrame::EvKeyStrokes>(WM_KEYSTROKES),
                          OnMessage<&DecMDIFrame::EvAppendWindowList>(WM_APPENDWINDOWLIST),
                          OnCommand<&DecMDIFrame::CmPrinterSetup>(CM_PRINTERSETUP),
-                         OnCommand<&DecMDIFrame::CmSupportMail>(CM_SUPPORTMAIL))
+                         OnCommand<&DecMDIFrame::CmSupportMail>(CM_SUPPORTMAIL),
+                         OnCommand<&DecMDIFrame::CmKeyNoop>(CM_FRAMEKEYNOOP))
 
 DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* const* argv)
     : Window(nullptr, 0) {
@@ -155,7 +157,9 @@ DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* c
     ReadPlacement();
 }
 
-DecMDIFrame::~DecMDIFrame() = default;
+DecMDIFrame::~DecMDIFrame() {
+    SetCommandAnswerCheck({});
+}
 
 QMainWindow* DecMDIFrame::MainWindow() const {
     return qobject_cast<QMainWindow*>(Widget());
@@ -192,6 +196,14 @@ void DecMDIFrame::SetupWindow() {
     MainWindow()->setAcceptDrops(true);
     RebuildMenuBar();
     if (!harbor_) harbor_ = std::make_unique<GroupHarbor>(*this);
+    // Pop-up menus of the windows inside the main window grey the items that
+    // nobody on the command's way answers, as the menu bar does. Dialogs take
+    // their pop-ups' commands themselves.
+    SetCommandAnswerCheck([this](Window* start, UINT id) {
+        QWidget* inside = start ? start->Widget() : nullptr;
+        if (!inside || inside->window() != Widget()) return true;
+        return CommandAnswered(start, int(id));
+    });
 }
 
 void DecMDIFrame::CleanupWindow() {
@@ -200,6 +212,7 @@ void DecMDIFrame::CleanupWindow() {
     printer_.reset();
     statusFont_.reset();
     harbor_.reset();
+    SetCommandAnswerCheck({});
     Window::CleanupWindow();
 }
 
@@ -222,17 +235,17 @@ void DecMDIFrame::FirstRunCopy() {
     std::unique_ptr<char[]> holder;
     const char* path = WindowsDirPath(holder, OldIniName());
     if (!path) return;
-    const QString target = ToQString(path);
-    // A new user gets the shipped defaults as the old settings file.
-    if (!QFileInfo::exists(target)) {
-        const QString source = DefaultIniFile();
-        if (!source.isEmpty()) {
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile::copy(source, target);
-        }
+    // A user without an old settings file gets the shipped defaults, read where
+    // they are installed: copying them beside the settings would leave two
+    // settings files that differ only in case.
+    std::string source = path;
+    if (!QFileInfo::exists(ToQString(path))) {
+        const QString shipped = DefaultIniFile();
+        if (shipped.isEmpty()) return;
+        source = FromQString(shipped);
     }
     for (const IniSection& s : kIniSections)
-        CopyIniSection(path, s.name, s.stringKeys);
+        CopyIniSection(source, s.name, s.stringKeys);
 }
 
 void DecMDIFrame::CopyIniSection(const std::string& iniPath, const char* section,
@@ -668,7 +681,7 @@ void DecMDIFrame::CmPrinterSetup() {
 }
 
 void DecMDIFrame::CmSupportMail() {
-    OpenLinkTarget(ToQString(SupportMailTarget()));
+    OpenLinkOrExplain(this, ToQString(SupportMailTarget()));
 }
 
 void DecMDIFrame::FilesDropped(std::vector<std::string> names, const POINT* clientPoint) {

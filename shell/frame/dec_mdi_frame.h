@@ -116,6 +116,7 @@ protected:
     win::LRESULT EvAppendWindowList(win::WPARAM, win::LPARAM menu);
     void CmPrinterSetup();
     void CmSupportMail();
+    void CmKeyNoop() {}
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
     bool EvCommandEnable(win::CommandEnabler& ce) override;
     // The main window's accelerators.

@@ -209,23 +209,77 @@ TEST(ArrNdCursor, OdometerWithDimensionZeroFastest) {
     EXPECT_EQ(seen, (std::vector<int32_t>{2, 8, 4, 10, 3, 9, 5, 11}));
 }
 
-// The rows the flattened walk produces, without merging, must be those of the
-// level-by-level walk; a collapsed slice, a strided view and an operand repeating
-// over the leading dimension are among the cases.
+// A level-by-level reference walk over the descriptors (an odometer over the real
+// levels, the operand descending with the same indices on the levels it has):
+// the rows the engine's flattened walk produces, without merging, must be its
+// rows; a collapsed slice, a strided view and an operand repeating over the
+// leading dimension are among the cases.
+struct LevelWalk : ArryNdIter {
+    int32_t index[Arry::kMaxDims] = {};
+    bool started = false;
+
+    void Descend(uint32_t i) {
+        const ArryDim& d = dims[current];
+        level[current + 1] = level[current] + (uint64_t(i) * d.step + d.start) * d.stride;
+        ++current;
+        while (current < numDesc && dims[current].IsFixed()) {
+            level[current + 1] = level[current] + dims[current].FixedOffset();
+            ++current;
+        }
+    }
+    void Ascend() {
+        if (current <= firstReal) return;
+        --current;
+        while (current > firstReal && dims[current].IsFixed())
+            --current;
+    }
+    bool Advance(LevelWalk& operand) {
+        const int32_t inner = realLevels - 1;
+        const int32_t lead = realLevels - operand.realLevels;
+        const auto enter = [&](int32_t j, int32_t i) {
+            index[j] = i;
+            Descend(uint32_t(i));
+            if (j >= lead) operand.Descend(uint32_t(i));
+        };
+        if (!started) {
+            started = true;
+            for (int32_t j = 0; j < inner; ++j)
+                enter(j, 0);
+            return realLevels > 0;
+        }
+        for (int32_t j = inner - 1; j >= 0; --j) {
+            Ascend();
+            if (j >= lead) operand.Ascend();
+            if (index[j] + 1 < int32_t(dims[current].count)) {
+                enter(j, index[j] + 1);
+                for (int32_t deeper = j + 1; deeper < inner; ++deeper)
+                    enter(deeper, 0);
+                return true;
+            }
+        }
+        return false;
+    }
+    const char* RowStart() const {
+        const ArryDim& d = dims[current];
+        const char* address = level[current] + uint64_t(d.start) * d.stride;
+        for (int32_t k = current + 1; k < numDesc; ++k)
+            if (dims[k].IsFixed()) address += dims[k].FixedOffset();
+        return address;
+    }
+};
+
 std::vector<std::pair<const char*, const char*>> LevelRows(const Arry& t, const Arry& o) {
     std::vector<std::pair<const char*, const char*>> rows;
-    ArryNdIter ti, oi;
+    LevelWalk ti, oi;
     ti.Init(t);
     oi.Init(o);
     EXPECT_EQ(ti.TrailingMatch(oi), 0);
-    while (ti.PairAdvance(oi)) {
-        int64_t step;
-        int32_t count;
-        const char* tp = ti.RowStart(&step, &count);
-        const char* op = oi.RowStart(nullptr, nullptr);
-        for (int32_t i = 0; i < count; ++i) {
-            rows.emplace_back(tp + i * step, op + i * oi.dims[oi.current].ByteStep());
-        }
+    while (ti.Advance(oi)) {
+        const ArryDim& td = ti.dims[ti.current];
+        const char* tp = ti.RowStart();
+        const char* op = oi.RowStart();
+        for (int32_t i = 0; i < int32_t(td.count); ++i)
+            rows.emplace_back(tp + i * td.ByteStep(), op + i * oi.dims[oi.current].ByteStep());
     }
     return rows;
 }
@@ -268,23 +322,11 @@ TEST(ArryNdIter, LevelWalkAndRowWalkAgree) {
     ti.Init(t);
     oi.Init(mismatch);
     EXPECT_EQ(ti.TrailingMatch(oi), 3);
-}
-
-TEST(ArryNdIter, StridesOfCollapsedLevels) {
-    Arry a;
-    MakeCounting(a, {2, 3, 4});
-    a.FixDim(1, 1);
-    ArryNdIter it;
-    it.Init(a);
-    EXPECT_EQ(it.firstReal, 0);
-    it.Descend(1);
-    EXPECT_EQ(it.current, 2); // past the collapsed descriptor 1
-    EXPECT_EQ(it.level[2] - a.Data(), 12 * 4 + 4 * 4);
-    int64_t stride = 0;
-    it.Ascend();
-    EXPECT_EQ(it.current, 0);
-    EXPECT_EQ(it.InnerStride(a.Data(), &stride) - a.Data(), 16);
-    EXPECT_EQ(stride, 16);
+    // The engine's shape check gives the same value, and the operand's dimension
+    // count when the operand has more dimensions.
+    EXPECT_EQ(ArryTrailingMismatch(t, mismatch), 3);
+    EXPECT_EQ(ArryTrailingMismatch(o, t), 3);
+    EXPECT_EQ(ArryTrailingMismatch(t, o), 0);
 }
 
 } // namespace

@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -82,21 +84,21 @@ TEST_F(CmdFrameTest, ErrorOfTypedLineIsShown) {
 }
 
 TEST_F(CmdFrameTest, DroppedCommandFileIsLoadedNotRun) {
-    char name[] = "/tmp/velquo_drop_XXXXXX.dcm";
-    const int fd = mkstemps(name, 4);
-    ASSERT_GE(fd, 0);
-    const std::string script = "?40+2\r\n";
-    ASSERT_EQ(write(fd, script.data(), script.size()), ssize_t(script.size()));
-    close(fd);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name = dir.path().toStdString() + "/abgelegt.dcm";
+    {
+        std::ofstream out(name, std::ios::binary);
+        out << "?40+2\r\n";
+    }
     window->RecentFiles().Clean([](const std::string&) { return true; });
     Drop({name});
     EXPECT_EQ(Text(), ">?40+2\r\n");
     EXPECT_EQ(Text().find("42"), std::string::npos);
     // It is offered again among the command files used last.
-    EXPECT_EQ(window->RecentFiles().IndexOf(name), 0);
+    EXPECT_EQ(window->RecentFiles().IndexOf(name.c_str()), 0);
     window->RecentFiles().Clean([](const std::string&) { return true; });
     window->RecentFolders().Clean([](const std::string&) { return true; });
-    unlink(name);
 }
 
 TEST_F(CmdFrameTest, DroppedFilesBecomeSelectedFiles) {

@@ -1,8 +1,10 @@
 // Damaged projects (tests/data/damaged, made by mutating projects the program
 // wrote) opened as the program opens them, with the command window and data
-// views registered, through "Projekt öffnen": each one is refused with an
-// error box and the open work (data, windows, name, changed state) stays as it
-// was.
+// views registered, through "Projekt öffnen". A damaged window record costs
+// that window only: the project opens with its data sets and other windows and
+// a message names the window left out. Damage in the data sets refuses the
+// project with an error box, and the open work (data, windows, name, changed
+// state) stays as it was.
 #include "cmd_frame_fixture.h"
 
 #include "../shell/shell_fixture.h"
@@ -11,14 +13,17 @@
 #include "docwin/data_view.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
+#include "plot/model/curve.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
+#include "shell/client/velquo_data.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,13 +31,19 @@
 namespace {
 
 enum Outcome {
-    kRefused, // refused, and the open work stays as it was
-    kOpens,   // the damage is made harmless and the project opens
+    kRefused,      // refused, and the open work stays as it was
+    kOpens,        // the damage is made harmless and the project opens
+    kOpensLacking, // opens without the damaged window, which a message names
 };
 
 struct DamagedProject {
+    // A file of tests/data/damaged; null: a project whose data-set record
+    // carries a data-label format that runs past its field, made by the test.
     const char* file;
     Outcome outcome;
+    // The window named as not opened (kOpensLacking) and its id.
+    const char* lacking = nullptr;
+    int32_t lackingId = 0;
 };
 
 class DamagedProjectTest : public ShellTest, public ::testing::WithParamInterface<DamagedProject> {
@@ -63,7 +74,19 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_P(DamagedProjectTest, IsRefusedAndTheOpenWorkStays) {
+TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
+    std::string path;
+    if (GetParam().file) {
+        path = std::string(VELQUO_TEST_DATA_DIR) + "/damaged/" + GetParam().file;
+    } else {
+        client->EnsureDataSet(0);
+        CurveLayout& layout = client->At(0)->layout;
+        layout.EnableDataLabels(true);
+        std::memset(layout.dataLabels->format, 'x', sizeof layout.dataLabels->format);
+        path = dir.path().toStdString() + "/kaputte_daten.dpr";
+        ASSERT_TRUE(client->SaveProject(path.c_str(), 0));
+        layout.EnableDataLabels(false);
+    }
     // The work that is open: a saved project with a data set and the command
     // window, changed since it was saved.
     const int32_t sizes[1] = {4};
@@ -103,13 +126,27 @@ TEST_P(DamagedProjectTest, IsRefusedAndTheOpenWorkStays) {
     driver.ClearBoxes();
     // The question whether the changed work is to be saved first: No.
     driver.AnswerNextBox(win::IDNO);
-    const std::string path = std::string(VELQUO_TEST_DATA_DIR) + "/damaged/" + GetParam().file;
     OpenFromMenu(path);
-    if (GetParam().outcome == kOpens) {
+    if (GetParam().outcome != kRefused) {
         ASSERT_EQ(client->ProjectName(), path);
-        for (DMDIChild* w : client->DocumentWindows())
+        // The project's data sets took the place of the open ones.
+        ASSERT_GT(client->Count(), 0);
+        EXPECT_STRNE(client->At(0)->Name(), "Offen");
+        for (DMDIChild* w : client->DocumentWindows()) {
+            EXPECT_NE(w->WindowId(), GetParam().lackingId);
             if (w->Widget()) w->Widget()->grab();
+        }
         QApplication::processEvents();
+        if (GetParam().outcome == kOpensLacking) {
+            ASSERT_FALSE(driver.Boxes().empty());
+            const auto& box = driver.Boxes().back();
+            EXPECT_EQ(box.caption, "Projekt öffnen - Achtung:");
+            EXPECT_NE(box.text.find(path), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find(std::string("Nicht geöffnete Fenster:\n") + GetParam().lacking +
+                                    ": "),
+                      std::string::npos)
+                << box.text;
+        }
     } else {
         // The error is shown with the file's name; the work, its windows, name
         // and changed state are those of before.
@@ -147,11 +184,14 @@ TEST_P(DamagedProjectTest, IsRefusedAndTheOpenWorkStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Projects, DamagedProjectTest,
-    ::testing::Values(DamagedProject{"project_dataview_index_out_of_range_uaf.dpr", kRefused},
+    ::testing::Values(DamagedProject{"project_dataview_index_out_of_range_uaf.dpr", kOpensLacking,
+                                     "Datenansicht (Fenster 32869)", 32869},
                       DamagedProject{"cmdwindow_clear_memchr_null.dpr", kOpens},
-                      DamagedProject{"project_plot_coordinate_overflow_dc.dpr", kRefused}),
+                      DamagedProject{"project_plot_coordinate_overflow_dc.dpr", kOpensLacking,
+                                     "Datenansicht (Fenster 101)", 101},
+                      DamagedProject{nullptr, kRefused}),
     [](const ::testing::TestParamInfo<DamagedProject>& info) {
-        std::string name = info.param.file;
+        std::string name = info.param.file ? info.param.file : "data_label_format_overrun";
         return name.substr(0, name.find('.'));
     });
 

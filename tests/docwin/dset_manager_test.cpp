@@ -535,6 +535,30 @@ TEST_F(DataSetManagerTest, AFixedPreviewKeepsItsDiagramAndTakesTheNextSet) {
     EXPECT_NE(preview->CurrentDiagram(), nullptr);
 }
 
+// A set with an array beside its curve (a Z that is neither grid nor point list)
+// shows that array as a curve of its own over its index, in the second axis
+// group, whether the preview is fixed or made anew.
+TEST_F(DataSetManagerTest, ThePreviewShowsAFurtherArrayAsACurveOfItsOwn) {
+    Store(client->At(2)->Z, {7, 8, 9, 10, 11, 12, 13});
+    client->At(2)->noZ = 0;
+    ZuwsDialog& d = Open(kPageGraphics, 1);
+    auto* preview = d.DlgItem<DiagControl>(11569);
+    ASSERT_NE(preview, nullptr);
+    for (bool fixed : {false, true}) {
+        if (fixed) {
+            Choose(d, 11542, 1);
+            TestDriver::Click(d, 11579);
+        }
+        Choose(d, 11542, 2);
+        Diagram* shown = preview->CurrentDiagram();
+        ASSERT_NE(shown, nullptr) << fixed;
+        ASSERT_EQ(shown->curveCount, 2) << fixed;
+        EXPECT_STREQ(shown->CurveAt(1)->name, "Z") << fixed;
+        EXPECT_EQ(shown->CurveAt(1)->axisGroupMask, 2) << fixed;
+        EXPECT_EQ(shown->CurveAt(1)->DataArray(1)->Count(), 7) << fixed;
+    }
+}
+
 TEST_F(DataSetManagerTest, CtrlCAndCtrlVInTheListsCopyAndPasteTheirSet) {
     ZuwsDialog& d = Open(kPageLayout, 2);
     TestDriver::Focus(d, 11542);

@@ -691,6 +691,51 @@ TEST_F(GridFrameTest, AProjectSavedAfterACancelledGridOpensWithEveryWindow) {
     EXPECT_EQ(views, 1);
 }
 
+// A grid window whose record names no data set costs that window only: the
+// data sets and the other windows open, and the message names the window.
+TEST_F(GridFrameTest, ABadGridRecordLeavesTheRestOfTheProjectOpen) {
+    MakeMeasured(2);
+    ASSERT_NE(View({0, 1}), nullptr);
+    GridFrame* g = Open(1);
+    ASSERT_NE(g, nullptr);
+    const int32_t id = g->WindowId();
+    const std::string file = Path("kaputtes_fenster.dpr");
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+
+    // The grid's record gets a data-set number the project does not have.
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    int patched = 0;
+    for (qsizetype at = 0; at + qsizetype(sizeof(ProjectWindowRecord)) <= bytes.size(); ++at) {
+        ProjectWindowRecord r;
+        std::memcpy(&r, bytes.constData() + at, sizeof r);
+        if (r.magic != kProjectWindowMagic || r.kind != kInputGridProjectKind) continue;
+        r.values[0] = 57;
+        std::memcpy(bytes.data() + at, &r, sizeof r);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 1);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+
+    g->CloseWindow();
+    driver.ClearBoxes();
+    ASSERT_TRUE(Reopen(file)) << LastBoxText();
+    EXPECT_TRUE(Grids().empty());
+    ASSERT_EQ(client->Count(), 2);
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{21, 22, 23}));
+    int views = 0;
+    for (DMDIChild* w : client->DocumentWindows())
+        if (dynamic_cast<DataFrame*>(w) && w->IsCreated()) ++views;
+    EXPECT_EQ(views, 1);
+    const std::string text = LastBoxText();
+    EXPECT_NE(text.find("Dateneingabe (Fenster " + std::to_string(id) + ")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Formatfehler: Ungültiger Datensatzindex!"), std::string::npos) << text;
+}
+
 // A window whose record its reader would refuse is left out of the saved
 // project with a word to the user, so the project still opens.
 TEST_F(GridFrameTest, SavingLeavesOutAWindowItsReaderWouldRefuse) {
@@ -717,6 +762,29 @@ TEST_F(GridFrameTest, SavingLeavesOutAWindowItsReaderWouldRefuse) {
         EXPECT_EQ(box.text.find("Fehler"), std::string::npos) << box.text;
     EXPECT_TRUE(Grids().empty());
     EXPECT_EQ(client->Count(), 2);
+}
+
+// A copy of the set a grid window edits takes the grid's pending input first;
+// Cancel copies nothing.
+TEST_F(GridFrameTest, CopyingTheEditedSetTakesTheGridsInputFirst) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    Enter(*g, "3.5");
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(client->CopyDataSetsToClipboard(0));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
+    driver.AnswerNextBox(win::IDYES);
+    EXPECT_TRUE(client->CopyDataSetsToClipboard(0));
+    EXPECT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{3.5, 2, 3}));
+    g->Dialog()->ClearModified();
+    g->CloseWindow();
+    win::App::Instance().DeleteCondemned();
 }
 
 // Writing a set that a grid window edits asks the grid for its pending input

@@ -118,6 +118,31 @@ TEST(SingleFilm, WeaklyAbsorbingFilmMatchesTheThinFilmComputation) {
     }
 }
 
+TEST(SingleFilm, FitTermsGiveTheModelTransmissionAndReflectionOfTheTrialIndex) {
+    const std::vector<double> alpha = {500.0, 1000.0, 2000.0, 4000.0, 8000.0};
+    for (const double coherence : {1.0, 0.5}) {
+        SCOPED_TRACE(coherence);
+        Film expected(2.3, 600.0);
+        expected.layer->p.coherence = coherence;
+        const std::vector<double> t = expected.Transmission(alpha);
+        const std::vector<double> r = expected.Reflection(alpha);
+        // The fit's trial index replaces the layer's own (2.0 here).
+        Film f(2.0, 600.0);
+        f.layer->p.coherence = coherence;
+        ComputeLayerNK(f.eval, 0, false);
+        Arry ft, fr;
+        SingleLayerFitTerms(f.eval, TestArray(std::vector<double>(5, 2.3)), TestArray(alpha), 0, ft,
+                            &fr);
+        const std::vector<double> tv = TestValues(ft), rv = TestValues(fr);
+        ASSERT_EQ(tv.size(), t.size());
+        ASSERT_EQ(rv.size(), r.size());
+        for (size_t i = 0; i < t.size(); ++i) {
+            EXPECT_NEAR(tv[i], t[i], 1e-12) << i;
+            EXPECT_NEAR(rv[i], r[i], 1e-12) << i;
+        }
+    }
+}
+
 TEST(SingleFilm, ThicknessAverageNodes) {
     struct Case {
         const char* name;

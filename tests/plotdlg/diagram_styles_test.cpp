@@ -12,6 +12,7 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/dataset_curves.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_diagrams.h"

@@ -326,7 +326,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
     Control t(false);
     t.c->RemoveAllDiagrams();
     d2DSet empty;
-    EXPECT_EQ(t.c->PreviewDataSet(empty, "leer"), nullptr);
+    EXPECT_EQ(t.c->PreviewDataSet(empty, nullptr, "leer"), nullptr);
 
     // X and Y: a 2-D curve; the set keeps its arrays.
     d2DSet curve;
@@ -335,7 +335,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
         curve.X.At1D<double>(i) = i;
         curve.Y.At1D<double>(i) = i * i;
     }
-    Diagram* d = t.c->PreviewDataSet(curve, "Parabel");
+    Diagram* d = t.c->PreviewDataSet(curve, nullptr, "Parabel");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->diagramType, kDiagram2D);
     EXPECT_EQ(d->curveCount, 1);
@@ -348,7 +348,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
     lone.X.Construct1D(kArryDouble, 3);
     for (int32_t i = 0; i < 3; ++i)
         lone.X.At1D<double>(i) = 2 * i;
-    Diagram* l = t.c->PreviewDataSet(lone, "X");
+    Diagram* l = t.c->PreviewDataSet(lone, nullptr, "X");
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->diagramType, kDiagram2D);
 
@@ -360,7 +360,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
         *static_cast<double*>(grid.Z.Array2DElementPtr(i, 0)) = i;
     }
     grid.Y.At1D<double>(0) = 0;
-    Diagram* g = t.c->PreviewDataSet(grid, "Spalte");
+    Diagram* g = t.c->PreviewDataSet(grid, nullptr, "Spalte");
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->diagramType, kDiagram3D);
     // Against a grid of two columns: widened by 1.4 x 1.3 instead of 1.1 x 1.1.
@@ -373,7 +373,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
     }
     wide.Y.At1D<double>(0) = 0;
     wide.Y.At1D<double>(1) = 1;
-    Diagram* w = t.c->PreviewDataSet(wide, "Gitter");
+    Diagram* w = t.c->PreviewDataSet(wide, nullptr, "Gitter");
     ASSERT_NE(w, nullptr);
     EXPECT_NEAR(g->relWidth / w->relWidth, 1.4 / 1.1, 1e-9);
     EXPECT_NEAR(g->relHeight / w->relHeight, 1.3 / 1.1, 1e-9);

@@ -11,6 +11,8 @@
 #include "core/datasets/color_table.h"
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
+#include "datafiles/excelio/calc_app.h"
+#include "datafiles/excelio/spreadsheet_app.h"
 #include "datafiles/xdf_container.h"
 #include "plot/model/plot_records.h"
 #include "platform/qt/app.h"
@@ -26,6 +28,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_dialog.h"
+#include "../datafiles/excelio/office_fixture.h"
 #include "../plot/test_arrays.h"
 #include "../shell/list_dialog_helpers.h"
 
@@ -38,6 +41,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -882,6 +886,67 @@ TEST_F(PlotCurvesTest, CurveDataFromTextAndUnknownFiles) {
               std::string::npos);
     std::filesystem::remove(text);
     std::filesystem::remove(odd);
+}
+
+// "Aus Datei laden" with a workbook: its field is split as "2D Datenfeld
+// importieren:" says, and the parts beyond the chosen curve go into the curves
+// after it or into new curves as "2D Datenfeld splitten:" decides.
+TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
+    SKIP_WITHOUT_OFFICE();
+    Diagram* d = AddDiagram(2);
+    const std::string book = TempName("plot_curves_mappe.xlsx");
+    {
+        std::string why;
+        ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
+    }
+    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {book};
+        result.filterIndex = r.filterIndex;
+        return std::optional<win::FileDialogResult>(result);
+    });
+    const struct {
+        int button;
+        int32_t curves;
+        const char* second; // the name the second part's curve starts with
+        int32_t at;         // and its place
+    } cases[] = {
+        {IDC_CHOICE1, 2, "Druck vs. Zeit", 1},
+        {IDC_CHOICE2, 3, "Druck vs. Zeit", 2},
+    };
+    for (const auto& c : cases) {
+        ChooseRows({0}); // the curve
+        std::string caption, question;
+        driver.OnNextModal([&](win::Window& dialog) {
+            caption = dialog.GetWindowText();
+            win::TestDriver::Click(dialog, win::IDOK);
+        });
+        driver.OnNextModal([&](win::Window& dialog) {
+            question = dialog.GetWindowText();
+            win::TestDriver::Click(dialog, c.button);
+        });
+        Run(CM_CURVE_FROMFILE);
+        EXPECT_EQ(caption, "2D Datenfeld importieren:");
+        EXPECT_EQ(question, "2D Datenfeld splitten:");
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+        ASSERT_EQ(d->curveCount, c.curves);
+        EXPECT_EQ(std::string(d->CurveAt(0)->name).rfind("Wert vs. Zeit", 0), 0u)
+            << d->CurveAt(0)->name;
+        EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(0)), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{10, 20, 30}));
+        const Curve* second = d->CurveAt(c.at);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(std::string(second->name).rfind(c.second, 0), 0u) << second->name;
+        EXPECT_EQ(Vals(second->DataArray(1)), (std::vector<double>{100, 200, 300}));
+    }
+    // Cancelled, the split changes nothing.
+    ChooseRows({0});
+    CancelNextDialog();
+    Run(CM_CURVE_FROMFILE);
+    EXPECT_EQ(d->curveCount, 3);
+    win::SetFileDialogHook({});
+    std::filesystem::remove(book);
 }
 
 TEST_F(PlotCurvesTest, DisplayNamesByStyle) {

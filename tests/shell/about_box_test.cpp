@@ -125,6 +125,19 @@ TEST_F(AboutBoxTest, TheLinksOpenTheSiteAndAMailToTheSupport) {
     EXPECT_EQ(opened[2], opened[1]);
 }
 
+TEST_F(AboutBoxTest, WithoutAMailProgramTheSupportEntryNamesTheAddress) {
+    SetLinkOpener([](const QString&) { return false; });
+    win::TestDriver driver;
+    driver.AnswerNextBox(win::IDOK);
+    frame->Send(win::WM_COMMAND, CM_SUPPORTMAIL, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Es ist kein E-Mail-Programm eingerichtet."),
+              std::string::npos);
+    EXPECT_NE(driver.Boxes()[0].text.find(SupportAddress()), std::string::npos);
+    // The subject of the mail link is not part of the address shown.
+    EXPECT_EQ(driver.Boxes()[0].text.find("subject"), std::string::npos);
+}
+
 TEST_F(AboutBoxTest, ThePagesScrollSlowlyUntilTheirEndOrAHand) {
     VelquoAboutDialog box(frame.get());
     ASSERT_TRUE(box.Create());

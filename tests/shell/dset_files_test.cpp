@@ -2,6 +2,7 @@
 // the save and export commands, and the lists of the data files used last. Every
 // file is written by the test into a temporary folder.
 #include "dset_test_support.h"
+#include "file_info_choice.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/asyst_file.h"
@@ -279,6 +280,108 @@ TEST_F(DsetFilesTest, OkForAllReadsTheFurtherTextFilesWithoutTheDialog) {
     EXPECT_FALSE(offered);
 }
 
+// "Text-Datei importieren" in each layout of several series: the text-format
+// dialog chooses the layout, fields and count as a person does, the question of
+// the layout is answered, and the sets made are checked.
+struct TextLayoutCase {
+    const char* name;
+    const char* text;
+    int32_t layout;
+    const char* x;
+    const char* y;
+    const char* z;
+    const char* count;
+    const char* question; // asked after the reading, or null
+    int answer;
+    int32_t sets;
+    std::vector<double> firstX;
+    std::vector<double> lastY;
+    int32_t zDims;     // of the first set
+    const char* error; // shown at the end, or null
+};
+
+TEST_F(DsetFilesTest, TheMenuTextImportReadsEveryLayoutOfSeveralSeries) {
+    const char* grid = "Koordinatenliste(n) in ein 2D-Grid einordnen?\n"
+                       "(Weitere Umrechnungen s. Menü \"Filter | Umformen\")";
+    // clang-format off
+    const TextLayoutCase cases[] = {
+        // Rows: X line 1, ordinates from line 2, sharing X.
+        {"Zeilen", "0 1 2\n5 6 7\n8 9 10\n", kTextRows, "1", "2", "3", "2", nullptr, 0,
+         2, {0, 1, 2}, {8, 9, 10}, 0, nullptr},
+        // A third ordinate line is missing: the two read stay.
+        {"Zeilen fehlen", "0 1 2\n5 6 7\n8 9 10\n", kTextRows, "1", "2", "3", "3", nullptr, 0,
+         2, {0, 1, 2}, {8, 9, 10}, 0, "Nicht genügend Daten gefunden: 1 Reihe fehlt!"},
+        // Scattered x, y, z kept as a point list.
+        {"Punktliste", "0 0 1\n1 0.5 2\n2.5 1.5 3\n", kTextColTriples, "1", "2", "3", "1", grid,
+         win::IDNO, 1, {0, 1, 2.5}, {0, 0.5, 1.5}, 1, nullptr},
+        // Points on a grid ordered into one.
+        {"Grid", "0 0 1\n0 1 2\n1 0 3\n1 1 4\n", kTextColTriples, "1", "2", "3", "1", grid,
+         win::IDYES, 1, {0, 1}, {0, 1}, 2, nullptr},
+        // Two Z columns over one list of points, the second sharing X and Y.
+        {"Zwei Z-Spalten", "0 0 1 4\n1 1 2 5\n", kTextColTriples, "1", "2", "3", "2", grid,
+         win::IDNO, 2, {0, 1}, {0, 1}, 1, nullptr},
+        // Triples in lines 1 to 3.
+        {"Zeilentripel", "0 1 2\n0 0 1\n7 8 9\n", kTextRowTriples, "1", "2", "3", "1", grid,
+         win::IDNO, 1, {0, 1, 2}, {0, 0, 1}, 1, nullptr},
+        // A matrix without X and Y: with "Ja" they count the rows and columns.
+        {"Matrix", "1 2 3\n4 5 6\n", kTextMatrix, "1", "2", "3", "1",
+         "3D-Datensatz konstruieren?", win::IDYES, 1, {0, 1}, {0, 1, 2}, 2, nullptr},
+        {"Matrix ohne X", "1 2 3\n4 5 6\n", kTextMatrix, "1", "2", "3", "1",
+         "3D-Datensatz konstruieren?", win::IDNO, 1, {}, {}, 2, nullptr},
+        // All numbers as one series, numbered by "Ja".
+        {"Folge", "3 4\n5\n", kTextFreeSeries, "1", "2", "3", "1", "2D-Datensatz konstruieren?",
+         win::IDYES, 1, {0, 1, 2}, {3, 4, 5}, 0, nullptr},
+    };
+    // clang-format on
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    for (const TextLayoutCase& c : cases) {
+        client->DeleteDataSets(0, client->Count());
+        MakeSets(1);
+        driver.ClearBoxes();
+        const std::string file = folder.File(std::string(c.name) + ".txt");
+        WriteText(file, c.text);
+        client->Files().importData.SetOverrideName(file.c_str());
+        driver.OnNextModal([&](win::Window& w) {
+            TestDriver::Click(w, IDC_TEXT_LAYOUT0 + c.layout);
+            TestDriver::TypeText(w, IDC_TEXT_COMMENTS, "0");
+            TestDriver::TypeText(w, IDC_TEXT_X, c.x);
+            TestDriver::TypeText(w, IDC_TEXT_Y, c.y);
+            TestDriver::TypeText(w, IDC_TEXT_Z, c.z);
+            TestDriver::TypeText(w, IDC_TEXT_COUNT, c.count);
+            TestDriver::Click(w, win::IDOK);
+        });
+        if (c.question) driver.AnswerNextBox(c.answer);
+        // "Datensatzauswahl": the first set.
+        driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+        client->Send(win::WM_COMMAND, CM_IMPORTTEXT, 0);
+        QApplication::processEvents();
+        std::vector<std::string> texts;
+        for (const auto& box : driver.Boxes())
+            texts.push_back(box.text);
+        std::vector<std::string> expected;
+        if (c.question) expected.push_back(c.question);
+        if (c.error) expected.push_back(c.error);
+        ASSERT_EQ(texts.size(), expected.size()) << c.name << ": " << BoxTexts();
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NE(texts[i].find(expected[i]), std::string::npos) << c.name << ": " << texts[i];
+        if (c.question) {
+            EXPECT_EQ(driver.Boxes()[0].caption, "Textdatei importieren:") << c.name;
+        }
+        ASSERT_GE(client->Count(), c.sets) << c.name;
+        const VelquoData& first = *client->At(0);
+        const VelquoData& last = *client->At(c.sets - 1);
+        EXPECT_EQ(Values(first.X), c.firstX) << c.name;
+        EXPECT_EQ(Values(last.Y), c.lastY) << c.name;
+        EXPECT_EQ(first.Z.NumDims(), c.zDims) << c.name;
+        if (c.sets > 1) {
+            EXPECT_FALSE(client->At(c.sets)) << c.name << ": no further set";
+            EXPECT_EQ(last.X.Data(), first.X.Data()) << c.name << ": the abscissa is shared";
+        }
+    }
+    remembered = saved;
+}
+
 // "Text-Datei importieren" of a file of decimal points with one line of decimal
 // commas: that line is told as unreadable and its values are missing, not
 // 17 and 5 for "17,5 3,2".
@@ -328,17 +431,9 @@ TEST_F(DsetFilesTest, TheFileInformationLoadsTheChosenDataSetRecord) {
     std::string targetCaption;
     driver.OnNextModal([&](win::Window& w) {
         auto& d = D(w);
-        win::App::Instance().PumpWaitingMessages(); // the dialog asks for its file once it runs
+        ASSERT_TRUE(infochoice::ClickRecord(d, " Datensatz", 2))
+            << "two data-set records are listed";
         EXPECT_EQ(d.GetDlgItemText(IDC_INFO_NAME), file);
-        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
-        ASSERT_NE(list, nullptr);
-        int row = -1, seen = 0;
-        for (int i = 0; i < list->GetCount() && row < 0; ++i)
-            if (list->GetString(i).rfind(" Datensatz", 0) == 0 && ++seen == 2) row = i;
-        ASSERT_GE(row, 0) << "two data-set records are listed";
-        QListWidget* l = list->List();
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          l->visualItemRect(l->item(row)).center());
         EXPECT_EQ(d.GetDlgItemText(IDC_INFO_LOAD), "Objekt &laden");
         driver.OnNextModal([&](win::Window& target) {
             targetCaption = target.GetWindowText();
@@ -661,30 +756,43 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
 
     const std::string typed = folder.File("eingabe.xlsx");
     {
-        OpenOfficeCalc calc;
         std::string why;
-        ASSERT_TRUE(calc.StartCalc(nullptr, kSheetFormatXlsx, 0, &why)) << why;
-        calc.OpenSheets();
-        calc.SelectSheet(0);
-        calc.WriteCellText(0, 0, "Zeit");
-        calc.WriteCellText(1, 0, "Wert");
-        calc.WriteCellText(2, 0, "Druck");
-        for (int r = 1; r <= 3; ++r) {
-            calc.WriteCellInput(0, r, std::to_string(r).c_str());
-            calc.WriteCellInput(1, r, std::to_string(10 * r).c_str());
-            calc.WriteCellInput(2, r, std::to_string(100 * r).c_str());
-        }
-        calc.SaveAs(typed.c_str(), kSheetFormatXlsx);
-        calc.Close();
+        ASSERT_TRUE(WriteMeasurementWorkbook(typed, &why)) << why;
     }
     MakeSets(1);
+    // "2D Datenfeld importieren:" offers the first column as abscissa and one set
+    // per column.
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        EXPECT_EQ(D(w).IsDlgButtonChecked(15831), win::BST_CHECKED);
+        EXPECT_EQ(D(w).IsDlgButtonChecked(15837), win::BST_CHECKED);
+        TestDriver::Click(w, win::IDOK);
+    });
     ASSERT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 0), 2) << BoxTexts();
+    EXPECT_EQ(caption, "2D Datenfeld importieren:");
     EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Wert vs. Zeit", 0), 0u)
         << client->At(0)->Name();
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20, 30}));
     EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{100, 200, 300}));
     EXPECT_EQ(client->At(1)->Source(), typed);
+
+    // The three columns as one 3-D line, named by the header texts from the last.
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::Click(w, 15839);
+        TestDriver::Click(w, win::IDOK);
+    });
+    ASSERT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 2), 1) << BoxTexts();
+    const VelquoData& line = *client->At(2);
+    EXPECT_EQ(Values(line.X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(line.Y), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(Values(line.Z), (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(std::string(line.Name()).rfind("Druck vs. Wert vs. Zeit", 0), 0u) << line.Name();
+    // Cancelled, the dialog makes nothing.
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 3), 0) << BoxTexts();
+    EXPECT_EQ(client->Count(), 3);
 }
 
 // --- Recent data files -------------------------------------------------------------

@@ -145,7 +145,8 @@ TEST(Startup, MainWindowWithMenusOpensAndClosesThroughItsCloseQuery) {
     // The default settings were copied on the first start, and the frame wrote
     // its placement at the close.
     QSettings settings(config.path() + "/Halvorn/Velquo.ini", QSettings::IniFormat);
-    EXPECT_TRUE(QFile::exists(config.path() + "/Halvorn/velquo.ini"));
+    // The defaults are read where they are shipped: the settings folder holds one file.
+    EXPECT_FALSE(QFile::exists(config.path() + "/Halvorn/velquo.ini"));
     EXPECT_EQ(settings.value("Frame/W").toString(), "dword:640");
     // The tool bars' layout was kept at the close as well.
     EXPECT_TRUE(settings.value("ToolBars/State").toString().startsWith("hex(3):"))

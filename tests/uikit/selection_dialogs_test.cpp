@@ -113,10 +113,6 @@ public:
     int32_t TransferData(DataTransferRequest& r) override {
         sources.push_back(r.source);
         if (refuse) return kClientRefused;
-        if (r.source == -3) {
-            r.second = 4;
-            return kClientDone;
-        }
         if (cancel) {
             r.source = -1;
             return kClientDone;
@@ -463,11 +459,7 @@ TEST(ChooseDataSource, KindThreeAsksForTheSourceFirst) {
     EXPECT_EQ(kind, 2);
 }
 
-TEST(SelectionHelpers, DataSetChoiceAndIndex) {
-    EXPECT_EQ(RequestDataSetChoice(nullptr, 0), -1); // no client
-    FakeClient client;
-    EXPECT_EQ(RequestDataSetChoice(nullptr, 1), -1);
-    EXPECT_EQ(RequestDataSetChoice(nullptr, 0), 4);
+TEST(SelectionHelpers, InputIndex) {
     EXPECT_EQ(InputIndex(nullptr, 0, 1, "Index", "Nummer:"), 0);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {

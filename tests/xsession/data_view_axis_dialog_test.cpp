@@ -53,6 +53,10 @@ protected:
 
 TEST_F(DataViewAxisDialogTest, ADoubleClickedAxisKeepsItsDialogAndApplyMovesTheAxis) {
     Start();
+    CloseDataSetManager();
+    // The main window at the screen's left, so that the axis dialog can stand
+    // beside it, off the diagram that the test clicks into.
+    ASSERT_TRUE(session.MoveWindow(session.MainWindow(), 0, 0));
     // A data view of the first set: "Fenster > Datenansichtsfenster..." by its
     // key, Return takes the marked set. The view fills the main window's
     // client area; its X axis runs at y 410.
@@ -70,6 +74,7 @@ TEST_F(DataViewAxisDialogTest, ADoubleClickedAxisKeepsItsDialogAndApplyMovesTheA
                              "--repeat", "2", "--delay", "80", "1"}));
     const QString dialog = session.WaitForWindow("^Achsenteilung \\(Datenansicht");
     ASSERT_FALSE(dialog.isEmpty()) << "no axis dialog after the double click";
+    ASSERT_TRUE(session.MoveWindow(dialog, 660, 0));
 
     // The range typed into "Untergrenze" and "Obergrenze", "Übernehmen".
     ASSERT_TRUE(session.Focus(dialog));

@@ -98,6 +98,7 @@ TEST_F(ImageWindowRawTest, ARawIsZoomedReadCutAndSavedAsADimThatReopensTheSame) 
     ASSERT_TRUE(WriteDng(raw, error)) << error.toStdString();
     const QString dim = session.Home() + "/mosaik.dim";
     Start();
+    CloseDataSetManager();
     ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
     ASSERT_TRUE(session.Keys({"ctrl+o"}));
     ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -24,6 +25,37 @@ protected:
     void Start(const QStringList& args = {}) {
         const QString started = session.StartProgram(args);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
+
+    // Closes the data-set manager that the start opened, as a person does who
+    // works in the windows under it: Alt+F4, the window manager's close, in
+    // it; the main window has the keys again then.
+    void CloseDataSetManager() {
+        const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
+        ASSERT_FALSE(manager.isEmpty());
+        ASSERT_TRUE(session.Focus(manager));
+        ASSERT_TRUE(session.Keys({"alt+F4"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:"));
+        ASSERT_TRUE(session.FocusMain());
+    }
+
+    // Whether `key` opens a dialog whose name matches `pattern` within a
+    // moment; the dialog is closed again with Escape.
+    bool KeyOpensDialog(const QString& key, const QString& pattern) {
+        EXPECT_TRUE(session.Keys({key}));
+        if (session.WaitForWindow(pattern, 2000).isEmpty()) return false;
+        EXPECT_TRUE(session.Keys({"Escape"}));
+        EXPECT_TRUE(session.WaitUntilGone(pattern));
+        return true;
+    }
+
+    // A command file of `lines` in the session's home folder; its path.
+    QString WriteCommandFile(const QString& name, const QByteArray& lines) {
+        const QString path = session.Home() + "/" + name;
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines);
+        return path;
     }
 
     // Opens the command window (a window inside the main window) by its key
@@ -43,6 +75,13 @@ protected:
     // markieren" and copied with Ctrl+C, once its lines hold `line` (or the
     // time is up).
     QString CommandText(const QString& line, int timeoutMs = 10000) {
+        return ActiveWindowText([&](const QString& text) { return Lines(text).contains(line); },
+                                timeoutMs);
+    }
+
+    // The same copy of the active text window's whole text, taken again
+    // until it satisfies `done` (or the time is up).
+    template <class Done> QString ActiveWindowText(Done done, int timeoutMs = 10000) {
         const QDeadlineTimer deadline(timeoutMs);
         QString text;
         do {
@@ -53,7 +92,7 @@ protected:
             // replace the selection.
             session.Keys({"ctrl+End"});
             text = session.Clipboard();
-            if (Lines(text).contains(line)) break;
+            if (done(text)) break;
             QThread::msleep(100);
         } while (!deadline.hasExpired());
         return text;

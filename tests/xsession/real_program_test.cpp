@@ -29,13 +29,20 @@ TEST_F(RealProgramTest, TheLineAfterAPlotHandleRuns) {
     EXPECT_LT(lines.indexOf("123"), lines.indexOf("456")) << text.toStdString();
 }
 
-// A damaged project opened through "Projekt öffnen" and its file dialog is
-// refused with an error message; the open work stays as it was.
+// A project cut short in its data sets, opened through "Projekt öffnen" and
+// its file dialog, is refused with an error message; the open work stays as
+// it was.
 TEST_F(RealProgramTest, ADamagedProjectLeavesTheOpenWorkAsItWas) {
     const QString damaged = session.Home() + "/kaputt.dpr";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUO_TEST_DATA_DIR) +
-                                "/damaged/project_dataview_index_out_of_range_uaf.dpr",
-                            damaged));
+    {
+        QFile whole(QStringLiteral(VELQUO_TEST_DATA_DIR) +
+                    "/damaged/project_dataview_index_out_of_range_uaf.dpr");
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(damaged);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        ASSERT_EQ(cut.write(bytes.left(bytes.size() / 2)), bytes.size() / 2);
+    }
     Start();
     OpenCommandWindow();
     RunLine("VAR OFFEN = 7");
@@ -94,12 +101,7 @@ TEST_F(RealProgramTest, PlotSelectionOpensByMenuKeysAndClosesWithEscape) {
 // Closing the main window while a command file waits in a long PAUSE: once
 // the close query is answered, the program ends, with no window left behind.
 TEST_F(RealProgramTest, ClosingTheMainWindowEndsTheProgramWhateverStillRuns) {
-    const QString script = session.Home() + "/warten.dcm";
-    {
-        QFile out(script);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("VAR N = 1\r\nPAUSE(600000)\r\n?N\r\n");
-    }
+    const QString script = WriteCommandFile("warten.dcm", "VAR N = 1\r\nPAUSE(600000)\r\n?N\r\n");
     Start({script});
     QThread::msleep(1000);
     ASSERT_TRUE(session.FocusMain());

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -29,11 +32,12 @@ XSession::~XSession() {
     Stop(file_list_.get());
     Stop(vantrel_.get());
     Stop(program_.get());
+    Stop(window_manager_.get());
     Stop(server_.get());
 }
 
 bool XSession::ToolsAvailable() {
-    for (const char* tool : {"Xvfb", "xdotool", "xclip"})
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xclip", "xprop"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
     return true;
 }
@@ -76,12 +80,34 @@ QString XSession::StartServer() {
         const QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && server_->state() == QProcess::Running) {
             QString size;
-            if (Xdo({"getdisplaygeometry"}, &size, 2000) && size.startsWith("1280 1024")) return {};
+            if (Xdo({"getdisplaygeometry"}, &size, 2000) && size.startsWith("1280 1024"))
+                return StartWindowManager();
             QThread::msleep(50);
         }
         Stop(server_.get());
     }
     return "no free display for Xvfb";
+}
+
+QString XSession::StartWindowManager() {
+    // The manager's own settings stay in the private home: its defaults, as a
+    // fresh desktop has them.
+    window_manager_ = std::make_unique<QProcess>();
+    window_manager_->setProcessEnvironment(Environment());
+    window_manager_->setProcessChannelMode(QProcess::MergedChannels);
+    window_manager_->setWorkingDirectory(home_.path());
+    window_manager_->start("openbox", {"--sm-disable"});
+    if (!window_manager_->waitForStarted(5000)) return "openbox does not start";
+    // It manages the screen once the root window names its check window.
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && window_manager_->state() == QProcess::Running) {
+        QByteArray out;
+        if (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out, 2000).isEmpty() &&
+            out.contains("window id"))
+            return {};
+        QThread::msleep(50);
+    }
+    return "openbox does not manage the screen: " + QString::fromUtf8(window_manager_->readAll());
 }
 
 QString XSession::Launch(const QString& path, const QStringList& args,
@@ -160,7 +186,7 @@ QString XSession::StartFileList(int x, int y, const QStringList& files) {
 
 bool XSession::Focus(const QString& window) {
     // On top of the other program's windows, so that clicks reach it.
-    return !window.isEmpty() && Xdo({"windowraise", window}) &&
+    return !window.isEmpty() && Xdo({"windowactivate", "--sync", window}) &&
            Xdo({"windowfocus", "--sync", window});
 }
 
@@ -212,6 +238,41 @@ QString XSession::WindowName(const QString& window) {
     QString name;
     Xdo({"getwindowname", window}, &name);
     return name;
+}
+
+bool XSession::MoveWindow(const QString& window, int x, int y) {
+    const auto place = [&] {
+        QString shape;
+        Xdo({"getwindowgeometry", "--shell", window}, &shape);
+        const QRegularExpression at("X=(-?\\d+)\\s+Y=(-?\\d+)");
+        const QRegularExpressionMatch m = at.match(shape);
+        return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint();
+    };
+    if (!Xdo({"windowmove", window, QString::number(x), QString::number(y)})) return false;
+    // The client lands inside the frame the manager draws around it: near the
+    // point, off by the frame's border and title.
+    const QDeadlineTimer deadline(5000);
+    do {
+        const QPoint now = place();
+        if (std::abs(now.x() - x) < 40 && std::abs(now.y() - y) < 60) return true;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+QStringList XSession::ProgramWindows() {
+    return program_ ? Shown(*program_) : QStringList();
+}
+
+bool XSession::KeysChangingWindows(const QStringList& keys, int timeoutMs) {
+    const QStringList before = ProgramWindows();
+    if (!Keys(keys)) return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (ProgramWindows() != before) return true;
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 bool XSession::Keys(const QStringList& keys) {

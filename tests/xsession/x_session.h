@@ -1,5 +1,6 @@
-// An X session of its own for one test: an Xvfb server on a free display, the
-// built velquo (and vantrel) started on it with private home and settings
+// An X session of its own for one test: an Xvfb server on a free display with
+// a window manager (openbox) as a person's desktop has one, the built velquo
+// (and vantrel) started on it with private home and settings
 // folders, and xdotool/xclip to send real keys and read what the programs show.
 #pragma once
 
@@ -18,11 +19,12 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // True when Xvfb, xdotool and xclip can be run at all; a test skips when
-    // they cannot.
+    // True when Xvfb, openbox, xdotool and xclip can be run at all; a test
+    // skips when they cannot.
     static bool ToolsAvailable();
 
-    // Starts the server; an empty answer means success, else what failed.
+    // Starts the server and its window manager; an empty answer means
+    // success, else what failed.
     QString StartServer();
     // Starts velquo with `args` and waits until its start-up is over (the
     // data-set manager it opens then has shown) with the keyboard focus in its
@@ -46,6 +48,16 @@ public:
     // Waits until no visible window's name matches `pattern`.
     bool WaitUntilGone(const QString& pattern, int timeoutMs = 10000);
     QString WindowName(const QString& window);
+    // The visible windows of velquo, its menus while they are open among them.
+    QStringList ProgramWindows();
+    // Sends `keys` and waits until velquo's visible windows differ from those
+    // before (a menu opened, closed or replaced by the next); false when they
+    // do not in time.
+    bool KeysChangingWindows(const QStringList& keys, int timeoutMs = 5000);
+
+    // Moves a window's frame to `x`, `y` of the screen, as a person drags it by
+    // its title, and waits until it stands there; false when it does not.
+    bool MoveWindow(const QString& window, int x, int y);
 
     // Real key presses through the X server's test extension, to the window
     // that has the keyboard focus.
@@ -64,8 +76,8 @@ public:
     // a later copy is seen to arrive.
     bool SetClipboardText(const QString& text);
 
-    // Raises a window and gives it the keyboard focus, as a click into it
-    // does; without a window manager nobody does that when a dialog closes.
+    // Raises a window and gives it the keyboard focus through the window
+    // manager, as a click into its title does.
     bool Focus(const QString& window);
     bool FocusMain() { return Focus(main_); }
     bool FocusServer() { return Focus(server_window_); }
@@ -89,7 +101,11 @@ private:
 
     QString display_;
     QTemporaryDir home_;
+    // Starts openbox and waits until it manages the screen.
+    QString StartWindowManager();
+
     std::unique_ptr<QProcess> server_;
+    std::unique_ptr<QProcess> window_manager_;
     std::unique_ptr<QProcess> program_;
     std::unique_ptr<QProcess> vantrel_;
     std::unique_ptr<QProcess> clipboard_owner_;

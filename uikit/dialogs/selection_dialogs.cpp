@@ -386,17 +386,6 @@ const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int3
     return result;
 }
 
-int32_t RequestDataSetChoice(Window*, int32_t flag) {
-    if (flag != 0) return -1;
-    ClientServices* client = GetClientServices();
-    if (!client) return -1;
-    DataTransferRequest request;
-    request.source = -3;
-    request.second = 0;
-    if (client->TransferData(request) != kClientDone) return -1;
-    return request.second;
-}
-
 int32_t InputIndex(Window* parent, int32_t current, int32_t count, const char* caption,
                    const char* prompt) {
     InputDlgSpec spec{};

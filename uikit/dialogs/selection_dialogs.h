@@ -186,8 +186,6 @@ int32_t ChooseDataField(win::Window* parent, uint32_t mask, int32_t preferred);
 // Null on success; "" when the user cancelled; else the error text.
 const char* ChooseDataSource(win::Window* window, d3DPtrSet* data, NewStr* name, int32_t* kind,
                              const char* prompt);
-// A data-set number chosen by the user, or -1.
-int32_t RequestDataSetChoice(win::Window* window, int32_t flag);
 // A 0-based index chosen as 1 ... count, or -1.
 int32_t InputIndex(win::Window* parent, int32_t current, int32_t count, const char* caption,
                    const char* prompt);

@@ -2,7 +2,9 @@
 // is installed, and a search path without it.
 #pragma once
 
+#include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/office_process.h"
+#include "datafiles/excelio/spreadsheet_app.h"
 
 #include <gtest/gtest.h>
 
@@ -27,3 +29,24 @@ public:
 private:
     std::string saved_;
 };
+
+// A workbook as a person types it: the header row Zeit, Wert, Druck and three
+// rows r = 1, 2, 3 of r, 10 r and 100 r. False with `why` set when the office
+// does not start.
+inline bool WriteMeasurementWorkbook(const std::string& path, std::string* why) {
+    OpenOfficeCalc calc;
+    if (!calc.StartCalc(nullptr, kSheetFormatXlsx, 0, why)) return false;
+    calc.OpenSheets();
+    calc.SelectSheet(0);
+    calc.WriteCellText(0, 0, "Zeit");
+    calc.WriteCellText(1, 0, "Wert");
+    calc.WriteCellText(2, 0, "Druck");
+    for (int r = 1; r <= 3; ++r) {
+        calc.WriteCellInput(0, r, std::to_string(r).c_str());
+        calc.WriteCellInput(1, r, std::to_string(10 * r).c_str());
+        calc.WriteCellInput(2, r, std::to_string(100 * r).c_str());
+    }
+    calc.SaveAs(path.c_str(), kSheetFormatXlsx);
+    calc.Close();
+    return true;
+}

@@ -202,7 +202,13 @@ TEST_F(FitRunTest, TheModelDialogListsTheUserModelFirstAndShowsTheCurrentModel) 
         equation = Text(w, IDC_FITMODEL_FORMULA);
         win::TestDriver::Click(w, win::IDCANCEL);
     });
+    // The model was changed: whether it is to be saved first, No.
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
     f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Neues Fit-Modell wählen: aktuelles Modell speichern?");
+    EXPECT_EQ(driver.Boxes()[0].caption, f->GetWindowText());
     EXPECT_EQ(caption, "Fitmodell auswählen");
     ASSERT_EQ(entries.size(), 13u);
     EXPECT_EQ(entries[0], "Benutzerdefinierte Funktion");
@@ -219,6 +225,14 @@ TEST_F(FitRunTest, ASizedModelAsksItsSizeAndCancelKeepsTheOldModel) {
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(1, 0));
     FitModel* old = f->Model();
+    // Cancel on the save question keeps the changed model and shows no list.
+    const int modals = driver.ModalRuns();
+    driver.AnswerNextBox(win::IDCANCEL);
+    f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
+    EXPECT_EQ(f->Model(), old);
+    EXPECT_EQ(driver.ModalRuns(), modals);
+    // Without a change nothing is asked.
+    f->ModifiedState(0);
     std::string caption, prompt;
     driver.OnNextModal([](win::Window& w) {
         // "Lorentz-Peaks mit Basislinie" by a double click.

@@ -87,9 +87,8 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
     const std::vector<std::string> viewTitles = {"&Datei",   "Daten&sätze", "&Anzeige",
                                                  "&Fenster", "     &Ebene", "&Hilfe"};
     EXPECT_EQ(BarTitles(), viewTitles);
-    // The data view's own commands come with its command handlers; until they
-    // are there its menu items are greyed and its keys are not walked.
-    ExpectAllAnswered(view, "data view", 0, false);
+    // Ctrl+Shift+F4 among its keys goes to the main window.
+    ExpectAllAnswered(view, "data view");
 
     EditFrame* editor = OpenNewEditor(client);
     Settle();

@@ -3,6 +3,7 @@
 // damaged blocks (sizes below the header, cut files) that must neither hang nor
 // crash the scan, and streams cut before their last sample.
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/lj92_decoder.h"
@@ -323,3 +324,118 @@ TEST_F(MlvFileTest, DamagedRecordingsNeitherHangNorCrash) {
 }
 
 } // namespace
+
+namespace {
+
+// A recording with the header blocks that describe its frames: clock, camera,
+// binning, exposures; its two frames at 1.5 s and 2 s, the exposure changing
+// between them.
+std::vector<uint8_t> DescribedRecording(std::vector<uint8_t> file) {
+    std::vector<uint8_t> rtci = Block("RTCI", 44, 0);
+    const uint32_t clock[6] = {9, 7, 21, 15, 2, 123}; // 15 March 2023, 21:07:09
+    for (int i = 0; i < 6; ++i)
+        Put16(rtci, size_t(16 + 2 * i), clock[i]);
+    std::vector<uint8_t> idnt = Block("IDNT", 84, 0);
+    std::memcpy(idnt.data() + 16, "Velquo Kamera", 13);
+    std::vector<uint8_t> rawc = Block("RAWC", 32, 0);
+    rawc[24] = 1, rawc[25] = 0, rawc[26] = 3, rawc[27] = 2;
+    std::vector<uint8_t> early = Block("EXPO", 40, 0), late = Block("EXPO", 40, 1800000);
+    Put32(early, 20, 400), Put32(early, 32, 10000); // 1/100 s
+    Put32(late, 20, 1600), Put32(late, 32, 250);    // 1/4000 s
+    // The header blocks come before the frames, the later exposure between them.
+    size_t firstFrame = 0;
+    for (size_t at = 0; at + 16 <= file.size();) {
+        if (std::memcmp(file.data() + at, "VIDF", 4) == 0) {
+            firstFrame = at;
+            break;
+        }
+        at += file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16;
+    }
+    std::vector<uint8_t> head(file.begin(), file.begin() + std::ptrdiff_t(firstFrame));
+    for (const auto* b : {&rtci, &idnt, &rawc, &early})
+        head.insert(head.end(), b->begin(), b->end());
+    std::vector<uint8_t> frames(file.begin() + std::ptrdiff_t(firstFrame), file.end());
+    head.insert(head.end(), frames.begin(), frames.end());
+    head.insert(head.end(), late.begin(), late.end());
+    return head;
+}
+
+} // namespace
+
+// The information text of a frame names its depth, pattern, rate, the exposure
+// in force at its time, binning, clock and camera, and the levels.
+TEST_F(MlvFileTest, EachFrameIsDescribedWithTheExposureInForceAtItsTime) {
+    const std::string path =
+        Write("clip.mlv", DescribedRecording(Recording(12, 6, 12, false, {1500000, 2000000})));
+    ImageFileIter r(nullptr, nullptr);
+    NewStr info;
+    r.infoText = &info;
+    ASSERT_TRUE(r.Load(path.c_str(), 0, true, 1)) << r.ErrorText();
+    const std::string first = info.Text();
+    for (const char* line :
+         {"Bit depth: 12\r\n", "Filter pattern: ", "Frame rate: 25.0 fps\r\n", "ISO speed: 400\r\n",
+          "Shutter speed: 1/1e+02 s\r\n", "Binning: [1x3]\r\n", "Skipping: [0, 2]\r\n",
+          "Date Time: 2023:03:15 21:07:09 + 1.5\r\n", "Camera: Velquo Kamera\r\n",
+          "Lens: No electronic lens\r\n", "Raw Black level: 2048", ", Raw White level: 15000"})
+        EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+    EXPECT_EQ(first.find("Focal length"), std::string::npos) << first;
+    info.Assign("");
+    ASSERT_TRUE(r.Load(path.c_str(), 1, true, 1)) << r.ErrorText();
+    const std::string second = info.Text();
+    EXPECT_NE(second.find("ISO speed: 1600\r\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("Shutter speed: 1/4000 s\r\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("+ 2\r\n"), std::string::npos) << second;
+}
+
+// An extension chunk holds frames only: its header blocks come from the base
+// file of the same name with the extension mlv; without that file the format is
+// unknown.
+TEST_F(MlvFileTest, AnExtensionChunkTakesItsHeadersFromTheBaseFile) {
+    const std::vector<uint8_t> whole = Recording(12, 6, 14, false, {0, 40000});
+    size_t firstFrame = 52 + 180;
+    ASSERT_EQ(std::memcmp(whole.data() + firstFrame, "VIDF", 4), 0);
+    const std::vector<uint8_t> headers(whole.begin(), whole.begin() + std::ptrdiff_t(firstFrame));
+    const std::vector<uint8_t> frames(whole.begin() + std::ptrdiff_t(firstFrame), whole.end());
+    const std::string chunk = Write("clip.M00", frames);
+    {
+        ImageFileIter r(nullptr, nullptr);
+        EXPECT_FALSE(r.Load(chunk.c_str(), 0, true, 1));
+        EXPECT_STREQ(r.ErrorText(), kMlvFormatError);
+    }
+    Write("clip.mlv", headers);
+    EXPECT_EQ(CountImageFileFrames(chunk.c_str(), 1), -2);
+    ImageFileIter r(nullptr, nullptr);
+    for (int32_t f = 0; f < 2; ++f) {
+        ASSERT_TRUE(r.Load(chunk.c_str(), f, true, 1)) << r.ErrorText();
+        ExpectFrame(r, 12, 6, 14, f);
+    }
+}
+
+// The frame positions an image list keeps: the count query gives them, a reader
+// handed them reads the frames without scanning; a position that no longer
+// points at a frame is refused.
+TEST_F(MlvFileTest, KeptFramePositionsReadTheFramesAndStaleOnesAreRefused) {
+    const std::string path = Write("clip.mlv", Recording(12, 6, 10, false, {80000, 0, 40000}));
+    std::vector<int32_t> index;
+    ASSERT_EQ(CountMlvFrames(path, &index), 3);
+    ASSERT_EQ(index.size(), 10u);
+    EXPECT_EQ(index[0], 10);
+    EXPECT_EQ(index[1], 0);  // frame 0 is the earliest
+    EXPECT_EQ(index[4], 40); // ms
+    std::vector<MlvFramePosition> kept;
+    for (int32_t f = 0; f < 3; ++f)
+        kept.push_back({index[size_t(1 + 3 * f)], uint32_t(index[size_t(3 + 3 * f)]),
+                        index[size_t(2 + 3 * f)]});
+    ImageFileIter r(nullptr, nullptr);
+    r.mlvFrames = &kept;
+    for (int32_t f = 0; f < 3; ++f) {
+        ASSERT_TRUE(r.Load(path.c_str(), f, true, 1)) << r.ErrorText();
+        ExpectFrame(r, 12, 6, 10, f == 0 ? 1 : f == 1 ? 2 : 0);
+    }
+    std::vector<MlvFramePosition> stale = kept;
+    stale[1].offset = 0; // the MLVI block
+    ImageFileIter again(nullptr, nullptr);
+    again.mlvFrames = &stale;
+    EXPECT_FALSE(again.Load(path.c_str(), 1, true, 1));
+    EXPECT_STREQ(again.ErrorText(), kMlvFrameNotFound);
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,10 +34,18 @@ std::string Header(long width, long height) {
     return h;
 }
 
+// The file is written into a folder of this test's own.
 std::string Write(const char* name, const std::string& bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velquo_band_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
+}
+
+void RemoveWritten(const std::string& path) {
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
 TEST(FitsBandReaderTest, ReadsRowsOfASmallFrame) {
@@ -60,7 +69,7 @@ TEST(FitsBandReaderTest, ReadsRowsOfASmallFrame) {
     EXPECT_EQ(rows[5], 1012);
     EXPECT_FALSE(reader.ReadRows(1, 2, rows));
     reader.Close();
-    std::remove(path.c_str());
+    RemoveWritten(path);
 }
 
 TEST(FitsBandReaderTest, SizesTheFileCannotHoldAreRefused) {
@@ -68,7 +77,7 @@ TEST(FitsBandReaderTest, SizesTheFileCannotHoldAreRefused) {
         const std::string path = Write("velquo_band_huge.fits", Header(side, side));
         FitsBandReader reader;
         EXPECT_FALSE(reader.Open(path, 0)) << side;
-        std::remove(path.c_str());
+        RemoveWritten(path);
     }
 }
 

@@ -12,6 +12,15 @@
 
 namespace {
 
+// A folder of this test's own under the system's temporary folder.
+std::filesystem::path OwnFolder(const char* name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("velquo_" + std::string(name) + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 // A list of three frames: the master, an aligned frame with its transformation
 // and star properties, and a frame whose path holds a comma.
 void FillSample(ImageList& list) {
@@ -195,9 +204,8 @@ TEST(ImageListText, PlainNamesShortRowsAndOldVersions) {
 // text names it in its own code page, the file system in UTF-8); a folder that
 // does not exist gives the system's message.
 TEST(ImageListText, SavedThroughATemporaryFile) {
-    char folder[] = "/tmp/velquo_list_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string name = std::string(folder) + "/liste\xB0.txt";
+    const std::filesystem::path folder = OwnFolder("liste");
+    const std::string name = folder.string() + "/liste\xB0.txt";
     ImageList list;
     FillSample(list);
     std::string error;
@@ -205,7 +213,7 @@ TEST(ImageListText, SavedThroughATemporaryFile) {
     std::string text;
     ASSERT_TRUE(ReadTextFile(name.c_str(), text));
     EXPECT_EQ(text, ImageListToText(list, ImageListTextWindow()));
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / u8"liste\u00b0.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / u8"liste\u00b0.txt"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               1)

@@ -15,27 +15,65 @@
 
 namespace {
 
+// The value a quantity has at a point of the measurement (wavenumber nu in
+// 1/cm, the measured values a of series 1 and b of series 2); null where the
+// value depends on the layer model (the film's constants are found from a
+// measured pair through the model, not taken from it).
+using Expected = double (*)(double nu, double a, double b);
+
 struct Choice {
     int id;
     int16_t selector;
     bool enabledForTR;
     bool enabledForNK;
+    Expected forTR = nullptr;
+    Expected forNK = nullptr;
 };
+
+double Same(double, double a, double) {
+    return a;
+}
+double Second(double, double, double b) {
+    return b;
+}
+double ExtinctionOf(double, double t, double) {
+    return -std::log10(t);
+}
+double SquareOfSecond(double, double, double r) {
+    return r * r;
+}
+double LogOfPair(double, double t, double r) {
+    return std::log((1 - r) / t);
+}
+double Eps1(double, double n, double k) {
+    return n * n - k * k;
+}
+// The absorption coefficient 4 pi k nu of a measured n, k pair.
+double AlphaOf(double nu, double, double k) {
+    return 4 * M_PI * k * nu;
+}
+// Reflectance and its square of the pair's surface in air at normal incidence.
+double ReflectanceOf(double, double n, double k) {
+    return ((n - 1) * (n - 1) + k * k) / ((n + 1) * (n + 1) + k * k);
+}
+double R2Of(double nu, double n, double k) {
+    return ReflectanceOf(nu, n, k) * ReflectanceOf(nu, n, k);
+}
 
 // Menu command, selector, enabled with a transmission and a reflection series
 // at one ambient index, enabled with a measured n, k pair.
 const Choice kChoices[] = {
     {CM_TRN_SELECT_MEASURED, 0, true, true},
-    {CM_TRN_SELECT_TRANSMISSION, kQtyTrn, true, false},
-    {CM_TRN_SELECT_EXTINCTION, kQtyExt, true, false},
+    {CM_TRN_SELECT_TRANSMISSION, kQtyTrn, true, false, Same},
+    {CM_TRN_SELECT_EXTINCTION, kQtyExt, true, false, ExtinctionOf},
     {CM_TRN_SELECT_ABSORPTION, kQtyAbs, true, false},
-    {CM_TRN_SELECT_REFLECTION, kQtyRfl, true, true},
-    {CM_TRN_SELECT_R2, kQtyR2, true, true},
-    {CM_TRN_SELECT_LNRT, kQtyLnRT, true, false},
+    {CM_TRN_SELECT_REFLECTION, kQtyRfl, true, true, Second, ReflectanceOf},
+    {CM_TRN_SELECT_R2, kQtyR2, true, true, SquareOfSecond, R2Of},
+    {CM_TRN_SELECT_LNRT, kQtyLnRT, true, false, LogOfPair},
     {CM_TRN_SELECT_FUNDAMENTAL, -1, true, true},
-    {CM_TRN_SELECT_PSEUDO_NK, -7, false, true},
-    {CM_TRN_SELECT_PSEUDO_NALPHA, -5, false, true},
-    {CM_TRN_SELECT_PSEUDO_EPS, -8, false, true},
+    {CM_TRN_SELECT_PSEUDO_NK, -7, false, true, nullptr, Same},
+    {CM_TRN_SELECT_PSEUDO_NALPHA, -5, false, true, nullptr, AlphaOf},
+    {CM_TRN_SELECT_PSEUDO_EPS, -8, false, true, nullptr, Eps1},
     {CM_TRN_SELECT_DELTA_PSI, -10, false, true},
     {CM_TRN_SELECT_DELTA180_PSI, -11, false, true},
     {CM_TRN_SELECT_COSDELTA_TANPSI, -9, false, true},
@@ -96,7 +134,22 @@ protected:
             for (size_t b = boxes; b < driver.Boxes().size(); ++b)
                 EXPECT_EQ(driver.Boxes()[b].caption, "Achtung:") << driver.Boxes()[b].text;
             ExpectCurveShown(f);
+            if (Expected expected = trPair ? c.forTR : c.forNK) ExpectValue(f, expected);
         }
+    }
+    // A shown series holds the quantity's value at the middle point.
+    static void ExpectValue(TrnFrame* f, Expected expected) {
+        const OpticsEvaluation& e = f->Evaluation();
+        const int32_t i = 20;
+        const double want = expected(e.data.X.Value1D(i), e.data.Y.Value1D(i), e.data.Z.Value1D(i));
+        const int32_t mask = f->Display().shownMask;
+        std::vector<double> got;
+        for (int32_t s = 0; s < 2; ++s)
+            if (mask & (1 << s)) got.push_back((s == 0 ? e.derived.Y : e.derived.Z).Value1D(i));
+        bool found = false;
+        for (double v : got)
+            found = found || std::fabs(v - want) <= 1e-9 * std::max(1.0, std::fabs(want));
+        EXPECT_TRUE(found) << "expected " << want << ", shown " << ::testing::PrintToString(got);
     }
     // How many of every eighth point show in the curve's colour, over the
     // curve's own axes (series 2 has its own Y axis).

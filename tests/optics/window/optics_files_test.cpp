@@ -4,8 +4,15 @@
 // optics window, loads a measurement, sets a layer thickness and reads R back.
 #include "optics_window_fixture.h"
 
+#include "../../shell/file_info_choice.h"
+#include "../../shell/window_menus_check.h"
+
 #include "datafiles/asyst_file.h"
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/xdf_container.h"
 #include "optics/evaluation_file.h"
+#include "optics/gauss_set.h"
+#include "optics/optics_records.h"
 #include "optics/evaluation_transfer.h"
 #include "optics/measurement_files.h"
 #include "platform/qt/file_dialog.h"
@@ -13,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <fstream>
@@ -210,6 +218,207 @@ TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
     }
 }
 
+// A PDS file: photon energy, then the measured signal, the reference signal
+// and the phase of each point, after a header whose first line counts the
+// lines that follow it.
+void WritePdsFile(const std::string& name) {
+    std::ofstream out(name);
+    out << "2\nKopf\nProbe A\n";
+    for (int32_t i = 0; i < kPoints; ++i)
+        out << 1.5 + 0.01 * i << " " << 10 + i << " 2 " << 45 << "\n";
+}
+
+TEST_F(OpticsFilesTest, APdsFileShowsItsImportDialogAndLoadsWhatIsChosen) {
+    WritePdsFile(Path("probe.pds"));
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    std::string caption, comments;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        comments = w.ChildWithId(7843)->GetWindowText();
+        // "Si&gnal": the measured signal alone.
+        win::TestDriver::Click(w, 7883);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    LoadThroughKey(f, Path("probe.pds"));
+    EXPECT_EQ(caption, "PDS-Messung laden");
+    EXPECT_EQ(comments, "3");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    const OpticsEvaluation& e = f->Evaluation();
+    ASSERT_EQ(e.SeriesCount(), 1);
+    EXPECT_EQ(e.dataType, 8);
+    const std::vector<double> y = FullColumn(e.data.Y);
+    ASSERT_EQ(y.size(), size_t(kPoints));
+    // The abscissa is held in wavenumbers; either order keeps the values.
+    EXPECT_EQ(std::min(y.front(), y.back()), 10.0);
+    EXPECT_EQ(std::max(y.front(), y.back()), 10.0 + kPoints - 1);
+
+    // Abbrechen loads nothing and says nothing.
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); });
+    LoadThroughKey(g, Path("probe.pds"));
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(g->Evaluation().SeriesCount(), 0);
+}
+
+// The file information's "Objekt laden" (and an object dragged from it) sends
+// the object of an XDF file to the window, which loads it by its kind.
+TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
+    const std::string name = Path("daten.xdf");
+    std::vector<double> x, y1, y2;
+    for (int32_t i = 0; i < kPoints; ++i) {
+        x.push_back(400 + 10 * i);
+        y1.push_back(Transmission(i));
+        y2.push_back(0.5 * Transmission(i));
+    }
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, "d"), nullptr);
+        Arry ax, a1, a2;
+        Store(ax, x);
+        Store(a1, y1);
+        Store(a2, y2);
+        const Arry* const first[3] = {&ax, &a1, nullptr};
+        const Arry* const second[3] = {&ax, &a2, nullptr};
+        ASSERT_EQ(file.WriteDataSetArrays(first, 2, 0, "erste", 0), nullptr);
+        ASSERT_EQ(file.WriteDataSetArrays(second, 2, 0, "zweite", 0), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    // The directory index of the first record of a type; -1 when there is none.
+    auto entryOf = [](const std::string& file, uint16_t type) {
+        XtdDataFile xdf;
+        if (xdf.OpenFile(file.c_str(), false)) return -1;
+        const int32_t entry = xdf.FindEntryFrom(type, 0);
+        xdf.Close(false);
+        return entry;
+    };
+    auto request = [&](TrnFrame* f, const std::string& file, int32_t entry) {
+        FileInfoRequest r;
+        r.what = 2;
+        r.objectIndex = entry;
+        r.fileName = file;
+        const win::LRESULT answer =
+            f->Send(WM_FILEINFO_REQUEST, kFileInfoObject, reinterpret_cast<win::LPARAM>(&r));
+        Settle();
+        return answer;
+    };
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    // "Datei-Info": the file chosen in the open dialog is listed; "Objekt laden"
+    // on the second data-set record makes it the measurement.
+    FileDialogAnswer answer(name);
+    std::string loadText;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = dynamic_cast<win::Dialog&>(w);
+        ASSERT_TRUE(infochoice::ClickRecord(d, " Datensatz", 2))
+            << "two data-set records are listed";
+        loadText = d.GetDlgItemText(IDC_INFO_LOAD);
+        win::TestDriver::Click(d, IDC_INFO_LOAD);
+        win::TestDriver::Click(d, win::IDCANCEL);
+    });
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_TRN_FILEINFO));
+    Settle();
+    EXPECT_EQ(loadText, "Objekt &laden");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
+    std::vector<double> shown = FullColumn(f->Evaluation().data.Y);
+    if (!shown.empty() && shown.front() != y2.front()) std::reverse(shown.begin(), shown.end());
+    EXPECT_EQ(shown, y2);
+
+    // An array alone, and an entry the file does not have, are refused.
+    const struct {
+        int32_t entry;
+        const char* text;
+    } refused[] = {{1, kObjectTypeNotUsableText}, {40, kBadObjectIndexText}};
+    for (const auto& c : refused) {
+        driver.ClearBoxes();
+        EXPECT_EQ(request(f, name, c.entry), 0);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find(c.text), std::string::npos) << driver.Boxes()[0].text;
+        EXPECT_EQ(FullColumn(f->Evaluation().data.Y).size(), y2.size());
+    }
+    driver.ClearBoxes();
+
+    // An evaluation record opens in another window as it was saved.
+    const std::string saved = Path("auswertung.trd");
+    ASSERT_TRUE(f->SaveEvaluation(saved.c_str()));
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(request(g, saved, 0), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_EQ(g->Evaluation().SeriesCount(), 1);
+    EXPECT_EQ(FullColumn(g->Evaluation().data.Y), FullColumn(f->Evaluation().data.Y));
+    EXPECT_EQ(g->EvaluationPath(), saved);
+
+    // A reference record becomes the substrate's reference.
+    const std::string ord = Path("substrat.ord");
+    Arry rx, rn, rk;
+    Store(rx, {10000.0, 20000.0, 30000.0});
+    Store(rn, {1.50, 1.52, 1.55});
+    Store(rk, {0.0, 1e-7, 2e-7});
+    const Arry* const reference[3] = {&rx, &rn, &rk};
+    ASSERT_EQ(ExportReferenceFile(ord.c_str(), reference, "Glas B270"), nullptr);
+    int32_t entry = entryOf(ord, kXdfOpticsReference);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(request(g, ord, entry), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(g->Evaluation().substrateFromData, 1);
+    EXPECT_EQ(Column(g->Evaluation().reference.Y), (std::vector<double>{1.50, 1.52, 1.55}));
+
+    // A peak set replaces the model layer's peaks.
+    const std::string peaks = Path("peaks.xdf");
+    {
+        GaussSet set;
+        set.Create(3);
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(peaks.c_str(), 0, "Peaks"), nullptr);
+        ASSERT_EQ(WriteGaussSet(file, set, "drei"), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    entry = entryOf(peaks, kXdfGaussSet);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(request(g, peaks, entry), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(g->Evaluation().layers.At(0)->peaks.Count(), 3);
+}
+
+// "Auswertung laden" on a file of two evaluations asks which one.
+TEST_F(OpticsFilesTest, AFileOfTwoEvaluationsAsksWhichIsLoaded) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    const std::string name = Path("zwei.trd");
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, "Auswertungen"), nullptr);
+        for (const char* series : {"Erste Probe", "Zweite Probe"}) {
+            f->SetCaption(0, series);
+            EvaluationParts parts;
+            f->FillEvaluationParts(parts);
+            ASSERT_EQ(WriteEvaluation(file, f->Evaluation(), parts), nullptr);
+        }
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    std::string caption, prompt;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        prompt = w.ChildWithId(IDC_INPUT_PROMPT)->GetWindowText();
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    {
+        FileDialogAnswer answer(name);
+        Press(g, Qt::Key_F3, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(caption, "Optikauswertung laden");
+    EXPECT_EQ(prompt, "Welche Optikauswertung soll geladen werden?");
+    ASSERT_EQ(g->Evaluation().SeriesCount(), 1);
+    EXPECT_EQ(g->Measurement().caption[0], "Zweite Probe");
+}
+
 TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
     WriteBytes(Path("gut.cry"), CaryFile());
     Bytes loop = CaryFile();
@@ -227,12 +436,27 @@ TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
     LoadThroughKey(f, Path("gut.cry"));
     ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
     const std::vector<double> kept = Column(f->Evaluation().data.Y);
+    {
+        // Cancel on the save question: no file dialog, the measurement stays.
+        FileDialogAnswer answer(Path("schleife.cry"));
+        driver.ClearBoxes();
+        driver.AnswerNextBox(win::IDCANCEL);
+        Press(f, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(answer.titles.empty());
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
+        EXPECT_EQ(driver.Boxes()[0].caption, f->GetWindowText());
+        EXPECT_EQ(Column(f->Evaluation().data.Y), kept);
+    }
     for (const char* name : {"schleife.cry", "negativ.cry", "kurz.irs"}) {
         SCOPED_TRACE(name);
         driver.ClearBoxes();
+        // The loaded measurement is not saved: the save question first, No.
+        driver.AnswerNextBox(win::IDNO);
         LoadThroughKey(f, Path(name));
-        ASSERT_EQ(driver.Boxes().size(), 1u);
-        EXPECT_NE(driver.Boxes()[0].text.find("Fehler beim Lesen der Datei"), std::string::npos);
+        ASSERT_EQ(driver.Boxes().size(), 2u);
+        EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
+        EXPECT_NE(driver.Boxes()[1].text.find("Fehler beim Lesen der Datei"), std::string::npos);
         EXPECT_EQ(Column(f->Evaluation().data.Y), kept);
     }
 }

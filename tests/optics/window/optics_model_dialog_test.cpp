@@ -14,6 +14,8 @@
 #include "optics/window/layer_grid.h"
 #include "optics/window/model_dialog.h"
 #include "optics/window/volume_fraction_dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/grid/dbl_grid.h"
 
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <array>
 #include <complex>
 #include <cstring>
+#include <optional>
 
 void ModelTransmission(OpticsEvaluation& eval, Arry& out, int32_t series);
 
@@ -45,6 +48,18 @@ protected:
             Settle();
         }
         return f;
+    }
+    // The dialog over a model of two layers (the first current).
+    MLSimDialog* OpenWithTwoLayers(TrnFrame*& f) {
+        f = OpenWithDialog();
+        if (!f || !f->ModelDialog()) return nullptr;
+        MLSimDialog* d = f->ModelDialog();
+        // "--> Multi-Layer", then a second layer.
+        win::TestDriver::Click(*d, IDC_MODEL_DELETE);
+        f->Evaluation().layers.InsertNew(-1, 1);
+        f->LayersChanged(false);
+        Settle();
+        return d;
     }
     static OpticLayerRecord Record(TrnFrame* f, int32_t layer = -1) {
         OpticLayerRecord r;
@@ -304,15 +319,10 @@ TEST_F(OpticsModelDialogTest, AThreeLayerStackAgreesWithTransferMatrices) {
 }
 
 TEST_F(OpticsModelDialogTest, DeletingTheCurrentOfTwoLayersAsksAndLeavesOne) {
-    TrnFrame* f = OpenWithDialog();
-    ASSERT_NE(f, nullptr);
-    MLSimDialog* d = f->ModelDialog();
+    TrnFrame* f = nullptr;
+    MLSimDialog* d = OpenWithTwoLayers(f);
     ASSERT_NE(d, nullptr);
     OpticsEvaluation& e = f->Evaluation();
-    win::TestDriver::Click(*d, IDC_MODEL_DELETE);
-    e.layers.InsertNew(-1, 1);
-    f->LayersChanged(false);
-    Settle();
     ASSERT_EQ(e.layers.Count(), 2);
     driver.AnswerNextBox(win::IDYES);
     win::TestDriver::Click(*d, IDC_MODEL_DELETE);
@@ -324,18 +334,99 @@ TEST_F(OpticsModelDialogTest, DeletingTheCurrentOfTwoLayersAsksAndLeavesOne) {
     EXPECT_EQ(e.layers.Current(), 0);
 }
 
-// "Übersicht": the overview lists both layers, "Auswählen" makes the chosen one
-// current.
-TEST_F(OpticsModelDialogTest, TheOverviewChoosesTheCurrentLayer) {
+// "Neue Schicht einfügen" > "Aus Datei laden": an evaluation of two layers asks
+// which one; "Alle einfügen" inserts both in their order, a number the one.
+TEST_F(OpticsModelDialogTest, LayersFromAFileAreChosenOrInsertedAll) {
+    TrnFrame* f = nullptr;
+    MLSimDialog* d = OpenWithTwoLayers(f);
+    ASSERT_NE(d, nullptr);
+    OpticsEvaluation& e = f->Evaluation();
+    std::snprintf(e.layers.At(0)->p.name, kLayerNameSize, "%s", "Erste");
+    std::snprintf(e.layers.At(1)->p.name, kLayerNameSize, "%s", "Zweite");
+    f->LayersChanged(false);
+    Settle();
+    ASSERT_EQ(e.layers.Count(), 2);
+    QTemporaryDir dir;
+    const std::string saved = dir.filePath("schichten.trd").toStdString();
+    ASSERT_TRUE(f->SaveEvaluation(saved.c_str()));
+    win::SetFileDialogHook([saved](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {saved};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    struct Case {
+        bool all;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {{true, {"Erste", "Zweite", "Erste", "Zweite"}},
+                          {false, {"Zweite", "Erste", "Zweite", "Erste", "Zweite"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.all);
+        std::string caption, prompt;
+        driver.OnNextModal(
+            [](win::Window& w) { win::TestDriver::Click(w, IDC_FILMINIT_COPY + 6); });
+        driver.OnNextModal([&](win::Window& w) {
+            caption = w.GetWindowText();
+            prompt = w.ChildWithId(IDC_INPUT_PROMPT)->GetWindowText();
+            if (c.all) {
+                win::TestDriver::Click(w, IDC_INPUT_EXTRA);
+            } else {
+                win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+                win::TestDriver::PressKey(w, Qt::Key_Return);
+            }
+        });
+        // The layer list shows the first layer: the new ones go before it.
+        win::TestDriver::Click(*d, IDC_MODEL_INSERT);
+        Settle();
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+        EXPECT_EQ(caption, "Schicht laden/einfügen");
+        EXPECT_EQ(prompt, "Welche Schichtdefinition der Auswertung soll verwendet werden?");
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < e.layers.Count(); ++i)
+            names.push_back(e.layers.At(i)->p.name);
+        EXPECT_EQ(names, c.names);
+    }
+    win::SetFileDialogHook({});
+}
+
+// The dialog as it first shows: the layer list names the layer on every page
+// (nothing of another page lies over it), and the page "n, k" shows its table
+// with columns wide enough for their titles.
+TEST_F(OpticsModelDialogTest, TheLayerListAndTheNkTableShowWhenTheDialogOpens) {
     TrnFrame* f = OpenWithDialog();
     ASSERT_NE(f, nullptr);
     MLSimDialog* d = f->ModelDialog();
     ASSERT_NE(d, nullptr);
+    QWidget* box = d->ChildWithId(IDC_MODEL_LAYERS)->Widget();
+    EXPECT_EQ(d->ChildWithId(IDC_MODEL_LAYERS)->GetWindowText(), "1: Glas");
+    const Qt::Key pages[] = {Qt::Key_B, Qt::Key_N, Qt::Key_A, Qt::Key_P, Qt::Key_M};
+    for (Qt::Key key : pages) {
+        Page(*d, key);
+        SCOPED_TRACE(d->Page());
+        // Where the layer's name begins.
+        const QPoint text = box->geometry().topLeft() + QPoint(20, box->height() / 2);
+        QWidget* shown = d->Widget()->childAt(text);
+        EXPECT_TRUE(shown == box || box->isAncestorOf(shown))
+            << (shown ? shown->metaObject()->className() : "nothing");
+    }
+    Page(*d, Qt::Key_N);
+    LayerGrid& grid = *d->Grid();
+    gridtest::ShowAndPaint(*d, grid);
+    ASSERT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.Columns(), 3);
+    const QFontMetrics metrics(grid.Widget()->font());
+    EXPECT_GT(grid.GetColumnWidth(), metrics.horizontalAdvance("E (eV)"));
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(0, 2)), 1.52);
+}
+
+// "Übersicht": the overview lists both layers, "Auswählen" makes the chosen one
+// current.
+TEST_F(OpticsModelDialogTest, TheOverviewChoosesTheCurrentLayer) {
+    TrnFrame* f = nullptr;
+    MLSimDialog* d = OpenWithTwoLayers(f);
+    ASSERT_NE(d, nullptr);
     OpticsEvaluation& e = f->Evaluation();
-    win::TestDriver::Click(*d, IDC_MODEL_DELETE);
-    e.layers.InsertNew(-1, 1);
-    f->LayersChanged(false);
-    Settle();
     std::vector<std::string> problems;
     std::string okText;
     driver.OnNextModal([&](win::Window& w) {

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -265,8 +266,15 @@ TEST_F(OpticsReferenceTest, AFileDroppedOnTheTableBecomesTheLayersTable) {
     }
     f->ModifiedState(0);
     const std::vector<double> loaded = Column(f->Evaluation().model[0]);
+    // The file reads as text: its layout is shown first, then nothing is found.
+    std::string importCaption;
+    driver.OnNextModal([&](win::Window& w) {
+        importCaption = w.GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
     DropOnTable(grid, {broken});
     Settle();
+    EXPECT_EQ(importCaption, "Referenzdaten im Textformat laden");
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, broken);
     EXPECT_EQ(driver.Boxes()[0].text, "Kann keine Daten finden!");
@@ -294,6 +302,68 @@ TEST_F(OpticsReferenceTest, AnotherFileAsksForItsRecord) {
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     ExpectTitanoxid(layer);
     EXPECT_EQ(layer.p.ownBasisOn, 1);
+}
+
+TEST_F(OpticsReferenceTest, AReferenceTextFileShowsItsImportDialogFirst) {
+    const std::string text = dir.filePath("zno.txt").toStdString();
+    {
+        std::ofstream out(text);
+        out << "nm n k\n";
+        for (int i = 0; i < 5; ++i)
+            out << 400 + 100 * i << " " << 2.0 + 0.1 * i << " " << 0.01 * i << "\n";
+    }
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = OpenNkPage(f);
+    ASSERT_NE(d, nullptr);
+    OpticLayer& layer = *f->Evaluation().layers.At(0);
+    const std::vector<double> before = Column(layer.reference.Y);
+    // Abbrechen in the import dialog keeps the reference dialog and the table.
+    bool cancelledImport = false;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_REF_FILE, text);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        cancelledImport = w.GetWindowText() == "Referenzdaten im Textformat laden";
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    win::TestDriver::Click(*d, IDC_MODEL_LOADNK);
+    Settle();
+    EXPECT_TRUE(cancelledImport);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(Column(layer.reference.Y), before);
+
+    // The probe found the columns n and k: "n, k" is chosen with k beside n.
+    std::string caption;
+    bool nkChosen = false;
+    std::string kColumn;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_REF_FILE, text);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        nkChosen = dynamic_cast<win::Dialog&>(w).IsDlgButtonChecked(7885) != 0;
+        kColumn = w.ChildWithId(7847)->GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    win::TestDriver::Click(*d, IDC_MODEL_LOADNK);
+    Settle();
+    EXPECT_EQ(caption, "Referenzdaten im Textformat laden");
+    EXPECT_TRUE(nkChosen);
+    EXPECT_EQ(kColumn, "3");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    // 400 .. 800 nm are 25000 .. 12500 1/cm; k as read, n past its first value
+    // (the model's n at E = 0).
+    const std::vector<double> x = Column(layer.reference.X);
+    ASSERT_EQ(x.size(), 5u);
+    EXPECT_DOUBLE_EQ(std::max(x.front(), x.back()), 25000.0);
+    EXPECT_DOUBLE_EQ(std::min(x.front(), x.back()), 12500.0);
+    const std::vector<double> k = Column(layer.reference.Z);
+    ASSERT_EQ(k.size(), 5u);
+    EXPECT_NEAR(std::max(k.front(), k.back()), 0.04, 1e-12);
 }
 
 // The spectrum of the fixture is a transmission: 8325 writes n = (1 + sqrt|1 -

@@ -85,8 +85,13 @@ TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
     f->Plot()->Widget()->setFocus();
 
     {
+        // The changed evaluation is offered for saving first: No.
         FileDialogs dialogs("");
+        driver.AnswerNextBox(win::IDNO);
         EXPECT_TRUE(Click(CM_TRN_LOADMEASUREMENT));
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
+        driver.ClearBoxes();
         ASSERT_EQ(dialogs.titles.size(), 1u);
         EXPECT_EQ(dialogs.titles[0], kTrnLoadMeasurementTitle);
     }

@@ -289,10 +289,13 @@ TEST_F(OpticsWindowTest, ThreeDroppedFilesAskAndNoLoadsTwoSeries) {
     driver.AnswerNextBox(win::IDCANCEL);
     f->Send(win::WM_DROPFILES, win::DropHandleToWParam(drop), 0);
     EXPECT_EQ(LoadedFiles().size(), 2u);
+    // The loaded series are not saved yet: the save question first, No.
     const win::DropHandle bad({"/mess/x.dat"});
+    driver.AnswerNextBox(win::IDNO);
     f->Send(win::WM_DROPFILES, win::DropHandleToWParam(bad), 0);
-    ASSERT_EQ(driver.Boxes().size(), 3u);
-    EXPECT_NE(driver.Boxes()[2].text.find("Datei nicht lesbar"), std::string::npos);
+    ASSERT_EQ(driver.Boxes().size(), 4u);
+    EXPECT_EQ(driver.Boxes()[2].text, kTrnLoadQuestion);
+    EXPECT_NE(driver.Boxes()[3].text.find("Datei nicht lesbar"), std::string::npos);
     EXPECT_EQ(f->Evaluation().SeriesCount(), 2);
 }
 

@@ -524,6 +524,40 @@ TEST_F(ImageCorrectionsTest, ThePeakAnalysisFitsAGaussianAtAClick) {
     }
 }
 
+// The peak analysis of a mosaic fits each colour's sites: with every matrix and
+// a click on an odd or even pixel, red, both greens and blue find the star at
+// its centre, each plane with its own brightness.
+TEST_F(ImageCorrectionsTest, ThePeakAnalysisOfAMosaicFitsEachColourPlane) {
+    for (int32_t matrix = 0; matrix < 4; ++matrix) {
+        SCOPED_TRACE(matrix);
+        const double b = 6 * 0.6005612043932; // FWHM 6 pixels
+        const uint32_t format = kFormatBayer | uint32_t(matrix) << kFormatMatrixShift;
+        BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+            const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
+            // Red sites twice as bright as green ones, blue ones half as bright.
+            const int32_t c = BayerColourOf(format, x, y);
+            const double a = c == 0 ? 40000 : c == 1 ? 20000 : 10000;
+            return uint16_t(1000 + a * std::exp(-r2 / (b * b)));
+        });
+        ASSERT_NE(view, nullptr);
+        view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + matrix, 0);
+        Settle();
+        ASSERT_EQ(view->Settings().format & (kFormatBayer | kFormatMatrixMask), format);
+        for (const auto [cx, cy] : {std::pair{20, 15}, std::pair{19, 16}}) {
+            ASSERT_TRUE(Choose(*view, CM_BV_PEAKANALYSIS));
+            driver.ClearBoxes();
+            driver.AnswerNextBox(win::IDNO);
+            Drag(*view, cx, cy, cx, cy);
+            ASSERT_EQ(driver.Boxes().size(), 1u);
+            const std::string text = driver.Boxes()[0].text;
+            // Centre and amplitude (in units of 256) of each colour's plane.
+            for (const char* line : {"\nR:   20.0  15.0\t 156.", "\nG1: 20.0  15.0\t 78.1",
+                                     "\nB:   20.0  15.0\t 39.0", "\nG2: 20.0  15.0\t 78.1"})
+                EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        }
+    }
+}
+
 // The scatter cone at a clicked saturated star: only what the clipping cut off
 // (the fitted Gaussian above the measured samples) spreads into the dark.
 TEST_F(ImageCorrectionsTest, TheScatterConeAtAClickedStarSpreadsTheClippedLight) {

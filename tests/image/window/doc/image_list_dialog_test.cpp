@@ -253,6 +253,36 @@ TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     EXPECT_TRUE(image->View()->IsModified());
 }
 
+// Folders whose names differ only in case are two folders: an entry of the
+// other one counts as from elsewhere and stays on No.
+TEST_F(ImageListDialogTest, ChangingThePathTellsFoldersApartByCase) {
+    namespace fs = std::filesystem;
+    MakeFolder("listcase");
+    for (const char* sub : {"alt", "Alt", "neu"})
+        fs::create_directories(folder / sub);
+    std::ofstream(folder / "neu" / "a.fits") << "x";
+    std::ofstream(folder / "neu" / "b.fits") << "x";
+    const std::string alt = (folder / "alt").string() + "/";
+    const std::string other = (folder / "Alt").string() + "/";
+    const std::string neu = (folder / "neu").string() + "/";
+    ImageList& list = image->View()->List();
+    list.SetEntry(0, (alt + "a.fits").c_str());
+    list.SetEntry(1, (other + "b.fits").c_str());
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {neu + "egal.fits"};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_TRUE(Choose(CM_BV_CHANGEPATH));
+    win::SetFileDialogHook(nullptr);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, alt);
+    EXPECT_EQ(std::string(list.Name(0)), neu + "a.fits");
+    EXPECT_EQ(std::string(list.Name(1)), other + "b.fits");
+}
+
 // "Dateinamen in der Bilderliste ändern...": a replacement with a slash is
 // refused and the dialog asked again; the search ignores case and touches the
 // name, not the extension; a name without the part is asked about and skipped.

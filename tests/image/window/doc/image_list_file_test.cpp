@@ -10,12 +10,12 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,11 +25,9 @@ protected:
     void SetUp() override {
         RegisterUikitResources();
         ShellTest::SetUp();
-        char name[] = "/tmp/velquo_imagelist_XXXXXX.txt";
-        const int fd = mkstemps(name, 4);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path = name;
+        ASSERT_TRUE(dir.isValid());
+        path = dir.path().toStdString() + "/bilderliste.txt";
+        { std::ofstream(path, std::ios::binary); }
         win::SetFileDialogHook([this](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
             win::FileDialogResult result;
@@ -45,7 +43,6 @@ protected:
     void TearDown() override {
         win::SetFileDialogHook(nullptr);
         win::SetMessageBoxHook(nullptr);
-        std::remove(path.c_str());
         ShellTest::TearDown();
     }
     BitmapView* Window() {
@@ -53,6 +50,7 @@ protected:
         QApplication::processEvents();
         return f ? f->View() : nullptr;
     }
+    QTemporaryDir dir;
     std::string path;
     std::vector<std::string> titles;
     std::vector<std::string> boxes;

@@ -22,6 +22,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -267,6 +268,11 @@ TEST_F(ImageMenusTest, SaveFromTheMenuWritesThePicture) {
     driver.OnNextModal([&](win::Window& dialog) {
         // The remembered choice was the project; a click takes the picture.
         EXPECT_EQ(dynamic_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18971), 1u);
+        // The project entry names the extension projects are saved with.
+        auto* project = qobject_cast<QAbstractButton*>(
+            dynamic_cast<win::Dialog&>(dialog).GetDlgItem(18971)->Widget());
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->text(), QStringLiteral("&Projekt (*.dpr)"));
         win::TestDriver::Click(dialog, 18973);
         win::TestDriver::OnQtModal([&](QWidget& w) {
             auto* files = qobject_cast<QFileDialog*>(&w);

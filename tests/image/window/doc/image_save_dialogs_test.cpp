@@ -10,12 +10,15 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"
+#include "image/calib/dib.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "image/window/save_choice.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +44,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kBoxPicture = 18973; // "Grafik" of the save dialog
 
 Arry Picture() {
     Arry a;
@@ -152,12 +158,20 @@ TEST_F(ImageSaveDialogsTest, EveryFormatIsWrittenAndReadBack) {
         ASSERT_TRUE(fs::exists(Path(c.name)));
         if (c.mask == 0) continue; // JPEG is lossy; it is read back, not compared
         if (c.filter == 7) {
-            // Bitmaps are read by the desktop's image reader.
+            // The bitmap holds the picture as the window shows it; it is read
+            // by the desktop's image reader.
             const QImage bitmap(QString::fromStdString(Path(c.name)), "BMP");
+            const Dib* shown = view.GetDib();
+            ASSERT_NE(shown, nullptr);
             ASSERT_EQ(bitmap.height(), 3);
-            EXPECT_EQ(qRed(bitmap.pixel(3, 0)), Pixel(picture, 3, 2).r >> 8);
-            EXPECT_EQ(qGreen(bitmap.pixel(1, 0)), Pixel(picture, 1, 2).g >> 8);
-            EXPECT_EQ(qBlue(bitmap.pixel(2, 2)), Pixel(picture, 2, 0).b >> 8);
+            ASSERT_EQ(bitmap.width(), 4);
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < 4; ++x) {
+                    const QRgb p = bitmap.pixel(x, 2 - y);
+                    EXPECT_EQ(uint32_t(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16),
+                              shown->PixelColor(x, y))
+                        << x << ',' << y;
+                }
             continue;
         }
         Arry back = ReadBack(Path(c.name));
@@ -188,6 +202,72 @@ TEST_F(ImageSaveDialogsTest, EveryFormatIsWrittenAndReadBack) {
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, IDC_SAVE_OVERWRITE); });
     EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
     EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+}
+
+// JPEG and bitmap files hold the picture through the window's gradation, as it
+// is shown, not the stored 16-bit values; the window keeps its bitmap.
+TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
+    BitmapView& view = *image->View();
+    Arry flat;
+    DimSpec spec;
+    spec.Set2(16, 16);
+    flat.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const dRGB16 px = MakeRGB16(0x4000, 0x2000, 0x1000);
+            std::memcpy(flat.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    view.SetLocalImage(flat);
+    view.Settings().gradType = kGradGamma;
+    view.Settings().gradParam = 2.0;
+    view.Redraw(true);
+    Settle();
+    view.UpdateDisplay();
+    const Dib* shown = view.GetDib();
+    ASSERT_NE(shown, nullptr);
+    const uint32_t colour = shown->PixelColor(5, 5);
+    ASSERT_NE(colour & 0xFF, 0x40u) << "the gradation changes the shown red";
+
+    // Speichern, "Grafik", the file dialog: as a person saves the picture.
+    const auto save = [&](const char* name, int filter) {
+        RememberedSaveChoice() = SaveChoice{};
+        driver.OnNextModal([&](win::Window& dialog) {
+            win::TestDriver::Click(dialog, kBoxPicture);
+            AnswerFileDialog(Path(name), filter);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        });
+        ASSERT_TRUE(Choose(CM_BV_SAVE));
+        ASSERT_TRUE(fs::exists(Path(name))) << BoxTexts();
+    };
+    save("hell.bmp", 7);
+    EXPECT_EQ(view.GetDib(), shown);
+    const QImage bitmap(QString::fromStdString(Path("hell.bmp")), "BMP");
+    ASSERT_EQ(bitmap.width(), 16);
+    EXPECT_EQ(bitmap.pixel(5, 10),
+              qRgb(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)));
+
+    // Pillow reads the same colour.
+    const std::string script = (folder / "pixel.py").string();
+    std::ofstream(script) << "import sys\nfrom PIL import Image\n"
+                             "print(*Image.open(sys.argv[1]).convert('RGB').getpixel((5, 10)))\n";
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0) {
+        const std::string out = (folder / "pixel.txt").string();
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + Path("hell.bmp") + "' > '" +
+                               out + "'")
+                                  .c_str()),
+                  0);
+        int r = -1, g = -1, bl = -1;
+        std::ifstream(out) >> r >> g >> bl;
+        EXPECT_EQ(uint32_t(r | g << 8 | bl << 16), colour);
+    }
+
+    save("hell.jpg", 3);
+    const Arry back = ReadBack(Path("hell.jpg"));
+    ASSERT_EQ(back.DimSize(0), 16);
+    const dRGB16 px = Pixel(back, 7, 7);
+    EXPECT_NEAR(px.r >> 8, int(colour & 0xFF), 3);
+    EXPECT_NEAR(px.g >> 8, int(colour >> 8 & 0xFF), 3);
+    EXPECT_NEAR(px.b >> 8, int(colour >> 16 & 0xFF), 3);
 }
 
 TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {

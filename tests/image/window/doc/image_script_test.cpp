@@ -343,6 +343,22 @@ TEST_F(ImageScriptTest, TheScriptMenuRunsItsCommandFileInTheCommandWindow) {
     win::SetFileDialogHook({});
     EXPECT_FALSE(title.empty());
     EXPECT_NE(window->Text().substr(before).find("198"), std::string::npos) << window->Text();
+
+    // A script that is in none of the places: the box names the file and the
+    // program's script folder, then the file choice follows.
+    driver.ClearBoxes();
+    bool offered = false;
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        offered = true;
+        return std::optional<win::FileDialogResult>(win::FileDialogResult{});
+    });
+    ASSERT_TRUE(choose(18472));
+    win::SetFileDialogHook({});
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    const std::string& said = driver.Boxes()[0].text;
+    EXPECT_NE(said.find("\"Flatkombination.dcm\""), std::string::npos) << said;
+    EXPECT_NE(said.find(ProgramScriptFolder()), std::string::npos) << said;
+    EXPECT_TRUE(offered);
     QDir::setCurrent(previous);
 }
 

@@ -36,6 +36,9 @@
 #include "platform/testing/test_driver.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QImage>
 #include <QTest>
 
@@ -136,14 +139,20 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
             return std::optional<win::FileDialogResult>(result);
         });
     }
-    // "Bilder auswählen, erstes öffnen..." by Strg+O.
+    // The file dragged from the desktop onto the window and opened as the light
+    // frame ("Als &Light-Frame aufnehmen"): the window shows it as its image,
+    // without an image list.
     void Open(BitmapView& target, const std::string& path) {
-        Choose({path});
-        target.Widget()->setFocus();
-        QTest::keyClick(target.Widget(), Qt::Key_O, Qt::ControlModifier);
-        win::TestDriver::ReleaseModifiers();
+        driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, 19262); });
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QWidget* w = target.Widget();
+        const QPoint at = w->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
         Settle();
-        win::SetFileDialogHook({});
     }
     // A new image window as the client's command makes it.
     BitmapView& NewWindow() {
@@ -474,6 +483,53 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
         EXPECT_EQ(dark.image.DimSize(1), kH / 2);
         EXPECT_EQ(dark.flags & kMasterRaw, 0u);
         EXPECT_NE(s.procFlags & kProcDarkSubtraction, 0);
+    }
+}
+
+// A dark made of sensor-sized frames while the settings decode by superpixels:
+// the question offers to save it before it is decoded (Ja), decodes it at once
+// (Nein), or leaves the dark unused and undecoded (Abbrechen).
+TEST_F(RawDarkTest, ASensorSizedDarkUnderSuperpixelsIsDecodedAfterTheQuestion) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    for (const int answer : {win::IDNO, win::IDCANCEL}) {
+        SCOPED_TRACE(answer);
+        BitmapView& window = NewWindow();
+        ImageSettings& s = window.Settings();
+        s.decoding = 0;
+        s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+        Open(window, Path("dark0.dng"));
+        ASSERT_EQ(window.LoadedImage().DimSize(0), kW);
+        s.decoding = 1; // superpixels from now on
+        const size_t boxes = driver.Boxes().size();
+        driver.AnswerNextBox(win::IDNO); // computed, not taken as it is
+        driver.OnNextModal([](win::Window& options) {
+            // Not as a RAW dark.
+            if (static_cast<win::Dialog&>(options).IsDlgButtonChecked(kRawDarkBox) ==
+                win::BST_CHECKED)
+                win::TestDriver::Click(options, kRawDarkBox);
+            win::TestDriver::PressKey(options, Qt::Key_Return);
+        });
+        driver.AnswerNextBox(answer);
+        if (answer == win::IDNO)
+            driver.OnNextModal(
+                [](win::Window& ask) { win::TestDriver::PressKey(ask, Qt::Key_Return); });
+        window.Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+        Settle();
+        ASSERT_EQ(driver.Boxes().size(), boxes + 2) << AllBoxTexts(driver);
+        const auto& question = driver.Boxes()[boxes + 1];
+        EXPECT_EQ(question.text, "Soll das Master-Dark vor der Dekodierung noch gesichert werden?");
+        EXPECT_EQ(question.caption, "2x2 Superpixel Dekodierung des Master-Dark:");
+        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        if (answer == win::IDNO) {
+            EXPECT_EQ(dark.image.DimSize(0), kW / 2);
+            EXPECT_EQ(dark.image.DimSize(1), kH / 2);
+            EXPECT_NE(s.procFlags & kProcDarkSubtraction, 0);
+        } else {
+            EXPECT_EQ(dark.image.DimSize(0), kW);
+            EXPECT_EQ(s.procFlags & kProcDarkSubtraction, 0);
+            EXPECT_EQ(s.rawFlags & kRawDarkIsRaw, 0);
+        }
     }
 }
 

@@ -139,6 +139,11 @@ TEST_F(RecentImagesTest, OpenedFilesAreListedShownAndOpenedAgain) {
     ChooseFile(a);
     Press(Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(view->ImagePath(), a);
+    // One chosen file is a list of one entry, switched on, whose master is shown.
+    ASSERT_EQ(view->List().Count(), 1u);
+    EXPECT_EQ(std::string(view->List().Name(0)), a);
+    EXPECT_TRUE(view->List().active);
+    EXPECT_EQ(view->List().master, 0);
     Drop(b);
     ASSERT_EQ(view->ImagePath(), b);
 

@@ -756,6 +756,36 @@ namespace {
 // Grey FITS frames are read band by band straight from their files: the mean of
 // ramps shifted by whole pixels is the ramp, in the reader's row order, and the
 // hits of one frame go with sigma clipping.
+// A Bayer list whose frames are mosaics and a colour picture: sigma clipping
+// cannot compare their values; the error comes after the first pass, whose mean
+// is the result.
+TEST_F(StackCommandTest, SigmaClippingOverColourAndBayerFramesEndsWithTheMean) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    view->Settings().format |= kFormatBayer;
+    UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, true);
+    Arry colour;
+    MakePixelArray(colour, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(colour, x, y) = MakeRGB16(1000, 2500, 4000);
+    ASSERT_EQ(WriteFitsImage(paths[2], colour, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    Stack(view);
+    WaitForJob(view);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein Sigma-Clipping "
+              "durchgeführt werden!");
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    // The colour frame was taken as it is, not decoded as a mosaic: the mean of
+    // two grey frames of 1000 and the colours.
+    const dRGB16* p = PixelAt(result->LocalImage(), kW / 2, kH / 2);
+    EXPECT_NEAR(p->r, 1000, 2);
+    EXPECT_NEAR(p->g, 1500, 2);
+    EXPECT_NEAR(p->b, 2000, 2);
+}
+
 TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
     BitmapView* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);

@@ -16,6 +16,8 @@
 #include "shell/client/client_request.h"
 #include "uikit/dialogs/uikit_resources.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,16 +57,13 @@ protected:
     void TearDown() override {
         win::SetMessageBoxHook(nullptr);
         SetObjectKindHandler(kCoImage, nullptr);
-        for (const std::string& f : files)
-            unlink(f.c_str());
         CmdFrameTest::TearDown();
     }
     std::string Script(const std::string& content) {
-        char name[] = "/tmp/velquo_stars_XXXXXX.dcm";
-        const int fd = mkstemps(name, 4);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
-        close(fd);
+        EXPECT_TRUE(scripts.isValid());
+        const std::string name =
+            scripts.path().toStdString() + "/sterne" + std::to_string(files.size()) + ".dcm";
+        std::ofstream(name, std::ios::binary) << content;
         files.push_back(name);
         return name;
     }
@@ -98,6 +97,7 @@ protected:
             }
         return {};
     }
+    QTemporaryDir scripts;
     std::vector<std::string> files;
     std::vector<std::string> boxes;
 };

@@ -1,6 +1,6 @@
 // Data sets made into curves of a diagram: X and Y (with Z) as one curve in the
 // set's own style, every further array as a curve over index ramps.
-#include "plotdlg/diagram_styles.h"
+#include "plot/model/dataset_curves.h"
 
 #include "core/arrays/arry.h"
 #include "core/datasets/color_table.h"

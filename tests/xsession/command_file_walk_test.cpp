@@ -1,0 +1,213 @@
+// Walks through the real program under a real X server: an input grid
+// cancelled before a project is saved and opened again, names given as whole
+// Linux paths in a command file written exactly there, and closing the main
+// window while a command file runs.
+#include "real_program_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 4 x 3 FITS image of 16-bit values: a header block and a data block.
+QByteArray SmallFits() {
+    QByteArray header;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                             "NAXIS   =                    2", "NAXIS1  =                    4",
+                             "NAXIS2  =                    3", "END"})
+        header += QByteArray(card).leftJustified(80, ' ');
+    header = header.leftJustified(2880, ' ');
+    QByteArray data;
+    for (int v = 0; v < 12; ++v) {
+        data += char(0);
+        data += char(10 * v);
+    }
+    return header + data.leftJustified(2880, '\0');
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+bool WaitForFile(const QString& path, int timeoutMs = 20000) {
+    for (int waited = 0; waited < timeoutMs && !QFile::exists(path); waited += 100)
+        QThread::msleep(100);
+    return QFile::exists(path);
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Answers the project's change query (captioned "Projektverwaltung" or with
+// the project's name) with No ("&Nein" by its mnemonic, a message box's "Nein"
+// by Tab and Space); false when it did not show within the time.
+bool AnswerChangeQueryNo(XSession& session, int timeoutMs) {
+    const QString query = QStringLiteral("Projektverwaltung|^Projekt .*\\.dpr$");
+    const QString box = session.WaitForWindow(query, timeoutMs);
+    if (box.isEmpty()) return false;
+    session.Focus(box);
+    session.Keys({"alt+n"});
+    if (!session.WaitUntilGone(query, 2000)) session.Keys({"Tab", "space"});
+    return session.WaitUntilGone(query, 2000);
+}
+
+// A value typed into the input grid (Strg+G) and given up with Escape and OK
+// on "Geänderte Daten verwerfen ?": the grid closes, the project saved then
+// opens again without a word and with its command window and its lines.
+TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows) {
+    const QString project = session.Home() + "/nach_abbruch.dpr";
+    Start();
+    OpenCommandWindow();
+    RunLine("VAR MERK = 6");
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+g"}));
+    // Which data set: the one offered, with Return.
+    const QString which = session.WaitForWindow("^Dateneingabe$");
+    ASSERT_FALSE(which.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Focus(which));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Dateneingabe$"));
+    QThread::msleep(500);
+    ASSERT_TRUE(session.Type("5"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    // The question box bears the grid's caption.
+    const QString discard = session.WaitForWindow("nicht synchronisiert");
+    ASSERT_FALSE(discard.isEmpty()) << "no question whether the input is given up";
+    ASSERT_TRUE(session.Focus(discard));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("nicht synchronisiert"));
+
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
+    const QString saveDialog = session.WaitForWindow("^Projekt .*speichern");
+    ASSERT_FALSE(saveDialog.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(WaitForFile(project));
+    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
+
+    // A new project, then the saved one through "Projekt öffnen".
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+n"}));
+    AnswerChangeQueryNo(session, 2000);
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
+    AnswerChangeQueryNo(session, 1000);
+    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty());
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
+    EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 2000).isEmpty())
+        << "the saved project is refused";
+    ASSERT_TRUE(session.FocusMain());
+    // The command window came back with its line and its variable.
+    OpenCommandWindow();
+    RunLine("?MERK*7");
+    const QStringList lines = Lines(CommandText("42"));
+    EXPECT_TRUE(lines.contains(">VAR MERK = 6")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("42")) << lines.join('|').toStdString();
+}
+
+// A project whose data-view record names a data set it does not have opens
+// through "Projekt öffnen" with a warning (which names that window) in place
+// of an error, and the project is the open one.
+TEST_F(RealProgramTest, AProjectWithOneBadWindowOpensAndNamesIt) {
+    const QString damaged = session.Home() + "/ein_fenster_kaputt.dpr";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUO_TEST_DATA_DIR) +
+                                "/damaged/project_dataview_index_out_of_range_uaf.dpr",
+                            damaged));
+    Start();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
+    AnswerChangeQueryNo(session, 1000);
+    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty());
+    ASSERT_TRUE(session.Type(damaged));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    const QString warning = session.WaitForWindow("^Projekt .*ffnen - Achtung");
+    ASSERT_FALSE(warning.isEmpty()) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(session.WaitForWindow("^Fehler", 500).isEmpty()) << "the project was refused";
+    ASSERT_TRUE(session.Focus(warning));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*ffnen - Achtung"));
+    EXPECT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(session.WindowName(session.MainWindow()).contains("ein_fenster_kaputt"))
+        << session.WindowName(session.MainWindow()).toStdString();
+}
+
+// A command file given on the command line saves an image it opened from one
+// folder, its image-processing file and a data set, each under a whole path
+// into another folder: the files are there, nothing is added beside the
+// image read or beside the command file.
+TEST_F(RealProgramTest, WholePathsInACommandFileAreWrittenExactlyThere) {
+    const QString home = session.Home();
+    for (const char* sub : {"bilder", "skripte", "aus"})
+        ASSERT_TRUE(QDir(home).mkpath(sub));
+    const QString image = home + "/bilder/quelle.fits";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    const QString fits = home + "/aus/a.fits", dim = home + "/aus/b.dim", xdf = home + "/aus/c.xdf";
+    const QString script = home + "/skripte/ablauf.dcm";
+    const QStringList lines = {
+        "HANDLE img = IMAGE()",
+        "?img.OPENIMG(\"" + image + "\")",
+        "?img.SAVEIMG(\"" + fits + "\", 0, 64)",
+        "?img.SAVEAS(\"" + dim + "\", 0, 0)",
+        "?DS(1).OPENIMG(\"" + image + "\")",
+        "?DS(1).SAVEAS(\"" + xdf + "\", 1, 0)",
+    };
+    ASSERT_TRUE(WriteFile(script, (lines.join("\r\n") + "\r\n").toUtf8()));
+    Start({script});
+    // The image-processing file's save dialog asks for the name: the same
+    // whole path typed over it; the description that follows is left with
+    // its OK.
+    const QString dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 20000);
+    ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Focus(dialog));
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(dim));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern \\("));
+    if (!session.WaitForWindow("^Bildbearbeitung speichern:", 3000).isEmpty()) {
+        ASSERT_TRUE(session.Keys({"Tab"}));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
+    }
+
+    for (const QString& written : {fits, dim, xdf})
+        EXPECT_TRUE(WaitForFile(written)) << written.toStdString() << "\n"
+                                          << session.ProgramOutput().toStdString();
+    EXPECT_EQ(Entries(home + "/bilder"), QStringList{"quelle.fits"});
+    EXPECT_EQ(Entries(home + "/skripte"), QStringList{"ablauf.dcm"});
+    // The raw image is written back as it was read: the same header values
+    // and the same pixels.
+    QFile back(fits);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    const QByteArray bytes = back.readAll();
+    ASSERT_GE(bytes.size(), 2880 + 24);
+    EXPECT_TRUE(bytes.startsWith("SIMPLE  =")) << bytes.left(80).toStdString();
+    EXPECT_TRUE(bytes.left(2880).contains("NAXIS1  =                    4"));
+    EXPECT_TRUE(bytes.left(2880).contains("NAXIS2  =                    3"));
+    EXPECT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+}
+
+// Closing the main window while a command file prints line after line: once
+// the close query is answered, the command file stops and the program ends.
+TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
+    const QString script = session.Home() + "/zaehlen.dcm";
+    ASSERT_TRUE(
+        WriteFile(script, "VAR I\r\nI=0\r\nWHILE(I < 100000000) {\r\n?I\r\nI = I + 1\r\n}\r\n"));
+    Start({script});
+    QThread::msleep(1000);
+    ASSERT_TRUE(session.ProgramRunning());
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"alt+F4"}));
+    ASSERT_TRUE(AnswerChangeQueryNo(session, 10000)) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(session.WaitForProgramEnd(20000)) << session.ProgramOutput().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// A text file of scattered x, y, z triples dragged from a file list onto the
+// main window: the layout is chosen by its key in the text-format dialog and the
+// grid question answered "Nein", so the set keeps the points as a list.
+#include "real_program_fixture.h"
+
+#include <QFile>
+
+namespace {
+
+TEST_F(RealProgramTest, ScatteredTriplesDroppedOnTheMainWindowStayAPointList) {
+    const QString path = session.Home() + "/punkte.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0 0 1\r\n1 0.5 2\r\n2.5 1.5 3\r\n");
+    }
+    Start();
+    ASSERT_FALSE(session.WaitForWindow("^Datensatz [0-9]+:").isEmpty());
+    const QString list = session.StartFileList(900, 700, {path});
+    ASSERT_FALSE(list.isEmpty());
+    ASSERT_TRUE(session.Xdo({"windowraise", list}));
+    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "20", "8", "mousedown", "1"}));
+    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "40", "14"}));
+    ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), "300", "420"}));
+    const bool taken = !session.WaitForWindow("^Dateiliste: Ziel nimmt an$").isEmpty();
+    ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
+    ASSERT_TRUE(taken) << session.WindowName(list).toStdString();
+
+    // "Datentripel in &3 Spalten", then OK.
+    const QString format = session.WaitForWindow("^Datei im Textformat laden");
+    ASSERT_FALSE(format.isEmpty()) << session.ProgramOutput().toStdString();
+    // The keys go to the dialog once it has the focus.
+    ASSERT_TRUE(session.Focus(format));
+    ASSERT_TRUE(session.Keys({"alt+3"}));
+    QThread::msleep(300);
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden"));
+    // The grid question: "Nein" has no mnemonic, Tab from the default "Ja".
+    const QString next = session.WaitForWindow("Textdatei|Datensatzauswahl|Fehler");
+    ASSERT_FALSE(next.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_EQ(session.WindowName(next).toStdString(), "Textdatei importieren:");
+    ASSERT_TRUE(session.Keys({"Tab", "space"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Textdatei importieren:"));
+    ASSERT_FALSE(session.WaitForWindow("^Datensatzauswahl").isEmpty())
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datensatzauswahl"));
+
+    ASSERT_TRUE(session.FocusMain());
+    OpenCommandWindow();
+    RunLine("?X1");
+    RunLine("?Z1");
+    const QStringList lines = Lines(CommandText(">?Z1"));
+    const qsizetype x = lines.indexOf(">?X1"), z = lines.indexOf(">?Z1");
+    ASSERT_GE(x, 0);
+    ASSERT_GE(z, 0);
+    ASSERT_LT(z + 1, lines.size());
+    EXPECT_EQ(lines[x + 1].simplified(), "0 1 2.5");
+    EXPECT_EQ(lines[z + 1].simplified(), "1 2 3");
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// The windows inside the main window as a person switches between them: an
+// entry of the "Fenster" menu's window list makes its window the active one,
+// so that the menu bar, the keys and typed text that follow act on it.
+#include "real_program_fixture.h"
+
+#include <QString>
+
+namespace {
+
+class WindowChoiceTest : public RealProgramTest {
+protected:
+    // Chooses entry `n` of the window list: "Fenster" by its key in the
+    // active window's menu bar, then the entry's number once the menu shows.
+    void Choose(int n) {
+        ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
+        ASSERT_TRUE(session.KeysChangingWindows({QString::number(n)}));
+    }
+
+    // Whether Strg+U opens the data view's choice of its data ("Daten und
+    // Optionen..."); the command window has no such key.
+    bool IsTheDataView() { return KeyOpensDialog("ctrl+u", "^Daten und Optionen"); }
+};
+
+TEST_F(WindowChoiceTest, EachChosenWindowTakesTheKeysThatFollow) {
+    Start();
+    OpenCommandWindow();
+    // A data view of the marked set: "Fenster > Datenansichtsfenster..." by
+    // its key; it is the active window then.
+    ASSERT_TRUE(session.Keys({"ctrl+shift+d"}));
+    ASSERT_FALSE(session.WaitForWindow("^Daten und Optionen").isEmpty());
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Daten und Optionen"));
+    ASSERT_TRUE(IsTheDataView()) << session.ProgramOutput().toStdString();
+
+    // Each entry in turn: the key that follows acts on the chosen window.
+    Choose(1);
+    const bool firstIsView = IsTheDataView();
+    Choose(2);
+    const bool secondIsView = IsTheDataView();
+    ASSERT_NE(firstIsView, secondIsView);
+    const int command = firstIsView ? 2 : 1;
+    const int view = firstIsView ? 1 : 2;
+
+    // Typed text goes to the chosen window: into the command window's line
+    // after choosing it, nowhere into it after choosing the view.
+    Choose(command);
+    ASSERT_TRUE(session.Type(QStringLiteral("eins")));
+    Choose(view);
+    EXPECT_TRUE(IsTheDataView());
+    ASSERT_TRUE(session.Type(QStringLiteral("zwei")));
+    Choose(command);
+    ASSERT_TRUE(session.Type(QStringLiteral("drei")));
+    const QString text =
+        ActiveWindowText([](const QString& copied) { return copied.contains("drei"); });
+    EXPECT_TRUE(text.contains("einsdrei")) << text.toStdString();
+    EXPECT_FALSE(text.contains("zwei")) << text.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace
