@@ -125,7 +125,7 @@ protected:
         EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {path}));
         Settle();
     }
-    // The window's picture, description and title are those of before.
+    // The window's picture, description, list and title are those of before.
     void ExpectUnchanged(const std::string& title) {
         const Arry* shown = view->GetSourceArray();
         ASSERT_NE(shown, nullptr);
@@ -133,6 +133,7 @@ protected:
         ASSERT_EQ(shown->DimSize(1), 6);
         EXPECT_EQ(PixelAt(*shown, 7, 4)->r, 7004);
         EXPECT_STREQ(view->Description().Text(), "Vorher");
+        EXPECT_EQ(view->List().Count(), 0u) << "no list of the damaged file";
         EXPECT_EQ(image->GetWindowText(), title);
     }
 
