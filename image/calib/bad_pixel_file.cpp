@@ -2,6 +2,8 @@
 // a long comment must not cut the list short.
 #include "image/calib/bad_pixel_file.h"
 
+#include "platform/files/native_path.h"
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -87,7 +89,7 @@ BadPixelFileContents ParseBadPixelText(std::string_view text) {
 }
 
 BadPixelFileContents ReadBadPixelTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return {};
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ParseBadPixelText(text);

@@ -7,11 +7,14 @@
 
 #include <memory>
 
+bool IsPixelImage(const Arry& a) {
+    return a.NumDims() == 2 && (a.Type() == kArryDouble || a.Type() == kArryLongDouble);
+}
+
 namespace {
 
 bool IsPixelArray(const Arry& a) {
-    if (a.NumDims() == 0) return true;
-    return a.NumDims() == 2 && (a.Type() == kArryDouble || a.Type() == kArryLongDouble);
+    return a.NumDims() == 0 || IsPixelImage(a);
 }
 
 const char* ReadAs(xdfile& file, int32_t n, Arry& target, int32_t wantedType) {

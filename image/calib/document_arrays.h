@@ -8,6 +8,10 @@
 class Arry;
 class xdfile;
 
+// Whether the array is a pixel image as the window paints it: two dimensions of
+// 8-byte real elements.
+bool IsPixelImage(const Arry& a);
+
 // Array record n as a pixel image: an empty array, or two dimensions of 8-byte
 // real elements. Any other element type or shape is refused with "Datentyp
 // nicht kompatibel"; the target is unchanged on an error.

@@ -8,19 +8,21 @@
 #include "platform/files/native_path.h"
 
 #include <fitsio.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 // cfitsio's RICE decoders, exported by the library but declared only in its
@@ -108,51 +110,32 @@ int32_t Digit(std::string_view v) {
 // limit is about 1032).
 constexpr int64_t kCompressedExpansion = 1100;
 
-// The value of keyword ZVALn whose ZNAMEn is `name`, or `fallback`.
-long CompressionParameter(fitsfile* f, const char* name, long fallback) {
-    for (int i = 1; i < 100; ++i) {
-        char key[FLEN_KEYWORD], value[FLEN_VALUE];
-        int s = 0;
-        std::snprintf(key, sizeof key, "ZNAME%d", i);
-        if (fits_read_key(f, TSTRING, key, value, nullptr, &s) != 0) break;
-        if (strcasecmp(value, name) != 0) continue;
-        long v = fallback;
-        std::snprintf(key, sizeof key, "ZVAL%d", i);
-        s = 0;
-        if (fits_read_key(f, TLONG, key, &v, nullptr, &s) != 0) return fallback;
-        return v;
-    }
-    return fallback;
-}
-
 // Whether every RICE-compressed tile of the current unit decodes within its own
 // bytes. cfitsio's decoder takes the tile's pixel count from the header and
 // reads on past the tile's data when they hold fewer pixels, so each tile is
 // decoded here first from a copy followed by bytes that stop the decoder, and
-// any tile whose decoding would leave its data refuses the image. Other
+// any tile whose decoding would leave its data refuses the image. The tile
+// sizes, block size and bytes per pixel are those the library took from the
+// header when it opened the unit (its parsing of the compression keywords has
+// its own defaults and orders), so the check decodes exactly as it will. Other
 // compression methods are left to the library.
-bool RiceTilesFitTheirData(fitsfile* f, int naxis, const long* naxes, int64_t fileSize) {
-    int s = 0, type = 0;
-    if (fits_get_compression_type(f, &type, &s) != 0) return false;
-    if (type != RICE_1) return true;
+bool RiceTilesFitTheirData(fitsfile* f, int64_t fileSize) {
+    const FITSfile& unit = *f->Fptr;
+    if (unit.compress_type != RICE_1) return true;
     // The tiles of more than three axes are not followed here: such images are refused.
+    const int naxis = unit.zndim;
     if (naxis < 1 || naxis > 3) return false;
-    long tile[3] = {1, 1, 1};
-    if (fits_get_tile_dim(f, naxis, tile, &s) != 0) return false;
-    const long block = CompressionParameter(f, "BLOCKSIZE", 32);
-    const long bytepix = CompressionParameter(f, "BYTEPIX", 4);
+    const int block = unit.rice_blocksize, bytepix = unit.rice_bytepix;
     if (block <= 0 || block > 1 << 16 || (bytepix != 1 && bytepix != 2 && bytepix != 4))
         return false;
-    int column = 0;
+    const int column = unit.cn_compressed;
+    int s = 0;
     long rows = 0;
-    char name[] = "COMPRESSED_DATA";
-    if (fits_get_colnum(f, CASEINSEN, name, &column, &s) != 0 ||
-        fits_get_num_rows(f, &rows, &s) != 0)
-        return false;
+    if (column <= 0 || fits_get_num_rows(f, &rows, &s) != 0) return false;
     int64_t grid[3] = {1, 1, 1}, tiles = 1;
     for (int d = 0; d < naxis; ++d) {
-        if (tile[d] <= 0) return false;
-        grid[d] = (naxes[d] + tile[d] - 1) / tile[d];
+        if (unit.tilesize[d] <= 0 || unit.znaxis[d] <= 0) return false;
+        grid[d] = (unit.znaxis[d] + unit.tilesize[d] - 1) / unit.tilesize[d];
         tiles *= grid[d];
     }
     std::vector<unsigned char> data;
@@ -161,33 +144,134 @@ bool RiceTilesFitTheirData(fitsfile* f, int naxis, const long* naxes, int64_t fi
         // The tile's pixels: whole tiles, clipped at the image's edges.
         int64_t count = 1, rest = t;
         for (int d = 0; d < naxis; ++d) {
-            const int64_t start = (rest % grid[d]) * tile[d];
+            const int64_t start = (rest % grid[d]) * unit.tilesize[d];
             rest /= grid[d];
-            count *= std::min<int64_t>(tile[d], naxes[d] - start);
+            count *= std::min<int64_t>(unit.tilesize[d], unit.znaxis[d] - start);
         }
+        if (count > std::numeric_limits<int>::max()) return false;
         LONGLONG length = 0, offset = 0;
         if (fits_read_descriptll(f, column, t + 1, &length, &offset, &s) != 0) return false;
         if (length == 0) continue; // stored another way
-        if (length < 0 || length > fileSize) return false;
+        if (length < 0 || length > fileSize || length > std::numeric_limits<int>::max())
+            return false;
         const int64_t margin = std::min<int64_t>(block, count) * (bytepix + 2) + 16;
         data.assign(size_t(length + margin), 0xFF);
         pixels.resize(size_t(count));
         int anynul = 0;
         if (fits_read_col_byt(f, column, t + 1, 1, length, 0, data.data(), &anynul, &s) != 0)
             return false;
-        const int n = int(count), len = int(length), nblock = int(block);
+        const int n = int(count), len = int(length);
         int failed = 0;
         if (bytepix == 1)
             failed = fits_rdecomp_byte(data.data(), len,
-                                       reinterpret_cast<unsigned char*>(pixels.data()), n, nblock);
+                                       reinterpret_cast<unsigned char*>(pixels.data()), n, block);
         else if (bytepix == 2)
-            failed = fits_rdecomp_short(
-                data.data(), len, reinterpret_cast<unsigned short*>(pixels.data()), n, nblock);
+            failed = fits_rdecomp_short(data.data(), len,
+                                        reinterpret_cast<unsigned short*>(pixels.data()), n, block);
         else
-            failed = fits_rdecomp(data.data(), len, pixels.data(), n, nblock);
+            failed = fits_rdecomp(data.data(), len, pixels.data(), n, block);
         if (failed) return false;
     }
     return true;
+}
+
+// Whether every compressed image of the file describes its tiles so that
+// cfitsio can take the unit in. The library divides by the tile sizes (an
+// absent one is the axis length) when it moves to such a unit, before any
+// check of ours could run, so a size of zero would stop the program. The
+// headers are walked here from the file's blocks (a gzipped file unpacked on
+// the fly); a walk that runs out of file ends without a verdict, since the
+// library then finds no further unit either.
+bool CompressedTilesDescribed(const std::string& native) {
+    const gzFile in = gzopen(native.c_str(), "rb");
+    if (!in) return true; // the library's open reports it
+    constexpr int kBlock = 2880, kCard = 80;
+    constexpr int64_t kMaxUnits = 10000, kMaxHeaderBlocks = 10000;
+    char block[kBlock];
+    bool sane = true;
+    for (int64_t unit = 0; unit < kMaxUnits && sane; ++unit) {
+        // The header's cards up to END.
+        std::multimap<std::string, std::string> keys;
+        bool end = false;
+        for (int64_t b = 0; b < kMaxHeaderBlocks && !end; ++b) {
+            if (gzread(in, block, kBlock) != kBlock) {
+                gzclose(in);
+                return sane;
+            }
+            for (int c = 0; c < kBlock / kCard && !end; ++c) {
+                const std::string_view card(block + c * kCard, kCard);
+                // The name ends at its first blank, as the library takes it.
+                std::string name(card.substr(0, std::min<size_t>(card.find(' '), 8)));
+                for (char& ch : name)
+                    ch = char(std::toupper(static_cast<unsigned char>(ch)));
+                if (name == "END")
+                    end = true;
+                else if (card[8] == '=')
+                    keys.emplace(name, card.substr(9));
+            }
+        }
+        if (!end) break;
+        // A value as the library reads it into an integer: the number after the
+        // "=", a fraction cut off; -1 when it is no number or out of range.
+        const auto number = [](const std::string& value) {
+            const char* first = value.c_str();
+            char* rest = nullptr;
+            const double v = std::strtod(first, &rest);
+            if (rest == first || !(v > -1e15 && v < 1e15)) return int64_t{-1};
+            return int64_t(v);
+        };
+        const auto integer = [&](const std::string& key, int64_t fallback) {
+            const auto it = keys.find(key);
+            return it == keys.end() ? fallback : number(it->second);
+        };
+        // A key given more than once may be read in any of its forms (the
+        // library searches on from the card it read last): the least and the
+        // greatest of them.
+        const auto range = [&](const std::string& key, int64_t fallback) {
+            const auto [first, last] = keys.equal_range(key);
+            if (first == last) return std::pair{fallback, fallback};
+            std::pair r{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+            for (auto it = first; it != last; ++it) {
+                const int64_t v = number(it->second);
+                r = {std::min(r.first, v), std::max(r.second, v)};
+            }
+            return r;
+        };
+        const auto zimage = keys.find("ZIMAGE");
+        const size_t flag =
+            zimage == keys.end() ? std::string::npos : zimage->second.find_first_not_of(' ');
+        if (flag != std::string::npos && zimage->second[flag] == 'T') {
+            const auto [fewest, most] = range("ZNAXIS", -1);
+            if (fewest < 1 || most > 999) sane = false;
+            for (int64_t d = 1; sane && d <= most; ++d) {
+                const int64_t length = range("ZNAXIS" + std::to_string(d), -1).first;
+                const int64_t tile = range("ZTILE" + std::to_string(d), d == 1 ? length : 1).first;
+                if (length < 1 || tile < 1) sane = false;
+            }
+        }
+        // The unit's data, padded to whole blocks, are skipped.
+        const int64_t bitpix = integer("BITPIX", 8);
+        const int64_t axes = integer("NAXIS", 0);
+        const int64_t pcount = integer("PCOUNT", 0);
+        const int64_t gcount = integer("GCOUNT", 1);
+        if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) break;
+        int64_t elements = axes > 0 ? 1 : 0;
+        for (int64_t d = 1; d <= axes && elements > 0; ++d) {
+            const int64_t n = integer("NAXIS" + std::to_string(d), 0);
+            if (n < 0 || (n > 0 && elements > (int64_t{1} << 50) / n)) {
+                elements = -1;
+                break;
+            }
+            elements *= n;
+        }
+        if (elements < 0) break;
+        const int64_t bytes = std::abs(bitpix) / 8 * gcount * (pcount + elements);
+        const int64_t skip = (bytes + kBlock - 1) / kBlock * kBlock;
+        if (bytes < 0 || skip > (int64_t{1} << 50)) break;
+        if (skip > 0 && gzseek(in, z_off_t(skip), SEEK_CUR) < 0) break;
+    }
+    gzclose(in);
+    return sane;
 }
 
 } // namespace
@@ -250,6 +334,7 @@ int32_t FitsReader::Open(std::string_view path) {
     fitsfile* f = nullptr;
     // The disk-file form: a name is never read as cfitsio's filter syntax.
     const std::string native = win::PathToNative(path);
+    if (!CompressedTilesDescribed(native)) return 0;
     if (fits_open_diskfile(&f, native.c_str(), READONLY, &s) != 0 || !f) {
         status = s;
         return -1;
@@ -296,7 +381,7 @@ bool FitsReader::ListFrames(int64_t fileSize) {
         if (!ImageSizeAllowed(naxes[0], naxes[1], 1, std::abs(bitpix) / 8, 0, 1) || depth > 65536 ||
             naxes[0] * naxes[1] * depth * (std::abs(bitpix) / 8) / expansion > fileSize)
             continue;
-        if (compressed && !RiceTilesFitTheirData(Fits(file), naxis, naxes, fileSize)) continue;
+        if (compressed && !RiceTilesFitTheirData(Fits(file), fileSize)) continue;
         int32_t n = 1, planes = 1;
         SplitCube(depth, n, planes);
         for (int32_t k = 0; k < n; ++k)

@@ -35,11 +35,12 @@ void InstallErrorExit(JpegErrorManager& error, j_common_ptr cinfo) {
 // Pixels of a decoded image at the most (a 2 GB array): larger headers are refused
 // before anything is allocated.
 constexpr int64_t kMaxJpegPixels = int64_t{1} << 28;
-// Pixels per byte of the file at the most. Huffman coding needs at least a bit
-// for each 8 x 8 block, so no real file comes near; a damaged header asking for
-// gigabytes in a file of a few hundred bytes is refused before libjpeg allocates
-// its buffers.
-constexpr int64_t kMaxJpegPixelsPerByte = int64_t{1} << 16;
+// Pixels per byte of the file at the most. Every 8 x 8 block of a complete
+// file costs at least one bit of Huffman code (its DC difference), so a file
+// holds at least a byte per 512 pixels; twice that is allowed. A damaged header
+// asking for far more pixels than its few bytes could code is refused before
+// libjpeg allocates its buffers and fills the missing data for seconds on end.
+constexpr int64_t kMaxJpegPixelsPerByte = 1024;
 
 } // namespace
 

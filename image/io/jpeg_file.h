@@ -22,9 +22,10 @@ struct JpegErrorManager {
 };
 
 // Whether a JPEG whose header gives `width` x `height` can be decoded from
-// `fileBytes` of compressed data: at most 2^28 pixels, and at most 65,536 pixels
-// per byte, far more than any real coding packs; a damaged header asking for
-// gigabytes is refused before libjpeg allocates its buffers.
+// `fileBytes` of compressed data: at most 2^28 pixels, and at most 1024 pixels
+// per byte, twice what the coding of a complete file packs at the most; a
+// damaged header asking for gigabytes is refused before libjpeg allocates its
+// buffers.
 bool JpegSizeFits(int64_t width, int64_t height, int64_t fileBytes);
 
 // Never returns: jumps to the jump buffer behind the error manager with 1.

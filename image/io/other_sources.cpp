@@ -3,6 +3,7 @@
 
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
+#include "platform/files/native_path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -129,7 +130,7 @@ void AppendLine(std::string& text, const char* label, const std::string& value) 
 } // namespace
 
 int32_t ReadAndorFile(const char* path, int32_t frame, ImageFileIter* r, bool infoOnly) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return 0;
     const int64_t fileSize = FileSize(in);
     std::string line;
@@ -288,7 +289,7 @@ int32_t ReadAndorFile(const char* path, int32_t frame, ImageFileIter* r, bool in
 
 bool ReadCameraFrame(const char* path, int32_t frame, ImageFileIter& r, bool infoOnly) {
     if (frame != 0) return false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return false;
     const int64_t size = FileSize(in);
     int32_t w = 0, h = 0;
@@ -414,7 +415,7 @@ bool ReadTextImage(const char* path, int32_t frame, ImageFileIter& r, bool infoO
         r.SetError(kTextImageOneImage);
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(win::PathToNative(path), std::ios::binary);
     const int64_t fileSize = in ? FileSize(in) : 0;
     std::string first;
     if (!in || !std::getline(in, first)) {

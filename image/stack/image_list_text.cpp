@@ -1,6 +1,9 @@
 #include "image/stack/image_list_text.h"
 
+#include "platform/files/native_path.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -92,6 +95,29 @@ template <class T> T TextInt(double v) {
     if (v >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
     if (v <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
     return static_cast<T>(v);
+}
+
+// The comma-separated integers of a section line (start, count, step), each
+// checked to fit: reading stops at the first that is missing or out of range.
+// The number read.
+int32_t SectionNumbers(const char* p, int32_t (&out)[3]) {
+    const char* const end = p + std::strlen(p);
+    int32_t n = 0;
+    for (; n < 3; ++n) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (n > 0) {
+            if (*p != ',') break;
+            ++p;
+            while (*p == ' ' || *p == '\t')
+                ++p;
+        }
+        if (*p == '+') ++p;
+        const std::from_chars_result r = std::from_chars(p, end, out[n]);
+        if (r.ec != std::errc()) break;
+        p = r.ptr;
+    }
+    return n;
 }
 
 // The numbers of a row after its path, separated by commas (blanks and ";"
@@ -208,10 +234,17 @@ bool WriteImageListText(const char* path, const ImageList& list, const ImageList
                         std::string& error) {
     const std::string text = ImageListToText(list, window);
     // The old file stays until the new one is complete.
-    const std::string temporary = std::string(path) + ".tmp~";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
+    std::string temporary;
+    const int fd = win::CreateTempBeside(path, temporary);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         error = std::strerror(errno);
+        ::close(fd);
+        win::FinishTempBeside(temporary, path, false);
         return false;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -219,19 +252,18 @@ bool WriteImageListText(const char* path, const ImageList& list, const ImageList
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
         error = std::strerror(written ? errno : savedErrno);
-        std::remove(temporary.c_str());
+        win::FinishTempBeside(temporary, path, false);
         return false;
     }
-    if (std::rename(temporary.c_str(), path) != 0) {
+    if (!win::FinishTempBeside(temporary, path, true)) {
         error = std::strerror(errno);
-        std::remove(temporary.c_str());
         return false;
     }
     return true;
 }
 
 bool ReadTextFile(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream s;
     s << in.rdbuf();
@@ -273,12 +305,12 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
                        line[14] == '=') {
                 const int32_t k = line[11] - '0';
                 const int32_t axis = (line[13] == 'Y' || line[13] == 'y') ? 1 : 0;
-                int32_t a = 0, b = 0, c = 1;
-                const int32_t n = std::sscanf(line.c_str() + 15, "%d, %d, %d", &a, &b, &c);
+                int32_t numbers[3] = {0, 0, 1};
+                const int32_t n = SectionNumbers(line.c_str() + 15, numbers);
                 if (n >= 2) {
-                    if (n == 2) c = 1;
-                    ranges[k][axis] = AxisRange{uint32_t(a), uint32_t(b), c};
-                    header.sectionGiven[k][axis] = c > 0;
+                    const int32_t step = n == 2 ? 1 : numbers[2];
+                    ranges[k][axis] = AxisRange{uint32_t(numbers[0]), uint32_t(numbers[1]), step};
+                    header.sectionGiven[k][axis] = step > 0;
                 }
             } else {
                 for (int32_t k = 0; k < kKeyCount; ++k) {

@@ -16,6 +16,7 @@
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
 #include "image/calib/dib.h"
+#include "image/calib/document_arrays.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_commands.h"
@@ -364,8 +365,10 @@ const VelquoData* BitmapView::LinkedSet() const {
 
 const Arry* BitmapView::FindImageArray(const VelquoData* set) {
     if (!set) return nullptr;
+    // Only arrays of the pixels painted: a table of other elements would be
+    // read as pixels of another size.
     for (const Arry* a : {&set->Z, &set->Y, &set->X})
-        if (a->NumDims() == 2) return a;
+        if (IsPixelImage(*a)) return a;
     return nullptr;
 }
 

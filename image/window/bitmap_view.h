@@ -218,7 +218,8 @@ public:
     bool IsEmpty() const;
     const ImageListEntry& GetMasterEntry() const;
     MasterFrame* GetMaster(int32_t kind);
-    // The two-dimensional array of a data set: Z, then Y, then X.
+    // The pixel image of a data set (two dimensions of 8-byte real elements): Z,
+    // then Y, then X; nullptr when none of them is one.
     static const Arry* FindImageArray(const VelquoData* set);
     int32_t BayerPhaseForHeight(int32_t phase) const;
     int32_t BayerMatrixIndex(uint32_t formatWord) const;

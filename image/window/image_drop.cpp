@@ -115,6 +115,7 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
 } // namespace
 
 bool BitmapView::ListFromSelection() {
+    const std::string keptDescription = description_.Text() ? description_.Text() : "";
     list_.master = 0;
     list_.active = true;
     description_.Assign("");
@@ -127,6 +128,7 @@ bool BitmapView::ListFromSelection() {
     if (path.empty() || !OpenImageFileIntoView(*this, path.c_str())) {
         kept.Swap(localImage_);
         linkedDataSet_ = linked;
+        description_.Assign(keptDescription.c_str());
         return false;
     }
     StoreEntrySize(*list_.Entry(0), loadedImage_);
@@ -143,10 +145,16 @@ bool BitmapView::ListFromSelection() {
 
 void BitmapView::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
     if (ask && !QuerySaveBeforeListChange()) return;
+    // A first file that does not open leaves the list as it was.
+    ImageList keptList;
+    keptList.Assign(list_);
     list_.Clear();
     for (const std::string& f : files)
         list_.AddFromBuffer(f.c_str(), 1);
-    ListFromSelection();
+    if (!ListFromSelection()) {
+        list_.Assign(keptList);
+        return;
+    }
     MarkModified();
 }
 

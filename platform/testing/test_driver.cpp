@@ -4,14 +4,18 @@
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -218,6 +222,28 @@ void TestDriver::OnQtModal(std::function<void(QWidget&)> action) {
     const testing::TestInfo* test = RunningTest();
     g_waitingQtModalActions.push_back(test);
     QTimer::singleShot(0, [shared, test] { PollQtModal(shared, test, 0); });
+}
+
+bool TestDriver::DropFiles(QWidget* target, const std::vector<std::string>& paths,
+                           Qt::KeyboardModifiers keys) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& p : paths)
+        urls.push_back(QUrl::fromLocalFile(ToQString(p)));
+    mime.setUrls(urls);
+    const QPoint at = target->rect().center();
+    SetSimulatedModifiers(keys);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, keys);
+    QApplication::sendEvent(target, &enter);
+    bool taken = enter.isAccepted();
+    if (taken) {
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, keys);
+        QApplication::sendEvent(target, &drop);
+        taken = drop.isAccepted();
+    }
+    QApplication::processEvents();
+    SetSimulatedModifiers(std::nullopt);
+    return taken;
 }
 
 void TestDriver::ReleaseModifiers() {

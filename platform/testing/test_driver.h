@@ -76,6 +76,11 @@ public:
     // the last key press, so a test that sends its own key events with modifiers
     // calls this afterwards; the driver also does it when it goes.
     static void ReleaseModifiers();
+    // Drags the files (program paths) from the desktop onto the middle of the
+    // widget and drops them there with the keys held; whether the widget took
+    // the drag and the drop.
+    static bool DropFiles(QWidget* target, const std::vector<std::string>& paths,
+                          Qt::KeyboardModifiers keys = Qt::NoModifier);
     // Focuses a control (with the focus events a user's click causes).
     static void Focus(Window& dialog, int id);
     // Runs `action` once the next window of Qt's own modal loops shows (a message

@@ -291,6 +291,64 @@ private:
     int& count_;
 };
 
+// The damaged fit files of the fuzzing round, each opened with "Fit öffnen..."
+// (Ctrl+O): a file whose arrays do not match is refused with a box and the
+// window stays as it was; a file the program wrote with a parameter named c
+// opens; a file whose record opens the fit dialog opens in a window that is
+// then closed, and activating the remaining window reaches nothing of it.
+TEST_F(FitFilesTest, TheDamagedFitFilesOpenOrAreRefusedAndTheWindowStays) {
+    const auto damaged = [](const char* name) {
+        return std::string(VELQUO_TEST_DATA_DIR "/damaged/") + name;
+    };
+    FitFrame* b = OpenThroughClient();
+    ASSERT_NE(b, nullptr);
+    const std::vector<char> before = Sequence(b);
+    {
+        FileDialogAnswer answer(damaged("fit_weights_array_exception_escapes.fmo"));
+        driver.ClearBoxes();
+        // The file holds several fits: the first is chosen.
+        driver.OnNextModal([](win::Window& d) {
+            EXPECT_EQ(d.GetWindowText(), "Fitmodell-Auswahl");
+            win::TestDriver::Click(d, win::IDOK);
+        });
+        Type(b, Qt::Key_O, Qt::ControlModifier);
+    }
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("fit_weights_array_exception_escapes.fmo"),
+              std::string::npos)
+        << driver.Boxes()[0].text;
+    EXPECT_EQ(Sequence(b), before);
+
+    {
+        FileDialogAnswer answer(damaged("fit_user_formula_error_text_use_after_free.fmo"));
+        driver.ClearBoxes();
+        Type(b, Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    ASSERT_NE(b->Model(), nullptr);
+    EXPECT_STREQ(b->Model()->ParamName(0), "c");
+
+    FitFrame* c = OpenThroughClient();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c, b);
+    {
+        FileDialogAnswer answer(damaged("fit_dialog_activation_lambda_dangling_frame.fmo"));
+        driver.ClearBoxes();
+        Type(c, Qt::Key_O, Qt::ControlModifier);
+    }
+    c->ModifiedState(0);
+    c->CloseWindow(0);
+    Settle();
+    ASSERT_EQ(FitWindows(), std::vector<FitFrame*>{b});
+    client->ActivateWindow(b);
+    Settle();
+    FitFrame* d = OpenThroughClient();
+    ASSERT_NE(d, nullptr);
+    client->ActivateWindow(b);
+    Settle();
+    EXPECT_STREQ(b->Model()->ParamName(0), "c");
+}
+
 TEST_F(FitFilesTest, CopyInOneWindowAndPasteInAnother) {
     FitFrame* a = GaussWindow();
     ASSERT_NE(a, nullptr);

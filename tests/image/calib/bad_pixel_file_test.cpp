@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -51,6 +54,19 @@ TEST(BadPixelFile, LongLinesDoNotCutTheList) {
     ASSERT_EQ(f.entries.size(), 2u);
     EXPECT_EQ(f.entries[1].x, 3);
     EXPECT_EQ(f.entries[1].mask, 2);
+}
+
+// A name with a character beyond ASCII: the program's text names the file in
+// its own code page, the file system in UTF-8.
+TEST(BadPixelFile, AFileWhoseNameHasADegreeSignIsRead) {
+    char folder[] = "/tmp/velquo_bad_pixels_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::ofstream(std::filesystem::path(folder) / u8"pixel\u00b0.txt") << "12, 34\n";
+    const BadPixelFileContents f = ReadBadPixelTextFile(std::string(folder) + "/pixel\xB0.txt");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(f.entries.size(), 1u);
+    EXPECT_EQ(f.entries[0].x, 12);
+    EXPECT_EQ(f.entries[0].y, 34);
 }
 
 TEST(BadPixelFile, AFileThatCannotBeOpenedIsEmpty) {

@@ -39,6 +39,27 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         // RGB with one sample a pixel: the colour step must not read planes 1 and 2.
         {"tiff_rgb_photometric_one_sample_heap_overflow.tif",
          "Fehler beim Lesen eines TIFF-Bildes!"},
+        // RICE tiles 32 pixels wide whose data hold 16: refused before the library decodes them.
+        {"fits_rice_tile_wider_than_data_segv.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // A tile height of zero, which the library would divide by on opening the unit.
+        {"fits_compressed_tile_size_zero.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_compressed_tile_size_zero_unspaced.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // The tile width given twice, the second time as zero.
+        {"fits_compressed_tile_size_given_twice.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // The same behind a name "ZIMAGE (", which the library reads up to its blank.
+        {"fits_compressed_flag_name_cut_short.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_compressed_tile_size_zero_unspaced.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // The tile width given twice, the second time as zero.
+        {"fits_compressed_tile_size_given_twice.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // The same behind a name "ZIMAGE (", which the library reads up to its blank.
+        {"fits_compressed_flag_name_cut_short.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
         // 16384 x 16384 floats claimed by a compressed image of 8 kB.
         {"fits_compressed_float_16384sq_1gib.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
         // An index entry of 4 GiB: checked against the file before the buffer is sized.

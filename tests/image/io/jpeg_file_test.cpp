@@ -230,6 +230,11 @@ TEST_F(JpegFileTest, DamagedFilesGiveTheReadErrorOrLoadWithTheirDescription) {
     EXPECT_STREQ(LoadJpegImage(damaged + "jpeg_huge_dimensions_2gib.jpg", target, nullptr),
                  kJpegReadError);
     EXPECT_EQ(target.DimSize(0), 3) << "the target stays as it was";
+    // The same size in a file of 5 kB (about 50,000 pixels a byte): refused
+    // too, where the library would fill the missing data for minutes.
+    EXPECT_STREQ(LoadJpegImage(damaged + "jpeg_huge_dimensions_few_bytes.jpg", target, nullptr),
+                 kJpegReadError);
+    EXPECT_EQ(target.DimSize(0), 3);
     // EXIF values out of the integer range are dropped; the image loads.
     for (const char* name : {"exif_focal35_cast.jpg", "exif_thumbnail_length_cast.jpg",
                              "exif_thumbnail_offset_cast.jpg"}) {

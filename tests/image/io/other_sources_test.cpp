@@ -149,6 +149,30 @@ TEST_F(OtherSourcesTest, AndorSizesAreCheckedAgainstTheFile) {
     }
 }
 
+// Names with a character beyond ASCII: the program's text names the file in its
+// own code page, the file system in UTF-8.
+TEST_F(OtherSourcesTest, AndorFilesAndTextImagesWhoseNamesHaveADegreeSignOpen) {
+    struct Case {
+        const char8_t* utf8;
+        const char* program;
+        std::string bytes;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {u8"mond\u00b0.sif", "mond\xB0.sif", AndorFile(1, 1, 4, 3), 4},
+        {u8"mond\u00b0.txt", "mond\xB0.txt",
+         "#TSG Lock-In data consisting of 2 lines with 2 values\n1 2\n3 4\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::ofstream(folder / fs::path(c.utf8), std::ios::binary) << c.bytes;
+        const std::string path = folder.string() + "/" + c.program;
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+        EXPECT_EQ(reader.width, c.width);
+    }
+}
+
 TEST_F(OtherSourcesTest, CameraFramesUnrotateAndScale) {
     const std::string path = File("kamera.raw");
     std::vector<char> bytes(2888952, 0);

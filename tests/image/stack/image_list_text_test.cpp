@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -199,21 +200,57 @@ TEST(ImageListText, PlainNamesShortRowsAndOldVersions) {
     EXPECT_EQ(kept.Entry(3)->position, 3);
 }
 
+// Saved and read back under a name with a character beyond ASCII (the program's
+// text names it in its own code page, the file system in UTF-8); a folder that
+// does not exist gives the system's message.
 TEST(ImageListText, SavedThroughATemporaryFile) {
     const std::filesystem::path folder = OwnFolder("liste");
-    const std::string file = (folder / "liste.txt").string();
-    const char* name = file.c_str();
+    const std::string name = folder.string() + "/liste\xB0.txt";
     ImageList list;
     FillSample(list);
     std::string error;
-    ASSERT_TRUE(WriteImageListText(name, list, ImageListTextWindow(), error)) << error;
+    ASSERT_TRUE(WriteImageListText(name.c_str(), list, ImageListTextWindow(), error)) << error;
     std::string text;
-    ASSERT_TRUE(ReadTextFile(name, text));
+    ASSERT_TRUE(ReadTextFile(name.c_str(), text));
     EXPECT_EQ(text, ImageListToText(list, ImageListTextWindow()));
+    EXPECT_TRUE(std::filesystem::exists(folder / u8"liste\u00b0.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file left";
     EXPECT_FALSE(
         WriteImageListText("/nonexistent/dir/list.txt", list, ImageListTextWindow(), error));
     EXPECT_FALSE(error.empty());
     std::filesystem::remove_all(folder);
+}
+
+// Section lines whose numbers do not fit: reading stops at the first that does
+// not, so a line of fewer than two numbers leaves its section whole.
+TEST(ImageListText, SectionNumbersBeyondTheirFieldsAreNotRead) {
+    struct Case {
+        const char* line;
+        bool given;
+        AxisRange range;
+    };
+    const Case cases[] = {
+        {"#Sub_Field_0_X=3, 4", true, {3, 4, 1}},
+        {"#Sub_Field_0_X=+3,-1,2", true, {3, 0xFFFFFFFF, 2}},
+        {"#Sub_Field_0_X=99999999999, 4, 1", false, {}},
+        {"#Sub_Field_0_X=3, -99999999999, 1", false, {}},
+        {"#Sub_Field_0_X=3, 4, 99999999999", true, {3, 4, 1}},
+        {"#Sub_Field_0_X=3, 4, -2", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ImageList list;
+        ImageListTextWindow window;
+        ImageListTextHeader header;
+        ASSERT_EQ(
+            ImageListFromText(std::string(c.line) + "\r\nx.fits\r\n", list, window, header, true),
+            1);
+        EXPECT_EQ(header.sectionGiven[0][0], c.given);
+        EXPECT_EQ(window.sections[0].x, c.range);
+    }
 }
 
 // Numbers far beyond the fields they fill (damaged or hand-edited lists, and the

@@ -170,6 +170,20 @@ TEST_F(ImageDocTest, LinkingASetWithoutImageIsRefusedAndChangesNothing) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler bei der Bilderzeugung:");
     EXPECT_EQ(view.LinkedDataSet(), -1);
     EXPECT_EQ(view.LocalImage().DimSize(0), 5);
+    // Two-dimensional tables of elements other than the 8-byte pixels are no
+    // image: they would be painted as pixels of another size.
+    ASSERT_TRUE(client->EnsureDataSet(3));
+    for (const int32_t type : {kArryInt8, kArryInt32, kArryFloat, kArryComplex}) {
+        SCOPED_TRACE(type);
+        const int32_t sizes[2] = {40, 30};
+        client->At(3)->Z.ConstructN(type, 2, sizes);
+        client->At(3)->noZ = 0;
+        driver.AnswerNextBox(win::IDOK);
+        EXPECT_FALSE(view.LinkDataSet(3, -1, -1));
+        EXPECT_EQ(driver.Boxes().back().caption, "Fehler bei der Bilderzeugung:");
+        EXPECT_EQ(view.LinkedDataSet(), -1);
+        EXPECT_EQ(view.LocalImage().DimSize(0), 5);
+    }
 
     ImageSet(2, 40, 30);
     EXPECT_TRUE(view.LinkDataSet(2, 2, 0x0A));

@@ -95,22 +95,8 @@ protected:
                 dialogTitle = dialog.GetWindowText();
                 win::TestDriver::Click(dialog, choice);
             });
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const std::string& p : paths)
-            urls.push_back(QUrl::fromLocalFile(win::ToQString(p)));
-        mime.setUrls(urls);
-        ASSERT_TRUE(mime.hasFormat(QStringLiteral("text/uri-list")));
-        QWidget* w = view.Widget();
-        const QPoint at = w->rect().center();
-        win::SetSimulatedModifiers(keys);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, keys);
-        QApplication::sendEvent(w, &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, keys);
-        QApplication::sendEvent(w, &drop);
+        EXPECT_TRUE(win::TestDriver::DropFiles(view.Widget(), paths, keys));
         Settle();
-        win::SetSimulatedModifiers(std::nullopt);
     }
     std::string WritePicture(const char* name, int32_t w, int32_t h, uint16_t seed) {
         Arry a;

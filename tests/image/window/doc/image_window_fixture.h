@@ -7,6 +7,7 @@
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -49,6 +51,7 @@ protected:
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ImageWindowHookTable() = ImageWindowHooks{};
+        win::SetFileDialogHook({});
         ShellTest::TearDown();
         if (!folder.empty()) std::filesystem::remove_all(folder);
     }
@@ -77,6 +80,15 @@ protected:
         f->View()->Widget()->grab();
         Settle();
         return f->View();
+    }
+    // The next file dialogs choose `path`.
+    static void ChooseFile(const std::string& path) {
+        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            return std::optional<win::FileDialogResult>(result);
+        });
     }
     // A new folder for the test's files, named after the test and the process;
     // it goes with everything in it at the end.

@@ -332,4 +332,38 @@ TEST_F(ProjectWindowsTest, ImageWindowsKeepTheirFilesMosaicOrGreyThroughTheProje
               images[1]->View()->FormatWord() & kFormatBayer);
 }
 
+// A project the program saved whose image window's array was changed to 1-byte
+// elements: opening it is refused with a box naming the file, and the open work
+// (its image window with its picture, the project's name) stays as it was.
+TEST_F(ProjectWindowsTest, AProjectWhoseImageHasAnotherElementTypeIsRefused) {
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
+    auto images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u);
+    Arry picture;
+    MakePixelArray(picture, 8, 6);
+    *PixelAt(picture, 3, 2) = MakeRGB16(1234, 0, 0);
+    images[0]->View()->SetLocalImage(picture);
+    const std::string project = Path("offen.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, project);
+    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    client->SetDataChanged(true);
+
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO); // the changed work is not saved first
+    const std::string damaged =
+        std::string(VELQUO_TEST_DATA_DIR) + "/damaged/project_image_int8_render_heap_overflow.dpr";
+    MenuCommand(shell::CM_OPENPROJECT, damaged);
+    QApplication::processEvents();
+    EXPECT_NE(LastBoxText().find("project_image_int8_render_heap_overflow.dpr"), std::string::npos)
+        << LastBoxText();
+    EXPECT_EQ(client->ProjectName(), project);
+    const auto after = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], images[0]);
+    const Arry* shown = after[0]->View()->GetSourceArray();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->DimSize(0), 8);
+    EXPECT_EQ(PixelAt(*shown, 3, 2)->r, 1234);
+}
+
 } // namespace

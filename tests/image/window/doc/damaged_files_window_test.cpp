@@ -1,0 +1,191 @@
+// Damaged files opened in an image window the ways a person opens them: image
+// files through "Bild öffnen", image-processing documents through
+// "Bildbearbeitungsdatei öffnen" and image-list texts through "Liste
+// importieren". Each image file and document is refused with its reader's
+// message in a box naming the file, and the window keeps its picture, its
+// description and its title; the lists read with their numbers bounded.
+#include "image_window_fixture.h"
+
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/mlv_file.h"
+#include "image/stack/image_list.h"
+#include "image/window/image_commands.h"
+#include "platform/qt/file_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Damaged(const char* name) {
+    return std::string(VELQUO_TEST_DATA_DIR "/damaged/") + name;
+}
+
+// A small picture whose pixels tell where they are.
+Arry Picture() {
+    Arry a;
+    MakePixelArray(a, 9, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            *PixelAt(a, x, y) = MakeRGB16(uint16_t(x * 1000 + y), uint16_t(y * 300), 77);
+    return a;
+}
+
+// A recording whose description claims 13364 x 13364 pixels in half a kilobyte.
+std::vector<char> OversizedRecording() {
+    std::vector<char> file;
+    auto block = [&](const char* type, uint32_t size) {
+        const size_t at = file.size();
+        file.resize(at + size, 0);
+        std::memcpy(&file[at], type, 4);
+        std::memcpy(&file[at + 4], &size, 4);
+        return at;
+    };
+    block("MLVI", 52);
+    const size_t rawi = block("RAWI", 180);
+    const uint16_t side = 13364;
+    std::memcpy(&file[rawi + 16], &side, 2);
+    std::memcpy(&file[rawi + 18], &side, 2);
+    const uint32_t bits = 14;
+    std::memcpy(&file[rawi + 44], &bits, 4);
+    block("VIDF", 256);
+    return file;
+}
+
+class DamagedFilesWindowTest : public ImageWindowTest {
+protected:
+    void SetUp() override {
+        ImageWindowTest::SetUp();
+        MakeFolder("damaged_window");
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        ImageWindowTest::TearDown();
+    }
+    struct Case {
+        std::string path;
+        int command;
+        const char* message;
+    };
+    // The damaged files, the command that opens each and the reader's message.
+    std::vector<Case> Cases() {
+        const std::string recording = (folder / "riesig.mlv").string();
+        {
+            const std::vector<char> bytes = OversizedRecording();
+            std::ofstream(recording, std::ios::binary)
+                .write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        return {
+            {Damaged("tiff_rgb_photometric_one_sample_heap_overflow.tif"), CM_BV_OPENIMAGE,
+             "Fehler beim Lesen eines TIFF-Bildes!"},
+            {Damaged("fits_rice_tile_wider_than_data_segv.fits"), CM_BV_OPENIMAGE,
+             "Die FITS-Datei konnte nicht geöffnet werden!"},
+            {Damaged("fits_compressed_float_16384sq_1gib.fits"), CM_BV_OPENIMAGE,
+             "Die FITS-Datei konnte nicht geöffnet werden!"},
+            {Damaged("avi_index_frame_size_4gib.avi"), CM_BV_OPENIMAGE,
+             "Kann Video-Frame nicht lesen!"},
+            {Damaged("avi_height_intmin_negation.avi"), CM_BV_OPENIMAGE,
+             "Die AVI-Datei enthält keinen Video-Stream!"},
+            {Damaged("andor_version_field_overflow.sif"), CM_BV_OPENIMAGE,
+             "Die Bilddatei konnte nicht geöffnet werden!"},
+            {Damaged("andor_subimage_width_overflow.sif"), CM_BV_OPENIMAGE,
+             "Die Bilddatei konnte nicht geöffnet werden!"},
+            {recording, CM_BV_OPENIMAGE, kMlvFrameNotFound},
+            {Damaged("dim_image_int8_render_heap_overflow.dim"), CM_BV_OPENDIM,
+             "Datentyp nicht kompatibel"},
+        };
+    }
+    // The window shows the picture under the description "Vorher"; its title.
+    std::string ShowPicture() {
+        view->SetLocalImage(Picture());
+        view->Description().Assign("Vorher");
+        view->UpdateTitle();
+        Settle();
+        return image->GetWindowText();
+    }
+    // One box, naming the file and giving the message.
+    void ExpectOneBox(const Case& c) {
+        ASSERT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+        const std::string& text = driver.Boxes()[0].text;
+        EXPECT_NE(text.find(c.path.substr(c.path.find_last_of('/') + 1)), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    // The file dragged from the desktop and dropped on the picture without keys:
+    // the drop dialog's first choice, the file as the picture, is clicked.
+    void Drop(const std::string& path) {
+        driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, 19262); });
+        EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {path}));
+        Settle();
+    }
+    // The window's picture, description, list and title are those of before.
+    void ExpectUnchanged(const std::string& title) {
+        const Arry* shown = view->GetSourceArray();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->DimSize(0), 9);
+        ASSERT_EQ(shown->DimSize(1), 6);
+        EXPECT_EQ(PixelAt(*shown, 7, 4)->r, 7004);
+        EXPECT_STREQ(view->Description().Text(), "Vorher");
+        EXPECT_EQ(view->List().Count(), 0u) << "no list of the damaged file";
+        EXPECT_EQ(image->GetWindowText(), title);
+    }
+
+    win::TestDriver driver;
+};
+
+TEST_F(DamagedFilesWindowTest, ImageFilesAndDocumentsAreRefusedAndTheWindowStays) {
+    const std::string title = ShowPicture();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.path);
+        driver.ClearBoxes();
+        image->ModifiedState(0);
+        ChooseFile(c.path);
+        ASSERT_TRUE(Choose(*view, c.command));
+        ExpectOneBox(c);
+        ExpectUnchanged(title);
+    }
+}
+
+TEST_F(DamagedFilesWindowTest, DroppedImageFilesAndDocumentsAreRefusedAndTheWindowStays) {
+    const std::string title = ShowPicture();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.path);
+        driver.ClearBoxes();
+        image->ModifiedState(0);
+        Drop(c.path);
+        ExpectOneBox(c);
+        ExpectUnchanged(title);
+    }
+}
+
+// Image-list texts whose frame and format are 1e20 and 1e30, imported from the
+// menu and dropped: the list reads, its integers at the nearest value they can
+// hold.
+TEST_F(DamagedFilesWindowTest, ImageListTextsReadWithTheirNumbersBounded) {
+    for (const char* name :
+         {"imagelist_text_frame_1e20_cast.txt", "imagelist_text_format_1e30_cast.txt"}) {
+        SCOPED_TRACE(name);
+        driver.ClearBoxes();
+        view->List().Clear();
+        ChooseFile(Damaged(name));
+        ASSERT_TRUE(Choose(*view, CM_BV_IMPORTLIST));
+        ASSERT_EQ(view->List().Count(), 1u) << AllBoxTexts(driver);
+        const ImageListEntry& e = *view->List().Entry(0);
+        EXPECT_TRUE(e.frame == UINT32_MAX || e.format == UINT32_MAX);
+        EXPECT_STREQ(view->List().Name(0), "a.fits");
+    }
+    // Dropped, the list with its header line is imported the same way.
+    view->List().Clear();
+    Drop(Damaged("imagelist_text_frame_1e20_cast.txt"));
+    ASSERT_EQ(view->List().Count(), 1u) << AllBoxTexts(driver);
+    EXPECT_EQ(view->List().Entry(0)->frame, UINT32_MAX);
+}
+
+} // namespace
