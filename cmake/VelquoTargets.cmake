@@ -218,6 +218,13 @@ function(velquo_use_pch target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
   # A header built with other flags is silently read as text again: say so.
   target_compile_options(${target} PRIVATE -Winvalid-pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports its known false bounds warnings inside the standard
+    # library's inlined string copies (`s.substr(0, n) + ".."`) once that code
+    # comes from a precompiled header, where it would keep them quiet as system
+    # header code otherwise. A build with the headers off still has the checks.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
   # A source with compile options of its own (other mathematics settings) could
   # not load the shared header: it reads the headers as text.
   get_target_property(sources ${target} SOURCES)
