@@ -113,6 +113,8 @@ function(velquo_resources target folder function)
     DEPENDS ${texts} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
     COMMENT "Embedding the resources of ${folder}")
   target_sources(${target} PRIVATE ${output})
+  # It reads one small header: loading the precompiled ones would cost it more.
+  set_source_files_properties(${output} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Precompiled headers: the standard library, Qt and the test framework are read
