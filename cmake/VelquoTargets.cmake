@@ -51,12 +51,27 @@ function(velquo_library name)
   velquo_defer_pch(${name} lib)
 endfunction()
 
+# The compile options of every test executable (and of the precompiled header
+# the tests share, which must be made with the same options). Tests are compiled
+# with -Og: quick to build, still fast to run. Where the build type asks for
+# debug information they get line tables only (-g1): failures and sanitizer
+# reports still name file and line, and the full information would cost a fifth
+# of the tests' compile time.
+function(velquo_test_options target)
+  velquo_target_options(${target})
+  target_compile_options(${target} PRIVATE -Og $<$<CONFIG:RelWithDebInfo>:-g1>)
+  if(VELQUO_SANITIZE)
+    # Tests compare fields of byte-packed records through gtest's references,
+    # which the alignment check reports; the libraries keep the check.
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment)
+  endif()
+endfunction()
+
 # velquo_test(<name> LIBS <libs...> [QT] [SOURCES <extra...>]): one test
 # executable of the *.cpp files in the current folder (sub-folders are test
 # executables of their own) and the extra sources, registered with CTest as one
 # entry. Tests of libraries without windows get the plain test main; QT gives the
-# main with a QApplication on the offscreen platform. Tests are compiled with
-# -Og: quick to build, still fast to run.
+# main with a QApplication on the offscreen platform.
 function(velquo_test name)
   cmake_parse_arguments(ARG "QT" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -65,14 +80,8 @@ function(velquo_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  velquo_target_options(${name})
-  target_compile_options(${name} PRIVATE -Og)
+  velquo_test_options(${name})
   velquo_defer_pch(${name} test)
-  if(VELQUO_SANITIZE)
-    # Tests compare fields of byte-packed records through gtest's references,
-    # which the alignment check reports; the libraries keep the check.
-    target_compile_options(${name} PRIVATE -fno-sanitize=alignment)
-  endif()
   if(ARG_QT)
     set(main velquo_testmain_qt)
   else()
@@ -105,6 +114,8 @@ function(velquo_resources target folder function)
     DEPENDS ${texts} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
     COMMENT "Embedding the resources of ${folder}")
   target_sources(${target} PRIVATE ${output})
+  # It reads one small header: loading the precompiled ones would cost it more.
+  set_source_files_properties(${output} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Precompiled headers: the standard library, Qt and the test framework are read
@@ -112,11 +123,12 @@ endfunction()
 # libraries and tests load instead of parsing the text again. Four shared
 # headers (libraries or tests, with or without Qt) serve every target whose
 # compile flags match theirs; the choice is made once all links are known.
-# Off by default: with GCC 12 and debug information the headers are 70-210 MB,
-# and on a machine short of memory and cores loading them per source cost about
-# what parsing saved; scripts/build sets ccache up so that it caches sources
-# built with them.
-option(VELQUO_PRECOMPILED_HEADERS "Precompile the standard, Qt and test headers" OFF)
+# Loading a header costs far less than parsing its text: a source with Qt's
+# headers compiles in about half the time. The lists hold only headers that most
+# sources read; a larger header costs every source more to load than the few
+# that read the extra text save. scripts/build sets ccache up so that it caches
+# sources built with them.
+option(VELQUO_PRECOMPILED_HEADERS "Precompile the standard, Qt and test headers" ON)
 set(VELQUO_PCH_STD
   <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits> <memory>
   <optional> <string> <string_view> <utility> <vector>)
@@ -179,17 +191,17 @@ function(velquo_pch_owner owner kind qt)
     file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header is made beside this source.\n")
     add_library(${owner} OBJECT ${source})
   endif()
-  velquo_target_options(${owner})
+  if(kind STREQUAL "test")
+    velquo_test_options(${owner})
+  else()
+    velquo_target_options(${owner})
+  endif()
   set(headers ${VELQUO_PCH_STD})
   if(qt)
     target_link_libraries(${owner} PRIVATE Qt6::Widgets Qt6::PrintSupport)
     list(APPEND headers ${VELQUO_PCH_QT})
   endif()
   if(kind STREQUAL "test")
-    target_compile_options(${owner} PRIVATE -Og)
-    if(VELQUO_SANITIZE)
-      target_compile_options(${owner} PRIVATE -fno-sanitize=alignment)
-    endif()
     target_link_libraries(${owner} PRIVATE GTest::gtest)
     list(APPEND headers ${VELQUO_PCH_TEST})
   endif()
@@ -207,6 +219,15 @@ function(velquo_use_pch target kind)
   endif()
   velquo_pch_owner(${owner} ${kind} ${qt})
   target_precompile_headers(${target} REUSE_FROM ${owner})
+  # A header built with other flags is silently read as text again: say so.
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports its known false bounds warnings inside the standard
+    # library's inlined string copies (`s.substr(0, n) + ".."`) once that code
+    # comes from a precompiled header, where it would keep them quiet as system
+    # header code otherwise. A build with the headers off still has the checks.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
   # A source with compile options of its own (other mathematics settings) could
   # not load the shared header: it reads the headers as text.
   get_target_property(sources ${target} SOURCES)
