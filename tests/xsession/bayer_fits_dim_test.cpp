@@ -68,6 +68,7 @@ TEST_F(BayerFitsDimTest, ABayerFitsKeepsItsColoursThroughADimFile) {
                                                fits});
     if (made != 0) GTEST_SKIP() << "python3 with numpy and astropy missing";
     Start();
+    CloseDataSetManager();
     OpenInImageWindow(fits);
     ASSERT_NO_FATAL_FAILURE(ExpectColours(PixelUnder(120, 160)));
     const QString opened = InfoText();
@@ -88,7 +89,9 @@ TEST_F(BayerFitsDimTest, ABayerFitsKeepsItsColoursThroughADimFile) {
     // checkerboard of "16 Bit RGB".
     const QString reopened = InfoText();
     EXPECT_TRUE(reopened.contains("Info: bayer.dim")) << reopened.toStdString();
-    const QString depth = opened.mid(opened.indexOf("Farbtiefe:")).section('\r', 0, 0);
+    // The opened file was one frame of a list of one ("1 x "); the document holds the picture.
+    const QString depth =
+        opened.mid(opened.indexOf("Farbtiefe:")).section('\r', 0, 0).replace("\t1 x ", "\t");
     EXPECT_TRUE(reopened.contains(depth)) << reopened.toStdString() << depth.toStdString();
     EXPECT_TRUE(session.ProgramRunning());
 }

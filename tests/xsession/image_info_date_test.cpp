@@ -3,6 +3,7 @@
 // boxes copy themselves.
 #include "real_program_fixture.h"
 
+#include <QRegularExpression>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
@@ -25,6 +26,7 @@ TEST_F(ImageInfoDateTest, BildInfoShowsTheFilesDate) {
                                         path});
     if (made != 0) GTEST_SKIP() << "python3 with numpy and astropy missing";
     Start();
+    CloseDataSetManager();
     OpenInImageWindow(path);
     // Keys sent while the image is still being loaded are lost: the key again
     // until the box shows.
@@ -46,8 +48,9 @@ TEST_F(ImageInfoDateTest, BildInfoShowsTheFilesDate) {
     }
     EXPECT_TRUE(text.contains("datum.fits  (13.12.2026 22:15:42)")) << text.toStdString();
     EXPECT_TRUE(text.contains("64 x 48 Pixel")) << text.toStdString();
-    // A grey 16-bit frame: 16 bits, no mosaic.
-    EXPECT_TRUE(text.contains("Farbtiefe:   \t16 Bit")) << text.toStdString();
+    // A grey 16-bit frame: 16 bits (one frame of a list of one), no mosaic.
+    EXPECT_TRUE(text.contains(QRegularExpression("Farbtiefe: +\t(1 x )?16 Bit")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains("Bayer")) << text.toStdString();
     ASSERT_TRUE(session.Keys({"Escape"}));
     EXPECT_TRUE(session.WaitUntilGone("^Info: "));
