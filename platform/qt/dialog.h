@@ -80,6 +80,9 @@ public:
     // and for a static whose text changes while it is shown.
     void FitStaticText(Static& label);
     void FitStaticTexts();
+    // A dialog narrower than its caption widens so that the title bar shows the
+    // whole caption beside the frame's buttons; runs when the dialog is shown.
+    void FitCaption();
 
     // Whether the user may resize the dialog: a template with WS_THICKFRAME.
     // Other dialogs keep the size the program gives them.
