@@ -358,15 +358,20 @@ void Dialog::FitStaticText(Static& label) {
     ApplySize(self->width(), self->height() + dy);
 }
 
-void Dialog::FitCaption() {
-    QWidget* self = Widget();
-    if (!self || self->windowTitle().isEmpty()) return;
+int WidthForCaption(const QWidget& window) {
+    if (window.windowTitle().isEmpty()) return 0;
     // The title bar's font is bold in most window managers; the icon and the
     // close button need room of their own.
-    QFont bold = self->font();
+    QFont bold = window.font();
     bold.setBold(true);
-    const int frameControls = 3 * QFontMetrics(bold).height() + 24;
-    const int need = QFontMetrics(bold).horizontalAdvance(self->windowTitle()) + frameControls;
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(window.windowTitle()) + 3 * fm.height() + 24;
+}
+
+void Dialog::FitCaption() {
+    QWidget* self = Widget();
+    if (!self) return;
+    const int need = WidthForCaption(*self);
     if (need <= self->width()) return;
     int width = need;
     if (const QScreen* screen = self->screen())

@@ -19,6 +19,10 @@ namespace win {
 // twin of the Windows dialog font, 8 points); also the application's font.
 QFont DefaultDialogFont();
 
+// The width a window needs for its title bar to show the whole caption beside
+// the frame's icon and buttons (0 without a caption).
+int WidthForCaption(const QWidget& window);
+
 class Dialog : public Window {
 public:
     // The template is looked up when the dialog is created.
