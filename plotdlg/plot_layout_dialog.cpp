@@ -1,6 +1,7 @@
 // The plot layout dialog and the plot font dialog of the plot window.
 #include "plotdlg/plot_layout_dialog.h"
 
+#include "platform/qt/qt_dialog_text.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qtext.h"
 #include "plot/model/diagram.h"
@@ -166,6 +167,7 @@ bool ChoosePlotFont(PlotWindow& window) {
         QObject::connect(help, &QPushButton::clicked,
                          [&] { ShowHelpOnId(&window, kPlotFontHelp); });
     }
+    win::GermanizeFontDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     ApplyPlotFont(window, dialog.selectedFont());
     return true;

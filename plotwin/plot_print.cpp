@@ -6,6 +6,7 @@
 #include "platform/base/clipboard.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/emf_dc.h"
+#include "platform/qt/qt_dialog_text.h"
 #include "platform/qt/printer.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
@@ -46,6 +47,9 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent, int32_t minPage, int32_t
     } else {
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     }
+    // Qt's German texts of the dialog give some letters to two controls; each
+    // control gets a key of its own.
+    win::MakeMnemonicsDistinct(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ protected:
         auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this));
         if (owner && !e->spontaneous()) {
             owner->FitStaticTexts();
+            owner->FitCaption();
             owner->ApplyResizePolicy();
         }
         // A dialog that the program did not place is centred over its owner.
@@ -354,6 +356,27 @@ void Dialog::FitStaticText(Static& label) {
     // Told first, so that a layout of the dialog takes the growth as its own.
     ClientGrown(dy);
     ApplySize(self->width(), self->height() + dy);
+}
+
+int WidthForCaption(const QWidget& window) {
+    if (window.windowTitle().isEmpty()) return 0;
+    // The title bar's font is bold in most window managers; the icon and the
+    // close button need room of their own.
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(window.windowTitle()) + 3 * fm.height() + 24;
+}
+
+void Dialog::FitCaption() {
+    QWidget* self = Widget();
+    if (!self) return;
+    const int need = WidthForCaption(*self);
+    if (need <= self->width()) return;
+    int width = need;
+    if (const QScreen* screen = self->screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    if (width > self->width()) ApplySize(width, self->height());
 }
 
 bool Dialog::IsResizable() const {

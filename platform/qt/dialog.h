@@ -19,6 +19,10 @@ namespace win {
 // twin of the Windows dialog font, 8 points); also the application's font.
 QFont DefaultDialogFont();
 
+// The width a window needs for its title bar to show the whole caption beside
+// the frame's icon and buttons (0 without a caption).
+int WidthForCaption(const QWidget& window);
+
 class Dialog : public Window {
 public:
     // The template is looked up when the dialog is created.
@@ -80,6 +84,9 @@ public:
     // and for a static whose text changes while it is shown.
     void FitStaticText(Static& label);
     void FitStaticTexts();
+    // A dialog narrower than its caption widens so that the title bar shows the
+    // whole caption beside the frame's buttons; runs when the dialog is shown.
+    void FitCaption();
 
     // Whether the user may resize the dialog: a template with WS_THICKFRAME.
     // Other dialogs keep the size the program gives them.

@@ -302,6 +302,47 @@ void CheckTabReach(const Dialog& dialog, std::vector<std::string>& problems) {
     }
 }
 
+// Tab walks a dialog as a person reads it: down the page, left to right along
+// a row. A step to a control above the last one is only right when it starts a
+// column further right (the next group, the buttons beside the fields); a step
+// within one row goes to the right. The walk ends where it began.
+void CheckTabOrder(const Dialog& dialog, std::vector<std::string>& problems) {
+    QWidget* self = dialog.Widget();
+    QWidget* start = QApplication::focusWidget();
+    if (!start || start->window() != self) return;
+    std::vector<const QWidget*> order;
+    const std::size_t presses = 2 * dialog.Children().size() + 4;
+    for (std::size_t i = 0; i < presses; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != self) return;
+        const QWidget* child = ChildOfDialog(focus, self);
+        if (!child) return;
+        if (!order.empty() && child == order.front()) break;
+        if (order.empty() || order.back() != child) order.push_back(child);
+        PressTab(focus);
+        QApplication::processEvents();
+    }
+    // The walk begins at the control the dialog's list of controls names first.
+    std::size_t first = 0, firstRank = dialog.Children().size();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (std::size_t rank = 0; rank < firstRank; ++rank)
+            if (dialog.Children()[rank]->Widget() == order[i]) {
+                first = i;
+                firstRank = rank;
+            }
+    std::rotate(order.begin(), order.begin() + std::ptrdiff_t(first), order.end());
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const QRect a = order[i - 1]->geometry(), b = order[i]->geometry();
+        const int slack = std::min(a.height(), b.height()) / 2 + 2;
+        const bool sameRow = std::abs(a.center().y() - b.center().y()) < slack;
+        const bool wrong =
+            sameRow ? b.left() < a.left() : (b.top() < a.top() && b.left() <= a.left());
+        if (wrong)
+            problems.push_back((sameRow ? "Tab goes left from " : "Tab goes up from ") +
+                               Describe(*order[i - 1]) + " to " + Describe(*order[i]));
+    }
+}
+
 } // namespace
 
 std::vector<std::string> DialogProblems(Dialog& dialog) {
@@ -310,6 +351,7 @@ std::vector<std::string> DialogProblems(Dialog& dialog) {
     CheckGroupFrames(dialog, problems);
     CheckMnemonics(dialog, problems);
     CheckTabReach(dialog, problems);
+    CheckTabOrder(dialog, problems);
     return problems;
 }
 

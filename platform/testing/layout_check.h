@@ -27,8 +27,9 @@ std::vector<std::string> LayoutProblems(const QWidget& window);
 // (or lies on its title), a mnemonic that two controls use, and a control that
 // Tab does not reach from the first one (a radio group counts as reached when
 // one of its buttons is). Tab is pressed as a person would, on the focused
-// widget, so a control that keeps Tab for itself shows up too. The dialog must be
-// shown and active.
+// widget, so a control that keeps Tab for itself shows up too. Tab must also
+// follow the layout: down the dialog, left to right along a row, upward only
+// into a column further right. The dialog must be shown and active.
 std::vector<std::string> DialogProblems(Dialog& dialog);
 
 // The problems of a tabbed dialog, page by page: each tab of the tab bar with

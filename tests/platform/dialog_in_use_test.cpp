@@ -201,6 +201,25 @@ TEST(WrapMessageText, BreaksAtBlanksAndInsideOverlongWords) {
 // ---------------------------------------------------------------------------
 // Labels.
 
+// A caption longer than the dialog is wide (a question that names how to end
+// the pass) widens the dialog, so the title bar does not cut it.
+TEST_F(DialogInUseTest, LongCaptionWidensTheDialog) {
+    const std::string caption = "Sigma-Export und Interpolation - Abschlie\xdf"
+                                "en durch <Abbrechen>";
+    Dialog dlg(nullptr, kComboTemplate);
+    ASSERT_TRUE(dlg.Create());
+    const int before = dlg.Widget()->width();
+    dlg.SetWindowText(caption);
+    dlg.ShowWindow(SW_SHOW);
+    QApplication::processEvents();
+    QFont bold = dlg.Widget()->font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(dlg.Widget()->windowTitle());
+    EXPECT_GT(title, before) << "the caption is wider than the template";
+    EXPECT_GT(dlg.Widget()->width(), title);
+    dlg.Destroy(IDCANCEL);
+}
+
 TEST_F(DialogInUseTest, LabelTextSetAfterCreationGetsItsMnemonic) {
     Dialog dlg(nullptr, kLabelTemplate);
     ASSERT_TRUE(dlg.Create());

@@ -24,6 +24,15 @@
 #include <functional>
 #include <string>
 
+// The curve dialog's colour "&Oberseite" and its button "K&onturlinien und
+// -flächen" are both the dialog's own texts and share O (the page "&Kurve" keeps
+// K); Alt+O goes to them in turn. Every other shared letter is a fault.
+inline bool KeepsItsOwnKeys(const std::string& problem) {
+    return problem.find("mnemonic used twice") != std::string::npos &&
+           problem.find("\"&Oberseite\"") != std::string::npos &&
+           problem.find("\"K&onturlinien und -fl") != std::string::npos;
+}
+
 class PlotDialogFrame : public win::Window {
 public:
     using win::Window::Window;

@@ -11,16 +11,24 @@
 #include "../plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,6 +152,59 @@ TEST_F(PlotLayoutTest, ApplyingAFontRedrawsBeforeTheDialogClosesAndCancelKeepsIt
     EXPECT_EQ(w->baseFont.lfHeight, 200);
     // The plot keeps the Windows name of the free family.
     EXPECT_STREQ(w->baseFont.lfFaceName, "Times New Roman");
+}
+
+} // namespace
+
+namespace {
+
+// The font dialog opened from the plot's menu names the styles in German and
+// gives each of its labels and buttons a letter of its own.
+TEST_F(PlotLayoutTest, FontDialogShowsGermanStylesAndDistinctMnemonics) {
+    std::vector<std::string> styles, clashes;
+    std::string styleField;
+    TestDriver::OnQtModal([&](QWidget& window) {
+        auto* dialog = qobject_cast<QFontDialog*>(&window);
+        ASSERT_NE(dialog, nullptr);
+        QFont font = dialog->currentFont();
+        font.setFamily("Liberation Sans");
+        dialog->setCurrentFont(font);
+        QApplication::processEvents();
+        const QList<QListView*> lists = dialog->findChildren<QListView*>();
+        ASSERT_GE(lists.size(), 2);
+        QAbstractItemModel* model = lists[1]->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            auto* delegate =
+                qobject_cast<QStyledItemDelegate*>(lists[1]->itemDelegateForIndex(index));
+            ASSERT_NE(delegate, nullptr);
+            styles.push_back(delegate->displayText(model->data(index), QLocale()).toStdString());
+        }
+        // Choosing the bold style shows its German name above the list.
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (styles[std::size_t(row)] == "Fett") lists[1]->setCurrentIndex(model->index(row, 0));
+        QApplication::processEvents();
+        styleField = dialog->findChildren<QLineEdit*>().value(1)->text().toStdString();
+        std::map<QChar, int> keys;
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            const int at = text.indexOf(QLatin1Char('&'));
+            if (at >= 0 && at + 1 < text.size() && text[at + 1] != QLatin1Char('&'))
+                if (++keys[text[at + 1].toLower()] == 2) clashes.push_back(text.toStdString());
+        }
+        dialog->reject();
+    });
+    w->Send(win::WM_COMMAND, kFontCommand, 0);
+    EXPECT_TRUE(clashes.empty()) << clashes.front();
+    ASSERT_FALSE(styles.empty());
+    for (const std::string& s : styles) {
+        EXPECT_EQ(s.find("Bold"), std::string::npos) << s;
+        EXPECT_EQ(s.find("Italic"), std::string::npos) << s;
+    }
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "Fett"), styles.end());
+    EXPECT_EQ(styleField, "Fett");
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <optional>
 #include <sstream>
 
+#include <QApplication>
 #include <QListWidget>
 #include <QTest>
 
@@ -177,13 +178,21 @@ TEST_F(DsetFilesTest, TheMenuImportAsksForTheTargetDataSet) {
     Store(client->At(1)->Y, {9});
     client->Files().importData.SetOverrideName(file.c_str());
     std::string caption;
+    std::vector<std::string> problems;
     driver.OnNextModal([&](win::Window& w) {
         caption = w.GetWindowText();
+        // The two-line option box fits with both its lines.
+        QApplication::setActiveWindow(w.Widget());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.Widget()));
+        problems = win::LayoutProblems(*w.Widget());
+        for (std::string& p : win::DialogProblems(static_cast<win::Dialog&>(w)))
+            problems.push_back(std::move(p));
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
         TestDriver::Click(w, win::IDOK);
     });
     client->CmImportAsyst();
     EXPECT_EQ(caption, "Datensatzauswahl");
+    EXPECT_TRUE(problems.empty()) << problems.front();
     // Data set 2 holds data: a new one is inserted in its place.
     ASSERT_EQ(client->Count(), 3) << BoxTexts();
     EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{3, 4}));

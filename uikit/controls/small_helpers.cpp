@@ -1,6 +1,7 @@
 // Index mapping, window fonts, parameter blocks and the menu holder.
 #include "uikit/controls/small_helpers.h"
 
+#include "platform/qt/qt_dialog_text.h"
 #include "platform/qt/window.h"
 
 #include <QApplication>
@@ -64,8 +65,13 @@ void ChangeWindowFont(FontHolder& holder, Window* window, double step) {
         bool ok = false;
         if (g_fontHook)
             ok = g_fontHook(font);
-        else
-            font = QFontDialog::getFont(&ok, font, window ? window->Widget() : nullptr);
+        else {
+            QFontDialog dialog(font, window ? window->Widget() : nullptr);
+            dialog.setOption(QFontDialog::DontUseNativeDialog);
+            win::GermanizeFontDialog(dialog);
+            ok = dialog.exec() == QDialog::Accepted;
+            if (ok) font = dialog.selectedFont();
+        }
         if (!ok) return;
     }
     holder.font = std::make_unique<QFont>(font);

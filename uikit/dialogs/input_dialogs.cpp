@@ -115,6 +115,7 @@ void xxxInputDialog::SetupWindow() {
         ShowItem(*this, IDC_INPUT_OPTION, true);
         CheckDlgButton(IDC_INPUT_OPTION,
                        (spec_->flags & kInputOptionChecked) ? BST_CHECKED : BST_UNCHECKED);
+        FitOptionBox();
     } else {
         ShowItem(*this, IDC_INPUT_OPTION, false);
     }
@@ -125,6 +126,22 @@ void xxxInputDialog::SetupWindow() {
         ShowItem(*this, IDC_INPUT_EDIT2, false);
         ShowItem(*this, IDC_INPUT_SCROLL, false);
     }
+}
+
+void xxxInputDialog::FitOptionBox() {
+    Window* option = GetDlgItem(IDC_INPUT_OPTION);
+    QWidget* dialog = Widget();
+    QWidget* box = option ? option->Widget() : nullptr;
+    if (!dialog || !box) return;
+    const QRect r = box->geometry();
+    const QSize hint = box->sizeHint();
+    const int dy = std::max(0, hint.height() - r.height());
+    const int width = std::max(r.width(), hint.width());
+    for (QWidget* child : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != box && child->y() > r.bottom()) child->move(child->x(), child->y() + dy);
+    box->resize(width, r.height() + dy);
+    const int right = dialog->width() - r.right();
+    ApplySize(std::max(dialog->width(), r.x() + width + right), dialog->height() + dy);
 }
 
 void xxxInputDialog::StoreOption() {

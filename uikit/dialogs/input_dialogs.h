@@ -69,6 +69,9 @@ protected:
     bool CanClose() override;
     // Stores the option box into flag 0x01.
     void StoreOption();
+    // Grows the option box to its text (which may run over two lines), moving
+    // what lies below it and widening the dialog as it needs.
+    void FitOptionBox();
 
     InputDlgSpec own_{};
     InputDlgSpec* spec_;

@@ -1014,3 +1014,24 @@ TEST_F(FitRunTest, TabReachesEveryControlOfTheParameterDialog) {
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
 }
+
+// Alt and a label's letter go to the field beside the label, from the formula too.
+TEST_F(FitRunTest, LabelKeysOfTheFormulaDialogReachTheirFields) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(2, 1));
+    QWidget* afterX = nullptr;
+    QWidget* xField = nullptr;
+    driver.OnNextModal([&](win::Window& w) {
+        QApplication::setActiveWindow(w.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.Widget()));
+        win::TestDriver::Focus(w, IDC_USERFUNC_FORMULA);
+        win::TestDriver::PressKey(w, Qt::Key_X, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        afterX = QApplication::focusWidget();
+        xField = w.ChildWithId(IDC_USERFUNC_X)->Widget();
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_FORMULA, 0);
+    EXPECT_EQ(afterX, xField);
+}
