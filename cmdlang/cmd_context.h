@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cmdlang/cmd_node.h"
+#include "cmdlang/window_request_codes.h"
 
 #include <cstdint>
 #include <vector>
@@ -60,8 +61,8 @@ enum : int32_t {
 
 // Window operation codes used by the core.
 enum : int32_t {
-    kOpWindowKind = 18,
-    kOpWindowName = 1002,
+    kOpWindowKind = kWinReqFind,
+    kOpWindowName = kWinReqGetTitle,
 };
 
 using CmdHostCallback = void (*)(void* host, CmdRequest& request);

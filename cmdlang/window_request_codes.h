@@ -1,23 +1,25 @@
-// The codes of the window requests (request type kReqWindow) that the command
-// language's window functions send and the client answers.
+// The codes of the window requests that the command language and the windows
+// send and the client, the data sets and the windows answer: one enumerator per
+// line of window_requests.def, so sender and receivers share one name.
 #pragma once
 
 #include <cstdint>
 
-enum : int32_t {
-    kWinReqFind = 18,
-    kWinReqIsValid = 1000,
-    kWinReqClose = 1001,
-    kWinReqGetTitle = 1002,
-    kWinReqSetTitle = 1003,
-    kWinReqToolTip = 1004,
-    kWinReqShow = 1005,
-    kWinReqSetPos = 1006,
-    kWinReqSetSize = 1007,
-    kWinReqSetColour = 1008,
-    kWinReqPaste = 1029,
-    kWinReqAxis = 1045,
-    kWinReqAxisTitle = 1046,
+enum WindowRequest : int32_t {
+#define VQ_WINDOW_REQUEST(Name, number, text) kWinReq##Name = number,
+#include "cmdlang/window_requests.def"
+};
+
+// One line of the table, for listings and checks.
+struct WindowRequestInfo {
+    int32_t code;
+    const char* name;
+    const char* text;
+};
+
+inline constexpr WindowRequestInfo kWindowRequestTable[] = {
+#define VQ_WINDOW_REQUEST(Name, number, text) {number, #Name, text},
+#include "cmdlang/window_requests.def"
 };
 
 // FIND's flags beside the handle-type index in the low byte: search by caption,

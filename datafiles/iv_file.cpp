@@ -4,6 +4,7 @@
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
+#include "core/strings/str_printf.h"
 #include "datafiles/data_file.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/import_target.h"
@@ -78,16 +79,6 @@ void ReadPairs(IvReader& reader, int64_t offset, int32_t n, Arry& x, Arry& y) {
     }
 }
 
-void AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendFormat(std::string& text, const char* format, ...) {
-    char part[160];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(part, sizeof part, format, args);
-    va_end(args);
-    text += part;
-}
-
 // The module files of 2200 or 2220 bytes.
 void ReadModule(IvReader& reader, int64_t length, Arry& x, Arry& y, std::string& name) {
     const std::string module = reader.Text(12, 7);
@@ -104,13 +95,13 @@ void ReadModule(IvReader& reader, int64_t length, Arry& x, Arry& y, std::string&
     const double fill = 100.0 * power / (static_cast<double>(voc) * isc);
     const double efficiency = 100000.0 * power / (static_cast<double>(nx) * ny * area * irradiance);
     name = "Modul " + module;
-    AppendFormat(name, ".%d, ", number);
-    AppendFormat(name, "%dx%d Zellen x %.1fcm², %.0fmW/cm²\\n", nx, ny, static_cast<double>(area),
-                 static_cast<double>(irradiance));
-    AppendFormat(name, "Voc=%.2fV", static_cast<double>(voc));
-    AppendFormat(name, ", Isc=%.2fA", static_cast<double>(isc));
-    AppendFormat(name, ", P=%.1fW, FF=%.1f%%, Eff=%.2f%%", static_cast<double>(power), fill,
-                 efficiency);
+    name += StrPrintf(".%d, ", number);
+    name += StrPrintf("%dx%d Zellen x %.1fcm², %.0fmW/cm²\\n", nx, ny, static_cast<double>(area),
+                      static_cast<double>(irradiance));
+    name += StrPrintf("Voc=%.2fV", static_cast<double>(voc));
+    name += StrPrintf(", Isc=%.2fA", static_cast<double>(isc));
+    name +=
+        StrPrintf(", P=%.1fW, FF=%.1f%%, Eff=%.2f%%", static_cast<double>(power), fill, efficiency);
 }
 
 // The offsets of the two layouts of the DATA files.
@@ -159,12 +150,12 @@ const char* ReadDataFile(IvReader& reader, Arry& x, Arry& y, std::string& name) 
     reader.Floats(layout->currents, n, y);
     if (reader.error) return reader.error;
     name = first + ":" + second;
-    AppendFormat(name, ", %.3g%%", static_cast<double>(efficiency));
-    AppendFormat(name, " %.3gV", static_cast<double>(vmp));
-    AppendFormat(name, "/%.3gA", static_cast<double>(imp));
-    AppendFormat(name, " FF=%.3g%%", fill * 100.0);
-    AppendFormat(name, " Voc=%.3gV", static_cast<double>(voc));
-    AppendFormat(name, " Isc=%.3gA ", static_cast<double>(isc));
+    name += StrPrintf(", %.3g%%", static_cast<double>(efficiency));
+    name += StrPrintf(" %.3gV", static_cast<double>(vmp));
+    name += StrPrintf("/%.3gA", static_cast<double>(imp));
+    name += StrPrintf(" FF=%.3g%%", fill * 100.0);
+    name += StrPrintf(" Voc=%.3gV", static_cast<double>(voc));
+    name += StrPrintf(" Isc=%.3gA ", static_cast<double>(isc));
     name += ident;
     return nullptr;
 }

@@ -55,6 +55,8 @@ namespace {
 constexpr const char* kRunCaption = "Befehldatei ausführen:";
 constexpr const char* kCloseCaption = "Befehldatei schließen:";
 constexpr const char* kLineCaption = "Befehlszeile:";
+// The key WM_CMDRUNFILE carries in wParam; other values run nothing.
+constexpr win::WPARAM kRunFileKey = 17;
 
 // The edit control: Enter and Escape go to the frame, keys are swallowed while a
 // PAUSE or a message box waits, and dropped files go to the frame.
@@ -354,7 +356,7 @@ win::LRESULT CmdFrame::EvPrint(win::WPARAM, win::LPARAM text) {
 }
 
 win::LRESULT CmdFrame::EvRunCommandFile(win::WPARAM code, win::LPARAM name) {
-    if (code != 17) return 0;
+    if (code != kRunFileKey) return 0;
     const char* file = reinterpret_cast<const char*>(name);
     if (!runner_.OpenSource(file)) return -201;
     return runner_.RunSources(true, false);

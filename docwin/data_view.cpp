@@ -911,7 +911,7 @@ intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
     const int32_t* list = r.PtrC<const int32_t>();
     const int32_t count = list ? std::max(0, r.IntB()) : 0;
     const int32_t code = r.Value;
-    if (code == 17) {
+    if (code == kWinReqCreate) {
         client.Chain().SetAllFlags(kSetInView, false);
         const bool hidden = count > 0 && list[0] < 0;
         for (int32_t i = hidden ? 1 : 0; i < count; ++i)
@@ -922,7 +922,7 @@ intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
         return shell::kRequestDone;
     }
     if (AnswerWindowRequest(client, r)) return shell::kRequestDone;
-    if (code < 1010 || code > 1015 || code == 1013) return 0;
+    if (code < kWinReqViewAdd || code > kWinReqSetComment || code == kWinReqSetDirty) return 0;
     auto* frame = dynamic_cast<DataFrame*>(client.FindChildById(r.IntA()));
     DataWindow* view = frame ? frame->View() : nullptr;
     if (!view) {
@@ -930,11 +930,11 @@ intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
         return shell::kRequestDone;
     }
     switch (code) {
-    case 1014:
+    case kWinReqGetComment:
         if (auto* text = r.PtrB<NewStr>()) text->Assign(view->DiagWindow::title);
         r.Value = r.IntA();
         break;
-    case 1015:
+    case kWinReqSetComment:
         view->SetTitle(r.PtrB<const char>());
         r.Value = r.IntA();
         break;

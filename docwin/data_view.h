@@ -4,6 +4,7 @@
 // follow the data (2-D or 3-D), and the caption lists the sets shown.
 #pragma once
 
+#include "cmdlang/window_request_codes.h"
 #include "docwin/dset_iter.h"
 #include "plotwin/diag_prn_win.h"
 #include "shell/docwin/dmdi_child.h"
@@ -81,7 +82,11 @@ enum : uint32_t {
 };
 
 // Codes of ShowSets.
-enum : int32_t { kShowAdd = 1010, kShowRemove = 1011, kShowOnly = 1012 };
+enum : int32_t {
+    kShowAdd = kWinReqViewAdd,
+    kShowRemove = kWinReqViewDrop,
+    kShowOnly = kWinReqViewShow
+};
 
 class DataWindow : public DiagPrnWin {
 public:

@@ -1,6 +1,7 @@
 // The measurement-type names and the model-parameter texts of optics plots.
 #include "optics/plot_texts.h"
 
+#include "core/strings/str_printf.h"
 #include "optics/optic_layer.h"
 
 #include <cmath>
@@ -25,16 +26,6 @@ constexpr double kCarrierFactor = 5.257591973087786e-13;
 constexpr double kPlasmaFactor = 4.946253885668466e-5;
 constexpr double kRelaxationFactor = 13.307282079839137;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 std::string PeakLine(const GaussPeak& peak, double indexE0, uint32_t options) {
     const bool brief = (options & 0x800) != 0;
     switch (peak.kind) {
@@ -43,24 +34,24 @@ std::string PeakLine(const GaussPeak& peak, double indexE0, uint32_t options) {
         const double e0 = peak.position * kEvPerWavenumber;
         const double sigma = peak.amplitude / kConductivityFactor * indexE0;
         const double carriers = peak.width * peak.amplitude / kCarrierFactor * indexE0;
-        return brief ? Format("E=%.4lg \\gs=%.4lg N*=%.4lg\\n", e0, sigma, carriers)
-                     : Format("E\\_0\\.= %.3lg eV, \\gs = %.4lg S/cm, N·m/m\\^*\\. = %.4lg "
-                              "1/cm\\^3\\.\\n",
-                              e0, sigma, carriers);
+        return brief ? StrPrintf("E=%.4lg \\gs=%.4lg N*=%.4lg\\n", e0, sigma, carriers)
+                     : StrPrintf("E\\_0\\.= %.3lg eV, \\gs = %.4lg S/cm, N·m/m\\^*\\. = %.4lg "
+                                 "1/cm\\^3\\.\\n",
+                                 e0, sigma, carriers);
     }
     case 3: {
         if (!(options & 0x400)) return {};
         const double plasma = std::sqrt(peak.width * peak.amplitude) * kPlasmaFactor;
         const double tau = kRelaxationFactor / peak.width;
-        return brief ? Format("\\gwp=%.4lg \\gt=%.4lg\\n", plasma, tau)
-                     : Format("\\gwp = %.4lg eV, \\gt  = %.4lg ps\\n", plasma, tau);
+        return brief ? StrPrintf("\\gwp=%.4lg \\gt=%.4lg\\n", plasma, tau)
+                     : StrPrintf("\\gwp = %.4lg eV, \\gt  = %.4lg ps\\n", plasma, tau);
     }
     default:
-        return brief
-                   ? Format("E=%.4lg A=%.0lf W=%.3lg\\n", peak.position, peak.amplitude, peak.width)
-                   : Format("E = %.1lf cm\\^-1\\., A = %.0lf cm\\^-1\\., W = %.1lf "
-                            "cm\\^-1\\.\\n",
-                            peak.position, peak.amplitude, peak.width);
+        return brief ? StrPrintf("E=%.4lg A=%.0lf W=%.3lg\\n", peak.position, peak.amplitude,
+                                 peak.width)
+                     : StrPrintf("E = %.1lf cm\\^-1\\., A = %.0lf cm\\^-1\\., W = %.1lf "
+                                 "cm\\^-1\\.\\n",
+                                 peak.position, peak.amplitude, peak.width);
     }
 }
 
@@ -75,12 +66,12 @@ ModelParameterTexts BuildModelParameterTexts(const OpticLayer& layer, uint32_t o
     const OpticLayerParams& p = layer.p;
     if (options & 0x100) {
         std::string range =
-            p.thicknessRange != 0 ? Format(" ± %.3lg", p.thicknessRange) : std::string();
-        std::string edge = p.bandEdgeOn ? Format("\\nE\\_G\\.= %.2lf eV\\nE\\_V\\.= %.1lf meV",
-                                                 p.bandGap, p.urbachEnergy)
+            p.thicknessRange != 0 ? StrPrintf(" ± %.3lg", p.thicknessRange) : std::string();
+        std::string edge = p.bandEdgeOn ? StrPrintf("\\nE\\_G\\.= %.2lf eV\\nE\\_V\\.= %.1lf meV",
+                                                    p.bandGap, p.urbachEnergy)
                                         : std::string();
-        out.slot[0] = Format("d = %.5lg%s nm\\nn(0) = %.2lf\\nE\\_R\\.= %.2lf eV%s", p.thickness,
-                             range.c_str(), p.indexE0, p.resonanceEnergy, edge.c_str());
+        out.slot[0] = StrPrintf("d = %.5lg%s nm\\nn(0) = %.2lf\\nE\\_R\\.= %.2lf eV%s", p.thickness,
+                                range.c_str(), p.indexE0, p.resonanceEnergy, edge.c_str());
         out.used = 1;
     }
     if ((options & 0x200) && p.peaksOn) {

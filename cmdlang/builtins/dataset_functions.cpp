@@ -6,6 +6,7 @@
 #include "cmdlang/builtins/builtin_handlers.h"
 #include "cmdlang/data_set_access.h"
 #include "cmdlang/triangulation.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
@@ -23,18 +24,6 @@ constexpr const char* kNoCoordinateList =
 
 // Data-set request modes.
 enum : int32_t { kSetEnsure = 0, kSetRemove = 2, kSetMove = 3 };
-
-// Operation codes of the data-set object request and the window requests.
-enum : int32_t {
-    kOpNewView = 17,
-    kOpViewAdd = 1010,
-    kOpViewDrop = 1011,
-    kOpViewShow = 1012,
-    kOpSetView = 1030,
-    kOpPlotRemove = 1047,
-    kOpSetActive = 1063,
-    kOpGetActive = 1064,
-};
 
 bool HasGrid(const d2DSet& set) {
     return (ClassifyXYZ(&set.X, &set.Y, set.noZ ? nullptr : &set.Z) & kXyzGrid) != 0;
@@ -106,7 +95,7 @@ CMD_HANDLER(BuiltinREMOVE) {
     (void)symbol;
     const CmdValue& h = args[0];
     if (h.type == kCmdDataView) {
-        result.SetBool(ObjListRequest(kOpViewDrop, &h, args + 1, count - 1) != 0);
+        result.SetBool(ObjListRequest(kWinReqViewDrop, &h, args + 1, count - 1) != 0);
         return;
     }
     if (h.type == kCmdPlot) {
@@ -117,7 +106,7 @@ CMD_HANDLER(BuiltinREMOVE) {
         CmdRequest request;
         ObjectRequest(request, h, 0);
         request.param2 = reinterpret_cast<intptr_t>(numbers);
-        request.result = kOpPlotRemove;
+        request.result = kWinReqPlotRemove;
         SendHostRequest(request);
         result.SetBool(request.result != 0);
         return;
@@ -144,7 +133,7 @@ CMD_HANDLER(BuiltinSETACTIVE) {
     (void)count;
     CmdRequest request;
     DataSetObjectRequest(request, args[0], true);
-    request.result = kOpSetActive;
+    request.result = kWinReqSetActive;
     SendHostRequest(request);
     result.SetDataSet(request.result);
 }
@@ -155,7 +144,7 @@ CMD_HANDLER(BuiltinGETACTIVE) {
     CmdRequest request;
     request.type = kReqDataSetObject;
     request.param1 = 0;
-    request.result = kOpGetActive;
+    request.result = kWinReqGetActive;
     SendHostRequest(request);
     CmdValue active;
     active.SetDataSet(request.result);
@@ -283,14 +272,14 @@ CMD_HANDLER(BuiltinVIEW) {
     if (count == 0) {
         CmdRequest request;
         request.type = kReqWindow;
-        request.result = kOpNewView;
+        request.result = kWinReqCreate;
         SendHostRequest(request);
         result.SetHandle(kCmdDataView, request.result);
         return;
     }
     const CmdValue& first = args[0];
     if (first.type == kCmdDataView) {
-        result.SetBool(ObjListRequest(kOpViewShow, &first, args + 1, count - 1) != 0);
+        result.SetBool(ObjListRequest(kWinReqViewShow, &first, args + 1, count - 1) != 0);
         return;
     }
     if (first.type == kCmdFit || first.type == kCmdOptics || first.type == kCmdImage) {
@@ -303,13 +292,13 @@ CMD_HANDLER(BuiltinVIEW) {
         }
         CmdRequest request;
         // An image window takes its view block through the image requests.
-        result.SetNumber(
-            image
-                ? ImageRequest(request, first, kOpSetView, reinterpret_cast<intptr_t>(values), 0)
-                : WindowRequest(request, kOpSetView, first, reinterpret_cast<intptr_t>(values), 0));
+        result.SetNumber(image ? ImageRequest(request, first, kWinReqSetView,
+                                              reinterpret_cast<intptr_t>(values), 0)
+                               : WindowRequest(request, kWinReqSetView, first,
+                                               reinterpret_cast<intptr_t>(values), 0));
         return;
     }
-    result.SetHandle(kCmdDataView, ObjListRequest(kOpNewView, nullptr, args, count));
+    result.SetHandle(kCmdDataView, ObjListRequest(kWinReqCreate, nullptr, args, count));
 }
 
 CMD_HANDLER(BuiltinADD) {
@@ -317,5 +306,5 @@ CMD_HANDLER(BuiltinADD) {
     FailTooFew(count < 2);
     // Only a data view holds a list of data sets.
     FailWrongType(args[0].type != kCmdDataView);
-    result.SetBool(ObjListRequest(kOpViewAdd, &args[0], args + 1, count - 1) != 0);
+    result.SetBool(ObjListRequest(kWinReqViewAdd, &args[0], args + 1, count - 1) != 0);
 }

@@ -8,6 +8,7 @@
 #include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_dialog_requests.h"
 #include "cmdlang/data_set_access.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
@@ -31,29 +32,6 @@ constexpr const char* kNeedHandle = "Diese Funktion benötigt mindestens ein Han
 constexpr const char* kNeedTarget = "Diese Funktion benötigt mindestens einen Zielparameter!";
 constexpr const char* kTooManySets = "Zu viele Datensätze verlangt!";
 constexpr const char* kCannotPaste = "In diesen Datentyp kann nicht eingefügt werden!";
-
-// Operation codes of the object requests.
-enum : int32_t {
-    kOpSetDirty = 1013,
-    kOpGetComment = 1014,
-    kOpSetComment = 1015,
-    kOpInfo = 1016,
-    kOpOpen = 1017,
-    kOpOpenText = 1018,
-    kOpOpenBinary = 1019,
-    kOpOpenSheet = 1020,
-    kOpOpenImage = 1021,
-    kOpSave = 1022,
-    kOpSaveAs = 1023,
-    kOpSaveText = 1024,
-    kOpSaveImage = 1025,
-    kOpSaveSheet = 1026,
-    kOpIsDirty = 1027,
-    kOpCopy = 1028,
-    kOpPaste = 1029,
-    kOpGetFileName = 1031,
-    kOpSetFileName = 1032,
-};
 
 constexpr int32_t kImageBit = 16;
 
@@ -349,8 +327,8 @@ CMD_HANDLER(BuiltinOPEN) {
         NewStr name;
         NameArg(args[1], OpenExtension(h.type), name);
         CmdRequest request;
-        const bool sent = Send(request, h, false, kOpOpen, reinterpret_cast<intptr_t>(name.Text()),
-                               args[2].OptInt(0));
+        const bool sent = Send(request, h, false, kWinReqOpen,
+                               reinterpret_cast<intptr_t>(name.Text()), args[2].OptInt(0));
         result.SetNumber(sent ? request.result : 0);
         return;
     }
@@ -375,14 +353,14 @@ CMD_HANDLER(BuiltinOPENIMG) {
     NewStr name;
     NameArg(args[1], image ? nullptr : ".bmp", name);
     const int32_t values[2] = {args[2].OptInt(image ? 1 : 0), args[3].OptInt(0)};
-    SendOpen(result, h, kOpOpenImage, name, values);
+    SendOpen(result, h, kWinReqOpenImage, name, values);
 }
 
 CMD_HANDLER(BuiltinSAVE) {
     (void)symbol;
     (void)count;
     CmdRequest request;
-    Send(request, args[0], true, kOpSave, 0, SaveFlags(args[1], args[2]));
+    Send(request, args[0], true, kWinReqSave, 0, SaveFlags(args[1], args[2]));
     result.SetBool(request.result != 0);
 }
 
@@ -405,7 +383,7 @@ CMD_HANDLER(BuiltinSAVEAS) {
     NewStr name;
     NameArg(args[1], nullptr, name);
     CmdRequest request;
-    Send(request, h, true, kOpSaveAs, reinterpret_cast<intptr_t>(name.Text()),
+    Send(request, h, true, kWinReqSaveAs, reinterpret_cast<intptr_t>(name.Text()),
          SaveFlags(args[2], args[3]));
     result.SetBool(request.result != 0);
 }
@@ -425,7 +403,7 @@ CMD_HANDLER(BuiltinSAVETXT) {
     }
     const int32_t values[3] = {args[2].OptInt(0), args[3].OptInt(0), args[4].OptInt(3)};
     CmdRequest request;
-    Send(request, args[0], true, kOpSaveText, reinterpret_cast<intptr_t>(texts),
+    Send(request, args[0], true, kWinReqSaveText, reinterpret_cast<intptr_t>(texts),
          reinterpret_cast<intptr_t>(values));
     result.SetBool(request.result != 0);
 }
@@ -438,7 +416,7 @@ CMD_HANDLER(BuiltinSAVEXLS) {
     NameArg(args[1], ".xls", name);
     const int32_t values[3] = {args[2].OptInt(0), args[3].OptInt(-1), 0};
     CmdRequest request;
-    Send(request, args[0], true, kOpSaveSheet, reinterpret_cast<intptr_t>(name.Text()),
+    Send(request, args[0], true, kWinReqSaveSheet, reinterpret_cast<intptr_t>(name.Text()),
          reinterpret_cast<intptr_t>(values));
     result.SetBool(request.result != 0);
 }
@@ -451,7 +429,7 @@ CMD_HANDLER(BuiltinSAVEIMG) {
     NameArg(args[1], ".bmp", name);
     const int32_t values[3] = {args[2].OptInt(0), args[3].OptInt(0), args[4].OptInt(0)};
     CmdRequest request;
-    Send(request, args[0], true, kOpSaveImage, reinterpret_cast<intptr_t>(name.Text()),
+    Send(request, args[0], true, kWinReqSaveImage, reinterpret_cast<intptr_t>(name.Text()),
          reinterpret_cast<intptr_t>(values), kImageBit);
     result.SetBool(request.result != 0);
 }
@@ -460,7 +438,7 @@ CMD_HANDLER(BuiltinSETDIRTY) {
     (void)symbol;
     (void)count;
     CmdRequest request;
-    Send(request, args[0], true, kOpSetDirty, args[1].OptInt(1), 0);
+    Send(request, args[0], true, kWinReqSetDirty, args[1].OptInt(1), 0);
     result.SetNumber(request.result);
 }
 
@@ -468,7 +446,7 @@ CMD_HANDLER(BuiltinISDIRTY) {
     (void)symbol;
     (void)count;
     CmdRequest request;
-    Send(request, args[0], true, kOpIsDirty, 0, 0);
+    Send(request, args[0], true, kWinReqIsDirty, 0, 0);
     result.SetBool(request.result != 0);
 }
 
@@ -477,7 +455,7 @@ CMD_HANDLER(BuiltinGETFILENAME) {
     (void)count;
     const int32_t mode = args[1].OptInt(0);
     CmdRequest request;
-    Send(request, args[0], true, kOpGetFileName, mode, 0);
+    Send(request, args[0], true, kWinReqGetFileName, mode, 0);
     const char* text = reinterpret_cast<const char*>(request.param1);
     const bool use = (request.result != 0 || mode != 0) && text;
     result.SetText(use ? text : "", 0);
@@ -490,7 +468,7 @@ CMD_HANDLER(BuiltinSETFILENAME) {
     FailIf(!args[1].IsString(), "String erwartet!");
     args[1].GetString(name);
     CmdRequest request;
-    Send(request, args[0], true, kOpSetFileName, reinterpret_cast<intptr_t>(name.Text()), 0);
+    Send(request, args[0], true, kWinReqSetFileName, reinterpret_cast<intptr_t>(name.Text()), 0);
     result.SetNumber(request.result);
 }
 
@@ -499,7 +477,7 @@ CMD_HANDLER(BuiltinGETCMNT) {
     (void)count;
     NewStr text;
     CmdRequest request;
-    Send(request, args[0], true, kOpGetComment, reinterpret_cast<intptr_t>(&text), 0);
+    Send(request, args[0], true, kWinReqGetComment, reinterpret_cast<intptr_t>(&text), 0);
     result.SetString(text);
 }
 
@@ -510,8 +488,8 @@ CMD_HANDLER(BuiltinSETCMNT) {
     FailIf(!args[1].IsString(), "String erwartet!");
     args[1].GetString(text);
     CmdRequest request;
-    const bool sent =
-        Send(request, args[0], false, kOpSetComment, reinterpret_cast<intptr_t>(text.Text()), 0);
+    const bool sent = Send(request, args[0], false, kWinReqSetComment,
+                           reinterpret_cast<intptr_t>(text.Text()), 0);
     result.SetNumber(sent ? request.result : 0);
 }
 
@@ -531,13 +509,13 @@ CMD_HANDLER(BuiltinGETINFO) {
     CmdRequest request;
     if (item == 10 || item == 48) {
         auto array = std::make_unique<Arry>(kArryDouble);
-        ImageRequest(request, h, kOpInfo, reinterpret_cast<intptr_t>(array.get()),
+        ImageRequest(request, h, kWinReqInfo, reinterpret_cast<intptr_t>(array.get()),
                      reinterpret_cast<intptr_t>(values));
         result.SetTempArray(array.release());
         return;
     }
     NewStr text;
-    ImageRequest(request, h, kOpInfo, reinterpret_cast<intptr_t>(&text),
+    ImageRequest(request, h, kWinReqInfo, reinterpret_cast<intptr_t>(&text),
                  reinterpret_cast<intptr_t>(values));
     // The window answers an item either as a text or as a number.
     if (!text.IsEmpty()) {
@@ -576,7 +554,7 @@ CMD_HANDLER(BuiltinCOPY) {
             }
         }
         CmdRequest request;
-        Send(request, x, true, kOpCopy, 0, param3);
+        Send(request, x, true, kWinReqCopy, 0, param3);
         result.SetNumber(request.result);
         return;
     }
@@ -629,7 +607,7 @@ CMD_HANDLER(BuiltinOPENBIN) {
         // The complement tells the client to import without its dialog.
         format.elementType = ArgAt(args, count, 7).OptInt(0) == -1 ? ~type : type;
     }
-    SendOpen(result, args[0], kOpOpenBinary, name, given ? &format : nullptr);
+    SendOpen(result, args[0], kWinReqOpenBinary, name, given ? &format : nullptr);
 }
 
 CMD_HANDLER(BuiltinOPENTXT) {
@@ -673,7 +651,7 @@ CMD_HANDLER(BuiltinOPENTXT) {
         if (decimal.IsString()) decimal.GetString(text);
         format.decimalChar[0] = text.IsEmpty() ? '.' : char(-text.Text()[0]);
     }
-    SendOpen(result, h, kOpOpenText, name, given ? &format : nullptr);
+    SendOpen(result, h, kWinReqOpenText, name, given ? &format : nullptr);
 }
 
 CMD_HANDLER(BuiltinOPENXLS) {
@@ -719,7 +697,7 @@ CMD_HANDLER(BuiltinOPENXLS) {
     // An array has no X and Y: the import fills its Z only.
     if (!options.dataSet)
         options.flags = (options.flags & ~(kSheetReadX | kSheetReadY)) | kSheetReadZ;
-    request.result = kOpOpenSheet;
+    request.result = kWinReqOpenSheet;
     request.param2 = reinterpret_cast<intptr_t>(name.Text());
     request.param3 = reinterpret_cast<intptr_t>(&options);
     SendHostRequest(request);
@@ -754,7 +732,7 @@ CMD_HANDLER(BuiltinPASTE) {
     } else {
         FailIf(!x.IsHandle() || x.type == kCmdNoHandle, kCannotPaste);
         CmdRequest request;
-        if (Send(request, x, false, kOpPaste, 0, 0)) answer = request.result;
+        if (Send(request, x, false, kWinReqPaste, 0, 0)) answer = request.result;
         if (answer > 0) answer = x.TypeCode();
     }
     if (answer > 0) NoteArrayChanged(x, true);

@@ -3,6 +3,7 @@
 #include "cmdlang/builtins/builtin_handlers.h"
 
 #include "cmdlang/data_set_access.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_scalar_op.h"
 #include "core/errors/any_error.h"
@@ -13,9 +14,6 @@
 namespace {
 
 const char kBadStringIndex[] = "Ungültiger String-Array Index!";
-
-// The window operation that asks whether a window still exists.
-constexpr int32_t kOpWindowExists = 1000;
 
 bool HoldsList(const CmdValue& v) {
     return v.type == kCmdString || v.type == kCmdStringVar;
@@ -120,7 +118,7 @@ CMD_HANDLER(BuiltinISVALID) {
     const CmdValue& v = args[0];
     if (v.IsWindowHandle()) {
         CmdRequest request;
-        result.SetBool(WindowRequest(request, kOpWindowExists, v, 0, 0) != 0);
+        result.SetBool(WindowRequest(request, kWinReqIsValid, v, 0, 0) != 0);
     } else if (v.type == kCmdDataSet) {
         DataSetAccess* access = CurrentAccess();
         result.SetBool(access && access->IsValidIndex(v.index));

@@ -6,6 +6,7 @@
 #include "cmdlang/builtins/builtin_handlers.h"
 #include "cmdlang/data_set_access.h"
 #include "cmdlang/plot_requests.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
@@ -20,27 +21,6 @@ constexpr const char* kNoColourArgs =
 constexpr const char* kNoSectionArgs = "Ausschnitt deaktivieren: Kein weiterer Parameter erlaubt!";
 constexpr const char* kNoGroupArgs =
     "Zu Achsengruppen kann kein weiterer Parameter angegeben werden!";
-
-enum : int32_t {
-    kOpCreate = 17,
-    kOpSetComment = 1015,
-    kOpAddToPlot = 1036,
-    kOpRedraw = 1037,
-    kOpAddCurve = 1044,
-    kOpAxis = 1045,
-    kOpAxisText = 1046,
-    kOpLayout = 1048,
-    kOpDiagText = 1049,
-    kOpCurveStyle = 1050,
-    kOpCurveColour = 1051,
-    kOpColourCoding = 1052,
-    kOpColourRef = 1053,
-    kOpSymbol = 1054,
-    kOpLegend = 1055,
-    kOpCopyStyles = 1057,
-    kOpSelection = 1060,
-    kOpAddDiagram = 1061,
-};
 
 // Kind masks of the window handles.
 enum : int32_t {
@@ -97,7 +77,7 @@ void CreateObjectRequest(CmdValue& result, int16_t handleType, const CmdValue& x
     NewStr text;
     CmdRequest request;
     ObjectRequest(request, handle, 0);
-    request.result = kOpCreate;
+    request.result = kWinReqCreate;
     if (x.IsOmitted()) {
         request.param3 = 2;
     } else if (x.IsString()) {
@@ -134,7 +114,7 @@ CMD_HANDLER(BuiltinSELECT) {
             CmdRequest request;
             ObjectRequest(request, h, kMaskPlot);
             request.param2 = redraw;
-            request.result = kOpRedraw;
+            request.result = kWinReqRedraw;
             SendHostRequest(request);
         }
     }
@@ -153,7 +133,7 @@ CMD_HANDLER(BuiltinGETSEL) {
     if (which < 0) which = 2;
     int32_t record[2];
     CmdRequest request;
-    RecordRequest(request, args[0], kMaskPlot, kOpSelection, record, 0);
+    RecordRequest(request, args[0], kMaskPlot, kWinReqSelection, record, 0);
     const int32_t answers[3] = {1, int32_t(request.param2), int32_t(request.param3)};
     result.SetNumber(answers[which]);
 }
@@ -170,7 +150,7 @@ CMD_HANDLER(BuiltinADDTOPLOT) {
     FailWrongType(args[0].type == kCmdNoHandle || !AnyObjectRequest(request, args[0], true, 0));
     request.param2 = target;
     request.param3 = args[2].OptInt(-1) * 256 + (args[3].OptInt(-1) & 0xFF);
-    request.result = kOpAddToPlot;
+    request.result = kWinReqAddToPlot;
     SendHostRequest(request);
     result.SetHandle(kCmdPlot, request.result);
 }
@@ -193,7 +173,7 @@ CMD_HANDLER(BuiltinADDDIAG) {
         request.param2 = args[1].OptInt(0);
         request.param3 = -11111;
     }
-    request.result = kOpAddDiagram;
+    request.result = kWinReqAddDiagram;
     SendHostRequest(request);
     if (request.result > 0) Renumber(p, request.result, -1);
     result.SetNumber(request.result);
@@ -222,7 +202,7 @@ CMD_HANDLER(BuiltinADDCURVE) {
     }
     int32_t record[2];
     const int32_t answer =
-        Answer(p, kMaskPlot, kOpAddCurve, record, reinterpret_cast<intptr_t>(&source));
+        Answer(p, kMaskPlot, kWinReqAddCurve, record, reinterpret_cast<intptr_t>(&source));
     if (answer > 0) Renumber(p, -1, answer);
     result.SetNumber(answer);
 }
@@ -240,7 +220,7 @@ CMD_HANDLER(BuiltinSETDIAGTEXT) {
     }
     int32_t record[2];
     result.SetNumber(
-        Answer(args[0], kMaskPlot, kOpDiagText, record, reinterpret_cast<intptr_t>(pointers)));
+        Answer(args[0], kMaskPlot, kWinReqDiagText, record, reinterpret_cast<intptr_t>(pointers)));
 }
 
 CMD_HANDLER(BuiltinSETDIAGLAYOUT) {
@@ -252,7 +232,7 @@ CMD_HANDLER(BuiltinSETDIAGLAYOUT) {
         values[i] = args[1 + i].OptDouble(kLayoutOmitted);
     int32_t record[2];
     result.SetNumber(
-        Answer(args[0], kMaskPlot, kOpLayout, record, reinterpret_cast<intptr_t>(values)));
+        Answer(args[0], kMaskPlot, kWinReqLayout, record, reinterpret_cast<intptr_t>(values)));
 }
 
 CMD_HANDLER(BuiltinSETAXIS) {
@@ -290,8 +270,8 @@ CMD_HANDLER(BuiltinSETAXIS) {
     }
     int32_t record[4] = {0, axis, flags, args[2].OptInt(0)};
     CmdRequest request;
-    RecordRequest(request, h, kMaskView | kMaskPlot | kMaskFit | kMaskOptics | kMaskImage, kOpAxis,
-                  record, reinterpret_cast<intptr_t>(&values), true);
+    RecordRequest(request, h, kMaskView | kMaskPlot | kMaskFit | kMaskOptics | kMaskImage,
+                  kWinReqAxis, record, reinterpret_cast<intptr_t>(&values), true);
     result.SetBool(request.result != 0);
 }
 
@@ -306,8 +286,8 @@ CMD_HANDLER(BuiltinSETAXISTEXT) {
     args[2].GetString(text);
     int32_t record[2] = {0, axis};
     CmdRequest request;
-    RecordRequest(request, h, kMaskView | kMaskPlot | kMaskFit | kMaskOptics, kOpAxisText, record,
-                  reinterpret_cast<intptr_t>(text.Text()), true);
+    RecordRequest(request, h, kMaskView | kMaskPlot | kMaskFit | kMaskOptics, kWinReqAxisTitle,
+                  record, reinterpret_cast<intptr_t>(text.Text()), true);
     result.SetBool(request.result != 0);
 }
 
@@ -317,14 +297,14 @@ CMD_HANDLER(BuiltinSETCURVESTYLE) {
     int32_t record[6];
     for (int32_t i = 0; i < 4; ++i)
         record[2 + i] = args[1 + i].OptInt(-1);
-    result.SetNumber(Answer(args[0], kMaskPlot, kOpCurveStyle, record));
+    result.SetNumber(Answer(args[0], kMaskPlot, kWinReqCurveStyle, record));
 }
 
 CMD_HANDLER(BuiltinSETSYMBOL) {
     (void)symbol;
     (void)count;
     int32_t record[4] = {0, 0, args[1].OptInt(-1), args[2].OptInt(0)};
-    result.SetNumber(Answer(args[0], kMaskPlot, kOpSymbol, record));
+    result.SetNumber(Answer(args[0], kMaskPlot, kWinReqSymbol, record));
 }
 
 CMD_HANDLER(BuiltinSETCURVECOLOR) {
@@ -335,7 +315,7 @@ CMD_HANDLER(BuiltinSETCURVECOLOR) {
     if (colour.IsHandle()) {
         for (int32_t i = 2; i < 6; ++i)
             FailIf(!args[i].IsOmitted(), kNoColourArgs);
-        Answer(colour, kMaskPlot, kOpCurveColour, record, 1);
+        Answer(colour, kMaskPlot, kWinReqCurveColour, record, 1);
     } else {
         int32_t c = colour.OptInt(-1);
         if (c > 16 || c < -1) c = int32_t((uint32_t(c) - 1u) % 16u + 1u);
@@ -343,7 +323,7 @@ CMD_HANDLER(BuiltinSETCURVECOLOR) {
         for (int32_t i = 0; i < 4; ++i)
             record[3 + i] = args[2 + i].OptInt(-2);
     }
-    result.SetNumber(Answer(args[0], kMaskPlot, kOpCurveColour, record, 0));
+    result.SetNumber(Answer(args[0], kMaskPlot, kWinReqCurveColour, record, 0));
 }
 
 CMD_HANDLER(BuiltinSETCOLORCODING) {
@@ -357,7 +337,7 @@ CMD_HANDLER(BuiltinSETCOLORCODING) {
                          args[4].OptInt(-2),
                          args[5].OptInt(INT32_MAX),
                          args[6].OptInt(-1)};
-    result.SetNumber(Answer(args[0], kMaskPlot, kOpColourCoding, record));
+    result.SetNumber(Answer(args[0], kMaskPlot, kWinReqColourCoding, record));
 }
 
 CMD_HANDLER(BuiltinSETCOLORREF) {
@@ -370,7 +350,7 @@ CMD_HANDLER(BuiltinSETCOLORREF) {
         values[i] = args[1 + i].OptDouble(0.0);
     }
     result.SetNumber(
-        Answer(args[0], kMaskPlot, kOpColourRef, record, reinterpret_cast<intptr_t>(values)));
+        Answer(args[0], kMaskPlot, kWinReqColourRef, record, reinterpret_cast<intptr_t>(values)));
 }
 
 CMD_HANDLER(BuiltinSETSTYLES) {
@@ -389,7 +369,7 @@ CMD_HANDLER(BuiltinSETSTYLES) {
     }
     int32_t record[2];
     result.SetNumber(
-        Answer(args[0], kMaskPlot, kOpCopyStyles, record, reinterpret_cast<intptr_t>(source)));
+        Answer(args[0], kMaskPlot, kWinReqCopyStyles, record, reinterpret_cast<intptr_t>(source)));
 }
 
 CMD_HANDLER(BuiltinSETLEGEND) {
@@ -401,7 +381,7 @@ CMD_HANDLER(BuiltinSETLEGEND) {
     if (!x.IsString()) {
         RequirePlot(h);
         record[2] = x.Number() != 0.0 ? 1 : 0;
-        result.SetNumber(Answer(h, kMaskPlot, kOpLegend, record));
+        result.SetNumber(Answer(h, kMaskPlot, kWinReqLegend, record));
         return;
     }
     NewStr text;
@@ -410,12 +390,12 @@ CMD_HANDLER(BuiltinSETLEGEND) {
         CmdRequest request;
         DataSetObjectRequest(request, h, true);
         request.param2 = reinterpret_cast<intptr_t>(text.Text());
-        request.result = kOpSetComment;
+        request.result = kWinReqSetComment;
         SendHostRequest(request);
         result.SetNumber(request.result);
         return;
     }
     RequirePlot(h);
     result.SetNumber(
-        Answer(h, kMaskPlot, kOpLegend, record, reinterpret_cast<intptr_t>(text.Text())));
+        Answer(h, kMaskPlot, kWinReqLegend, record, reinterpret_cast<intptr_t>(text.Text())));
 }

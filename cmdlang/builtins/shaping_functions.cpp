@@ -12,6 +12,7 @@
 #include "cmdlang/builtins/text_functions.h"
 #include "cmdlang/cmd_context.h"
 #include "cmdlang/data_set_access.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_index.h"
 #include "core/arrays/arry_join.h"
@@ -705,7 +706,7 @@ void SubRangeState(CmdValue& result, CmdValue* args, bool reset) {
         }
     } else if (a.type == kCmdFit) {
         CmdRequest request;
-        restricted = FitRequest(request, a, 2024, reset ? 1 : 0, dim) != 0;
+        restricted = FitRequest(request, a, kWinReqFitFullRange, reset ? 1 : 0, dim) != 0;
     } else if (a.IsArray()) {
         Arry& array = CheckArrayData(a.array);
         if (!args[1].IsOmitted()) CheckDimIndex(dim, array.NumDims());
@@ -853,7 +854,7 @@ CMD_HANDLER(BuiltinSUB) {
     if (a.type == kCmdFit) {
         int32_t values[4] = {start, n, step, mode};
         CmdRequest request;
-        FitRequest(request, a, 2023, reinterpret_cast<intptr_t>(values), dim);
+        FitRequest(request, a, kWinReqFitSection, reinterpret_cast<intptr_t>(values), dim);
         result.Assign(a);
         return;
     }
@@ -916,7 +917,7 @@ void DimImage(CmdValue& result, CmdValue* args, int32_t count) {
     if (count > 4 && !args[4].IsOmitted()) values[3] = args[4].Number();
     CmdRequest request;
     const int32_t answer =
-        ImageRequest(request, args[0], 1038, reinterpret_cast<intptr_t>(values), 0);
+        ImageRequest(request, args[0], kWinReqDim, reinterpret_cast<intptr_t>(values), 0);
     result.SetNumber(answer);
 }
 

@@ -7,6 +7,7 @@
 #include "cmdlang/builtins/text_functions.h"
 #include "cmdlang/data_set_access.h"
 #include "cmdlang/plot_requests.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
@@ -21,44 +22,6 @@ constexpr const char* kBadChiResolution =
 constexpr const char* kBadMatrix = "Ungültige Transformationsmatrix!";
 constexpr const char* kOnlyLinearInverse = "Nur lineare Transformationen können invertiert werden!";
 constexpr const char* kNoSectionArgs = "Ausschnitt deaktivieren: Kein weiterer Parameter erlaubt!";
-
-enum : int32_t {
-    kOpCreate = 17,
-    kOpSetDataLink = 1033,
-    kOpSetData = 1034,
-    kOpGetData = 1035,
-    kOpGradation = 1039,
-    kOpFindStars = 1040,
-    kOpAddStars = 1041,
-    kOpMatchStars = 1042,
-    kOpMapImage = 1043,
-    kOpRange = 1045,
-    kOpPlotGetData = 1058,
-    kOpPlotSetData = 1059,
-    kOpWeights = 2000,
-    kOpWeightMode = 2001,
-    kOpSimAbscissae = 2002,
-    kOpSimOff = 2003,
-    kOpSimDefault = 2004,
-    kOpSimPoints = 2005,
-    kOpSimRange = 2006,
-    kOpGetSim = 2007,
-    kOpCalcSim = 2008,
-    kOpParCount = 2009,
-    kOpGetParam = 2010,
-    kOpSetParam = 2011,
-    kOpParName = 2012,
-    kOpParText = 2013,
-    kOpParFormat = 2014,
-    kOpIterate = 2015,
-    kOpChiSquare = 2016,
-    kOpUndo = 2017,
-    kOpIterCount = 2018,
-    kOpSetModel = 2019,
-    kOpGetModel = 2020,
-    kOpModelName = 2021,
-    kOpEquation = 2022,
-};
 
 // SETPARAM's flags on the parameter number.
 enum : int32_t {
@@ -126,9 +89,10 @@ CMD_HANDLER(BuiltinSETWEIGHT) {
     (void)symbol;
     (void)count;
     if (args[1].IsArray()) {
-        result.SetNumber(Fit(args[0], kOpWeights, reinterpret_cast<intptr_t>(&args[1].Array())));
+        result.SetNumber(
+            Fit(args[0], kWinReqWeights, reinterpret_cast<intptr_t>(&args[1].Array())));
     } else {
-        result.SetNumber(Fit(args[0], kOpWeightMode, args[1].OptInt(0)));
+        result.SetNumber(Fit(args[0], kWinReqWeightMode, args[1].OptInt(0)));
     }
 }
 
@@ -138,34 +102,37 @@ CMD_HANDLER(BuiltinSETSIM) {
     const CmdValue& f = args[0];
     if (args[2].IsOmitted() && args[3].IsOmitted()) {
         if (args[1].IsArray()) {
-            result.SetNumber(Fit(f, kOpSimAbscissae, reinterpret_cast<intptr_t>(&args[1].Array())));
+            result.SetNumber(
+                Fit(f, kWinReqSimAbscissae, reinterpret_cast<intptr_t>(&args[1].Array())));
             return;
         }
         const int32_t n = args[1].OptInt(-1);
         if (n == 0) {
-            result.SetNumber(Fit(f, kOpSimOff));
+            result.SetNumber(Fit(f, kWinReqSimOff));
         } else if (n < 0) {
-            result.SetNumber(Fit(f, kOpSimDefault));
+            result.SetNumber(Fit(f, kWinReqSimDefault));
         } else {
-            result.SetNumber(Fit(f, kOpSimPoints, n));
+            result.SetNumber(Fit(f, kWinReqSimPoints, n));
         }
         return;
     }
     double range[2] = {args[2].Number(), args[3].Number()};
-    result.SetNumber(Fit(f, kOpSimRange, args[1].OptInt(-1), reinterpret_cast<intptr_t>(range)));
+    result.SetNumber(
+        Fit(f, kWinReqSimRange, args[1].OptInt(-1), reinterpret_cast<intptr_t>(range)));
 }
 
 CMD_HANDLER(BuiltinCALCSIM) {
     (void)symbol;
     (void)count;
     if (args[1].IsOmitted()) {
-        result.SetNumber(Fit(args[0], kOpCalcSim));
+        result.SetNumber(Fit(args[0], kWinReqCalcSim));
         return;
     }
     Arry& x = args[1].Array();
     FailWrongType(args[0].type != kCmdFit);
     Arry* values = ResultArray(result);
-    Fit(args[0], kOpCalcSim, reinterpret_cast<intptr_t>(&x), reinterpret_cast<intptr_t>(values));
+    Fit(args[0], kWinReqCalcSim, reinterpret_cast<intptr_t>(&x),
+        reinterpret_cast<intptr_t>(values));
 }
 
 CMD_HANDLER(BuiltinGETSIM) {
@@ -177,9 +144,9 @@ CMD_HANDLER(BuiltinGETSIM) {
     Arry* values = ResultArray(result);
     CmdRequest request;
     if (h.type == kCmdFit) {
-        FitRequest(request, h, kOpGetSim, reinterpret_cast<intptr_t>(values), which);
+        FitRequest(request, h, kWinReqGetSim, reinterpret_cast<intptr_t>(values), which);
     } else {
-        OpticsRequest(request, h, kOpGetSim, reinterpret_cast<intptr_t>(values), which);
+        OpticsRequest(request, h, kWinReqGetSim, reinterpret_cast<intptr_t>(values), which);
     }
 }
 
@@ -191,7 +158,7 @@ CMD_HANDLER(BuiltinGETDATA) {
     const int32_t what = args[1].OptInt(0);
     if (h.type == kCmdFit) {
         Arry* values = ResultArray(result);
-        Fit(h, kOpGetData, reinterpret_cast<intptr_t>(values), what);
+        Fit(h, kWinReqGetData, reinterpret_cast<intptr_t>(values), what);
     } else if (h.type == kCmdPlot) {
         Arry* values = ResultArray(result);
         int32_t record[3] = {h.diagram, h.curve, what};
@@ -199,13 +166,13 @@ CMD_HANDLER(BuiltinGETDATA) {
         ObjectRequest(request, h, 2);
         request.param2 = reinterpret_cast<intptr_t>(record);
         request.param3 = reinterpret_cast<intptr_t>(values);
-        request.result = kOpPlotGetData;
+        request.result = kWinReqPlotGetData;
         SendHostRequest(request);
     } else {
         FailWrongType(h.type != kCmdImage);
         Arry* values = ResultArray(result);
         int32_t select[2] = {what, args[2].OptInt(0)};
-        Image(h, kOpGetData, reinterpret_cast<intptr_t>(values),
+        Image(h, kWinReqGetData, reinterpret_cast<intptr_t>(values),
               reinterpret_cast<intptr_t>(select));
     }
 }
@@ -234,7 +201,7 @@ CMD_HANDLER(BuiltinSETDATA) {
         ObjectRequest(request, h, 2);
         request.param2 = reinterpret_cast<intptr_t>(record);
         request.param3 = reinterpret_cast<intptr_t>(&source);
-        request.result = kOpPlotSetData;
+        request.result = kWinReqPlotSetData;
         SendHostRequest(request);
         result.SetNumber(request.result);
         return;
@@ -247,16 +214,16 @@ CMD_HANDLER(BuiltinSETDATA) {
         const int32_t value = args[2].OptDouble(1.0) != 0.0 ? ~index : index;
         CmdRequest request;
         if (h.type == kCmdImage) {
-            ImageRequest(request, h, kOpSetDataLink, reinterpret_cast<intptr_t>(set), value);
+            ImageRequest(request, h, kWinReqSetDataLink, reinterpret_cast<intptr_t>(set), value);
         } else {
-            FitRequest(request, h, kOpSetDataLink, reinterpret_cast<intptr_t>(set), value);
+            FitRequest(request, h, kWinReqSetDataLink, reinterpret_cast<intptr_t>(set), value);
         }
         result.SetNumber(request.result);
         return;
     }
     if (h.type == kCmdFit) {
         RejectExtraArg(args[3]);
-        result.SetNumber(Fit(h, kOpSetData, reinterpret_cast<intptr_t>(&a.Array()),
+        result.SetNumber(Fit(h, kWinReqSetData, reinterpret_cast<intptr_t>(&a.Array()),
                              reinterpret_cast<intptr_t>(&args[2].Array())));
         return;
     }
@@ -280,14 +247,14 @@ CMD_HANDLER(BuiltinSETDATA) {
         data = reinterpret_cast<intptr_t>(&number);
         options.flags |= 0x10000;
     }
-    result.SetNumber(Image(h, kOpSetData, data, reinterpret_cast<intptr_t>(&options)));
+    result.SetNumber(Image(h, kWinReqSetData, data, reinterpret_cast<intptr_t>(&options)));
 }
 
 CMD_HANDLER(BuiltinGETMODEL) {
     (void)symbol;
     (void)count;
     double model = -1.0;
-    Fit(args[0], kOpGetModel, reinterpret_cast<intptr_t>(&model));
+    Fit(args[0], kWinReqGetModel, reinterpret_cast<intptr_t>(&model));
     result.SetNumber(model);
 }
 
@@ -300,41 +267,41 @@ CMD_HANDLER(BuiltinSETMODEL) {
         formula.push_back('\0');
         formula.resize(size_t(ConvertEscapes(formula.data(), false)));
         result.SetNumber(
-            Fit(args[0], kOpSetModel, -1, reinterpret_cast<intptr_t>(formula.c_str())));
+            Fit(args[0], kWinReqSetModel, -1, reinterpret_cast<intptr_t>(formula.c_str())));
         return;
     }
-    result.SetNumber(Fit(args[0], kOpSetModel, args[1].OptInt(0), args[2].OptInt(0)));
+    result.SetNumber(Fit(args[0], kWinReqSetModel, args[1].OptInt(0), args[2].OptInt(0)));
 }
 
 CMD_HANDLER(BuiltinGETNAME) {
     (void)symbol;
     (void)count;
-    FitText(result, args[0], kOpModelName, 0);
+    FitText(result, args[0], kWinReqModelName, 0);
 }
 
 CMD_HANDLER(BuiltinGETEQUATION) {
     (void)symbol;
     (void)count;
-    FitText(result, args[0], kOpEquation, 0);
+    FitText(result, args[0], kWinReqEquation, 0);
 }
 
 CMD_HANDLER(BuiltinGETPARNAME) {
     (void)symbol;
     (void)count;
-    FitText(result, args[0], kOpParName, int32_t(args[1].Number()));
+    FitText(result, args[0], kWinReqParName, int32_t(args[1].Number()));
 }
 
 CMD_HANDLER(BuiltinGETPARCOUNT) {
     (void)symbol;
     (void)count;
-    result.SetNumber(Fit(args[0], kOpParCount));
+    result.SetNumber(Fit(args[0], kWinReqParCount));
 }
 
 CMD_HANDLER(BuiltinGETPARAM) {
     (void)symbol;
     (void)count;
     double value = 0.0;
-    Param(args[0], kOpGetParam, int32_t(args[1].Number()), reinterpret_cast<intptr_t>(&value));
+    Param(args[0], kWinReqGetParam, int32_t(args[1].Number()), reinterpret_cast<intptr_t>(&value));
     result.SetNumber(value);
 }
 
@@ -353,7 +320,7 @@ CMD_HANDLER(BuiltinSETPARAM) {
     } else if (args[3].Number() != 0.0) {
         word |= kParFree;
     }
-    result.SetNumber(Param(args[0], kOpSetParam, word, reinterpret_cast<intptr_t>(&value)));
+    result.SetNumber(Param(args[0], kWinReqSetParam, word, reinterpret_cast<intptr_t>(&value)));
 }
 
 CMD_HANDLER(BuiltinGETPARSTR) {
@@ -361,7 +328,7 @@ CMD_HANDLER(BuiltinGETPARSTR) {
     (void)count;
     NewStr text;
     const int32_t answer =
-        Fit(args[0], kOpParText, args[1].OptInt(0), reinterpret_cast<intptr_t>(&text));
+        Fit(args[0], kWinReqParText, args[1].OptInt(0), reinterpret_cast<intptr_t>(&text));
     result.SetText(answer != 0 ? text.Text() : "", 0);
 }
 
@@ -369,13 +336,13 @@ CMD_HANDLER(BuiltinSETPARFMT) {
     (void)symbol;
     (void)count;
     const std::string format = Text(args[1]);
-    result.SetNumber(Fit(args[0], kOpParFormat, reinterpret_cast<intptr_t>(format.c_str())));
+    result.SetNumber(Fit(args[0], kWinReqParFormat, reinterpret_cast<intptr_t>(format.c_str())));
 }
 
 CMD_HANDLER(BuiltinSETITERCOUNT) {
     (void)symbol;
     (void)count;
-    result.SetNumber(Fit(args[0], kOpIterCount, int32_t(args[1].Number())));
+    result.SetNumber(Fit(args[0], kWinReqIterCount, int32_t(args[1].Number())));
 }
 
 CMD_HANDLER(BuiltinITERATE) {
@@ -384,7 +351,7 @@ CMD_HANDLER(BuiltinITERATE) {
     double resolution = args[2].OptDouble(1e-6);
     FailIf(resolution == 0.0 || resolution == 1.0, kBadChiResolution);
     int32_t values[2] = {args[1].OptInt(0), args[3].OptInt(1)};
-    result.SetNumber(Fit(args[0], kOpIterate, reinterpret_cast<intptr_t>(values),
+    result.SetNumber(Fit(args[0], kWinReqIterate, reinterpret_cast<intptr_t>(values),
                          reinterpret_cast<intptr_t>(&resolution)));
 }
 
@@ -392,14 +359,14 @@ CMD_HANDLER(BuiltinGETCHISQR) {
     (void)symbol;
     (void)count;
     double chi = 0.0;
-    Fit(args[0], kOpChiSquare, reinterpret_cast<intptr_t>(&chi));
+    Fit(args[0], kWinReqChiSquare, reinterpret_cast<intptr_t>(&chi));
     result.SetNumber(chi);
 }
 
 CMD_HANDLER(BuiltinUNDO) {
     (void)symbol;
     (void)count;
-    result.SetNumber(Fit(args[0], kOpUndo));
+    result.SetNumber(Fit(args[0], kWinReqUndo));
 }
 
 CMD_HANDLER(BuiltinIMAGE) {
@@ -408,7 +375,7 @@ CMD_HANDLER(BuiltinIMAGE) {
     const CmdValue& x = args[0];
     CmdRequest request;
     request.type = kReqImage;
-    request.result = kOpCreate;
+    request.result = kWinReqCreate;
     if (x.IsOmitted()) {
         request.param3 = 2;
     } else if (x.type == kCmdDataSet) {
@@ -430,7 +397,7 @@ CMD_HANDLER(BuiltinSETGRADATION) {
     (void)count;
     FailWrongType(args[0].type != kCmdImage);
     CmdGradation gradation{&args[1].Array1D(), &args[2].Array1D()};
-    result.SetBool(Image(args[0], kOpGradation, reinterpret_cast<intptr_t>(&gradation),
+    result.SetBool(Image(args[0], kWinReqGradation, reinterpret_cast<intptr_t>(&gradation),
                          args[3].OptInt(0)) != 0);
 }
 
@@ -443,7 +410,7 @@ CMD_HANDLER(BuiltinFINDSTARS) {
     for (int32_t i = 0; i < 11; ++i)
         values[i] = args[1 + i].OptDouble(kDefaults[i]);
     Arry* stars = ResultArray(result);
-    SetLastStarError(Image(args[0], kOpFindStars, reinterpret_cast<intptr_t>(stars),
+    SetLastStarError(Image(args[0], kWinReqFindStars, reinterpret_cast<intptr_t>(stars),
                            reinterpret_cast<intptr_t>(values)));
 }
 
@@ -456,7 +423,7 @@ CMD_HANDLER(BuiltinADDSTARS) {
     double values[5];
     for (int32_t i = 0; i < 5; ++i)
         values[i] = args[2 + i].OptDouble(kDefaults[i]);
-    Image(args[0], kOpAddStars, reinterpret_cast<intptr_t>(&stars),
+    Image(args[0], kWinReqAddStars, reinterpret_cast<intptr_t>(&stars),
           reinterpret_cast<intptr_t>(values));
     result.SetNumber(values[0]);
 }
@@ -478,7 +445,7 @@ CMD_HANDLER(BuiltinMATCHSTARS) {
     match.v = args[3].OptDouble(1.0);
     match.w = args[4].OptDouble(5.0);
     match.result = ResultArray(result);
-    Image(window, kOpMatchStars, 0, reinterpret_cast<intptr_t>(&match));
+    Image(window, kWinReqMatchStars, 0, reinterpret_cast<intptr_t>(&match));
 }
 
 CMD_HANDLER(BuiltinMAPIMAGE) {
@@ -505,7 +472,7 @@ CMD_HANDLER(BuiltinMAPIMAGE) {
     }
     map.matrix = &matrix;
     map.result = ResultArray(result);
-    Image(window, kOpMapImage, 0, reinterpret_cast<intptr_t>(&map));
+    Image(window, kWinReqMapImage, 0, reinterpret_cast<intptr_t>(&map));
 }
 
 CMD_HANDLER(BuiltinSETRANGE) {
@@ -528,5 +495,5 @@ CMD_HANDLER(BuiltinSETRANGE) {
         record[1] = int32_t(args[1].Number());
         FailIf(record[1] < 0 && record[2] != 0, kNoSectionArgs);
     }
-    result.SetBool(Image(args[0], kOpRange, reinterpret_cast<intptr_t>(record), values) != 0);
+    result.SetBool(Image(args[0], kWinReqAxis, reinterpret_cast<intptr_t>(record), values) != 0);
 }

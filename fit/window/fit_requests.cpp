@@ -4,6 +4,7 @@
 // cannot be served answers 0 in its record.
 #include "fit/window/fit_frame.h"
 
+#include "cmdlang/window_request_codes.h"
 #include "core/datasets/dset.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
@@ -22,51 +23,6 @@
 #include <string>
 
 namespace {
-
-enum : int32_t {
-    kReqCreate = 17,
-    kReqSetChanged = 1013,
-    kReqGetComment = 1014,
-    kReqSetComment = 1015,
-    kReqOpen = 1017,
-    kReqOpenText = 1018,
-    kReqSave = 1022,
-    kReqSaveAs = 1023,
-    kReqIsChanged = 1027,
-    kReqCopy = 1028,
-    kReqPaste = 1029,
-    kReqShow = 1030,
-    kReqHasFile = 1031,
-    kReqSetFileName = 1032,
-    kReqDataSet = 1033,
-    kReqArrays = 1034,
-    kReqGetData = 1035,
-    kReqWeights = 2000,
-    kReqWeightMode = 2001,
-    kReqGridArray = 2002,
-    kReqGridDataX = 2003,
-    kReqGridAuto = 2004,
-    kReqGridPoints = 2005,
-    kReqGridRange = 2006,
-    kReqGetCurve = 2007,
-    kReqEvaluate = 2008,
-    kReqParamCount = 2009,
-    kReqGetParam = 2010,
-    kReqSetParam = 2011,
-    kReqParamName = 2012,
-    kReqParamText = 2013,
-    kReqLabelFormat = 2014,
-    kReqIterate = 2015,
-    kReqChiSquare = 2016,
-    kReqUndo = 2017,
-    kReqIterations = 2018,
-    kReqSetModel = 2019,
-    kReqModelKey = 2020,
-    kReqModelName = 2021,
-    kReqFormula = 2022,
-    kReqSection = 2023,
-    kReqFullRange = 2024,
-};
 
 // The parameter code's flags of request 2011.
 enum : int32_t { kKeepValue = 0x2000, kKeepFree = 0x4000, kFreeBit = 0x8000 };
@@ -107,45 +63,45 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         ModifiedState(1);
     };
     switch (code) {
-    case kReqSetChanged: {
+    case kWinReqSetDirty: {
         takeEdits();
         const bool before = (State() & kWinModified) != 0;
         ModifiedState(r.IntB() != 0 ? 1 : 0);
         r.Value = before ? 1 : 0;
         return;
     }
-    case kReqIsChanged:
+    case kWinReqIsDirty:
         takeEdits();
         r.Value = (State() & kWinModified) != 0 ? 1 : 0;
         return;
-    case kReqGetComment:
+    case kWinReqGetComment:
         if (auto* text = r.PtrB<NewStr>()) text->Assign(description);
         return;
-    case kReqSetComment:
+    case kWinReqSetComment:
         SetComment(r.PtrB<const char>() ? r.PtrB<const char>() : "");
         UpdateCaption();
         return;
-    case kReqOpen:
+    case kWinReqOpen:
         r.Value = LoadModelFile(r.PtrB<const char>(), r.IntC() - 1, 0);
         return;
-    case kReqSave:
-    case kReqSaveAs:
+    case kWinReqSave:
+    case kWinReqSaveAs:
         frameFlags = int16_t(frameFlags | kFitSaveDataSet);
-        if (code == kReqSaveAs) {
+        if (code == kWinReqSaveAs) {
             fitFileName = r.PtrB<const char>() ? r.PtrB<const char>() : "";
             hasFitFile = fitFileName.empty() ? 0 : 1;
         }
         r.Value = SaveFit(false, r.IntC() & 0xFF, (r.IntC() & 0xFF00) != 0) ? 1 : 0;
         return;
-    case kReqCopy:
+    case kWinReqCopy:
         takeEdits();
         r.Value = CopyAll() ? 1 : 0;
         return;
-    case kReqPaste:
+    case kWinReqPaste:
         takeEdits();
         r.Value = Paste(false) ? 1 : 0;
         return;
-    case kReqShow: {
+    case kWinReqSetView: {
         const auto* v = r.PtrB<const int32_t>();
         if (!model || !v) return;
         if (v[0] >= 0 && (v[0] != 0) != ((frameFlags & kFitCurveShown) != 0)) ShowFitCurve(false);
@@ -160,15 +116,15 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         }
         return;
     }
-    case kReqHasFile:
+    case kWinReqGetFileName:
         r.Value = hasFitFile;
         r.ArgA = reinterpret_cast<intptr_t>(fitFileName.c_str());
         return;
-    case kReqSetFileName:
+    case kWinReqSetFileName:
         fitFileName = r.PtrB<const char>() ? r.PtrB<const char>() : "";
         UpdateCaption();
         return;
-    case kReqDataSet: {
+    case kWinReqSetDataLink: {
         const auto* set = r.PtrB<const d2DSet>();
         if (!set || !SuitablePair(&set->X, &set->Y)) {
             r.Value = 0;
@@ -191,7 +147,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     }
-    case kReqArrays: {
+    case kWinReqSetData: {
         const auto* x = r.PtrB<const Arry>();
         const auto* y = r.PtrC<const Arry>();
         if (!SuitablePair(x, y)) {
@@ -208,7 +164,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     }
-    case kReqGetData: {
+    case kWinReqGetData: {
         Arry* target = r.PtrB<Arry>();
         const int32_t which = r.IntC();
         if (!target || (which != 0 && which != 1)) {
@@ -219,16 +175,16 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     }
-    case kReqWeights:
+    case kWinReqWeights:
         if (const auto* w = r.PtrB<const Arry>()) SetWeights(*w);
         noteModelChange();
         r.Value = 1;
         return;
-    case kReqWeightMode:
+    case kWinReqWeightMode:
         r.Value = SetWeightMode(r.IntB());
         noteModelChange();
         return;
-    case kReqGridArray: {
+    case kWinReqSimAbscissae: {
         const auto* x = r.PtrB<const Arry>();
         if (!x) {
             r.Value = 0;
@@ -247,12 +203,12 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     }
-    case kReqGridDataX:
-    case kReqGridAuto:
-        r.Value = SetCurveGrid(code == kReqGridDataX ? kGridDataX : kGridAuto);
+    case kWinReqSimOff:
+    case kWinReqSimDefault:
+        r.Value = SetCurveGrid(code == kWinReqSimOff ? kGridDataX : kGridAuto);
         ModifiedState(1);
         return;
-    case kReqGridPoints: {
+    case kWinReqSimPoints: {
         if (dataX.NumDims() != 1 || dataX.Count() == 0) {
             r.Value = 0;
             return;
@@ -268,7 +224,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         ModifiedState(1);
         return;
     }
-    case kReqGridRange: {
+    case kWinReqSimRange: {
         if (const auto* range = r.PtrC<const double>()) {
             curveXMin = range[0];
             curveXMax = range[1];
@@ -277,7 +233,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         ModifiedState(1);
         return;
     }
-    case kReqGetCurve: {
+    case kWinReqGetSim: {
         Arry* target = r.PtrB<Arry>();
         const int32_t which = r.IntC();
         if (!target || (which != 0 && which != 1)) {
@@ -288,7 +244,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = (frameFlags & kFitCurveShown) && curvesValid ? 1 : 0;
         return;
     }
-    case kReqEvaluate: {
+    case kWinReqCalcSim: {
         if (!model) return;
         if (r.ArgB != 0) {
             const auto* x = r.PtrB<const Arry>();
@@ -314,10 +270,10 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         }
         return;
     }
-    case kReqParamCount:
+    case kWinReqParCount:
         r.Value = model ? model->ParamCount() : 0;
         return;
-    case kReqGetParam: {
+    case kWinReqGetParam: {
         takeEdits();
         const int32_t i = ParamIndex(r.IntB());
         auto* value = r.PtrC<double>();
@@ -328,7 +284,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         *value = model->Values()[i];
         return;
     }
-    case kReqSetParam: {
+    case kWinReqSetParam: {
         takeEdits();
         const int32_t word = r.IntB();
         const int32_t i = ParamIndex(word);
@@ -345,7 +301,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         refreshParameters();
         return;
     }
-    case kReqParamName: {
+    case kWinReqParName: {
         const int32_t i = ParamIndex(r.IntB());
         if (i < 0) {
             r.Value = 0;
@@ -354,7 +310,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.ArgA = reinterpret_cast<intptr_t>(model->ParamName(i));
         return;
     }
-    case kReqParamText: {
+    case kWinReqParText: {
         takeEdits();
         auto* text = r.PtrC<NewStr>();
         std::string out;
@@ -373,13 +329,13 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         if (text) text->Assign(out.c_str());
         return;
     }
-    case kReqLabelFormat:
+    case kWinReqParFormat:
         if (model) {
             model->SetLabelFormat(r.PtrB<const char>() ? r.PtrB<const char>() : "");
             if (!IsFitDialogOpen()) ShowParamLabel();
         }
         return;
-    case kReqIterate: {
+    case kWinReqIterate: {
         if (!model) return;
         takeEdits();
         const auto* values = r.PtrB<const int32_t>();
@@ -389,10 +345,10 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = RunFit(n, flag, tolerance ? *tolerance : 1e-6);
         return;
     }
-    case kReqChiSquare:
+    case kWinReqChiSquare:
         if (auto* chi = r.PtrB<double>()) *chi = model ? model->ChiSquare() : -1.0;
         return;
-    case kReqUndo: {
+    case kWinReqUndo: {
         if (!model) return;
         takeEdits();
         r.Value = model->Undo();
@@ -402,11 +358,11 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         }
         return;
     }
-    case kReqIterations:
+    case kWinReqIterCount:
         takeEdits();
         r.Value = IsFitDialogOpen() ? SetIterations(std::max(1, r.IntB())) : 0;
         return;
-    case kReqSetModel: {
+    case kWinReqSetModel: {
         const int32_t key = r.IntB();
         if (key == 0) {
             r.Value = ChooseModel(false) ? 1 : 0;
@@ -435,16 +391,16 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     }
-    case kReqModelKey:
+    case kWinReqGetModel:
         if (auto* key = r.PtrB<double>(); key && model) *key = model->Key();
         return;
-    case kReqModelName:
+    case kWinReqModelName:
         if (model && model->Desc()) r.ArgA = reinterpret_cast<intptr_t>(model->Desc()->name);
         return;
-    case kReqFormula:
+    case kWinReqEquation:
         if (model) r.ArgA = reinterpret_cast<intptr_t>(ModelFormulaText(*model));
         return;
-    case kReqSection: {
+    case kWinReqFitSection: {
         const auto* v = r.PtrB<const int32_t>();
         ModifiedState(1);
         if (!v || r.IntC() != 0 || dataX.NumDims() != 1) {
@@ -462,7 +418,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     }
-    case kReqFullRange:
+    case kWinReqFitFullRange:
         ModifiedState(1);
         if (r.IntC() >= 1 || dataX.NumDims() != 1) {
             r.Value = 0;
@@ -486,7 +442,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
 }
 
 intptr_t RouteFitRequest(Velquo& client, ClientRequest& r) {
-    if (r.Value == kReqCreate) {
+    if (r.Value == kWinReqCreate) {
         const int32_t first = r.IntB();
         switch (r.IntC()) {
         case 1:

@@ -2,6 +2,8 @@
 // description of the metadata with its IPTC and XMP lines.
 #include "image/io/exif_info.h"
 
+#include "core/strings/str_printf.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -36,17 +38,8 @@ void Append(std::string& text, const char* format, ...) __attribute__((format(pr
 void Append(std::string& text, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    text += StrPrintfV(format, args);
     va_end(args);
-    if (n > 0) {
-        const size_t old = text.size();
-        text.resize(old + size_t(n) + 1);
-        std::vsnprintf(text.data() + old, size_t(n) + 1, format, again);
-        text.resize(old + size_t(n));
-    }
-    va_end(again);
 }
 
 // Copies at most size - 1 bytes up to the first NUL and terminates.

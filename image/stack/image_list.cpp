@@ -4,6 +4,7 @@
 #include "core/errors/any_error.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
+#include "image/stack/stack_options.h"
 
 #include <climits>
 #include <cmath>
@@ -544,9 +545,10 @@ uint32_t ImageList::DefaultStackOptions(bool forConversion) const {
         int32_t n = 0;
         for (uint32_t s = 0; s < Count(); ++s)
             if (Entry(s)->IsMarked() || int32_t(s) == master) ++n;
-        if (n >= (HasMaster() ? 2 : 1)) return 128;
+        if (n >= (HasMaster() ? 2 : 1)) return kStackLimitInterpolation;
     }
-    return forConversion ? 0x11084 : 0x10080;
+    const uint32_t common = kStackAutoAlign | kStackLimitInterpolation;
+    return forConversion ? common | kStackUnmarkedUnaligned | kStackUnmarked : common;
 }
 
 void ImageList::CopyFields(const ImageList& o) {

@@ -32,6 +32,8 @@ enum : uint16_t {
     kStackUnmarkedUnaligned = 0x1000,
     kStackSigmaClip = 0x2000,
     kStackOptionsUnset = 0xFFFF,
+    // The option bits the list stores; the higher ones are remembered apart.
+    kStackListOptionsMask = 0xFFFF,
 };
 
 #pragma pack(push, 1)

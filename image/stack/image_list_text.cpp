@@ -1,5 +1,6 @@
 #include "image/stack/image_list_text.h"
 
+#include "core/strings/str_printf.h"
 #include "platform/files/native_path.h"
 
 #include <algorithm>
@@ -26,18 +27,8 @@ constexpr const char* kColumns = "#Rows=11: Imagefile, Frameindex, X, Y, Angle, 
                                  "Preamp, Format, Select, Mismatch";
 constexpr double kDegree = 180.0 / M_PI;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buffer[128];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 std::string Range(const AxisRange& r) {
-    return Format("%d, %d, %d", int32_t(r.start), int32_t(r.count), r.step);
+    return StrPrintf("%d, %d, %d", int32_t(r.start), int32_t(r.count), r.step);
 }
 
 // The header keys that carry an integer, with the list field they fill.
@@ -159,28 +150,28 @@ std::string ImageListToText(const ImageList& list, const ImageListTextWindow& wi
         } while (start != std::string::npos && start < d.size());
     }
     const bool sigma = (list.stackOptions & kStackSigmaClip) != 0;
-    line(Format("#Num_Images=%d", int32_t(list.Count())));
-    line(Format("#Is_Active=%d", list.active ? 1 : 0));
-    line(Format("#Master_Index=%d", list.MasterPosition()));
-    line(Format("#PixelResolution=%d", window.pixelResolution));
-    line(Format("#Dark_Intensity_Limit=%d", list.darkIntensityLimit));
-    line(Format("#Dark_Difference_Limit=%d", list.darkDifferenceLimit));
-    line(Format("#Image_Format=%d", window.imageFormat & 0xFF));
-    line(Format("#StackOptions=%d", int16_t(list.stackOptions)));
-    line(Format("#StackScaling=%d", list.stackScaling));
-    line(Format("#ZeroOffset=%d", list.zeroOffset));
-    line(Format("#RangeFirst=%d", list.rangeFirst));
-    line(Format("#RangeLast=%d", list.rangeLast));
-    line(Format("#VarianceClipHigh=%d", sigma ? list.kappa : list.deviationLimitHigh));
-    line(Format("#VarianceClipLow=%d", list.varianceClipLow));
-    line(Format("#MixLimitLow=%d", list.mixLimitLow));
-    line(Format("#MixLimitHigh=%d", list.mixLimitHigh));
-    line(Format("#MixWeight=%.8g", list.mixWeight));
-    line(Format("#NormalGain=%.8g", double(list.normalGain)));
-    line(Format("#SelectLimit=%.8g", double(list.selectLimit)));
+    line(StrPrintf("#Num_Images=%d", int32_t(list.Count())));
+    line(StrPrintf("#Is_Active=%d", list.active ? 1 : 0));
+    line(StrPrintf("#Master_Index=%d", list.MasterPosition()));
+    line(StrPrintf("#PixelResolution=%d", window.pixelResolution));
+    line(StrPrintf("#Dark_Intensity_Limit=%d", list.darkIntensityLimit));
+    line(StrPrintf("#Dark_Difference_Limit=%d", list.darkDifferenceLimit));
+    line(StrPrintf("#Image_Format=%d", window.imageFormat & 0xFF));
+    line(StrPrintf("#StackOptions=%d", int16_t(list.stackOptions)));
+    line(StrPrintf("#StackScaling=%d", list.stackScaling));
+    line(StrPrintf("#ZeroOffset=%d", list.zeroOffset));
+    line(StrPrintf("#RangeFirst=%d", list.rangeFirst));
+    line(StrPrintf("#RangeLast=%d", list.rangeLast));
+    line(StrPrintf("#VarianceClipHigh=%d", sigma ? list.kappa : list.deviationLimitHigh));
+    line(StrPrintf("#VarianceClipLow=%d", list.varianceClipLow));
+    line(StrPrintf("#MixLimitLow=%d", list.mixLimitLow));
+    line(StrPrintf("#MixLimitHigh=%d", list.mixLimitHigh));
+    line(StrPrintf("#MixWeight=%.8g", list.mixWeight));
+    line(StrPrintf("#NormalGain=%.8g", double(list.normalGain)));
+    line(StrPrintf("#SelectLimit=%.8g", double(list.selectLimit)));
     for (int32_t k = 0; k < 3; ++k) {
-        line(Format("#Sub_Field_%d_X=", k) + Range(window.sections[k].x));
-        line(Format("#Sub_Field_%d_Y=", k) + Range(window.sections[k].y));
+        line(StrPrintf("#Sub_Field_%d_X=", k) + Range(window.sections[k].x));
+        line(StrPrintf("#Sub_Field_%d_Y=", k) + Range(window.sections[k].y));
     }
     line(kColumns);
 
@@ -199,16 +190,16 @@ std::string ImageListToText(const ImageList& list, const ImageListTextWindow& wi
                                    double(e.preamp),          double(e.format),
                                    double(uint16_t(e.flags)), double(e.deviation) / 256.0};
         for (double v : values)
-            row += Format(", %lG", v);
+            row += StrPrintf(", %lG", v);
         const TRANS& tr = e.trans;
         if (tr.order >= 1 && tr.N_match > 2) {
-            row += Format(", %lG", double(tr.order));
+            row += StrPrintf(", %lG", double(tr.order));
             // By index: the record sits packed in the entry, unaligned for a
             // reference to double.
             for (size_t i = 0; i < sizeof tr.cx / sizeof(double); ++i)
-                row += Format(", %lG", double(tr.cx[i]));
+                row += StrPrintf(", %lG", double(tr.cx[i]));
             for (size_t i = 0; i < sizeof tr.cy / sizeof(double); ++i)
-                row += Format(", %lG", double(tr.cy[i]));
+                row += StrPrintf(", %lG", double(tr.cy[i]));
             const double tail[13] = {double(tr.N_match),
                                      double(tr.N_ok),
                                      double(tr.N),
@@ -223,7 +214,7 @@ std::string ImageListToText(const ImageList& list, const ImageListTextWindow& wi
                                      e.chi2,
                                      e.drift};
             for (double v : tail)
-                row += Format(", %lG", v);
+                row += StrPrintf(", %lG", v);
         }
         line(row);
     }

@@ -65,8 +65,8 @@ ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSet
     : settings_(settings), readOptions_(ListReadOptions(list)), width_(width), height_(height),
       fullWidth_(width), fullHeight_(height),
       frames_(CollectStackFrames(list, skipMaster, alignUnaligned)),
-      refused_(frames_.size(), false),
-      mosaic_(settings && (settings->format & kFormatBayer) && !(settings->format & 0x0400)) {
+      refused_(frames_.size(), false), mosaic_(settings && (settings->format & kFormatBayer) &&
+                                               !(settings->format & kFormatNoDebayer)) {
     grey_ = !alignUnaligned && !mosaic_ && ProbeGrey();
 }
 

@@ -69,7 +69,7 @@ bool ListBlockFlag(const ImageList& list) {
 
 void SetListBlockFlag(ImageList& list, bool on) {
     uint16_t options = list.stackOptions == kStackOptionsUnset
-                           ? uint16_t(list.DefaultStackOptions(false) & 0xFFFF)
+                           ? uint16_t(list.DefaultStackOptions(false) & kStackListOptionsMask)
                            : list.stackOptions;
     options = uint16_t(on ? options | kStackBlockRange : options & ~kStackBlockRange);
     list.stackOptions = options;

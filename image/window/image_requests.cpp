@@ -1,6 +1,7 @@
 // The command language's requests to image windows (sub-kind 7 of the client's
 // object requests): the router that makes windows and finds the addressed one,
 // and the window's executor of each request code.
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
@@ -36,31 +37,6 @@
 #include <string>
 
 namespace {
-
-enum : int32_t {
-    kReqCreate = 17,
-    kReqSetDirty = 1013,
-    kReqGetComment = 1014,
-    kReqSetComment = 1015,
-    kReqGetInfo = 1016,
-    kReqOpen = 1017,
-    kReqOpenImage = 1021,
-    kReqSave = 1022,
-    kReqSaveAs = 1023,
-    kReqSaveImage = 1025,
-    kReqIsDirty = 1027,
-    kReqCopy = 1028,
-    kReqPaste = 1029,
-    kReqView = 1030,
-    kReqGetFileName = 1031,
-    kReqSetFileName = 1032,
-    kReqSetDataLink = 1033,
-    kReqSetData = 1034,
-    kReqGetData = 1035,
-    kReqDim = 1038,
-    kReqGradation = 1039,
-    kReqSetRange = 1045,
-};
 
 // The two arrays of SETGRADATION.
 struct GradationArrays {
@@ -369,48 +345,49 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
     r.ArgA = 0;
     try {
         switch (code) {
-        case kReqSetDirty:
+        case kWinReqSetDirty:
             r.Value = IsModified() ? 1 : 0;
             if (frame_) frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
             return;
-        case kReqGetComment:
+        case kWinReqGetComment:
             if (auto* text = r.PtrB<NewStr>()) text->Assign(description_.Text());
             return;
-        case kReqSetComment:
+        case kWinReqSetComment:
             description_.Assign(r.PtrB<const char>());
             MarkModified();
             UpdateTitle();
             return;
-        case kReqGetInfo:
+        case kWinReqInfo:
             GetInfoRequest(r);
             return;
-        case kReqOpen:
+        case kWinReqOpen:
             r.Value = OpenDimOnRequest(*this, r.PtrB<const char>(), r.IntC()) ? 1 : 0;
             return;
-        case kReqSave:
-        case kReqSaveAs:
-            r.Value =
-                SaveDimOnRequest(*this, r.PtrB<const char>(), r.ArgC, code == kReqSaveAs) ? 1 : 0;
+        case kWinReqSave:
+        case kWinReqSaveAs:
+            r.Value = SaveDimOnRequest(*this, r.PtrB<const char>(), r.ArgC, code == kWinReqSaveAs)
+                          ? 1
+                          : 0;
             return;
-        case kReqOpenImage: {
+        case kWinReqOpenImage: {
             const auto* pair = r.PtrC<const int32_t>();
             const int32_t frame = pair ? pair[0] - 1 : 0;
             r.Value = OpenImageFileRequest(r.PtrB<const char>(), frame, pair ? pair[1] : 0) ? 1 : 0;
             return;
         }
-        case kReqSaveImage:
+        case kWinReqSaveImage:
             r.Value = SaveImageOnRequest(*this, r.PtrB<const char>(), r.PtrC<const int32_t>());
             return;
-        case kReqIsDirty:
+        case kWinReqIsDirty:
             r.Value = IsModified() ? 1 : 0;
             return;
-        case kReqCopy:
+        case kWinReqCopy:
             r.Value = CopyRequest(r.ArgC);
             return;
-        case kReqPaste:
+        case kWinReqPaste:
             r.Value = PasteAll(false) ? 1 : 0;
             return;
-        case kReqView: {
+        case kWinReqSetView: {
             const auto* v = r.PtrB<const int32_t>();
             if (!v) return;
             if (!LinkDataSet(v[0] - 1, v[1], v[2])) return;
@@ -426,15 +403,15 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             if (z != 0) SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
             return;
         }
-        case kReqGetFileName:
+        case kWinReqGetFileName:
             r.Value = ownFile_ ? 1 : 0;
             r.ArgA = reinterpret_cast<intptr_t>(dimFiles_.GetName());
             return;
-        case kReqSetFileName:
+        case kWinReqSetFileName:
             dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
             r.Value = 1;
             return;
-        case kReqSetDataLink: {
+        case kWinReqSetDataLink: {
             const int32_t value = r.IntC();
             if (value < 0) {
                 r.Value = LinkDataSet(~value, -1, -1) ? 1 : 0;
@@ -447,17 +424,17 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             TakeLocalImage(copy);
             return;
         }
-        case kReqSetData:
+        case kWinReqSetData:
             r.Value = SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
             return;
-        case kReqGetData: {
+        case kWinReqGetData: {
             auto* target = r.PtrB<Arry>();
             const auto* pair = r.PtrC<const int32_t>();
             r.Value =
                 target && GetDataRequest(*target, pair ? pair[0] : 0, pair ? pair[1] : 0) ? 1 : 0;
             return;
         }
-        case kReqDim: {
+        case kWinReqDim: {
             const auto* d = r.PtrB<const double>();
             if (!d) return;
             list_.active = false;
@@ -472,7 +449,7 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             if (int32_t(d[3]) & 2) redrawLevel_ = 0;
             return;
         }
-        case kReqGradation: {
+        case kWinReqGradation: {
             const auto* g = r.PtrB<const GradationArrays>();
             if (!g || !g->x || !g->y) return;
             if (SetGradationCurve(*settings_, *g->x, *g->y, r.IntC() != 0)) {
@@ -483,7 +460,7 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             Redraw(false);
             return;
         }
-        case kReqSetRange:
+        case kWinReqAxis:
             SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
             return;
         default:
@@ -732,7 +709,7 @@ intptr_t RouteImageRequest(Velquo& client, ClientRequest& r) {
     try {
         // Star requests come first: MATCHSTARS on two tables names no window.
         if (AnswerStarRequest(client, r)) return shell::kRequestDone;
-        if (r.Value == kReqCreate) {
+        if (r.Value == kWinReqCreate) {
             const int32_t kind = r.IntC();
             r.Value = 0;
             if (kind == 1) {

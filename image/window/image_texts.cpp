@@ -6,6 +6,7 @@
 
 #include "core/strings/day_number.h"
 #include "core/strings/format_value.h"
+#include "core/strings/str_printf.h"
 #include "datafiles/path_names.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
@@ -25,16 +26,6 @@
 #include <cstring>
 
 namespace {
-
-void AppendF(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& text, const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    text += buffer;
-}
 
 // A day number written by a date template ("[ (dd/MM/yyyy hh:mm:ss)").
 void AppendDate(std::string& text, const char* pattern, double day) {
@@ -103,15 +94,15 @@ void BitmapView::AppendSectionsText(std::string& text, int32_t mode) {
         const int64_t h = std::min<int64_t>(rect->y.count, int64_t(H) - int64_t(rect->y.start));
         const int64_t y = int64_t(H) - int64_t(rect->y.start) - h;
         if (mode == -2) {
-            AppendF(text, "Sub(%d,%d  %dx%d)", int(x), int(y), int(w), int(h));
+            text += StrPrintf("Sub(%d,%d  %dx%d)", int(x), int(y), int(w), int(h));
             continue;
         }
         if (mode == -1)
-            AppendF(text, "\r\nAusschnitt %d:%s\tx = %d, y = %d, Größe = %d x %d Pixel", i + 1,
-                    active ? " [*]" : "", int(x), int(y), int(w), int(h));
+            text += StrPrintf("\r\nAusschnitt %d:%s\tx = %d, y = %d, Größe = %d x %d Pixel", i + 1,
+                              active ? " [*]" : "", int(x), int(y), int(w), int(h));
         else
-            AppendF(text, "\r\nAusschnitt: (%d, %d), %d x %d Pixel", int(x), int(y), int(w),
-                    int(h));
+            text += StrPrintf("\r\nAusschnitt: (%d, %d), %d x %d Pixel", int(x), int(y), int(w),
+                              int(h));
         if (rect->x.start >= W || rect->y.start >= H)
             text += " : außerhalb";
         else if (uint64_t(rect->x.start) + rect->x.count > W ||
@@ -124,7 +115,7 @@ void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
     const ImageSettings& s = *settings_;
     const MasterFrame& bad = badPixelMaster_;
     if (const int32_t n = BadPixelCount(bad))
-        AppendF(text, "\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
+        text += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
     const uint32_t format = FormatWord();
     const MasterFrame& dark = corrections_.dark;
     if (!dark.IsEmpty() && (format & kFormatDark)) {
@@ -134,7 +125,7 @@ void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
                                   : "(intern) \"" + std::string(dark.name.Text()) + "\"";
         bool lineOpen = false;
         if (s.darkScale != 1.0) {
-            AppendF(text, "\r\n Skalierung x %.3lf", s.darkScale);
+            text += StrPrintf("\r\n Skalierung x %.3lf", s.darkScale);
             lineOpen = true;
         }
         // The stacking offset of negative intermediate sums is not kept in the
@@ -143,10 +134,10 @@ void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
             text += lineOpen ? ", Neg. ZwSumme" : "\r\n Neg. ZwSumme";
         const bool interpolation = s.darkTemp > 0;
         if (interpolation) {
-            AppendF(text, "\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
+            text += StrPrintf("\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
             if (!corrections_.bias.IsEmpty() && s.biasTemp > 0)
-                AppendF(text, " - %.1f°C", s.biasTemp / 64.0 - 274);
-            AppendF(text, ", dT2: %.1f°C", s.tempCoeff / 256.0);
+                text += StrPrintf(" - %.1f°C", s.biasTemp / 64.0 - 274);
+            text += StrPrintf(", dT2: %.1f°C", s.tempCoeff / 256.0);
         }
         if (!corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
             if (s.darkTemp > 0 && s.biasTemp > 0)
@@ -168,16 +159,16 @@ void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
     text += "\r\n";
     const double level = GetLevelCorrection();
     if (level != 1.0)
-        AppendF(text, "Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
+        text += StrPrintf("Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
     const uint32_t format = FormatWord();
     if (!(flags & 4) && (format & kFormatBayer) && !(format & kFormatNoDebayer)) {
         const int32_t matrix = BayerMatrixIndex(format);
-        AppendF(text, "Dekodiert für Bayer-Matrix %s\r\n",
-                kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
+        text += StrPrintf("Dekodiert für Bayer-Matrix %s\r\n",
+                          kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
         if ((s.procFlags & kProcDebayerBalance) &&
             (s.bayerBalanceRed != 1.0 || s.bayerBalanceGreen != 1.0))
-            AppendF(text, "Bayerbalance: Rot %.3g, Grün %.3g\r\n", s.bayerBalanceRed,
-                    s.bayerBalanceGreen);
+            text += StrPrintf("Bayerbalance: Rot %.3g, Grün %.3g\r\n", s.bayerBalanceRed,
+                              s.bayerBalanceGreen);
     }
     // Offsets and levels: one line when the three channels agree.
     const uint32_t active = (s.histFlags & kHistApplyRed ? 1u : 0u) |
@@ -193,14 +184,14 @@ void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
                       gain[1] == gain[2];
     if (same) {
         text += "R, G, B: ";
-        AppendF(text, "Offset = %+.3g, ", offset[0] / 256.0);
-        AppendF(text, "Pegel = %.3g", gain[0]);
+        text += StrPrintf("Offset = %+.3g, ", offset[0] / 256.0);
+        text += StrPrintf("Pegel = %.3g", gain[0]);
         text += active == 0 ? ", inaktiv\r\n" : "\r\n";
     } else {
         for (int32_t c = 0; c < 3; ++c) {
-            AppendF(text, "%c: ", "RGB"[c]);
-            AppendF(text, "Offset = %+.3g, ", offset[c] / 256.0);
-            AppendF(text, "Pegel = %.3g", gain[c]);
+            text += StrPrintf("%c: ", "RGB"[c]);
+            text += StrPrintf("Offset = %+.3g, ", offset[c] / 256.0);
+            text += StrPrintf("Pegel = %.3g", gain[c]);
             text += (active & (1u << c)) ? "\r\n" : ", inaktiv\r\n";
         }
     }
@@ -209,10 +200,10 @@ void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
     // The gradation.
     if (HasFreeCurveGradation(s)) {
         const int32_t n = s.curve.X.Length();
-        AppendF(text, "Grad(%d):", n);
+        text += StrPrintf("Grad(%d):", n);
         for (int32_t i = 0; i < n && i < 50; ++i) {
-            AppendF(text, " %d,", int32_t(std::lround(s.curve.X.Value1D(i) * 65535)));
-            AppendF(text, " %d;", int32_t(std::lround(s.curve.Y.Value1D(i) * 65535)));
+            text += StrPrintf(" %d,", int32_t(std::lround(s.curve.X.Value1D(i) * 65535)));
+            text += StrPrintf(" %d;", int32_t(std::lround(s.curve.Y.Value1D(i) * 65535)));
         }
         if (n > 50) text += " ..";
     } else {
@@ -220,24 +211,24 @@ void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
         GradationDescription(s, grad);
         text += grad.Text();
         if (HasLevelStretch(s))
-            AppendF(text, "%sHistogrammstreckung: [%.4g - %.4g] >> [%.4g - %.4g]",
-                    grad.IsEmpty() ? "" : ", ", s.blackPoint / 65535.0, s.whitePoint / 65535.0, 0.0,
-                    1.0);
+            text += StrPrintf("%sHistogrammstreckung: [%.4g - %.4g] >> [%.4g - %.4g]",
+                              grad.IsEmpty() ? "" : ", ", s.blackPoint / 65535.0,
+                              s.whitePoint / 65535.0, 0.0, 1.0);
     }
     if (s.histFlags & kHistChannelsTogether)
         text += (s.histFlags & kHistKeepHue) ? " (alle Farben gemeinsam, Farbton erhalten)"
                                              : " (alle Farben gemeinsam)";
     text += "\r\n";
     if (s.saturation != 0) {
-        AppendF(text, "Farbsättigung: %+d", int(s.saturation));
+        text += StrPrintf("Farbsättigung: %+d", int(s.saturation));
         if (s.procFlags & kProcNonLinearSaturation) text += " (nichtlinear)";
         text += "\r\n";
     }
     if (s.fringeSuppression > 0)
-        AppendF(text, "Farbsaumunterdrückung = %.3g, Rot/Blau-Minimum = %.3g\r\n",
-                s.fringeSuppression / 10000.0, s.redBlueMin);
+        text += StrPrintf("Farbsaumunterdrückung = %.3g, Rot/Blau-Minimum = %.3g\r\n",
+                          s.fringeSuppression / 10000.0, s.redBlueMin);
     if (s.noiseThreshold)
-        AppendF(text, "Rauschfilterschwelle: %d", int(s.noiseThreshold));
+        text += StrPrintf("Rauschfilterschwelle: %d", int(s.noiseThreshold));
     else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
         text.resize(text.size() - 2);
 }
@@ -246,7 +237,8 @@ std::string BitmapView::ImageInfoText(bool full) {
     std::string t;
     t.reserve(2000);
     const LiveCapture* live = frame_ ? frame_->CaptureIfMade() : nullptr;
-    if (live && live->PreviewOn()) AppendF(t, "Live-Capture:\t%s\r\n", live->DriverName().c_str());
+    if (live && live->PreviewOn())
+        t += StrPrintf("Live-Capture:\t%s\r\n", live->DriverName().c_str());
     t += "Master-Frame:\t";
     const bool listMaster =
         list_.HasMaster() && (list_.active || (localImage_.NumDims() == 0 && linkedDataSet_ < 0));
@@ -261,7 +253,7 @@ std::string BitmapView::ImageInfoText(bool full) {
     if (!file.empty()) {
         NewStr folder;
         t += SplitDirectory(file.c_str(), folder, false);
-        if (frameIndex != 0) AppendF(t, ", Frame %d", frameIndex);
+        if (frameIndex != 0) t += StrPrintf(", Frame %d", frameIndex);
         struct stat st {};
         if (::stat(file.c_str(), &st) == 0)
             AppendDate(t, "[  (dd.MM.yyyy hh:mm:ss)",
@@ -271,7 +263,7 @@ std::string BitmapView::ImageInfoText(bool full) {
         if (localImage_.NumDims() > 0)
             t += "Lokales Bild";
         else if (linkedDataSet_ >= 0)
-            AppendF(t, "Datensatz %d", linkedDataSet_ + 1);
+            t += StrPrintf("Datensatz %d", linkedDataSet_ + 1);
         else
             t += "(Kein Bild vorhanden)";
         t += "\r\nDatei-Pfad:\t(Keine Datei)";
@@ -280,21 +272,21 @@ std::string BitmapView::ImageInfoText(bool full) {
     if (count == 0) {
         t += "\r\nDatei-Liste:\t(leer)";
     } else {
-        AppendF(t, "\r\nDatei-Liste:\t%d Bild", count);
+        t += StrPrintf("\r\nDatei-Liste:\t%d Bild", count);
         if (!list_.active) {
             if (count > 1) t += "er";
             t += " (inaktiv)";
         } else if (count > 1) {
-            AppendF(t, "er (%d ausgewählt)", list_.CountMarked(false));
+            t += StrPrintf("er (%d ausgewählt)", list_.CountMarked(false));
             if (list_.HasMaster())
-                AppendF(t, ", Master = Bild %d", std::max(0, list_.MasterPosition()) + 1);
+                t += StrPrintf(", Master = Bild %d", std::max(0, list_.MasterPosition()) + 1);
         }
     }
     const uint32_t format = FormatWord();
     const MasterFrame* masters[3] = {&corrections_.dark, &flatMaster_, &corrections_.bias};
     for (int32_t k = 0; k < 3; ++k) {
         const MasterFrame& m = *masters[k];
-        AppendF(t, "\r\nMaster-%s", kKindNames[k]);
+        t += StrPrintf("\r\nMaster-%s", kKindNames[k]);
         if (m.IsEmpty()) {
             t += ":     \t-";
             continue;
@@ -309,7 +301,7 @@ std::string BitmapView::ImageInfoText(bool full) {
         else
             t += ":     \t";
         if (!on) t += "Inaktiv, ";
-        if (m.weight != 0) AppendF(t, "Gewicht %d, ", m.weight);
+        if (m.weight != 0) t += StrPrintf("Gewicht %d, ", m.weight);
         std::string source = MasterSource(m);
         if (!full) {
             std::replace(source.begin(), source.end(), '\n', '/');
@@ -319,38 +311,38 @@ std::string BitmapView::ImageInfoText(bool full) {
         t += source;
     }
     if (const int32_t n = BadPixelCount(badPixelMaster_))
-        AppendF(t, "\r\nBadpixel: %d Pixel (aus %s)", n, badPixelMaster_.name.Text());
+        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, badPixelMaster_.name.Text());
     t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
     uint32_t W = 0, H = 0;
     if (SourceSize(W, H)) {
         const bool masterSize = list_.active && list_.HasMaster();
         if (masterSize) {
-            AppendF(t, "\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
+            t += StrPrintf("\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
             // The size the reader gave before its crop and decoding, else the source's.
             const bool recorded = readerCrop_[0] > 0;
             const int32_t rw = recorded ? readerCrop_[0] : sourceWidth_;
             const int32_t rh = recorded ? readerCrop_[1] : sourceHeight_;
             if (rw > 0 && (uint32_t(rw) != W || uint32_t(rh) != H))
-                AppendF(t, " (Raw: %d x %d)", rw, rh);
+                t += StrPrintf(" (Raw: %d x %d)", rw, rh);
             if (readerCrop_[2] || readerCrop_[3] || readerCrop_[4] || readerCrop_[5])
-                AppendF(t, ", Crop(%d, %d, %d, %d)", readerCrop_[2], readerCrop_[3], readerCrop_[4],
-                        readerCrop_[5]);
+                t += StrPrintf(", Crop(%d, %d, %d, %d)", readerCrop_[2], readerCrop_[3],
+                               readerCrop_[4], readerCrop_[5]);
         } else {
-            AppendF(t, "\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
+            t += StrPrintf("\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
         }
         t += "\r\nFarbtiefe:   \t";
         const bool bayer = (format & kFormatBayer) != 0;
         if (masterSize && channelCount_ > 0) {
-            AppendF(t, "%d", bayer ? std::min(channelCount_, 3) : channelCount_);
-            AppendF(t, " x %d Bit", bitsPerSample_);
+            t += StrPrintf("%d", bayer ? std::min(channelCount_, 3) : channelCount_);
+            t += StrPrintf(" x %d Bit", bitsPerSample_);
         } else {
             // The format of the image on display: a file's own (a 16-bit FITS is
             // 16 bits whatever the settings hold for other images).
-            AppendF(t, "%d Bit", (format & kFormatDataMask) == 0 ? 8 : 16);
+            t += StrPrintf("%d Bit", (format & kFormatDataMask) == 0 ? 8 : 16);
         }
         if (bayer)
-            AppendF(t, ", Bayer-Matrix (Anordnung %s)",
-                    kBayerMatrixNames[std::clamp(BayerMatrixIndex(format), 0, 3)]);
+            t += StrPrintf(", Bayer-Matrix (Anordnung %s)",
+                           kBayerMatrixNames[std::clamp(BayerMatrixIndex(format), 0, 3)]);
         else if (!masterSize)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
         if (weightFlag_) t += " + Alpha/Gewichtung";
@@ -363,8 +355,8 @@ std::string BitmapView::ImageInfoText(bool full) {
     double sx = scaleX_, sy = scaleY_;
     if (live && live->PreviewOn())
         DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
-    AppendF(t, "\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
-    if (sy != sx) AppendF(t, " x %d%%", int32_t(std::lround(sy * 100)));
+    t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
+    if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
     if (viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
     const std::string about = description_.IsEmpty() ? starText_.Text() : description_.Text();
     if (!about.empty()) {

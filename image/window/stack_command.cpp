@@ -1,6 +1,7 @@
 #include "image/window/stack_command.h"
 
 #include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,16 @@ void BitmapView::CeStack(win::CommandEnabler& ce) {
     ce.Enable(GetSourceArray() != nullptr && List().CountFrames() > 0);
 }
 
+namespace {
+
+constexpr const char* kUnknownFailure = "Unbekannter Fehler";
+
+std::string StackFailure(const char* why) {
+    return std::string("Bildaddition abgebrochen: ") + why;
+}
+
+} // namespace
+
 void BitmapView::CmStack() {
     try {
         ImageList& list = List();
@@ -146,7 +158,7 @@ void BitmapView::CmStack() {
         // The master dark and flat of the window, copied for the whole stack.
         std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(*this);
         const double scale = StackScalingFactor(list.stackScaling);
-        const bool bayer = (Settings().format & 0x10) != 0;
+        const bool bayer = (Settings().format & kFormatBayer) != 0;
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
         std::unique_ptr<StackAligner> aligner;
@@ -386,7 +398,12 @@ void BitmapView::CmStack() {
         if (!asked.resultShown)
             StoreRejectedCounts(OpenStackResult(*this, sum, description, &added, &place), source,
                                 result.rejectedByFrame);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+    } catch (const AnyError& e) {
+        // The program's own failures say what went wrong.
+        ShowImageError(StackFailure(*e.Message() ? e.Message() : kUnknownFailure).c_str());
+    } catch (...) {
+        ShowImageError(StackFailure(kUnknownFailure).c_str());
     }
 }

@@ -88,7 +88,7 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
     const uint32_t listOptions = list.DefaultStackOptions(false);
     options = list.stackOptions == kStackOptionsUnset
                   ? listOptions
-                  : (StackUpperOptions() | (listOptions & 0xFFFF));
+                  : (StackUpperOptions() | (listOptions & kStackListOptionsMask));
 
     StackOptionContext context;
     context.hasSection = view.HasActiveSection();
@@ -104,7 +104,7 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
         enabled &= ~kStackAlphaWeights;
         options &= ~kStackAlphaWeights;
     }
-    if (entries < 2) enabled &= ~uint32_t(0x800);
+    if (entries < 2) enabled &= ~uint32_t(kStackBlockRange);
     // Signed sums need the raw processing path, which the stack does not take.
     enabled &= ~kStackSignedSums;
 
@@ -158,7 +158,7 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
         options = spec.flagWord & enabled;
         if (!context.hasSection) options &= ~kStackSectionOnly;
         StackUpperOptions() = options & kUpperBits;
-        list.stackOptions = uint16_t(options & 0xFFFF);
+        list.stackOptions = uint16_t(options & kStackListOptionsMask);
         list.stackScaling = spec.radioValue;
         list.selectLimit = float(selectLimit);
         list.darkDifferenceLimit = LevelWord(difference);

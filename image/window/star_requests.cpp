@@ -1,5 +1,6 @@
 #include "image/window/star_requests.h"
 
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "image/stack/align_settings.h"
 #include "image/stack/master_stars.h"
@@ -15,14 +16,6 @@
 #include <cstring>
 
 namespace {
-
-enum : int32_t {
-    kReqCreate = 17,
-    kReqFindStars = 1040,
-    kReqAddStars = 1041,
-    kReqMatchStars = 1042,
-    kReqMapImage = 1043,
-};
 
 // The block MATCHSTARS hands over: the first table (null: the window's master
 // stars), the second, the result array, and channel bits, match flags and
@@ -95,11 +88,11 @@ int32_t FindStarsAnswer(int32_t rows) {
 } // namespace
 
 bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
-    if (r.Value != kReqFindStars && r.Value != kReqAddStars && r.Value != kReqMatchStars &&
-        r.Value != kReqMapImage)
+    if (r.Value != kWinReqFindStars && r.Value != kWinReqAddStars && r.Value != kWinReqMatchStars &&
+        r.Value != kWinReqMapImage)
         return false;
     BitmapView* view = ImageView(client, r.IntA());
-    if (r.Value == kReqAddStars) {
+    if (r.Value == kWinReqAddStars) {
         const Arry* table = r.PtrB<const Arry>();
         auto* values = r.PtrC<double>();
         if (!view || !table || !values) return false;
@@ -107,7 +100,7 @@ bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
         r.ArgA = 0;
         return true;
     }
-    if (r.Value == kReqMapImage) {
+    if (r.Value == kWinReqMapImage) {
         const auto* block = r.PtrC<const MapImageBlock>();
         if (!block || !block->result || !block->matrix) return false;
         if (r.IntA() == 0) {
@@ -120,7 +113,7 @@ bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
         r.Value = TransformImage(*view, *block);
         return true;
     }
-    if (r.Value == kReqFindStars) {
+    if (r.Value == kWinReqFindStars) {
         Arry* table = r.PtrB<Arry>();
         const double* values = r.PtrC<const double>();
         if (!view || !table || !values) return false;

@@ -2,6 +2,7 @@
 // name", help for the window and the title of the Bayer pop-up.
 #include "image/window/window_file_commands.h"
 
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
@@ -37,7 +38,7 @@ int32_t ChooseDataSet(BitmapView& view, int32_t preset, const char* caption) {
     if (!view.Client()) return -1;
     ClientRequest choose;
     choose.Number = kCoDataSet;
-    choose.Value = 18;
+    choose.Value = kWinReqFind;
     choose.ArgB = preset < 0 ? 0 : preset;
     choose.ArgC = reinterpret_cast<intptr_t>(caption);
     const win::LRESULT answer = view.Client()->Send(shell::WM_CLIENTREQUEST, kCrObject,

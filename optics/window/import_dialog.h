@@ -19,7 +19,7 @@ class S32Edit;
 struct PdsImportSettings;
 struct SpectrumImportSettings;
 
-inline constexpr int kTextImportTemplate = 7840;
+inline constexpr int kMeasurementImportTemplate = 7840;
 inline constexpr int kReferenceImportTemplate = 7841;
 inline constexpr int kPdsImportTemplate = 7842;
 enum : int {
@@ -45,10 +45,10 @@ enum : int {
 
 class ImportDialog : public HDialog {
 public:
-    // templateId: kTextImportTemplate for measurements, kReferenceImportTemplate
+    // templateId: kMeasurementImportTemplate for measurements, kReferenceImportTemplate
     // for reference data (one data-type radio, no photon energy).
     ImportDialog(win::Window* parent, SpectrumImportSettings& settings, const char* fileName,
-                 int templateId = kTextImportTemplate);
+                 int templateId = kMeasurementImportTemplate);
     VQ_DECLARE_RESPONSE_TABLE(ImportDialog);
 
 protected:

@@ -3,6 +3,7 @@
 // executor of each request code.
 #include "optics/window/trn_frame.h"
 
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
@@ -18,23 +19,6 @@
 #include "uikit/dialogs/message_boxes.h"
 
 namespace {
-
-// Request codes of the command language's object requests.
-enum : int32_t {
-    kReqCreate = 17,
-    kReqGetName = 1014,
-    kReqRename = 1015,
-    kReqLoad = 1017,
-    kReqCopy = 1028,
-    kReqPaste = 1029,
-    kReqDisplay = 1030,
-    kReqPlotOfEvaluation = 1036,
-    kReqAxis = 1045,
-    kReqAxisTitle = 1046,
-    kReqGetSimulation = 2007,
-    kReqGetParam = 2010,
-    kReqSetParam = 2011,
-};
 
 // The parameter word of GETPARAM and SETPARAM: the layer number in the low
 // bits, and SETPARAM's flag that leaves the value as it is.
@@ -101,7 +85,7 @@ int32_t TrnFrame::AxisRequestOfPlot(int32_t code, const ClientRequest& r) {
     if (!list || !plotWindow) return 0;
     Diagram& diagram = plotWindow->Dgm();
     int32_t answer = 0;
-    if (code == kReqAxis) {
+    if (code == kWinReqAxis) {
         if (!AxisRequest(diagram, list, r.PtrC<CmdAxisValues>(), answer)) return answer;
         // Ranges set by a script hold when the model is recomputed, until the
         // user fits the limits again.
@@ -122,33 +106,33 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
     r.Value = r.IntA();
     r.ArgA = 0;
     switch (code) {
-    case kReqGetName:
+    case kWinReqGetComment:
         if (auto* text = r.PtrB<NewStr>()) text->Assign(GetWindowText().c_str());
         return;
-    case kReqRename:
+    case kWinReqSetComment:
         SetCaption(0, r.PtrB<const char>());
         SetCaption(1, "");
         return;
-    case kReqLoad:
+    case kWinReqOpen:
         LoadFile(r.PtrB<const char>(), r.ArgC != 0 ? 2 : 0);
         return;
-    case kReqCopy:
+    case kWinReqCopy:
         r.Value = CopyAll() ? 1 : 0;
         return;
-    case kReqPaste:
+    case kWinReqPaste:
         r.Value = Paste(false) ? 1 : 0;
         return;
-    case kReqDisplay:
+    case kWinReqSetView:
         r.Value = DisplayRequest(r.PtrB<const int32_t>());
         return;
-    case kReqPlotOfEvaluation:
+    case kWinReqAddToPlot:
         r.Value = PlotByRequest(r);
         return;
-    case kReqAxis:
-    case kReqAxisTitle:
+    case kWinReqAxis:
+    case kWinReqAxisTitle:
         r.Value = AxisRequestOfPlot(code, r);
         return;
-    case kReqGetSimulation: {
+    case kWinReqGetSim: {
         Arry* target = r.PtrB<Arry>();
         const int32_t which = r.IntC();
         r.Value = 0;
@@ -160,14 +144,14 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     }
-    case kReqGetParam:
-    case kReqSetParam: {
+    case kWinReqGetParam:
+    case kWinReqSetParam: {
         // Parameter n is the thickness (nm) of layer n.
         auto* value = r.PtrC<double>();
         OpticLayer* layer = eval.layers.At(r.IntB() & kParNumberMask);
         r.Value = 0;
         if (!layer || !value) return;
-        if (code == kReqGetParam) {
+        if (code == kWinReqGetParam) {
             *value = layer->p.thickness;
         } else if (!(r.IntB() & kParKeepValue)) {
             if (!(*value >= 0.0)) return;
@@ -187,7 +171,7 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
 // object requests): request 17 makes windows, every other code goes to the
 // addressed optics window.
 intptr_t RouteOpticsRequest(Velquo& client, ClientRequest& r) {
-    if (r.Value == kReqCreate) {
+    if (r.Value == kWinReqCreate) {
         const int32_t subKind = r.IntC();
         if (subKind == 1) {
             r.Value = kTrnIdBase + r.IntB();

@@ -8,6 +8,7 @@
 
 #include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_context.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/datasets/dset_classify.h"
 #include "core/strings/new_str.h"
@@ -446,7 +447,7 @@ void Velquo::CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags) {
 bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     const int32_t n = r.IntA();
-    if (code == 18) {
+    if (code == kWinReqFind) {
         if (r.ArgA == 0) {
             // The user picks the set; ArgB is the set to start at, ArgC the caption.
             if (!g_dataSetChoice) return false;
@@ -469,39 +470,41 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     }
     r.Value = 1;
     switch (code) {
-    case 1013:
+    case kWinReqSetDirty:
         r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
         set->SetFlag(r.ArgB != 0, kSetUnsaved);
         return true;
-    case 1014:
+    case kWinReqGetComment:
         if (auto* text = r.PtrB<NewStr>()) text->Assign(set->Name());
         return true;
-    case 1015:
+    case kWinReqSetComment:
         RenameDataSet(n, r.PtrB<const char>());
         return true;
-    case 1017:
+    case kWinReqOpen:
         r.Value = Files().ReqOpenDataSet(n, r.PtrB<const char>(), int32_t(r.ArgC));
         return true;
-    case 1018:
+    case kWinReqOpenText:
         r.Value = Files().ReqImportText(n, r.PtrB<const char>(), r.PtrC<TextFormat>());
         return true;
-    case 1019:
+    case kWinReqOpenBinary:
         r.Value = Files().ReqImportBinary(n, r.PtrB<const char>(), r.PtrC<BinImportFormat>());
         return true;
-    case 1020:
+    case kWinReqOpenSheet:
         r.Value =
             Files().ReqImportSpreadsheet(n, r.PtrB<const char>(), r.PtrC<SheetRangeOptions>());
         return true;
-    case 1021: {
+    case kWinReqOpenImage: {
         const int32_t* values = r.PtrC<const int32_t>();
         r.Value = Files().ReqImportImage(n, r.PtrB<const char>(), values ? values[0] : 0);
         return true;
     }
-    case 1022:
-    case 1023:
-        r.Value = Files().ReqSaveDataSet(n, r.PtrB<const char>(), r.IntC(), code == 1023) ? 1 : 0;
+    case kWinReqSave:
+    case kWinReqSaveAs:
+        r.Value = Files().ReqSaveDataSet(n, r.PtrB<const char>(), r.IntC(), code == kWinReqSaveAs)
+                      ? 1
+                      : 0;
         return true;
-    case 1024: {
+    case kWinReqSaveText: {
         // The block of texts: file name, separator, prefix, suffix; the values:
         // save index, layout, option bits.
         const char* const* texts = r.PtrB<const char* const>();
@@ -518,27 +521,27 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
             Files().ReqExportText(n, texts[0], values[0], values[1], values[2], format) ? 1 : 0;
         return true;
     }
-    case 1025: {
+    case kWinReqSaveImage: {
         const int32_t* values = r.PtrC<const int32_t>();
         r.Value = Files().ReqExportImage(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
         return true;
     }
-    case 1026: {
+    case kWinReqSaveSheet: {
         const int32_t* values = r.PtrC<const int32_t>();
         r.Value =
             Files().ReqExportSpreadsheet(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
         return true;
     }
-    case 1027:
+    case kWinReqIsDirty:
         r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
         return true;
-    case 1028:
+    case kWinReqCopy:
         r.Value = Files().CopyDataSetsToClipboard(n) ? 1 : 0;
         return true;
-    case 1029:
+    case kWinReqPaste:
         r.Value = Files().PasteIntoDataSet(n, 3) ? 1 : 0;
         return true;
-    case 1031:
+    case kWinReqGetFileName:
         if (set->Source().empty()) {
             r.Value = 0;
             r.ArgA = reinterpret_cast<intptr_t>(projectName_.c_str());
@@ -546,26 +549,26 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
             r.ArgA = reinterpret_cast<intptr_t>(set->Source().c_str());
         }
         return true;
-    case 1032:
+    case kWinReqSetFileName:
         set->SetSource(r.PtrB<const char>());
         set->SetFlag(true, kSetRenamed);
         NotifyWindows(kNotifyMarks, false);
         chain_.SetAllFlags(kSetRenamed, false);
         return true;
-    case 1050:
-    case 1054:
+    case kWinReqCurveStyle:
+    case kWinReqSymbol:
         StyleRequest(n, code, r.PtrB<const int32_t>());
         return true;
-    case 1051:
-    case 1052:
-    case 1053:
-    case 1057:
+    case kWinReqCurveColour:
+    case kWinReqColourCoding:
+    case kWinReqColourRef:
+    case kWinReqCopyStyles:
         return DataSetStyleRequest(n, code, r);
-    case 1063:
+    case kWinReqSetActive:
         r.Value = active_;
         SetActiveDataSet(n);
         return true;
-    case 1064:
+    case kWinReqGetActive:
         r.Value = active_;
         return true;
     default:
@@ -578,7 +581,7 @@ void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
     if (!set || !values) return;
     CurveLayoutRecord& style = set->layout.record;
     const CurveLayoutRecord before = style;
-    if (code == 1050) {
+    if (code == kWinReqCurveStyle) {
         int16_t* fields[] = {&style.line.patternCode, &style.line.patternDensity,
                              &style.line.lineWidth, &style.line.interpolation};
         for (int i = 0; i < 4; ++i)

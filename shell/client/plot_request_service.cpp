@@ -7,6 +7,7 @@
 #include "shell/client/velquo.h"
 
 #include "cmdlang/plot_requests.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
 #include "core/datasets/color_table.h"
@@ -48,36 +49,6 @@ constexpr double kKeepGeometry = -1000000.0;
 constexpr int32_t kStyledDiagram = -11111;
 constexpr int32_t kPlotNameSize = 80;
 constexpr int32_t kDiagramTextSize = 256;
-
-enum PlotCode : int32_t {
-    kPcCreate = 17,
-    kPcSetModified = 1013,
-    kPcGetName = 1014,
-    kPcSetName = 1015,
-    kPcLoad = 1017,
-    kPcIsModified = 1027,
-    kPcCopy = 1028,
-    kPcPaste = 1029,
-    kPcDrawing = 1037,
-    kPcAddCurve = 1044,
-    kPcAxis = 1045,
-    kPcAxisTitle = 1046,
-    kPcDelete = 1047,
-    kPcGeometry = 1048,
-    kPcDiagramTexts = 1049,
-    kPcLineStyle = 1050,
-    kPcColours = 1051,
-    kPcColourCoding = 1052,
-    kPcColourReference = 1053,
-    kPcSymbol = 1054,
-    kPcLegend = 1055,
-    kPcObjects = 1056,
-    kPcCopyStyle = 1057,
-    kPcReadData = 1058,
-    kPcReplaceData = 1059,
-    kPcSelection = 1060,
-    kPcAddDiagram = 1061,
-};
 
 // Flags of the axis settings (L[2]).
 enum : int32_t {
@@ -237,7 +208,7 @@ bool DeleteRequest(PlotWindow& plot, Diagram& diagram, int32_t index, const int3
 const Curve* FetchPlotCurve(Velquo& client, const int32_t* source) {
     int32_t list[2] = {source[1], source[2]};
     ClientRequest fetch;
-    fetch.Value = kPcObjects;
+    fetch.Value = kWinReqObjects;
     fetch.ArgA = source[0];
     fetch.ArgB = reinterpret_cast<intptr_t>(list);
     client.PlotRequest(fetch);
@@ -283,7 +254,7 @@ bool ReplaceDataRequest(Velquo& client, Curve& curve, const CmdCurveSource* sour
 bool CurveStyleRequest(Diagram* diagram, Curve& curve, int32_t code, ClientRequest& r) {
     const int32_t* list = r.PtrB<const int32_t>();
     switch (code) {
-    case kPcLineStyle: {
+    case kWinReqCurveStyle: {
         LineStyle line = curve.GetLineStyle();
         int16_t* fields[] = {&line.patternCode, &line.patternDensity, &line.lineWidth,
                              &line.interpolation};
@@ -293,7 +264,7 @@ bool CurveStyleRequest(Diagram* diagram, Curve& curve, int32_t code, ClientReque
         r.Value = 1;
         return true;
     }
-    case kPcColours: {
+    case kWinReqCurveColour: {
         auto* values = r.PtrB<int32_t>();
         r.Value = 1;
         if (r.ArgC) {
@@ -311,11 +282,11 @@ bool CurveStyleRequest(Diagram* diagram, Curve& curve, int32_t code, ClientReque
                                   values[3 + i] == -1 ? kDefaultColor : values[3 + i]);
         return true;
     }
-    case kPcColourCoding:
+    case kWinReqColourCoding:
         curve.SetColorCoding(list[2], list[3], list[4], list[5], list[6], list[7]);
         r.Value = 1;
         return true;
-    case kPcColourReference: {
+    case kWinReqColourRef: {
         const double* v = r.PtrC<const double>();
         if (!v) return false;
         CurveOptionBlock block = curve.GetOptionBlock();
@@ -329,14 +300,14 @@ bool CurveStyleRequest(Diagram* diagram, Curve& curve, int32_t code, ClientReque
         r.Value = 1;
         return true;
     }
-    case kPcSymbol: {
+    case kWinReqSymbol: {
         int32_t type = list[2] < 0 ? curve.symbolType : list[2];
         if (list[2] >= 1 && list[2] <= 17) type = list[2] + 3;
         curve.SetSymbol(type, list[3]);
         r.Value = 1;
         return true;
     }
-    case kPcLegend: {
+    case kWinReqLegend: {
         int32_t shown = list[2];
         if (shown == -1) {
             const char* name = r.PtrC<const char>();
@@ -361,15 +332,15 @@ bool CurveRequest(Velquo& client, PlotWindow& plot, Diagram& diagram, Curve& cur
                   ClientRequest& r) {
     const int32_t* list = r.PtrB<const int32_t>();
     switch (code) {
-    case kPcObjects:
+    case kWinReqObjects:
         r.ArgA = reinterpret_cast<intptr_t>(&plot);
         r.ArgB = reinterpret_cast<intptr_t>(&diagram);
         r.ArgC = reinterpret_cast<intptr_t>(&curve);
         r.Value = 1;
         return false;
-    case kPcCopyStyle:
+    case kWinReqCopyStyles:
         return CopyStyleRequest(client, curve, r.PtrC<const int32_t>(), r.Value);
-    case kPcReadData: {
+    case kWinReqPlotGetData: {
         auto* out = r.PtrC<Arry>();
         if (!out) return false;
         const int32_t axis = list[2] & 3;
@@ -383,7 +354,7 @@ bool CurveRequest(Velquo& client, PlotWindow& plot, Diagram& diagram, Curve& cur
         }
         return false;
     }
-    case kPcReplaceData:
+    case kWinReqPlotSetData:
         r.Value = ReplaceDataRequest(client, curve, r.PtrC<const CmdCurveSource>()) ? 1 : 0;
         return r.Value != 0;
     default:
@@ -393,7 +364,7 @@ bool CurveRequest(Velquo& client, PlotWindow& plot, Diagram& diagram, Curve& cur
 
 win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
     const int32_t code = r.Value;
-    if (code == kPcCreate) {
+    if (code == kWinReqCreate) {
         r.Value = 0;
         const int32_t mode = r.IntC();
         if (mode == 1) {
@@ -413,50 +384,50 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
     r.Value = 0;
     r.ArgA = 0;
     switch (code) {
-    case kPcSetModified:
-    case kPcGetName:
-    case kPcSetName:
-    case kPcLoad:
-    case kPcIsModified:
-    case kPcCopy:
-    case kPcPaste:
-    case kPcDrawing:
-    case kPcAddDiagram:
+    case kWinReqSetDirty:
+    case kWinReqGetComment:
+    case kWinReqSetComment:
+    case kWinReqOpen:
+    case kWinReqIsDirty:
+    case kWinReqCopy:
+    case kWinReqPaste:
+    case kWinReqRedraw:
+    case kWinReqAddDiagram:
         break;
     default:
-        if (code < kPcAddCurve || code > kPcSelection) return 0;
+        if (code < kWinReqAddCurve || code > kWinReqSelection) return 0;
         break;
     }
     if (!plot) return kRequestDone;
 
     switch (code) {
-    case kPcSetModified:
+    case kWinReqSetDirty:
         r.Value = plot->modified ? 1 : 0;
         plot->SetModified(r.IntB() != 0);
         return kRequestDone;
-    case kPcGetName:
+    case kWinReqGetComment:
         if (auto* text = r.PtrB<NewStr>())
             text->AssignN(plot->title, int32_t(strnlen(plot->title, kPlotNameSize)));
         return kRequestDone;
-    case kPcSetName:
+    case kWinReqSetComment:
         StrCopyN(plot->title, r.PtrB<const char>() ? r.PtrB<const char>() : "", kPlotNameSize);
         plot->UpdateCaption(nullptr);
         return kRequestDone;
-    case kPcLoad:
+    case kWinReqOpen:
         r.Value = LoadPlotFileInto(*plot, r.PtrB<const char>(), r.IntC() - 1) ? 1 : 0;
         return kRequestDone;
-    case kPcIsModified:
+    case kWinReqIsDirty:
         r.Value = plot->modified ? 1 : 0;
         return kRequestDone;
-    case kPcCopy:
+    case kWinReqCopy:
         r.Value = plot->CopyPlot() ? 1 : 0;
         return kRequestDone;
-    case kPcPaste:
+    case kWinReqPaste:
         plot->SetModified(false);
         r.Value = PasteIntoPlot(*plot, nullptr, false) ? 1 : 0;
         plot->SetModified(true);
         return kRequestDone;
-    case kPcDrawing: {
+    case kWinReqRedraw: {
         const bool wasOn = plot->redrawSuspended == 0;
         r.Value = wasOn ? 1 : 0;
         const int32_t on = r.IntB();
@@ -464,7 +435,7 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
         if (!wasOn && on != 0 && on != 2 && plot->redrawPending) plot->Redraw(true);
         return kRequestDone;
     }
-    case kPcAddDiagram:
+    case kWinReqAddDiagram:
         if (AddDiagramRequest(*plot, r)) plot->NotifyChanged();
         return kRequestDone;
     default:
@@ -475,7 +446,7 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
     if (!list) return kRequestDone;
     int32_t index = 0;
     Diagram* diagram = ListedDiagram(*plot, list[0], index);
-    if (code == kPcSelection) {
+    if (code == kWinReqSelection) {
         r.Value = 1;
         r.ArgA = reinterpret_cast<intptr_t>(plot);
         r.ArgB = diagram ? index + 1 : 0;
@@ -486,14 +457,14 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
 
     bool changed = true;
     switch (code) {
-    case kPcAddCurve:
+    case kWinReqAddCurve:
         changed = AddCurveRequest(client, *diagram, r.PtrC<const CmdCurveSource>());
         r.Value = changed ? diagram->curveCount : 0;
         break;
-    case kPcAxis:
+    case kWinReqAxis:
         changed = AxisRequest(*diagram, list, r.PtrC<CmdAxisValues>(), r.Value);
         break;
-    case kPcAxisTitle:
+    case kWinReqAxisTitle:
         if (Axis* axis = diagram->AxisById(list[1])) {
             axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
             r.Value = 1;
@@ -501,10 +472,10 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
             changed = false;
         }
         break;
-    case kPcDelete:
+    case kWinReqPlotRemove:
         changed = DeleteRequest(*plot, *diagram, index, list, r.Value);
         break;
-    case kPcGeometry:
+    case kWinReqLayout:
         if (const double* g = r.PtrC<const double>()) {
             diagram->SetOrigin(g[0] > kKeepGeometry ? g[0] : diagram->originX,
                                g[1] > kKeepGeometry ? g[1] : diagram->originY);
@@ -515,7 +486,7 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
             if (g[4] > kKeepGeometry) diagram->SetViewAngle(g[4]);
         }
         break;
-    case kPcDiagramTexts:
+    case kWinReqDiagText:
         if (const auto* texts = r.PtrC<const char* const>()) {
             if (texts[0]) StrCopyN(diagram->title, texts[0], kDiagramTextSize);
             if (texts[1]) StrCopyN(diagram->caption, texts[1], kDiagramTextSize);
@@ -619,7 +590,7 @@ bool Velquo::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
     if (!set) return false;
     CurveLayoutRecord& style = set->layout.record;
     const CurveLayoutRecord before = style;
-    if (code == kPcCopyStyle) {
+    if (code == kWinReqCopyStyles) {
         const int32_t* source = r.PtrC<const int32_t>();
         r.Value = 0;
         if (!source) return true;
@@ -640,20 +611,20 @@ bool Velquo::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
         scratch->ApplyLayout(set->layout);
         CurveStyleRequest(nullptr, *scratch, code, r);
         const CurveColors colours = scratch->GetColors();
-        if (code == kPcColours) {
+        if (code == kWinReqCurveColour) {
             style.colors.colorIndex = colours.colorIndex;
             style.colors.borderColor = colours.borderColor;
             style.colors.topColor = colours.topColor;
             style.colors.bottomColor = colours.bottomColor;
             style.colors.underSideLineColor = colours.underSideLineColor;
-        } else if (code == kPcColourCoding) {
+        } else if (code == kWinReqColourCoding) {
             style.colors.targets = colours.targets;
             style.colors.colorSource = colours.colorSource;
             style.colors.lowerLimitColor = colours.lowerLimitColor;
             style.colors.upperLimitColor = colours.upperLimitColor;
             style.colors.colorPathExtension = colours.colorPathExtension;
             style.colors.colorEmphasis = colours.colorEmphasis;
-        } else if (code == kPcColourReference) {
+        } else if (code == kWinReqColourRef) {
             style.options = scratch->GetOptionBlock();
         }
     }
