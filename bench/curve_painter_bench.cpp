@@ -103,8 +103,7 @@ void CurvePainterBench(benchmark::State& state) {
     const auto cref = uint32_t(window.PaletteColor(c->colorIndex));
     const QRgb ink = qRgb(int(cref & 0xFF), int((cref >> 8) & 0xFF), int((cref >> 16) & 0xFF));
     bench::RunAgainstReference(
-        state, kPoints,
-        [&] { DrawInto(d, window, image); },
+        state, kPoints, [&] { DrawInto(d, window, image); },
         [&] {
             reference.fill(Qt::white);
             QPainter painter(&reference);
