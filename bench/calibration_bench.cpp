@@ -15,9 +15,12 @@
 // (siril 1.0 calls the command preprocess, later versions calibrate). Frames,
 // width and height default to 50 × 6000 × 4000 and can be reduced with the
 // environment variables VELQUO_CAL_FRAMES, VELQUO_CAL_WIDTH, VELQUO_CAL_HEIGHT.
-// Counters: "ms_total" for the series, "ms_siril" and "ratio_siril" = ours / siril
+// Counters: "ms_total" for the series, "peak_added_MB" the median of the most the
+// series adds to the resident size (the masters already loaded) and
+// "MB_per_worker" that over the threads, "ms_siril" and "ratio_siril" = ours / siril
 // (missing without siril-cli).
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_buf.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/bad_pixel_data.h"
@@ -29,9 +32,13 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/frame_conversion.h"
 
+#include "bench/reference_ratio.h"
+#include "bench/resident_memory.h"
 #include "bench/siril_run.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -170,9 +177,17 @@ void CalibrateSeries(benchmark::State& state) {
     }
     const fs::path out = s.folder / "converted";
     double best = 1e300;
+    std::vector<double> added;
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
+        // Memory the allocators kept from before (the arrays' cache of large
+        // blocks, the heap) is given back, so that the series pays for what it
+        // needs.
+        ArryBuf::TrimCache();
+        malloc_trim(0);
+        const bool peakKnown = bench::ResetPeak();
+        const int64_t before = bench::ResidentBytes(false);
         const auto t0 = std::chrono::steady_clock::now();
         ConversionQueue queue(setup, frames, (out / "x.fit").string(), threads);
         for (size_t k = 0; k < queue.Count(); ++k) {
@@ -191,12 +206,17 @@ void CalibrateSeries(benchmark::State& state) {
         best = std::min(
             best,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
+        if (peakKnown) added.push_back(double(bench::ResidentBytes(true) - before));
     }
     fs::remove_all(out);
     SetParallelThreads(0);
     state.counters["threads"] = threads;
     state.counters["frames"] = s.frames;
     state.counters["ms_total"] = best;
+    if (!added.empty()) {
+        state.counters["peak_added_MB"] = bench::Median(added) / 1048576.0;
+        state.counters["MB_per_worker"] = bench::Median(added) / 1048576.0 / threads;
+    }
     const double siril = SirilMs(s, threads);
     if (siril > 0) {
         state.counters["ms_siril"] = siril;

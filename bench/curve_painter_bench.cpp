@@ -3,10 +3,13 @@
 // QPointF pixels on an image of the same size; the counter "ratio" is diagram time
 // / polyline time (goal 1.2), "pixels_differ" the pixels where the curve's colour
 // is inked in one image and not in the other, outside the frame of the plot.
+// CurveMemoryBench: what drawing a curve of 10^7 points adds to the resident size,
+// over the bytes of its data.
 // SplineCurveBench: a cubic spline line through 50,000 points drawn as runs
 // against the same spline drawn segment by segment, a line call with its own pen
 // each, as before ("ratio" = runs / segments; the pixels are the same).
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_buf.h"
 #include "platform/qt/dc.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
@@ -16,6 +19,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/reference_ratio.h"
+#include "bench/resident_memory.h"
 
 #include <QImage>
 #include <QPainter>
@@ -23,6 +27,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,12 +38,9 @@ namespace {
 constexpr int kWidth = 1169;
 constexpr int kHeight = 827;
 
-void CurvePainterBench(benchmark::State& state) {
-    const auto kPoints = int32_t(state.range(0));
-    // Another benchmark of this program may have made the application already.
-    if (!QCoreApplication::instance()) bench::Application();
-    InstallCurvePainter2D();
-    Diagram d(kDiagram2D);
+// A 2-D diagram with both axes from 0 to 1 and one solid line curve of n points,
+// a damped wave across the plot.
+Curve* AddWaveCurve(Diagram& d, int32_t n) {
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDescEx desc;
         desc.Init(kind, 0);
@@ -46,10 +50,10 @@ void CurvePainterBench(benchmark::State& state) {
     }
     auto* x = new Arry;
     auto* y = new Arry;
-    x->Construct1D(kArryDouble, kPoints);
-    y->Construct1D(kArryDouble, kPoints);
-    for (int32_t i = 0; i < kPoints; ++i) {
-        const double t = double(i) / (kPoints - 1);
+    x->Construct1D(kArryDouble, n);
+    y->Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
         x->At1D<double>(i) = t;
         y->At1D<double>(i) = 0.5 + 0.4 * std::exp(-2 * t) * std::sin(400 * t);
     }
@@ -59,40 +63,47 @@ void CurvePainterBench(benchmark::State& state) {
     c->patternDensity = 1;
     c->symbolType = 0;
     c->lineWidth = 0;
+    return c;
+}
 
+// Draws the diagram into the image through the window.
+void DrawInto(Diagram& d, DiagWindow& window, QImage& image) {
+    image.fill(Qt::white);
+    win::BitmapDC dc(image);
+    window.AttachOutput(&dc);
+    window.SetOutputRect(win::RECT{0, 0, image.width(), image.height()});
+    d.Draw(&window, 0, 0);
+    window.DetachOutput();
+}
+
+void CurvePainterBench(benchmark::State& state) {
+    const auto kPoints = int32_t(state.range(0));
+    // Another benchmark of this program may have made the application already.
+    if (!QCoreApplication::instance()) bench::Application();
+    InstallCurvePainter2D();
+    Diagram d(kDiagram2D);
+    Curve* c = AddWaveCurve(d, kPoints);
+    const Arry& x = *c->DataArray(0);
+    const Arry& y = *c->DataArray(1);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QImage reference(kWidth, kHeight, QImage::Format_RGB32);
     DiagWindow::captureRange = 10;
     DiagWindow window(nullptr, "");
     // One drawing to lay the diagram out; the reference takes its page points.
-    {
-        win::BitmapDC dc(image);
-        window.AttachOutput(&dc);
-        window.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
-        d.Draw(&window, 0, 0);
-        window.DetachOutput();
-    }
+    DrawInto(d, window, image);
     // The reference draws the pixels the device maps the page points to, with the
     // pen the curve gets (solid, one pixel, the curve's colour).
     std::vector<QPointF> pixels(static_cast<size_t>(kPoints));
     for (int32_t i = 0; i < kPoints; ++i) {
-        const win::POINT p = window.Map(d.originX + x->At1D<double>(i) * d.relWidth,
-                                        d.originY + y->At1D<double>(i) * d.relHeight);
+        const win::POINT p = window.Map(d.originX + x.At1D<double>(i) * d.relWidth,
+                                        d.originY + y.At1D<double>(i) * d.relHeight);
         pixels[size_t(i)] = QPointF(p.x, p.y);
     }
     // The palette holds Windows colour values: red in the low byte.
     const auto cref = uint32_t(window.PaletteColor(c->colorIndex));
     const QRgb ink = qRgb(int(cref & 0xFF), int((cref >> 8) & 0xFF), int((cref >> 16) & 0xFF));
     bench::RunAgainstReference(
-        state, kPoints,
-        [&] {
-            image.fill(Qt::white);
-            win::BitmapDC dc(image);
-            window.AttachOutput(&dc);
-            window.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
-            d.Draw(&window, 0, 0);
-            window.DetachOutput();
-        },
+        state, kPoints, [&] { DrawInto(d, window, image); },
         [&] {
             reference.fill(Qt::white);
             QPainter painter(&reference);
@@ -138,45 +149,55 @@ void SplineCurveBench(benchmark::State& state) {
     if (!QCoreApplication::instance()) bench::Application();
     InstallCurvePainter2D();
     Diagram d(kDiagram2D);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        desc.SetDescPositions(0, 0);
-        d.AddAxisFromDescEx(desc);
-        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
-    }
-    auto* x = new Arry;
-    auto* y = new Arry;
-    x->Construct1D(kArryDouble, kPoints);
-    y->Construct1D(kArryDouble, kPoints);
-    for (int32_t i = 0; i < kPoints; ++i) {
-        const double t = double(i) / (kPoints - 1);
-        x->At1D<double>(i) = t;
-        y->At1D<double>(i) = 0.5 + 0.4 * std::exp(-2 * t) * std::sin(400 * t);
-    }
-    Curve* c = d.AddCurveFromArrays(x, y, nullptr, 1, true, false);
-    c->colorIndex = 2;
-    c->patternCode = 0;
-    c->symbolType = 0;
-    c->lineWidth = 0;
+    Curve* c = AddWaveCurve(d, kPoints);
     c->interpolation = 1;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QImage reference(kWidth, kHeight, QImage::Format_RGB32);
     DiagWindow window(nullptr, "");
     SegmentWindow segments(nullptr, "");
-    const auto draw = [&](DiagWindow& w, QImage& into) {
-        into.fill(Qt::white);
-        win::BitmapDC dc(into);
-        w.AttachOutput(&dc);
-        w.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
-        d.Draw(&w, 0, 0);
-        w.DetachOutput();
-    };
     bench::RunAgainstReference(
-        state, kPoints, [&] { draw(window, image); }, [&] { draw(segments, reference); });
+        state, kPoints, [&] { DrawInto(d, window, image); },
+        [&] { DrawInto(d, segments, reference); });
     state.counters["images_differ"] = image == reference ? 0 : 1;
     Diagram::SetCurvePainter(kDiagram2D, nullptr);
 }
 BENCHMARK(SplineCurveBench)->Unit(benchmark::kMillisecond);
+
+// A data set of 10^7 points (x and y, 160 MB) and the drawing of its line into a
+// bitmap: "memory_over_data" is (data + the most the drawing adds to the resident
+// size) / data, the median of the iterations (goal 1.2); "added_MB" the median of
+// what the drawing adds. Memory the allocators kept from earlier drawings (the
+// arrays' cache of large blocks, the heap) is given back first, so that each
+// drawing pays for what it needs.
+void CurveMemoryBench(benchmark::State& state) {
+    const auto points = int32_t(state.range(0));
+    if (!QCoreApplication::instance()) bench::Application();
+    InstallCurvePainter2D();
+    Diagram d(kDiagram2D);
+    AddWaveCurve(d, points);
+    const double dataBytes = 2.0 * sizeof(double) * points;
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    DiagWindow window(nullptr, "");
+    DrawInto(d, window, image);
+    std::vector<double> added;
+    for (auto _ : state) {
+        ArryBuf::TrimCache();
+        malloc_trim(0);
+        if (!bench::ResetPeak()) {
+            state.SkipWithError("the peak resident size cannot be reset");
+            break;
+        }
+        const int64_t before = bench::ResidentBytes(false);
+        DrawInto(d, window, image);
+        added.push_back(double(std::max<int64_t>(0, bench::ResidentBytes(true) - before)));
+    }
+    const double median = bench::Median(added);
+    state.counters["memory_over_data"] = (dataBytes + median) / dataBytes;
+    state.counters["added_MB"] = median / 1048576.0;
+    state.counters["data_MB"] = dataBytes / 1048576.0;
+    state.SetItemsProcessed(state.iterations() * points);
+    Diagram::SetCurvePainter(kDiagram2D, nullptr);
+}
+BENCHMARK(CurveMemoryBench)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -472,6 +472,60 @@ bool PlainIntegerData(fitsfile* f) {
 
 } // namespace
 
+void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r) {
+    r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
+    r.width = f.width;
+    r.height = f.height;
+    r.bitsPerSample = f.bitpix;
+    if (clipped) r.SetErrorIfNone(1, kNegativeClippedText);
+    if (r.infoText && flip) r.infoText->Append("Vertical Flip\r\n");
+}
+
+bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, ImageFileIter& r) {
+    const int32_t w = f.width, h = f.height;
+    const bool topFirst = topDown || flip;
+    // About two million samples a band: enough rows for the conversion to
+    // spread over the cores.
+    const int32_t rows = std::clamp(int32_t((int64_t{1} << 21) / w), 1, h);
+    SampleBuffer band = std::move(r.spareSamples);
+    std::unique_ptr<Arry> image;
+    try {
+        band.resize(size_t(int64_t{w} * rows));
+        image = r.SpareOrNewImageArray(w, h);
+    } catch (const std::bad_alloc&) {
+        r.SetOutOfMemory();
+        return false;
+    }
+    if (!image) return false;
+    const LONGLONG first = LONGLONG(w) * h * f.indexInHdu + 1;
+    bool clipped = false;
+    for (int32_t y0 = 0; y0 < h; y0 += rows) {
+        const int32_t n = std::min(rows, h - y0);
+        int s = 0, anynul = 0;
+        uint16_t nul = 0;
+        fits_read_img(Fits(file), TUSHORT, first + LONGLONG(y0) * w, LONGLONG(w) * n, &nul,
+                      band.data(), &anynul, &s);
+        clipped = clipped || s == NUM_OVERFLOW;
+        if (s != 0 && s != NUM_OVERFLOW) {
+            status = s;
+            r.SetError(kFitsReadError);
+            return false;
+        }
+        // The file's rows y0 … y0 + n - 1 are the picture's rows from the bottom,
+        // or from the top with topFirst.
+        Arry rowsView;
+        rowsView.AssignFrom(*image, kArryShare);
+        rowsView.SubRangeN(uint32_t(topFirst ? h - y0 - n : y0), uint32_t(n), 1, 1);
+        SamplesToPixels(rowsView, band.data(), w, n, topFirst);
+    }
+    r.HoldArray(std::move(image));
+    r.channels = 1;
+    r.bayerResult = -1;
+    if (r.recycleBuffers) r.spareSamples = std::move(band);
+    FinishIntegerFrame(f, flip, clipped, r);
+    return true;
+}
+
 bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     if (!ReadHeader(n, r)) return false;
     const FitsFrame& f = frames[size_t(n)];
@@ -482,6 +536,14 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     // as the scaling gives whole numbers and no pixel may be undefined: others
     // go the way of the floating-point data, rounded and with undefined pixels 0.
     if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16) && PlainIntegerData(Fits(file))) {
+        const bool flip = r.fitsFlip && !topDown;
+        int32_t code = r.bayerResult;
+        if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
+        // A grey frame becomes pixels sample for sample: it is read a band of
+        // rows at a time, so that no buffer of the whole frame's samples is
+        // needed beside its pixels.
+        if (code < 0 && r.bayerPhase < 16 && !r.keepSamples)
+            return ReadGreyFrameInBands(f, flip, r);
         // A buffer of the frame's size from an earlier frame is read into as
         // it is: every sample is overwritten.
         SampleBuffer words = std::move(r.spareSamples);
@@ -502,17 +564,9 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
             r.SetError(kFitsReadError);
             return false;
         }
-        const bool flip = r.fitsFlip && !topDown;
-        int32_t code = r.bayerResult;
-        if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
         if (!RawFrameToImage(r, words, f.width, f.height, topDown || flip, code)) return false;
         if (r.recycleBuffers && !words.empty()) r.spareSamples = std::move(words);
-        r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
-        r.width = f.width;
-        r.height = f.height;
-        r.bitsPerSample = f.bitpix;
-        if (clipped) r.SetErrorIfNone(1, kNegativeClippedText);
-        if (r.infoText && flip) r.infoText->Append("Vertical Flip\r\n");
+        FinishIntegerFrame(f, flip, clipped, r);
         return true;
     }
     std::vector<std::vector<float>> values(static_cast<size_t>(planes));

@@ -76,6 +76,11 @@ private:
     // Reads `count` samples of plane `plane` of frame f as floats, scaled to
     // 0 … 65535 (`unitRange`: all values of float data lie in 0 … 1).
     bool ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out);
+    // A grey frame of 8- or 16-bit integers straight into pixels, a band of rows
+    // at a time (`flip`: the list takes an unmarked file as top row first).
+    bool ReadGreyFrameInBands(const FitsFrame& f, bool flip, ImageFileIter& r);
+    // The reader's format, size and notes after a frame of integers was read.
+    void FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r);
 
     void* file = nullptr; // fitsfile*
     std::vector<FitsFrame> frames;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double kTiny = 1e-33;
-constexpr int32_t kMaxSplinePoints = 50000;
 
 bool InSquare(double a, double b) {
     return a >= 0 && a <= 1 && b >= 0 && b <= 1;
@@ -106,45 +105,41 @@ void ClipSegment(ClipState& s, double a, double b, Projection3D& pen) {
     s.py = b;
 }
 
-bool RunCursor::Valid(int32_t k) const {
-    return !std::isnan(x[k]) && !std::isnan(y[k]);
+void PolylineClipper::Add(double x, double y) {
+    const bool valid = !std::isnan(x) && !std::isnan(y);
+    if (!valid) {
+        inRun = false;
+    } else if (inRun) {
+        ClipSegment(state, x, y, pen);
+    } else if (previousValid) {
+        // A run starts at the previous point: a valid point followed by another.
+        if (!anyRun) pen.BeginRuns();
+        anyRun = true;
+        state = ClipState{};
+        state.px = previousX;
+        state.py = previousY;
+        state.inside = InSquare(state.px, state.py);
+        if (state.inside) pen.StartAt(state.px, state.py);
+        ClipSegment(state, x, y, pen);
+        inRun = true;
+    }
+    previousValid = valid;
+    previousX = x;
+    previousY = y;
 }
 
-bool RunCursor::Start(const double* xs, const double* ys, int32_t count) {
-    x = xs;
-    y = ys;
-    n = count;
-    i = 0;
-    return NextStart();
-}
-
-bool RunCursor::NextStart() {
-    while (i + 1 < n && !(Valid(i) && Valid(i + 1)))
-        ++i;
-    if (i + 1 >= n) return false;
-    slope = GuardedSlope(y[i + 1] - y[i], x[i + 1] - x[i]);
-    return true;
+void PolylineClipper::Finish() {
+    if (anyRun) pen.EndRuns();
+    anyRun = false;
+    inRun = false;
+    previousValid = false;
 }
 
 void DrawClippedPolyline(Diagram&, const double* x, const double* y, int32_t n, Projection3D& pen) {
-    RunCursor run;
-    if (!run.Start(x, y, n)) return;
-    pen.BeginRuns();
-    do {
-        ClipState s;
-        s.px = x[run.i];
-        s.py = y[run.i];
-        s.m = run.slope;
-        s.inside = InSquare(s.px, s.py);
-        if (s.inside) pen.StartAt(s.px, s.py);
-        int32_t k = run.i + 1;
-        while (k < n && run.Valid(k)) {
-            ClipSegment(s, x[k], y[k], pen);
-            ++k;
-        }
-        run.i = k;
-    } while (run.NextStart());
-    pen.EndRuns();
+    PolylineClipper line(pen);
+    for (int32_t k = 0; k < n; ++k)
+        line.Add(x[k], y[k]);
+    line.Finish();
 }
 
 void DrawClippedPolyline(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen) {

@@ -33,22 +33,6 @@ double SplineSteps(double density, double distance);
 // Moves the state to (a, b) and draws the visible part of the segment.
 void ClipSegment(ClipState& state, double a, double b, Projection3D& pen);
 
-// A cursor over two parallel arrays that finds the starts of runs: a valid point
-// (neither coordinate NaN) followed directly by another valid point.
-struct RunCursor {
-    const double* x = nullptr;
-    const double* y = nullptr;
-    int32_t n = 0;
-    int32_t i = 0;
-    double slope = 0;
-
-    // From the current position to the first run start; false when none is left.
-    // The slope to the start's successor is computed.
-    bool Start(const double* xs, const double* ys, int32_t count);
-    bool NextStart();
-    bool Valid(int32_t k) const;
-};
-
 // The clip state of space curves: the previous point, the steepness handed to
 // the pen, whether the previous point lay in the unit cube, the crossings found.
 struct ClipState3D {
@@ -67,6 +51,29 @@ void ClipSegment3D(ClipState3D& state, const double* q, Projection3D& pen);
 // coordinates; runs break at missing values.
 void DrawClippedPolyline3D(Diagram& diagram, const Arry& x, const Arry& y, const Arry& z,
                            Projection3D& pen);
+
+// The most points a spline line is built through; longer curves are drawn straight.
+constexpr int32_t kMaxSplinePoints = 50000;
+
+// Straight segments between consecutive valid points (neither coordinate NaN),
+// fed one point at a time, so that a long curve can be handed over in pieces: the
+// line stays connected across them and breaks only at missing values.
+class PolylineClipper {
+public:
+    explicit PolylineClipper(Projection3D& pen) : pen(pen) {}
+    void Add(double x, double y);
+    // Ends the last run; the pen's runs are closed when any was begun.
+    void Finish();
+
+private:
+    Projection3D& pen;
+    ClipState state;
+    double previousX = 0;
+    double previousY = 0;
+    bool previousValid = false;
+    bool inRun = false;
+    bool anyRun = false;
+};
 
 // Straight segments between consecutive valid points of the arrays.
 void DrawClippedPolyline(Diagram& diagram, const double* x, const double* y, int32_t n,

@@ -31,6 +31,8 @@ constexpr double kEdge = 1e-12;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kSourceIndex = 6;
 constexpr int32_t kSourceExternal = 7;
+// The points a curve line is normalised in at once (two buffers of 512 KiB).
+constexpr int32_t kPiecePoints = 1 << 16;
 
 bool InPlot(double v) {
     return v >= -kEdge && v <= 1 + kEdge;
@@ -221,6 +223,12 @@ struct Pass {
     }
 
     void Run();
+    // Whether the points (x and y of one length) can be drawn a piece at a time.
+    static bool Piecewise(const Arry* a);
+    // The straight line and the curve number of points in data units, turned into
+    // plot fractions a piece at a time: a long curve needs no second copy of its
+    // data, and the line stays connected from piece to piece.
+    void DrawInPieces(const Arry* a, bool line, bool curveNumber);
     void DrawBars(Arry* a, const Arry& colour, const IndexMap& map);
     void DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, Bars& bars);
     void DrawLabels(Arry* a, const IndexMap& map);
@@ -244,8 +252,12 @@ void Pass::Run() {
         for (int32_t k = 0; k < 2; ++k)
             t[k].AssignFrom(a[k], kArryShare);
         ThinToLimit(t, 2, nullptr, int32_t(d.pointLimit));
-        Normalise(t);
-        DrawClippedPolyline(d, Doubles(t[0]), Doubles(t[1]), Length(t[0]), pen);
+        if (Piecewise(t)) {
+            DrawInPieces(t, true, false);
+        } else {
+            Normalise(t);
+            DrawClippedPolyline(d, Doubles(t[0]), Doubles(t[1]), Length(t[0]), pen);
+        }
         lineToDraw = false;
     }
     const bool symbols = d.symbolIndex[0] != 0;
@@ -296,6 +308,15 @@ void Pass::Run() {
         }
     }
     Bars errorBars(d, c, a[0], a[1], map);
+    const bool labels = c.dataLabels && c.dataLabels->interval > 0;
+    const bool curveNumber = withNumber && c.sectionCounter == 0;
+    // A spline line through more points than a spline takes is drawn straight.
+    const bool straight = c.interpolation == 0 || n0 > kMaxSplinePoints;
+    if (!bars && !symbols && !errorBars.On() && !labels && (straight || !lineToDraw) &&
+        Piecewise(a)) {
+        DrawInPieces(a, lineToDraw, curveNumber);
+        return;
+    }
     Normalise(a);
     const int32_t n = Length(a[0]);
     if (lineToDraw) {
@@ -308,8 +329,50 @@ void Pass::Run() {
     }
     if (bars) DrawBars(a, colourValues, map);
     if (symbols || errorBars.On()) DrawSymbols(a, colourValues, map, errorBars);
-    if (c.dataLabels && c.dataLabels->interval > 0 && n > 0) DrawLabels(a, map);
-    if (withNumber && c.sectionCounter == 0) d.LabelCurveNumber(a[0], a[1], number + 1);
+    if (labels && n > 0) DrawLabels(a, map);
+    if (curveNumber) d.LabelCurveNumber(a[0], a[1], number + 1);
+}
+
+bool Pass::Piecewise(const Arry* a) {
+    return a[0].NumDims() == 1 && a[1].NumDims() == 1 && a[0].Length() == a[1].Length();
+}
+
+void Pass::DrawInPieces(const Arry* a, bool line, bool curveNumber) {
+    const int32_t n = Length(a[0]);
+    PolylineClipper clipper(pen);
+    bool spotFound = false;
+    double spot[2] = {};
+    for (int32_t start = 0; start < n && (line || (curveNumber && !spotFound));
+         start += kPiecePoints) {
+        const int32_t count = std::min(kPiecePoints, n - start);
+        Arry piece[2];
+        for (int32_t k = 0; k < 2; ++k) {
+            piece[k].AssignFrom(a[k], kArryShare);
+            piece[k].SubRangeN(uint32_t(start), uint32_t(count), 1, 0);
+        }
+        Normalise(piece);
+        const double* x = Doubles(piece[0]);
+        const double* y = Doubles(piece[1]);
+        if (line) {
+            for (int32_t i = 0; i < count; ++i)
+                clipper.Add(x[i], y[i]);
+        }
+        for (int32_t i = 0; curveNumber && !spotFound && i < count; ++i) {
+            spotFound = CurveNumberFits(x[i], y[i]);
+            spot[0] = x[i];
+            spot[1] = y[i];
+        }
+    }
+    clipper.Finish();
+    // The number goes over the finished line, at the first point that takes it.
+    if (spotFound) {
+        Arry at[2];
+        for (int32_t k = 0; k < 2; ++k) {
+            at[k].Construct1D(kArryDouble, 1);
+            at[k].At1D<double>(0) = spot[k];
+        }
+        d.LabelCurveNumber(at[0], at[1], number + 1);
+    }
 }
 
 // The colour value of point i for coding: by position, by data index, or the

@@ -8,6 +8,7 @@
 #include "plot/device/output_device.h"
 #include "plot/draw/curve_data_access.h"
 #include "plot/draw/error_bars.h"
+#include "plot/draw/label_format.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
 
@@ -101,7 +102,7 @@ void Diagram::LabelCurveNumber(const Arry& x, const Arry& y, int32_t number) {
     const int32_t n = std::min(x.Count(), y.Count());
     for (int32_t i = 0; i < n; ++i) {
         const double fx = x.Value1D(i), fy = y.Value1D(i);
-        if (!(fx >= 1e-6 && fx <= 0.9999999 && fy >= 1e-6 && fy <= 0.9999999)) continue;
+        if (!CurveNumberFits(fx, fy)) continue;
         char text[24];
         std::snprintf(text, sizeof text, number < 0 ? "P%d" : "%d", number < 0 ? -number : number);
         TextParams tp;

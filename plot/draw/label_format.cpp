@@ -104,6 +104,10 @@ void CapSpecNumbers(char* spec) {
 
 } // namespace
 
+bool CurveNumberFits(double fx, double fy) {
+    return fx >= 1e-6 && fx <= 0.9999999 && fy >= 1e-6 && fy <= 0.9999999;
+}
+
 int32_t ParseLabelFormat(int32_t* flagsOut, char* message, int32_t size, const char* format,
                          const char* allowed) {
     const Context ctx(allowed);

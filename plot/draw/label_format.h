@@ -10,6 +10,10 @@ class Curve;
 class Diagram;
 class TickList;
 
+// Whether a curve's number may stand at the point of plot fractions (fx, fy):
+// inside the plot, clear of its borders.
+bool CurveNumberFits(double fx, double fy);
+
 // Label parameters of an axis, chosen from its labelled ticks.
 struct TickLabelParams {
     int32_t decimals = 0;

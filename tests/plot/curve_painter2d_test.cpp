@@ -3,7 +3,9 @@
 // painter that fails.
 #include "plot/draw/curve_painter2d.h"
 
+#include "plot/draw/curve_lines.h"
 #include "plot/draw/curve_prep.h"
+#include "plot/draw/projection3d.h"
 
 #include "core/arrays/arry.h"
 #include "plot/model/axis.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -515,3 +518,69 @@ TEST(CurvePainter2D, CodedFilledSymbolsAndVectorHeadsInTheCurveColour) {
 }
 
 } // namespace
+
+// A line far longer than the pieces it is normalised in: the same calls as the
+// whole line drawn at once, one polyline per run however the pieces cut it, and
+// the curve number at the first point inside the plot, drawn over the line.
+TEST(CurvePainter2D, LongLineDrawnInPiecesIsTheWholeLine) {
+    constexpr int32_t kPoints = 150000;
+    struct Case {
+        const char* name;
+        std::vector<int32_t> gaps; // points whose y is missing
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"connected", {}, 2},
+        {"gaps at the edges of pieces", {65545, 131071, 131072}, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Painted p;
+        p.dev.curveRunsAsSegments = false;
+        std::vector<double> x(kPoints), y(kPoints);
+        for (int32_t i = 0; i < kPoints; ++i) {
+            x[size_t(i)] = double(i) / (kPoints - 1);
+            // Above the plot for the whole first piece, back in it early in the
+            // second, out and in again once; inside where the third begins.
+            const bool above = i < 65540 || (i >= 120000 && i < 120100);
+            y[size_t(i)] = above ? 1.5 : 0.5 + 0.4 * std::sin(i * 0.003);
+        }
+        for (const int32_t g : k.gaps)
+            y[size_t(g)] = kNaN;
+        Curve* c = p.Add(x, y);
+        p.d.PrepareOutput(&p.dev);
+        p.dev.calls.clear();
+        p.d.DrawCurve2D(*c, true);
+        const auto drawn = p.dev.calls;
+
+        p.d.PrepareOutput(&p.dev);
+        Projection3D pen;
+        pen.Init(p.d, false);
+        p.d.SetupCurvePen(*c, false, &pen);
+        p.dev.calls.clear();
+        DrawClippedPolyline(p.d, x.data(), y.data(), kPoints, pen);
+        std::vector<double> keptX, keptY;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (std::isnan(y[i])) continue;
+            keptX.push_back(x[i]);
+            keptY.push_back(y[i]);
+        }
+        const std::unique_ptr<Arry> fx(Values(keptX)), fy(Values(keptY));
+        p.d.LabelCurveNumber(*fx, *fy, 1);
+        const auto whole = p.dev.calls;
+
+        const auto shapes = [](const std::vector<std::string>& calls) {
+            std::vector<std::string> out;
+            for (const auto& s : calls)
+                if (s.rfind("Polyline", 0) == 0 || s.rfind("Text", 0) == 0 ||
+                    s.rfind("LineTo", 0) == 0)
+                    out.push_back(s);
+            return out;
+        };
+        const auto a = shapes(drawn), b = shapes(whole);
+        EXPECT_TRUE(a == b) << a.size() << " calls drawn, " << b.size() << " whole";
+        EXPECT_EQ(p.Count(drawn, "Polyline"), k.runs);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a.back().rfind("Text", 0), 0u) << a.back();
+    }
+}

@@ -195,6 +195,55 @@ np.moveaxis(cube, 0, -1).astype('<u2').tofile('cube.bin')
     }
 }
 
+// Grey frames of integers far wider than tall go into pixels a band of rows at a
+// time: every band lands on its own rows, top-down files included, and a value
+// clipped in the last band is still reported.
+TEST_F(ImageFormatsTest, WideGreyFitsReadInBandsEqualAstropy) {
+    REQUIRE_MODULES("astropy, numpy");
+    ASSERT_EQ(Python(R"(
+import numpy as np
+from astropy.io import fits
+rng = np.random.default_rng(7)
+u = rng.integers(0, 65535, size=(161, 30000), dtype=np.uint16)
+fits.PrimaryHDU(u).writeto('wide.fits')
+u.astype('<u2').tofile('wide.bin')
+h = fits.PrimaryHDU(u)
+h.header['ROWORDER'] = 'TOP-DOWN'
+h.writeto('topdown.fits')
+b = rng.integers(0, 255, size=(161, 30000), dtype=np.uint8)
+fits.PrimaryHDU(b).writeto('bytes.fits')
+b.astype('<u2').tofile('bytes.bin')
+i = rng.integers(0, 30000, size=(161, 30000)).astype(np.int16)
+i[160, 29999] = -5
+fits.PrimaryHDU(i).writeto('negative.fits')
+np.clip(i, 0, None).astype('<u2').tofile('negative.bin')
+)"),
+              0);
+    struct Case {
+        const char* name;
+        const char* words;
+        bool firstRowIsBottom;
+        bool clipped;
+    };
+    for (const Case c :
+         {Case{"wide", "wide", true, false}, Case{"topdown", "wide", false, false},
+          Case{"bytes", "bytes", true, false}, Case{"negative", "negative", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ImageFileIter r(nullptr, nullptr);
+        ASSERT_TRUE(r.Load(Path(std::string(c.name) + ".fits").c_str(), 0, true, 1))
+            << r.ErrorText();
+        EXPECT_EQ(r.HasError(), c.clipped) << r.ErrorText();
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->DimSize(0), 30000);
+        ASSERT_EQ(image->DimSize(1), 161);
+        EXPECT_EQ(r.channels, 1);
+        const std::vector<uint16_t> expected = ReadWords(Path(std::string(c.words) + ".bin"));
+        for (int32_t word = 0; word < 3; ++word)
+            ExpectPlane(*image, expected, word, c.firstRowIsBottom);
+    }
+}
+
 // Files as other programs write them, each compared with what astropy, Pillow
 // or tifffile read from it: undefined pixels (NaN, BLANK) read as 0, scaled and
 // floating-point values are rounded by one rule, normalised floats in 0 … 1 are
