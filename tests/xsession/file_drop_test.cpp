@@ -51,15 +51,7 @@ TEST_F(RealProgramTest, ATextFileDroppedFromAFileListOnTheMainWindowIsImported) 
     OpenCommandWindow();
     // Return in the set choice takes its proposal, the current set 1, without
     // overwriting: a new set 1 is inserted there and holds the file's columns.
-    RunLine("?X1");
-    RunLine("?Y1");
-    const QStringList lines = Lines(CommandText(">?Y1"));
-    const qsizetype x = lines.indexOf(">?X1"), y = lines.indexOf(">?Y1");
-    ASSERT_GE(x, 0);
-    ASSERT_GE(y, 0);
-    ASSERT_LT(y + 1, lines.size());
-    EXPECT_EQ(lines[x + 1].simplified(), "1 2 3");
-    EXPECT_EQ(lines[y + 1].simplified(), "2 4 6");
+    EXPECT_EQ(AnswersOf({"?X1", "?Y1"}), (QStringList{"1 2 3", "2 4 6"}));
     EXPECT_TRUE(session.ProgramRunning());
 }
 

@@ -132,6 +132,21 @@ protected:
         ASSERT_TRUE(session.Keys({"Return"}));
     }
 
+    // Runs each statement in the command window and gives the line that stands
+    // below each, its answer (simplified; empty when the statement is missing).
+    QStringList AnswersOf(const QStringList& statements) {
+        for (const QString& statement : statements)
+            RunLine(statement);
+        const QStringList lines = Lines(CommandText(">" + statements.back()));
+        QStringList answers;
+        for (const QString& statement : statements) {
+            const qsizetype at = lines.indexOf(">" + statement);
+            EXPECT_GE(at, 0) << statement.toStdString();
+            answers << (at >= 0 && at + 1 < lines.size() ? lines[at + 1].simplified() : QString());
+        }
+        return answers;
+    }
+
     // The command window's whole text, selected through "Bearbeiten > Alles
     // markieren" and copied with Ctrl+C, once its lines hold `line` (or the
     // time is up).

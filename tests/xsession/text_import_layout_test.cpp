@@ -48,15 +48,7 @@ TEST_F(RealProgramTest, ScatteredTriplesDroppedOnTheMainWindowStayAPointList) {
 
     ASSERT_TRUE(session.FocusMain());
     OpenCommandWindow();
-    RunLine("?X1");
-    RunLine("?Z1");
-    const QStringList lines = Lines(CommandText(">?Z1"));
-    const qsizetype x = lines.indexOf(">?X1"), z = lines.indexOf(">?Z1");
-    ASSERT_GE(x, 0);
-    ASSERT_GE(z, 0);
-    ASSERT_LT(z + 1, lines.size());
-    EXPECT_EQ(lines[x + 1].simplified(), "0 1 2.5");
-    EXPECT_EQ(lines[z + 1].simplified(), "1 2 3");
+    EXPECT_EQ(AnswersOf({"?X1", "?Z1"}), (QStringList{"0 1 2.5", "1 2 3"}));
     EXPECT_TRUE(session.ProgramRunning());
 }
 
