@@ -211,6 +211,10 @@ int App::RunModalLoop(Window& dialog) {
     // widget that takes them (another document window than the one in front).
     QPointer<QWidget> focus = QApplication::focusWidget();
     if (focus && (!main || !main->Widget() || focus->window() != main->Widget())) focus = nullptr;
+    // The focus is taken first: Qt would pass it on to the next widget not yet
+    // disabled, and a document window behind the active one would become the
+    // active window with its menus and keys.
+    if (focus) focus->clearFocus();
     if (main) main->EnableWindow(false);
     // Qt disables a disabled widget's child windows too; the dialog is enabled
     // explicitly, as an owned window stays enabled on Windows.

@@ -9,6 +9,7 @@
 #include "optics/measurement_handling.h"
 #include "optics/window/analysis_dialog.h"
 #include "optics/window/layer_dialogs.h"
+#include "optics/window/model_dialog.h"
 #include "uikit/dialogs/section_dialog.h"
 
 #include <cstring>
@@ -157,6 +158,33 @@ TEST_F(OpticsAnalysesTest, AFailingBandEdgeAnalysisShowsItsTextAndLeavesTheLayer
     EXPECT_EQ(driver.Boxes()[0].text, kBandEdgeNoRange);
     EXPECT_FALSE(undoEnabled);
     EXPECT_TRUE(Same(Record(f), before));
+}
+
+// "Feinabgleich" leads on to the model dialog of this window: another window
+// open in the work area (as an image window may be) does not become the active
+// one, so the menu bar and keys such as Strg+M stay with the optics window.
+TEST_F(OpticsAnalysesTest, FineTuningKeepsTheOpticsWindowActive) {
+    int32_t counter = 1000;
+    auto* other = new DMDIChild(client, "Bild 1", &counter);
+    ASSERT_TRUE(other->CreateWithSize(300, 200, -1));
+    TrnFrame* f = OpenOnFilm();
+    ASSERT_NE(f, nullptr);
+    QApplication::setActiveWindow(frame->Widget());
+    Settle();
+    ASSERT_EQ(client->ActiveChild(), f);
+    driver.OnNextModal([&](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+    f->Send(win::WM_COMMAND, CM_TRN_ANALYSES, 0);
+    Settle();
+    ASSERT_NE(f->ModelDialog(), nullptr);
+    EXPECT_EQ(client->ActiveChild(), f);
+    // The dialog has the activation for a while; back in the main window the
+    // optics window is still the active one.
+    QApplication::setActiveWindow(f->ModelDialog()->Widget());
+    Settle();
+    QApplication::setActiveWindow(frame->Widget());
+    Settle();
+    EXPECT_EQ(client->ActiveChild(), f);
+    EXPECT_NE(f->ModelDialog(), nullptr);
 }
 
 TEST_F(OpticsAnalysesTest, BandEdgeAnalysisOfAnAbsorbingFilmSetsTheGap) {
