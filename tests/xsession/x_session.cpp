@@ -37,7 +37,7 @@ XSession::~XSession() {
 }
 
 bool XSession::ToolsAvailable() {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xclip", "xprop"})
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xclip", "xprop", "xwd"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
     return true;
 }
@@ -238,6 +238,44 @@ QString XSession::WindowName(const QString& window) {
     QString name;
     Xdo({"getwindowname", window}, &name);
     return name;
+}
+
+XSession::Picture XSession::Screenshot(const QString& window) {
+    QByteArray dump;
+    if (!Run("xwd", {"-silent", "-id", window}, &dump, 10000).isEmpty()) return {};
+    // The dump's header: 25 big-endian words, its own size first; then the
+    // window's name, the colour table (12 bytes an entry) and the rows.
+    const auto word = [&](int i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(dump.constData()) + 4 * i;
+        return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3];
+    };
+    if (dump.size() < 100) return {};
+    const quint32 headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7),
+                  bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
+    // Only the 32-bit true-colour pixels of a 24-bit screen are read.
+    if (bitsPerPixel != 32 || width == 0 || width > 8192 || height == 0 || height > 8192 ||
+        bytesPerLine < 4 * width || headerSize < 100 || colours > 65536)
+        return {};
+    const qint64 start = qint64(headerSize) + 12 * qint64(colours);
+    if (dump.size() < start + qint64(bytesPerLine) * height) return {};
+    Picture picture;
+    picture.width = int(width);
+    picture.height = int(height);
+    picture.pixels.reserve(size_t(width) * height);
+    for (quint32 y = 0; y < height; ++y)
+        for (quint32 x = 0; x < width; ++x) {
+            const auto* b = reinterpret_cast<const unsigned char*>(dump.constData()) + start +
+                            qint64(y) * bytesPerLine + 4 * x;
+            const quint32 v =
+                byteOrder ? quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]
+                          : quint32(b[3]) << 24 | quint32(b[2]) << 16 | quint32(b[1]) << 8 | b[0];
+            picture.pixels.push_back(v & 0xFFFFFF);
+        }
+    return picture;
+}
+
+bool XSession::ResizeWindow(const QString& window, int width, int height) {
+    return Xdo({"windowsize", "--sync", window, QString::number(width), QString::number(height)});
 }
 
 bool XSession::MoveWindow(const QString& window, int x, int y) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 class XSession {
 public:
@@ -61,6 +62,18 @@ public:
     // Moves a window's frame to `x`, `y` of the screen, as a person drags it by
     // its title, and waits until it stands there; false when it does not.
     bool MoveWindow(const QString& window, int x, int y);
+
+    // Sets a window's size, as a person drags its corner; false when it fails.
+    bool ResizeWindow(const QString& window, int width, int height);
+
+    // A window's picture as the screen shows it: rows of 0xRRGGBB, empty when
+    // it cannot be read.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<quint32> pixels;
+        quint32 At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    };
+    Picture Screenshot(const QString& window);
 
     // Real key presses through the X server's test extension, to the window
     // that has the keyboard focus.
