@@ -16,9 +16,9 @@ bool IsHighlight(quint32 rgb) {
 }
 
 // The first row with a run of at least 60 highlight pixels (tool-bar icons
-// have none so long): the active title bar's top; the run's start and end.
+// have none so long): the active title bar's top and the run's start.
 struct TitleBar {
-    int y = -1, left = -1, right = -1;
+    int y = -1, left = -1;
     bool Found() const { return y >= 0; }
     QPoint Place() const { return {left, y}; }
 };
@@ -28,12 +28,7 @@ TitleBar ActiveTitleBar(const XSession::Picture& picture) {
         int run = 0;
         for (int x = 0; x < picture.width; ++x) {
             run = IsHighlight(picture.At(x, y)) ? run + 1 : 0;
-            if (run < 60) continue;
-            const int left = x - run + 1;
-            int right = picture.width - 1;
-            while (right > left && !IsHighlight(picture.At(right, y)))
-                --right;
-            return {y, left, right};
+            if (run >= 60) return {y, x - run + 1};
         }
     }
     return {};
