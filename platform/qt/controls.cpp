@@ -229,11 +229,18 @@ void Static::UpdateMnemonic() {
     if (!l) return;
     Window* buddy = nullptr;
     if (!(GetStyle() & SS_NOPREFIX) && MnemonicOf(Attr().text) && Parent()) {
-        // The control after the label in creation (tab) order takes the focus.
+        // The control after the label in creation (tab) order takes the focus;
+        // texts and group frames between them cannot take it and are passed by.
         const auto& sibs = Parent()->Children();
-        const auto self = std::find(sibs.begin(), sibs.end(), this);
-        if (self != sibs.end() && self + 1 != sibs.end() && (*(self + 1))->Widget())
-            buddy = *(self + 1);
+        auto next = std::find(sibs.begin(), sibs.end(), this);
+        if (next != sibs.end()) ++next;
+        const auto takesNoFocus = [](const Window* w) {
+            auto* c = dynamic_cast<const Control*>(w);
+            return c && (c->Kind() == ControlKind::Static || c->Kind() == ControlKind::GroupBox);
+        };
+        while (next != sibs.end() && takesNoFocus(*next))
+            ++next;
+        if (next != sibs.end() && (*next)->Widget()) buddy = *next;
     }
     l->setBuddy(buddy ? buddy->Widget() : nullptr);
     l->setText(DisplayedText(Attr().text, buddy != nullptr));
