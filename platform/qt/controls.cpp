@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -188,6 +189,37 @@ protected:
     }
 };
 
+// A group frame as dialog templates place their controls in it: the frame line
+// runs through the middle of the title, which interrupts it. Styles that put
+// the whole title above the frame move the line down by half a text line, onto
+// the first row of controls the template put under the title.
+class DialogGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        // The frame is drawn here: a style's own group frame keeps its line
+        // below the title.
+        const QRectF line = QRectF(rect()).adjusted(
+            0.5, title().isEmpty() ? 0.5 : fm.height() / 2 + 0.5, -0.5, -0.5);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(palette().color(QPalette::Mid));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(line, 2, 2);
+        if (title().isEmpty()) return;
+        const int indent = fm.averageCharWidth();
+        const QRect text(indent, 0,
+                         std::min(width() - 2 * indent, fm.horizontalAdvance(title()) + indent),
+                         fm.height());
+        p.fillRect(text, palette().brush(backgroundRole()));
+        style()->drawItemText(&p, text, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                              palette(), isEnabled(), title(), QPalette::WindowText);
+    }
+};
+
 } // namespace
 
 Static::Static(Window* parent, int id) : Control(parent, id, ControlKind::Static) {}
@@ -229,11 +261,18 @@ void Static::UpdateMnemonic() {
     if (!l) return;
     Window* buddy = nullptr;
     if (!(GetStyle() & SS_NOPREFIX) && MnemonicOf(Attr().text) && Parent()) {
-        // The control after the label in creation (tab) order takes the focus.
+        // The control after the label in creation (tab) order takes the focus;
+        // texts and group frames between them cannot take it and are passed by.
         const auto& sibs = Parent()->Children();
-        const auto self = std::find(sibs.begin(), sibs.end(), this);
-        if (self != sibs.end() && self + 1 != sibs.end() && (*(self + 1))->Widget())
-            buddy = *(self + 1);
+        auto next = std::find(sibs.begin(), sibs.end(), this);
+        if (next != sibs.end()) ++next;
+        const auto takesNoFocus = [](const Window* w) {
+            auto* c = dynamic_cast<const Control*>(w);
+            return c && (c->Kind() == ControlKind::Static || c->Kind() == ControlKind::GroupBox);
+        };
+        while (next != sibs.end() && takesNoFocus(*next))
+            ++next;
+        if (next != sibs.end() && (*next)->Widget()) buddy = *next;
     }
     l->setBuddy(buddy ? buddy->Widget() : nullptr);
     l->setText(DisplayedText(Attr().text, buddy != nullptr));
@@ -249,7 +288,7 @@ void Static::SetBuddy(Window* buddy) {
 GroupBox::GroupBox(Window* parent, int id) : Control(parent, id, ControlKind::GroupBox) {}
 
 QWidget* GroupBox::MakeWidget(QWidget* parentWidget) {
-    auto* box = new QGroupBox(ToQString(Attr().text), parentWidget);
+    auto* box = new DialogGroupBox(ToQString(Attr().text), parentWidget);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->setFocusPolicy(Qt::NoFocus);
     return box;

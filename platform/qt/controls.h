@@ -48,7 +48,8 @@ public:
     std::string GetWindowText() const override;
     void SetBuddy(Window* buddy);
     // Gives a text with a mnemonic ("&x", unless SS_NOPREFIX) the next control in
-    // creation order as its buddy, as the dialog manager does; the text is shown
+    // creation order that is neither a text nor a group frame as its buddy, as
+    // the dialog manager does; the text is shown
     // with the mnemonic underlined and "&&" as one "&".
     void UpdateMnemonic();
 

@@ -236,16 +236,21 @@ bool Diagram::SwapXYAxes() {
         c->SwapXY(-1);
     int32_t g = 0;
     for (AxisGroup* group = axisGroups.First(); group; group = group->next, ++g) {
-        std::swap(group->axes[kAxisX], group->axes[kAxisY]);
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            Axis* a = group->axes[kind];
-            if (!a) continue;
-            AdoptAxis(a, kind, g);
-            if (diagramType != kDiagram2D) {
-                std::swap(a->gridSegment, a->gridSegment2);
-                std::swap(a->position, a->position2);
-            }
+        Axis* x = group->axes[kAxisX];
+        Axis* y = group->axes[kAxisY];
+        // In space the places stay with the kinds: the X axis keeps the front
+        // edge and the Y axis its side of the floor. Taken along with the
+        // axes, the Y axis would start at the foot of the Z axis and their
+        // labels would lie on one another.
+        if (diagramType != kDiagram2D && x && y) {
+            std::swap(x->position, y->position);
+            std::swap(x->position2, y->position2);
+            std::swap(x->gridSegment, y->gridSegment);
+            std::swap(x->gridSegment2, y->gridSegment2);
         }
+        std::swap(group->axes[kAxisX], group->axes[kAxisY]);
+        for (int32_t kind = 0; kind < 2; ++kind)
+            if (Axis* a = group->axes[kind]) AdoptAxis(a, kind, g);
     }
     ForEachAxis([&](Axis* a, int32_t) {
         if (a->link <= 0) return;

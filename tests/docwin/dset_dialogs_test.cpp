@@ -352,6 +352,46 @@ TEST_F(DsetDialogsTest, DataViewSelectionIsLaidOutAsItsTemplateAndWorksByKeys) {
     EXPECT_TRUE(v->IsShown(2));
 }
 
+// Each letter of the data-view dialog reaches its own control: a check box's
+// letter moves there and toggles it, a button's presses it, a label's goes to
+// the control after it; no letter is used twice and Tab follows the layout.
+TEST_F(DsetDialogsTest, DataViewSelectionLettersReachTheirOwnControls) {
+    MakeColouredCurves(3);
+    DataWindow* v = View({0});
+    ASSERT_TRUE(v);
+    TestDriver driver;
+    std::vector<std::string> problems;
+    std::vector<std::string> reached;
+    std::vector<int> afterAll;
+    driver.OnNextModal([&](Window& dialog) {
+        QApplication::setActiveWindow(dialog.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        problems = DialogProblems(static_cast<Dialog&>(dialog));
+        TestDriver::Focus(dialog, IDC_VSEL_LIST);
+        for (const Qt::Key key : {Qt::Key_K, Qt::Key_S, Qt::Key_B, Qt::Key_F, Qt::Key_D}) {
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+            TestDriver::ReleaseModifiers();
+            QApplication::processEvents();
+            const Window* w = Window::FromWidget(QApplication::focusWidget());
+            reached.push_back(w ? std::to_string(w->GetId()) : "-");
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+        TestDriver::ReleaseModifiers();
+        (void)QTest::qWaitFor([&] { return SelectedRows(dialog, IDC_VSEL_LIST).size() == 3; },
+                              1000);
+        afterAll = SelectedRows(dialog, IDC_VSEL_LIST);
+        TestDriver::Click(dialog, IDCANCEL);
+    });
+    v->Send(WM_COMMAND, CM_SELECTDATA, 0);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+    EXPECT_EQ(reached, (std::vector<std::string>{
+                           std::to_string(IDC_VSEL_LINE), std::to_string(IDC_VSEL_SYMBOL),
+                           std::to_string(IDC_VSEL_LABELS), std::to_string(IDC_VSEL_COLOUR),
+                           std::to_string(IDC_VSEL_LIST)}));
+    EXPECT_EQ(afterAll, (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(DsetDialogsTest, TypedColourGoesToEveryEntryOfAMixedSelection) {
     MakeColouredCurves(3);
     TestDriver driver;

@@ -36,6 +36,7 @@ namespace {
 using namespace win;
 
 constexpr int kComboTemplate = 9151, kLabelTemplate = 9152, kSizableTemplate = 9153;
+constexpr int kCountedListTemplate = 9154, kCountedList = 403, kCountedListAfter = 404;
 constexpr int kCheckBelow = 201, kCombo = 202, kEditBelow = 203;
 constexpr int kLateLabel = 301, kLabelledEdit = 302, kOtherEdit = 303, kAmpersandLabel = 304;
 
@@ -64,9 +65,17 @@ END
 DIALOG 9153 0 0 160 60 "Veränderlich" WS_THICKFRAME
   BUTTON 1 7 40 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
 END
+DIALOG 9154 0 0 160 100 "Liste"
+  STATIC -1 7 6 60 10 "&Datensätze:"
+  STATIC 402 70 6 80 10 "3 gewählt"
+  GROUPBOX -1 7 18 146 50 ""
+  LISTBOX 403 12 24 136 40 "" LBS_NOTIFY|WS_TABSTOP|WS_BORDER
+  EDIT 404 7 72 60 12 "" WS_TABSTOP
+  BUTTON 1 7 84 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
+END
 )",
                                           &error);
-    ASSERT_EQ(n, 3) << error;
+    ASSERT_EQ(n, 4) << error;
 }
 
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -249,6 +258,20 @@ TEST_F(DialogInUseTest, LabelTextSetAfterCreationGetsItsMnemonic) {
     TestDriver::Focus(dlg, kOtherEdit);
     SendKey(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier, QStringLiteral("x"));
     EXPECT_EQ(Window::GetFocusWindow(), dlg.GetDlgItem(kLabelledEdit));
+    dlg.Destroy(IDCANCEL);
+}
+
+// A label's letter passes the texts and group frames after it (which cannot take
+// the focus) and reaches the next control that can.
+TEST_F(DialogInUseTest, LabelKeyPassesTextsAndFramesToTheNextControl) {
+    Dialog dlg(nullptr, kCountedListTemplate);
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(SW_SHOW);
+    App::Instance().PumpWaitingMessages();
+    TestDriver::Focus(dlg, kCountedListAfter);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    TestDriver::ReleaseModifiers();
+    EXPECT_EQ(Window::GetFocusWindow(), dlg.GetDlgItem(kCountedList));
     dlg.Destroy(IDCANCEL);
 }
 

@@ -349,12 +349,21 @@ TEST(DiagramAxes, SwapXYExchangesAxesLinksAndCurves) {
     EXPECT_EQ(c->swapXY, 1);
     EXPECT_EQ(x->axisId, 1u);
 
+    // In space the places in the box stay with the kinds.
     Diagram s(kDiagram3D);
     Axis* sx = s.AddAxisNamed(kAxisX, 0, "X", 0.25);
     sx->position2 = 0.75;
+    sx->gridSegment = 0.5;
+    Axis* sy = s.AddAxisNamed(kAxisY, 0, "Y", 0);
+    sy->position2 = 1;
     s.SwapXYAxes();
-    EXPECT_EQ(sx->position, 0.75);
-    EXPECT_EQ(sx->position2, 0.25);
+    EXPECT_EQ(s.AxisAt(kAxisX, 0), sy);
+    EXPECT_EQ(sy->position, 0.25);
+    EXPECT_EQ(sy->position2, 0.75);
+    EXPECT_EQ(sy->gridSegment, 0.5);
+    EXPECT_EQ(sx->position, 0);
+    EXPECT_EQ(sx->position2, 1);
+    EXPECT_EQ(sx->gridSegment, 0);
 }
 
 TEST(DiagramAxes, TypeChangeMovesYAxesToTheZSlotAndBack) {

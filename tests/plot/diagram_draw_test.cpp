@@ -897,4 +897,53 @@ TEST(LegendSamples, LineSamplesKeepTheCurvesDashPattern) {
     EXPECT_GT(lines(f.Draw()), 2);
 }
 
+// The boxes of the texts a drawing writes, measured as the device measures them.
+struct TextBoxDevice : ScaledDevice {
+    struct Box {
+        std::string text;
+        win::RECT r;
+    };
+    std::vector<Box> boxes;
+
+protected:
+    void DevText(std::string_view text, win::COLORREF colour, const int32_t* advance) override {
+        win::SIZE size;
+        DevTextExtent(text, size);
+        boxes.push_back({std::string(text), win::RECT{position.x, position.y, position.x + size.cx,
+                                                      position.y + std::abs(font.lfHeight)}});
+        RecordingDevice::DevText(text, colour, advance);
+    }
+};
+
+// The pairs of texts whose boxes overlap.
+std::vector<std::string> Overlaps(const TextBoxDevice& dev) {
+    std::vector<std::string> pairs;
+    for (std::size_t i = 0; i < dev.boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < dev.boxes.size(); ++j) {
+            const win::RECT& a = dev.boxes[i].r;
+            const win::RECT& b = dev.boxes[j].r;
+            if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                pairs.push_back(dev.boxes[i].text + " on " + dev.boxes[j].text);
+        }
+    return pairs;
+}
+
+// Swapping X and Y of a spatial diagram keeps the arrangement: X along the
+// front edge, Y along its side of the floor; no label comes to lie on another
+// one (the Y axis taken to the foot of the Z axis put their labels together).
+TEST(AxisDraw3D, SwappedAxesKeepTheirPlacesAndTheirLabelsApart) {
+    DrawFixture f(1, kDiagram3D);
+    TextBoxDevice before;
+    f.d.Draw(&before, -1, 0);
+    f.d.SwapXYAxes();
+    TextBoxDevice after;
+    f.d.Draw(&after, -1, 0);
+    ASSERT_EQ(after.boxes.size(), before.boxes.size());
+    for (std::size_t i = 0; i < after.boxes.size(); ++i) {
+        EXPECT_EQ(after.boxes[i].r.left, before.boxes[i].r.left) << after.boxes[i].text;
+        EXPECT_EQ(after.boxes[i].r.top, before.boxes[i].r.top) << after.boxes[i].text;
+    }
+    EXPECT_EQ(Overlaps(after), Overlaps(before));
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTest>
@@ -426,4 +427,29 @@ TEST_F(AxisDialogTest, EveryPageShownByItsTabIsTidy) {
             report += p + "\n";
         EXPECT_TRUE(problems.empty()) << "diagram type " << type << ":\n" << report;
     }
+}
+
+// The group of axis types as drawn: its frame line runs above the first radio
+// button, whose text it would otherwise cut.
+TEST_F(AxisDialogTest, TheTypeGroupsFrameRunsAboveItsFirstRadio) {
+    Show(Axes(kDiagram2D));
+    int frameTop = -1;
+    int radioTop = -1;
+    Open([&](AchsenDialog& dlg) {
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+        QWidget* box = Item(dlg, 1640)->Widget();
+        const QImage image = box->grab().toImage();
+        // Down the right part of the box, away from the title: the first pixel
+        // that is not the dialog's background is the frame.
+        const QRgb background = image.pixel(image.width() - 4, 0);
+        const int x = image.width() - 4 * int(image.devicePixelRatio());
+        for (int y = 0; y < image.height() && frameTop < 0; ++y)
+            if (image.pixel(x, y) != background)
+                frameTop = box->y() + int(y / image.devicePixelRatio());
+        radioTop = Item(dlg, 1641)->Widget()->y();
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    ASSERT_GE(frameTop, 0);
+    EXPECT_LT(frameTop, radioTop);
 }

@@ -21,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QTimer>
 
@@ -1015,23 +1016,37 @@ TEST_F(FitRunTest, TabReachesEveryControlOfTheParameterDialog) {
         ADD_FAILURE() << p;
 }
 
-// Alt and a label's letter go to the field beside the label, from the formula too.
+// Alt and a label's letter go to the field beside the label, from the formula too;
+// the box of terms opens its list as it gets the focus.
 TEST_F(FitRunTest, LabelKeysOfTheFormulaDialogReachTheirFields) {
     FitFrame* f = OpenOnPeak();
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(2, 1));
-    QWidget* afterX = nullptr;
-    QWidget* xField = nullptr;
-    driver.OnNextModal([&](win::Window& w) {
-        QApplication::setActiveWindow(w.Widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.Widget()));
-        win::TestDriver::Focus(w, IDC_USERFUNC_FORMULA);
-        win::TestDriver::PressKey(w, Qt::Key_X, Qt::AltModifier);
-        QCoreApplication::processEvents();
-        afterX = QApplication::focusWidget();
-        xField = w.ChildWithId(IDC_USERFUNC_X)->Widget();
-        win::TestDriver::Click(w, win::IDCANCEL);
-    });
-    f->Send(win::WM_COMMAND, CM_FIT_FORMULA, 0);
-    EXPECT_EQ(afterX, xField);
+    struct Case {
+        Qt::Key key;
+        int field;
+    };
+    for (const Case c : {Case{Qt::Key_X, IDC_USERFUNC_X}, Case{Qt::Key_E, IDC_USERFUNC_INSERT},
+                         Case{Qt::Key_F, IDC_USERFUNC_FORMULA}}) {
+        QWidget* after = nullptr;
+        QWidget* field = nullptr;
+        driver.OnNextModal([&](win::Window& w) {
+            QApplication::setActiveWindow(w.Widget());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w.Widget()));
+            win::TestDriver::Focus(w, c.field == IDC_USERFUNC_FORMULA ? IDC_USERFUNC_X
+                                                                      : IDC_USERFUNC_FORMULA);
+            QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+            win::TestDriver::ReleaseModifiers();
+            QCoreApplication::processEvents();
+            after = QApplication::focusWidget();
+            field = w.ChildWithId(c.field)->Widget();
+            // The open list of the box has the keys.
+            if (auto* box = qobject_cast<QComboBox*>(field); box && box->view() == after)
+                after = field;
+            win::TestDriver::Click(w, win::IDCANCEL);
+        });
+        f->Send(win::WM_COMMAND, CM_FIT_FORMULA, 0);
+        EXPECT_TRUE(field && after && (after == field || field->isAncestorOf(after)))
+            << QKeySequence(c.key).toString().toStdString();
+    }
 }
