@@ -8,6 +8,8 @@
 // of the 16-bit result.
 #include "real_program_fixture.h"
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -90,6 +92,15 @@ protected:
         }
         return shown;
     }
+    // Waits for a window of the name while others come and go (a window that
+    // closes during a search can end that search early).
+    QString WaitThrough(const QString& name, int timeoutMs) {
+        QString shown;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (shown.isEmpty() && !deadline.hasExpired())
+            shown = session.WaitForWindow(name, int(std::max<qint64>(1, deadline.remainingTime())));
+        return shown;
+    }
 };
 
 TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy) {
@@ -113,7 +124,7 @@ TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy
     ASSERT_FALSE(KeysUntil({"ctrl+a"}, "^Bilder automatisch ausrichten").isEmpty())
         << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Keys({"Return"}));
-    const QString log = session.WaitForWindow("^Ausrichtungs-Ergebnis", 60000);
+    const QString log = WaitThrough("^Ausrichtungs-Ergebnis", 60000);
     ASSERT_FALSE(log.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Focus(log));
     ASSERT_TRUE(session.Keys({"Escape"}));
@@ -144,13 +155,15 @@ TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy
     const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
     ASSERT_FALSE(options.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Focus(options));
+    // A box's mnemonic ticks it as an animated click, a moment later: the
+    // dialog takes the keys once it has settled, and Return must not close it
+    // before the clicks are done.
+    QThread::msleep(300);
     ASSERT_TRUE(session.Keys({"alt+c"}));
     ASSERT_TRUE(session.Keys({"alt+l"}));
-    // A box's mnemonic ticks it as an animated click, a moment later: Return
-    // must not close the dialog before.
     QThread::msleep(500);
     ASSERT_TRUE(session.Keys({"Return"}));
-    const QString between = session.WaitForWindow("^Sigma-Export", 60000);
+    const QString between = WaitThrough("^Sigma-Export", 60000);
     ASSERT_FALSE(between.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Focus(between));
     ASSERT_TRUE(session.Keys({"Escape"}));
