@@ -77,9 +77,7 @@ void StackDriver::SetAligner(std::unique_ptr<StackAligner> aligner) {
 
 bool StackDriver::Prepare(int32_t width, int32_t height) {
     accumulator_.InitFromSettings(bayer_ ? settings_ : nullptr);
-    accumulator_.interpolation = (options_ & kStackNoInterpolation)      ? -1
-                                 : (options_ & kStackLimitInterpolation) ? 1
-                                                                         : 0;
+    accumulator_.interpolation = StackInterpolation(options_);
     if (options_ & kStackAlphaWeights) accumulator_.weightShift = 8;
     if (options_ & kStackFullExtent) {
         // The sum covers every frame: a frame placed by its alignment covers the

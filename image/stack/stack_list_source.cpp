@@ -224,14 +224,18 @@ void ImageListFrameSource::SampleRows(const ImageListEntry& entry, int32_t y0, i
     Arr2DIter image;
     image.Init(&image_);
     FrameSampler sampler;
-    SetUpFrameSampler(sampler, entry, 1.0, false, 0);
+    SetUpFrameSampler(sampler, entry, 1.0, false, interpolation_);
     sampler.SetSource(&image, entry.shiftX / 256.0, entry.shiftY / 256.0);
     sampler.SetTarget(fullWidth_ / 2, fullHeight_ / 2, true);
     const float missing = std::numeric_limits<float>::quiet_NaN();
+    // Without interpolation a position at the frame's edge takes the edge pixel
+    // as its nearest, as a frame moved by its shift rounded has it; mixing
+    // neighbours needs both of them.
+    const int32_t least = interpolation_ < 0 ? kSampleLastEdge : kSampleInside;
     for (int32_t y = y0; y < y0 + rows; ++y) {
         float* v = out + size_t(y - y0) * size_t(width_) * 3;
         for (int32_t x = 0; x < width_; ++x, v += 3) {
-            if (sampler.MapPixel(x + x0_, y + y0_) < kSampleInside) {
+            if (sampler.MapPixel(x + x0_, y + y0_) < least) {
                 v[0] = v[1] = v[2] = missing;
                 continue;
             }

@@ -72,6 +72,9 @@ public:
     // Frames without an alignment are aligned by it when they are first read (not
     // owned); a frame it refuses is left out.
     void SetAligner(StackAligner* aligner);
+    // How frames that are not shifted by whole pixels are sampled: −1 the
+    // nearest pixel, 1 limited, 0 full interpolation (the default).
+    void SetInterpolation(int32_t interpolation) { interpolation_ = interpolation; }
     // The list slot of a frame.
     int32_t Slot(int32_t frame) const { return frames_[size_t(frame)].slot; }
     // The alignment on the fly refused the frame (it is left out).
@@ -111,6 +114,7 @@ private:
     int32_t x0_ = 0, y0_ = 0;
     CorrIter* correction_ = nullptr;
     StackAligner* aligner_ = nullptr;
+    int32_t interpolation_ = 0;
     std::vector<StackFrame> frames_;
     std::vector<bool> refused_; // frames the aligner refused
     int32_t loaded_ = -1;

@@ -7,6 +7,10 @@ double StackScalingFactor(int32_t index) {
     return index >= 0 && index < 8 ? factors[index] : 1.0;
 }
 
+int32_t StackInterpolation(uint32_t options) {
+    return (options & kStackNoInterpolation) ? -1 : (options & kStackLimitInterpolation) ? 1 : 0;
+}
+
 std::string StackOptionErrors(uint32_t& options, const StackOptionContext& context) {
     if (!context.hasSection) {
         // An unset word means every bit; it starts again from the default.

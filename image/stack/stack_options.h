@@ -26,6 +26,10 @@ inline constexpr uint32_t kStackRejectionMap = 0x80000;
 inline constexpr const char* kStackOptionCaption =
     "Ungültige Option oder Kombination von Optionen:";
 
+// The frames' sampling the options ask for: −1 none (the nearest pixel), 1
+// limited, 0 full interpolation.
+int32_t StackInterpolation(uint32_t options);
+
 // The factor of scaling index 0 … 7 (1, 2, 4, 8, 1/2, 1/3, 1/4, 3); 1 outside.
 double StackScalingFactor(int32_t index);
 

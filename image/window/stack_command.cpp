@@ -234,6 +234,7 @@ void BitmapView::CmStack() {
         ImageListFrameSource source(list, &Settings(), w, h, (options & kStackMasterTemplate) != 0,
                                     alignOnTheFly);
         source.SetAligner(aligner.get());
+        source.SetInterpolation(StackInterpolation(options));
         if (source.Frames() == 0) {
             ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
             return;

@@ -2,12 +2,13 @@
 // stacks them: the frames chosen with Strg+O, aligned with Strg+A and the
 // default settings, stacked with Strg+I with sigma clipping and without
 // interpolation, and the result saved with Strg+S as a picture file. The FITS
-// file holds one plane that agrees with astropy's sigma-clipped mean of the
-// frames shifted back by their true shifts: away from the border, nearly every
-// pixel within one step of the 16-bit result (the stack's rounding), the median
-// difference within half a step. (The alignment is found from the stars, so a
-// few pixels on the steep flanks of stars differ more.)
+// file holds one plane equal to astropy's sigma-clipped mean of the frames
+// moved back by the shifts the alignment found (as the list copies them as
+// text), each rounded to the nearest pixel: every pixel within the rounding
+// of the 16-bit result.
 #include "real_program_fixture.h"
+
+#include <algorithm>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -18,12 +19,9 @@ namespace {
 
 constexpr int kFrames = 20;
 
-// Star fields with whole-pixel shifts, noise and cosmic-ray hits; the
-// reference is the sigma-clipped mean (one pass, three sigma above) of the
-// frames moved back onto the first one's grid.
+// Star fields with whole-pixel shifts, noise and cosmic-ray hits.
 const char* const kMakeFrames = R"(import sys, numpy as np
 from astropy.io import fits
-from astropy.stats import sigma_clip
 home, n = sys.argv[1], int(sys.argv[2])
 rng = np.random.default_rng(11)
 W, H = 480, 360
@@ -31,7 +29,6 @@ sx, sy = rng.uniform(-30, W + 30, 60), rng.uniform(-30, H + 30, 60)
 peak = rng.uniform(3000, 30000, 60)
 yy, xx = np.mgrid[0:H, 0:W]
 shifts = [(0, 0)] + [tuple(int(v) for v in rng.integers(-6, 7, 2)) for _ in range(n - 1)]
-frames = []
 for k, (dx, dy) in enumerate(shifts):
     sky = np.full((H, W), 1000.0)
     for x, y, p in zip(sx, sy, peak):
@@ -41,27 +38,45 @@ for k, (dx, dy) in enumerate(shifts):
         sky[rng.integers(0, H), rng.integers(0, W)] += rng.uniform(5000, 20000)
     data = np.clip(np.round(sky), 0, 65535).astype(np.uint16)
     fits.PrimaryHDU(data).writeto('%s/f%d.fits' % (home, k))
-    frames.append(data.astype(np.float64))
-cube = np.full((n, H, W), np.nan)
-for k, (dx, dy) in enumerate(shifts):
+np.save(home + '/shifts.npy', np.array(shifts))
+)";
+
+// The saved file against the sigma-clipped mean (one pass, three sigma above)
+// of the frames moved back onto the first one's grid by the shifts of the
+// copied list (its X and Y are the frames' offsets against the master, in
+// pixels), each rounded to the nearest pixel as the stack without
+// interpolation takes it. The alignment is found from the stars: its shifts
+// lie within a tenth of a pixel of the true ones and turn nothing.
+const char* const kCompare = R"(import sys, csv, numpy as np
+from astropy.io import fits
+from astropy.stats import sigma_clip
+saved, listText, home = sys.argv[1], sys.argv[2], sys.argv[3]
+rows = {}
+for r in csv.reader(open(listText, encoding='utf-8', errors='replace'), skipinitialspace=True):
+    if r and not r[0].startswith('#') and len(r) > 5:
+        rows[r[0]] = [float(v) for v in r[1:6]]
+truth = np.load(home + '/shifts.npy')
+frames, found = [], []
+for k in range(len(truth)):
+    frame, x, y, angle, scale = rows['%s/f%d.fits' % (home, k)]
+    assert abs(-x - truth[k][0]) < 0.1 and abs(-y - truth[k][1]) < 0.1, (k, x, y, truth[k])
+    assert abs(angle) < 0.01 and scale == 1, (k, angle, scale)
+    found.append((int(np.floor(-x + 0.5)), int(np.floor(-y + 0.5))))
+    frames.append(fits.getdata('%s/f%d.fits' % (home, k)).astype(np.float64))
+H, W = frames[0].shape
+cube = np.full((len(frames), H, W), np.nan)
+for k, (dx, dy) in enumerate(found):
     cube[k, max(0, -dy):H - max(0, dy), max(0, -dx):W - max(0, dx)] = \
         frames[k][max(0, dy):H - max(0, -dy), max(0, dx):W - max(0, -dx)]
 m = sigma_clip(np.ma.masked_invalid(cube), sigma_upper=3, sigma_lower=np.inf, maxiters=1,
                cenfunc='mean', stdfunc='std', axis=0)
-np.save(home + '/reference.npy', m.mean(axis=0).filled(np.nan))
-)";
-
-// The saved file against the reference: one plane of the frames' size, and
-// the agreement described above.
-const char* const kCompare = R"(import sys, numpy as np
-from astropy.io import fits
-d = fits.getdata(sys.argv[1]).astype(np.float64)
-ref = np.load(sys.argv[2])
+ref = m.mean(axis=0).filled(np.nan)
+d = fits.getdata(saved).astype(np.float64)
 assert d.shape == ref.shape, (d.shape, ref.shape)
-inner = np.abs(d - ref)[12:-12, 12:-12]
-close = np.mean(inner <= 1.0)
-print('within 1:', close, 'median:', np.median(inner), file=sys.stderr)
-assert close > 0.95 and np.median(inner) <= 0.5, (close, np.median(inner))
+diff = np.abs(d - ref)
+print('largest difference:', np.nanmax(diff), 'at', np.unravel_index(np.nanargmax(diff), diff.shape),
+      'mean:', np.nanmean(d - ref), file=sys.stderr)
+assert np.all(diff <= 0.5 + 1e-3), np.nanmax(diff)
 )";
 
 class GreyStackTest : public RealProgramTest {
@@ -75,6 +90,15 @@ protected:
             session.Keys(keys);
             shown = session.WaitForWindow(name, 1500);
         }
+        return shown;
+    }
+    // Waits for a window of the name while others come and go (a window that
+    // closes during a search can end that search early).
+    QString WaitThrough(const QString& name, int timeoutMs) {
+        QString shown;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (shown.isEmpty() && !deadline.hasExpired())
+            shown = session.WaitForWindow(name, int(std::max<qint64>(1, deadline.remainingTime())));
         return shown;
     }
 };
@@ -100,21 +124,46 @@ TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy
     ASSERT_FALSE(KeysUntil({"ctrl+a"}, "^Bilder automatisch ausrichten").isEmpty())
         << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Keys({"Return"}));
-    const QString log = session.WaitForWindow("^Ausrichtungs-Ergebnis", 60000);
+    const QString log = WaitThrough("^Ausrichtungs-Ergebnis", 60000);
     ASSERT_FALSE(log.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Focus(log));
     ASSERT_TRUE(session.Keys({"Escape"}));
     ASSERT_TRUE(session.WaitUntilGone("^Ausrichtungs-Ergebnis"));
+
+    // The list with the shifts found, as the text it puts beside its own format
+    // on the clipboard ("Bilderliste", "Liste kopieren").
+    QString listText;
+    const QDeadlineTimer copied(15000);
+    do {
+        EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.Keys({"alt+l"}));
+        ASSERT_TRUE(session.Keys({"k"}));
+        for (int i = 0; i < 10 && !listText.contains("f19.fits"); ++i) {
+            listText = session.Clipboard();
+            if (!listText.contains("f19.fits")) QThread::msleep(100);
+        }
+    } while (!listText.contains("f19.fits") && !copied.hasExpired());
+    ASSERT_TRUE(listText.contains("f19.fits")) << listText.toStdString();
+    QFile listFile(home + "/list.txt");
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write(listText.toUtf8());
+    listFile.close();
 
     // Sigma clipping without interpolation; the export dialog between the
     // passes ends with Abbrechen (Escape).
     const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
     ASSERT_FALSE(options.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Focus(options));
+    // A box's mnemonic ticks it as an animated click, a moment later: the
+    // dialog takes the keys once it has settled, and Return must not close it
+    // before the clicks are done.
+    QThread::msleep(300);
     ASSERT_TRUE(session.Keys({"alt+c"}));
     ASSERT_TRUE(session.Keys({"alt+l"}));
+    QThread::msleep(500);
     ASSERT_TRUE(session.Keys({"Return"}));
-    const QString between = session.WaitForWindow("^Sigma-Export", 60000);
+    const QString between = WaitThrough("^Sigma-Export", 60000);
     ASSERT_FALSE(between.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Focus(between));
     ASSERT_TRUE(session.Keys({"Escape"}));
@@ -138,7 +187,7 @@ TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy
     ASSERT_TRUE(QFile::exists(saved)) << session.ProgramOutput().toStdString();
 
     QProcess compare;
-    compare.start("/usr/bin/python3", {"-c", kCompare, saved, home + "/reference.npy"});
+    compare.start("/usr/bin/python3", {"-c", kCompare, saved, home + "/list.txt", home});
     ASSERT_TRUE(compare.waitForFinished(60000));
     EXPECT_EQ(compare.exitCode(), 0) << compare.readAllStandardError().toStdString();
     EXPECT_TRUE(session.ProgramRunning());

@@ -420,6 +420,37 @@ d.astype(np.float64).tofile(sys.argv[2])
         }
 }
 
+// "Keine Interpolation": frames aligned by fractions of a pixel are taken at
+// their nearest pixel, so the clipped stack equals astropy's of the frames
+// moved by their shifts rounded (the sky's slope of 20 per pixel would show
+// any mixing of neighbours). Fractions below and above a half pixel, both ways.
+TEST_F(StackCommandTest, WithoutInterpolationFractionalShiftsTakeTheNearestPixel) {
+    if (std::system("/usr/bin/python3 -c 'import numpy, astropy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-astropy missing";
+    BitmapView* view = OpenWindow(kStackSigmaClip | kStackNoInterpolation);
+    ASSERT_NE(view, nullptr);
+    const float fractions[] = {0.3f, -0.45f, 0.49f, -0.2f};
+    ImageList& list = view->List();
+    for (uint32_t s = 1; s < list.Count(); ++s) {
+        list.Entry(s)->shiftX += 256.0f * fractions[s % 4];
+        list.Entry(s)->shiftY -= 256.0f * fractions[(s + 1) % 4];
+    }
+    std::vector<double> ref;
+    ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW);
+    ASSERT_EQ(sum.DimSize(1), kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const double r = ref[(size_t(y) * kW + x) * 3 + size_t(c)];
+                ASSERT_LE(std::fabs(PixelAt(sum, x, y)->Word(c) - r), 0.5 + 1e-5 * r)
+                    << x << ", " << y << ", " << c;
+            }
+}
+
 // A visible button of the running stack's progress window, by its text.
 QPushButton* StackProgressButton(const std::string& text) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
