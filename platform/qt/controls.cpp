@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -103,6 +104,18 @@ public:
     bool autoCheck = true;
 
 protected:
+    // Alt with the box's letter ticks it at once, as the keys come: Qt's own
+    // shortcut click ticks it a tenth of a second later, so a Return typed
+    // right after it would close the dialog with the box still unticked.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Shortcut && this->isEnabled() &&
+            !static_cast<QShortcutEvent*>(e)->isAmbiguous()) {
+            if (this->focusPolicy() != Qt::NoFocus) this->setFocus(Qt::ShortcutFocusReason);
+            this->click();
+            return true;
+        }
+        return Base::event(e);
+    }
     void nextCheckState() override {
         if (!autoCheck) return;
         if (onClickState)

@@ -263,6 +263,22 @@ TEST_F(DialogInUseTest, LabelTextSetAfterCreationGetsItsMnemonic) {
 
 // A label's letter passes the texts and group frames after it (which cannot take
 // the focus) and reaches the next control that can.
+// Alt with a check box's letter followed at once by Return: the box is ticked
+// before the dialog closes, as a person typing both keys expects.
+TEST_F(DialogInUseTest, ACheckBoxLetterTicksTheBoxBeforeTheNextKey) {
+    Dialog dlg(nullptr, kComboTemplate);
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(SW_SHOW);
+    App::Instance().PumpWaitingMessages();
+    TestDriver::Focus(dlg, kEditBelow);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    TestDriver::ReleaseModifiers();
+    // No time passes between the keys: the tick is there already.
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kCheckBelow), 1u);
+    EXPECT_EQ(Window::GetFocusWindow(), dlg.GetDlgItem(kCheckBelow));
+    dlg.Destroy(IDCANCEL);
+}
+
 TEST_F(DialogInUseTest, LabelKeyPassesTextsAndFramesToTheNextControl) {
     Dialog dlg(nullptr, kCountedListTemplate);
     ASSERT_TRUE(dlg.Create());
