@@ -315,7 +315,7 @@ void Dialog::FitStaticText(Static& label) {
     auto* l = qobject_cast<QLabel*>(label.Widget());
     QWidget* self = Widget();
     if (!l || !self || l->isHidden() || l->text().isEmpty()) return;
-    const QRect r = l->geometry();
+    QRect r = l->geometry();
     const QSize need = NeededSize(*l, r.width());
     if (need.width() <= r.width() && need.height() <= r.height()) return;
     const auto overlapsOther = [&](const QRect& area) {
@@ -325,20 +325,21 @@ void Dialog::FitStaticText(Static& label) {
                 return true;
         return false;
     };
-    // Widen a left-aligned label when its line fits beside it, keeping the
+    // Widen a left-aligned label when its lines fit beside it, keeping the
     // dialog's right margin as wide as the left one.
     const uint32_t align = label.GetStyle() & 3;
     const int oneLine = OneLineWidth(*l);
     const int rightLimit = std::max(self->width() - r.left(), r.right() + 1);
-    if (align == SS_LEFT && oneLine <= rightLimit - r.left() &&
+    if (align == SS_LEFT && oneLine > r.width() && oneLine <= rightLimit - r.left() &&
         l->fontMetrics().height() <= r.height()) {
         const QRect wider(r.left(), r.top(), oneLine, r.height());
         if (!overlapsOther(wider.adjusted(r.width(), 0, 0, 0))) {
             l->setGeometry(wider);
-            return;
+            r = wider;
         }
     }
-    // Else the text wraps: the label grows downwards and what lies below moves.
+    // A text of more lines than the label holds (or one that wraps) makes the
+    // label grow downwards, and what lies below moves.
     const int dy = NeededSize(*l, r.width()).height() - r.height();
     if (dy <= 0) return;
     for (Window* c : Children()) {
