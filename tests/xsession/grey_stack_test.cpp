@@ -155,13 +155,12 @@ TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy
     const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
     ASSERT_FALSE(options.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Focus(options));
-    // A box's mnemonic ticks it as an animated click, a moment later: the
-    // dialog takes the keys once it has settled, and Return must not close it
-    // before the clicks are done.
+    // The dialog takes the keys once it has settled; then the boxes' letters
+    // and Return are typed as a person types them, without a pause: each box
+    // is ticked as its letter comes.
     QThread::msleep(300);
     ASSERT_TRUE(session.Keys({"alt+c"}));
     ASSERT_TRUE(session.Keys({"alt+l"}));
-    QThread::msleep(500);
     ASSERT_TRUE(session.Keys({"Return"}));
     const QString between = WaitThrough("^Sigma-Export", 60000);
     ASSERT_FALSE(between.isEmpty()) << session.ProgramOutput().toStdString();
