@@ -146,10 +146,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18434, 18434),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18341, 18341),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18448, 18448),
-    win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
+    win::OnPartCommand<&BitmapView::Stacking, &ImageStacking::CmStack>(CM_BV_STACK),
     win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
     win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),
-    win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
+    win::OnPartCommandEnable<&BitmapView::Stacking, &ImageStacking::CeStack>(CM_BV_STACK),
     win::OnCommand<&BitmapView::CmAutoAlign>(CM_BV_AUTOALIGN),
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_AUTOALIGN),
     win::OnCommand<&BitmapView::CmManualAlignCommand>(CM_BV_MANUALALIGN),
@@ -177,8 +177,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_SELECTDEVIATION,
                                                           CM_BV_SELECTROTATION),
     win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
-    win::OnCommand<&BitmapView::CmConvertImages>(CM_BV_CONVERT),
-    win::OnCommandEnable<&BitmapView::CeConvertImages>(CM_BV_CONVERT),
+    win::OnPartCommand<&BitmapView::Stacking, &ImageStacking::CmConvertImages>(CM_BV_CONVERT),
+    win::OnPartCommandEnable<&BitmapView::Stacking, &ImageStacking::CeConvertImages>(CM_BV_CONVERT),
     win::OnCommand<&BitmapView::CmFormatSettings>(CM_BV_FORMATSETTINGS),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
@@ -283,6 +283,11 @@ BitmapView::BitmapView() : win::Window(nullptr), list_(nullptr) {
 }
 
 BitmapView::~BitmapView() = default;
+
+ImageStacking& BitmapView::Stacking() {
+    if (!stacking_) stacking_ = std::make_unique<ImageStacking>(*this);
+    return *stacking_;
+}
 
 void BitmapView::InitState() {
     settings_ = &ownSettings_;

@@ -29,6 +29,7 @@ class Arr2DIter;
 class Dib;
 class DisplayIterHolder;
 class ImageIter;
+class ImageStacking;
 struct PixelCalibrationProbe;
 class QPainter;
 class QRect;
@@ -355,11 +356,12 @@ public:
     // The image on display (its active section) as the settings render it.
     bool ComputeResultImage(Arry& image);
     void CmResultImage();
-    // --- Stacking (stack_command.cpp): the list's frames combined into a new window.
-    void CmStack();
+    // --- Stacking and converting the list's frames (stack_command.h).
+    ImageStacking& Stacking();
+    // The size of the image on display (the loaded image too).
+    bool ShownSize(int32_t& width, int32_t& height) const;
     // --- The Script menu (script_menu.cpp): runs the entry's command file.
     void CmRunScript(win::UINT id);
-    void CeStack(win::CommandEnabler& ce);
     // --- Automatic alignment (auto_align.cpp): 18250, its enabler (also of 18251
     // and 18252 by the list), the run with or without the distortion template,
     // the weighting of the match rating, and the messages 1241 and 1242.
@@ -381,8 +383,6 @@ public:
     // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
     void CmListCommand(win::UINT id);
     void CeListCommand(win::CommandEnabler& ce);
-    void CmConvertImages(); // stack_convert.cpp
-    void CeConvertImages(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which
@@ -632,8 +632,6 @@ private:
     void PaintOutlines(QPainter& painter);
     // Reads the four words of the image pixel (x, y from the bottom) on display.
     bool PixelWords(int32_t x, int32_t y, uint16_t words[4]) const;
-    // The size of the image on display (the loaded image too).
-    bool ShownSize(int32_t& width, int32_t& height) const;
     void LayoutScrollBars();
     void ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys);
     void SendReport(const double* report);
@@ -751,4 +749,6 @@ private:
     bool bandShown_ = false;
     std::string pixelInfo_;
     double lastReport_[12] = {};
+    // The window's features.
+    std::unique_ptr<ImageStacking> stacking_;
 };

@@ -116,8 +116,8 @@ std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t co
     return slots;
 }
 
-void BitmapView::CeStack(win::CommandEnabler& ce) {
-    ce.Enable(GetSourceArray() != nullptr && List().CountFrames() > 0);
+void ImageStacking::CeStack(win::CommandEnabler& ce) {
+    ce.Enable(view_.GetSourceArray() != nullptr && view_.List().CountFrames() > 0);
 }
 
 namespace {
@@ -130,48 +130,50 @@ std::string StackFailure(const char* why) {
 
 } // namespace
 
-void BitmapView::CmStack() {
+void ImageStacking::CmStack() {
     try {
-        ImageList& list = List();
+        ImageList& list = view_.List();
         if (list.CountFrames() <= 0) {
-            ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+            view_.ShowImageError(
+                "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
             return;
         }
         // The options dialog tests the option rules itself and stays open while
         // one is broken.
         uint32_t options = 0;
-        if (!RunStackOptionsDialog(*this, options)) return;
+        if (!RunStackOptionsDialog(view_, options)) return;
         Arry image;
-        if (!GetImageCopy(image, false, true) || image.NumDims() != 2) {
-            ShowImageError("Das Bild enthält keine Daten!");
+        if (!view_.GetImageCopy(image, false, true) || image.NumDims() != 2) {
+            view_.ShowImageError("Das Bild enthält keine Daten!");
             return;
         }
         const int32_t w = image.DimSize(0);
         const int32_t h = image.DimSize(1);
         // Only the active section: the sum covers its rectangle of the master's grid.
         int32_t sx = 0, sy = 0, sw = w, sh = h;
-        if ((options & kStackSectionOnly) && !StackSectionRect(*this, w, h, sx, sy, sw, sh)) {
-            ShowImageError("Das Bild enthält keine Daten!");
+        if ((options & kStackSectionOnly) && !StackSectionRect(view_, w, h, sx, sy, sw, sh)) {
+            view_.ShowImageError("Das Bild enthält keine Daten!");
             return;
         }
         const bool section = (options & kStackSectionOnly) != 0;
         // The master dark and flat of the window, copied for the whole stack.
-        std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(*this);
+        std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(view_);
         const double scale = StackScalingFactor(list.stackScaling);
-        const bool bayer = (Settings().format & kFormatBayer) != 0;
+        const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
         std::unique_ptr<StackAligner> aligner;
         if ((options & kStackAutoAlign) && list.CountUnaligned() > 0) {
-            if (!RunAutoMatchDialog(*this, true, 0, nullptr)) return;
-            aligner =
-                std::make_unique<StackAligner>(alignSettings_, masterStars_, FormatWord(), options);
+            if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return;
+            aligner = std::make_unique<StackAligner>(view_.Alignment(), view_.MasterStars(),
+                                                     view_.FormatWord(), options);
             // The source list takes each alignment over at once; the window stays
             // disabled while the stack runs, so its slots stay where they were.
             aligner->adopt = [this](const StackFrame& f) {
-                if (f.slot < 0 || uint32_t(f.slot) >= list_.Count()) return;
-                *list_.Entry(uint32_t(f.slot)) = f.entry;
-                MarkModified();
+                ImageList& list = view_.List();
+                if (f.slot < 0 || uint32_t(f.slot) >= list.Count()) return;
+                *list.Entry(uint32_t(f.slot)) = f.entry;
+                view_.MarkModified();
             };
         }
         const bool alignOnTheFly = aligner != nullptr;
@@ -184,38 +186,39 @@ void BitmapView::CmStack() {
             in.rangeFirst = list.rangeFirst;
             in.rangeLast = list.rangeLast;
         }
-        DescribeStackSource(*this, options, in);
+        DescribeStackSource(view_, options, in);
         if (StackNeedsAccumulator(options, scale, bayer)) {
             // Drizzle, reduction, Bayer data and weights go through the sums, one
             // frame per step of a modeless job.
-            auto driver =
-                std::make_unique<StackDriver>(&Settings(), list, options, scale, alignOnTheFly);
+            auto driver = std::make_unique<StackDriver>(&view_.Settings(), list, options, scale,
+                                                        alignOnTheFly);
             if (section) driver->SetSection(sx, sy, sw, sh);
             driver->SetCorrection(std::move(correction));
             driver->SetAligner(std::move(aligner));
             driver->askFixedWeight = [this](const std::string& path, int32_t& weight) {
                 const size_t cut = path.find_last_of("\\/");
                 const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
-                IntInputDialog ask(this, title.c_str(),
+                IntInputDialog ask(&view_, title.c_str(),
                                    "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
                                    "fester Wert angenommen werden?",
                                    &weight, 1, 65535, 0);
                 return ask.RunModal() == win::IDOK;
             };
             if (driver->Frames() == 0) {
-                ShowImageError(
+                view_.ShowImageError(
                     "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
                 return;
             }
             // A sum over every frame needs the frames' sizes.
-            if ((options & kStackFullExtent) && !MeasureStackFrameSizes(this, *driver, &Settings()))
+            if ((options & kStackFullExtent) &&
+                !MeasureStackFrameSizes(&view_, *driver, &view_.Settings()))
                 return;
             if (!driver->Prepare(w, h)) {
-                ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+                view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
                 return;
             }
             if (driver->ShrunkBayerFrame())
-                win::ShowMessageBox(this, kShrunkBayerFrameText,
+                win::ShowMessageBox(&view_, kShrunkBayerFrameText,
                                     "Bayer-Drizzling:", win::MB_OK | win::MB_ICONINFORMATION);
             in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
                                ? std::string(list.MasterFileName())
@@ -225,18 +228,19 @@ void BitmapView::CmStack() {
             // The sum's origin on the master's grid: the section's, or with the
             // full extent left of and above the master's first pixel.
             const StackResultPlace place{driver->OffsetX(), driver->OffsetY(), scale};
-            StartStackJob(*this, std::move(driver), in, place, double(list.zeroOffset),
+            StartStackJob(view_, std::move(driver), in, place, double(list.zeroOffset),
                           double(list.normalGain),
                           (options & kStackCombineMaster) ? &image : nullptr);
             return;
         }
 
-        ImageListFrameSource source(list, &Settings(), w, h, (options & kStackMasterTemplate) != 0,
-                                    alignOnTheFly);
+        ImageListFrameSource source(list, &view_.Settings(), w, h,
+                                    (options & kStackMasterTemplate) != 0, alignOnTheFly);
         source.SetAligner(aligner.get());
         source.SetInterpolation(StackInterpolation(options));
         if (source.Frames() == 0) {
-            ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+            view_.ShowImageError(
+                "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
             return;
         }
         if (section) source.SetSection(sx, sy, sw, sh);
@@ -264,7 +268,7 @@ void BitmapView::CmStack() {
             if (options & kStackStartMean) {
                 // The first pass tests against the image of another window.
                 std::string title;
-                switch (ChooseStartMean(*this, sw, sh, source.Channels(), startMean, title)) {
+                switch (ChooseStartMean(view_, sw, sh, source.Channels(), startMean, title)) {
                 case StartMeanChoice::Abandon:
                     return;
                 case StartMeanChoice::WithoutRejection:
@@ -291,7 +295,7 @@ void BitmapView::CmStack() {
         // The clipping modes ask between their passes (export, interpolation,
         // further passes); the windows those open are made meanwhile.
         StackPassContext asked;
-        asked.source = this;
+        asked.source = &view_;
         asked.frames = &source;
         asked.description = stackText;
         asked.startLog = startLog;
@@ -307,7 +311,7 @@ void BitmapView::CmStack() {
                 in.raw = source.RawReading();
                 asked.description = StackDescription(in);
                 if (source.MixedColourAndBayer()) {
-                    ErrorBox(asked.owner ? asked.owner : static_cast<win::Window*>(this),
+                    ErrorBox(asked.owner ? asked.owner : static_cast<win::Window*>(&view_),
                              "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein "
                              "Sigma-Clipping durchgeführt werden!");
                     return StackPassAnswer::Finish;
@@ -321,7 +325,7 @@ void BitmapView::CmStack() {
         StackCombineResult result;
         bool endedOnReadError = false;
         {
-            StackPassProgress progress(this);
+            StackPassProgress progress(&view_);
             combine.progress = &progress;
             combine.finishNow = [&progress] { return progress.TakeFinish(); };
             asked.owner = &progress;
@@ -343,21 +347,21 @@ void BitmapView::CmStack() {
                 if (answer == StackReadAnswer::Finish) endedOnReadError = true;
                 return answer;
             };
-            win::Window* frame = Frame();
+            win::Window* frame = view_.Frame();
             const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
             result = CombineStack(source, combine);
             if (frame && !wasDisabled) frame->EnableWindow(true);
             if (progress.IsCreated()) progress.Destroy(win::IDOK);
         }
-        if (aligner) PostAlignmentLog(*this, aligner->Log());
+        if (aligner) PostAlignmentLog(view_, aligner->Log());
         if (result.cancelled) return;
         if (result.error) {
             if (source.FailedFrame() >= 0) {
-                FileErrorBox(this, source.Path(source.FailedFrame()).c_str(),
+                FileErrorBox(&view_, source.Path(source.FailedFrame()).c_str(),
                              source.Error().c_str(), nullptr, 0);
                 return;
             }
-            ShowImageError(result.error);
+            view_.ShowImageError(result.error);
             return;
         }
         if (result.abandoned) return;
@@ -379,32 +383,32 @@ void BitmapView::CmStack() {
         if (!result.firstMean.empty()) {
             Arry first;
             CombinedValuesToPixels(first, result.firstMean, sw, sh, result.channels, nullptr);
-            OpenStackResult(*this, first, stack);
+            OpenStackResult(view_, first, stack);
         }
         const bool mapShown =
             combine.betweenPasses && !(result.finished && result.passesRun > 0 &&
                                        combine.mode == StackCombineMode::SigmaClip);
         if (!result.rejectedMax.empty() && !mapShown)
-            OpenRejectionMap(*this, result, source, result.passesRun, stack, limits);
+            OpenRejectionMap(view_, result, source, result.passesRun, stack, limits);
         Arry sum;
         CombinedValuesToPixels(sum, result.values, sw, sh, result.channels, &result.used);
         const std::string description = startLog + stack + limits;
         if (options & kStackExportSums)
-            ExportStackResult(*this, result,
+            ExportStackResult(view_, result,
                               uint32_t(result.finished ? result.framesUsed : source.Frames()),
                               description.c_str());
         const std::vector<int32_t> added =
             StackedSlots(source, result.finished ? result.framesUsed : source.Frames());
         const StackResultPlace place{sx, sy, 1.0};
         if (!asked.resultShown)
-            StoreRejectedCounts(OpenStackResult(*this, sum, description, &added, &place), source,
+            StoreRejectedCounts(OpenStackResult(view_, sum, description, &added, &place), source,
                                 result.rejectedByFrame);
     } catch (const std::bad_alloc&) {
-        ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+        view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
     } catch (const AnyError& e) {
         // The program's own failures say what went wrong.
-        ShowImageError(StackFailure(*e.Message() ? e.Message() : kUnknownFailure).c_str());
+        view_.ShowImageError(StackFailure(*e.Message() ? e.Message() : kUnknownFailure).c_str());
     } catch (...) {
-        ShowImageError(StackFailure(kUnknownFailure).c_str());
+        view_.ShowImageError(StackFailure(kUnknownFailure).c_str());
     }
 }

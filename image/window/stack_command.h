@@ -1,5 +1,5 @@
-// The image window's stacking command: the frames of its image list combined into
-// a new image window (the handlers are BitmapView members, in stack_command.cpp).
+// The image window's stacking feature: the frames of its image list combined into
+// a new image window, or converted one by one (stack_command.cpp, stack_convert.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,28 @@
 class Arry;
 class BitmapView;
 class ImageListFrameSource;
+namespace win {
+struct CommandEnabler;
+}
 
 enum : int {
     CM_BV_STACK = 18252,   // "Bilder add&ieren (stacken)...\tStrg+I"
     CM_BV_CONVERT = 18253, // "Bilder ko&nvertieren (kalibrieren)..."
+};
+
+// The stacking feature of an image window: the list's frames combined into a
+// new window ("Bilder addieren") or each converted into a file of its own
+// ("Bilder konvertieren"), with their enablers. The window owns it.
+class ImageStacking {
+public:
+    explicit ImageStacking(BitmapView& view) : view_(view) {}
+    void CmStack();
+    void CeStack(win::CommandEnabler& ce);
+    void CmConvertImages(); // stack_convert.cpp
+    void CeConvertImages(win::CommandEnabler& ce);
+
+private:
+    BitmapView& view_;
 };
 
 // Clipping passes of sigma clipping while the program runs (at least 1): each

@@ -138,22 +138,22 @@ private:
 
 } // namespace
 
-void BitmapView::CeConvertImages(win::CommandEnabler& ce) {
-    ce.Enable(List().Count() > 0);
+void ImageStacking::CeConvertImages(win::CommandEnabler& ce) {
+    ce.Enable(view_.List().Count() > 0);
 }
 
-void BitmapView::CmConvertImages() {
+void ImageStacking::CmConvertImages() {
     RegisterImagewinResources();
-    ImageList& list = List();
+    ImageList& list = view_.List();
     if (list.Count() == 0) return;
-    const bool bayer = (Settings().format & kFormatBayer) != 0;
+    const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
     const int32_t entries = int32_t(list.Count());
     uint32_t options = (list.stackOptions == kStackOptionsUnset ? list.DefaultStackOptions(false)
                                                                 : list.stackOptions) &
                        kConvertBoxMask & ~kKeepMosaic;
     options |= g_keepMosaic;
     uint32_t enabled = kConvertBoxMask;
-    if (!HasActiveSection()) enabled &= ~kStackSectionOnly;
+    if (!view_.HasActiveSection()) enabled &= ~kStackSectionOnly;
     if (!bayer) enabled &= ~kKeepMosaic;
     if (bayer) {
         enabled &= ~kStackAlphaWeights;
@@ -171,7 +171,7 @@ void BitmapView::CmConvertImages() {
     double difference = list.darkDifferenceLimit / 256.0;
     double intensity = list.darkIntensityLimit / 256.0;
     double zeroOffset = list.zeroOffset / 256.0;
-    int32_t quality = jpegQuality_;
+    int32_t quality = view_.JpegQuality();
     int32_t first = list.rangeFirst, last = list.rangeLast;
     int16_t scaling = int16_t(std::clamp<int32_t>(list.stackScaling, 0, 7));
     for (;;) {
@@ -196,7 +196,7 @@ void BitmapView::CmConvertImages() {
         spec.radioCount = 8;
         spec.radioValue = scaling;
         spec.radioEnableMask = 0xFF;
-        AutoInputDialog dialog(this, HDialogDef{0, kConvertDialog, nullptr, nullptr}, &spec,
+        AutoInputDialog dialog(&view_, HDialogDef{0, kConvertDialog, nullptr, nullptr}, &spec,
                                items.data(), nullptr);
         dialog.RunModal();
         if (spec.result != 1) return;
@@ -207,7 +207,7 @@ void BitmapView::CmConvertImages() {
         list.darkDifferenceLimit = LevelWord(difference);
         list.zeroOffset = LevelWord(zeroOffset);
         list.selectLimit = float(selectLimit);
-        jpegQuality_ = uint16_t(quality);
+        view_.SetJpegQuality(uint16_t(quality));
         list.rangeFirst = first;
         list.rangeLast = last;
         list.stackScaling = scaling;
@@ -216,7 +216,7 @@ void BitmapView::CmConvertImages() {
             (list.stackOptions != kStackOptionsUnset ? list.stackOptions & kStackBayerDrizzle : 0));
         if (bayer && (options & kKeepMosaic) && StackScalingFactor(scaling) != 1.0) {
             win::ShowMessageBox(
-                this, "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt werden!",
+                &view_, "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt werden!",
                 "Nicht erlaubte Kombination von Optionen:", win::MB_OK | win::MB_ICONERROR);
             continue;
         }
@@ -226,14 +226,14 @@ void BitmapView::CmConvertImages() {
     std::optional<ArrRect> section;
     if (options & kStackSectionOnly) {
         int32_t w = 0, h = 0, x0 = 0, y0 = 0, sw = 0, sh = 0;
-        if (!ShownSize(w, h) || !StackSectionRect(*this, w, h, x0, y0, sw, sh)) {
-            ShowImageError("Kein Bild verfügbar!");
+        if (!view_.ShownSize(w, h) || !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
+            view_.ShowImageError("Kein Bild verfügbar!");
             return;
         }
         // A kept mosaic cut at an odd column or row changes its Bayer pattern.
         if (bayer && (options & kKeepMosaic) && ((x0 & 1) || (y0 & 1)) &&
             win::ShowMessageBox(
-                this,
+                &view_,
                 "Achtung: Der verwendete Ausschnitt ist so gewählt, dass das konvertierte Bild "
                 "eine andere Bayermatrix besitzt!\nSoll der Ausschnitt so vergrößert werden, dass "
                 "die Bayermatrix erhalten bleibt?",
@@ -249,40 +249,41 @@ void BitmapView::CmConvertImages() {
         }
         section = ArrRect{uint32_t(x0), uint32_t(sw), 1, uint32_t(y0), uint32_t(sh), 1};
     }
-    std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(*this);
+    std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(view_);
     std::vector<StackFrame> frames = CollectStackFrames(list, false);
     if (frames.empty()) {
-        ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+        view_.ShowImageError(
+            "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
         return;
     }
     static FileDialogData target;
-    target.SetParent(this);
+    target.SetParent(&view_);
     target.SetName("Dateiname wird ignoriert - der gewählte Dateityp bestimmt das Format", 0);
     const int32_t type = ChooseConvertFileType(
-        this, target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
+        &view_, target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
     if (type == 0) return;
     auto setup = std::make_unique<FrameConversionSetup>();
-    CopyImageSettings(setup->settings, Settings());
+    CopyImageSettings(setup->settings, view_.Settings());
     // A monochrome picture is never decoded: its frames keep their samples.
-    const bool mono = IsMonochrome();
+    const bool mono = view_.IsMonochrome();
     setup->keepMosaic = (options & kKeepMosaic) != 0 || mono;
     setup->scale = StackScalingFactor(scaling);
     setup->section = section;
     setup->zeroOffset = list.zeroOffset;
     setup->oddCompatibility = list.rawSizeCompat ? 1 : 0;
     setup->type = type;
-    setup->quality = JpegQuality();
+    setup->quality = view_.JpegQuality();
     // A kept mosaic is written as one Bayer plane, a monochrome picture as one
     // grey plane (not three equal colours).
     setup->greyOrColourWord = mono ? 1 : setup->keepMosaic ? 3 : 0;
-    setup->description = Description().Text();
-    setup->darkPerFrame = DarkFrameSet::IsScalingOn(Settings());
+    setup->description = view_.Description().Text();
+    setup->darkPerFrame = DarkFrameSet::IsScalingOn(view_.Settings());
     std::unique_ptr<CorrIter> owned;
     if (correction)
         owned = std::move(correction);
     else
         owned = std::make_unique<CorrIter>();
-    auto* job = new CnvProgressDialog(*this, std::move(frames), std::move(setup), target.GetName(),
+    auto* job = new CnvProgressDialog(view_, std::move(frames), std::move(setup), target.GetName(),
                                       std::move(owned));
     job->SetDeleteOnClose(true);
     if (!job->Create()) {
