@@ -14,6 +14,7 @@
 #include "image/stack/star_match.h"
 #include "image/window/auto_rows.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_file_open.h"
 #include "image/window/stack_correction.h"
@@ -608,34 +609,34 @@ private:
 } // namespace
 
 void BitmapView::CeAlign(win::CommandEnabler& ce) {
-    ce.Enable(GetSourceArray() != nullptr && list_.CountFrames() > 0);
+    ce.Enable(GetSourceArray() != nullptr && d_->list_.CountFrames() > 0);
 }
 
 void BitmapView::CmAutoAlign() {
-    if (!GetSourceArray() || list_.CountFrames() <= 0) return;
+    if (!GetSourceArray() || d_->list_.CountFrames() <= 0) return;
     if (!RunAutoMatchDialog(*this, true, 0, nullptr)) return;
     RunAlignment(false);
 }
 
 void BitmapView::RunAlignment(bool useTemplate) {
     auto job = std::make_unique<AlignJob>();
-    job->list.Assign(list_);
+    job->list.Assign(d_->list_);
     CopyImageSettings(job->imageSettings, Settings());
     // The frames are read as the window reads its own images.
     job->readOptions = WindowReadOptions(*this);
     job->correction = MakeReaderCorrection(*this);
-    job->settings = alignSettings_;
+    job->settings = d_->alignSettings_;
     job->settings.matchedCount = 0;
-    job->master = masterStars_;
+    job->master = d_->masterStars_;
     job->target = GetHandle();
     const Arry* distortion = useTemplate ? DistortionTemplate() : nullptr;
     if (distortion && distortion->NumDims() > 0) {
         job->distortion.Copy(*distortion, 0);
-        if (alignSettings_.options & kOptTemplateMaster && list_.HasMaster()) {
-            TRANS t = list_.Entry(uint32_t(list_.master))->trans;
+        if (d_->alignSettings_.options & kOptTemplateMaster && d_->list_.HasMaster()) {
+            TRANS t = d_->list_.Entry(uint32_t(d_->list_.master))->trans;
             TransSetDistortion(t, distortion);
-            list_.Entry(uint32_t(list_.master))->trans = t;
-            job->list.Entry(uint32_t(list_.master))->trans = t;
+            d_->list_.Entry(uint32_t(d_->list_.master))->trans = t;
+            job->list.Entry(uint32_t(d_->list_.master))->trans = t;
         }
     }
     auto* dialog = new AlignProgressDialog(this, std::move(job));
@@ -645,7 +646,7 @@ void BitmapView::RunAlignment(bool useTemplate) {
 win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     if (!record) return 0;
     if (kind == 3) {
-        *reinterpret_cast<ImageList**>(record) = &list_;
+        *reinterpret_cast<ImageList**>(record) = &d_->list_;
         return kAlignGoOn;
     }
     if (kind == 4) {
@@ -656,7 +657,7 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         // A stacking run's alignment: taken only by an entry without a rating and
         // without a geometry of its own (the stacking record names it by position).
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        ImageListEntry* target = EntryAtPosition(list_, *e);
+        ImageListEntry* target = EntryAtPosition(d_->list_, *e);
         if (!target || target->deviation != 0 || !target->IsUntransformed()) return kAlignGoOn;
         target->shiftX = e->shiftX;
         target->shiftY = e->shiftY;
@@ -673,10 +674,10 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         if (!job->list.HasMaster()) return kAlignGoOn;
         const ImageListEntry* e = job->list.MasterEntry();
         const char* path = job->list.MasterFileName();
-        int32_t s = FindMatching(list_, path, e->frame, e->position, 0);
-        if (s < 0) s = FindMatching(list_, path, e->frame, -1, 0);
+        int32_t s = FindMatching(d_->list_, path, e->frame, e->position, 0);
+        if (s < 0) s = FindMatching(d_->list_, path, e->frame, -1, 0);
         if (s < 0) return kAlignGoOn;
-        StoreStarStatistics(*list_.Entry(uint32_t(s)), job->master);
+        StoreStarStatistics(*d_->list_.Entry(uint32_t(s)), job->master);
         MarkModified();
         return kAlignGoOn;
     }
@@ -708,12 +709,12 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     const int32_t frameHeight = samples ? reader->height : image->DimSize(1);
     const bool matched = StarMatchResult(job.log, job.settings, error);
 
-    int32_t slot = FindMatching(list_, path, frame.frame, frame.position, 0);
+    int32_t slot = FindMatching(d_->list_, path, frame.frame, frame.position, 0);
     if (matched) {
         if (slot < 0) {
-            slot = FindMatching(list_, path, frame.frame, -1, 0);
+            slot = FindMatching(d_->list_, path, frame.frame, -1, 0);
             if (slot < 0) return kAlignGoOn;
-            if (FindMatching(list_, path, frame.frame, -1, slot + 1) >= 0) {
+            if (FindMatching(d_->list_, path, frame.frame, -1, slot + 1) >= 0) {
                 const int answer = win::ShowMessageBox(
                     this,
                     std::string(path) +
@@ -726,7 +727,7 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
                 if (answer != win::IDYES) return kAlignFailed;
             }
         }
-        ImageListEntry& target = *list_.Entry(uint32_t(slot));
+        ImageListEntry& target = *d_->list_.Entry(uint32_t(slot));
         const bool rated = StoreMatch(target, stars, job.settings, frameWidth, frameHeight);
         frame = target;
         job.log += rated ? "[+] " : "[  ] ";
@@ -735,7 +736,7 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         return kAlignGoOn;
     }
     if (slot >= 0) {
-        ImageListEntry& target = *list_.Entry(uint32_t(slot));
+        ImageListEntry& target = *d_->list_.Entry(uint32_t(slot));
         if (job.distortion.NumDims() > 0) {
             TRANS t = target.trans;
             TransSetDistortion(t, &job.distortion);
@@ -756,7 +757,7 @@ win::LRESULT BitmapView::EvAlignResult(win::WPARAM kind, win::LPARAM record) {
     }
     if (kind == 1) {
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        if (ImageListEntry* target = EntryAtPosition(list_, *e)) {
+        if (ImageListEntry* target = EntryAtPosition(d_->list_, *e)) {
             target->starsInSection = e->starsInSection;
             target->stars = e->stars;
             target->fwhm = e->fwhm;

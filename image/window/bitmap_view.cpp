@@ -1,4 +1,5 @@
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/data_set_exchange.h"
 #include "image/window/raw_size_command.h"
 #include "image/window/window_settings.h"
@@ -260,17 +261,18 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18254, 18254))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
-    : win::Window(parent), client_(client), list_(this) {
+    : win::Window(parent), d_(std::make_unique<State>(this)) {
+    d_->client_ = client;
     InitState();
     if (imagePath && *imagePath) {
-        imagePath_ = imagePath;
-        imageFiles_.SetName(imagePath, 0);
-        imageFiles_.SetOverrideName(imagePath_.c_str());
+        d_->imagePath_ = imagePath;
+        d_->imageFiles_.SetName(imagePath, 0);
+        d_->imageFiles_.SetOverrideName(d_->imagePath_.c_str());
     }
-    linkedDataSet_ = dataSet;
+    d_->linkedDataSet_ = dataSet;
     int32_t w = 640, h = 480;
-    if (dataSet >= 0 && client_)
-        if (const Arry* image = FindImageArray(client_->At(dataSet))) {
+    if (dataSet >= 0 && d_->client_)
+        if (const Arry* image = FindImageArray(d_->client_->At(dataSet))) {
             w = image->DimSize(0);
             h = image->DimSize(1);
         }
@@ -278,42 +280,45 @@ BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, con
     Attr().style |= win::WS_HSCROLL | win::WS_VSCROLL | win::WS_BORDER;
 }
 
-BitmapView::BitmapView() : win::Window(nullptr), list_(nullptr) {
+BitmapView::BitmapView() : win::Window(nullptr), d_(std::make_unique<State>(nullptr)) {
     InitState();
 }
 
 BitmapView::~BitmapView() = default;
 
+BitmapView::State::State(ImageListOwner* owner) : list_(owner) {}
+BitmapView::State::~State() = default;
+
 ImageStacking& BitmapView::Stacking() {
-    if (!stacking_) stacking_ = std::make_unique<ImageStacking>(*this);
-    return *stacking_;
+    if (!d_->stacking_) d_->stacking_ = std::make_unique<ImageStacking>(*this);
+    return *d_->stacking_;
 }
 
 void BitmapView::InitState() {
-    settings_ = &ownSettings_;
-    InitImageSettings(ownSettings_);
-    std::memcpy(manualAlign_, kManualAlignDefaults, sizeof manualAlign_);
-    redrawLevel_ = 0;
-    notifyWindow_ = win::HWND::Null;
-    mouseTool_ = -1;
-    zoomWord_ = 256;
-    viewFlags_ = 10;
-    previewEntry_ = -1;
-    resizeFactor_ = 0.5;
-    alignSettings_ = DefaultAlignSettings();
-    thirdSection_.Clear();
-    markedRect_.Clear();
-    activeSection_ = nullptr;
+    d_->settings_ = &d_->ownSettings_;
+    InitImageSettings(d_->ownSettings_);
+    std::memcpy(d_->manualAlign_, kManualAlignDefaults, sizeof d_->manualAlign_);
+    d_->redrawLevel_ = 0;
+    d_->notifyWindow_ = win::HWND::Null;
+    d_->mouseTool_ = -1;
+    d_->zoomWord_ = 256;
+    d_->viewFlags_ = 10;
+    d_->previewEntry_ = -1;
+    d_->resizeFactor_ = 0.5;
+    d_->alignSettings_ = DefaultAlignSettings();
+    d_->thirdSection_.Clear();
+    d_->markedRect_.Clear();
+    d_->activeSection_ = nullptr;
     ResetStarList(0);
-    corrections_.darkTemperature = kNoTemperature;
-    corrections_.biasTemperature = kNoTemperature;
-    corrections_.doubling = 4.5;
-    dimFiles_.SetFilter(kDimFilter);
-    dimFiles_.SetDefaultExtension("dim");
-    dimFiles_.SetFileType(0);
-    for (FileDialogData* f : {&imageFiles_, &corrFiles_, &flatFiles_})
+    d_->corrections_.darkTemperature = kNoTemperature;
+    d_->corrections_.biasTemperature = kNoTemperature;
+    d_->corrections_.doubling = 4.5;
+    d_->dimFiles_.SetFilter(kDimFilter);
+    d_->dimFiles_.SetDefaultExtension("dim");
+    d_->dimFiles_.SetFileType(0);
+    for (FileDialogData* f : {&d_->imageFiles_, &d_->corrFiles_, &d_->flatFiles_})
         f->SetDefaultExtension("png");
-    for (FileDialogData* f : {&dimFiles_, &imageFiles_, &corrFiles_, &flatFiles_})
+    for (FileDialogData* f : {&d_->dimFiles_, &d_->imageFiles_, &d_->corrFiles_, &d_->flatFiles_})
         f->SetParent(this);
 }
 
@@ -343,21 +348,21 @@ void BitmapView::SetupWindow() {
     DragAcceptFiles(true);
     DetectImageFormat();
     ClearViewOffsets();
-    list_.rawSizeCompat = RawSizeCompatibility(*this);
-    if (!imagePath_.empty()) {
-        imageFiles_.SetOverrideName(nullptr);
-        const std::string path = imagePath_;
-        imagePath_.clear();
+    d_->list_.rawSizeCompat = RawSizeCompatibility(*this);
+    if (!d_->imagePath_.empty()) {
+        d_->imageFiles_.SetOverrideName(nullptr);
+        const std::string path = d_->imagePath_;
+        d_->imagePath_.clear();
         if (ImageWindowHookTable().openImageFile &&
             ImageWindowHookTable().openImageFile(*this, path.c_str()))
-            redrawLevel_ = 3;
+            d_->redrawLevel_ = 3;
         else
             UpdateTitle();
-    } else if (linkedDataSet_ < 0) {
+    } else if (d_->linkedDataSet_ < 0) {
         UpdateTitle();
     } else {
-        LinkDataSet(linkedDataSet_, -1, -1);
-        redrawLevel_ = 3;
+        LinkDataSet(d_->linkedDataSet_, -1, -1);
+        d_->redrawLevel_ = 3;
     }
 }
 
@@ -365,7 +370,7 @@ void BitmapView::SetupWindow() {
 // Reading
 
 const VelquoData* BitmapView::LinkedSet() const {
-    return client_ && linkedDataSet_ >= 0 ? client_->At(linkedDataSet_) : nullptr;
+    return d_->client_ && d_->linkedDataSet_ >= 0 ? d_->client_->At(d_->linkedDataSet_) : nullptr;
 }
 
 const Arry* BitmapView::FindImageArray(const VelquoData* set) {
@@ -378,24 +383,24 @@ const Arry* BitmapView::FindImageArray(const VelquoData* set) {
 }
 
 const Arry* BitmapView::GetSourceArray() const {
-    const bool loaded = loadedImage_.NumDims() > 0;
-    if (previewEntry_ < 0 || !loaded) {
+    const bool loaded = d_->loadedImage_.NumDims() > 0;
+    if (d_->previewEntry_ < 0 || !loaded) {
         if (const Arry* linked = FindImageArray(LinkedSet())) return linked;
-        return loaded ? &loadedImage_ : nullptr;
+        return loaded ? &d_->loadedImage_ : nullptr;
     }
-    return &loadedImage_;
+    return &d_->loadedImage_;
 }
 
 bool BitmapView::LoadedOnDisplay() const {
-    if (loadedImage_.NumDims() == 0) return false;
-    return previewEntry_ >= 0 || (linkedDataSet_ < 0 && localImage_.NumDims() == 0);
+    if (d_->loadedImage_.NumDims() == 0) return false;
+    return d_->previewEntry_ >= 0 || (d_->linkedDataSet_ < 0 && d_->localImage_.NumDims() == 0);
 }
 
 bool BitmapView::InitSourceIter(Arr2DIter& iter, bool inSection) const {
     const Arry* image = GetSourceArray();
     if (!image) return false;
-    if (inSection && activeSection_)
-        iter.InitRect(image, activeSection_->ToArrRect());
+    if (inSection && d_->activeSection_)
+        iter.InitRect(image, d_->activeSection_->ToArrRect());
     else
         iter.Init(image);
     return true;
@@ -409,8 +414,8 @@ bool BitmapView::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
     try {
         Arry view;
         view.Copy(*image, 4);
-        if (cutToSection && activeSection_) {
-            const ImageRect& r = *activeSection_;
+        if (cutToSection && d_->activeSection_) {
+            const ImageRect& r = *d_->activeSection_;
             view.SubRangeN(r.x.start, r.x.count, uint32_t(r.x.step), 0);
             view.SubRangeN(r.y.start, r.y.count, uint32_t(r.y.step), 1);
         }
@@ -456,48 +461,50 @@ bool BitmapView::HasLoadedImage() const {
     return LoadedOnDisplay();
 }
 bool BitmapView::IsRawData() const {
-    return LoadedOnDisplay() && (formatWord_ & 0x50);
+    return LoadedOnDisplay() && (d_->formatWord_ & 0x50);
 }
 bool BitmapView::IsRawMarked() const {
-    return LoadedOnDisplay() && (formatWord_ & 0x80);
+    return LoadedOnDisplay() && (d_->formatWord_ & 0x80);
 }
 bool BitmapView::IsCameraRaw() const {
-    return LoadedOnDisplay() && (formatWord_ & 0x1F) == 17;
+    return LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 17;
 }
 bool BitmapView::IsCameraRawOrKind21() const {
-    return LoadedOnDisplay() && ((formatWord_ & 0x1F) == 17 || (formatWord_ & 0x1F) == 21);
+    return LoadedOnDisplay() && ((d_->formatWord_ & 0x1F) == 17 || (d_->formatWord_ & 0x1F) == 21);
 }
 bool BitmapView::IsRawNotCamera() const {
-    const uint32_t kind = formatWord_ & 0x1F;
-    return LoadedOnDisplay() && (formatWord_ & 0x50) && kind != 17 && kind != 21;
+    const uint32_t kind = d_->formatWord_ & 0x1F;
+    return LoadedOnDisplay() && (d_->formatWord_ & 0x50) && kind != 17 && kind != 21;
 }
 bool BitmapView::IsRawOrDeep() const {
-    return IsRawData() || (LoadedOnDisplay() && (bitsPerSample_ > 16 || bitsPerSample_ < -16));
+    return IsRawData() ||
+           (LoadedOnDisplay() && (d_->bitsPerSample_ > 16 || d_->bitsPerSample_ < -16));
 }
 bool BitmapView::IsRawOrKind2() const {
-    return IsRawData() || (LoadedOnDisplay() && (formatWord_ & 0x1F) == 2);
+    return IsRawData() || (LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 2);
 }
 bool BitmapView::ReaderDebayers() const {
-    return LoadedOnDisplay() && (formatWord_ & 0x200);
+    return LoadedOnDisplay() && (d_->formatWord_ & 0x200);
 }
 bool BitmapView::MaskSelectable() const {
-    return LoadedOnDisplay() && (formatWord_ & 0x100);
+    return LoadedOnDisplay() && (d_->formatWord_ & 0x100);
 }
 bool BitmapView::IsRawBit10() const {
-    return LoadedOnDisplay() && (formatWord_ & 0x10);
+    return LoadedOnDisplay() && (d_->formatWord_ & 0x10);
 }
 bool BitmapView::IsMonochrome() const {
-    return (channelCount_ == 1 && !(settings_->format & kFormatBayer)) ||
-           (LoadedOnDisplay() && (formatWord_ & 0x400));
+    return (d_->channelCount_ == 1 && !(d_->settings_->format & kFormatBayer)) ||
+           (LoadedOnDisplay() && (d_->formatWord_ & 0x400));
 }
 
 bool BitmapView::CanChangeFormatCode() const {
-    if (list_.active && list_.HasMaster()) return LoadedOnDisplay() && (formatWord_ & 0x7F) == 7;
-    return !(localImage_.NumDims() > 0 && (settings_->procFlags & kProcComputedResult));
+    if (d_->list_.active && d_->list_.HasMaster())
+        return LoadedOnDisplay() && (d_->formatWord_ & 0x7F) == 7;
+    return !(d_->localImage_.NumDims() > 0 && (d_->settings_->procFlags & kProcComputedResult));
 }
 
 double BitmapView::GetLevelCorrection() const {
-    return LoadedOnDisplay() ? levelCorrection_ : 1.0;
+    return LoadedOnDisplay() ? d_->levelCorrection_ : 1.0;
 }
 
 int32_t BitmapView::ImageHeight() const {
@@ -506,13 +513,14 @@ int32_t BitmapView::ImageHeight() const {
 }
 
 bool BitmapView::ImageSize(int32_t& width, int32_t& height) const {
-    const Arry* image = localImage_.NumDims() == 2 ? &localImage_ : FindImageArray(LinkedSet());
+    const Arry* image =
+        d_->localImage_.NumDims() == 2 ? &d_->localImage_ : FindImageArray(LinkedSet());
     if (image) {
         width = image->DimSize(0);
         height = image->DimSize(1);
         return true;
     }
-    const ImageListEntry* master = list_.MasterEntry();
+    const ImageListEntry* master = d_->list_.MasterEntry();
     if (master && master->width != 0 && master->height != 0) {
         width = master->width;
         height = master->height;
@@ -522,25 +530,25 @@ bool BitmapView::ImageSize(int32_t& width, int32_t& height) const {
 }
 
 bool BitmapView::IsEmpty() const {
-    return list_.Count() == 0 && formatOverride_ == 0 && !GetSourceArray();
+    return d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
 }
 
 const ImageListEntry& BitmapView::GetMasterEntry() const {
-    const ImageListEntry* master = list_.MasterEntry();
-    if (localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
+    const ImageListEntry* master = d_->list_.MasterEntry();
+    if (d_->localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
     return *master;
 }
 
 MasterFrame* BitmapView::GetMaster(int32_t kind) {
     switch (kind) {
     case kMasterDark:
-        return &corrections_.dark;
+        return &d_->corrections_.dark;
     case kMasterFlat:
-        return &flatMaster_;
+        return &d_->flatMaster_;
     case kMasterBias:
-        return &corrections_.bias;
+        return &d_->corrections_.bias;
     case kMasterBadPixel:
-        return &badPixelMaster_;
+        return &d_->badPixelMaster_;
     default:
         return nullptr;
     }
@@ -555,10 +563,10 @@ int32_t BitmapView::BayerMatrixIndex(uint32_t formatWord) const {
 }
 
 int32_t BitmapView::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
-    if (!(settings_->format & kFormatBayer)) return -1;
-    int32_t phase = (settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
-    if (inSection && activeSection_) {
-        const ArrRect r = activeSection_->ToArrRect();
+    if (!(d_->settings_->format & kFormatBayer)) return -1;
+    int32_t phase = (d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+    if (inSection && d_->activeSection_) {
+        const ArrRect r = d_->activeSection_->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
     }
     return BayerColourOf(uint32_t(phase << kFormatMatrixShift) | kFormatBayer, x, y);
@@ -574,14 +582,14 @@ int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
 }
 
 bool BitmapView::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
-    const int32_t r = (settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    const int32_t r = (d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     decoderPhase ^= 2;
     return true;
 }
 
 bool BitmapView::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
-    const int32_t r = (settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    const int32_t r = (d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     flags ^= 0x40;
     return true;
@@ -596,47 +604,49 @@ void BitmapView::ShowImageError(const char* text) {
 // Changing
 
 void BitmapView::MarkModified() {
-    if (frame_) frame_->ModifiedState(1);
+    if (d_->frame_) d_->frame_->ModifiedState(1);
 }
 
 bool BitmapView::IsModified() const {
-    return frame_ && frame_->ModifiedState(-1);
+    return d_->frame_ && d_->frame_->ModifiedState(-1);
 }
 
 void BitmapView::SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bits) {
-    formatWord_ = formatWord;
-    channelCount_ = channels;
-    bitsPerSample_ = bits;
+    d_->formatWord_ = formatWord;
+    d_->channelCount_ = channels;
+    d_->bitsPerSample_ = bits;
 }
 
 void BitmapView::SetFormatCode(int32_t code) {
-    settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | (code & kFormatDataMask));
+    d_->settings_->format =
+        uint16_t((d_->settings_->format & ~kFormatDataMask) | (code & kFormatDataMask));
 }
 
 void BitmapView::SetImageSource(int32_t s) {
     // The list's own state for the new source is reset by the list handling of
     // the image selection, which calls this with the list sources 1 and 2.
     if (s == kSourceLocal) {
-        loadedImage_.Copy(localImage_, 4);
-        formatWord_ = 0;
-        channelCount_ = 0;
-        bitsPerSample_ = 0;
-        settings_->format = uint16_t((settings_->format & ~kFormatOddHeight) |
-                                     ((sourceHeight_ & 1) ? kFormatOddHeight : 0));
+        d_->loadedImage_.Copy(d_->localImage_, 4);
+        d_->formatWord_ = 0;
+        d_->channelCount_ = 0;
+        d_->bitsPerSample_ = 0;
+        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
+                                         ((d_->sourceHeight_ & 1) ? kFormatOddHeight : 0));
     } else {
-        localImage_.Reset();
+        d_->localImage_.Reset();
     }
-    if (s != kSourceDataSet && linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
+    if (s != kSourceDataSet && d_->linkedDataSet_ >= 0)
+        d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
     if (const Arry* image = GetSourceArray()) {
         if (s == kSourceLocal || s == kSourceDataSet) {
-            sourceWidth_ = image->DimSize(0);
-            sourceHeight_ = image->DimSize(1);
+            d_->sourceWidth_ = image->DimSize(0);
+            d_->sourceHeight_ = image->DimSize(1);
         }
-        settings_->format = uint16_t((settings_->format & ~kFormatOddHeight) |
-                                     ((image->DimSize(1) & 1) ? kFormatOddHeight : 0));
+        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
+                                         ((image->DimSize(1) & 1) ? kFormatOddHeight : 0));
     }
-    corrections_.dark.flags &= ~kMasterSourceBits;
-    flatMaster_.flags &= ~kMasterSourceBits;
+    d_->corrections_.dark.flags &= ~kMasterSourceBits;
+    d_->flatMaster_.flags &= ~kMasterSourceBits;
     if (s != kSourceMasterChange) ResetStarList(0);
     // A master change checks the master's position against the masters; that
     // check belongs to the master handling and asks for a repaint at most.
@@ -649,19 +659,19 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
         int32_t chosen = n;
         if (n == -1) {
             auto choose = ImageWindowHookTable().chooseDataSet;
-            const int32_t preset = linkedDataSet_ >= 0   ? linkedDataSet_
-                                   : linkedDataSet_ < -1 ? -linkedDataSet_ - 2
-                                                         : -1;
+            const int32_t preset = d_->linkedDataSet_ >= 0   ? d_->linkedDataSet_
+                                   : d_->linkedDataSet_ < -1 ? -d_->linkedDataSet_ - 2
+                                                             : -1;
             chosen = choose ? choose(*this, preset) : -1;
             if (chosen < 0) return false;
         }
-        if (!FindImageArray(client_ ? client_->At(chosen) : nullptr)) {
+        if (!FindImageArray(d_->client_ ? d_->client_->At(chosen) : nullptr)) {
             ShowImageError("Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
             return false;
         }
-        linkedDataSet_ = chosen;
-        localImage_.Reset();
-        loadedImage_.Reset();
+        d_->linkedDataSet_ = chosen;
+        d_->localImage_.Reset();
+        d_->loadedImage_.Reset();
         DeactivateList(false);
         SetImageSource(kSourceDataSet);
         if (c < 0) {
@@ -672,9 +682,9 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
             if (code == 1)
                 CheckWeights();
             else
-                weightFlag_ = false;
+                d_->weightFlag_ = false;
         }
-        description_.Assign(nullptr);
+        d_->description_.Assign(nullptr);
         ClearViewOffsets();
         changed = true;
     }
@@ -684,18 +694,18 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
     }
     if (b >= 0) {
         if (b & 7) {
-            settings_->format = uint16_t((settings_->format & ~kFormatMatrixMask) | kFormatBayer |
-                                         (((b * 32) - 1) & kFormatMatrixMask));
-            settings_->procFlags = uint16_t((settings_->procFlags & ~0x60) | ((b & 8) ? 0x20 : 0) |
-                                            ((b & 0x10) ? 0x40 : 0));
+            d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatMatrixMask) |
+                                             kFormatBayer | (((b * 32) - 1) & kFormatMatrixMask));
+            d_->settings_->procFlags = uint16_t((d_->settings_->procFlags & ~0x60) |
+                                                ((b & 8) ? 0x20 : 0) | ((b & 0x10) ? 0x40 : 0));
         } else {
-            settings_->format &= uint16_t(~kFormatBayer);
+            d_->settings_->format &= uint16_t(~kFormatBayer);
         }
         changed = true;
     }
     if (changed) {
-        activeSection_ = nullptr;
-        redrawLevel_ = 2;
+        d_->activeSection_ = nullptr;
+        d_->redrawLevel_ = 2;
         UpdateTitle();
         if (IsCreated()) Invalidate();
         MarkModified();
@@ -704,8 +714,8 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
 }
 
 void BitmapView::ImageChanged() {
-    activeSection_ = nullptr;
-    redrawLevel_ = 2;
+    d_->activeSection_ = nullptr;
+    d_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
     MarkModified();
@@ -713,10 +723,10 @@ void BitmapView::ImageChanged() {
 
 void BitmapView::Redraw(bool recompute) {
     if (recompute) {
-        redrawLevel_ = 2;
+        d_->redrawLevel_ = 2;
         UpdateTitle();
-    } else if (redrawLevel_ < 1) {
-        redrawLevel_ = 1;
+    } else if (d_->redrawLevel_ < 1) {
+        d_->redrawLevel_ = 1;
     }
     if (IsCreated()) Invalidate();
 }
@@ -724,7 +734,7 @@ void BitmapView::Redraw(bool recompute) {
 void BitmapView::UseLocalImage(bool keepMasters, bool silent) {
     DeactivateList(silent);
     SetImageSource(kSourceLocal);
-    settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | 1);
+    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatDataMask) | 1);
     if (!keepMasters) {
         EnableMaster(kMasterDark, false);
         EnableMaster(kMasterFlat, false);
@@ -735,44 +745,44 @@ void BitmapView::UseLocalImage(bool keepMasters, bool silent) {
 }
 
 void BitmapView::SetLocalImage(const Arry& image) {
-    localImage_.Copy(image, 0);
+    d_->localImage_.Copy(image, 0);
     UseLocalImage(false, false);
 }
 
 void BitmapView::TakeLocalImage(Arry& image) {
-    localImage_.Swap(image);
+    d_->localImage_.Swap(image);
     UseLocalImage(false, false);
 }
 
 void BitmapView::TakeLocalImageNamed(Arry& image, NewStr& text) {
-    description_.MoveFrom(text);
+    d_->description_.MoveFrom(text);
     TakeLocalImage(image);
 }
 
 bool BitmapView::TakeResultImage(Arry& image) {
     TakeLocalImage(image);
-    settings_->procFlags |= kProcComputedResult;
+    d_->settings_->procFlags |= kProcComputedResult;
     return true;
 }
 
 bool BitmapView::RequestSetImage(const Arry& image) {
     SetLocalImage(image);
-    settings_->procFlags |= kProcComputedResult;
+    d_->settings_->procFlags |= kProcComputedResult;
     return true;
 }
 
 void BitmapView::SetAutoApplyList(uint16_t value) {
-    if (value == autoApplyList_) return;
-    autoApplyList_ = value;
+    if (value == d_->autoApplyList_) return;
+    d_->autoApplyList_ = value;
     SaveImageWindowSettings(*this, kSaveAutoApplyList);
 }
 
 void BitmapView::RestoreLoadedImage() {
-    loadedImage_.Copy(localImage_, 4);
+    d_->loadedImage_.Copy(d_->localImage_, 4);
 }
 
 void BitmapView::ReleaseSharedLoadedImage() {
-    if (loadedImage_.NumDims() > 0 && loadedImage_.IsShared()) loadedImage_.Reset();
+    if (d_->loadedImage_.NumDims() > 0 && d_->loadedImage_.IsShared()) d_->loadedImage_.Reset();
 }
 
 void BitmapView::DetectImageFormat() {
@@ -784,37 +794,38 @@ void BitmapView::DetectImageFormat() {
     if (code == 1)
         CheckWeights();
     else
-        weightFlag_ = false;
+        d_->weightFlag_ = false;
 }
 
 void BitmapView::CheckWeights() {
-    weightFlag_ = FirstPixelHasWeight(GetSourceArray());
+    d_->weightFlag_ = FirstPixelHasWeight(GetSourceArray());
 }
 
 void BitmapView::ResetStarList(int32_t a) {
-    starListState_ = uint8_t(2 * a + 1);
-    starText_.Assign(nullptr);
-    masterStars_.Clear();
+    d_->starListState_ = uint8_t(2 * a + 1);
+    d_->starText_.Assign(nullptr);
+    d_->masterStars_.Clear();
 }
 
 void BitmapView::DeactivateList(bool silent) {
     // A list of frames no longer decides what the window shows: the person is told.
-    if (!silent && list_.active && list_.Count() > 0)
+    if (!silent && d_->list_.active && d_->list_.Count() > 0)
         win::ShowMessageBox(IsCreated() ? static_cast<win::Window*>(this) : nullptr,
                             "Achtung: Die Bilderliste wurde deaktiviert!",
                             "Bearbeitetes Bild lokal verwenden",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
-    list_.active = false;
+    d_->list_.active = false;
 }
 
 void BitmapView::ClearViewOffsets() {
-    for (int32_t& v : readerCrop_)
+    for (int32_t& v : d_->readerCrop_)
         v = 0;
 }
 
 void BitmapView::EnableMaster(int32_t kind, bool on) {
     const uint16_t bit = kind == kMasterDark ? kProcDarkSubtraction : kProcFlatField;
-    settings_->procFlags = uint16_t(on ? settings_->procFlags | bit : settings_->procFlags & ~bit);
+    d_->settings_->procFlags =
+        uint16_t(on ? d_->settings_->procFlags | bit : d_->settings_->procFlags & ~bit);
 }
 
 // " [n: x, y - w x h]" for an active section that restricts the image: its
@@ -835,27 +846,27 @@ static void AppendSectionSuffix(std::string& title, const ImageRect& section, in
 }
 
 void BitmapView::UpdateTitle() {
-    if (!frame_) return;
+    if (!d_->frame_) return;
     char text[64];
-    std::snprintf(text, sizeof text, "Bild %d", frame_->WindowId() - 20302);
+    std::snprintf(text, sizeof text, "Bild %d", d_->frame_->WindowId() - 20302);
     std::string title = text;
     const char* separator = ": ";
-    if (ownFile_) {
-        const char* name = dimFiles_.GetFileNamePart();
+    if (d_->ownFile_) {
+        const char* name = d_->dimFiles_.GetFileNamePart();
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
     }
     // During live capture the driver's name stands for the description.
-    const LiveCapture* live = frame_->CaptureIfMade();
+    const LiveCapture* live = d_->frame_->CaptureIfMade();
     const bool capturing = live && live->PreviewOn();
     std::string d;
     if (capturing) {
         d = live->DriverName();
-    } else if (description_.IsEmpty()) {
+    } else if (d_->description_.IsEmpty()) {
         BuildDefaultDescription(d);
         if (d.size() > 79) d.resize(79); // the caption's room for it
     } else
-        d = description_.Text();
+        d = d_->description_.Text();
     if (!d.empty()) {
         // Control characters become blanks, a run of them one blank.
         std::string clean;
@@ -876,24 +887,24 @@ void BitmapView::UpdateTitle() {
     // Zoomed to the window; a live picture only counts as zoomed when the
     // window's shape differs from the video's.
     constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
-    bool zoomed = (viewFlags_ & kZoomToWindow) != 0;
+    bool zoomed = (d_->viewFlags_ & kZoomToWindow) != 0;
     if (zoomed && capturing && sized && IsCreated()) {
         const QSize room = Widget()->size();
         zoomed = int64_t(room.width()) * h != int64_t(room.height()) * w;
     }
     if (zoomed) {
         title += " (Zoom)";
-    } else if (zoomWord_ != 256) {
-        std::snprintf(text, sizeof text, " (%d%%)", (zoomWord_ * 100 + 128) / 256);
+    } else if (d_->zoomWord_ != 256) {
+        std::snprintf(text, sizeof text, " (%d%%)", (d_->zoomWord_ * 100 + 128) / 256);
         title += text;
     }
-    if (list_.active && list_.Count() > 1) {
-        const int32_t master = list_.HasMaster() ? list_.MasterPosition() + 1 : 0;
-        std::snprintf(text, sizeof text, " %d/%d (%d ausgewählt)", master, int32_t(list_.Count()),
-                      list_.CountMarked(false));
+    if (d_->list_.active && d_->list_.Count() > 1) {
+        const int32_t master = d_->list_.HasMaster() ? d_->list_.MasterPosition() + 1 : 0;
+        std::snprintf(text, sizeof text, " %d/%d (%d ausgewählt)", master,
+                      int32_t(d_->list_.Count()), d_->list_.CountMarked(false));
         title += text;
     }
-    frame_->SetWindowText(title);
+    d_->frame_->SetWindowText(title);
 }
 
 // ---------------------------------------------------------------------------
@@ -916,8 +927,8 @@ bool BitmapView::SectionRestricts(const ImageRect* rect) const {
 }
 
 ImageRect* BitmapView::UserSection(int32_t i) {
-    if (i == 0 || i == 1) return &list_.sections[i];
-    return i == 2 ? &thirdSection_ : nullptr;
+    if (i == 0 || i == 1) return &d_->list_.sections[i];
+    return i == 2 ? &d_->thirdSection_ : nullptr;
 }
 
 ImageRect* BitmapView::GetSection(int32_t i) {
@@ -934,14 +945,14 @@ ImageRect* BitmapView::GetSection(int32_t i) {
 }
 
 ImageRect* BitmapView::GetActiveSection() const {
-    return SectionRestricts(activeSection_) ? activeSection_ : nullptr;
+    return SectionRestricts(d_->activeSection_) ? d_->activeSection_ : nullptr;
 }
 
 int32_t BitmapView::ActiveSectionIndex() const {
-    if (!activeSection_) return -1;
-    if (activeSection_ == &list_.sections[0]) return 0;
-    if (activeSection_ == &list_.sections[1]) return 1;
-    return activeSection_ == &thirdSection_ ? 2 : -1;
+    if (!d_->activeSection_) return -1;
+    if (d_->activeSection_ == &d_->list_.sections[0]) return 0;
+    if (d_->activeSection_ == &d_->list_.sections[1]) return 1;
+    return d_->activeSection_ == &d_->thirdSection_ ? 2 : -1;
 }
 
 bool BitmapView::SectionIsSet(int32_t i) {
@@ -985,8 +996,8 @@ void BitmapView::ClearSection(int32_t i) {
     if (!section) return;
     // The section outlines are drawn by the display; a cleared active section
     // ends the section view.
-    if (section == activeSection_) {
-        activeSection_ = nullptr;
+    if (section == d_->activeSection_) {
+        d_->activeSection_ = nullptr;
         Redraw(false);
         UpdateTitle();
     }
@@ -996,27 +1007,27 @@ void BitmapView::ClearSection(int32_t i) {
 void BitmapView::ShowSectionOnly(int32_t i) {
     ImageRect* section = UserSection(i);
     if (!section) return;
-    if (section != activeSection_ && SectionRestricts(section)) {
-        if (!activeSection_ && zoomMode_ != 0) zoomMode_ = -1;
-        activeSection_ = section;
+    if (section != d_->activeSection_ && SectionRestricts(section)) {
+        if (!d_->activeSection_ && d_->zoomMode_ != 0) d_->zoomMode_ = -1;
+        d_->activeSection_ = section;
         Redraw(false);
         MarkModified();
         UpdateTitle();
         return;
     }
-    if (!activeSection_) return;
+    if (!d_->activeSection_) return;
     // Leaving the section view. The zoom that fits the window after it belongs to
     // the display; the mode it leaves is the fitted one.
-    activeSection_ = nullptr;
+    d_->activeSection_ = nullptr;
     Redraw(true);
     MarkModified();
-    if (zoomMode_ == -1) zoomMode_ = 1;
+    if (d_->zoomMode_ == -1) d_->zoomMode_ = 1;
 }
 
 void BitmapView::ShiftSections(int32_t dx, int32_t dy) {
     for (int32_t k = 0; k < 3; ++k)
         ShiftImageRect(*UserSection(k), dx, dy);
-    RegionList::Shift(regions_, dx, dy);
+    RegionList::Shift(d_->regions_, dx, dy);
 }
 
 void BitmapView::ShiftSectionsByRect(const ImageRect* rect) {
@@ -1027,34 +1038,34 @@ void BitmapView::ScaleSections(double s) {
     if (s == 1.0) return;
     for (int32_t k = 0; k < 3; ++k)
         ScaleImageRect(*UserSection(k), s);
-    if (previewEntry_ >= 0) ScaleImageRect(savedMasterSection_, s);
-    RegionList::Scale(regions_, s);
+    if (d_->previewEntry_ >= 0) ScaleImageRect(d_->savedMasterSection_, s);
+    RegionList::Scale(d_->regions_, s);
 }
 
 bool BitmapView::SetRegionList(const Arry* array, bool append) {
     if (!array) return false;
-    const int32_t first = append ? RegionList::Count(regions_) : 0;
-    RegionList::Merge(regions_, *array, append);
+    const int32_t first = append ? RegionList::Count(d_->regions_) : 0;
+    RegionList::Merge(d_->regions_, *array, append);
     uint32_t w = 0, h = 0;
-    if (SourceSize(w, h)) RegionList::FromScriptForm(regions_, first, int32_t(w), int32_t(h));
+    if (SourceSize(w, h)) RegionList::FromScriptForm(d_->regions_, first, int32_t(w), int32_t(h));
     return true;
 }
 
 bool BitmapView::SetRegionsFromTable(const Arry& table, bool append) {
     uint32_t w = 0, h = 0;
     if (!SourceSize(w, h)) return false;
-    return RegionList::FromTable(regions_, table, w, h, append) >= 0;
+    return RegionList::FromTable(d_->regions_, table, w, h, append) >= 0;
 }
 
 void BitmapView::RegionEditTable(Arry& table) const {
     uint32_t w = 0, h = 0;
     SourceSize(w, h);
-    RegionList::EditTable(regions_, w, h, table);
+    RegionList::EditTable(d_->regions_, w, h, table);
 }
 
 void BitmapView::DescribeRegions(std::string& text, const char* separator) const {
     uint32_t w = 0, h = 0;
-    if (SourceSize(w, h)) RegionList::Describe(regions_, w, h, separator, text);
+    if (SourceSize(w, h)) RegionList::Describe(d_->regions_, w, h, separator, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -1115,13 +1126,14 @@ void BitmapView::CmLinkDataSet() {
 void BitmapView::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
         const int32_t i = int32_t(id - CM_BV_MATRIX_0);
-        if ((settings_->format & kFormatBayer) && BayerMatrixIndex(settings_->format) == i) {
-            settings_->format &= uint16_t(~kFormatBayer);
+        if ((d_->settings_->format & kFormatBayer) &&
+            BayerMatrixIndex(d_->settings_->format) == i) {
+            d_->settings_->format &= uint16_t(~kFormatBayer);
         } else {
             const int32_t m = i ^ ((ImageHeight() & 1) ? 0 : 2);
-            settings_->format = uint16_t((settings_->format & ~kFormatMatrixMask) | kFormatBayer |
-                                         (m << kFormatMatrixShift));
-            settings_->procFlags |= 0x20;
+            d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatMatrixMask) |
+                                             kFormatBayer | (m << kFormatMatrixShift));
+            d_->settings_->procFlags |= 0x20;
         }
     } else if (id == CM_BV_FORMAT_RGB8) {
         SetFormatCode(0);
@@ -1129,12 +1141,12 @@ void BitmapView::CmQuickFormat(win::UINT id) {
         SetFormatCode(1);
     } else if (id == CM_BV_FORMAT_GREY) {
         SetFormatCode(2);
-        settings_->format &= uint16_t(~kFormatBayer);
+        d_->settings_->format &= uint16_t(~kFormatBayer);
     } else {
         return;
     }
     MarkModified();
-    redrawLevel_ = 2;
+    d_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
 }
@@ -1148,7 +1160,8 @@ void BitmapView::CeQuickFormat(win::CommandEnabler& ce) {
 void BitmapView::CeQuickMatrix(win::CommandEnabler& ce) {
     const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
     ce.Enable(FormatCode() != 2);
-    ce.SetCheck((settings_->format & kFormatBayer) && BayerMatrixIndex(settings_->format) == i);
+    ce.SetCheck((d_->settings_->format & kFormatBayer) &&
+                BayerMatrixIndex(d_->settings_->format) == i);
 }
 
 void BitmapView::CmSectionOnly(win::UINT id) {
@@ -1161,17 +1174,17 @@ void BitmapView::CmClearSection(win::UINT id) {
 
 // The outlines themselves are drawn by the display with every paint.
 void BitmapView::CmSectionOutlines() {
-    viewFlags_ ^= kViewSectionOutlinesHidden;
+    d_->viewFlags_ ^= kViewSectionOutlinesHidden;
     if (IsCreated()) Invalidate();
 }
 
 void BitmapView::CmRegionOutlines() {
-    viewFlags_ ^= kViewRegionOutlinesHidden;
+    d_->viewFlags_ ^= kViewRegionOutlinesHidden;
     if (IsCreated()) Invalidate();
 }
 
 void BitmapView::CmDeleteRegionList() {
-    regions_.Reset();
+    d_->regions_.Reset();
     if (IsCreated()) Invalidate();
 }
 
@@ -1182,20 +1195,21 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
 }
 
 void BitmapView::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(frame_) &&
+    ce.Enable(!LiveVideoRuns(d_->frame_) &&
               (SectionRestricts(UserSection(0)) || SectionRestricts(UserSection(1))));
-    ce.SetCheck((viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
+    ce.SetCheck((d_->viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void BitmapView::CeSectionOnly(win::CommandEnabler& ce) {
     ImageRect* section = UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
-    ce.Enable(!LiveVideoRuns(frame_) && SectionRestricts(section));
-    ce.SetCheck(section == activeSection_ ? 1 : 0);
+    ce.Enable(!LiveVideoRuns(d_->frame_) && SectionRestricts(section));
+    ce.SetCheck(section == d_->activeSection_ ? 1 : 0);
 }
 
 void BitmapView::CeRegionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(frame_) && dib_ != nullptr && RegionList::Count(regions_) > 0);
-    ce.SetCheck((viewFlags_ & kViewRegionOutlinesHidden) ? 0 : 1);
+    ce.Enable(!LiveVideoRuns(d_->frame_) && d_->dib_ != nullptr &&
+              RegionList::Count(d_->regions_) > 0);
+    ce.SetCheck((d_->viewFlags_ & kViewRegionOutlinesHidden) ? 0 : 1);
 }
 
 void BitmapView::CeClearSection(win::CommandEnabler& ce) {
@@ -1203,27 +1217,27 @@ void BitmapView::CeClearSection(win::CommandEnabler& ce) {
 }
 
 void BitmapView::CeRegionsPresent(win::CommandEnabler& ce) {
-    ce.Enable(RegionList::Count(regions_) > 0);
+    ce.Enable(RegionList::Count(d_->regions_) > 0);
 }
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM) {
-    if (linkedDataSet_ < 0 || !client_) return 0;
+    if (d_->linkedDataSet_ < 0 || !d_->client_) return 0;
     if (int32_t(code) == kSetsRenumbered) {
         auto map = ImageWindowHookTable().renumbered;
-        const int32_t n = map ? map(*client_, linkedDataSet_) : linkedDataSet_;
-        if (n != linkedDataSet_) {
-            linkedDataSet_ = n;
+        const int32_t n = map ? map(*d_->client_, d_->linkedDataSet_) : d_->linkedDataSet_;
+        if (n != d_->linkedDataSet_) {
+            d_->linkedDataSet_ = n;
             UpdateTitle();
         }
     } else if (int32_t(code) == kSetsChanged) {
         auto concerns = ImageWindowHookTable().changeConcerns;
-        if (!concerns || concerns(*client_, linkedDataSet_)) ImageChanged();
+        if (!concerns || concerns(*d_->client_, d_->linkedDataSet_)) ImageChanged();
     }
     return 0;
 }
 
 win::LRESULT BitmapView::EvSetNotify(win::WPARAM, win::LPARAM window) {
-    notifyWindow_ = static_cast<win::HWND>(uintptr_t(window));
+    d_->notifyWindow_ = static_cast<win::HWND>(uintptr_t(window));
     return 0;
 }
 
@@ -1235,16 +1249,17 @@ bool BitmapView::CopyImage(Arry& image) {
 }
 
 uint32_t BitmapView::FormatWord() const {
-    return GetImageFormatFlags(*settings_, uint32_t(LoadedOnDisplay() ? formatOverride_ : 0));
+    return GetImageFormatFlags(*d_->settings_,
+                               uint32_t(LoadedOnDisplay() ? d_->formatOverride_ : 0));
 }
 
 const TRANS* BitmapView::MasterEntryTrans() {
-    const ImageListEntry* master = list_.MasterEntry();
+    const ImageListEntry* master = d_->list_.MasterEntry();
     return master ? &master->trans : nullptr;
 }
 
 const Arry* BitmapView::DistortionTemplate() {
-    return alignArray_.NumDims() == 2 ? &alignArray_ : nullptr;
+    return d_->alignArray_.NumDims() == 2 ? &d_->alignArray_ : nullptr;
 }
 
 int32_t BitmapView::ChooseVideoFrames(int32_t keyFrames) {

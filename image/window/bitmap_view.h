@@ -127,71 +127,71 @@ public:
     VQ_DECLARE_RESPONSE_TABLE(BitmapView);
 
     // --- The document's parts.
-    Velquo* Client() const { return client_; }
-    BitmapFrame* Frame() const { return frame_; }
-    void SetFrame(BitmapFrame* frame) { frame_ = frame; }
-    ImageSettings& Settings() { return *settings_; }
+    Velquo* Client() const;
+    BitmapFrame* Frame() const;
+    void SetFrame(BitmapFrame* frame);
+    ImageSettings& Settings();
     // The settings the window draws with: the given ones (a dialog's working copy
     // while it previews), null for its own again.
-    void UseSettings(ImageSettings* settings) { settings_ = settings ? settings : &ownSettings_; }
-    ImageSettings& OwnSettings() { return ownSettings_; }
-    const ImageSettings& Settings() const { return *settings_; }
-    ImageList& List() { return list_; }
-    const ImageList& List() const { return list_; }
-    Arry& LocalImage() { return localImage_; }
-    Arry& LoadedImage() { return loadedImage_; }
-    NewStr& Description() { return description_; }
-    CorrectionData& Corrections() { return corrections_; }
-    FileDialogData& DimFiles() { return dimFiles_; }
-    FileDialogData& ImageFiles() { return imageFiles_; }
-    FileDialogData& CorrFiles() { return corrFiles_; }
-    FileDialogData& FlatFiles() { return flatFiles_; }
-    AlignSettings& Alignment() { return alignSettings_; }
-    Arry& Regions() { return regions_; }
-    Arry& AlignArray() { return alignArray_; }
-    const uint16_t* ManualAlignSettings() const { return manualAlign_; }
-    uint16_t* ManualAlignSettings() { return manualAlign_; }
-    ImageRect& ThirdSection() { return thirdSection_; }
-    ImageRect& MarkedRect() { return markedRect_; }
+    void UseSettings(ImageSettings* settings);
+    ImageSettings& OwnSettings();
+    const ImageSettings& Settings() const;
+    ImageList& List();
+    const ImageList& List() const;
+    Arry& LocalImage();
+    Arry& LoadedImage();
+    NewStr& Description();
+    CorrectionData& Corrections();
+    FileDialogData& DimFiles();
+    FileDialogData& ImageFiles();
+    FileDialogData& CorrFiles();
+    FileDialogData& FlatFiles();
+    AlignSettings& Alignment();
+    Arry& Regions();
+    Arry& AlignArray();
+    const uint16_t* ManualAlignSettings() const;
+    uint16_t* ManualAlignSettings();
+    ImageRect& ThirdSection();
+    ImageRect& MarkedRect();
     // The user sections 0 to 2 (the first two live in the image list).
     ImageRect* UserSection(int32_t i);
-    ImageRect* ActiveSection() const { return activeSection_; }
-    void SetActiveSection(ImageRect* section) { activeSection_ = section; }
+    ImageRect* ActiveSection() const;
+    void SetActiveSection(ImageRect* section);
 
-    int32_t LinkedDataSet() const { return linkedDataSet_; }
-    void SetLinkedDataSet(int32_t n) { linkedDataSet_ = n; }
-    int32_t PreviewEntry() const { return previewEntry_; }
-    void SetPreviewEntry(int32_t slot) { previewEntry_ = slot; }
-    int32_t RedrawLevel() const { return redrawLevel_; }
-    void SetRedrawLevel(int32_t level) { redrawLevel_ = level; }
-    int32_t FormatOverride() const { return formatOverride_; }
-    void SetFormatOverride(int32_t code) { formatOverride_ = code; }
-    uint32_t LoadedFormatWord() const { return formatWord_; }
+    int32_t LinkedDataSet() const;
+    void SetLinkedDataSet(int32_t n);
+    int32_t PreviewEntry() const;
+    void SetPreviewEntry(int32_t slot);
+    int32_t RedrawLevel() const;
+    void SetRedrawLevel(int32_t level);
+    int32_t FormatOverride() const;
+    void SetFormatOverride(int32_t code);
+    uint32_t LoadedFormatWord() const;
     // What an image reader tells of the image it loaded.
     void SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bitsPerSample);
-    void SetLevelCorrection(double f) { levelCorrection_ = f; }
+    void SetLevelCorrection(double f);
     // The sensor temperature of the image on display (kNoTemperature: unknown).
-    double FrameTemperature() const { return frameTemperature_; }
-    void SetFrameTemperature(double t) { frameTemperature_ = t; }
-    int32_t SourceWidth() const { return sourceWidth_; }
-    int32_t SourceHeight() const { return sourceHeight_; }
-    uint16_t ZoomWord() const { return zoomWord_; }
-    uint16_t ViewFlags() const { return viewFlags_; }
-    int32_t MouseTool() const { return mouseTool_; }
-    double ResizeFactor() const { return resizeFactor_; }
-    void SetResizeFactor(double f) { resizeFactor_ = f; }
-    uint16_t JpegQuality() const { return jpegQuality_; }
-    void SetJpegQuality(uint16_t quality) { jpegQuality_ = quality; }
+    double FrameTemperature() const;
+    void SetFrameTemperature(double t);
+    int32_t SourceWidth() const;
+    int32_t SourceHeight() const;
+    uint16_t ZoomWord() const;
+    uint16_t ViewFlags() const;
+    int32_t MouseTool() const;
+    double ResizeFactor() const;
+    void SetResizeFactor(double f);
+    uint16_t JpegQuality() const;
+    void SetJpegQuality(uint16_t quality);
     // The FITS row order and the RAW size compatibility this window reads with
     // (the program-wide options when it was set up).
-    bool& ListFitsFlip() { return listFitsFlip_; }
-    bool& ListOddCompatibility() { return list_.rawSizeCompat; }
-    uint16_t AutoApplyList() const { return autoApplyList_; }
-    uint8_t StarListState() const { return starListState_; }
-    const NewStr& StarText() const { return starText_; }
-    bool OwnFile() const { return ownFile_; }
-    void SetOwnFile(bool on) { ownFile_ = on; }
-    win::HWND NotifyWindow() const { return notifyWindow_; }
+    bool& ListFitsFlip();
+    bool& ListOddCompatibility();
+    uint16_t AutoApplyList() const;
+    uint8_t StarListState() const;
+    const NewStr& StarText() const;
+    bool OwnFile() const;
+    void SetOwnFile(bool on);
+    win::HWND NotifyWindow() const;
 
     // --- Reading the document.
     const Arry* GetSourceArray() const;
@@ -210,12 +210,12 @@ public:
     bool IsRawBit10() const;
     bool IsMonochrome() const;
     bool CanChangeFormatCode() const;
-    bool HasWeights() const { return weightFlag_; }
+    bool HasWeights() const;
     double GetLevelCorrection() const;
     int32_t ImageHeight() const;
     bool ImageSize(int32_t& width, int32_t& height) const;
-    bool IsImageListActive() const { return list_.active && list_.Count() > 0; }
-    bool HasListEntries() const { return list_.Count() > 0; }
+    bool IsImageListActive() const;
+    bool HasListEntries() const;
     bool IsEmpty() const;
     const ImageListEntry& GetMasterEntry() const;
     MasterFrame* GetMaster(int32_t kind);
@@ -255,8 +255,8 @@ public:
     void ClearViewOffsets();
     // The image size the reader reported before its crop and the crop margins
     // {width, height, left, right, top, bottom}, recorded when an image is loaded.
-    const int32_t* RecordedImageSize() const { return readerCrop_; }
-    void RecordImageSize(const int32_t values[6]) { std::copy(values, values + 6, readerCrop_); }
+    const int32_t* RecordedImageSize() const;
+    void RecordImageSize(const int32_t values[6]);
     // Switches the use of a master on or off in the settings.
     void EnableMaster(int32_t kind, bool on);
     // Marks the document content-modified through the frame.
@@ -280,8 +280,8 @@ public:
     void ClearSection(int32_t i);
     // Shows only user section i, or leaves the section view.
     void ShowSectionOnly(int32_t i);
-    int32_t ZoomMode() const { return zoomMode_; }
-    void SetZoomMode(int32_t mode) { zoomMode_ = mode; }
+    int32_t ZoomMode() const;
+    void SetZoomMode(int32_t mode);
     void ShiftSections(int32_t dx, int32_t dy);
     void ShiftSectionsByRect(const ImageRect* rect);
     void ScaleSections(double s);
@@ -420,7 +420,7 @@ public:
     void CeRegionsPresent(win::CommandEnabler& ce);
 
     // --- Display (the display bitmap, zoom, scrolling, colour planes).
-    Dib* GetDib() const { return dib_.get(); }
+    Dib* GetDib() const;
     // Takes the view's bitmap away (the view has none afterwards).
     std::unique_ptr<Dib> TakeDib();
     // No-op for null; else replaces the view's bitmap.
@@ -431,7 +431,7 @@ public:
     // ComputeImage flags (0: the bitmap the window shows). Owned by the holder;
     // null when there is no picture.
     ImageIter* MakeDisplayIter(DisplayIterHolder& holder, const Arry* array, uint32_t flags);
-    GradationLut& Gradation() { return gradLut_; }
+    GradationLut& Gradation();
     // The pending recomputation of the display without painting.
     void UpdateDisplay();
     void SetDisplaySize();
@@ -521,12 +521,12 @@ public:
     // (else 16), 2 the processed image as displayed (else the raw image).
     bool ExportImageToDataSet(int32_t n, int32_t flags);
     // The scroll position and the display size in screen pixels; the zoom scales.
-    int32_t ScrollX() const { return scrollX_; }
-    int32_t ScrollY() const { return scrollY_; }
-    int32_t DisplayWidth() const { return displayW_; }
-    int32_t DisplayHeight() const { return displayH_; }
-    double ScaleX() const { return scaleX_; }
-    double ScaleY() const { return scaleY_; }
+    int32_t ScrollX() const;
+    int32_t ScrollY() const;
+    int32_t DisplayWidth() const;
+    int32_t DisplayHeight() const;
+    double ScaleX() const;
+    double ScaleY() const;
     // The client area less the scroll bars shown.
     void ClientSize(int32_t& w, int32_t& h) const;
     // The horizontal and vertical scale at which a picture of w x h pixels is
@@ -534,8 +534,8 @@ public:
     void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const;
     void ScrollTo(int32_t x, int32_t y);
     // The file the view reads when it is reloaded (the image file opened last).
-    const std::string& ImagePath() const { return loadedPath_; }
-    void SetImagePath(const char* path) { loadedPath_ = path ? path : ""; }
+    const std::string& ImagePath() const;
+    void SetImagePath(const char* path);
 
     // --- The image-processing record (*.dim files, projects, the clipboard).
     // Appends the record; an error text or null. In a project the image of a
@@ -580,8 +580,8 @@ public:
     void ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const;
     // The image rectangle of the last drag; false when it had to be clamped.
     bool DragToImageRect(ImageRect& out) const;
-    const std::string& PixelInfoText() const { return pixelInfo_; }
-    const double* MouseReport() const { return lastReport_; }
+    const std::string& PixelInfoText() const;
+    const double* MouseReport() const;
     // The program-wide pixel-info mode (bit 0: only with Shift).
     static int32_t& PixelInfoMode();
     // The client rectangle of an image rectangle (rows from the bottom).
@@ -596,7 +596,7 @@ public:
     // StarImageHost
     bool CopyImage(Arry& image) override;
     uint32_t FormatWord() const override;
-    StarList& MasterStars() override { return masterStars_; }
+    StarList& MasterStars() override;
     const TRANS* MasterEntryTrans() override;
     const Arry* DistortionTemplate() override;
     // ImageListOwner
@@ -648,107 +648,13 @@ private:
     // The loaded image is the image on display.
     bool LoadedOnDisplay() const;
     const VelquoData* LinkedSet() const;
-    int32_t FormatCode() const { return settings_->format & kFormatDataMask; }
+    int32_t FormatCode() const;
     // The size of the image on display; false without one.
     bool SourceSize(uint32_t& w, uint32_t& h) const;
     void SetFormatCode(int32_t code);
 
-    Velquo* client_ = nullptr;
-    BitmapFrame* frame_ = nullptr;
-    int32_t mouseTool_ = -1;
-    ImageRect markedRect_;
-    Arry regions_;
-    double levelCorrection_ = 1.0;
-    double frameTemperature_ = kNoTemperature;
-    int32_t formatOverride_ = 0;
-    uint32_t formatWord_ = 0;
-    int32_t channelCount_ = 0;
-    int32_t bitsPerSample_ = 0;
-    float whiteBalance_[3] = {1.0f, 1.0f, 1.0f};
-    int32_t sourceWidth_ = 0;
-    int32_t sourceHeight_ = 0;
-    int32_t readerCrop_[6] = {};
-    int32_t redrawLevel_ = 0;
-    ImageSettings* settings_ = nullptr;
-    win::HWND notifyWindow_ = win::HWND::Null;
-    StarList masterStars_;
-    AlignSettings alignSettings_;
-    FileDialogData dimFiles_;
-    bool ownFile_ = false;
-    FileDialogData imageFiles_;
-    FileDialogData corrFiles_;
-    FileDialogData flatFiles_;
-    uint16_t jpegQuality_ = 85;
-    bool listFitsFlip_ = false;
-    uint16_t autoApplyList_ = 0;
-    ImageList list_;
-    NewStr starText_;
-    uint8_t starListState_ = 0;
-    ImageSettings ownSettings_;
-    int32_t linkedDataSet_ = -1;
-    ImageRect* activeSection_ = nullptr;
-    uint16_t zoomWord_ = 256;
-    uint16_t viewFlags_ = 10;
-    int32_t zoomMode_ = 0;
-    uint16_t manualAlign_[22] = {};
-    ImageRect thirdSection_;
-    int32_t previewEntry_ = -1;
-    ImageRect savedMasterSection_;
-    uint16_t savedFormatWord_ = 0;
-    bool savedWeightFlag_ = false;
-    ImageRect* savedActiveSection_ = nullptr;
-    // The sections and regions of the main image while a previewed entry shows
-    // them moved through its alignment.
-    struct FollowedView {
-        bool kept = false;
-        ImageRect sections[3]; // on the main image
-        Arry regions;
-        ImageRect moved[3]; // as the preview shows them
-        Arry movedRegions;
-    } followed_;
     void RestoreFollowedView(bool end);
-    // The main image and what its reader told, kept while an entry is previewed.
-    Arry previewKept_;
-    uint32_t keptFormat_[4] = {};
-    int32_t flatTableKey_ = 0;
-    double resizeFactor_ = 0.5;
-    Arry alignArray_;
-    CorrectionData corrections_;
-    MasterFrame flatMaster_;
-    MasterFrame badPixelMaster_;
-    NewStr description_;
-    Arry localImage_;
-    Arry loadedImage_;
-    bool weightFlag_ = false;
-    std::string imagePath_; // the file given at creation (the override name)
-    std::string loadedPath_;
-    // Display.
-    std::unique_ptr<Dib> dib_;
-    GradationLut gradLut_;
-    double scaleX_ = 1.0;
-    double scaleY_ = 1.0;
-    int32_t scrollX_ = 0;
-    int32_t scrollY_ = 0;
-    int32_t displayW_ = 1;
-    int32_t displayH_ = 1;
-    int32_t lineX_ = 1;
-    int32_t lineY_ = 1;
-    QScrollBar* hBar_ = nullptr;
-    QScrollBar* vBar_ = nullptr;
-    bool fitting_ = false;
-    // Mouse.
-    bool dragging_ = false;
-    bool toolCursor_ = false;
-    int32_t startX_ = 0, startY_ = 0, endX_ = 0, endY_ = 0;
-    uint32_t follow_ = 3;
-    // The frame edge a drag started on: 0 not yet known, -1 none, 1-3 a section,
-    // 101 and more a region.
-    int32_t hitIndex_ = 0;
-    // The masters' values under the mouse, kept between moves.
-    std::shared_ptr<PixelCalibrationProbe> calibrationProbe_;
-    bool bandShown_ = false;
-    std::string pixelInfo_;
-    double lastReport_[12] = {};
-    // The window's features.
-    std::unique_ptr<ImageStacking> stacking_;
+    // The window's state (bitmap_view_state.h).
+    struct State;
+    std::unique_ptr<State> d_;
 };

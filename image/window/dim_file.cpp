@@ -10,6 +10,7 @@
 #include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/image_commands.h"
 #include "image/window/document_master.h"
 #include "image/window/master_load.h"
@@ -132,50 +133,50 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
     h.size = kHeaderSize;
     h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
         -1;
-    h.zoom = zoomWord_;
+    h.zoom = d_->zoomWord_;
     // The pending first fit is the window's own business, not the document's.
-    h.viewFlags = uint16_t(viewFlags_ & ~kViewFitPending);
-    h.linkedDataSet = linkedDataSet_;
-    h.thirdSection = thirdSection_;
-    std::memcpy(h.manualAlign, manualAlign_, sizeof h.manualAlign);
-    MasterFrame& dark = corrections_.dark;
-    MasterFrame& bias = corrections_.bias;
+    h.viewFlags = uint16_t(d_->viewFlags_ & ~kViewFitPending);
+    h.linkedDataSet = d_->linkedDataSet_;
+    h.thirdSection = d_->thirdSection_;
+    std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
+    MasterFrame& dark = d_->corrections_.dark;
+    MasterFrame& bias = d_->corrections_.bias;
     h.darkWeight = dark.weight;
-    h.flatWeight = flatMaster_.weight;
+    h.flatWeight = d_->flatMaster_.weight;
     h.activeSection = uint8_t(ActiveSectionIndex() + 2);
     h.one = 1;
 
     // The image: the local one, else (in a file) the linked data set's or the
     // image read from a file, so that the file stands for itself.
     const Arry* image = nullptr;
-    if (localImage_.NumDims() == 2)
-        image = &localImage_;
+    if (d_->localImage_.NumDims() == 2)
+        image = &d_->localImage_;
     else if (!projectMode)
         image = FindImageArray(LinkedSet());
-    if (!image && loadedImage_.NumDims() == 2 && LoadedOnDisplay()) image = &loadedImage_;
+    if (!image && d_->loadedImage_.NumDims() == 2 && LoadedOnDisplay()) image = &d_->loadedImage_;
     // A master kept by a path whose file is gone is stored with its pixels.
-    for (MasterFrame* m : {&dark, &flatMaster_})
+    for (MasterFrame* m : {&dark, &d_->flatMaster_})
         if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
     int16_t arrays = int16_t(file.CountEntries(kXdfArray));
     if (image) h.image = arrays++;
     if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
-    if (HasImage(flatMaster_) && !flatMaster_.KeptByPath()) h.flat = arrays++;
-    if (HasImage(badPixelMaster_)) h.badPixel = arrays++;
-    const bool regions = regions_.NumDims() > 0 && regions_.Count() > 0;
+    if (HasImage(d_->flatMaster_) && !d_->flatMaster_.KeptByPath()) h.flat = arrays++;
+    if (HasImage(d_->badPixelMaster_)) h.badPixel = arrays++;
+    const bool regions = d_->regions_.NumDims() > 0 && d_->regions_.Count() > 0;
     if (regions) h.regions = arrays++;
-    const bool align = alignArray_.NumDims() == 2;
+    const bool align = d_->alignArray_.NumDims() == 2;
     h.alignArray = align ? int16_t(arrays + 1) : 0;
     if (HasImage(dark)) BoundedCopy(h.darkName, dark.name.Text());
-    if (HasImage(flatMaster_)) BoundedCopy(h.flatName, flatMaster_.name.Text());
-    h.packedFlags = PackMasterFlags(dark.flags, flatMaster_.flags);
+    if (HasImage(d_->flatMaster_)) BoundedCopy(h.flatName, d_->flatMaster_.name.Text());
+    h.packedFlags = PackMasterFlags(dark.flags, d_->flatMaster_.flags);
     h.biasWeight = bias.weight;
     h.darkFlags = dark.flags;
-    h.flatFlags = flatMaster_.flags;
+    h.flatFlags = d_->flatMaster_.flags;
     h.biasFlags =
         bias.flags + (HasImage(bias) || !bias.path.IsEmpty() ? uint32_t{kMasterBiasPresent} : 0u);
     h.texts = int16_t(file.CountEntries(kXdfText));
     h.strings = int16_t(file.CountEntries(kXdfStringList));
-    if (list_.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
+    if (d_->list_.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
     h.settings = int16_t(file.CountEntries(kXdfColorSettings));
 
     if (const char* e = file.WriteFixedRecord(kXdfImageProcessing, &h, sizeof h, 0)) return e;
@@ -184,47 +185,47 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
     if (h.dark >= 0)
         if (const char* e = file.WriteArray(dark.image, 1, kImageArrayId)) return e;
     if (h.flat >= 0)
-        if (const char* e = file.WriteArray(flatMaster_.image, 1, kImageArrayId)) return e;
+        if (const char* e = file.WriteArray(d_->flatMaster_.image, 1, kImageArrayId)) return e;
     if (h.badPixel >= 0)
-        if (const char* e = file.WriteArray(badPixelMaster_.image, 1, kImageArrayId)) return e;
+        if (const char* e = file.WriteArray(d_->badPixelMaster_.image, 1, kImageArrayId)) return e;
     // An empty description is written as the default one, marked generated (id
     // 1): other readers see what the image is, this window reads it back empty.
-    const bool generated = description_.IsEmpty();
+    const bool generated = d_->description_.IsEmpty();
     std::string standard;
     if (generated) BuildDefaultDescription(standard);
-    if (const char* e =
-            file.WriteText(generated ? standard.c_str() : description_.Text(), generated ? 1 : 0))
+    if (const char* e = file.WriteText(generated ? standard.c_str() : d_->description_.Text(),
+                                       generated ? 1 : 0))
         return e;
     if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
-    if (const char* e = file.WriteText(flatMaster_.path.Text(), 0)) return e;
+    if (const char* e = file.WriteText(d_->flatMaster_.path.Text(), 0)) return e;
     if (h.list >= 0) {
         // A stored picture is what the document shows when it is read back, with
         // the list off: the record says so, and the file written again from the
         // reopened document is the same.
-        const bool listOn = list_.active;
-        if (image) list_.active = false;
-        const char* e = list_.Write(file);
-        list_.active = listOn;
+        const bool listOn = d_->list_.active;
+        if (image) d_->list_.active = false;
+        const char* e = d_->list_.Write(file);
+        d_->list_.active = listOn;
         if (e) return e;
     }
     // The image read from a file is stored as 16-bit pixels, and as the mosaic
     // or grey picture its reader found: the stored settings say so, so that the
     // image read back is decoded as it was shown.
-    const uint16_t format = settings_->format;
-    if (image == &loadedImage_ && (formatOverride_ & 1))
-        settings_->format = LoadedImageFormat(format, uint32_t(formatOverride_));
-    const char* settingsError = WriteImageSettings(*settings_, file);
-    settings_->format = format;
+    const uint16_t format = d_->settings_->format;
+    if (image == &d_->loadedImage_ && (d_->formatOverride_ & 1))
+        d_->settings_->format = LoadedImageFormat(format, uint32_t(d_->formatOverride_));
+    const char* settingsError = WriteImageSettings(*d_->settings_, file);
+    d_->settings_->format = format;
     if (settingsError) return settingsError;
     NewStr strings;
-    for (const NewStr* t : {&bias.path, &dark.name, &flatMaster_.name, &bias.name,
-                            &badPixelMaster_.path, &badPixelMaster_.name})
+    for (const NewStr* t : {&bias.path, &dark.name, &d_->flatMaster_.name, &bias.name,
+                            &d_->badPixelMaster_.path, &d_->badPixelMaster_.name})
         strings.AppendItem(t->Text() ? t->Text() : "");
     if (const char* e = file.WriteStringList(strings, 0)) return e;
     if (regions)
-        if (const char* e = file.WriteArray(regions_, 1, kRegionArrayId)) return e;
+        if (const char* e = file.WriteArray(d_->regions_, 1, kRegionArrayId)) return e;
     if (align)
-        if (const char* e = file.WriteArray(alignArray_, 1, kAlignArrayId)) return e;
+        if (const char* e = file.WriteArray(d_->alignArray_, 1, kAlignArrayId)) return e;
     return nullptr;
 }
 
@@ -233,8 +234,8 @@ const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     // was read whole: a damaged file leaves the window as it was.
     try {
         auto staged = std::make_unique<BitmapView>();
-        std::memcpy(staged->manualAlign_, manualAlign_, sizeof manualAlign_);
-        CopyImageSettings(staged->ownSettings_, *settings_);
+        std::memcpy(staged->d_->manualAlign_, d_->manualAlign_, sizeof d_->manualAlign_);
+        CopyImageSettings(staged->d_->ownSettings_, *d_->settings_);
         int32_t active = -1;
         if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
         AdoptDim(*staged, active);
@@ -246,140 +247,141 @@ const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     }
     // The entry after the last record read is the next one's (projects read on).
     file.NextEntry();
-    redrawLevel_ = 2;
+    d_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
     return nullptr;
 }
 
 void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
-    std::memcpy(manualAlign_, staged.manualAlign_, sizeof manualAlign_);
-    linkedDataSet_ = staged.linkedDataSet_;
-    zoomWord_ = staged.zoomWord_;
-    viewFlags_ = staged.viewFlags_;
-    for (auto [mine, read] : {std::pair{&corrections_.dark, &staged.corrections_.dark},
-                              std::pair{&corrections_.bias, &staged.corrections_.bias},
-                              std::pair{&flatMaster_, &staged.flatMaster_},
-                              std::pair{&badPixelMaster_, &staged.badPixelMaster_}}) {
+    std::memcpy(d_->manualAlign_, staged.d_->manualAlign_, sizeof d_->manualAlign_);
+    d_->linkedDataSet_ = staged.d_->linkedDataSet_;
+    d_->zoomWord_ = staged.d_->zoomWord_;
+    d_->viewFlags_ = staged.d_->viewFlags_;
+    for (auto [mine, read] : {std::pair{&d_->corrections_.dark, &staged.d_->corrections_.dark},
+                              std::pair{&d_->corrections_.bias, &staged.d_->corrections_.bias},
+                              std::pair{&d_->flatMaster_, &staged.d_->flatMaster_},
+                              std::pair{&d_->badPixelMaster_, &staged.d_->badPixelMaster_}}) {
         mine->image.Swap(read->image);
         mine->name = std::move(read->name);
         mine->path = std::move(read->path);
         mine->weight = read->weight;
         mine->flags = read->flags;
     }
-    corrections_.darkTemperature = staged.corrections_.darkTemperature;
-    localImage_.Swap(staged.localImage_);
-    loadedImage_.Swap(staged.loadedImage_);
-    formatOverride_ = staged.formatOverride_;
-    sourceWidth_ = staged.sourceWidth_;
-    sourceHeight_ = staged.sourceHeight_;
-    CopyImageSettings(*settings_, staged.ownSettings_);
-    description_ = std::move(staged.description_);
-    list_.Assign(staged.list_);
-    regions_.Swap(staged.regions_);
-    alignArray_.Swap(staged.alignArray_);
-    thirdSection_ = staged.thirdSection_;
-    if (localImage_.NumDims() == 2) CheckWeights();
-    activeSection_ = active >= 0 ? UserSection(active) : nullptr;
+    d_->corrections_.darkTemperature = staged.d_->corrections_.darkTemperature;
+    d_->localImage_.Swap(staged.d_->localImage_);
+    d_->loadedImage_.Swap(staged.d_->loadedImage_);
+    d_->formatOverride_ = staged.d_->formatOverride_;
+    d_->sourceWidth_ = staged.d_->sourceWidth_;
+    d_->sourceHeight_ = staged.d_->sourceHeight_;
+    CopyImageSettings(*d_->settings_, staged.d_->ownSettings_);
+    d_->description_ = std::move(staged.d_->description_);
+    d_->list_.Assign(staged.d_->list_);
+    d_->regions_.Swap(staged.d_->regions_);
+    d_->alignArray_.Swap(staged.d_->alignArray_);
+    d_->thirdSection_ = staged.d_->thirdSection_;
+    if (d_->localImage_.NumDims() == 2) CheckWeights();
+    d_->activeSection_ = active >= 0 ? UserSection(active) : nullptr;
 }
 
 const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active) {
     ImageProcessingRecord h{};
-    std::memcpy(h.manualAlign, manualAlign_, sizeof h.manualAlign);
+    std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
     const int32_t n = entry < 0 ? -1 : entry;
     if (const char* e = file.ReadSizedBlock(n, kXdfImageProcessing, &h, sizeof h, 1)) return e;
     if (h.size >= kHeaderSize) {
-        std::memcpy(manualAlign_, h.manualAlign, sizeof manualAlign_);
+        std::memcpy(d_->manualAlign_, h.manualAlign, sizeof d_->manualAlign_);
         // The older layouts of the manual alignment settings. The bit that
         // asked for word 18 is kept: clearing it would lose it at the next save.
-        uint16_t& flags = manualAlign_[11]; // the option bits
-        if (flags & 0x100) manualAlign_[17] = 1;
+        uint16_t& flags = d_->manualAlign_[11]; // the option bits
+        if (flags & 0x100) d_->manualAlign_[17] = 1;
         if (!(flags & 0x8000)) {
             flags = uint16_t((flags | 0x8000) ^ 0x44);
-            if (!(flags & 1)) manualAlign_[18] = 999;
+            if (!(flags & 1)) d_->manualAlign_[18] = 999;
             flags &= uint16_t(~1u);
         }
     }
-    linkedDataSet_ = h.linkedDataSet;
-    zoomWord_ = h.zoom ? h.zoom : 256;
+    d_->linkedDataSet_ = h.linkedDataSet;
+    d_->zoomWord_ = h.zoom ? h.zoom : 256;
     // The window's placement comes first: the next size change (the window
     // shown or restored) fits instead of ending the frame-follows-image mode.
-    viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
-    for (MasterFrame* m : {&corrections_.dark, &flatMaster_, &corrections_.bias, &badPixelMaster_})
+    d_->viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
+    for (MasterFrame* m :
+         {&d_->corrections_.dark, &d_->flatMaster_, &d_->corrections_.bias, &d_->badPixelMaster_})
         m->Clear();
-    corrections_.darkTemperature = kNoTemperature;
-    corrections_.dark.weight = h.darkWeight;
-    flatMaster_.weight = h.flatWeight;
-    UnpackMasterFlags(h.packedFlags, corrections_.dark.flags, flatMaster_.flags);
-    localImage_.Reset();
-    loadedImage_.Reset();
-    formatOverride_ = 0;
+    d_->corrections_.darkTemperature = kNoTemperature;
+    d_->corrections_.dark.weight = h.darkWeight;
+    d_->flatMaster_.weight = h.flatWeight;
+    UnpackMasterFlags(h.packedFlags, d_->corrections_.dark.flags, d_->flatMaster_.flags);
+    d_->localImage_.Reset();
+    d_->loadedImage_.Reset();
+    d_->formatOverride_ = 0;
     if (h.image >= 0) {
-        if (const char* e = ReadPixelArray(file, h.image, localImage_)) return e;
-        settings_->procFlags &= uint16_t(~kProcComputedResult);
+        if (const char* e = ReadPixelArray(file, h.image, d_->localImage_)) return e;
+        d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
     } else if (mode != 1 && h.linkedDataSet >= 0) {
         // The data set of that number in the same container.
-        localImage_.Reset();
+        d_->localImage_.Reset();
     }
     if (h.dark >= 0) {
-        if (const char* e = ReadPixelArray(file, h.dark, corrections_.dark.image)) return e;
-        corrections_.dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
+        if (const char* e = ReadPixelArray(file, h.dark, d_->corrections_.dark.image)) return e;
+        d_->corrections_.dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
     }
     if (h.flat >= 0) {
-        if (const char* e = ReadPixelArray(file, h.flat, flatMaster_.image)) return e;
-        flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+        if (const char* e = ReadPixelArray(file, h.flat, d_->flatMaster_.image)) return e;
+        d_->flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
     }
     if (h.badPixel >= 0)
-        if (const char* e = ReadPixelArray(file, h.badPixel, badPixelMaster_.image)) return e;
+        if (const char* e = ReadPixelArray(file, h.badPixel, d_->badPixelMaster_.image)) return e;
     if (h.texts < 0) {
-        description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+        d_->description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
     } else {
         NewStr text;
         if (const char* e = file.ReadString(h.texts, text)) return e;
         const int32_t index = file.FindEntryIndex(h.texts, kXdfText);
         const bool generated = index >= 0 && file.Entry(index)->id == 1;
-        description_.Assign(generated ? nullptr : text.Text());
-        if (const char* e = file.ReadString(h.texts + 1, corrections_.dark.path)) return e;
-        if (const char* e = file.ReadString(h.texts + 2, flatMaster_.path)) return e;
+        d_->description_.Assign(generated ? nullptr : text.Text());
+        if (const char* e = file.ReadString(h.texts + 1, d_->corrections_.dark.path)) return e;
+        if (const char* e = file.ReadString(h.texts + 2, d_->flatMaster_.path)) return e;
     }
     {
         const ImageList empty;
-        list_.Assign(empty);
-        list_.active = false;
+        d_->list_.Assign(empty);
+        d_->list_.active = false;
     }
     if (h.list >= 0)
-        if (const char* e = list_.ReadRecord(file, h.list)) return e;
+        if (const char* e = d_->list_.ReadRecord(file, h.list)) return e;
     // Sub-records of a newer program ("") are skipped: the settings are taken.
     if (h.settings >= 0)
-        if (const char* e = ReadImageSettings(*settings_, file, h.settings); e && *e) return e;
+        if (const char* e = ReadImageSettings(*d_->settings_, file, h.settings); e && *e) return e;
     if (h.strings >= 0) {
         NewStr strings;
         if (const char* e = file.ReadStringList(h.strings, strings)) return e;
-        NewStr* targets[6] = {&corrections_.bias.path, &corrections_.dark.name,
-                              &flatMaster_.name,       &corrections_.bias.name,
-                              &badPixelMaster_.path,   &badPixelMaster_.name};
+        NewStr* targets[6] = {&d_->corrections_.bias.path, &d_->corrections_.dark.name,
+                              &d_->flatMaster_.name,       &d_->corrections_.bias.name,
+                              &d_->badPixelMaster_.path,   &d_->badPixelMaster_.name};
         for (int32_t i = 0; i < 6; ++i)
             if (const char* item = strings.ItemAt(i)) targets[i]->Assign(*item ? item : nullptr);
-        corrections_.dark.flags = h.darkFlags;
-        flatMaster_.flags = h.flatFlags;
-        corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
-        badPixelMaster_.weight = 0;
+        d_->corrections_.dark.flags = h.darkFlags;
+        d_->flatMaster_.flags = h.flatFlags;
+        d_->corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
+        d_->badPixelMaster_.weight = 0;
     }
-    regions_.Reset();
+    d_->regions_.Reset();
     if (h.regions >= 0)
-        if (const char* e = ReadDoubleArray(file, h.regions, regions_)) return e;
-    alignArray_.Reset();
+        if (const char* e = ReadDoubleArray(file, h.regions, d_->regions_)) return e;
+    d_->alignArray_.Reset();
     if (h.alignArray > 0)
-        if (const char* e = ReadDoubleArray(file, h.alignArray - 1, alignArray_)) return e;
-    thirdSection_ = h.thirdSection;
+        if (const char* e = ReadDoubleArray(file, h.alignArray - 1, d_->alignArray_)) return e;
+    d_->thirdSection_ = h.thirdSection;
     active = int32_t(h.activeSection) - 2;
     if (h.list < 0 && (active == 0 || active == 1)) active = -1;
-    if (localImage_.NumDims() == 2) {
-        loadedImage_.Copy(localImage_, 4);
-        list_.active = false;
-        sourceWidth_ = localImage_.DimSize(0);
-        sourceHeight_ = localImage_.DimSize(1);
-        settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | 1);
+    if (d_->localImage_.NumDims() == 2) {
+        d_->loadedImage_.Copy(d_->localImage_, 4);
+        d_->list_.active = false;
+        d_->sourceWidth_ = d_->localImage_.DimSize(0);
+        d_->sourceHeight_ = d_->localImage_.DimSize(1);
+        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatDataMask) | 1);
     }
     return nullptr;
 }
@@ -408,23 +410,23 @@ bool AskDimDescription(BitmapView& view, std::string& defaulted) {
 } // namespace
 
 bool BitmapView::SaveDim(bool newName, bool askDescription) {
-    dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
-    dimFiles_.SetOverrideName(nullptr);
+    d_->dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
+    d_->dimFiles_.SetOverrideName(nullptr);
     std::string defaulted;
-    if (newName || !ownFile_ || !dimFiles_.GetName() || !*dimFiles_.GetName()) {
-        const std::string before = dimFiles_.NameBuffer();
-        if (!dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
+    if (newName || !d_->ownFile_ || !d_->dimFiles_.GetName() || !*d_->dimFiles_.GetName()) {
+        const std::string before = d_->dimFiles_.NameBuffer();
+        if (!d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
         if (askDescription && !AskDimDescription(*this, defaulted)) {
             // Not saved: the next silent save goes to the document's own file.
-            dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+            d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
     }
     // An unchanged default description is written as generated: the file shows
     // it, the window goes on without it.
-    if (!defaulted.empty() && description_.Text() && defaulted == description_.Text())
-        description_.Assign(nullptr);
-    const std::string path = dimFiles_.GetName();
+    if (!defaulted.empty() && d_->description_.Text() && defaulted == d_->description_.Text())
+        d_->description_.Assign(nullptr);
+    const std::string path = d_->dimFiles_.GetName();
     xdfile file;
     // The old file is replaced only when the new one is complete.
     const char* error = file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true);
@@ -443,31 +445,31 @@ bool BitmapView::SaveDim(bool newName, bool askDescription) {
 bool BitmapView::DimFileDone(const char* error) {
     SaveImageWindowSettings(*this, kSaveWorkDir);
     if (error) {
-        dimFiles_.ShowError(error);
+        d_->dimFiles_.ShowError(error);
         UpdateTitle();
         return false;
     }
-    ownFile_ = true;
-    if (frame_) frame_->ModifiedState(0);
-    AddRecentImageFile(dimFiles_.GetName());
+    d_->ownFile_ = true;
+    if (d_->frame_) d_->frame_->ModifiedState(0);
+    AddRecentImageFile(d_->dimFiles_.GetName());
     UpdateTitle();
     return true;
 }
 
 bool BitmapView::OpenDimFile(const char* name) {
-    dimFiles_.SetFilter(
+    d_->dimFiles_.SetFilter(
         "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|");
-    dimFiles_.SetOverrideName(nullptr);
+    d_->dimFiles_.SetOverrideName(nullptr);
     // A file that cannot be read leaves the document's own name as it was: a
     // later save must not go into the file that failed.
-    const std::string before = dimFiles_.NameBuffer();
+    const std::string before = d_->dimFiles_.NameBuffer();
     if (name && *name) {
-        dimFiles_.SetName(name, 0);
+        d_->dimFiles_.SetName(name, 0);
     } else {
         if (!QuerySaveBeforeOpen(nullptr)) return false;
-        if (!dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
+        if (!d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
     }
-    const std::string path = dimFiles_.GetName();
+    const std::string path = d_->dimFiles_.GetName();
     xdfile file;
     const char* error = file.OpenFile(path.c_str(), false);
     int32_t record = 0;
@@ -479,12 +481,12 @@ bool BitmapView::OpenDimFile(const char* name) {
         record = count - 1;
         if (count > 1) {
             int32_t number = count;
-            IntInputDialog ask(frame_ ? static_cast<win::Window*>(frame_) : this,
+            IntInputDialog ask(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this,
                                "Bildbearbeitungs-Auswahl",
                                "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);
-                dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+                d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
                 return false;
             }
             record = number - 1;
@@ -494,7 +496,7 @@ bool BitmapView::OpenDimFile(const char* name) {
     file.Close(false);
     if (!error) FinishDocumentRead(*this, path);
     const bool done = DimFileDone(error);
-    if (!done) dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    if (!done) d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
     return done;
 }
 

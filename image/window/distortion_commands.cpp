@@ -15,6 +15,7 @@
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -96,18 +97,18 @@ void BitmapView::IncorporateDistortionTemplate(bool realign, bool withMaster) {
         if (RunAutoMatchDialog(*this, true, mode, nullptr)) RunAlignment(true);
         return;
     }
-    if (withMaster && list_.HasMaster()) {
-        masterStars_.Clear();
-        TRANS t = list_.Entry(uint32_t(list_.master))->trans;
+    if (withMaster && d_->list_.HasMaster()) {
+        d_->masterStars_.Clear();
+        TRANS t = d_->list_.Entry(uint32_t(d_->list_.master))->trans;
         TransSetDistortion(t, distortion);
-        list_.Entry(uint32_t(list_.master))->trans = t;
+        d_->list_.Entry(uint32_t(d_->list_.master))->trans = t;
     }
-    for (int32_t p = 0; p < int32_t(list_.Count()); ++p) {
-        const int32_t s = list_.FindByNumber(p);
-        if (s < 0 || s == list_.master) continue;
-        TRANS t = list_.Entry(uint32_t(s))->trans;
+    for (int32_t p = 0; p < int32_t(d_->list_.Count()); ++p) {
+        const int32_t s = d_->list_.FindByNumber(p);
+        if (s < 0 || s == d_->list_.master) continue;
+        TRANS t = d_->list_.Entry(uint32_t(s))->trans;
         TransSetDistortion(t, distortion);
-        list_.Entry(uint32_t(s))->trans = t;
+        d_->list_.Entry(uint32_t(s))->trans = t;
     }
     MarkModified();
 }
@@ -118,10 +119,10 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
     case CM_BV_COPYDISTORTION: {
         if (!DistortionTemplate()) return;
         std::string title = "Verzeichnungskorrektur - ";
-        if (frame_) title += frame_->GetWindowText();
+        if (d_->frame_) title += d_->frame_->GetWindowText();
         if (title.size() > 80) title = title.substr(0, 76) + "...";
         XtdClipbdFile clip;
-        const char* error = clip.WriteArray(alignArray_, 0, 0);
+        const char* error = clip.WriteArray(d_->alignArray_, 0, 0);
         if (!error) error = clip.CopyToClipboard(GetHandle(), title.c_str(), kClipArray);
         if (error)
             win::ShowMessageBox(this, error, "Fehler beim Kopieren",
@@ -160,7 +161,7 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
                 fail(kNoTemplate);
                 return;
             }
-            alignArray_.Copy(*found, 0);
+            d_->alignArray_.Copy(*found, 0);
             MarkModified();
         } catch (const std::bad_alloc&) {
             ShowImageError(nullptr);
@@ -174,7 +175,7 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
     }
     case CM_BV_APPLYDISTORTION: {
         if (!DistortionTemplate()) return;
-        if (!list_.active || list_.Count() == 0) {
+        if (!d_->list_.active || d_->list_.Count() == 0) {
             win::ShowMessageBox(this, "Die Bilderliste ist leer oder inaktiv!",
                                 "Verzeichnungskorrektur anwenden:", win::MB_OK | win::MB_ICONERROR);
             return;
@@ -190,7 +191,7 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
         return;
     case CM_BV_DISTORTIONFROMALIGNMENT: {
         int32_t slot = -1;
-        const int32_t aligned = CountAlignedFrames(list_, &slot);
+        const int32_t aligned = CountAlignedFrames(d_->list_, &slot);
         if (aligned == 0) {
             win::ShowMessageBox(this, "Die Bilderliste enthält keine ausgerichteten Bilder",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
@@ -200,11 +201,11 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
             int32_t number = slot + 1;
             IntInputDialog dialog(this, kFromAlignmentCaption,
                                   "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
-                                  &number, 1, int32_t(list_.Count()), 0);
+                                  &number, 1, int32_t(d_->list_.Count()), 0);
             if (dialog.RunModal() != win::IDOK) return;
             slot = number - 1;
         }
-        const ImageListEntry& e = *list_.Entry(uint32_t(slot));
+        const ImageListEntry& e = *d_->list_.Entry(uint32_t(slot));
         const TRANS t = e.trans;
         if (!e.IsAligned()) {
             win::ShowMessageBox(this, "Der ausgewählte Eintrag ist nicht ausgerichtet!",
@@ -226,7 +227,7 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
                 "vorliegt!\n\nTrotzdem fortfahren?",
                 kFromAlignmentCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return;
-        t.ToDistortionTemplate(alignArray_);
+        t.ToDistortionTemplate(d_->alignArray_);
         MarkModified();
         const int answer = win::ShowMessageBox(
             this,
@@ -245,20 +246,20 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
             "Master?",
             kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
-        if (answer == win::IDYES && list_.HasMaster()) {
-            masterStars_.Clear();
-            TRANS t = list_.Entry(uint32_t(list_.master))->trans;
+        if (answer == win::IDYES && d_->list_.HasMaster()) {
+            d_->masterStars_.Clear();
+            TRANS t = d_->list_.Entry(uint32_t(d_->list_.master))->trans;
             t.ClearDistortion();
-            list_.Entry(uint32_t(list_.master))->trans = t;
+            d_->list_.Entry(uint32_t(d_->list_.master))->trans = t;
         }
         int32_t removed = 0;
-        for (int32_t p = 0; p < int32_t(list_.Count()); ++p) {
-            const int32_t s = list_.FindByNumber(p);
-            if (s < 0 || s == list_.master) continue;
-            TRANS t = list_.Entry(uint32_t(s))->trans;
+        for (int32_t p = 0; p < int32_t(d_->list_.Count()); ++p) {
+            const int32_t s = d_->list_.FindByNumber(p);
+            if (s < 0 || s == d_->list_.master) continue;
+            TRANS t = d_->list_.Entry(uint32_t(s))->trans;
             if (t.order == 4) ++removed;
             t.ClearDistortion();
-            list_.Entry(uint32_t(s))->trans = t;
+            d_->list_.Entry(uint32_t(s))->trans = t;
         }
         MarkModified();
         if (removed > 0) {
@@ -266,7 +267,7 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
             std::snprintf(text, sizeof text,
                           "Die Verzeichnungskorrektur wurde aus %d der %d Einträge der Bilderliste "
                           "entfernt.",
-                          removed, int32_t(list_.Count()));
+                          removed, int32_t(d_->list_.Count()));
             win::ShowMessageBox(this, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         } else {
             win::ShowMessageBox(this,
@@ -287,10 +288,10 @@ void BitmapView::CeDistortionCommand(win::CommandEnabler& ce) {
         ce.Enable(DistortionTemplate() != nullptr);
         break;
     case CM_BV_DISTORTIONFROMALIGNMENT:
-        ce.Enable(list_.active && CountAlignedFrames(list_, nullptr) > 0);
+        ce.Enable(d_->list_.active && CountAlignedFrames(d_->list_, nullptr) > 0);
         break;
     case CM_BV_REMOVEDISTORTION:
-        ce.Enable(list_.active && list_.Count() > 0);
+        ce.Enable(d_->list_.active && d_->list_.Count() > 0);
         break;
     default:
         ce.Enable(true);
@@ -358,7 +359,7 @@ void BitmapView::DistortionTemplateFromPairs() {
     master.Adopt(std::move(second), n);
     image.RecomputeBoundingBox();
     master.RecomputeBoundingBox();
-    AlignSettings settings = alignSettings_;
+    AlignSettings settings = d_->alignSettings_;
     settings.options |= 0x800;
     settings.scaleMode = kScaleAnisotropic;
     settings.match = MatchResult{};
@@ -370,12 +371,12 @@ void BitmapView::DistortionTemplateFromPairs() {
         return;
     }
     const TRANS result = settings.match.trans;
-    result.ToDistortionTemplate(alignArray_);
+    result.ToDistortionTemplate(d_->alignArray_);
     MarkModified();
     char text[160];
     std::snprintf(text, sizeof text, "%d Stern-Übereinstimmungen (von %d) gefunden!",
                   int32_t(result.N_ok), int32_t(result.N));
-    if (!list_.active || list_.Count() == 0) {
+    if (!d_->list_.active || d_->list_.Count() == 0) {
         win::ShowMessageBox(this, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         return;
     }

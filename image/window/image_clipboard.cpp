@@ -9,6 +9,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/message_box.h"
@@ -36,9 +37,9 @@ void BitmapView::CmCopyAll() {
 bool BitmapView::CopyAll() {
     XtdClipbdFile clip;
     const char* error = WriteDim(clip, false);
-    if (!error) error = clip.CopyToClipboard(GetHandle(), description_.Text(), kClipBitmapView);
+    if (!error) error = clip.CopyToClipboard(GetHandle(), d_->description_.Text(), kClipBitmapView);
     if (error)
-        win::ShowMessageBox(frame_, error, "Fehler beim Kopieren",
+        win::ShowMessageBox(d_->frame_, error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     return !error;
 }
@@ -49,11 +50,11 @@ int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
         QImage bitmap;
         bool blocked = false;
         if (!ReadClipboardBitmap(GetHandle(), bitmap, blocked)) {
-            PasteError(frame_, blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
+            PasteError(d_->frame_, blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
             return 0;
         }
         if (const char* error = ImportBitmapToArray(this, bitmap, target, kBitmapToPixels)) {
-            PasteError(frame_, error);
+            PasteError(d_->frame_, error);
             return 0;
         }
         return 3;
@@ -66,7 +67,7 @@ int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
         if (!error) error = record.ReadDim(clip, 0, 2);
         if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
         if (error) {
-            PasteError(frame_, error);
+            PasteError(d_->frame_, error);
             return 0;
         }
         title.Assign(record.Description().Text());
@@ -75,7 +76,7 @@ int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
     const char* error = format == kClipDataSetObject ? ReadDataSetObjectImage(target, title)
                                                      : ReadContainerImage(format, target, title);
     if (error) {
-        PasteError(frame_, error);
+        PasteError(d_->frame_, error);
         return 0;
     }
     // An array without a data set is named by the container's text.
@@ -145,22 +146,22 @@ bool BitmapView::PasteImage() {
         // The image of a whole image-processing record: its description first,
         // the window's own behind it.
         std::string text = title.IsEmpty() ? "Bild aus Zwischenablage" : title.Text();
-        if (!description_.IsEmpty())
-            text += std::string("\r\n eingefügt in: \r\n") + description_.Text();
-        description_.Assign(text.c_str());
+        if (!d_->description_.IsEmpty())
+            text += std::string("\r\n eingefügt in: \r\n") + d_->description_.Text();
+        d_->description_.Assign(text.c_str());
     } else if (!title.IsEmpty()) {
-        description_.Assign(title.Text());
-    } else if (description_.IsEmpty()) {
-        description_.Assign("(Zwischenablage)");
+        d_->description_.Assign(title.Text());
+    } else if (d_->description_.IsEmpty()) {
+        d_->description_.Assign("(Zwischenablage)");
     }
-    localImage_.Swap(image);
+    d_->localImage_.Swap(image);
     UseLocalImage(false, false);
     DetectImageFormat();
     // A bitmap has 8 bits per colour: the image counts as a computed one.
     if (code == 3)
-        settings_->procFlags |= kProcComputedResult;
+        d_->settings_->procFlags |= kProcComputedResult;
     else
-        settings_->procFlags &= uint16_t(~kProcComputedResult);
+        d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
     MarkModified();
     Redraw(true);
     return true;
@@ -187,10 +188,10 @@ bool BitmapView::PasteAll(bool imageOnly) {
     if (!error) error = ReadDim(clip, 0, 2);
     clip.Release();
     if (error) {
-        PasteError(frame_, error);
+        PasteError(d_->frame_, error);
         return false;
     }
-    ownFile_ = false;
+    d_->ownFile_ = false;
     MarkModified();
     Redraw(true);
     return true;

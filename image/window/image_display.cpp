@@ -6,6 +6,7 @@
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_commands.h"
 #include "image/window/live_capture.h"
@@ -45,134 +46,136 @@ const QColor kBackground(64, 64, 64);
 } // namespace
 
 std::unique_ptr<Dib> BitmapView::TakeDib() {
-    return std::move(dib_);
+    return std::move(d_->dib_);
 }
 
 void BitmapView::SetDib(std::unique_ptr<Dib> dib) {
     if (!dib) return;
-    dib_ = std::move(dib);
+    d_->dib_ = std::move(dib);
 }
 
 void BitmapView::FreeDib() {
-    dib_.reset();
+    d_->dib_.reset();
 }
 
 void BitmapView::UpdateDisplay() {
-    if (redrawLevel_ > 0) {
-        const int32_t level = redrawLevel_;
+    if (d_->redrawLevel_ > 0) {
+        const int32_t level = d_->redrawLevel_;
         if (ComputeImage(*this, nullptr, 0, nullptr)) {
-            redrawLevel_ = 0;
-            if (level == 3 && (viewFlags_ & kViewFitFrame) && zoomWord_ == 256) ZoomToFit(0);
+            d_->redrawLevel_ = 0;
+            if (level == 3 && (d_->viewFlags_ & kViewFitFrame) && d_->zoomWord_ == 256)
+                ZoomToFit(0);
             SetDisplaySize();
         } else {
             FreeDib();
         }
-        redrawLevel_ = 0;
+        d_->redrawLevel_ = 0;
     }
-    if (notifyWindow_ != win::HWND::Null) win::PostMessage(notifyWindow_, kPaintNotice, 0, 0);
+    if (d_->notifyWindow_ != win::HWND::Null)
+        win::PostMessage(d_->notifyWindow_, kPaintNotice, 0, 0);
 }
 
 void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
     QWidget* widget = Widget();
     w = widget ? widget->width() : 0;
     h = widget ? widget->height() : 0;
-    if (vBar_ && vBar_->isVisible()) w -= vBar_->width();
-    if (hBar_ && hBar_->isVisible()) h -= hBar_->height();
+    if (d_->vBar_ && d_->vBar_->isVisible()) w -= d_->vBar_->width();
+    if (d_->hBar_ && d_->hBar_->isVisible()) h -= d_->hBar_->height();
     w = std::max(w, 0);
     h = std::max(h, 0);
 }
 
 void BitmapView::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
-    if ((viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
+    if ((d_->viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
         int32_t cw = 0, ch = 0;
         ClientSize(cw, ch);
         sx = double(cw) / w;
         sy = double(ch) / h;
     } else {
-        sx = sy = zoomWord_ / 256.0;
+        sx = sy = d_->zoomWord_ / 256.0;
     }
 }
 
 void BitmapView::LayoutScrollBars() {
     QWidget* widget = Widget();
-    if (!widget || !hBar_ || !vBar_) return;
-    const int32_t bw = vBar_->sizeHint().width();
-    const int32_t bh = hBar_->sizeHint().height();
+    if (!widget || !d_->hBar_ || !d_->vBar_) return;
+    const int32_t bw = d_->vBar_->sizeHint().width();
+    const int32_t bh = d_->hBar_->sizeHint().height();
     int32_t w = widget->width(), h = widget->height();
-    const bool fill = viewFlags_ & kViewZoomToWindow;
+    const bool fill = d_->viewFlags_ & kViewZoomToWindow;
     bool needH = false, needV = false;
-    if (dib_ && !fill) {
+    if (d_->dib_ && !fill) {
         // A scroll bar takes room from the other direction.
         for (int i = 0; i < 2; ++i) {
-            needH = displayW_ > w - (needV ? bw : 0);
-            needV = displayH_ > h - (needH ? bh : 0);
+            needH = d_->displayW_ > w - (needV ? bw : 0);
+            needV = d_->displayH_ > h - (needH ? bh : 0);
         }
     }
-    hBar_->setVisible(needH);
-    vBar_->setVisible(needV);
+    d_->hBar_->setVisible(needH);
+    d_->vBar_->setVisible(needV);
     const int32_t cw = w - (needV ? bw : 0), ch = h - (needH ? bh : 0);
-    hBar_->setGeometry(0, h - bh, std::max(cw, 0), bh);
-    vBar_->setGeometry(w - bw, 0, bw, std::max(ch, 0));
-    const QSignalBlocker blockH(hBar_), blockV(vBar_);
-    hBar_->setRange(0, needH ? displayW_ - cw : 0);
-    vBar_->setRange(0, needV ? displayH_ - ch : 0);
-    hBar_->setPageStep(std::max(cw, 1));
-    vBar_->setPageStep(std::max(ch, 1));
-    hBar_->setSingleStep(lineX_);
-    vBar_->setSingleStep(lineY_);
-    scrollX_ = std::clamp(scrollX_, 0, hBar_->maximum());
-    scrollY_ = std::clamp(scrollY_, 0, vBar_->maximum());
-    hBar_->setValue(scrollX_);
-    vBar_->setValue(scrollY_);
+    d_->hBar_->setGeometry(0, h - bh, std::max(cw, 0), bh);
+    d_->vBar_->setGeometry(w - bw, 0, bw, std::max(ch, 0));
+    const QSignalBlocker blockH(d_->hBar_), blockV(d_->vBar_);
+    d_->hBar_->setRange(0, needH ? d_->displayW_ - cw : 0);
+    d_->vBar_->setRange(0, needV ? d_->displayH_ - ch : 0);
+    d_->hBar_->setPageStep(std::max(cw, 1));
+    d_->vBar_->setPageStep(std::max(ch, 1));
+    d_->hBar_->setSingleStep(d_->lineX_);
+    d_->vBar_->setSingleStep(d_->lineY_);
+    d_->scrollX_ = std::clamp(d_->scrollX_, 0, d_->hBar_->maximum());
+    d_->scrollY_ = std::clamp(d_->scrollY_, 0, d_->vBar_->maximum());
+    d_->hBar_->setValue(d_->scrollX_);
+    d_->vBar_->setValue(d_->scrollY_);
 }
 
 void BitmapView::ScrollTo(int32_t x, int32_t y) {
-    const int32_t maxX = hBar_ && hBar_->isVisible() ? hBar_->maximum() : 0;
-    const int32_t maxY = vBar_ && vBar_->isVisible() ? vBar_->maximum() : 0;
+    const int32_t maxX = d_->hBar_ && d_->hBar_->isVisible() ? d_->hBar_->maximum() : 0;
+    const int32_t maxY = d_->vBar_ && d_->vBar_->isVisible() ? d_->vBar_->maximum() : 0;
     x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
-    if (x == scrollX_ && y == scrollY_) return;
-    scrollX_ = x;
-    scrollY_ = y;
-    if (hBar_) {
-        const QSignalBlocker block(hBar_);
-        hBar_->setValue(x);
+    if (x == d_->scrollX_ && y == d_->scrollY_) return;
+    d_->scrollX_ = x;
+    d_->scrollY_ = y;
+    if (d_->hBar_) {
+        const QSignalBlocker block(d_->hBar_);
+        d_->hBar_->setValue(x);
     }
-    if (vBar_) {
-        const QSignalBlocker block(vBar_);
-        vBar_->setValue(y);
+    if (d_->vBar_) {
+        const QSignalBlocker block(d_->vBar_);
+        d_->vBar_->setValue(y);
     }
     if (IsCreated()) Invalidate(false);
 }
 
 void BitmapView::SetDisplaySize() {
-    if (!dib_) return;
-    const int64_t w = int64_t{zoomWord_} * dib_->Width();
-    const int64_t h = int64_t{zoomWord_} * dib_->Height();
-    displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
-    displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
+    if (!d_->dib_) return;
+    const int64_t w = int64_t{d_->zoomWord_} * d_->dib_->Width();
+    const int64_t h = int64_t{d_->zoomWord_} * d_->dib_->Height();
+    d_->displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
+    d_->displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
     FitWindow(1);
 }
 
 void BitmapView::FitWindow(int32_t tries) {
     (void)tries;
-    if (fitting_ || !dib_) return;
-    fitting_ = true;
-    const int32_t line = std::max(1, zoomWord_ >> 8);
-    lineX_ = lineY_ = line;
-    if ((viewFlags_ & kViewFitFrame) && frame_) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(frame_->Widget());
+    if (d_->fitting_ || !d_->dib_) return;
+    d_->fitting_ = true;
+    const int32_t line = std::max(1, d_->zoomWord_ >> 8);
+    d_->lineX_ = d_->lineY_ = line;
+    if ((d_->viewFlags_ & kViewFitFrame) && d_->frame_) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(d_->frame_->Widget());
         QWidget* widget = Widget();
         if (sub && widget && !sub->isMaximized() && !sub->isMinimized()) {
             // The frame around the view keeps its borders; the view gets the
             // display size, within the MDI client area.
             const int32_t extraW = sub->width() - widget->width();
             const int32_t extraH = sub->height() - widget->height();
-            int32_t w = displayW_ + extraW, h = displayH_ + extraH;
-            if (QMdiArea* area = client_ ? client_->Area() : nullptr) {
+            int32_t w = d_->displayW_ + extraW, h = d_->displayH_ + extraH;
+            if (QMdiArea* area = d_->client_ ? d_->client_->Area() : nullptr) {
                 const QSize room = area->viewport()->size();
-                const int32_t bw = vBar_ ? vBar_->sizeHint().width() : 0;
-                const int32_t bh = hBar_ ? hBar_->sizeHint().height() : 0;
+                const int32_t bw = d_->vBar_ ? d_->vBar_->sizeHint().width() : 0;
+                const int32_t bh = d_->hBar_ ? d_->hBar_->sizeHint().height() : 0;
                 if (w > room.width()) {
                     w = room.width();
                     h = std::min(h + bh, room.height());
@@ -182,13 +185,14 @@ void BitmapView::FitWindow(int32_t tries) {
                     w = std::min(w + bw, room.width());
                 }
                 // The odd line step keeps the zoomed pixels whole.
-                if ((zoomWord_ >> 8) == 0 || ((zoomWord_ >> 8) & 1)) lineX_ = lineY_ = line + 1;
+                if ((d_->zoomWord_ >> 8) == 0 || ((d_->zoomWord_ >> 8) & 1))
+                    d_->lineX_ = d_->lineY_ = line + 1;
             }
             if (w != sub->width() || h != sub->height()) sub->resize(w, h);
         }
     }
     LayoutScrollBars();
-    fitting_ = false;
+    d_->fitting_ = false;
     if (IsCreated()) Invalidate(false);
 }
 
@@ -196,8 +200,8 @@ bool BitmapView::StepZoom(int32_t s, uint16_t& zoom) const {
     int32_t c = zoom;
     // A live picture stretched to the window steps on from the scale it is
     // shown at (the mean of both directions), not from 100 %.
-    const LiveCapture* live = frame_ ? frame_->CaptureIfMade() : nullptr;
-    if (s != 0 && c == 256 && (viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
+    const LiveCapture* live = d_->frame_ ? d_->frame_->CaptureIfMade() : nullptr;
+    if (s != 0 && c == 256 && (d_->viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
         live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
         int32_t cw = 0, ch = 0;
         ClientSize(cw, ch);
@@ -243,28 +247,28 @@ bool BitmapView::StepZoom(int32_t s, uint16_t& zoom) const {
 }
 
 void BitmapView::SetZoom(uint16_t z) {
-    zoomWord_ = z;
-    viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
-    if (dib_) SetDisplaySize();
-    if (!activeSection_) zoomMode_ = 0;
+    d_->zoomWord_ = z;
+    d_->viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
+    if (d_->dib_) SetDisplaySize();
+    if (!d_->activeSection_) d_->zoomMode_ = 0;
     UpdateTitle();
     if (IsCreated()) Invalidate(false);
 }
 
 void BitmapView::ZoomBy(int32_t step) {
-    uint16_t z = zoomWord_;
+    uint16_t z = d_->zoomWord_;
     if (StepZoom(step, z)) SetZoom(z);
 }
 
 void BitmapView::ZoomToFit(double f) {
     if (!(f > 0)) {
-        QMdiArea* area = client_ ? client_->Area() : nullptr;
+        QMdiArea* area = d_->client_ ? d_->client_->Area() : nullptr;
         if (!area) return;
         const QSize room = area->viewport()->size();
         int32_t w = 0, h = 0;
-        if (dib_) {
-            w = dib_->Width();
-            h = dib_->Height();
+        if (d_->dib_) {
+            w = d_->dib_->Width();
+            h = d_->dib_->Height();
         } else if (!ShownSize(w, h)) {
             return;
         }
@@ -272,18 +276,18 @@ void BitmapView::ZoomToFit(double f) {
         f = std::max(double(w) / room.width(), double(h) / room.height());
     }
     if (!(f > 0)) return;
-    uint16_t z = zoomWord_;
+    uint16_t z = d_->zoomWord_;
     const double target = 256.0 / f;
     while (z < target && z < 256)
         if (!StepZoom(1, z)) break;
     while (target < z)
         if (!StepZoom(-1, z)) break;
-    if (z != zoomWord_) SetZoom(z);
-    if (!activeSection_) zoomMode_ = 1;
+    if (z != d_->zoomWord_) SetZoom(z);
+    if (!d_->activeSection_) d_->zoomMode_ = 1;
 }
 
 void BitmapView::SetViewFlags(uint16_t value, bool toggle) {
-    uint16_t flags = viewFlags_;
+    uint16_t flags = d_->viewFlags_;
     if (toggle) {
         flags ^= value;
         if ((value & kViewZoomToWindow) && (flags & kViewZoomToWindow)) flags &= ~kViewFitFrame;
@@ -292,7 +296,7 @@ void BitmapView::SetViewFlags(uint16_t value, bool toggle) {
         flags = uint16_t((flags | value) & ~(kViewZoomToWindow | kViewFitFrame)) |
                 (value & (kViewZoomToWindow | kViewFitFrame));
     }
-    viewFlags_ = uint16_t(flags & ~kViewFromMaximised);
+    d_->viewFlags_ = uint16_t(flags & ~kViewFromMaximised);
 }
 
 void BitmapView::CmFitMode(win::UINT id) {
@@ -304,25 +308,25 @@ void BitmapView::CmFitMode(win::UINT id) {
 
 void BitmapView::CeFitMode(win::CommandEnabler& ce) {
     const uint16_t bit = ce.id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame;
-    ce.SetCheck((viewFlags_ & bit) ? 1 : 0);
+    ce.SetCheck((d_->viewFlags_ & bit) ? 1 : 0);
 }
 
 void BitmapView::CmColorPlane(win::UINT id) {
     const uint16_t all = kProcBackgroundAll;
-    uint16_t planes = settings_->procFlags & all;
+    uint16_t planes = d_->settings_->procFlags & all;
     if (id == CM_BV_PLANE_ALL) {
         planes = all;
     } else {
         const uint16_t bit = uint16_t(kProcBackgroundRed << (id - CM_BV_PLANE_ALL - 1));
         planes = planes == bit ? all : bit;
     }
-    settings_->procFlags = uint16_t((settings_->procFlags & ~all) | planes);
+    d_->settings_->procFlags = uint16_t((d_->settings_->procFlags & ~all) | planes);
     Redraw(true);
     MarkModified();
 }
 
 void BitmapView::CePlane(win::CommandEnabler& ce) {
-    const uint16_t planes = settings_->procFlags & kProcBackgroundAll;
+    const uint16_t planes = d_->settings_->procFlags & kProcBackgroundAll;
     if (ce.id == CM_BV_PLANE_ALL) {
         ce.SetCheck(planes == kProcBackgroundAll ? 1 : 0);
     } else {
@@ -332,7 +336,7 @@ void BitmapView::CePlane(win::CommandEnabler& ce) {
 }
 
 void BitmapView::CeDisplayPresent(win::CommandEnabler& ce) {
-    ce.Enable(dib_ != nullptr);
+    ce.Enable(d_->dib_ != nullptr);
 }
 
 void BitmapView::CmScroll(win::UINT id) {
@@ -342,28 +346,28 @@ void BitmapView::CmScroll(win::UINT id) {
     const int32_t k = int32_t(id) - CM_BV_SCROLL_FIRST;
     switch (k) {
     case 0:
-        dy = -lineY_;
+        dy = -d_->lineY_;
         break;
     case 1:
-        dy = lineY_;
+        dy = d_->lineY_;
         break;
     case 2:
-        dx = -lineX_;
+        dx = -d_->lineX_;
         break;
     case 3:
-        dx = lineX_;
+        dx = d_->lineX_;
         break;
     case 4:
-        dy = -10 * lineY_;
+        dy = -10 * d_->lineY_;
         break;
     case 5:
-        dy = 10 * lineY_;
+        dy = 10 * d_->lineY_;
         break;
     case 6:
-        dx = -10 * lineX_;
+        dx = -10 * d_->lineX_;
         break;
     case 7:
-        dx = 10 * lineX_;
+        dx = 10 * d_->lineX_;
         break;
     case 8:
         dx = -cw;
@@ -392,24 +396,24 @@ void BitmapView::CmScroll(win::UINT id) {
     default:
         return;
     }
-    const int64_t x = std::clamp<int64_t>(int64_t{scrollX_} + dx, 0, INT32_MAX);
-    const int64_t y = std::clamp<int64_t>(int64_t{scrollY_} + dy, 0, INT32_MAX);
+    const int64_t x = std::clamp<int64_t>(int64_t{d_->scrollX_} + dx, 0, INT32_MAX);
+    const int64_t y = std::clamp<int64_t>(int64_t{d_->scrollY_} + dy, 0, INT32_MAX);
     ScrollTo(int32_t(x), int32_t(y));
 }
 
 win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
     DefaultProcessing();
     if (type == win::SIZE_MINIMIZED) return 0;
-    if (viewFlags_ & kViewFitPending) {
+    if (d_->viewFlags_ & kViewFitPending) {
         FitWindow(0);
-    } else if (!fitting_) {
-        if (!(viewFlags_ & kViewZoomToWindow)) {
+    } else if (!d_->fitting_) {
+        if (!(d_->viewFlags_ & kViewZoomToWindow)) {
             // The user resized the frame: it no longer follows the image.
-            viewFlags_ &= ~kViewFitFrame;
-        } else if ((viewFlags_ & kViewFromMaximised) && type != win::SIZE_MAXIMIZED) {
-            const bool restore = viewFlags_ & kViewRestoreFit;
-            viewFlags_ &= ~(kViewZoomToWindow | kViewFromMaximised | kViewRestoreFit);
-            if (restore) viewFlags_ |= kViewFitFrame;
+            d_->viewFlags_ &= ~kViewFitFrame;
+        } else if ((d_->viewFlags_ & kViewFromMaximised) && type != win::SIZE_MAXIMIZED) {
+            const bool restore = d_->viewFlags_ & kViewRestoreFit;
+            d_->viewFlags_ &= ~(kViewZoomToWindow | kViewFromMaximised | kViewRestoreFit);
+            if (restore) d_->viewFlags_ |= kViewFitFrame;
         }
         FitWindow(0);
     }
@@ -427,18 +431,18 @@ win::LRESULT BitmapView::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     }
     // With Alt held the wheel scrolls sideways.
     if (win::GetKeyState(win::VK_MENU) < 0) return EvMouseHWheel(wParam, 0);
-    int32_t step = vBar_ ? vBar_->singleStep() * 3 : 3;
+    int32_t step = d_->vBar_ ? d_->vBar_->singleStep() * 3 : 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    ScrollTo(scrollX_, scrollY_ - (delta > 0 ? step : -step));
+    ScrollTo(d_->scrollX_, d_->scrollY_ - (delta > 0 ? step : -step));
     return 0;
 }
 
 win::LRESULT BitmapView::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
-    int32_t step = hBar_ ? hBar_->singleStep() * 3 : 3;
+    int32_t step = d_->hBar_ ? d_->hBar_->singleStep() * 3 : 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    ScrollTo(scrollX_ + (delta > 0 ? step : -step), scrollY_);
+    ScrollTo(d_->scrollX_ + (delta > 0 ? step : -step), d_->scrollY_);
     return 0;
 }
 
@@ -449,35 +453,35 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
     ClientSize(cw, ch);
     const QRect client(0, 0, cw, ch);
     const QRect area = update.intersected(client);
-    if (!dib_) {
+    if (!d_->dib_) {
         painter.fillRect(area, kBackground);
-        viewFlags_ &= ~kViewFitPending;
+        d_->viewFlags_ &= ~kViewFitPending;
         return;
     }
-    const int32_t w = dib_->Width(), h = dib_->Height();
-    int32_t dw = displayW_, dh = displayH_;
-    if (viewFlags_ & kViewZoomToWindow) {
-        scrollX_ = scrollY_ = 0;
+    const int32_t w = d_->dib_->Width(), h = d_->dib_->Height();
+    int32_t dw = d_->displayW_, dh = d_->displayH_;
+    if (d_->viewFlags_ & kViewZoomToWindow) {
+        d_->scrollX_ = d_->scrollY_ = 0;
         dw = cw;
         dh = ch;
     }
-    DisplayScaleFor(w, h, scaleX_, scaleY_);
-    const double sx = scaleX_, sy = scaleY_;
+    DisplayScaleFor(w, h, d_->scaleX_, d_->scaleY_);
+    const double sx = d_->scaleX_, sy = d_->scaleY_;
     // The image columns and rows (counted from the top) under the update area,
     // widened by one pixel so that partial pixels are drawn whole.
-    const int32_t x0 = std::max(0, int32_t(std::floor((area.left() + scrollX_) / sx)) - 1);
-    const int32_t x1 = std::min(w, int32_t(std::ceil((area.right() + 1 + scrollX_) / sx)) + 1);
-    const int32_t t0 = std::max(0, int32_t(std::floor((area.top() + scrollY_) / sy)) - 1);
-    const int32_t t1 = std::min(h, int32_t(std::ceil((area.bottom() + 1 + scrollY_) / sy)) + 1);
+    const int32_t x0 = std::max(0, int32_t(std::floor((area.left() + d_->scrollX_) / sx)) - 1);
+    const int32_t x1 = std::min(w, int32_t(std::ceil((area.right() + 1 + d_->scrollX_) / sx)) + 1);
+    const int32_t t0 = std::max(0, int32_t(std::floor((area.top() + d_->scrollY_) / sy)) - 1);
+    const int32_t t1 = std::min(h, int32_t(std::ceil((area.bottom() + 1 + d_->scrollY_) / sy)) + 1);
     painter.setClipRect(area);
     if ((sx < 1 || sy < 1) && x1 > x0 && t1 > t0) {
         // Zoomed out: each screen pixel is the mean of up to 4 x 4 image pixels
         // spread over the pixels it covers, computed for the visible screen area
         // only (halftone stretching without touching every image pixel).
-        const int32_t left = std::max(area.left(), -scrollX_);
-        const int32_t top = std::max(area.top(), -scrollY_);
-        const int32_t right = std::min(area.right() + 1, dw - scrollX_);
-        const int32_t bottom = std::min(area.bottom() + 1, dh - scrollY_);
+        const int32_t left = std::max(area.left(), -d_->scrollX_);
+        const int32_t top = std::max(area.top(), -d_->scrollY_);
+        const int32_t right = std::min(area.right() + 1, dw - d_->scrollX_);
+        const int32_t bottom = std::min(area.bottom() + 1, dh - d_->scrollY_);
         if (right > left && bottom > top) {
             QImage part(right - left, bottom - top, QImage::Format_RGB32);
             // Screen rows in bands on all cores; each writes its own lines.
@@ -485,19 +489,20 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
             const qsizetype lineBytes = part.bytesPerLine();
             ParallelLines(bottom - top, 16, [&](int64_t first, int64_t last) {
                 for (int32_t py = top + int32_t(first); py < top + int32_t(last); ++py) {
-                    const int32_t r0 = std::min(h - 1, int32_t((py + scrollY_) / sy));
-                    const int32_t r1 = std::clamp(int32_t((py + 1 + scrollY_) / sy), r0 + 1, h);
+                    const int32_t r0 = std::min(h - 1, int32_t((py + d_->scrollY_) / sy));
+                    const int32_t r1 = std::clamp(int32_t((py + 1 + d_->scrollY_) / sy), r0 + 1, h);
                     const int32_t rs = std::max(1, (r1 - r0) / 4);
                     auto* out = reinterpret_cast<QRgb*>(bits + (py - top) * lineBytes);
                     for (int32_t px = left; px < right; ++px) {
-                        const int32_t c0 = std::min(w - 1, int32_t((px + scrollX_) / sx));
-                        const int32_t c1 = std::clamp(int32_t((px + 1 + scrollX_) / sx), c0 + 1, w);
+                        const int32_t c0 = std::min(w - 1, int32_t((px + d_->scrollX_) / sx));
+                        const int32_t c1 =
+                            std::clamp(int32_t((px + 1 + d_->scrollX_) / sx), c0 + 1, w);
                         const int32_t cs = std::max(1, (c1 - c0) / 4);
                         uint32_t sum[3] = {0, 0, 0};
                         uint32_t n = 0;
                         for (int32_t r = r0; r < r1; r += rs) {
                             const auto* row =
-                                reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - r));
+                                reinterpret_cast<const uint8_t*>(d_->dib_->Row(h - 1 - r));
                             for (int32_t c = c0; c < c1; c += cs, ++n) {
                                 sum[0] += row[3 * c + 2];
                                 sum[1] += row[3 * c + 1];
@@ -514,62 +519,65 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
         // Only the visible part is converted; the bitmap's rows run from the bottom.
         QImage part(x1 - x0, t1 - t0, QImage::Format_RGB32);
         for (int32_t t = t0; t < t1; ++t) {
-            const auto* in = reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - t)) + 3 * x0;
+            const auto* in = reinterpret_cast<const uint8_t*>(d_->dib_->Row(h - 1 - t)) + 3 * x0;
             auto* out = reinterpret_cast<QRgb*>(part.scanLine(t - t0));
             for (int32_t x = x0; x < x1; ++x, in += 3)
                 *out++ = qRgb(in[2], in[1], in[0]);
         }
-        const QRectF place(x0 * sx - scrollX_, t0 * sy - scrollY_, (x1 - x0) * sx, (t1 - t0) * sy);
+        const QRectF place(x0 * sx - d_->scrollX_, t0 * sy - d_->scrollY_, (x1 - x0) * sx,
+                           (t1 - t0) * sy);
         painter.drawImage(place, part);
     }
     // The margins beyond the display size.
-    const int32_t right = dw - scrollX_, bottom = dh - scrollY_;
+    const int32_t right = dw - d_->scrollX_, bottom = dh - d_->scrollY_;
     if (right < cw) painter.fillRect(QRect(right, 0, cw - right, ch), kBackground);
     if (bottom < ch)
         painter.fillRect(QRect(0, bottom, std::min(right, cw), ch - bottom), kBackground);
     PaintOutlines(painter);
-    viewFlags_ &= ~kViewFitPending;
+    d_->viewFlags_ &= ~kViewFitPending;
 }
 
 QRect BitmapView::ImageRectToScreen(const ImageRect& r) const {
     int32_t iw = 0, ih = 0;
-    if (!dib_) return {};
-    iw = dib_->Width();
-    ih = dib_->Height();
+    if (!d_->dib_) return {};
+    iw = d_->dib_->Width();
+    ih = d_->dib_->Height();
     int64_t x = r.x.start, y = r.y.start;
     int64_t cw = r.x.count == 0xFFFFFFFF ? iw - x : r.x.count;
     int64_t chh = r.y.count == 0xFFFFFFFF ? ih - y : r.y.count;
-    if (activeSection_ && !activeSection_->IsWhole()) {
-        x -= activeSection_->x.start;
-        y -= activeSection_->y.start;
+    if (d_->activeSection_ && !d_->activeSection_->IsWhole()) {
+        x -= d_->activeSection_->x.start;
+        y -= d_->activeSection_->y.start;
     }
-    const int32_t dh = (viewFlags_ & kViewZoomToWindow) ? int32_t(ih * scaleY_) : displayH_;
-    const int32_t left = int32_t(std::floor(x * scaleX_)) - scrollX_;
-    const int32_t bottom = dh - int32_t(std::floor(y * scaleY_)) - scrollY_ - 1;
-    const int32_t top = bottom - int32_t(std::floor(chh * scaleY_));
+    const int32_t dh =
+        (d_->viewFlags_ & kViewZoomToWindow) ? int32_t(ih * d_->scaleY_) : d_->displayH_;
+    const int32_t left = int32_t(std::floor(x * d_->scaleX_)) - d_->scrollX_;
+    const int32_t bottom = dh - int32_t(std::floor(y * d_->scaleY_)) - d_->scrollY_ - 1;
+    const int32_t top = bottom - int32_t(std::floor(chh * d_->scaleY_));
     return QRect(QPoint(left, top + 1),
-                 QPoint(left + int32_t(std::floor(cw * scaleX_)) - 1, bottom));
+                 QPoint(left + int32_t(std::floor(cw * d_->scaleX_)) - 1, bottom));
 }
 
 void BitmapView::PaintOutlines(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (!(viewFlags_ & kViewSectionOutlinesHidden)) {
+    if (!(d_->viewFlags_ & kViewSectionOutlinesHidden)) {
         static const QColor kColours[3] = {QColor(255, 255, 0), QColor(0, 255, 255),
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
             const ImageRect* r = UserSection(i);
-            if (!r || r == activeSection_ || !SectionRestricts(r)) continue;
+            if (!r || r == d_->activeSection_ || !SectionRestricts(r)) continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(ImageRectToScreen(*r));
         }
     }
-    if (bandShown_) {
+    if (d_->bandShown_) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(QPoint(std::min(startX_, endX_), std::min(startY_, endY_)),
-                               QPoint(std::max(startX_, endX_), std::max(startY_, endY_))));
+        painter.drawRect(
+            QRect(QPoint(std::min(d_->startX_, d_->endX_), std::min(d_->startY_, d_->endY_)),
+                  QPoint(std::max(d_->startX_, d_->endX_), std::max(d_->startY_, d_->endY_))));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 }

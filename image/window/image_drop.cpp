@@ -4,6 +4,7 @@
 #include "datafiles/dropped_files.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/image_file_open.h"
 #include "image/window/master_frame.h"
@@ -115,28 +116,28 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
 } // namespace
 
 bool BitmapView::ListFromSelection() {
-    const std::string keptDescription = description_.Text() ? description_.Text() : "";
-    list_.master = 0;
-    list_.active = true;
-    description_.Assign("");
-    const std::string path = list_.Name(0);
+    const std::string keptDescription = d_->description_.Text() ? d_->description_.Text() : "";
+    d_->list_.master = 0;
+    d_->list_.active = true;
+    d_->description_.Assign("");
+    const std::string path = d_->list_.Name(0);
     // The first entry's image becomes the one on display.
     Arry kept;
-    kept.Swap(localImage_);
-    const int32_t linked = linkedDataSet_;
-    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
+    kept.Swap(d_->localImage_);
+    const int32_t linked = d_->linkedDataSet_;
+    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
     if (path.empty() || !OpenImageFileIntoView(*this, path.c_str())) {
-        kept.Swap(localImage_);
-        linkedDataSet_ = linked;
-        description_.Assign(keptDescription.c_str());
+        kept.Swap(d_->localImage_);
+        d_->linkedDataSet_ = linked;
+        d_->description_.Assign(keptDescription.c_str());
         return false;
     }
-    StoreEntrySize(*list_.Entry(0), loadedImage_);
+    StoreEntrySize(*d_->list_.Entry(0), d_->loadedImage_);
     SetImageSource(kSourceList);
-    list_.active = true;
+    d_->list_.active = true;
     ImageChanged();
     // A single file joins the recent files; the folder is kept in any case.
-    if (list_.Count() == 1)
+    if (d_->list_.Count() == 1)
         ImageFileOpened(path.c_str());
     else
         SaveImageWindowSettings(*this, kSaveRecentDir);
@@ -147,12 +148,12 @@ void BitmapView::ReplaceListWith(const std::vector<std::string>& files, bool ask
     if (ask && !QuerySaveBeforeListChange()) return;
     // A first file that does not open leaves the list as it was.
     ImageList keptList;
-    keptList.Assign(list_);
-    list_.Clear();
+    keptList.Assign(d_->list_);
+    d_->list_.Clear();
     for (const std::string& f : files)
-        list_.AddFromBuffer(f.c_str(), 1);
+        d_->list_.AddFromBuffer(f.c_str(), 1);
     if (!ListFromSelection()) {
-        list_.Assign(keptList);
+        d_->list_.Assign(keptList);
         return;
     }
     MarkModified();
@@ -160,9 +161,9 @@ void BitmapView::ReplaceListWith(const std::vector<std::string>& files, bool ask
 
 void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
     for (const std::string& f : files)
-        list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
+        d_->list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
     if (HasLoadedImage()) {
-        list_.active = true;
+        d_->list_.active = true;
         UpdateTitle();
     } else {
         ListFromSelection();
@@ -171,28 +172,28 @@ void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
 }
 
 void BitmapView::CmAddImages() {
-    imageFiles_.SetFilter(kImageFileFilter);
-    imageFiles_.SetOverrideName(nullptr);
-    const uint32_t flags = imageFiles_.DialogFlags();
-    imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
-    imageFiles_.SetDialogFlags(flags);
+    d_->imageFiles_.SetFilter(kImageFileFilter);
+    d_->imageFiles_.SetOverrideName(nullptr);
+    const uint32_t flags = d_->imageFiles_.DialogFlags();
+    d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = d_->imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
+    d_->imageFiles_.SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{imageFiles_.NameBuffer()};
-    for (const std::string& f : imageFiles_.FurtherNames())
+    std::vector<std::string> files{d_->imageFiles_.NameBuffer()};
+    for (const std::string& f : d_->imageFiles_.FurtherNames())
         files.push_back(f);
     AddDroppedToList(files);
 }
 
 void BitmapView::CmUseList() {
-    if (!list_.active && list_.Count() == 0) return;
-    list_.active = !list_.active;
+    if (!d_->list_.active && d_->list_.Count() == 0) return;
+    d_->list_.active = !d_->list_.active;
     UpdateTitle();
 }
 
 void BitmapView::CeUseList(win::CommandEnabler& ce) {
-    ce.Enable(list_.Count() > 0);
-    ce.SetCheck(list_.active ? 1 : 0);
+    ce.Enable(d_->list_.Count() > 0);
+    ce.SetCheck(d_->list_.active ? 1 : 0);
 }
 
 win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
@@ -212,21 +213,23 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         if (!name.empty()) files.push_back(name);
     }
     if (files.empty()) {
-        win::ShowMessageBox(frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
+        win::ShowMessageBox(d_->frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
-    } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) && client_) {
+    } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) &&
+               d_->client_) {
         // A command file is run in the command-line window.
         SetFocus();
-        client_->Send(shell::WM_RUNCOMMANDTEXT, 0, reinterpret_cast<win::LPARAM>(files[0].c_str()));
+        d_->client_->Send(shell::WM_RUNCOMMANDTEXT, 0,
+                          reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
         ComputeMaster(kMasterDark, files, ctrl);
     } else if (ctrl) {
-        if (AskAboutProjectFiles(frame_, files)) AddDroppedToList(files);
+        if (AskAboutProjectFiles(d_->frame_, files)) AddDroppedToList(files);
     } else {
         // Neither key: the user chooses what the files become.
-        const bool empty = list_.Count() == 0 && formatOverride_ == 0 && !GetSourceArray();
+        const bool empty = d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
         const uint32_t available =
-            (empty ? 1u : 0u) | (list_.Count() >= 2 && IsModified() ? 2u : 0u);
+            (empty ? 1u : 0u) | (d_->list_.Count() >= 2 && IsModified() ? 2u : 0u);
         g_dropOptions &= ~2u;
         std::string title;
         bool folder = false;
@@ -241,7 +244,7 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             std::snprintf(text, sizeof text, "%i Bilder laden:", int(files.size()));
             title = text;
         }
-        DropDialog dialog(frame_ ? static_cast<win::Window*>(frame_) : this,
+        DropDialog dialog(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this,
                           files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title,
                           available);
         const int choice = dialog.Execute();
@@ -263,7 +266,7 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         } else if (choice == kBadPixelMapFile) {
             LoadBadPixelMapFile(*this, files[0]);
         } else if ((choice == kLightFrames || choice == kAddLightFrames) &&
-                   !AskAboutProjectFiles(frame_, files)) {
+                   !AskAboutProjectFiles(d_->frame_, files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
             ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
@@ -271,7 +274,7 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             AddDroppedToList(files);
         } else if (choice == kLightFrames) {
             // The present document is given up without a question when asked to.
-            if ((available & 2) && (g_dropOptions & 2) && frame_) frame_->ModifiedState(0);
+            if ((available & 2) && (g_dropOptions & 2) && d_->frame_) d_->frame_->ModifiedState(0);
             if (files.size() == 1) {
                 // A document or an image, each after its question.
                 OpenAnyFile(files[0].c_str());

@@ -8,6 +8,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/image_texts.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -102,7 +103,7 @@ win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record)
                 break;
             }
             TakeLocalImage(*arrays[2]);
-            if (description_.IsEmpty()) description_.Assign(name.c_str());
+            if (d_->description_.IsEmpty()) d_->description_.Assign(name.c_str());
             OwnSettings().procFlags &= uint16_t(~kProcComputedResult);
             ImageChanged();
             UpdateTitle();
@@ -110,7 +111,7 @@ win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record)
             break;
         }
         case kXdfImageFileList:
-            error = list_.ReadRecord(file, ordinal);
+            error = d_->list_.ReadRecord(file, ordinal);
             if (!error) {
                 UpdateTitle();
                 done = true;
@@ -128,7 +129,7 @@ win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record)
         case kXdfImageProcessing:
             if (!QuerySaveBeforeOpen(name.c_str())) break;
             error = ReadDim(file, ordinal, 0);
-            if (!error) dimFiles_.SetName(name.c_str(), 0);
+            if (!error) d_->dimFiles_.SetName(name.c_str(), 0);
             file.Close(false);
             return DimFileDone(error) ? 1 : 0;
         default:

@@ -9,6 +9,7 @@
 #include "image/window/clipboard_commands.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_requests.h"
 #include "shell/client/velquo.h"
@@ -207,8 +208,8 @@ bool BitmapView::CopyDocument(BitmapView& target) {
 int32_t BitmapView::CopyRequest(intptr_t option) {
     if (option > 100) {
         // Another image window: the routing put its id here.
-        if (!client_) return 0;
-        auto* frame = dynamic_cast<BitmapFrame*>(client_->FindChildById(int32_t(option)));
+        if (!d_->client_) return 0;
+        auto* frame = dynamic_cast<BitmapFrame*>(d_->client_->FindChildById(int32_t(option)));
         if (!frame || !frame->View()) return 0;
         return CopyDocument(*frame->View()) ? 1 : 0;
     }

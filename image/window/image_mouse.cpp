@@ -13,6 +13,7 @@
 #include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
@@ -165,33 +166,33 @@ int32_t& BitmapView::PixelInfoMode() {
 
 void BitmapView::ShowDefaultStatus(const char* text) {
     if (!text) text = (PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
-    if (frame_) frame_->SetStatusText(text);
+    if (d_->frame_) d_->frame_->SetStatusText(text);
 }
 
 void BitmapView::SetMouseTool(int32_t tool) {
     if (tool < 0) return;
     char buffer[96];
     ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
-    if (!toolCursor_ && Widget()) {
+    if (!d_->toolCursor_ && Widget()) {
         Widget()->setCursor(Qt::CrossCursor);
-        toolCursor_ = true;
+        d_->toolCursor_ = true;
     }
-    mouseTool_ = tool;
+    d_->mouseTool_ = tool;
 }
 
 bool BitmapView::ResetMouseTool() {
     ShowDefaultStatus(nullptr);
-    if (mouseTool_ == kToolNone) return false;
-    if (toolCursor_ && Widget()) Widget()->unsetCursor();
-    toolCursor_ = false;
-    mouseTool_ = kToolNone;
+    if (d_->mouseTool_ == kToolNone) return false;
+    if (d_->toolCursor_ && Widget()) Widget()->unsetCursor();
+    d_->toolCursor_ = false;
+    d_->mouseTool_ = kToolNone;
     return true;
 }
 
 bool BitmapView::EndDrag() {
-    if (!dragging_) return false;
-    dragging_ = false;
-    if (!toolCursor_ && Widget()) Widget()->unsetCursor();
+    if (!d_->dragging_) return false;
+    d_->dragging_ = false;
+    if (!d_->toolCursor_ && Widget()) Widget()->unsetCursor();
     return true;
 }
 
@@ -200,8 +201,8 @@ void BitmapView::DrawRubberBand() {
 }
 
 void BitmapView::CmEscape() {
-    const bool band = bandShown_;
-    bandShown_ = false;
+    const bool band = d_->bandShown_;
+    d_->bandShown_ = false;
     if (band) DrawRubberBand();
     if (EndDrag()) {
         ResetMouseTool();
@@ -229,12 +230,14 @@ void BitmapView::CePixelInfoShift(win::CommandEnabler& ce) {
 }
 
 void BitmapView::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
-    const int32_t dw = dib_ && (viewFlags_ & 1) ? int32_t(dib_->Width() * scaleX_) : displayW_;
-    const int32_t dh = dib_ && (viewFlags_ & 1) ? int32_t(dib_->Height() * scaleY_) : displayH_;
-    const int64_t sx = std::clamp<int64_t>(int64_t{px} + scrollX_, 0, std::max(dw - 1, 0));
-    const int64_t sy = std::clamp<int64_t>(int64_t{py} + scrollY_, 0, std::max(dh - 1, 0));
-    x = scaleX_ != 1.0 ? int32_t(std::floor(sx / scaleX_)) : int32_t(sx);
-    y = scaleY_ != 1.0 ? int32_t(std::floor(sy / scaleY_)) : int32_t(sy);
+    const int32_t dw =
+        d_->dib_ && (d_->viewFlags_ & 1) ? int32_t(d_->dib_->Width() * d_->scaleX_) : d_->displayW_;
+    const int32_t dh = d_->dib_ && (d_->viewFlags_ & 1) ? int32_t(d_->dib_->Height() * d_->scaleY_)
+                                                        : d_->displayH_;
+    const int64_t sx = std::clamp<int64_t>(int64_t{px} + d_->scrollX_, 0, std::max(dw - 1, 0));
+    const int64_t sy = std::clamp<int64_t>(int64_t{py} + d_->scrollY_, 0, std::max(dh - 1, 0));
+    x = d_->scaleX_ != 1.0 ? int32_t(std::floor(sx / d_->scaleX_)) : int32_t(sx);
+    y = d_->scaleY_ != 1.0 ? int32_t(std::floor(sy / d_->scaleY_)) : int32_t(sy);
 }
 
 bool BitmapView::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
@@ -245,8 +248,8 @@ bool BitmapView::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
     const auto* p = static_cast<const char*>(image->Array2DElementPtr(x, y));
     if (!p) return false;
     double v = 0;
-    const int32_t code = settings_->format & kFormatDataMask;
-    const bool sixteen = HasLoadedImage() ? (formatOverride_ & 1) || code == 1 : code == 1;
+    const int32_t code = d_->settings_->format & kFormatDataMask;
+    const bool sixteen = HasLoadedImage() ? (d_->formatOverride_ & 1) || code == 1 : code == 1;
     if (image->ElemSize() == 8 && sixteen) {
         std::memcpy(words, p, 8);
         return true;
@@ -269,16 +272,19 @@ bool BitmapView::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
 }
 
 bool BitmapView::DragToImageRect(ImageRect& out) const {
-    const int32_t dh = dib_ && (viewFlags_ & 1) ? int32_t(dib_->Height() * scaleY_) : displayH_;
-    double a = (scrollX_ + startX_) / scaleX_, b = (scrollX_ + endX_) / scaleX_;
+    const int32_t dh = d_->dib_ && (d_->viewFlags_ & 1) ? int32_t(d_->dib_->Height() * d_->scaleY_)
+                                                        : d_->displayH_;
+    double a = (d_->scrollX_ + d_->startX_) / d_->scaleX_,
+           b = (d_->scrollX_ + d_->endX_) / d_->scaleX_;
     if (a > b) std::swap(a, b);
-    double c = (dh - scrollY_ - startY_ - 1) / scaleY_, d = (dh - scrollY_ - endY_ - 1) / scaleY_;
+    double c = (dh - d_->scrollY_ - d_->startY_ - 1) / d_->scaleY_,
+           d = (dh - d_->scrollY_ - d_->endY_ - 1) / d_->scaleY_;
     if (c > d) std::swap(c, d);
     int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
     int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
-    if (activeSection_ && SectionRestricts(activeSection_)) {
-        x += activeSection_->x.start;
-        y += activeSection_->y.start;
+    if (d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
+        x += d_->activeSection_->x.start;
+        y += d_->activeSection_->y.start;
     }
     int32_t iw = 0, ih = 0;
     bool clamped = false;
@@ -312,11 +318,11 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     std::string text;
     std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
     text = piece;
-    if (activeSection_ && SectionRestricts(activeSection_)) {
+    if (d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
         ShownSize(iw, ih);
-        std::snprintf(piece, sizeof piece, " [%d, %d]", x + int32_t(activeSection_->x.start),
-                      y + int32_t(ih - activeSection_->y.start - activeSection_->y.count));
+        std::snprintf(piece, sizeof piece, " [%d, %d]", x + int32_t(d_->activeSection_->x.start),
+                      y + int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count));
         text += piece;
     }
     text += ":";
@@ -324,22 +330,24 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     uint16_t words[4] = {};
     const bool sized = ShownSize(iw, ih);
     // The pixel in the image's array (rows from the bottom).
-    const bool cut = activeSection_ && SectionRestricts(activeSection_);
-    const int32_t ax = x + (cut ? int32_t(activeSection_->x.start) : 0);
+    const bool cut = d_->activeSection_ && SectionRestricts(d_->activeSection_);
+    const int32_t ax = x + (cut ? int32_t(d_->activeSection_->x.start) : 0);
     const int32_t ay =
-        ih - 1 - y - (cut ? int32_t(ih - activeSection_->y.start - activeSection_->y.count) : 0);
+        ih - 1 - y -
+        (cut ? int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count) : 0);
     const bool raw = sized && PixelWords(ax, ay, words);
     uint32_t shown[3] = {};
-    const bool display = dib_ && redrawLevel_ == 0 && x < dib_->Width() && y < dib_->Height();
+    const bool display =
+        d_->dib_ && d_->redrawLevel_ == 0 && x < d_->dib_->Width() && y < d_->dib_->Height();
     if (display) {
-        const uint32_t c = dib_->PixelColor(x, dib_->Height() - 1 - y);
+        const uint32_t c = d_->dib_->PixelColor(x, d_->dib_->Height() - 1 - y);
         shown[0] = c & 0xFF;
         shown[1] = (c >> 8) & 0xFF;
         shown[2] = (c >> 16) & 0xFF;
-        text += weightFlag_ ? "\r\n R, G, B, W" : "\r\n R, G, B";
+        text += d_->weightFlag_ ? "\r\n R, G, B, W" : "\r\n R, G, B";
         std::snprintf(piece, sizeof piece, " = %u, %u, %u", shown[0], shown[1], shown[2]);
         text += piece;
-        if (weightFlag_ && raw) {
+        if (d_->weightFlag_ && raw) {
             std::snprintf(piece, sizeof piece, ", %d", words[3]);
             text += piece;
         }
@@ -360,73 +368,75 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
         text += piece;
     }
     // An image read as it is, without calibration, has no master lines.
-    if (!(LoadedOnDisplay() && (formatOverride_ & 0x11) == 1))
+    if (!(LoadedOnDisplay() && (d_->formatOverride_ & 0x11) == 1))
         AppendCalibrationInfo(text, ax, ay, raw ? words : nullptr, colour);
     if (dragging) {
-        const int32_t w = std::abs(endX_ - startX_), h = std::abs(endY_ - startY_);
+        const int32_t w = std::abs(d_->endX_ - d_->startX_), h = std::abs(d_->endY_ - d_->startY_);
         std::snprintf(piece, sizeof piece, "\r\n Bereich: %d x %d, / %d", w, h,
                       IntSqrt(int64_t{w} * w + int64_t{h} * h));
         text += piece;
     }
-    pixelInfo_ = text;
+    d_->pixelInfo_ = text;
 }
 
 win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
-    startX_ = endX_ = PointX(point);
-    startY_ = endY_ = PointY(point);
-    follow_ = 3;
-    hitIndex_ = 0;
-    dragging_ = true;
-    if (!toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
-    ReportMouse(66, startX_, startY_, uint32_t(keys));
+    d_->startX_ = d_->endX_ = PointX(point);
+    d_->startY_ = d_->endY_ = PointY(point);
+    d_->follow_ = 3;
+    d_->hitIndex_ = 0;
+    d_->dragging_ = true;
+    if (!d_->toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
+    ReportMouse(66, d_->startX_, d_->startY_, uint32_t(keys));
     return 0;
 }
 
 win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const int32_t px = PointX(point), py = PointY(point);
     const bool left = keys & win::MK_LBUTTON;
-    if (dragging_ && left &&
-        (mouseTool_ == kToolBrushPaint ||
-         (mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
+    if (d_->dragging_ && left &&
+        (d_->mouseTool_ == kToolBrushPaint ||
+         (d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
         ClientToImage(px, py, bx, by);
-        const bool inSection = activeSection_ && SectionRestricts(activeSection_);
-        if (dib_ && ShownSize(iw, ih))
-            BrushStroke(*this, bx + (inSection ? int32_t(activeSection_->x.start) : 0),
-                        inSection ? int32_t(activeSection_->y.start) + dib_->Height() - 1 - by
-                                  : ih - 1 - by);
+        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
+        if (d_->dib_ && ShownSize(iw, ih))
+            BrushStroke(*this, bx + (inSection ? int32_t(d_->activeSection_->x.start) : 0),
+                        inSection
+                            ? int32_t(d_->activeSection_->y.start) + d_->dib_->Height() - 1 - by
+                            : ih - 1 - by);
         return 0;
     }
-    if (dragging_ && left) {
-        if (hitIndex_ == 0) {
+    if (d_->dragging_ && left) {
+        if (d_->hitIndex_ == 0) {
             // The first move of a drag: one that starts on the edge of a frame
             // moves that edge; the band starts at the frame, its other edges stay.
-            hitIndex_ = -1;
+            d_->hitIndex_ = -1;
             int32_t edges = 0;
-            const int32_t hit = toolCursor_ ? -1 : HitFrameEdge(startX_, startY_, &edges);
+            const int32_t hit =
+                d_->toolCursor_ ? -1 : HitFrameEdge(d_->startX_, d_->startY_, &edges);
             if (hit >= 0) {
                 const QRect r = FrameRect(hit);
                 const int32_t left = r.left(), right = r.right() + 1;
                 const int32_t top = r.top() - 1, bottom = r.bottom();
-                follow_ = 0;
-                startX_ = (edges & 5) == 5 ? left : right;
-                endX_ = startX_ == left ? right : left;
-                startY_ = (edges & 10) == 10 ? top : bottom;
-                endY_ = startY_ == top ? bottom : top;
-                if (edges & 1) follow_ |= 2;
-                if (edges & 2) follow_ |= 1;
-                hitIndex_ = hit + 1;
+                d_->follow_ = 0;
+                d_->startX_ = (edges & 5) == 5 ? left : right;
+                d_->endX_ = d_->startX_ == left ? right : left;
+                d_->startY_ = (edges & 10) == 10 ? top : bottom;
+                d_->endY_ = d_->startY_ == top ? bottom : top;
+                if (edges & 1) d_->follow_ |= 2;
+                if (edges & 2) d_->follow_ |= 1;
+                d_->hitIndex_ = hit + 1;
             }
         }
-        if (follow_ & 2) endX_ = px;
-        if (follow_ & 1) endY_ = py;
-        bandShown_ = true;
+        if (d_->follow_ & 2) d_->endX_ = px;
+        if (d_->follow_ & 1) d_->endY_ = py;
+        d_->bandShown_ = true;
         DrawRubberBand();
-    } else if (!dragging_) {
-        startX_ = endX_ = px;
-        startY_ = endY_ = py;
-        if (!toolCursor_ && Widget()) {
+    } else if (!d_->dragging_) {
+        d_->startX_ = d_->endX_ = px;
+        d_->startY_ = d_->endY_ = py;
+        if (!d_->toolCursor_ && Widget()) {
             // The cursor shows which edges a drag here would move.
             int32_t edges = 0;
             HitFrameEdge(px, py, &edges);
@@ -448,30 +458,29 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
     int32_t sx = x, sy = y;
-    if (ctrl && activeSection_ && SectionRestricts(activeSection_)) {
+    if (ctrl && d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
         ShownSize(iw, ih);
-        sx += int32_t(activeSection_->x.start);
-        sy += int32_t(ih - activeSection_->y.start - activeSection_->y.count);
+        sx += int32_t(d_->activeSection_->x.start);
+        sy += int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count);
     }
     int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
-    if (dragging_ && left) {
-        const int32_t w = std::abs(int32_t(std::lround((endX_ - startX_) / scaleX_)));
-        const int32_t h = std::abs(int32_t(std::lround((endY_ - startY_) / scaleY_)));
+    if (d_->dragging_ && left) {
+        const int32_t w = std::abs(int32_t(std::lround((d_->endX_ - d_->startX_) / d_->scaleX_)));
+        const int32_t h = std::abs(int32_t(std::lround((d_->endY_ - d_->startY_) / d_->scaleY_)));
         n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
-        if (mouseTool_ == kToolNone) ShowDefaultStatus(kDragHint);
+        if (d_->mouseTool_ == kToolNone) ShowDefaultStatus(kDragHint);
     }
-    if (dib_ && redrawLevel_ == 0 && !left) {
+    if (d_->dib_ && d_->redrawLevel_ == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
-        const bool inSection = activeSection_ && SectionRestricts(activeSection_);
-        const int32_t rx = x + (inSection ? int32_t(activeSection_->x.start) : 0);
-        const int32_t ry =
-            ShownSize(iw, ih)
-                ? (inSection ? int32_t(activeSection_->y.start) + int32_t(dib_->Height()) - 1 - y
-                             : ih - 1 - y)
-                : -1;
+        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
+        const int32_t rx = x + (inSection ? int32_t(d_->activeSection_->x.start) : 0);
+        const int32_t ry = ShownSize(iw, ih) ? (inSection ? int32_t(d_->activeSection_->y.start) +
+                                                                int32_t(d_->dib_->Height()) - 1 - y
+                                                          : ih - 1 - y)
+                                             : -1;
         if (ctrl) {
             if (PixelWords(rx, ry, words)) {
                 if (words[0] == words[1] && words[1] == words[2])
@@ -479,15 +488,15 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
                 else
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x,%x,%x", words[0],
                                        words[1], words[2]);
-                if (weightFlag_)
+                if (d_->weightFlag_)
                     n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
                 n += std::snprintf(text + n, sizeof text - size_t(n), ")");
             }
-        } else if (x < dib_->Width() && y < dib_->Height()) {
-            const uint32_t c = dib_->PixelColor(x, dib_->Height() - 1 - y);
+        } else if (x < d_->dib_->Width() && y < d_->dib_->Height()) {
+            const uint32_t c = d_->dib_->PixelColor(x, d_->dib_->Height() - 1 - y);
             n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
                                (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            if (weightFlag_ && PixelWords(rx, ry, words))
+            if (d_->weightFlag_ && PixelWords(rx, ry, words))
                 n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }
@@ -496,32 +505,33 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
     const bool wanted =
-        ((PixelInfoMode() & 1) != 0) == (shift && !ctrl) || mouseTool_ == kToolPixelInfo;
+        ((PixelInfoMode() & 1) != 0) == (shift && !ctrl) || d_->mouseTool_ == kToolPixelInfo;
     if (!wanted) {
-        if (!pixelInfo_.empty()) {
-            pixelInfo_.clear();
+        if (!d_->pixelInfo_.empty()) {
+            d_->pixelInfo_.clear();
             QToolTip::hideText();
         }
         return 0;
     }
-    BuildPixelInfo(x, y, dragging_ && left);
+    BuildPixelInfo(x, y, d_->dragging_ && left);
     if (QWidget* w = Widget())
-        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(pixelInfo_), w);
+        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(d_->pixelInfo_),
+                           w);
     return 0;
 }
 
 win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
-    if (!dragging_) return 0;
-    endX_ = (follow_ & 2) ? PointX(point) : endX_;
-    endY_ = (follow_ & 1) ? PointY(point) : endY_;
-    const bool drag = endX_ != startX_ && endY_ != startY_;
+    if (!d_->dragging_) return 0;
+    d_->endX_ = (d_->follow_ & 2) ? PointX(point) : d_->endX_;
+    d_->endY_ = (d_->follow_ & 1) ? PointY(point) : d_->endY_;
+    const bool drag = d_->endX_ != d_->startX_ && d_->endY_ != d_->startY_;
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     const bool ctrlClick = !drag && ctrl;
-    const int32_t tool = mouseTool_;
-    bandShown_ = false;
+    const int32_t tool = d_->mouseTool_;
+    d_->bandShown_ = false;
     EndDrag();
-    ReportMouse(67, endX_, endY_, uint32_t(keys));
+    ReportMouse(67, d_->endX_, d_->endY_, uint32_t(keys));
     ImageRect rect;
     DragToImageRect(rect);
     if (tool == kToolRegionList) {
@@ -530,7 +540,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         if (drag)
             AddRegion(rect);
         else if (ctrlClick)
-            DeleteFrameAt(endX_, endY_);
+            DeleteFrameAt(d_->endX_, d_->endY_);
         DrawRubberBand();
         return 0;
     }
@@ -561,9 +571,10 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     }
     if (tool != kToolNone) ResetMouseTool();
     if (tool == kToolPixelInfo) {
-        if (!pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {
+        if (!d_->pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {
             win::Clipboard::Empty();
-            win::Clipboard::SetData(win::CF_TEXT, pixelInfo_.c_str(), pixelInfo_.size() + 1);
+            win::Clipboard::SetData(win::CF_TEXT, d_->pixelInfo_.c_str(),
+                                    d_->pixelInfo_.size() + 1);
             win::Clipboard::Close();
         }
         DrawRubberBand();
@@ -575,7 +586,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     if (tool == kToolRectangle) {
-        if (drag) markedRect_ = rect;
+        if (drag) d_->markedRect_ = rect;
         DrawRubberBand();
         return 0;
     }
@@ -587,7 +598,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         if (tool >= 0)
             ClearSection(tool);
         else
-            DeleteFrameAt(endX_, endY_);
+            DeleteFrameAt(d_->endX_, d_->endY_);
         DrawRubberBand();
         return 0;
     }
@@ -595,12 +606,12 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         DrawRubberBand();
         return 0;
     }
-    const int32_t hit = hitIndex_;
-    hitIndex_ = 0;
-    follow_ = 3;
+    const int32_t hit = d_->hitIndex_;
+    d_->hitIndex_ = 0;
+    d_->follow_ = 3;
     if (hit >= 101) {
         // The region whose edge was dragged takes the new rectangle.
-        RegionList::SetRect(regions_, hit - 101, rect);
+        RegionList::SetRect(d_->regions_, hit - 101, rect);
         MarkModified();
         DrawRubberBand();
         return 0;
@@ -623,11 +634,11 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         DrawRubberBand();
         return 0;
     }
-    const bool wasActive = activeSection_ == section;
+    const bool wasActive = d_->activeSection_ == section;
     *section = rect;
-    markedRect_ = rect;
+    d_->markedRect_ = rect;
     if (wasActive || (index == 2 && hit < 1)) {
-        activeSection_ = section;
+        d_->activeSection_ = section;
         Redraw(true);
     } else {
         DrawRubberBand();
@@ -637,7 +648,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
 }
 
 win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
-    if (activeSection_) {
+    if (d_->activeSection_) {
         ImageChanged();
         FitWindow(1);
     }
@@ -647,27 +658,27 @@ win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
 void BitmapView::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
     double report[12] = {};
     report[0] = 5;
-    report[1] = frame_ ? frame_->WindowId() : 0;
+    report[1] = d_->frame_ ? d_->frame_->WindowId() : 0;
     report[2] = event;
     report[4] = 7;
     uint32_t state = 2;
     if ((keys & win::MK_LBUTTON) || event == 67) state |= 4;
     if (keys & win::MK_CONTROL) state |= 8;
     if (keys & win::MK_SHIFT) state |= 16;
-    if (dragging_) state |= 128;
+    if (d_->dragging_) state |= 128;
     report[5] = state;
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
     int32_t iw = 0, ih = 0;
     ShownSize(iw, ih);
-    const int32_t h = dib_ ? dib_->Height() : ih;
+    const int32_t h = d_->dib_ ? d_->dib_->Height() : ih;
     report[6] = x;
     report[7] = h - 1 - y;
     report[8] = y;
     int32_t ox = 0, oy = 0;
-    if (activeSection_ && SectionRestricts(activeSection_)) {
-        ox = int32_t(activeSection_->x.start);
-        oy = int32_t(activeSection_->y.start);
+    if (d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
+        ox = int32_t(d_->activeSection_->x.start);
+        oy = int32_t(d_->activeSection_->y.start);
     }
     report[9] = x + ox;
     report[10] = h - 1 - y + oy;
@@ -679,11 +690,11 @@ void BitmapView::SendReport(const double* report) {
     // Reports that differ only in the rebuild bits are not sent again.
     double a[12], b[12];
     std::memcpy(a, report, sizeof a);
-    std::memcpy(b, lastReport_, sizeof b);
+    std::memcpy(b, d_->lastReport_, sizeof b);
     a[5] = double(uint32_t(a[5]) & ~0x300u);
     b[5] = double(uint32_t(b[5]) & ~0x300u);
     const bool same = std::memcmp(a, b, sizeof a) == 0;
-    std::memcpy(lastReport_, report, sizeof lastReport_);
+    std::memcpy(d_->lastReport_, report, sizeof d_->lastReport_);
     if (same) return;
     ValueBlockCopy copy;
     ForwardValueBlock(this, report, copy, true);
@@ -695,29 +706,29 @@ QRect BitmapView::FrameRect(int32_t hit) const {
         return r ? ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
-    if (hit >= 100 && RegionList::GetRect(regions_, hit - 100, r)) return ImageRectToScreen(r);
+    if (hit >= 100 && RegionList::GetRect(d_->regions_, hit - 100, r)) return ImageRectToScreen(r);
     return {};
 }
 
 int32_t BitmapView::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
     uint32_t w = 0, h = 0;
-    if (!dib_ || !SourceSize(w, h)) return -1;
+    if (!d_->dib_ || !SourceSize(w, h)) return -1;
     const auto hitAt = [&](int32_t hit) {
         const QRect r = FrameRect(hit);
         const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
         if (bits && edges) *edges = bits;
         return bits != 0;
     };
-    if (!(viewFlags_ & kViewSectionOutlinesHidden))
+    if (!(d_->viewFlags_ & kViewSectionOutlinesHidden))
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
             const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(i);
-            if (r && r != activeSection_ && SectionRestricts(r) && hitAt(i)) return i;
+            if (r && r != d_->activeSection_ && SectionRestricts(r) && hitAt(i)) return i;
         }
-    if (!(viewFlags_ & kViewRegionOutlinesHidden))
-        for (int32_t n = 0; n < RegionList::Count(regions_); ++n) {
+    if (!(d_->viewFlags_ & kViewRegionOutlinesHidden))
+        for (int32_t n = 0; n < RegionList::Count(d_->regions_); ++n) {
             ImageRect r;
-            if (RegionList::GetRect(regions_, n, r) && RectRestrictsImage(w, h, &r) &&
+            if (RegionList::GetRect(d_->regions_, n, r) && RectRestrictsImage(w, h, &r) &&
                 hitAt(100 + n))
                 return 100 + n;
         }
@@ -730,7 +741,7 @@ bool BitmapView::DeleteFrameAt(int32_t px, int32_t py) {
     if (hit <= 2)
         ClearSection(hit);
     else
-        RegionList::Remove(regions_, hit - 100);
+        RegionList::Remove(d_->regions_, hit - 100);
     MarkModified();
     if (IsCreated()) Invalidate();
     return true;
@@ -748,7 +759,7 @@ int32_t BitmapView::DragSection(const ImageRect& rect, bool ctrl, bool shift, bo
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
     if (!SectionRestricts(UserSection(0)) && longest <= 1024) return 0;
-    SectionChoiceDialog dialog(frame_ ? static_cast<win::Window*>(frame_) : this);
+    SectionChoiceDialog dialog(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this);
     const int choice = dialog.Execute() - kChoiceResult;
     if (choice < 0 || choice > 2) return -1;
     clear = dialog.clear;
@@ -759,19 +770,19 @@ void BitmapView::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay
                                        const uint16_t raw[4], int32_t bayerColour) {
     const MasterFrame& dark = *GetMaster(kMasterDark);
     const MasterFrame& flat = *GetMaster(kMasterFlat);
-    const uint16_t proc = settings_->procFlags;
+    const uint16_t proc = d_->settings_->procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);
     if (!useDark && !useFlat) {
-        calibrationProbe_.reset();
+        d_->calibrationProbe_.reset();
         return;
     }
     // The probe is made again only when a master, its switches or the frame's
     // temperature (which the derived dark follows) changed.
-    auto& p = calibrationProbe_;
+    auto& p = d_->calibrationProbe_;
     const void* darkData = useDark ? dark.image.FirstPtr() : nullptr;
     const void* flatData = useFlat ? flat.image.FirstPtr() : nullptr;
-    const uint32_t cutoff = uint32_t(settings_->flatCutoff) * 256;
+    const uint32_t cutoff = uint32_t(d_->settings_->flatCutoff) * 256;
     if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
         p->flatCutoff != cutoff || p->temperature != FrameTemperature()) {
         p = std::make_shared<PixelCalibrationProbe>();

@@ -12,6 +12,7 @@
 #include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/compute_image.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_container.h"
@@ -99,7 +100,7 @@ bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         source = index == -2 ? 2 : index == -1 ? 1 : 0;
         if (index > 0) {
             slot = index - 1;
-            if (uint32_t(slot) >= list_.Count()) return false;
+            if (uint32_t(slot) >= d_->list_.Count()) return false;
         }
     }
     if (source == 1 || source == 2) {
@@ -148,7 +149,7 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
         // Where a colour sits in the Bayer cell, as the active section starts it
         // (unless bit 3 of the selector asks for the whole image).
         const int32_t k = s - 16;
-        int32_t p = int32_t((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
+        int32_t p = int32_t((d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
         if (const ImageRect* a = (k & 8) ? nullptr : GetActiveSection())
             p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
         static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
@@ -159,13 +160,13 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
     case 1:
     case 2:
         if (text)
-            text->Assign(description_.IsEmpty() && s == 1 ? DefaultDescription(*this).c_str()
-                                                          : description_.Text());
+            text->Assign(d_->description_.IsEmpty() && s == 1 ? DefaultDescription(*this).c_str()
+                                                              : d_->description_.Text());
         return;
     case 10: {
         auto* out = r.PtrB<Arry>();
         if (!out) return;
-        const int32_t regions = RegionList::Count(regions_);
+        const int32_t regions = RegionList::Count(d_->regions_);
         out->Construct1D(kArryDouble, 24 + 4 * regions);
         double* v = reinterpret_cast<double*>(out->Data());
         std::fill(v, v + 24 + 4 * regions, 0.0);
@@ -200,38 +201,38 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
             ImageRect* sec = UserSection(k);
             SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
         }
-        SectionQuad(markedRect_.IsWhole() ? nullptr : &markedRect_, h, v + 20);
+        SectionQuad(d_->markedRect_.IsWhole() ? nullptr : &d_->markedRect_, h, v + 20);
         return;
     }
     case 13:
-        triple[2] =
-            ((((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) + ((h & 1) ? 0 : 2)) %
-             4);
+        triple[2] = ((((d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) +
+                      ((h & 1) ? 0 : 2)) %
+                     4);
         return;
     case 14:
         if (text) {
             static const char* const kNames[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
-            const uint32_t code = (settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+            const uint32_t code = (d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
             text->Assign(kNames[(code + ((h & 1) ? 0 : 2)) % 4]);
         }
         return;
     case 15:
-        triple[2] = (settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+        triple[2] = (d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
         return;
     case 32:
         triple[2] = IsImageListActive() ? 1 : 0;
         return;
     case 33:
-        triple[2] = list_.HasMaster() ? list_.master + 1 : 0;
+        triple[2] = d_->list_.HasMaster() ? d_->list_.master + 1 : 0;
         return;
     case 34:
-        triple[2] = list_.Count();
+        triple[2] = d_->list_.Count();
         return;
     case 35:
-        triple[2] = list_.CountMarked(false);
+        triple[2] = d_->list_.CountMarked(false);
         return;
     case 39: {
-        const int32_t slot = list_.FindByNumber(i);
+        const int32_t slot = d_->list_.FindByNumber(i);
         triple[2] = slot >= 0 ? double(slot) : 4294967295.0;
         return;
     }
@@ -347,13 +348,13 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
         switch (code) {
         case kWinReqSetDirty:
             r.Value = IsModified() ? 1 : 0;
-            if (frame_) frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
+            if (d_->frame_) d_->frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
             return;
         case kWinReqGetComment:
-            if (auto* text = r.PtrB<NewStr>()) text->Assign(description_.Text());
+            if (auto* text = r.PtrB<NewStr>()) text->Assign(d_->description_.Text());
             return;
         case kWinReqSetComment:
-            description_.Assign(r.PtrB<const char>());
+            d_->description_.Assign(r.PtrB<const char>());
             MarkModified();
             UpdateTitle();
             return;
@@ -404,11 +405,11 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             return;
         }
         case kWinReqGetFileName:
-            r.Value = ownFile_ ? 1 : 0;
-            r.ArgA = reinterpret_cast<intptr_t>(dimFiles_.GetName());
+            r.Value = d_->ownFile_ ? 1 : 0;
+            r.ArgA = reinterpret_cast<intptr_t>(d_->dimFiles_.GetName());
             return;
         case kWinReqSetFileName:
-            dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
+            d_->dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
             r.Value = 1;
             return;
         case kWinReqSetDataLink: {
@@ -437,22 +438,22 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
         case kWinReqDim: {
             const auto* d = r.PtrB<const double>();
             if (!d) return;
-            list_.active = false;
-            loadedImage_.Reset();
-            MakePixelArray(localImage_, int32_t(d[0]), int32_t(d[1]));
+            d_->list_.active = false;
+            d_->loadedImage_.Reset();
+            MakePixelArray(d_->localImage_, int32_t(d[0]), int32_t(d[1]));
             if (!(int32_t(d[3]) & 1)) {
-                const int32_t n = localImage_.Count();
-                auto* p = reinterpret_cast<double*>(localImage_.Data());
+                const int32_t n = d_->localImage_.Count();
+                auto* p = reinterpret_cast<double*>(d_->localImage_.Data());
                 std::fill(p, p + n, d[2]);
             }
             UseLocalImage(false, true);
-            if (int32_t(d[3]) & 2) redrawLevel_ = 0;
+            if (int32_t(d[3]) & 2) d_->redrawLevel_ = 0;
             return;
         }
         case kWinReqGradation: {
             const auto* g = r.PtrB<const GradationArrays>();
             if (!g || !g->x || !g->y) return;
-            if (SetGradationCurve(*settings_, *g->x, *g->y, r.IntC() != 0)) {
+            if (SetGradationCurve(*d_->settings_, *g->x, *g->y, r.IntC() != 0)) {
                 r.Value = 1;
                 return;
             }
@@ -478,44 +479,45 @@ bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame, int32_t m
     if (std::strpbrk(path, "*?")) {
         // A pattern: the selection of further images, or the loader's own search.
         if (!(mode & 1)) return OpenImage(path, frame);
-        imageFiles_.SetName(path, 0);
+        d_->imageFiles_.SetName(path, 0);
         CmAddImages();
         return true;
     }
-    if ((mode & 1) && list_.Count() > 0) {
+    if ((mode & 1) && d_->list_.Count() > 0) {
         // Only added to the list.
-        list_.AddFromBuffer(path, 1);
+        d_->list_.AddFromBuffer(path, 1);
         MarkModified();
         UpdateTitle();
         return true;
     }
-    if (list_.Count() > 1 && !QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
-                                        "der Bilderliste gespeichert werden?"))
+    if (d_->list_.Count() > 1 &&
+        !QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
+                   "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
     Arry kept;
-    kept.Swap(localImage_);
-    const int32_t linked = linkedDataSet_;
-    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
-    list_.Clear();
-    list_.AddFromBuffer(path, 1);
-    ImageListEntry* entry = list_.Entry(0);
+    kept.Swap(d_->localImage_);
+    const int32_t linked = d_->linkedDataSet_;
+    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
+    d_->list_.Clear();
+    d_->list_.AddFromBuffer(path, 1);
+    ImageListEntry* entry = d_->list_.Entry(0);
     if (!entry || !OpenImageFileIntoView(*this, path, frame)) {
-        kept.Swap(localImage_);
-        linkedDataSet_ = linked;
-        list_.active = false;
+        kept.Swap(d_->localImage_);
+        d_->linkedDataSet_ = linked;
+        d_->list_.active = false;
         ImageChanged();
         return false;
     }
     if (frame > 0) entry->frame = uint32_t(frame);
-    list_.master = 0;
-    StoreEntrySize(*entry, loadedImage_);
+    d_->list_.master = 0;
+    StoreEntrySize(*entry, d_->loadedImage_);
     SetImageSource(kSourceList);
-    list_.active = true;
-    if ((mode & 2) && list_.Count() == 1) {
+    d_->list_.active = true;
+    if ((mode & 2) && d_->list_.Count() == 1) {
         // A single image kept as the window's own.
-        list_.active = false;
-        localImage_.Copy(loadedImage_, 0);
+        d_->list_.active = false;
+        d_->localImage_.Copy(d_->loadedImage_, 0);
         UseLocalImage(true, true);
     }
     ImageChanged();
@@ -534,55 +536,55 @@ bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {
         return SetMasterRequest(source, f, block ? block->text : nullptr);
     if ((f & 7) != 0) return false;
     if (block && block->text) {
-        description_.Assign(block->text);
+        d_->description_.Assign(block->text);
         UpdateTitle();
     }
     // Bit 10: only the active section, when one restricts the image.
     const ImageRect* section = (f & 0x400) && GetSourceArray() ? GetActiveSection() : nullptr;
     // The local image, made from the loaded one when needed (keeping the section).
     const auto ensureLocal = [this] {
-        if (localImage_.NumDims() == 2) return true;
-        if (loadedImage_.NumDims() != 2) return false;
-        ImageRect* kept = activeSection_;
-        localImage_.Copy(loadedImage_, 0);
+        if (d_->localImage_.NumDims() == 2) return true;
+        if (d_->loadedImage_.NumDims() != 2) return false;
+        ImageRect* kept = d_->activeSection_;
+        d_->localImage_.Copy(d_->loadedImage_, 0);
         UseLocalImage(true, true);
-        activeSection_ = kept;
+        d_->activeSection_ = kept;
         return true;
     };
     if (f & 0x10000) {
         // One number fills the local image or its section.
         if (!ensureLocal()) return false;
         const double value = source ? *static_cast<const double*>(source) : 0.0;
-        localImage_.MakeUnique();
-        const int32_t w = localImage_.DimSize(0), h = localImage_.DimSize(1);
+        d_->localImage_.MakeUnique();
+        const int32_t w = d_->localImage_.DimSize(0), h = d_->localImage_.DimSize(1);
         const ImageRect whole{};
         const ImageRect& r = section ? *section : whole;
         for (int64_t y = r.y.start; y < h && y - r.y.start < int64_t(r.y.count); y += r.y.step)
             for (int64_t x = r.x.start; x < w && x - r.x.start < int64_t(r.x.count); x += r.x.step)
-                std::memcpy(localImage_.Array2DElementPtr(int32_t(x), int32_t(y)), &value,
+                std::memcpy(d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)), &value,
                             sizeof value);
         Redraw(true);
         MarkModified();
     } else if (!source) {
         if (!(f & 0x800)) {
-            list_.active = false;
-            localImage_.Reset();
-            loadedImage_.Reset();
+            d_->list_.active = false;
+            d_->localImage_.Reset();
+            d_->loadedImage_.Reset();
             ImageChanged();
         }
     } else if (section && static_cast<const Arry*>(source)->NumDims() == 2 &&
                static_cast<const Arry*>(source)->ElemSize() == 8 && ensureLocal()) {
         // Into the section: the part of the array that overlaps it, no question.
         const Arry& from = *static_cast<const Arry*>(source);
-        localImage_.MakeUnique();
-        const int32_t w = localImage_.DimSize(0), h = localImage_.DimSize(1);
+        d_->localImage_.MakeUnique();
+        const int32_t w = d_->localImage_.DimSize(0), h = d_->localImage_.DimSize(1);
         for (int32_t j = 0; j < from.DimSize(1); ++j) {
             const int64_t y = section->y.start + int64_t(j) * section->y.step;
             if (uint32_t(j) >= section->y.count || y >= h) break;
             for (int32_t i = 0; i < from.DimSize(0); ++i) {
                 const int64_t x = section->x.start + int64_t(i) * section->x.step;
                 if (uint32_t(i) >= section->x.count || x >= w) break;
-                std::memcpy(localImage_.Array2DElementPtr(int32_t(x), int32_t(y)),
+                std::memcpy(d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)),
                             const_cast<Arry&>(from).Array2DElementPtr(i, j), 8);
             }
         }
@@ -592,14 +594,14 @@ bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {
         Arry copy;
         copy.Copy(*static_cast<const Arry*>(source), 0);
         if (copy.NumDims() != 2) return false;
-        localImage_.Swap(copy);
+        d_->localImage_.Swap(copy);
         UseLocalImage((f & 0x200) != 0, false);
     }
-    if ((f & 0x18) == 8) settings_->format &= uint16_t(~kFormatBayer);
+    if ((f & 0x18) == 8) d_->settings_->format &= uint16_t(~kFormatBayer);
     if ((f & 0x18) == 16)
-        settings_->format = uint16_t((settings_->format & ~kFormatMatrixMask) | kFormatBayer |
-                                     (f & kFormatMatrixMask));
-    if (f & 0x100) redrawLevel_ = 0;
+        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatMatrixMask) |
+                                         kFormatBayer | (f & kFormatMatrixMask));
+    if (f & 0x100) d_->redrawLevel_ = 0;
     return true;
 }
 
@@ -624,10 +626,10 @@ bool BitmapView::SetMasterRequest(void* source, int32_t f, const char* text) {
         VerifyMaster(*this, kind);
     }
     if (text) {
-        description_.Assign(text);
+        d_->description_.Assign(text);
         UpdateTitle();
     }
-    if (f & 0x100) redrawLevel_ = 0;
+    if (f & 0x100) d_->redrawLevel_ = 0;
     return true;
 }
 
@@ -644,8 +646,8 @@ void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
         return;
     }
     if (k < 0) {
-        if (activeSection_) {
-            activeSection_ = nullptr;
+        if (d_->activeSection_) {
+            d_->activeSection_ = nullptr;
             Redraw(true);
             MarkModified();
         }
@@ -655,7 +657,7 @@ void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
         SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
         return;
     }
-    ImageRect* record = k == 0 ? &markedRect_ : (k <= 3 ? UserSection(k - 1) : nullptr);
+    ImageRect* record = k == 0 ? &d_->markedRect_ : (k <= 3 ? UserSection(k - 1) : nullptr);
     if (mode == -1) {
         if (k >= 1 && k <= 3) ClearSection(k - 1);
         MarkModified();
@@ -691,11 +693,11 @@ void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
         axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
     }
     if (k >= 1 && mode == 0) {
-        if (record == activeSection_) Redraw(true);
+        if (record == d_->activeSection_) Redraw(true);
         MarkModified();
     } else if (k >= 1 && mode == 1 && record) {
-        if (activeSection_ != record) {
-            activeSection_ = record;
+        if (d_->activeSection_ != record) {
+            d_->activeSection_ = record;
             changed = true;
         }
     }

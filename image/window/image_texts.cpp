@@ -12,6 +12,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/image_requests.h"
 #include "image/window/live_capture.h"
 #include "datafiles/xdf_clipboard.h"
@@ -69,7 +70,8 @@ void BitmapView::BuildDefaultDescription(std::string& out) {
 
 void BitmapView::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
     if (flags & 1) {
-        std::string d = description_.IsEmpty() ? DefaultDescription(*this) : description_.Text();
+        std::string d =
+            d_->description_.IsEmpty() ? DefaultDescription(*this) : d_->description_.Text();
         if (!out.empty() && d.size() > 500) d.resize(500);
         out += d;
     }
@@ -87,7 +89,7 @@ void BitmapView::AppendSectionsText(std::string& text, int32_t mode) {
     if (!SourceSize(W, H)) return;
     for (int32_t i = 0; i < 3; ++i) {
         const ImageRect* rect = UserSection(i);
-        const bool active = rect && rect == activeSection_;
+        const bool active = rect && rect == d_->activeSection_;
         if (!rect || (mode != -1 && !active) || !SectionRestricts(rect)) continue;
         const int64_t x = rect->x.start;
         const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
@@ -112,12 +114,12 @@ void BitmapView::AppendSectionsText(std::string& text, int32_t mode) {
 }
 
 void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
-    const ImageSettings& s = *settings_;
-    const MasterFrame& bad = badPixelMaster_;
+    const ImageSettings& s = *d_->settings_;
+    const MasterFrame& bad = d_->badPixelMaster_;
     if (const int32_t n = BadPixelCount(bad))
         text += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
     const uint32_t format = FormatWord();
-    const MasterFrame& dark = corrections_.dark;
+    const MasterFrame& dark = d_->corrections_.dark;
     if (!dark.IsEmpty() && (format & kFormatDark)) {
         const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && IsRawData();
         text += rawDark ? "\r\nRaw Dark: " : "\r\nDark: ";
@@ -135,27 +137,27 @@ void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
         const bool interpolation = s.darkTemp > 0;
         if (interpolation) {
             text += StrPrintf("\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
-            if (!corrections_.bias.IsEmpty() && s.biasTemp > 0)
+            if (!d_->corrections_.bias.IsEmpty() && s.biasTemp > 0)
                 text += StrPrintf(" - %.1f°C", s.biasTemp / 64.0 - 274);
             text += StrPrintf(", dT2: %.1f°C", s.tempCoeff / 256.0);
         }
-        if (!corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
+        if (!d_->corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
             if (s.darkTemp > 0 && s.biasTemp > 0)
-                text += "\r\n Dark 2: " + MasterSource(corrections_.bias);
+                text += "\r\n Dark 2: " + MasterSource(d_->corrections_.bias);
             else
-                text += " \r\n Bias-Frame: " + MasterSource(corrections_.bias);
+                text += " \r\n Bias-Frame: " + MasterSource(d_->corrections_.bias);
         }
     }
-    if (!flatMaster_.IsEmpty() && (format & kFormatFlat)) {
+    if (!d_->flatMaster_.IsEmpty() && (format & kFormatFlat)) {
         text += "\r\nFlat: ";
-        text += flatMaster_.KeptByPath()
-                    ? flatMaster_.path.Text()
-                    : "(intern) \"" + std::string(flatMaster_.name.Text()) + "\"";
+        text += d_->flatMaster_.KeptByPath()
+                    ? d_->flatMaster_.path.Text()
+                    : "(intern) \"" + std::string(d_->flatMaster_.name.Text()) + "\"";
     }
 }
 
 void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
-    const ImageSettings& s = *settings_;
+    const ImageSettings& s = *d_->settings_;
     text += "\r\n";
     const double level = GetLevelCorrection();
     if (level != 1.0)
@@ -236,19 +238,20 @@ void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
 std::string BitmapView::ImageInfoText(bool full) {
     std::string t;
     t.reserve(2000);
-    const LiveCapture* live = frame_ ? frame_->CaptureIfMade() : nullptr;
+    const LiveCapture* live = d_->frame_ ? d_->frame_->CaptureIfMade() : nullptr;
     if (live && live->PreviewOn())
         t += StrPrintf("Live-Capture:\t%s\r\n", live->DriverName().c_str());
     t += "Master-Frame:\t";
     const bool listMaster =
-        list_.HasMaster() && (list_.active || (localImage_.NumDims() == 0 && linkedDataSet_ < 0));
+        d_->list_.HasMaster() &&
+        (d_->list_.active || (d_->localImage_.NumDims() == 0 && d_->linkedDataSet_ < 0));
     std::string file;
     int32_t frameIndex = 0;
     if (listMaster) {
-        file = list_.MasterFileName() ? list_.MasterFileName() : "";
-        frameIndex = int32_t(list_.MasterEntry()->frame);
-    } else if (LoadedOnDisplay() && !loadedPath_.empty()) {
-        file = loadedPath_; // an image file opened by itself
+        file = d_->list_.MasterFileName() ? d_->list_.MasterFileName() : "";
+        frameIndex = int32_t(d_->list_.MasterEntry()->frame);
+    } else if (LoadedOnDisplay() && !d_->loadedPath_.empty()) {
+        file = d_->loadedPath_; // an image file opened by itself
     }
     if (!file.empty()) {
         NewStr folder;
@@ -260,30 +263,31 @@ std::string BitmapView::ImageInfoText(bool full) {
                        UnixSecondsToLocalDayNumber(int64_t(st.st_mtime)));
         t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
     } else {
-        if (localImage_.NumDims() > 0)
+        if (d_->localImage_.NumDims() > 0)
             t += "Lokales Bild";
-        else if (linkedDataSet_ >= 0)
-            t += StrPrintf("Datensatz %d", linkedDataSet_ + 1);
+        else if (d_->linkedDataSet_ >= 0)
+            t += StrPrintf("Datensatz %d", d_->linkedDataSet_ + 1);
         else
             t += "(Kein Bild vorhanden)";
         t += "\r\nDatei-Pfad:\t(Keine Datei)";
     }
-    const int32_t count = int32_t(list_.Count());
+    const int32_t count = int32_t(d_->list_.Count());
     if (count == 0) {
         t += "\r\nDatei-Liste:\t(leer)";
     } else {
         t += StrPrintf("\r\nDatei-Liste:\t%d Bild", count);
-        if (!list_.active) {
+        if (!d_->list_.active) {
             if (count > 1) t += "er";
             t += " (inaktiv)";
         } else if (count > 1) {
-            t += StrPrintf("er (%d ausgewählt)", list_.CountMarked(false));
-            if (list_.HasMaster())
-                t += StrPrintf(", Master = Bild %d", std::max(0, list_.MasterPosition()) + 1);
+            t += StrPrintf("er (%d ausgewählt)", d_->list_.CountMarked(false));
+            if (d_->list_.HasMaster())
+                t += StrPrintf(", Master = Bild %d", std::max(0, d_->list_.MasterPosition()) + 1);
         }
     }
     const uint32_t format = FormatWord();
-    const MasterFrame* masters[3] = {&corrections_.dark, &flatMaster_, &corrections_.bias};
+    const MasterFrame* masters[3] = {&d_->corrections_.dark, &d_->flatMaster_,
+                                     &d_->corrections_.bias};
     for (int32_t k = 0; k < 3; ++k) {
         const MasterFrame& m = *masters[k];
         t += StrPrintf("\r\nMaster-%s", kKindNames[k]);
@@ -310,31 +314,32 @@ std::string BitmapView::ImageInfoText(bool full) {
         }
         t += source;
     }
-    if (const int32_t n = BadPixelCount(badPixelMaster_))
-        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, badPixelMaster_.name.Text());
+    if (const int32_t n = BadPixelCount(d_->badPixelMaster_))
+        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, d_->badPixelMaster_.name.Text());
     t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
     uint32_t W = 0, H = 0;
     if (SourceSize(W, H)) {
-        const bool masterSize = list_.active && list_.HasMaster();
+        const bool masterSize = d_->list_.active && d_->list_.HasMaster();
         if (masterSize) {
             t += StrPrintf("\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
             // The size the reader gave before its crop and decoding, else the source's.
-            const bool recorded = readerCrop_[0] > 0;
-            const int32_t rw = recorded ? readerCrop_[0] : sourceWidth_;
-            const int32_t rh = recorded ? readerCrop_[1] : sourceHeight_;
+            const bool recorded = d_->readerCrop_[0] > 0;
+            const int32_t rw = recorded ? d_->readerCrop_[0] : d_->sourceWidth_;
+            const int32_t rh = recorded ? d_->readerCrop_[1] : d_->sourceHeight_;
             if (rw > 0 && (uint32_t(rw) != W || uint32_t(rh) != H))
                 t += StrPrintf(" (Raw: %d x %d)", rw, rh);
-            if (readerCrop_[2] || readerCrop_[3] || readerCrop_[4] || readerCrop_[5])
-                t += StrPrintf(", Crop(%d, %d, %d, %d)", readerCrop_[2], readerCrop_[3],
-                               readerCrop_[4], readerCrop_[5]);
+            if (d_->readerCrop_[2] || d_->readerCrop_[3] || d_->readerCrop_[4] ||
+                d_->readerCrop_[5])
+                t += StrPrintf(", Crop(%d, %d, %d, %d)", d_->readerCrop_[2], d_->readerCrop_[3],
+                               d_->readerCrop_[4], d_->readerCrop_[5]);
         } else {
             t += StrPrintf("\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
         }
         t += "\r\nFarbtiefe:   \t";
         const bool bayer = (format & kFormatBayer) != 0;
-        if (masterSize && channelCount_ > 0) {
-            t += StrPrintf("%d", bayer ? std::min(channelCount_, 3) : channelCount_);
-            t += StrPrintf(" x %d Bit", bitsPerSample_);
+        if (masterSize && d_->channelCount_ > 0) {
+            t += StrPrintf("%d", bayer ? std::min(d_->channelCount_, 3) : d_->channelCount_);
+            t += StrPrintf(" x %d Bit", d_->bitsPerSample_);
         } else {
             // The format of the image on display: a file's own (a 16-bit FITS is
             // 16 bits whatever the settings hold for other images).
@@ -345,20 +350,21 @@ std::string BitmapView::ImageInfoText(bool full) {
                            kBayerMatrixNames[std::clamp(BayerMatrixIndex(format), 0, 3)]);
         else if (!masterSize)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
-        if (weightFlag_) t += " + Alpha/Gewichtung";
+        if (d_->weightFlag_) t += " + Alpha/Gewichtung";
         AppendSectionsText(t, -1);
     } else {
         t += "\r\n\r\nKeine Bilddaten vorhanden!";
     }
     // The scale of the last paint; a live picture's from the window and the
     // video as they are now (the frames come faster than the paints).
-    double sx = scaleX_, sy = scaleY_;
+    double sx = d_->scaleX_, sy = d_->scaleY_;
     if (live && live->PreviewOn())
         DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
-    if (viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
-    const std::string about = description_.IsEmpty() ? starText_.Text() : description_.Text();
+    if (d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
+    const std::string about =
+        d_->description_.IsEmpty() ? d_->starText_.Text() : d_->description_.Text();
     if (!about.empty()) {
         t += "\r\n---------- Beschreibung: ---------\r\n";
         if (full) {
@@ -388,11 +394,12 @@ void BitmapView::CmImageInfo(bool copy) {
         return;
     }
     std::string caption = "Info: ";
-    if (ownFile_ && dimFiles_.GetFileNamePart()) {
-        caption += dimFiles_.GetFileNamePart();
+    if (d_->ownFile_ && d_->dimFiles_.GetFileNamePart()) {
+        caption += d_->dimFiles_.GetFileNamePart();
     } else {
         char number[32];
-        std::snprintf(number, sizeof number, "Bild %d", frame_ ? frame_->WindowId() - 20302 : 0);
+        std::snprintf(number, sizeof number, "Bild %d",
+                      d_->frame_ ? d_->frame_->WindowId() - 20302 : 0);
         caption += number;
     }
     win::ShowMessageBox(this, text.c_str(), caption.c_str(), win::MB_OK | win::MB_ICONINFORMATION);

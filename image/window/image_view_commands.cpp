@@ -5,6 +5,7 @@
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/compute_image.h"
 #include "image/window/data_set_exchange.h"
@@ -86,16 +87,16 @@ QWidget* BitmapView::MakeImageCanvas(QWidget* host) {
     canvas->setMouseTracking(true);
     canvas->setFocusPolicy(Qt::StrongFocus);
     canvas->setAttribute(Qt::WA_OpaquePaintEvent);
-    hBar_ = new QScrollBar(Qt::Horizontal, canvas);
-    vBar_ = new QScrollBar(Qt::Vertical, canvas);
-    hBar_->hide();
-    vBar_->hide();
-    QObject::connect(hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
-        scrollX_ = v;
+    d_->hBar_ = new QScrollBar(Qt::Horizontal, canvas);
+    d_->vBar_ = new QScrollBar(Qt::Vertical, canvas);
+    d_->hBar_->hide();
+    d_->vBar_->hide();
+    QObject::connect(d_->hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        d_->scrollX_ = v;
         if (IsCreated()) Invalidate(false);
     });
-    QObject::connect(vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
-        scrollY_ = v;
+    QObject::connect(d_->vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        d_->scrollY_ = v;
         if (IsCreated()) Invalidate(false);
     });
     return canvas;
@@ -134,18 +135,18 @@ win::LRESULT BitmapView::EvRButtonDown(win::WPARAM, win::LPARAM point) {
 
 void BitmapView::CmOpenImageFile() {
     if (!QuerySaveBeforeListChange()) return;
-    imageFiles_.SetFilter(kImageFilter);
-    imageFiles_.SetOverrideName(nullptr);
-    const uint32_t flags = imageFiles_.DialogFlags();
-    imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = imageFiles_.RunOpenDialog("Bilder auswählen") != 0;
-    imageFiles_.SetDialogFlags(flags);
+    d_->imageFiles_.SetFilter(kImageFilter);
+    d_->imageFiles_.SetOverrideName(nullptr);
+    const uint32_t flags = d_->imageFiles_.DialogFlags();
+    d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = d_->imageFiles_.RunOpenDialog("Bilder auswählen") != 0;
+    d_->imageFiles_.SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{imageFiles_.FurtherNames().empty()
-                                       ? std::string(imageFiles_.GetName())
-                                       : std::string(imageFiles_.NameBuffer())};
+    std::vector<std::string> files{d_->imageFiles_.FurtherNames().empty()
+                                       ? std::string(d_->imageFiles_.GetName())
+                                       : std::string(d_->imageFiles_.NameBuffer())};
     if (files.size() == 1 && files[0].empty()) return;
-    for (const std::string& f : imageFiles_.FurtherNames())
+    for (const std::string& f : d_->imageFiles_.FurtherNames())
         files.push_back(f);
     // A saved image processing or an image-list file is a document, not a frame.
     if (files.size() == 1 && OpenDocumentFile(files[0].c_str())) return;
@@ -158,12 +159,12 @@ bool BitmapView::OpenImage(const char* path, int32_t frame) {
     // The file's image replaces what was on display: the local image goes and a
     // linked data set is parked.
     Arry kept;
-    kept.Swap(localImage_);
-    const int32_t linked = linkedDataSet_;
-    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
+    kept.Swap(d_->localImage_);
+    const int32_t linked = d_->linkedDataSet_;
+    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
     if (!OpenImageFileIntoView(*this, path, frame)) {
-        kept.Swap(localImage_);
-        linkedDataSet_ = linked;
+        kept.Swap(d_->localImage_);
+        d_->linkedDataSet_ = linked;
         return false;
     }
     DeactivateList(true);
@@ -173,8 +174,8 @@ bool BitmapView::OpenImage(const char* path, int32_t frame) {
 }
 
 void BitmapView::CmReloadImage() {
-    if (loadedPath_.empty()) return;
-    const std::string path = loadedPath_;
+    if (d_->loadedPath_.empty()) return;
+    const std::string path = d_->loadedPath_;
     if (OpenImageFileIntoView(*this, path.c_str())) ImageChanged();
 }
 
@@ -184,13 +185,13 @@ void BitmapView::CmCopyBitmap() {
 
 bool BitmapView::CopyDisplayBitmap() {
     UpdateDisplay();
-    return dib_ && CopyDibAsBitmap(*this, *dib_);
+    return d_->dib_ && CopyDibAsBitmap(*this, *d_->dib_);
 }
 
 // The image or a master into a data set the user picks (the export commands'
 // flags in ExportFlagsOf).
 void BitmapView::CmExportImage(win::UINT id) {
-    if (!client_) return;
+    if (!d_->client_) return;
     const int32_t flags = ExportFlagsOf(int32_t(id));
     if (flags < 0) return;
     const int32_t n = ChooseDataSet(*this, LinkPreset(*this),
@@ -200,7 +201,7 @@ void BitmapView::CmExportImage(win::UINT id) {
 }
 
 bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
-    if (!client_ || n < 0) return false;
+    if (!d_->client_ || n < 0) return false;
     try {
         Arry image;
         const MasterFrame* master = (flags & kExportDark)   ? GetMaster(kMasterDark)
@@ -215,12 +216,13 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
                 image.Copy(master->image, 0);
         } else if (flags & kExportRendered) {
             UpdateDisplay();
-            if (!dib_) return false;
+            if (!d_->dib_) return false;
             const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
             if (!ComputeImage(*this, &image, mode, nullptr)) return false;
         } else {
             if (!GetSourceArray()) return false;
-            if (n == linkedDataSet_ && localImage_.NumDims() == 0 && !HasLoadedImage()) return true;
+            if (n == d_->linkedDataSet_ && d_->localImage_.NumDims() == 0 && !HasLoadedImage())
+                return true;
             if (!GetImageCopy(image, true, true)) return false;
         }
         if (flags & 1) {
@@ -238,13 +240,13 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
             }
             image.Swap(packed);
         }
-        if (n >= client_->Count() && !client_->EnsureDataSet(n)) return false;
-        VelquoData* set = client_->At(n);
+        if (n >= d_->client_->Count() && !d_->client_->EnsureDataSet(n)) return false;
+        VelquoData* set = d_->client_->At(n);
         if (!set) return false;
-        client_->RefreshDataSetViews(n);
+        d_->client_->RefreshDataSetViews(n);
         set->Z.Swap(image);
         set->noZ = 0;
-        if (n != linkedDataSet_) {
+        if (n != d_->linkedDataSet_) {
             const int32_t w = set->Z.DimSize(0), h = set->Z.DimSize(1);
             set->X.Construct1D(kArryDouble, w);
             for (int32_t i = 0; i < w; ++i)
@@ -263,12 +265,12 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
                     std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
                                   r->x.count, r->y.count);
                 text = name;
-                text += description_.IsEmpty() ? "Bild" : description_.Text();
+                text += d_->description_.IsEmpty() ? "Bild" : d_->description_.Text();
             }
-            client_->RenameDataSet(n, text.c_str());
+            d_->client_->RenameDataSet(n, text.c_str());
         }
-        client_->PropagateDataSet(1, n);
-        client_->DataSetChanged(n, true);
+        d_->client_->PropagateDataSet(1, n);
+        d_->client_->DataSetChanged(n, true);
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ArryError& e) {

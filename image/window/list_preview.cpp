@@ -10,6 +10,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "image/window/image_file_open.h"
 
@@ -34,20 +35,21 @@ std::string PreviewCaption(const ImageList& list, int32_t slot) {
 // Flags: 0x20 the position is a slot; 0x10 or 0x40 show the entry again even
 // when it is on display already. A negative slot shows the main image.
 bool BitmapView::ShowListEntry(int32_t position, uint32_t flags) {
-    if (previewEntry_ == -1) {
-        savedFormatWord_ = settings_->format;
-        savedWeightFlag_ = weightFlag_;
+    if (d_->previewEntry_ == -1) {
+        d_->savedFormatWord_ = d_->settings_->format;
+        d_->savedWeightFlag_ = d_->weightFlag_;
     }
     const int32_t slot =
-        (flags & 0x20) ? position : (position >= 0 ? list_.FindByNumber(position) : -1);
-    if (!(flags & 0x50) && slot == previewEntry_ && slot >= 0) return true;
-    if (slot >= 0 && uint32_t(slot) < list_.Count()) return PreviewEntry(slot, (flags & 4) != 0);
-    if (localImage_.NumDims() > 0 || linkedDataSet_ >= 0 || !list_.HasMaster()) {
-        const bool shown = EndPreview() || previewEntry_ == -1;
-        previewEntry_ = -2;
+        (flags & 0x20) ? position : (position >= 0 ? d_->list_.FindByNumber(position) : -1);
+    if (!(flags & 0x50) && slot == d_->previewEntry_ && slot >= 0) return true;
+    if (slot >= 0 && uint32_t(slot) < d_->list_.Count())
+        return PreviewEntry(slot, (flags & 4) != 0);
+    if (d_->localImage_.NumDims() > 0 || d_->linkedDataSet_ >= 0 || !d_->list_.HasMaster()) {
+        const bool shown = EndPreview() || d_->previewEntry_ == -1;
+        d_->previewEntry_ = -2;
         return shown;
     }
-    return PreviewEntry(list_.master, false);
+    return PreviewEntry(d_->list_.master, false);
 }
 
 void BitmapView::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
@@ -57,15 +59,16 @@ void BitmapView::TransformSections(const ImageListEntry& entry, const int32_t* c
         else
             entry.ShiftRect(rect);
     };
-    if (previewEntry_ >= 0 && SectionRestricts(&savedMasterSection_)) move(savedMasterSection_);
+    if (d_->previewEntry_ >= 0 && SectionRestricts(&d_->savedMasterSection_))
+        move(d_->savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
         if (ImageRect* section = UserSection(k); SectionRestricts(section)) move(*section);
     // Regions need not restrict the image to be moved.
-    for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
+    for (int32_t i = 0; i < RegionList::Count(d_->regions_); ++i) {
         ImageRect rect;
-        RegionList::GetRect(regions_, i, rect);
+        RegionList::GetRect(d_->regions_, i, rect);
         move(rect);
-        RegionList::SetRect(regions_, i, rect);
+        RegionList::SetRect(d_->regions_, i, rect);
     }
 }
 
@@ -88,27 +91,27 @@ bool SameRegions(const Arry& a, const Arry& b) {
 // The sections and regions go back to the main image's places; one that the
 // user redefined while the preview showed it moved is kept as the user left it.
 void BitmapView::RestoreFollowedView(bool end) {
-    if (!followed_.kept) return;
+    if (!d_->followed_.kept) return;
     for (int32_t k = 0; k < 3; ++k) {
         ImageRect& section = *UserSection(k);
-        if (section == followed_.moved[k])
-            section = followed_.sections[k];
+        if (section == d_->followed_.moved[k])
+            section = d_->followed_.sections[k];
         else
-            followed_.sections[k] = section;
+            d_->followed_.sections[k] = section;
     }
-    if (SameRegions(regions_, followed_.movedRegions))
-        regions_.Copy(followed_.regions, 0);
+    if (SameRegions(d_->regions_, d_->followed_.movedRegions))
+        d_->regions_.Copy(d_->followed_.regions, 0);
     else
-        followed_.regions.Copy(regions_, 0);
+        d_->followed_.regions.Copy(d_->regions_, 0);
     for (int32_t k = 0; k < 3; ++k)
-        followed_.moved[k] = followed_.sections[k];
-    followed_.movedRegions.Copy(followed_.regions, 0);
-    if (end) followed_ = FollowedView{};
+        d_->followed_.moved[k] = d_->followed_.sections[k];
+    d_->followed_.movedRegions.Copy(d_->followed_.regions, 0);
+    if (end) d_->followed_ = State::FollowedView{};
 }
 
 // The entry's frame replaces the loaded image; the main image waits aside.
 bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
-    if (slot < 0 || uint32_t(slot) >= list_.Count()) return false;
+    if (slot < 0 || uint32_t(slot) >= d_->list_.Count()) return false;
     Arry image;
     if (!ReadListEntryImage(*this, uint32_t(slot), image)) return false;
     // The sections and regions go back to the main image's places, then follow
@@ -118,50 +121,50 @@ bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
     const bool sized = SourceSize(w, h);
     RestoreFollowedView(false);
     if (followAlignment && sized) {
-        if (!followed_.kept) {
+        if (!d_->followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
-                followed_.sections[k] = *UserSection(k);
-            followed_.regions.Copy(regions_, 0);
-            followed_.kept = true;
+                d_->followed_.sections[k] = *UserSection(k);
+            d_->followed_.regions.Copy(d_->regions_, 0);
+            d_->followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
-        TransformSections(*list_.Entry(uint32_t(slot)), size);
+        TransformSections(*d_->list_.Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
-            followed_.moved[k] = *UserSection(k);
-        followed_.movedRegions.Copy(regions_, 0);
+            d_->followed_.moved[k] = *UserSection(k);
+        d_->followed_.movedRegions.Copy(d_->regions_, 0);
     }
-    if (previewEntry_ < 0) {
-        previewKept_.Swap(loadedImage_);
-        keptFormat_[0] = formatWord_;
-        keptFormat_[1] = uint32_t(channelCount_);
-        keptFormat_[2] = uint32_t(bitsPerSample_);
-        keptFormat_[3] = uint32_t(formatOverride_);
+    if (d_->previewEntry_ < 0) {
+        d_->previewKept_.Swap(d_->loadedImage_);
+        d_->keptFormat_[0] = d_->formatWord_;
+        d_->keptFormat_[1] = uint32_t(d_->channelCount_);
+        d_->keptFormat_[2] = uint32_t(d_->bitsPerSample_);
+        d_->keptFormat_[3] = uint32_t(d_->formatOverride_);
     }
-    loadedImage_.Swap(image);
-    previewEntry_ = slot;
-    settings_->format = uint16_t((settings_->format & ~kFormatOddHeight) |
-                                 ((loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
-    redrawLevel_ = 2;
+    d_->loadedImage_.Swap(image);
+    d_->previewEntry_ = slot;
+    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
+                                     ((d_->loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
+    d_->redrawLevel_ = 2;
     if (IsCreated()) Invalidate();
-    if (frame_) frame_->SetWindowText(PreviewCaption(list_, slot));
+    if (d_->frame_) d_->frame_->SetWindowText(PreviewCaption(d_->list_, slot));
     return true;
 }
 
 bool BitmapView::EndPreview() {
-    if (previewEntry_ == -1) return false;
-    if (previewEntry_ >= 0) {
-        loadedImage_.Swap(previewKept_);
-        previewKept_.Reset();
-        formatWord_ = keptFormat_[0];
-        channelCount_ = int32_t(keptFormat_[1]);
-        bitsPerSample_ = int32_t(keptFormat_[2]);
-        formatOverride_ = int32_t(keptFormat_[3]);
+    if (d_->previewEntry_ == -1) return false;
+    if (d_->previewEntry_ >= 0) {
+        d_->loadedImage_.Swap(d_->previewKept_);
+        d_->previewKept_.Reset();
+        d_->formatWord_ = d_->keptFormat_[0];
+        d_->channelCount_ = int32_t(d_->keptFormat_[1]);
+        d_->bitsPerSample_ = int32_t(d_->keptFormat_[2]);
+        d_->formatOverride_ = int32_t(d_->keptFormat_[3]);
     }
-    settings_->format = savedFormatWord_;
-    weightFlag_ = savedWeightFlag_;
+    d_->settings_->format = d_->savedFormatWord_;
+    d_->weightFlag_ = d_->savedWeightFlag_;
     RestoreFollowedView(true);
-    previewEntry_ = -1;
-    redrawLevel_ = 2;
+    d_->previewEntry_ = -1;
+    d_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
     return true;

@@ -16,6 +16,7 @@
 #include "image/stack/trans_fit.h"
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/geometry/dib_bayer.h"
 #include "image/geometry/region_list.h"
 #include "image/window/image_file_open.h"
@@ -1544,7 +1545,7 @@ int32_t BitmapView::CmManualAlign() {
     int32_t width = 0, height = 0;
     if (!GetSourceArray() || !ImageSize(width, height)) return 0;
     int32_t result = 0;
-    while (list_.CountFrames() > 0) {
+    while (d_->list_.CountFrames() > 0) {
         ImageRect* first = UserSection(0);
         ImageRect* second = UserSection(1);
         const bool firstSet = first && SectionRestricts(first);
@@ -1582,20 +1583,20 @@ int32_t BitmapView::CmManualAlign() {
                     return 0;
             }
         }
-        if (manualAlign_[kWordLevels] == 65535) {
+        if (d_->manualAlign_[kWordLevels] == 65535) {
             const bool bayer = (Settings().format & kFormatBayer) != 0;
             for (int c = 0; c < 3; ++c) {
                 const double gain = GetChannelGain(Settings(), c) + 0.2;
-                manualAlign_[kWordLevels + c] =
+                d_->manualAlign_[kWordLevels + c] =
                     uint16_t(bayer && c != 1 ? 0 : std::clamp(std::floor(gain), 1.0, 65535.0));
-                manualAlign_[kWordBackgrounds + c] =
+                d_->manualAlign_[kWordBackgrounds + c] =
                     uint16_t(std::min(GetChannelOffset(Settings(), c) >> 8, 128));
             }
         }
         Arry master;
         if (!GetImageCopy(master, true, true) || master.NumDims() != 2) return 0;
         // With a whole-image region the sections are the whole master.
-        if (!firstSet) list_.sections[0] = ImageRect{};
+        if (!firstSet) d_->list_.sections[0] = ImageRect{};
         AlignDialog dialog(*this, &result, master, firstSet && secondSet);
         const int code = dialog.RunModal();
         if (result == 2) continue;

@@ -6,6 +6,7 @@
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/image_file_open.h"
 #include "platform/qt/message_box.h"
 
@@ -82,42 +83,42 @@ bool ConfirmChange(BitmapView& view, const ImageList& list, int32_t n, int32_t k
 } // namespace
 
 bool BitmapView::ChangeMaster(int32_t n, bool ask) {
-    const int32_t kind = list_.CheckMasterChange(n);
+    const int32_t kind = d_->list_.CheckMasterChange(n);
     if (kind == -4) return false;
-    if (!ConfirmChange(*this, list_, n, kind, ask)) return false;
+    if (!ConfirmChange(*this, d_->list_, n, kind, ask)) return false;
     // The master's own view comes back before its places are carried over.
     EndPreview();
     int32_t oldW = 0, oldH = 0;
     const bool oldKnown = ImageSize(oldW, oldH) || ShownSize(oldW, oldH);
     // The list as it was, for a new master whose image cannot be read.
     ImageList before;
-    before.Assign(list_);
+    before.Assign(d_->list_);
     ImageListEntry kept = GetNeutralImageListEntry();
-    if (!SetMasterKeepAlignment(list_, n, kind == 1 ? nullptr : &kept)) return false;
+    if (!SetMasterKeepAlignment(d_->list_, n, kind == 1 ? nullptr : &kept)) return false;
     ResetStarList(0);
-    const ImageListEntry& entry = *list_.Entry(uint32_t(n));
-    if (!OpenImageFileIntoView(*this, list_.Name(uint32_t(n)), int32_t(entry.frame))) {
-        list_.Assign(before);
+    const ImageListEntry& entry = *d_->list_.Entry(uint32_t(n));
+    if (!OpenImageFileIntoView(*this, d_->list_.Name(uint32_t(n)), int32_t(entry.frame))) {
+        d_->list_.Assign(before);
         return false;
     }
-    const int32_t newW = loadedImage_.DimSize(0), newH = loadedImage_.DimSize(1);
-    StoreEntrySize(*list_.Entry(uint32_t(n)), loadedImage_);
+    const int32_t newW = d_->loadedImage_.DimSize(0), newH = d_->loadedImage_.DimSize(1);
+    StoreEntrySize(*d_->list_.Entry(uint32_t(n)), d_->loadedImage_);
     // Frames of another size are placed centre on centre.
-    if (oldKnown && loadedImage_.NumDims() == 2) {
+    if (oldKnown && d_->loadedImage_.NumDims() == 2) {
         kept.shiftX -= float((oldW - newW) * 128);
         kept.shiftY -= float((oldH - newH) * 128);
     }
     const int32_t size[2] = {oldW, oldH};
     TransformSections(kept, oldKnown ? size : nullptr);
-    list_.active = true;
+    d_->list_.active = true;
     SetImageSource(kSourceMasterChange);
     ImageChanged();
     return true;
 }
 
 bool BitmapView::SelectMasterEntry(int32_t n, bool ask) {
-    if (n < 0 || uint32_t(n) >= list_.Count() || n == list_.master) return false;
-    const bool hadMaster = list_.HasMaster();
+    if (n < 0 || uint32_t(n) >= d_->list_.Count() || n == d_->list_.master) return false;
+    const bool hadMaster = d_->list_.HasMaster();
     if (!hadMaster) {
         if (!Confirm(*this,
                      "Wenn eine Datei als Master-Bild gewählt wird, geht das aktuelle Bild "
@@ -128,7 +129,7 @@ bool BitmapView::SelectMasterEntry(int32_t n, bool ask) {
     }
     const int32_t active = ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
-    if (hadMaster && active >= 0) activeSection_ = UserSection(active);
+    if (hadMaster && active >= 0) d_->activeSection_ = UserSection(active);
     MarkModified();
     return true;
 }

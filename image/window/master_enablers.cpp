@@ -6,6 +6,7 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
 #include "image/window/clipboard_commands.h"
@@ -44,7 +45,7 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
         DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(*this, ce) ||
         DataSetExchangeEnabler(*this, ce))
         return;
-    const bool displayed = dib_ != nullptr;
+    const bool displayed = d_->dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
     const bool flat = Present(*this, kMasterFlat);
     const bool badPixels = Present(*this, kMasterBadPixel);

@@ -7,6 +7,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
 #include "platform/qt/menu.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -59,8 +60,8 @@ void BitmapView::ImageFileOpened(const char* path) {
 
 bool BitmapView::QuerySaveBeforeOpen(const char* name) {
     if (!IsModified()) return true;
-    if (ownFile_ && name && dimFiles_.NameBuffer() == name) {
-        const std::string caption = frame_ ? frame_->GetWindowText() : std::string();
+    if (d_->ownFile_ && name && d_->dimFiles_.NameBuffer() == name) {
+        const std::string caption = d_->frame_ ? d_->frame_->GetWindowText() : std::string();
         return TitledMessageBox(this,
                                 "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut "
                                 "öffnen?",
@@ -71,7 +72,7 @@ bool BitmapView::QuerySaveBeforeOpen(const char* name) {
 }
 
 bool BitmapView::QuerySaveBeforeListChange() {
-    return list_.Count() <= 1 ||
+    return d_->list_.Count() <= 1 ||
            QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
                      "gespeichert werden?");
 }
@@ -96,7 +97,7 @@ bool BitmapView::OpenAnyFile(const char* name) {
 
 win::LRESULT BitmapView::EvRecentFile(win::WPARAM code, win::LPARAM) {
     const auto id = int32_t(kFirstRecentCommand + (code & 0xFF));
-    win::Window* owner = frame_ ? static_cast<win::Window*>(frame_) : this;
+    win::Window* owner = d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this;
     std::string name;
     if (id < kFirstFolderCommand) {
         if (PickRecentFile(owner, KindFileMenu(kImageRecentKind), id, name))
@@ -109,12 +110,12 @@ win::LRESULT BitmapView::EvRecentFile(win::WPARAM code, win::LPARAM) {
         return 1;
     // The folder's *.dim files are offered; without a choice the folder may
     // become the image folder.
-    const std::string before = dimFiles_.NameBuffer();
-    dimFiles_.SetFilter(kDimFileFilter);
-    dimFiles_.SetOverrideName(nullptr);
-    dimFiles_.SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(), 0);
-    if (dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
-        const std::string chosen = dimFiles_.GetName();
+    const std::string before = d_->dimFiles_.NameBuffer();
+    d_->dimFiles_.SetFilter(kDimFileFilter);
+    d_->dimFiles_.SetOverrideName(nullptr);
+    d_->dimFiles_.SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(), 0);
+    if (d_->dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
+        const std::string chosen = d_->dimFiles_.GetName();
         OpenDimFile(chosen.c_str());
         return 1;
     }
@@ -123,9 +124,9 @@ win::LRESULT BitmapView::EvRecentFile(win::WPARAM code, win::LPARAM) {
                          "verwendet werden?",
                          "Verzeichnisauswahl",
                          win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        imageFiles_.SetDirectory(name.c_str());
+        d_->imageFiles_.SetDirectory(name.c_str());
         SaveImageWindowSettings(*this, kSaveRecentDir);
     }
-    dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/message_box.h"
@@ -23,35 +24,35 @@ constexpr const char* kPasteCaption = "Fehler beim Einfügen:";
 void BitmapView::CmExtendRegionList() {
     if (!GetDib()) UpdateDisplay();
     if (!GetDib()) {
-        win::ShowMessageBox(frame_, "Kein Bild vorhanden",
+        win::ShowMessageBox(d_->frame_, "Kein Bild vorhanden",
                             "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
-    if (viewFlags_ & kViewRegionOutlinesHidden) {
-        viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
+    if (d_->viewFlags_ & kViewRegionOutlinesHidden) {
+        d_->viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
         if (IsCreated()) Invalidate();
     }
     SetMouseTool(kToolRegionList);
 }
 
 void BitmapView::AddRegion(const ImageRect& rect) {
-    RegionList::Append(regions_, rect);
+    RegionList::Append(d_->regions_, rect);
     MarkModified();
     if (IsCreated()) Invalidate();
 }
 
 void BitmapView::CmCopyRegionList() {
-    if (RegionList::Count(regions_) == 0) return;
+    if (RegionList::Count(d_->regions_) == 0) return;
     Arry table;
     RegionEditTable(table);
     std::string title =
-        std::string("Bereichsliste ") + (description_.IsEmpty() ? "" : description_.Text());
+        std::string("Bereichsliste ") + (d_->description_.IsEmpty() ? "" : d_->description_.Text());
     if (title.size() > 80) title = title.substr(0, 76) + "...";
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(table, 0, 0);
     if (!error) error = clip.CopyToClipboard(GetHandle(), title.c_str(), kClipArray);
     if (error)
-        win::ShowMessageBox(frame_, error, "Fehler beim Kopieren",
+        win::ShowMessageBox(d_->frame_, error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
@@ -59,7 +60,7 @@ void BitmapView::CmPasteRegionList() {
     const int32_t format = FindClipboardFormat();
     if (format < 0) return;
     const auto fail = [this](const char* text) {
-        win::ShowMessageBox(frame_, text, kPasteCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+        win::ShowMessageBox(d_->frame_, text, kPasteCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
     };
     try {
         XtdClipbdFile clip(GetHandle(), format);
@@ -85,9 +86,9 @@ void BitmapView::CmPasteRegionList() {
             return;
         }
         bool append = false;
-        if (RegionList::Count(regions_) > 0) {
+        if (RegionList::Count(d_->regions_) > 0) {
             const int answer = win::ShowMessageBox(
-                frame_, "Soll die Bereichsliste erweitert statt ersetzt werden?",
+                d_->frame_, "Soll die Bereichsliste erweitert statt ersetzt werden?",
                 "Bereichsliste einfügen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return;
             append = answer == win::IDYES;

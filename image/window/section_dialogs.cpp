@@ -4,6 +4,7 @@
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -25,11 +26,11 @@ int32_t g_limitSize = 1;
 } // namespace
 
 void BitmapView::CmEditRegionList() {
-    if (RegionList::Count(regions_) == 0) return;
+    if (RegionList::Count(d_->regions_) == 0) return;
     try {
         Arry table;
         RegionEditTable(table);
-        GridInputDialog dialog(frame_, "Bereichsliste bearbeiten",
+        GridInputDialog dialog(d_->frame_, "Bereichsliste bearbeiten",
                                "\r\n           Abstand zu:\r\n         linkem Rand  Oberkante      "
                                "  Breite     Höhe",
                                &table, int32_t{0});
@@ -50,8 +51,8 @@ void BitmapView::CmDefineSectionByNumbers() {
     const auto W = int32_t(std::min<uint32_t>(width, INT32_MAX));
     const auto H = int32_t(std::min<uint32_t>(height, INT32_MAX));
     int32_t number = 3;
-    if (list_.Count() > 0) {
-        IntInputDialog ask(frame_, "Bildausschnitt definieren",
+    if (d_->list_.Count() > 0) {
+        IntInputDialog ask(d_->frame_, "Bildausschnitt definieren",
                            "Welcher Bildausschnitt soll bearbeitet werden?", &g_sectionNumber, 1, 3,
                            0);
         if (ask.RunModal() != win::IDOK) return;
@@ -81,8 +82,8 @@ void BitmapView::CmDefineSectionByNumbers() {
                                   {"&Abstand des Ausschnitts vom oberen Bildrand:", 0},
                                   {"&Höhe:", 0},
                                   {"Höhe und Breite automatisch begren&zen", 1}};
-        AutoNEditDialog dialog(frame_, HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr}, items,
-                               texts);
+        AutoNEditDialog dialog(d_->frame_, HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr},
+                               items, texts);
         dialog.SetCaption(caption);
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -95,14 +96,14 @@ void BitmapView::CmDefineSectionByNumbers() {
                              : h > H - top ? "Die Höhe ist zu groß gewählt!"
                                            : nullptr;
         if (!tooBig) break;
-        win::ShowMessageBox(frame_, tooBig,
+        win::ShowMessageBox(d_->frame_, tooBig,
                             "Bildausschnitt definieren:", win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     section->x = AxisRange{uint32_t(left), uint32_t(w), 1};
     section->y = AxisRange{uint32_t(H - top - h), uint32_t(h), 1};
     MarkModified();
-    if (number == 3 || section == activeSection_) {
-        activeSection_ = section;
+    if (number == 3 || section == d_->activeSection_) {
+        d_->activeSection_ = section;
         Redraw(true);
     } else if (IsCreated()) {
         Invalidate();

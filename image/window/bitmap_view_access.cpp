@@ -1,0 +1,235 @@
+// The accessors of BitmapView's parts, out of line so that its state stays in
+// the private header.
+#include "image/window/bitmap_view.h"
+#include "image/window/bitmap_view_state.h"
+
+#include <algorithm>
+
+Velquo* BitmapView::Client() const {
+    return d_->client_;
+}
+BitmapFrame* BitmapView::Frame() const {
+    return d_->frame_;
+}
+void BitmapView::SetFrame(BitmapFrame* frame) {
+    d_->frame_ = frame;
+}
+ImageSettings& BitmapView::Settings() {
+    return *d_->settings_;
+}
+void BitmapView::UseSettings(ImageSettings* settings) {
+    d_->settings_ = settings ? settings : &d_->ownSettings_;
+}
+ImageSettings& BitmapView::OwnSettings() {
+    return d_->ownSettings_;
+}
+const ImageSettings& BitmapView::Settings() const {
+    return *d_->settings_;
+}
+ImageList& BitmapView::List() {
+    return d_->list_;
+}
+const ImageList& BitmapView::List() const {
+    return d_->list_;
+}
+Arry& BitmapView::LocalImage() {
+    return d_->localImage_;
+}
+Arry& BitmapView::LoadedImage() {
+    return d_->loadedImage_;
+}
+NewStr& BitmapView::Description() {
+    return d_->description_;
+}
+CorrectionData& BitmapView::Corrections() {
+    return d_->corrections_;
+}
+FileDialogData& BitmapView::DimFiles() {
+    return d_->dimFiles_;
+}
+FileDialogData& BitmapView::ImageFiles() {
+    return d_->imageFiles_;
+}
+FileDialogData& BitmapView::CorrFiles() {
+    return d_->corrFiles_;
+}
+FileDialogData& BitmapView::FlatFiles() {
+    return d_->flatFiles_;
+}
+AlignSettings& BitmapView::Alignment() {
+    return d_->alignSettings_;
+}
+Arry& BitmapView::Regions() {
+    return d_->regions_;
+}
+Arry& BitmapView::AlignArray() {
+    return d_->alignArray_;
+}
+const uint16_t* BitmapView::ManualAlignSettings() const {
+    return d_->manualAlign_;
+}
+uint16_t* BitmapView::ManualAlignSettings() {
+    return d_->manualAlign_;
+}
+ImageRect& BitmapView::ThirdSection() {
+    return d_->thirdSection_;
+}
+ImageRect& BitmapView::MarkedRect() {
+    return d_->markedRect_;
+}
+ImageRect* BitmapView::ActiveSection() const {
+    return d_->activeSection_;
+}
+void BitmapView::SetActiveSection(ImageRect* section) {
+    d_->activeSection_ = section;
+}
+int32_t BitmapView::LinkedDataSet() const {
+    return d_->linkedDataSet_;
+}
+void BitmapView::SetLinkedDataSet(int32_t n) {
+    d_->linkedDataSet_ = n;
+}
+int32_t BitmapView::PreviewEntry() const {
+    return d_->previewEntry_;
+}
+void BitmapView::SetPreviewEntry(int32_t slot) {
+    d_->previewEntry_ = slot;
+}
+int32_t BitmapView::RedrawLevel() const {
+    return d_->redrawLevel_;
+}
+void BitmapView::SetRedrawLevel(int32_t level) {
+    d_->redrawLevel_ = level;
+}
+int32_t BitmapView::FormatOverride() const {
+    return d_->formatOverride_;
+}
+void BitmapView::SetFormatOverride(int32_t code) {
+    d_->formatOverride_ = code;
+}
+uint32_t BitmapView::LoadedFormatWord() const {
+    return d_->formatWord_;
+}
+void BitmapView::SetLevelCorrection(double f) {
+    d_->levelCorrection_ = f;
+}
+double BitmapView::FrameTemperature() const {
+    return d_->frameTemperature_;
+}
+void BitmapView::SetFrameTemperature(double t) {
+    d_->frameTemperature_ = t;
+}
+int32_t BitmapView::SourceWidth() const {
+    return d_->sourceWidth_;
+}
+int32_t BitmapView::SourceHeight() const {
+    return d_->sourceHeight_;
+}
+uint16_t BitmapView::ZoomWord() const {
+    return d_->zoomWord_;
+}
+uint16_t BitmapView::ViewFlags() const {
+    return d_->viewFlags_;
+}
+int32_t BitmapView::MouseTool() const {
+    return d_->mouseTool_;
+}
+double BitmapView::ResizeFactor() const {
+    return d_->resizeFactor_;
+}
+void BitmapView::SetResizeFactor(double f) {
+    d_->resizeFactor_ = f;
+}
+uint16_t BitmapView::JpegQuality() const {
+    return d_->jpegQuality_;
+}
+void BitmapView::SetJpegQuality(uint16_t quality) {
+    d_->jpegQuality_ = quality;
+}
+bool& BitmapView::ListFitsFlip() {
+    return d_->listFitsFlip_;
+}
+bool& BitmapView::ListOddCompatibility() {
+    return d_->list_.rawSizeCompat;
+}
+uint16_t BitmapView::AutoApplyList() const {
+    return d_->autoApplyList_;
+}
+uint8_t BitmapView::StarListState() const {
+    return d_->starListState_;
+}
+const NewStr& BitmapView::StarText() const {
+    return d_->starText_;
+}
+bool BitmapView::OwnFile() const {
+    return d_->ownFile_;
+}
+void BitmapView::SetOwnFile(bool on) {
+    d_->ownFile_ = on;
+}
+win::HWND BitmapView::NotifyWindow() const {
+    return d_->notifyWindow_;
+}
+bool BitmapView::HasWeights() const {
+    return d_->weightFlag_;
+}
+bool BitmapView::IsImageListActive() const {
+    return d_->list_.active && d_->list_.Count() > 0;
+}
+bool BitmapView::HasListEntries() const {
+    return d_->list_.Count() > 0;
+}
+const int32_t* BitmapView::RecordedImageSize() const {
+    return d_->readerCrop_;
+}
+void BitmapView::RecordImageSize(const int32_t values[6]) {
+    std::copy(values, values + 6, d_->readerCrop_);
+}
+int32_t BitmapView::ZoomMode() const {
+    return d_->zoomMode_;
+}
+void BitmapView::SetZoomMode(int32_t mode) {
+    d_->zoomMode_ = mode;
+}
+Dib* BitmapView::GetDib() const {
+    return d_->dib_.get();
+}
+GradationLut& BitmapView::Gradation() {
+    return d_->gradLut_;
+}
+int32_t BitmapView::ScrollX() const {
+    return d_->scrollX_;
+}
+int32_t BitmapView::ScrollY() const {
+    return d_->scrollY_;
+}
+int32_t BitmapView::DisplayWidth() const {
+    return d_->displayW_;
+}
+int32_t BitmapView::DisplayHeight() const {
+    return d_->displayH_;
+}
+double BitmapView::ScaleX() const {
+    return d_->scaleX_;
+}
+double BitmapView::ScaleY() const {
+    return d_->scaleY_;
+}
+const std::string& BitmapView::ImagePath() const {
+    return d_->loadedPath_;
+}
+void BitmapView::SetImagePath(const char* path) {
+    d_->loadedPath_ = path ? path : "";
+}
+const std::string& BitmapView::PixelInfoText() const {
+    return d_->pixelInfo_;
+}
+const double* BitmapView::MouseReport() const {
+    return d_->lastReport_;
+}
+int32_t BitmapView::FormatCode() const {
+    return d_->settings_->format & kFormatDataMask;
+}
+StarList& BitmapView::MasterStars() {
+    return d_->masterStars_;
+}

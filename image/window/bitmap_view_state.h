@@ -1,0 +1,119 @@
+// The private state of an image window's document and view: what BitmapView
+// holds (images, masters, list, settings, sections, regions, display, mouse),
+// kept out of its public header so that a change here rebuilds only the files
+// that work on the window's inside.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+#include <memory>
+#include <string>
+
+class Dib;
+class ImageStacking;
+struct PixelCalibrationProbe;
+class QScrollBar;
+
+struct BitmapView::State {
+    // Out of line: the parts it owns are complete only there.
+    explicit State(ImageListOwner* owner);
+    ~State();
+
+    Velquo* client_ = nullptr;
+    BitmapFrame* frame_ = nullptr;
+    int32_t mouseTool_ = -1;
+    ImageRect markedRect_;
+    Arry regions_;
+    double levelCorrection_ = 1.0;
+    double frameTemperature_ = kNoTemperature;
+    int32_t formatOverride_ = 0;
+    uint32_t formatWord_ = 0;
+    int32_t channelCount_ = 0;
+    int32_t bitsPerSample_ = 0;
+    float whiteBalance_[3] = {1.0f, 1.0f, 1.0f};
+    int32_t sourceWidth_ = 0;
+    int32_t sourceHeight_ = 0;
+    int32_t readerCrop_[6] = {};
+    int32_t redrawLevel_ = 0;
+    ImageSettings* settings_ = nullptr;
+    win::HWND notifyWindow_ = win::HWND::Null;
+    StarList masterStars_;
+    AlignSettings alignSettings_;
+    FileDialogData dimFiles_;
+    bool ownFile_ = false;
+    FileDialogData imageFiles_;
+    FileDialogData corrFiles_;
+    FileDialogData flatFiles_;
+    uint16_t jpegQuality_ = 85;
+    bool listFitsFlip_ = false;
+    uint16_t autoApplyList_ = 0;
+    ImageList list_;
+    NewStr starText_;
+    uint8_t starListState_ = 0;
+    ImageSettings ownSettings_;
+    int32_t linkedDataSet_ = -1;
+    ImageRect* activeSection_ = nullptr;
+    uint16_t zoomWord_ = 256;
+    uint16_t viewFlags_ = 10;
+    int32_t zoomMode_ = 0;
+    uint16_t manualAlign_[22] = {};
+    ImageRect thirdSection_;
+    int32_t previewEntry_ = -1;
+    ImageRect savedMasterSection_;
+    uint16_t savedFormatWord_ = 0;
+    bool savedWeightFlag_ = false;
+    ImageRect* savedActiveSection_ = nullptr;
+    // The sections and regions of the main image while a previewed entry shows
+    // them moved through its alignment.
+    struct FollowedView {
+        bool kept = false;
+        ImageRect sections[3]; // on the main image
+        Arry regions;
+        ImageRect moved[3]; // as the preview shows them
+        Arry movedRegions;
+    } followed_;
+    // The main image and what its reader told, kept while an entry is previewed.
+    Arry previewKept_;
+    uint32_t keptFormat_[4] = {};
+    int32_t flatTableKey_ = 0;
+    double resizeFactor_ = 0.5;
+    Arry alignArray_;
+    CorrectionData corrections_;
+    MasterFrame flatMaster_;
+    MasterFrame badPixelMaster_;
+    NewStr description_;
+    Arry localImage_;
+    Arry loadedImage_;
+    bool weightFlag_ = false;
+    std::string imagePath_; // the file given at creation (the override name)
+    std::string loadedPath_;
+    // Display.
+    std::unique_ptr<Dib> dib_;
+    GradationLut gradLut_;
+    double scaleX_ = 1.0;
+    double scaleY_ = 1.0;
+    int32_t scrollX_ = 0;
+    int32_t scrollY_ = 0;
+    int32_t displayW_ = 1;
+    int32_t displayH_ = 1;
+    int32_t lineX_ = 1;
+    int32_t lineY_ = 1;
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    bool fitting_ = false;
+    // Mouse.
+    bool dragging_ = false;
+    bool toolCursor_ = false;
+    int32_t startX_ = 0, startY_ = 0, endX_ = 0, endY_ = 0;
+    uint32_t follow_ = 3;
+    // The frame edge a drag started on: 0 not yet known, -1 none, 1-3 a section,
+    // 101 and more a region.
+    int32_t hitIndex_ = 0;
+    // The masters' values under the mouse, kept between moves.
+    std::shared_ptr<PixelCalibrationProbe> calibrationProbe_;
+    bool bandShown_ = false;
+    std::string pixelInfo_;
+    double lastReport_[12] = {};
+    // The window's features.
+    std::unique_ptr<ImageStacking> stacking_;
+};
