@@ -470,6 +470,37 @@ bool PlainIntegerData(fitsfile* f) {
     return scale == 1.0 && zero == std::trunc(zero) && !hasBlank;
 }
 
+// The header's BZERO (0 without one).
+double HeaderZero(fitsfile* f) {
+    int s = 0;
+    double zero = 0.0;
+    if (fits_read_key(f, TDOUBLE, "BZERO", &zero, nullptr, &s) != 0) zero = 0.0;
+    return zero;
+}
+
+// Lowers every value of cfitsio's integer reads by a zero offset for as long as
+// it lives, then gives the HDU its header's scaling back.
+class ZeroOffsetScaling {
+public:
+    ZeroOffsetScaling(fitsfile* f, int32_t offset) : file_(offset != 0 ? f : nullptr) {
+        if (!file_) return;
+        zero_ = HeaderZero(file_);
+        int s = 0;
+        fits_set_bscale(file_, 1.0, zero_ - offset, &s);
+    }
+    ~ZeroOffsetScaling() {
+        if (!file_) return;
+        int s = 0;
+        fits_set_bscale(file_, 1.0, zero_, &s);
+    }
+    ZeroOffsetScaling(const ZeroOffsetScaling&) = delete;
+    ZeroOffsetScaling& operator=(const ZeroOffsetScaling&) = delete;
+
+private:
+    fitsfile* file_;
+    double zero_ = 0.0;
+};
+
 } // namespace
 
 void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r) {
@@ -477,7 +508,8 @@ void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped,
     r.width = f.width;
     r.height = f.height;
     r.bitsPerSample = f.bitpix;
-    if (clipped) r.SetErrorIfNone(1, kNegativeClippedText);
+    if (clipped && !(r.raw.rawFlags & kRawSilentOverflow))
+        r.SetErrorIfNone(1, kNegativeClippedText);
     if (r.infoText && flip) r.infoText->Append("Vertical Flip\r\n");
 }
 
@@ -531,11 +563,20 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     const FitsFrame& f = frames[size_t(n)];
     const bool isFloat = f.bitpix < 0;
     const int32_t planes = std::min(f.planes, 4);
+    r.signedOffset = 0;
+    // The RAW zero offset is taken off integer samples here, before they are
+    // clipped to 16 bits, so that the later stages do not take it off again.
+    const int32_t zeroOffset =
+        isFloat ? 0 : int32_t(std::clamp(std::trunc(r.raw.offset), -1e9, 1e9));
+    if (!isFloat) r.raw.offset = 0.0;
+    const bool signedData = !isFloat && (r.raw.rawFlags & kRawSignedData);
     // One plane of 8- or 16-bit integers, the common camera frame, is read
     // straight into 16-bit samples with cfitsio's scaling and clipping, as long
     // as the scaling gives whole numbers and no pixel may be undefined: others
     // go the way of the floating-point data, rounded and with undefined pixels 0.
-    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16) && PlainIntegerData(Fits(file))) {
+    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16) && !signedData &&
+        PlainIntegerData(Fits(file))) {
+        const ZeroOffsetScaling scaling(Fits(file), zeroOffset);
         const bool flip = r.fitsFlip && !topDown;
         int32_t code = r.bayerResult;
         if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
@@ -583,6 +624,15 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     bool normalised = isFloat;
     for (int32_t i = 0; i < planes && normalised; ++i)
         normalised = FloatsInUnitRange(values[size_t(i)].data(), values[size_t(i)].size());
+    float smallest = 0.0f;
+    for (std::vector<float>& plane : values) {
+        if (zeroOffset != 0)
+            for (float& v : plane)
+                v -= float(zeroOffset);
+        if (signedData)
+            for (const float v : plane)
+                smallest = std::min(smallest, v);
+    }
     bool clipped = false;
     std::vector<SampleBuffer> words(static_cast<size_t>(planes));
     for (int32_t i = 0; i < planes; ++i) {
@@ -622,7 +672,12 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     r.width = f.width;
     r.height = f.height;
     r.bitsPerSample = f.bitpix;
-    if (clipped) {
+    if (signedData) {
+        // The offset that lifts the smallest value to 0; only 16-bit integers
+        // tell it reliably.
+        r.signedOffset = int32_t(std::min(-double(smallest), 65535.0));
+        if (f.bitpix != 16) r.raw.rawFlags &= uint16_t(~kRawSignedData);
+    } else if (clipped && !(r.raw.rawFlags & kRawSilentOverflow)) {
         if (isFloat)
             r.SetErrorIfNone(2, kFloatOverflowText);
         else

@@ -245,6 +245,9 @@ public:
     int32_t bayerPhase = -1;
     uint8_t fitsFlip = 0;
     uint8_t oddCompatibility = 1;
+    // Set by a read with the RAW flag for signed data: the offset that lifts the
+    // smallest value to 0 (0 when none was negative).
+    int32_t signedOffset = 0;
     NewStr path;
     CropRect cropRect{};
 
