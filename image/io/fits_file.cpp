@@ -565,10 +565,10 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     const int32_t planes = std::min(f.planes, 4);
     r.signedOffset = 0;
     // The RAW zero offset is taken off integer samples here, before they are
-    // clipped to 16 bits, so that the later stages do not take it off again.
+    // clipped to 16 bits.
     const int32_t zeroOffset =
         isFloat ? 0 : int32_t(std::clamp(std::trunc(r.raw.offset), -1e9, 1e9));
-    if (!isFloat) r.raw.offset = 0.0;
+    r.zeroOffsetTaken = !isFloat;
     const bool signedData = !isFloat && (r.raw.rawFlags & kRawSignedData);
     // One plane of 8- or 16-bit integers, the common camera frame, is read
     // straight into 16-bit samples with cfitsio's scaling and clipping, as long
