@@ -143,6 +143,16 @@ protected:
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
+    // Master and frames become one grey level everywhere.
+    void WriteUniformGrey() {
+        Arry grey;
+        MakePixelArray(grey, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
+        for (const std::string& path : paths_)
+            ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    }
     // The truth of frame k in the reader's rows, in 1/256 pixel.
     double TrueX(size_t k) const { return shifts_[k].dx * 256.0; }
     double TrueY(size_t k) const { return (flipped_ ? -shifts_[k].dy : shifts_[k].dy) * 256.0; }
@@ -775,13 +785,7 @@ namespace {
 // in green and a quarter in red and blue (unmasked it would stay grey).
 TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel) {
     AddFrame({0.0, 0.0});
-    Arry grey;
-    MakePixelArray(grey, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
-    for (const std::string& path : paths_)
-        ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    WriteUniformGrey();
     BitmapView* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     // 180 x 140 pixels are shown shrunk by 2.
@@ -833,13 +837,7 @@ TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel)
 // grey images agree, so the difference is black.
 TEST_F(ManualAlignTest, ARegionHalfBeyondTheFrameShowsTheMasterInTheDifference) {
     AddFrame({0.0, 0.0});
-    Arry grey;
-    MakePixelArray(grey, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
-    for (const std::string& path : paths_)
-        ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    WriteUniformGrey();
     BitmapView* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);

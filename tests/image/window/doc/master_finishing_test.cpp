@@ -120,6 +120,17 @@ protected:
         MakePixelArray(a, kW, kH);
         return OpenWindow(a);
     }
+    // A grey window whose settings take its images as undecoded mosaics of
+    // matrix `code`.
+    BitmapView* OpenMosaicWindow(int32_t code) {
+        BitmapView* view = OpenGreyWindow();
+        if (!view) return nullptr;
+        ImageSettings& settings = view->Settings();
+        settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
+                                   (code << kFormatMatrixShift));
+        settings.procFlags &= ~kProcDebayer;
+        return view;
+    }
     std::vector<Arry> ReadAll(const std::vector<std::string>& paths) {
         std::vector<Arry> frames(paths.size());
         for (size_t k = 0; k < paths.size(); ++k)
@@ -269,12 +280,9 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
         const int32_t c = phase.ColourAt(x, y);
         return c == kBayerRed ? 8000 : c == kBayerGreen ? 4000 : 2000;
     });
-    BitmapView* view = OpenGreyWindow();
+    BitmapView* view = OpenMosaicWindow(code);
     ASSERT_NE(view, nullptr);
     ImageSettings& settings = view->Settings();
-    settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
-                               (code << kFormatMatrixShift));
-    settings.procFlags &= ~kProcDebayer;
     ChooseFiles(flats);
     bool debayerEnabled = false;
     driver.OnNextModal([&](win::Window& w) {
@@ -320,12 +328,8 @@ TEST_F(MasterFinishingTest, DeadPixelsOfEveryPlaneOfABayerFlatAreFilled) {
         const int32_t c = phase.ColourAt(x, y);
         return c == kBayerRed ? 16000 : c == kBayerGreen ? 8000 : 4000;
     });
-    BitmapView* view = OpenGreyWindow();
+    BitmapView* view = OpenMosaicWindow(code);
     ASSERT_NE(view, nullptr);
-    ImageSettings& settings = view->Settings();
-    settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
-                               (code << kFormatMatrixShift));
-    settings.procFlags &= ~kProcDebayer;
     ChooseFiles(flats);
     driver.OnNextModal([](win::Window& w) {
         TestDriver::Click(w, 18901); // remove pixels darker than 10
