@@ -148,6 +148,36 @@ TEST(MasterFinishTest, AMosaicIsListedPlaneByPlane) {
     }
 }
 
+// Two dead greens diagonal to each other lie in the two green planes, so the
+// mosaic lists them apart, with dead greens of both planes rows below in
+// between; each must still be filled from good neighbours only, never from
+// another's dead value.
+TEST(MasterFinishTest, DiagonalDeadGreensOfBothPlanesAreFilledFromGoodNeighbours) {
+    const int32_t p = 2;
+    const BayerPhase phase = BayerPhase::FromCode(p);
+    ImageAccumulator acc;
+    Arry frame = Flat(10, 10, 1000);
+    int32_t gx = 0;
+    while (phase.ColourAt(gx, 4) != kBayerGreen)
+        ++gx;
+    // (gx, 4) and (gx + 1, 3) are diagonal greens; (gx + 2, 8) lies in the plane
+    // of the first, (gx + 3, 7) in that of the second, both rows below.
+    const int32_t dead[][2] = {{gx, 4}, {gx + 1, 3}, {gx + 2, 8}, {gx + 3, 7}};
+    for (const auto& d : dead) {
+        ASSERT_EQ(phase.ColourAt(d[0], d[1]), kBayerGreen);
+        PixelAt(frame, d[0], d[1])->r = 10;
+    }
+    ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+    const int64_t low[3] = {100, 100, 100}, high[3] = {5000, 5000, 5000};
+    FillPixelList list;
+    int32_t below = 0, above = 0;
+    acc.CollectOutside(list, low, high, p, 7, below, above);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(acc.InterpolateSumPixels(list, p, 0, nullptr), 0);
+    for (const auto& d : dead)
+        EXPECT_EQ(acc.At(d[0], d[1]).r, 1000u) << d[0] << "," << d[1];
+}
+
 // Sums whose counts are weights: a neighbour serves when its count is not 0, so a
 // pixel the dark emptied (count 0, not listed) is left out and a listed one with
 // a count is taken; the listed-pixel test does the reverse. Values
