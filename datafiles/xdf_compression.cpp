@@ -17,6 +17,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -288,7 +290,7 @@ struct xdfile::InflatePool {
         int32_t code = 0;
     };
     // Compressed bytes waiting beyond this make the reader inflate itself.
-    static constexpr uint64_t kWaitingLimit = uint64_t{256} << 20;
+    static constexpr uint64_t kWaitingLimit = uint64_t{64} << 20;
 
     std::mutex lock;
     std::condition_variable work; // a job came, or the end
@@ -332,8 +334,13 @@ struct xdfile::InflatePool {
         // The reader goes on reading while the other cores inflate; one worker
         // less than cores, as the reader helps at the end.
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        if (workers.size() + 1 < cores && workers.size() < jobs.size() - finished)
-            workers.emplace_back([this] { Work(); });
+        if (workers.size() + 1 < cores && workers.size() < jobs.size() - finished) {
+            try {
+                workers.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the reader inflates the jobs at the end.
+            }
+        }
         work.notify_one();
         // Too much read ahead of the workers: the reader inflates too.
         while (waiting > kWaitingLimit && RunOne(held)) {
@@ -396,7 +403,9 @@ int32_t xdfile::QueueInflate(char* block, uint64_t size) {
     job.size = size;
     job.cutShort = end >= Length() ? kFileUnexpectedEnd : kFileInflateFailed;
     job.length = uint32_t(end - position);
-    job.stream.reset(new Bytef[job.length]);
+    job.stream.reset(new (std::nothrow) Bytef[job.length]);
+    // Without the room for the whole stream it is read and inflated in chunks.
+    if (!job.stream) return ReadInflated(block, size);
     if (const int32_t code = ReadRawCode(job.stream.get(), job.length)) {
         std::memset(block, 0, size);
         return code;
