@@ -8,6 +8,10 @@
 #include <limits>
 #include <system_error>
 
+bool FitsBandReader::Concurrent() {
+    return fits_is_reentrant() != 0;
+}
+
 FitsBandReader::~FitsBandReader() {
     Close();
 }

@@ -23,6 +23,9 @@ public:
     FitsBandReader(const FitsBandReader&) = delete;
     FitsBandReader& operator=(const FitsBandReader&) = delete;
 
+    // Whether readers of different files may read at once on several threads
+    // (the FITS library built thread-safe).
+    static bool Concurrent();
     // Opens the file's first image (frame 0 only); false when it is not such a
     // grey frame or cannot be opened.
     bool Open(const std::string& path, int32_t frame);

@@ -299,30 +299,34 @@ bool FrameConverter::SetupAllowsBands() const {
 
 std::optional<FitsBandReader::Samples> FrameConverter::BandsMatchWhole(const StackFrame& f) {
     if (!SetupAllowsBands()) return {};
+    // The samples as read, both ways: filling the bad pixels and correcting
+    // are the same arithmetic on them either way. The whole reader keeps them
+    // as samples where it can, so that the look costs no frame of pixels.
     GreyBands bands;
-    if (!bands.Open(f, corr_.BadPixelData())) return {};
+    if (!bands.Open(f, nullptr)) return {};
     ImageFileIter reader(&setup_.settings, nullptr);
-    ApplyCorrectionToReader(&corr_, reader, f.entry);
     reader.oddCompatibility = uint8_t(setup_.oddCompatibility);
+    reader.keepSamples = true;
     if (!reader.Load(f.path.c_str(), f.index, true, 1)) return {};
-    const Arry* whole = reader.GetArray();
     const int32_t w = bands.Width(), h = bands.Height();
-    if (!whole || whole->NumDims() != 2 || whole->ElemSize() != sizeof(dRGB16) ||
-        whole->DimSize(0) != w || whole->DimSize(1) != h)
+    const Arry* whole = reader.Kind() == kSourceSamples ? nullptr : reader.GetArray();
+    if (whole ? whole->NumDims() != 2 || whole->ElemSize() != sizeof(dRGB16) ||
+                    whole->DimSize(0) != w || whole->DimSize(1) != h
+              : reader.width != w || reader.height != h)
         return {};
     while (!bands.Done()) {
         const int32_t y0 = bands.Next();
         int32_t rows = 0;
         const uint16_t* band = bands.Read(rows);
         if (!band) return {};
-        for (int32_t y = 0; y < rows; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const dRGB16* p = PixelAt(*whole, x, y0 + y);
-                const uint16_t v = band[size_t(y) * size_t(w) + size_t(x)];
-                // Word 0 is what a grey frame's file keeps (a bad pixel of
-                // another channel alone leaves the words apart).
-                if (p->r != v) return {};
-            }
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint16_t* row = band + size_t(y) * size_t(w);
+            const uint16_t* kept = whole ? nullptr : reader.SampleRow(y0 + y);
+            if (!whole && (!kept || !std::equal(row, row + w, kept))) return {};
+            for (int32_t x = 0; whole && x < w; ++x)
+                // Word 0 is what a grey frame's file is written from.
+                if (PixelAt(*whole, x, y0 + y)->r != row[x]) return {};
+        }
     }
     return bands.SampleForm();
 }

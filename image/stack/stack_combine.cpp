@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,25 @@ struct BandReader {
     bool finishAsked = false; // after a read failure: finish with the frames before it
     int32_t finishFrames = 0;
 
+    // The band of every frame into its place in `all` (`n` values apart). A
+    // source that allows it is read on all cores first; the reports (progress,
+    // failures, the request to finish) then come frame by frame, in order, as
+    // they come from Read.
+    bool ReadAll(int32_t frames, int32_t y0, int32_t rows, float* all, size_t n) {
+        std::vector<char> read(size_t(frames), 0);
+        if (frames > 1 && source.ConcurrentReads())
+            ParallelLines(frames, 1, [&](int64_t b, int64_t e) {
+                for (int64_t f = b; f < e; ++f)
+                    read[size_t(f)] = source.ReadRows(int32_t(f), y0, rows, all + size_t(f) * n);
+            });
+        for (int32_t f = 0; f < frames; ++f) {
+            // A frame that failed is read again where the failure can be asked about.
+            const bool ok = read[size_t(f)] ? Report(f) : Read(f, y0, rows, all + size_t(f) * n);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
     bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
         while (!source.ReadRows(frame, y0, rows, out)) {
             if (!failed || !*failed) return false;
@@ -50,6 +70,11 @@ struct BandReader {
                 return false;
             }
         }
+        return Report(frame);
+    }
+
+    // After a frame was read: the progress and the request to finish.
+    bool Report(int32_t frame) {
         if (progress && !progress->Advance(1)) {
             stopped = true;
             return false;
@@ -135,8 +160,7 @@ bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
-    for (int32_t f = 0; f < frames; ++f)
-        if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
+    if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
     const size_t at = size_t(band.y0) * band.row;
     ForValues(band, [&](size_t b, size_t e) {
         std::vector<float> v(static_cast<size_t>(frames));
@@ -184,8 +208,7 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
-    for (int32_t f = 0; f < frames; ++f)
-        if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
+    if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
     std::vector<ClipMoments> moments(n);
     std::vector<double> low(n, -kInf), high(n, kInf);
     const size_t at = size_t(band.y0) * band.row;

@@ -111,6 +111,10 @@ bool ImageListFrameSource::ProbeGrey() {
     return true;
 }
 
+bool ImageListFrameSource::ConcurrentReads() const {
+    return grey_ && FitsBandReader::Concurrent();
+}
+
 bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out) {
     const StackFrame& f = frames_[size_t(frame)];
     std::unique_ptr<FitsBandReader>& band = bands_[size_t(frame)];
@@ -120,6 +124,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
         // names what is wrong with it.
         if (!band->Open(f.path, f.index)) {
             band.reset();
+            const std::lock_guard<std::mutex> hold(failing_);
             if (Load(frame)) {
                 error_ = "Lesefehler!";
                 failed_ = frame;
@@ -127,6 +132,8 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
             return false;
         }
     }
+    // Samples of this call's own: frames may be read at once.
+    std::vector<uint16_t> samples;
     const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
     const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
     const int32_t fw = band->Width();
@@ -136,8 +143,9 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     const int32_t first = std::clamp(y0 + dy, 0, fh);
     const int32_t end = std::clamp(y0 + rows + dy, 0, fh);
     if (end > first) {
-        samples_.resize(size_t(end - first) * size_t(fw));
-        if (!band->ReadRows(first, end - first, samples_.data())) {
+        samples.resize(size_t(end - first) * size_t(fw));
+        if (!band->ReadRows(first, end - first, samples.data())) {
+            const std::lock_guard<std::mutex> hold(failing_);
             error_ = "Lesefehler!";
             failed_ = frame;
             return false;
@@ -152,7 +160,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
             std::fill(row, row + width_, missing);
             continue;
         }
-        const uint16_t* src = samples_.data() + size_t(sy - first) * size_t(fw);
+        const uint16_t* src = samples.data() + size_t(sy - first) * size_t(fw);
         for (int32_t x = 0; x < width_; ++x) {
             const int64_t sx = int64_t{x} + dx;
             row[x] = sx < 0 || sx >= fw ? missing : float(src[sx]);
