@@ -94,10 +94,8 @@ void HotPixels(Series& r) {
     std::vector<BadPixelEntry> list;
     std::mt19937 rng(4);
     for (int32_t i = 0; i < 1000; ++i)
-        list.push_back(BadPixelEntry{int16_t(rng() % uint32_t(r.width)),
-                                     int16_t(rng() % uint32_t(r.height)),
-                                     7,
-                                     {0, 0, 0}});
+        list.push_back(BadPixelEntry{
+            int16_t(rng() % uint32_t(r.width)), int16_t(rng() % uint32_t(r.height)), 7, {0, 0, 0}});
     BadPixelData::Build(list.data(), int32_t(list.size()), nullptr, r.height, r.badPixels);
 }
 
