@@ -132,6 +132,20 @@ private:
     int32_t next_ = 0;
 };
 
+// A frame written to `temp`, or with the message its failure (the temporary
+// file then removed).
+void Settle(FrameOutcome& outcome, const std::string& message, const std::string& temp) {
+    if (message.empty()) {
+        outcome.kind = FrameOutcome::kWritten;
+        outcome.temp = temp;
+        return;
+    }
+    outcome.kind = FrameOutcome::kMessage;
+    outcome.text = message;
+    std::error_code ignored;
+    std::filesystem::remove(win::PathToNative(temp), ignored);
+}
+
 // Whether the bad-pixel data cuts a crop from the frames after their pixels
 // are filled (which bands do not do).
 bool BadPixelsCrop(const Arry* data) {
@@ -366,15 +380,7 @@ bool FrameConverter::ConvertByBands(const StackFrame& f, const std::string& temp
     if (ok && !written) written = writer.Finish();
     corr.SetMode(mode);
     if (!ok) return false;
-    if (written) {
-        outcome.kind = FrameOutcome::kMessage;
-        outcome.text = written;
-        std::error_code ignored;
-        std::filesystem::remove(win::PathToNative(temp), ignored);
-        return true;
-    }
-    outcome.kind = FrameOutcome::kWritten;
-    outcome.temp = temp;
+    Settle(outcome, written ? written : "", temp);
     return true;
 }
 
@@ -396,15 +402,7 @@ FrameOutcome FrameConverter::Convert(const StackFrame& f, const std::string& tar
                                              setup_.greyOrColourWord, setup_.description.c_str());
         if (written) message = written;
     }
-    if (!message.empty()) {
-        outcome.kind = FrameOutcome::kMessage;
-        outcome.text = message;
-        std::error_code ignored;
-        std::filesystem::remove(win::PathToNative(temp), ignored);
-        return outcome;
-    }
-    outcome.kind = FrameOutcome::kWritten;
-    outcome.temp = temp;
+    Settle(outcome, message, temp);
     return outcome;
 }
 

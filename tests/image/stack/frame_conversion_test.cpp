@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,24 @@ Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey, int32_t w = k
 std::string Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every frame converted by a queue of `threads` threads into `out`, each put
+// in place.
+void ConvertAll(const FrameConversionSetup& setup, const std::vector<StackFrame>& frames,
+                const fs::path& out, int32_t threads) {
+    fs::create_directories(out);
+    ConversionQueue queue(setup, frames, (out / "x.fit").string(), threads);
+    EXPECT_EQ(queue.Threads(), std::min(threads, int32_t(frames.size())));
+    for (size_t k = 0; k < queue.Count(); ++k) {
+        const FrameOutcome* outcome = nullptr;
+        for (int32_t i = 0; i < 200 && !outcome; ++i)
+            outcome = queue.Wait(k, 50);
+        ASSERT_NE(outcome, nullptr);
+        ASSERT_EQ(outcome->kind, FrameOutcome::kWritten) << outcome->text;
+        EXPECT_EQ(PlaceConvertedFrame(*outcome), nullptr);
+        queue.Release(k);
+    }
 }
 
 class FrameConversionTest : public ::testing::Test {
@@ -190,19 +209,8 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
     setup.description = "Beschreibung";
     setup.correction = &corr;
     const auto run = [&](int32_t threads, const fs::path& out) {
-        fs::create_directories(out);
         SetParallelThreads(threads);
-        ConversionQueue queue(setup, frames, (out / "x.fit").string(), threads);
-        EXPECT_EQ(queue.Threads(), threads);
-        for (size_t k = 0; k < queue.Count(); ++k) {
-            const FrameOutcome* outcome = nullptr;
-            for (int32_t i = 0; i < 200 && !outcome; ++i)
-                outcome = queue.Wait(k, 50);
-            ASSERT_NE(outcome, nullptr);
-            ASSERT_EQ(outcome->kind, FrameOutcome::kWritten) << outcome->text;
-            EXPECT_EQ(PlaceConvertedFrame(*outcome), nullptr);
-            queue.Release(k);
-        }
+        ConvertAll(setup, frames, out, threads);
     };
     run(1, folder / "one");
     run(4, folder / "four");
@@ -309,17 +317,7 @@ TEST_F(FrameConversionTest, FramesByBandsAreWrittenInTheBytesOfTheWholeWay) {
             SCOPED_TRACE(threads);
             const fs::path out =
                 folder / ("bands" + std::to_string(c.mode) + "_" + std::to_string(threads));
-            fs::create_directories(out);
-            ConversionQueue queue(setup, tall, (out / "x.fit").string(), threads);
-            for (size_t k = 0; k < queue.Count(); ++k) {
-                const FrameOutcome* outcome = nullptr;
-                for (int32_t i = 0; i < 200 && !outcome; ++i)
-                    outcome = queue.Wait(k, 50);
-                ASSERT_NE(outcome, nullptr);
-                ASSERT_EQ(outcome->kind, FrameOutcome::kWritten) << outcome->text;
-                EXPECT_EQ(PlaceConvertedFrame(*outcome), nullptr);
-                queue.Release(k);
-            }
+            ConvertAll(setup, tall, out, threads);
             for (size_t k = 0; k < tall.size(); ++k) {
                 const std::string name = "t" + std::to_string(k) + ".fit";
                 const std::string expected = Bytes(whole / name);
