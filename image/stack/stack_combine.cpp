@@ -203,14 +203,33 @@ void SetDeviationLimits(double mean, const StackCombineOptions& options, double&
 // and gathers the moments of the values inside it. A value once rejected stays
 // rejected, and the passes end early when one keeps as many values as the one
 // before (the moments, and so every later pass, would not change).
+// What the clipping keeps per value of a band, kept from band to band, so that
+// its memory is taken (and its pages are zeroed by the system) once.
+struct ClipState {
+    std::vector<ClipMoments> moments;
+    std::vector<double> low;
+    std::vector<double> high;
+};
+
 bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all,
-                    const StackCombineOptions& options, StackCombineResult& result) {
+                    ClipState& state, const StackCombineOptions& options,
+                    StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
     if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
-    std::vector<ClipMoments> moments(n);
-    std::vector<double> low(n, -kInf), high(n, kInf);
+    std::vector<ClipMoments>& moments = state.moments;
+    std::vector<double>& low = state.low;
+    std::vector<double>& high = state.high;
+    moments.resize(n);
+    low.resize(n);
+    high.resize(n);
+    ForValues(band, [&](size_t b, size_t e) {
+        std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
+                  ClipMoments{});
+        std::fill(low.begin() + std::ptrdiff_t(b), low.begin() + std::ptrdiff_t(e), -kInf);
+        std::fill(high.begin() + std::ptrdiff_t(b), high.begin() + std::ptrdiff_t(e), kInf);
+    });
     const size_t at = size_t(band.y0) * band.row;
     int64_t total = 0;
     int64_t keptBefore = -1;
@@ -248,7 +267,10 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
                         low[i] = std::max(low[i], mean - options.kappaLow * sigma);
                 }
             });
-            std::fill(moments.begin(), moments.end(), ClipMoments{});
+            ForValues(band, [&](size_t b, size_t e) {
+                std::fill(moments.begin() + std::ptrdiff_t(b),
+                          moments.begin() + std::ptrdiff_t(e), ClipMoments{});
+            });
             result.passesRun = std::max(result.passesRun, pass + (started ? 1 : 0));
         }
         // Each thread gathers its values over all frames and counts what it kept.
@@ -284,10 +306,12 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
         }
         keptBefore = kept;
     }
-    for (size_t i = 0; i < n; ++i) {
-        result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
-        result.used[at + i] = Used(moments[i].n);
-    }
+    ForValues(band, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i) {
+            result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
+            result.used[at + i] = Used(moments[i].n);
+        }
+    });
     // The limits only narrow from pass to pass, so a value is rejected exactly
     // when it lies outside the last pass's limits.
     if (options.rejectionMap)
@@ -598,6 +622,7 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
         std::vector<float> frame(
             options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h)) : 0);
         BandReader reader{source, options.progress, &options.finishNow, &options.readFailed};
+        ClipState clip;
         if (options.progress) {
             const int64_t bands = (h + bandRows - 1) / bandRows;
             // Every mode reads each frame's band once.
@@ -626,7 +651,7 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
                 break;
             case StackCombineMode::SigmaClip:
             case StackCombineMode::MeanDeviation:
-                ok = CombineClipped(reader, band, frame, options, result);
+                ok = CombineClipped(reader, band, frame, clip, options, result);
                 break;
             }
             if (!ok && reader.finishFrames > 0)
