@@ -211,9 +211,8 @@ struct ClipState {
     std::vector<double> high;
 };
 
-bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all,
-                    ClipState& state, const StackCombineOptions& options,
-                    StackCombineResult& result) {
+bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all, ClipState& state,
+                    const StackCombineOptions& options, StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
@@ -268,8 +267,8 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
                 }
             });
             ForValues(band, [&](size_t b, size_t e) {
-                std::fill(moments.begin() + std::ptrdiff_t(b),
-                          moments.begin() + std::ptrdiff_t(e), ClipMoments{});
+                std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
+                          ClipMoments{});
             });
             result.passesRun = std::max(result.passesRun, pass + (started ? 1 : 0));
         }

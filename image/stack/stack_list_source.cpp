@@ -1,6 +1,7 @@
 #include "image/stack/stack_list_source.h"
 
 #include "core/arrays/arry_cursor.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/demosaic.h"
 #include "image/calib/image_settings.h"
@@ -13,6 +14,7 @@
 #include "image/stack/stack_align.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -101,12 +103,17 @@ bool ImageListFrameSource::ProbeGrey() {
     if (w != image_.DimSize(0) || h != image_.DimSize(1)) return false;
     std::vector<uint16_t> rows(size_t(w) * size_t(h));
     if (!probe.ReadRows(0, h, rows.data())) return false;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const dRGB16* p = PixelAt(image_, x, y);
-            const uint16_t v = rows[size_t(y) * size_t(w) + size_t(x)];
-            if (p->r != v || p->g != v || p->b != v) return false;
-        }
+    // The rows compared on all cores: the look is made before every stack.
+    std::atomic<bool> same{true};
+    ParallelLines(h, 64, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1 && same.load(std::memory_order_relaxed); ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const dRGB16* p = PixelAt(image_, x, int32_t(y));
+                const uint16_t v = rows[size_t(y) * size_t(w) + size_t(x)];
+                if (p->r != v || p->g != v || p->b != v) same = false;
+            }
+    });
+    if (!same) return false;
     bands_.resize(frames_.size());
     return true;
 }
