@@ -34,6 +34,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -158,12 +161,26 @@ void RegisterSeries(benchmark::State& state) {
         AlignSettings settings = DefaultAlignSettings();
         StarList master(settings.stars);
         matched = 0;
-        for (const std::string& path : s.lights) {
-            const bool first = &path == &s.lights.front();
-            ImageFileIter reader(nullptr, nullptr);
-            // As the alignment run reads its frames: grey ones stay samples.
-            reader.keepSamples = !first;
-            if (!reader.Load(path.c_str(), 0, true, 1)) {
+        // As the alignment run reads its frames: grey ones stay samples, and
+        // the next frame is read on another thread while this one is searched.
+        const auto readAhead = [&](size_t k) {
+            auto reader = std::make_unique<ImageFileIter>(nullptr, nullptr);
+            reader->keepSamples = k > 0;
+            ImageFileIter* r = reader.get();
+            auto loaded = std::async(std::launch::async, [r, path = s.lights[k]] {
+                return r->Load(path.c_str(), 0, true, 1);
+            });
+            return std::make_pair(std::move(reader), std::move(loaded));
+        };
+        auto next = readAhead(0);
+        for (size_t k = 0; k < s.lights.size(); ++k) {
+            const bool first = k == 0;
+            const bool read = next.second.get();
+            const std::unique_ptr<ImageFileIter> held = std::move(next.first);
+            ImageFileIter& reader = *held;
+            if (k + 1 < s.lights.size()) next = readAhead(k + 1);
+            if (!read) {
+                if (k + 1 < s.lights.size()) next.second.wait();
                 state.SkipWithError(reader.ErrorText());
                 return;
             }
