@@ -944,7 +944,102 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
     return error;
 }
 
+// The cards of a 16-bit image of h rows besides its size.
+void WriteImageKeys(fitsfile* f, int32_t h, bool alpha, uint16_t colourWord, const char* text,
+                    const FitsWriteOptions& options) {
+    int ignored = 0;
+    const bool colour = (colourWord & 3) == 0;
+    if (options.flip)
+        fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array", &ignored);
+    if (colour) {
+        if (alpha)
+            fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
+        else
+            fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
+    } else if (colourWord & 2) {
+        int32_t code = (colourWord >> 8) & 3;
+        if (options.flip && h % 2 == 0) code ^= 2;
+        fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
+        if (options.flip && h % 2 == 0)
+            fits_write_key_lng(f, "BAYOFFY", 1, "Y offset of Bayer array", &ignored);
+    }
+    WriteComments(f, text, &ignored);
+}
+
 } // namespace
+
+FitsGreyWriter::~FitsGreyWriter() {
+    Abandon();
+}
+
+void FitsGreyWriter::Abandon() {
+    if (file_) {
+        int s = 0;
+        fits_close_file(static_cast<fitsfile*>(file_), &s);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) win::FinishTempBeside(temp_, path_, false);
+    temp_.clear();
+}
+
+const char* FitsGreyWriter::Create(std::string_view path, int32_t w, int32_t h, uint16_t colourWord,
+                                   const char* text) {
+    Abandon();
+    if (w <= 0 || h <= 0 || (colourWord & 3) == 0) return kFitsWriteError;
+    path_ = std::string(path);
+    // A fresh name beside the target: cfitsio makes the file itself.
+    const int fd = win::CreateTempBeside(path, temp_);
+    if (fd < 0) {
+        temp_.clear();
+        return kFitsCreateError;
+    }
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    fitsfile* f = nullptr;
+    int s = 0;
+    if (fits_create_diskfile(&f, temp_.c_str(), &s) != 0) {
+        temp_.clear();
+        return kFitsCreateError;
+    }
+    file_ = f;
+    long naxes[2] = {w, h};
+    if (fits_create_img(f, USHORT_IMG, 2, naxes, &s) != 0) {
+        Abandon();
+        return kFitsWriteError;
+    }
+    WriteImageKeys(f, h, false, colourWord, text, FitsWriteOptions{});
+    width_ = w;
+    height_ = h;
+    next_ = 0;
+    return nullptr;
+}
+
+const char* FitsGreyWriter::WriteRows(const uint16_t* samples, int32_t rows) {
+    const int64_t n = int64_t{rows} * width_;
+    if (!file_ || rows <= 0 || next_ + n > int64_t{width_} * height_) return kFitsWriteError;
+    int s = 0;
+    // cfitsio takes the samples as not const; it only reads them.
+    if (fits_write_img(static_cast<fitsfile*>(file_), TUSHORT, LONGLONG(next_) + 1, LONGLONG(n),
+                       const_cast<uint16_t*>(samples), &s) != 0) {
+        Abandon();
+        return kFitsWriteError;
+    }
+    next_ += n;
+    return nullptr;
+}
+
+const char* FitsGreyWriter::Finish() {
+    if (!file_ || next_ != int64_t{width_} * height_) {
+        Abandon();
+        return kFitsWriteError;
+    }
+    int s = 0;
+    const bool closed = fits_close_file(static_cast<fitsfile*>(file_), &s) == 0;
+    file_ = nullptr;
+    const bool placed = win::FinishTempBeside(temp_, path_, closed);
+    temp_.clear();
+    return placed ? nullptr : kFitsWriteError;
+}
 
 const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
                            uint16_t colourWord, const char* text, const FitsWriteOptions& options) {
@@ -958,25 +1053,7 @@ const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
     const PixelGrid at(image);
     return WriteFitsPlanes<uint16_t>(
         path, w, h, planes, USHORT_IMG, TUSHORT, options.compression,
-        [&](fitsfile* f) {
-            int ignored = 0;
-            if (options.flip)
-                fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array",
-                                   &ignored);
-            if (colour) {
-                if (alpha)
-                    fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
-                else
-                    fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
-            } else if (colourWord & 2) {
-                int32_t code = (colourWord >> 8) & 3;
-                if (options.flip && h % 2 == 0) code ^= 2;
-                fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
-                if (options.flip && h % 2 == 0)
-                    fits_write_key_lng(f, "BAYOFFY", 1, "Y offset of Bayer array", &ignored);
-            }
-            WriteComments(f, text, &ignored);
-        },
+        [&](fitsfile* f) { WriteImageKeys(f, h, alpha, colourWord, text, options); },
         [&](int32_t i, int32_t y0, int32_t n, uint16_t* out) {
             const int32_t word = alpha && i == planes - 1 ? 3 : (colour ? i : 0);
             // Column by column through the band, so that the array's columns
