@@ -1,6 +1,6 @@
 // A faint 16-bit deep-sky frame under a real X server, as an astronomer meets
-// it: `velquo licht.fits` opens the frame (background 1500 ADU, stars 3000 ADU)
-// with a fresh document's display settings, which map the 16-bit values
+// it: opened with Strg+O in a new image window, the frame (background 1500 ADU,
+// stars 3000 ADU) is shown with a fresh document's display settings, which map the 16-bit values
 // linearly onto the screen's 256 levels: the background shows the level
 // 1500 / 256 and the stars 3000 / 256, and the pixel information names those
 // levels. A stronger asinh() gradation in "Einstellungen: Format + Vorschau"
@@ -10,10 +10,19 @@
 #include "real_program_fixture.h"
 
 #include <QDeadlineTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QThread>
 
+#include <cmath>
+#include <vector>
+
 namespace {
+
+// The screen colour of a grey level.
+quint32 grey(int level) {
+    return quint32(level) * 0x010101u;
+}
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 192;
@@ -27,24 +36,28 @@ struct FramePlace {
     std::vector<QPoint> stars;
 };
 
-// The frame's place in a picture of the main window: the box of the pixels of
-// the background's level, and the pixels of the stars' level inside it.
+// The frame's place in a picture of the main window: the rows that hold a run
+// of the frame's width of pixels at the levels of the background and of the
+// stars, and the star pixels in them.
 FramePlace FindFrame(const XSession::Picture& picture, quint32 background, quint32 star) {
     FramePlace place;
-    int right = -1, bottom = -1;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.At(x, y) == background) {
-                if (place.left < 0 || x < place.left) place.left = x;
-                if (place.top < 0 || y < place.top) place.top = y;
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
+    for (int y = 0; y < picture.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            const quint32 v = picture.At(x, y);
+            run = v == background || v == star ? run + 1 : 0;
+            if (run != kWidth) continue;
+            if (place.top < 0) {
+                place.top = y;
+                place.left = x + 1 - kWidth;
             }
-    if (place.left < 0) return place;
-    place.width = right - place.left + 1;
-    place.height = bottom - place.top + 1;
-    for (int y = place.top; y <= bottom; ++y)
-        for (int x = place.left; x <= right; ++x)
+            if (place.left == x + 1 - kWidth) ++place.height;
+        }
+    }
+    if (place.top < 0) return place;
+    place.width = kWidth;
+    for (int y = place.top; y < place.top + place.height; ++y)
+        for (int x = place.left; x < place.left + kWidth; ++x)
             if (picture.At(x, y) == star) place.stars.push_back(QPoint(x, y));
     return place;
 }
@@ -69,10 +82,11 @@ TEST_F(FaintFrameTest, AFaintFrameOpensLinearAndAnAsinhGradationMakesItVisible) 
              .arg(kStar),
          fits});
     if (made != 0) GTEST_SKIP() << "python3 with numpy and astropy missing";
-    Start({fits});
+    Start();
+    CloseDataSetManager();
+    OpenInImageWindow(fits);
 
     // Linear: each 16-bit value shows as its high byte.
-    const auto grey = [](int level) { return quint32(level) * 0x010101u; };
     FramePlace linear;
     const QDeadlineTimer shown(15000);
     do {
@@ -96,11 +110,13 @@ TEST_F(FaintFrameTest, AFaintFrameOpensLinearAndAnAsinhGradationMakesItVisible) 
 
     // Strg+E, the gradation's strength (asinh() is a fresh document's type)
     // raised to 100 in the field beside the list, Alt+O takes it and closes.
+    // The dialog bears the image window's title.
+    const QString title = QStringLiteral("^Bild 1: licht\\.fits");
     QString dialog;
     for (int i = 0; i < 10 && dialog.isEmpty(); ++i) {
         session.FocusMain();
         session.Keys({"ctrl+e"});
-        dialog = session.WaitForWindow("^Einstellungen für Dateiformat und Vorschau", 1000);
+        dialog = session.WaitForWindow(title, 2000);
     }
     ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Keys({"alt+a"}));
@@ -108,24 +124,32 @@ TEST_F(FaintFrameTest, AFaintFrameOpensLinearAndAnAsinhGradationMakesItVisible) 
     ASSERT_TRUE(session.Keys({"ctrl+a"}));
     ASSERT_TRUE(session.Type(QStringLiteral("100")));
     ASSERT_TRUE(session.Keys({"alt+o"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Einstellungen für Dateiformat und Vorschau"));
+    ASSERT_TRUE(session.WaitUntilGone(title));
 
-    // The background is a clear grey now and the stars are brighter still.
+    // The background is a clear grey now, the level of asinh() of strength
+    // 100 (65535 asinh(1980 x) / asinh(1980)), and the stars are brighter
+    // still. The preview follows each typed digit: the last one is waited for.
+    const auto lifted = [](int adu) {
+        return grey(int(65535.0 * std::asinh(1980.0 * adu / 65535.0) / std::asinh(1980.0)) >> 8);
+    };
     XSession::Picture picture;
     const QDeadlineTimer redrawn(10000);
     do {
         picture = session.Screenshot(session.MainWindow());
-        if (picture.width > bx && picture.At(bx, by) == grey(kBackground >> 8)) QThread::msleep(200);
-    } while (picture.width > bx && picture.At(bx, by) == grey(kBackground >> 8) &&
-             !redrawn.hasExpired());
+        if (picture.width > bx && picture.At(bx, by) == lifted(kBackground)) break;
+        QThread::msleep(200);
+    } while (!redrawn.hasExpired());
     ASSERT_GT(picture.width, bx);
     const quint32 background = picture.At(bx, by);
+    EXPECT_EQ(background, lifted(kBackground)) << std::hex << background;
     EXPECT_GE(int(background & 0xFF), 100) << std::hex << background;
     for (const QPoint& star : linear.stars)
-        EXPECT_GT(int(picture.At(star.x(), star.y()) & 0xFF), int(background & 0xFF) + 10)
-            << star.x() << "," << star.y();
+        EXPECT_EQ(picture.At(star.x(), star.y()), lifted(kStar)) << star.x() << "," << star.y();
+    EXPECT_GT(int(lifted(kStar) & 0xFF), int(background & 0xFF) + 10);
 
-    // The pixel information names the level shown and the pixel's own value.
+    // The pixel information names the level shown and the pixel's own value
+    // (it is built when the mouse moves: first a point beside it).
+    PixelUnder(bx + 1, by + 1);
     const PixelInfo lit = PixelUnder(bx, by);
     ASSERT_EQ(lit.x, 10) << session.Clipboard().toStdString();
     EXPECT_EQ(lit.r, int(background & 0xFF));

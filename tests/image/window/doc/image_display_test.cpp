@@ -464,7 +464,8 @@ TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenName
     settings.gradParam = 100.0;
     view.Redraw(true);
     // asinh() of strength 100: 65535 asinh(1980 x) / asinh(1980) at x = 1564 / 65535.
-    const int lifted = int(65535.0 * std::asinh(1980.0 * 1564.0 / 65535.0) / std::asinh(1980.0)) >> 8;
+    const int lifted =
+        int(65535.0 * std::asinh(1980.0 * 1564.0 / 65535.0) / std::asinh(1980.0)) >> 8;
     EXPECT_EQ(qGray(Grab(view).pixel(20, 20)), lifted);
     QTest::mouseMove(view.Widget(), QPoint(21, 20));
     QTest::mouseMove(view.Widget(), QPoint(20, 20));
