@@ -110,7 +110,7 @@ bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         target.Copy(m->image, 0);
         if (cut) CutToActiveSection(target);
     } else if (slot >= 0) {
-        if (!ReadListEntryImage(*this, uint32_t(slot), target)) return false;
+        if (!ReadListEntryImage(*this, uint32_t(slot), target, false)) return false;
         if (!(flags & 4)) {
             UpdateDisplay();
             if (!ComputeImage(*this, &target, mode | kCiGivenSource, nullptr)) return false;

@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/asyst_file.h"
+#include "datafiles/compression_settings.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/file_errors.h"
@@ -322,6 +323,59 @@ TEST_F(ProjectTest, AnUnterminatedDataLabelFormatIsRefused) {
     driver.ClearBoxes();
     EXPECT_FALSE(Open(file));
     EXPECT_NE(LastBoxText().find(FileErrorText(kFileStringTooLong)), std::string::npos)
+        << LastBoxText();
+    ASSERT_EQ(client->Count(), 1);
+    EXPECT_STREQ(client->At(0)->Name(), "Offen");
+}
+
+// A project of many sets with deflated arrays (the default compression) opens
+// with every value as saved, its streams inflated on all cores. A damaged stream
+// in a later set refuses the whole project with the inflation's error, and the
+// open work stays.
+TEST_F(ProjectTest, DeflatedSetsOpenWithTheirValuesAndADamagedStreamIsRefused) {
+    const int32_t level = SetCompressionLevel(kDefaultCompressionLevel);
+    const uint32_t limit = SetCompressionLimit(kDefaultCompressionLimit);
+    constexpr int32_t kSets = 24;
+    client->EnsureDataSet(kSets - 1);
+    for (int32_t s = 0; s < kSets; ++s) {
+        FillLine(client->At(s)->X, 300 + 97 * s, 0.5 * s, 0.01);
+        FillLine(client->At(s)->Y, 300 + 97 * s, -3.0, 0.125 * (s + 1));
+    }
+    const std::string file = Path("gepackt.dpr");
+    ASSERT_TRUE(Save(file));
+    SetCompressionLevel(level);
+    SetCompressionLimit(limit);
+    client->DeleteDataSets(1, kSets - 1);
+    FillLine(client->At(0)->X, 5, 0, 1);
+    client->RenameDataSet(0, "Offen");
+    ASSERT_TRUE(Open(file)) << LastBoxText();
+    ASSERT_EQ(client->Count(), kSets);
+    for (int32_t s = 0; s < kSets; ++s) {
+        SCOPED_TRACE(s);
+        const VelquoData* set = client->At(s);
+        ASSERT_EQ(set->X.Length(), 300 + 97 * s);
+        ASSERT_EQ(set->Y.Length(), 300 + 97 * s);
+        const int32_t last = set->X.Length() - 1;
+        EXPECT_EQ(set->X.Value1D(last), 0.5 * s + 0.01 * last);
+        EXPECT_EQ(set->Y.Value1D(last), -3.0 + 0.125 * (s + 1) * last);
+    }
+
+    // The checksum of the array stored as the 41st (set 20's X) damaged.
+    std::vector<char> bytes = ReadBytes(file);
+    {
+        XtdDataFile container;
+        ASSERT_EQ(container.OpenFile(file.c_str(), false), nullptr);
+        const int32_t index = container.FindEntryIndex(40, kXdfArray);
+        ASSERT_GE(index, 0);
+        bytes[container.Entry(index + 1)->offset - 1] ^= 0x5A;
+    }
+    const std::string damaged = Path("beschaedigt.dpr");
+    WriteBytes(damaged, bytes, bytes.size());
+    client->DeleteDataSets(1, kSets - 1);
+    client->RenameDataSet(0, "Offen");
+    driver.ClearBoxes();
+    EXPECT_FALSE(Open(damaged));
+    EXPECT_NE(LastBoxText().find(FileErrorText(kFileInflateFailed)), std::string::npos)
         << LastBoxText();
     ASSERT_EQ(client->Count(), 1);
     EXPECT_STREQ(client->At(0)->Name(), "Offen");

@@ -577,6 +577,60 @@ TEST_F(ImageFormatsTest, FitsKeywordsGiveBayerCodeWithoutInfoText) {
     }
 }
 
+// The RAW flags and zero offset of the reader on integer FITS data with negative
+// values: without flags the clipping leaves a message of state 1; flag 1 clips
+// silently; flag 2 measures the offset that lifts the smallest value to 0 (only
+// 16-bit data tell it: for others the flag is cleared); a zero offset of -500
+// lifts every value by 500 before the clipping, for one plane and for three.
+TEST_F(ImageFormatsTest, FitsRawFlagsAndZeroOffsetActOnNegativeValues) {
+    REQUIRE_MODULES("numpy, astropy");
+    ASSERT_EQ(Python("import numpy as np\n"
+                     "from astropy.io import fits\n"
+                     "a = np.full((4, 6), 1000, dtype=np.int16); a[0, 0] = -500\n"
+                     "fits.PrimaryHDU(a).writeto('s16.fits')\n"
+                     "fits.PrimaryHDU(a.astype(np.int32)).writeto('s32.fits')\n"
+                     "fits.PrimaryHDU(np.stack([a, a, a])).writeto('rgb.fits')\n"),
+              0);
+    struct Case {
+        const char* file;
+        uint16_t flags;
+        double offset;
+        int16_t state;      // of the message, -2 none
+        int32_t measured;   // the signed-data offset
+        bool flagKept;      // flag 2 still set afterwards
+        uint16_t low, high; // the corner pixel and the others
+    };
+    const Case cases[] = {
+        {"s16.fits", 0, 0.0, 1, 0, false, 0, 1000},
+        {"s16.fits", kRawSilentOverflow, 0.0, -2, 0, false, 0, 1000},
+        {"s16.fits", kRawSignedData, 0.0, -2, 500, true, 0, 1000},
+        {"s32.fits", kRawSignedData, 0.0, -2, 500, false, 0, 1000},
+        {"s16.fits", 0, -500.0, -2, 0, false, 0, 1500},
+        {"rgb.fits", 0, -500.0, -2, 0, false, 0, 1500},
+        {"rgb.fits", 0, 0.0, 1, 0, false, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.flags) + " " +
+                     std::to_string(c.offset));
+        ImageSettings settings;
+        InitImageSettings(settings);
+        settings.rawFlags = uint16_t((settings.rawFlags & ~3u) | c.flags);
+        settings.rawOffset = c.offset;
+        ImageFileIter reader(&settings, nullptr);
+        ASSERT_TRUE(reader.Load(Path(c.file).c_str(), 0, true, 1));
+        EXPECT_EQ(reader.HasError() ? reader.ErrorState() : -2, c.state)
+            << (reader.HasError() ? reader.ErrorText() : "");
+        EXPECT_EQ(reader.signedOffset, c.measured);
+        EXPECT_EQ((reader.raw.rawFlags & kRawSignedData) != 0, c.flagKept);
+        const Arry* image = reader.GetArray();
+        ASSERT_NE(image, nullptr);
+        // The corner is the first stored pixel, the bottom row's first.
+        EXPECT_EQ(Pixel(*image, 0, 0).r, c.low);
+        EXPECT_EQ(Pixel(*image, 5, 0).r, c.high);
+        EXPECT_EQ(Pixel(*image, 2, 3).b, c.high);
+    }
+}
+
 // --- TIFF and PNG -----------------------------------------------------------------------
 
 struct Layout {
