@@ -14,6 +14,7 @@
 #include "image/stack/star_match.h"
 #include "image/window/auto_rows.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_alignment.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_file_open.h"
@@ -277,7 +278,7 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
             }
             if (exit == 3) {
                 s.options = options;
-                if (view.CmMatchWeighting(false)) {
+                if (view.Aligning().CmMatchWeighting(false)) {
                     options = (options & ~kOptUnmarkBad) | (s.options & kOptUnmarkBad);
                     limit = s.selectionLimit;
                 }
@@ -347,9 +348,9 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
 // ---------------------------------------------------------------------------
 // The weighting of the match rating
 
-bool BitmapView::CmMatchWeighting(bool withBlock) {
-    AlignSettings& s = Alignment();
-    ImageList& list = List();
+bool WindowAlignment::CmMatchWeighting(bool withBlock) {
+    AlignSettings& s = view_.Alignment();
+    ImageList& list = view_.List();
     ValidBlockRange(list);
     const bool block = withBlock && list.Count() >= 2;
     const int32_t entries = std::max(1, int32_t(list.Count()));
@@ -386,7 +387,7 @@ bool BitmapView::CmMatchWeighting(bool withBlock) {
         {" ... &von Bild:", 0},
         {" ... b&is Bild:", 0},
     };
-    AutoNEditDialog dialog(this, HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
+    AutoNEditDialog dialog(&view_, HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
     dialog.SetCaption("Koeffizienten für die Beiträge zur Match-Bewertung:");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return false;
@@ -652,56 +653,56 @@ private:
 
 } // namespace
 
-void BitmapView::CeAlign(win::CommandEnabler& ce) {
-    ce.Enable(GetSourceArray() != nullptr && d_->list_.CountFrames() > 0);
+void WindowAlignment::CeAlign(win::CommandEnabler& ce) {
+    ce.Enable(view_.GetSourceArray() != nullptr && view_.d_->list_.CountFrames() > 0);
 }
 
-void BitmapView::CmAutoAlign() {
-    if (!GetSourceArray() || d_->list_.CountFrames() <= 0) return;
-    if (!RunAutoMatchDialog(*this, true, 0, nullptr)) return;
+void WindowAlignment::CmAutoAlign() {
+    if (!view_.GetSourceArray() || view_.d_->list_.CountFrames() <= 0) return;
+    if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return;
     RunAlignment(false);
 }
 
-void BitmapView::RunAlignment(bool useTemplate) {
+void WindowAlignment::RunAlignment(bool useTemplate) {
     auto job = std::make_unique<AlignJob>();
-    job->list.Assign(d_->list_);
-    CopyImageSettings(job->imageSettings, Settings());
+    job->list.Assign(view_.d_->list_);
+    CopyImageSettings(job->imageSettings, view_.Settings());
     // The frames are read as the window reads its own images.
-    job->readOptions = WindowReadOptions(*this);
-    job->correction = MakeReaderCorrection(*this);
-    job->settings = d_->alignSettings_;
+    job->readOptions = WindowReadOptions(view_);
+    job->correction = MakeReaderCorrection(view_);
+    job->settings = view_.d_->alignSettings_;
     job->settings.matchedCount = 0;
-    job->master = d_->masterStars_;
-    job->target = GetHandle();
-    const Arry* distortion = useTemplate ? DistortionTemplate() : nullptr;
+    job->master = view_.d_->masterStars_;
+    job->target = view_.GetHandle();
+    const Arry* distortion = useTemplate ? view_.DistortionTemplate() : nullptr;
     if (distortion && distortion->NumDims() > 0) {
         job->distortion.Copy(*distortion, 0);
-        if (d_->alignSettings_.options & kOptTemplateMaster && d_->list_.HasMaster()) {
-            TRANS t = d_->list_.Entry(uint32_t(d_->list_.master))->trans;
+        if (view_.d_->alignSettings_.options & kOptTemplateMaster && view_.d_->list_.HasMaster()) {
+            TRANS t = view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans;
             TransSetDistortion(t, distortion);
-            d_->list_.Entry(uint32_t(d_->list_.master))->trans = t;
-            job->list.Entry(uint32_t(d_->list_.master))->trans = t;
+            view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans = t;
+            job->list.Entry(uint32_t(view_.d_->list_.master))->trans = t;
         }
     }
-    auto* dialog = new AlignProgressDialog(this, std::move(job));
+    auto* dialog = new AlignProgressDialog(&view_, std::move(job));
     if (!dialog->Create()) delete dialog;
 }
 
-win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
+win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     if (!record) return 0;
     if (kind == 3) {
-        *reinterpret_cast<ImageList**>(record) = &d_->list_;
+        *reinterpret_cast<ImageList**>(record) = &view_.d_->list_;
         return kAlignGoOn;
     }
     if (kind == 4) {
-        MarkModified();
+        view_.MarkModified();
         return kAlignGoOn;
     }
     if (kind == 1) {
         // A stacking run's alignment: taken only by an entry without a rating and
         // without a geometry of its own (the stacking record names it by position).
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        ImageListEntry* target = EntryAtPosition(d_->list_, *e);
+        ImageListEntry* target = EntryAtPosition(view_.d_->list_, *e);
         if (!target || target->deviation != 0 || !target->IsUntransformed()) return kAlignGoOn;
         target->shiftX = e->shiftX;
         target->shiftY = e->shiftY;
@@ -709,7 +710,7 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         target->scaling = e->scaling;
         target->aspect = e->aspect;
         target->trans = e->trans;
-        MarkModified();
+        view_.MarkModified();
         return kAlignGoOn;
     }
     if (kind == 2) {
@@ -718,11 +719,11 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         if (!job->list.HasMaster()) return kAlignGoOn;
         const ImageListEntry* e = job->list.MasterEntry();
         const char* path = job->list.MasterFileName();
-        int32_t s = FindMatching(d_->list_, path, e->frame, e->position, 0);
-        if (s < 0) s = FindMatching(d_->list_, path, e->frame, -1, 0);
+        int32_t s = FindMatching(view_.d_->list_, path, e->frame, e->position, 0);
+        if (s < 0) s = FindMatching(view_.d_->list_, path, e->frame, -1, 0);
         if (s < 0) return kAlignGoOn;
-        StoreStarStatistics(*d_->list_.Entry(uint32_t(s)), job->master);
-        MarkModified();
+        StoreStarStatistics(*view_.d_->list_.Entry(uint32_t(s)), job->master);
+        view_.MarkModified();
         return kAlignGoOn;
     }
     if (kind != 0) return 0;
@@ -748,19 +749,20 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     job.settings.match.trans = start;
 
     StarList stars(job.settings.stars);
-    const char* error = FindAndMatchStars(stars, *reader, FormatWord(), job.settings, job.master);
+    const char* error =
+        FindAndMatchStars(stars, *reader, view_.FormatWord(), job.settings, job.master);
     const int32_t frameWidth = samples ? reader->width : image->DimSize(0);
     const int32_t frameHeight = samples ? reader->height : image->DimSize(1);
     const bool matched = StarMatchResult(job.log, job.settings, error);
 
-    int32_t slot = FindMatching(d_->list_, path, frame.frame, frame.position, 0);
+    int32_t slot = FindMatching(view_.d_->list_, path, frame.frame, frame.position, 0);
     if (matched) {
         if (slot < 0) {
-            slot = FindMatching(d_->list_, path, frame.frame, -1, 0);
+            slot = FindMatching(view_.d_->list_, path, frame.frame, -1, 0);
             if (slot < 0) return kAlignGoOn;
-            if (FindMatching(d_->list_, path, frame.frame, -1, slot + 1) >= 0) {
+            if (FindMatching(view_.d_->list_, path, frame.frame, -1, slot + 1) >= 0) {
                 const int answer = win::ShowMessageBox(
-                    this,
+                    &view_,
                     std::string(path) +
                         ":\n\nDieser Eintrag befindet sich nicht mehr an seiner ursprünglichen "
                         "Position und ist zudem mehrfach vorhanden, so dass er nicht mehr "
@@ -771,16 +773,16 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
                 if (answer != win::IDYES) return kAlignFailed;
             }
         }
-        ImageListEntry& target = *d_->list_.Entry(uint32_t(slot));
+        ImageListEntry& target = *view_.d_->list_.Entry(uint32_t(slot));
         const bool rated = StoreMatch(target, stars, job.settings, frameWidth, frameHeight);
         frame = target;
         job.log += rated ? "[+] " : "[  ] ";
         StarListStatistics(stars, job.log, false);
-        MarkModified();
+        view_.MarkModified();
         return kAlignGoOn;
     }
     if (slot >= 0) {
-        ImageListEntry& target = *d_->list_.Entry(uint32_t(slot));
+        ImageListEntry& target = *view_.d_->list_.Entry(uint32_t(slot));
         if (job.distortion.NumDims() > 0) {
             TRANS t = target.trans;
             TransSetDistortion(t, &job.distortion);
@@ -791,17 +793,17 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     return kAlignGoOn;
 }
 
-win::LRESULT BitmapView::EvAlignResult(win::WPARAM kind, win::LPARAM record) {
+win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record) {
     if (!record) return 1;
     if (kind == 0) {
         std::unique_ptr<NewStr> text(reinterpret_cast<NewStr*>(record));
-        CmntDialog dialog(this, text.get(), "Ausrichtungs-Ergebnis", 0);
+        CmntDialog dialog(&view_, text.get(), "Ausrichtungs-Ergebnis", 0);
         dialog.RunModal();
         return 1;
     }
     if (kind == 1) {
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        if (ImageListEntry* target = EntryAtPosition(d_->list_, *e)) {
+        if (ImageListEntry* target = EntryAtPosition(view_.d_->list_, *e)) {
             target->starsInSection = e->starsInSection;
             target->stars = e->stars;
             target->fwhm = e->fwhm;

@@ -1,4 +1,12 @@
 #include "image/window/bitmap_view.h"
+#include "image/window/window_script.h"
+#include "image/window/window_list.h"
+#include "image/window/window_alignment.h"
+#include "image/window/window_masters.h"
+#include "image/window/window_sections.h"
+#include "image/window/window_mouse.h"
+#include "image/window/window_display.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/data_set_exchange.h"
 #include "image/window/raw_size_command.h"
@@ -71,146 +79,203 @@ VQ_DEFINE_RESPONSE_TABLE(
     BitmapView, win::Window, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
     win::OnMessage<&BitmapView::EvDataSetDrop>(shell::WM_DROPDATASETS),
     win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
-    win::OnMessage<&BitmapView::EvRecentFile>(shell::WM_OPENRECENT),
+    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvRecentFile>(shell::WM_OPENRECENT),
     win::OnCommand<&BitmapView::CmLinkDataSet>(CM_BV_LINKDATASET),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_FLATSELECTADD, CM_BV_FLATFROMLISTADD),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18325, 18328), // master_files.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17825, 17836), // popup_menus.h
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17825, 17836),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(11702, 11702), // window_file_commands.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17845, 17845),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18273, 18274),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(11702, 11702),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17845, 17845),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18273, 18274),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18439, 18439),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18309, 18309),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18244, 18244), // description_command.h
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18244, 18244),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17922, 17924), // window_settings.h
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17922, 17924),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18192, 18197), // clipboard_commands.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18230, 18236),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18221, 18226), // clipboard_combine.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18238, 18238),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18275, 18276),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18192, 18197),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18230, 18236),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18221, 18226),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18238, 18238),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18275, 18276),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18155, 18156),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18155, 18156),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18198, 18214),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18198, 18214),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17923, 17923), // raw_size_command.h
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17923, 17923),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18445), // image_debayer.h and on
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17930, 17937), // pixel_weights.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17950, 17957),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17970, 17978),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17985, 17993),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17930, 17937),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17950, 17957),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17970, 17978),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17985, 17993),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18447, 18447),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18447, 18447),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18281, 18281), // master_load.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18324, 18324),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18331, 18332),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18401, 18401),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18404, 18405),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18281, 18281),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18285, 18285),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18324, 18324),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18331, 18332),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18336, 18336),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18401, 18401),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18404, 18405),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18310, 18314), // master_decode.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17850, 17859), // image_corrections.h and on
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17850, 17859),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18310, 18314),
-    win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18341, 18341), // processing_commands.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18448, 18448),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18434, 18434), // image_corrections.h
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18434, 18434),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18341, 18341),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18448, 18448),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        CM_BV_FLATSELECTADD, CM_BV_FLATFROMLISTADD),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18325, 18328), // master_files.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18416, 18419),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18406, 18412), // master_exchange.h
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18406, 18412),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        17825, 17836), // popup_menus.h
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17825, 17836),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        11702, 11702), // window_file_commands.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17845, 17845),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18273, 18274),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(11702, 11702),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17845, 17845),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18273, 18274),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18439, 18439),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18309, 18309),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18244, 18244), // description_command.h
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18244, 18244),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        17922, 17924), // window_settings.h
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17922, 17924),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18192, 18197), // clipboard_commands.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18230, 18236),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18221, 18226), // clipboard_combine.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18238, 18238),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18275, 18276),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18192, 18197),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18230, 18236),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18221, 18226),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18238, 18238),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18275, 18276),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18155, 18156),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18155, 18156),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18198, 18214),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18198, 18214),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18438, 18438), // image_transform.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        17923, 17923), // raw_size_command.h
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17923, 17923),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18438, 18438),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18440, 18445), // image_debayer.h and on
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        17930, 17937), // pixel_weights.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17950, 17957),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17970, 17978),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17985, 17993),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17930, 17937),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17950, 17957),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17970, 17978),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17985, 17993),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18447, 18447),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18447, 18447),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18281, 18281), // master_load.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18324, 18324),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18331, 18332),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18401, 18401),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18404, 18405),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18281, 18281),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18285, 18285),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18324, 18324),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18331, 18332),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18336, 18336),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18401, 18401),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18404, 18405),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18310, 18314), // master_decode.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        17850, 17859), // image_corrections.h and on
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17850, 17859),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18310, 18314),
+    win::OnPartCommand<&BitmapView::Masters, &WindowMasters::CmResultImage>(CM_BV_RESULTIMAGE),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18341, 18341), // processing_commands.h
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18448, 18448),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18434, 18434), // image_corrections.h
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18434, 18434),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18341, 18341),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18448, 18448),
     win::OnPartCommand<&BitmapView::Stacking, &ImageStacking::CmStack>(CM_BV_STACK),
-    win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
-    win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),
+    win::OnPartCommandRange<&BitmapView::Script, &WindowScript::CmRunScript>(
+        CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
+    win::OnPartCommandRange<&BitmapView::Script, &WindowScript::CmRunScript>(
+        CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),
     win::OnPartCommandEnable<&BitmapView::Stacking, &ImageStacking::CeStack>(CM_BV_STACK),
-    win::OnCommand<&BitmapView::CmAutoAlign>(CM_BV_AUTOALIGN),
-    win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_AUTOALIGN),
-    win::OnCommand<&BitmapView::CmManualAlignCommand>(CM_BV_MANUALALIGN),
-    win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MANUALALIGN),
-    win::OnCommandRange<&BitmapView::CmDistortionCommand>(CM_BV_COPYDISTORTION,
-                                                          CM_BV_REMOVEDISTORTION),
-    win::OnCommandEnableRange<&BitmapView::CeDistortionCommand>(CM_BV_COPYDISTORTION,
-                                                                CM_BV_REMOVEDISTORTION),
-    win::OnCommand<&BitmapView::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
-    win::OnMessage<&BitmapView::EvAlignOne>(WM_BV_ALIGNONE),
-    win::OnMessage<&BitmapView::EvAlignResult>(WM_BV_ALIGNRESULT),
-    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
-    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
-    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
-    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
-    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
-    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
-    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
-    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
-    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),
-    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
-    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_REMOVEUNMARKED,
-                                                          CM_BV_REMOVEUNALIGNED),
-    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
-    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_SELECTDEVIATION,
-                                                          CM_BV_SELECTROTATION),
-    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
+    win::OnPartCommand<&BitmapView::Aligning, &WindowAlignment::CmAutoAlign>(CM_BV_AUTOALIGN),
+    win::OnPartCommandEnable<&BitmapView::Aligning, &WindowAlignment::CeAlign>(CM_BV_AUTOALIGN),
+    win::OnPartCommand<&BitmapView::Aligning, &WindowAlignment::CmManualAlignCommand>(
+        CM_BV_MANUALALIGN),
+    win::OnPartCommandEnable<&BitmapView::Aligning, &WindowAlignment::CeAlign>(CM_BV_MANUALALIGN),
+    win::OnPartCommandRange<&BitmapView::Aligning, &WindowAlignment::CmDistortionCommand>(
+        CM_BV_COPYDISTORTION, CM_BV_REMOVEDISTORTION),
+    win::OnPartCommandEnable<&BitmapView::Aligning, &WindowAlignment::CeDistortionCommand>(
+        CM_BV_COPYDISTORTION, CM_BV_REMOVEDISTORTION),
+    win::OnPartCommand<&BitmapView::Aligning, &WindowAlignment::CmMatchWeightingCommand>(
+        CM_BV_MATCHWEIGHTING),
+    win::OnPartMessage<&BitmapView::Aligning, &WindowAlignment::EvAlignOne>(WM_BV_ALIGNONE),
+    win::OnPartMessage<&BitmapView::Aligning, &WindowAlignment::EvAlignResult>(WM_BV_ALIGNRESULT),
+    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
+        CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
+        CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
+    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
+        CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
+    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
+        CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
+    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
+        CM_BV_MARKALL, CM_BV_RESETALL),
+    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
+        CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),
+    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
+        CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_MARKALL, CM_BV_RESETALL),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
     win::OnPartCommand<&BitmapView::Stacking, &ImageStacking::CmConvertImages>(CM_BV_CONVERT),
     win::OnPartCommandEnable<&BitmapView::Stacking, &ImageStacking::CeConvertImages>(CM_BV_CONVERT),
-    win::OnCommand<&BitmapView::CmFormatSettings>(CM_BV_FORMATSETTINGS),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECTADD,
-                                                            CM_BV_FLATSTOREALSO),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_LOADBADPIXELS,
-                                                            CM_BV_BADPIXELFLAT),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
-    win::OnCommandEnable<&BitmapView::CeMasterCommand>(CM_BV_RESULTIMAGE),
+    win::OnPartCommand<&BitmapView::Masters, &WindowMasters::CmFormatSettings>(
+        CM_BV_FORMATSETTINGS),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
+        CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
+        CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
+        CM_BV_FLATSELECTADD, CM_BV_FLATSTOREALSO),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
+        CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
+        CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
+        CM_BV_RESULTIMAGE),
     win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
     win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
     win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
-    win::OnCommandRange<&BitmapView::CmSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
-    win::OnCommandRange<&BitmapView::CmClearSection>(CM_BV_CLEARSECTION_1, CM_BV_CLEARSECTION_3),
-    win::OnCommand<&BitmapView::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
-    win::OnCommand<&BitmapView::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
-    win::OnCommand<&BitmapView::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
-    win::OnCommand<&BitmapView::CmExtendRegionList>(CM_BV_EXTENDREGIONS),
-    win::OnCommand<&BitmapView::CmCopyRegionList>(CM_BV_COPYREGIONS),
-    win::OnCommand<&BitmapView::CmPasteRegionList>(CM_BV_PASTEREGIONS),
-    win::OnCommand<&BitmapView::CmEditRegionList>(CM_BV_EDITREGIONS),
-    win::OnCommand<&BitmapView::CmDefineSectionByNumbers>(CM_BV_SECTIONNUMBERS),
-    win::OnCommand<&BitmapView::CmExportImageList>(CM_BV_EXPORTLIST),
-    win::OnCommandEnable<&BitmapView::CeListCommand>(CM_BV_EXPORTLIST),
-    win::OnCommand<&BitmapView::CmImportImageList>(CM_BV_IMPORTLIST),
-    win::OnCommandEnable<&BitmapView::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
-    win::OnCommandEnable<&BitmapView::CeRegionOutlines>(CM_BV_REGIONOUTLINES),
-    win::OnCommandEnableRange<&BitmapView::CeSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
-    win::OnCommandEnableRange<&BitmapView::CeClearSection>(CM_BV_CLEARSECTION_1,
-                                                           CM_BV_CLEARSECTION_3),
-    win::OnCommandEnableRange<&BitmapView::CeRegionsPresent>(CM_BV_EDITREGIONS, CM_BV_COPYREGIONS),
+    win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmSectionOnly>(
+        CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmClearSection>(
+        CM_BV_CLEARSECTION_1, CM_BV_CLEARSECTION_3),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmSectionOutlines>(
+        CM_BV_SECTIONOUTLINES),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmRegionOutlines>(
+        CM_BV_REGIONOUTLINES),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmDeleteRegionList>(
+        CM_BV_DELETEREGIONS),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmExtendRegionList>(
+        CM_BV_EXTENDREGIONS),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmCopyRegionList>(CM_BV_COPYREGIONS),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmPasteRegionList>(
+        CM_BV_PASTEREGIONS),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmEditRegionList>(CM_BV_EDITREGIONS),
+    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmDefineSectionByNumbers>(
+        CM_BV_SECTIONNUMBERS),
+    win::OnPartCommand<&BitmapView::ListCommands, &WindowListCommands::CmExportImageList>(
+        CM_BV_EXPORTLIST),
+    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
+        CM_BV_EXPORTLIST),
+    win::OnPartCommand<&BitmapView::ListCommands, &WindowListCommands::CmImportImageList>(
+        CM_BV_IMPORTLIST),
+    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeSectionOutlines>(
+        CM_BV_SECTIONOUTLINES),
+    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeRegionOutlines>(
+        CM_BV_REGIONOUTLINES),
+    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeSectionOnly>(
+        CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeClearSection>(
+        CM_BV_CLEARSECTION_1, CM_BV_CLEARSECTION_3),
+    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeRegionsPresent>(
+        CM_BV_EDITREGIONS, CM_BV_COPYREGIONS),
     win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
     win::OnMessage<&BitmapView::EvMouseWheel>(win::WM_MOUSEWHEEL),
     win::OnMessage<&BitmapView::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
@@ -220,45 +285,57 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&BitmapView::EvMouseMove>(win::WM_MOUSEMOVE),
     win::OnMessage<&BitmapView::EvRButtonDown>(win::WM_RBUTTONDOWN),
     win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
-    win::OnCommandRange<&BitmapView::CmScroll>(CM_BV_SCROLL_FIRST, CM_BV_SCROLL_LAST),
-    win::OnCommand<&BitmapView::CmEscape>(CM_BV_ESCAPE),
-    win::OnCommand<&BitmapView::CmZoomIn>(CM_BV_ZOOMIN),
-    win::OnCommand<&BitmapView::CmZoomOut>(CM_BV_ZOOMOUT),
-    win::OnCommand<&BitmapView::CmZoomToFit>(CM_BV_ZOOMTOFIT),
-    win::OnCommandRange<&BitmapView::CmFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
-    win::OnCommandEnableRange<&BitmapView::CeFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
-    win::OnCommandRange<&BitmapView::CmColorPlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
-    win::OnCommandEnableRange<&BitmapView::CePlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
-    win::OnCommand<&BitmapView::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
-    win::OnCommandEnable<&BitmapView::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
-    win::OnCommand<&BitmapView::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
-    win::OnCommandRange<&BitmapView::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
-    win::OnCommandEnableRange<&BitmapView::CeListSectionTool>(CM_BV_SECTIONTOOL_1,
-                                                              CM_BV_SECTIONTOOL_1 + 1),
-    win::OnCommand<&BitmapView::CmOpenImageFile>(CM_BV_OPENIMAGE),
+    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST,
+                                                                            CM_BV_SCROLL_LAST),
+    win::OnPartCommand<&BitmapView::Mouse, &WindowMouse::CmEscape>(CM_BV_ESCAPE),
+    win::OnPartCommand<&BitmapView::Display, &WindowDisplay::CmZoomIn>(CM_BV_ZOOMIN),
+    win::OnPartCommand<&BitmapView::Display, &WindowDisplay::CmZoomOut>(CM_BV_ZOOMOUT),
+    win::OnPartCommand<&BitmapView::Display, &WindowDisplay::CmZoomToFit>(CM_BV_ZOOMTOFIT),
+    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmFitMode>(CM_BV_ZOOMTOWINDOW,
+                                                                             CM_BV_FITFRAME),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeFitMode>(CM_BV_ZOOMTOWINDOW,
+                                                                              CM_BV_FITFRAME),
+    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmColorPlane>(CM_BV_PLANE_ALL,
+                                                                                CM_BV_PLANE_BLUE),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CePlane>(CM_BV_PLANE_ALL,
+                                                                            CM_BV_PLANE_BLUE),
+    win::OnPartCommand<&BitmapView::Mouse, &WindowMouse::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
+    win::OnPartCommandEnable<&BitmapView::Mouse, &WindowMouse::CePixelInfoShift>(
+        CM_BV_PIXELINFOSHIFT),
+    win::OnPartCommand<&BitmapView::Mouse, &WindowMouse::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
+    win::OnPartCommandRange<&BitmapView::Mouse, &WindowMouse::CmSectionTool>(CM_BV_SECTIONTOOL_1,
+                                                                             CM_BV_SECTIONTOOL_3),
+    win::OnPartCommandEnable<&BitmapView::Mouse, &WindowMouse::CeListSectionTool>(
+        CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_1 + 1),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmOpenImageFile>(CM_BV_OPENIMAGE),
     win::OnCommand<&BitmapView::CmReloadImage>(CM_BV_RELOAD),
     win::OnCommand<&BitmapView::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
     win::OnCommand<&BitmapView::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
     win::OnCommand<&BitmapView::CmFileInfo>(CM_BV_FILEINFO),
     win::OnMessage<&BitmapView::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
-    win::OnCommand<&BitmapView::CmSave>(CM_BV_SAVE),
-    win::OnCommand<&BitmapView::CmOpenDim>(CM_BV_OPENDIM),
-    win::OnCommand<&BitmapView::CmCopyBitmap>(CM_BV_COPYBITMAP),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmSave>(CM_BV_SAVE),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
     win::OnCommand<&BitmapView::CmCopyAll>(CM_BV_COPYALL),
     win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
     win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
     win::OnMessage<&BitmapView::EvDropFiles>(win::WM_DROPFILES),
-    win::OnCommand<&BitmapView::CmAddImages>(CM_BV_ADDIMAGES),
-    win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_ADDIMAGES),
-    win::OnCommand<&BitmapView::CmUseList>(CM_BV_USELIST),
-    win::OnCommandEnable<&BitmapView::CeUseList>(CM_BV_USELIST),
-    win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_COPYBITMAP),
-    win::OnCommandRange<&BitmapView::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18413, 18413), // data_set_exchange.h
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18413, 18413),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18254, 18254),
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18254, 18254))
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeDisplayPresent>(
+        CM_BV_ADDIMAGES),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmUseList>(CM_BV_USELIST),
+    win::OnPartCommandEnable<&BitmapView::Files, &WindowFiles::CeUseList>(CM_BV_USELIST),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeDisplayPresent>(
+        CM_BV_COPYBITMAP),
+    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmExportImage>(CM_BV_EXPORT_FIRST,
+                                                                             CM_BV_EXPORT_LAST),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
+        CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
+        18413, 18413), // data_set_exchange.h
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18413, 18413),
+    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18254, 18254),
+    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18254, 18254))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
     : win::Window(parent), d_(std::make_unique<State>(this)) {
@@ -1004,24 +1081,24 @@ void BitmapView::ClearSection(int32_t i) {
     section->Clear();
 }
 
-void BitmapView::ShowSectionOnly(int32_t i) {
-    ImageRect* section = UserSection(i);
+void WindowSections::ShowSectionOnly(int32_t i) {
+    ImageRect* section = view_.UserSection(i);
     if (!section) return;
-    if (section != d_->activeSection_ && SectionRestricts(section)) {
-        if (!d_->activeSection_ && d_->zoomMode_ != 0) d_->zoomMode_ = -1;
-        d_->activeSection_ = section;
-        Redraw(false);
-        MarkModified();
-        UpdateTitle();
+    if (section != view_.d_->activeSection_ && view_.SectionRestricts(section)) {
+        if (!view_.d_->activeSection_ && view_.d_->zoomMode_ != 0) view_.d_->zoomMode_ = -1;
+        view_.d_->activeSection_ = section;
+        view_.Redraw(false);
+        view_.MarkModified();
+        view_.UpdateTitle();
         return;
     }
-    if (!d_->activeSection_) return;
+    if (!view_.d_->activeSection_) return;
     // Leaving the section view. The zoom that fits the window after it belongs to
     // the display; the mode it leaves is the fitted one.
-    d_->activeSection_ = nullptr;
-    Redraw(true);
-    MarkModified();
-    if (d_->zoomMode_ == -1) d_->zoomMode_ = 1;
+    view_.d_->activeSection_ = nullptr;
+    view_.Redraw(true);
+    view_.MarkModified();
+    if (view_.d_->zoomMode_ == -1) view_.d_->zoomMode_ = 1;
 }
 
 void BitmapView::ShiftSections(int32_t dx, int32_t dy) {
@@ -1164,28 +1241,28 @@ void BitmapView::CeQuickMatrix(win::CommandEnabler& ce) {
                 BayerMatrixIndex(d_->settings_->format) == i);
 }
 
-void BitmapView::CmSectionOnly(win::UINT id) {
+void WindowSections::CmSectionOnly(win::UINT id) {
     ShowSectionOnly(int32_t(id - CM_BV_SECTIONONLY_1));
 }
 
-void BitmapView::CmClearSection(win::UINT id) {
-    ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
+void WindowSections::CmClearSection(win::UINT id) {
+    view_.ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
 }
 
 // The outlines themselves are drawn by the display with every paint.
-void BitmapView::CmSectionOutlines() {
-    d_->viewFlags_ ^= kViewSectionOutlinesHidden;
-    if (IsCreated()) Invalidate();
+void WindowSections::CmSectionOutlines() {
+    view_.d_->viewFlags_ ^= kViewSectionOutlinesHidden;
+    if (view_.IsCreated()) view_.Invalidate();
 }
 
-void BitmapView::CmRegionOutlines() {
-    d_->viewFlags_ ^= kViewRegionOutlinesHidden;
-    if (IsCreated()) Invalidate();
+void WindowSections::CmRegionOutlines() {
+    view_.d_->viewFlags_ ^= kViewRegionOutlinesHidden;
+    if (view_.IsCreated()) view_.Invalidate();
 }
 
-void BitmapView::CmDeleteRegionList() {
-    d_->regions_.Reset();
-    if (IsCreated()) Invalidate();
+void WindowSections::CmDeleteRegionList() {
+    view_.d_->regions_.Reset();
+    if (view_.IsCreated()) view_.Invalidate();
 }
 
 // While live video runs the display shows the device's frames, not sections.
@@ -1194,30 +1271,30 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
     return live && live->PreviewOn();
 }
 
-void BitmapView::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(d_->frame_) &&
-              (SectionRestricts(UserSection(0)) || SectionRestricts(UserSection(1))));
-    ce.SetCheck((d_->viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
+void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
+    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && (view_.SectionRestricts(view_.UserSection(0)) ||
+                                                   view_.SectionRestricts(view_.UserSection(1))));
+    ce.SetCheck((view_.d_->viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
-void BitmapView::CeSectionOnly(win::CommandEnabler& ce) {
-    ImageRect* section = UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
-    ce.Enable(!LiveVideoRuns(d_->frame_) && SectionRestricts(section));
-    ce.SetCheck(section == d_->activeSection_ ? 1 : 0);
+void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
+    ImageRect* section = view_.UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
+    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.SectionRestricts(section));
+    ce.SetCheck(section == view_.d_->activeSection_ ? 1 : 0);
 }
 
-void BitmapView::CeRegionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(d_->frame_) && d_->dib_ != nullptr &&
-              RegionList::Count(d_->regions_) > 0);
-    ce.SetCheck((d_->viewFlags_ & kViewRegionOutlinesHidden) ? 0 : 1);
+void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
+    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.d_->dib_ != nullptr &&
+              RegionList::Count(view_.d_->regions_) > 0);
+    ce.SetCheck((view_.d_->viewFlags_ & kViewRegionOutlinesHidden) ? 0 : 1);
 }
 
-void BitmapView::CeClearSection(win::CommandEnabler& ce) {
-    ce.Enable(SectionRestricts(UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
+void WindowSections::CeClearSection(win::CommandEnabler& ce) {
+    ce.Enable(view_.SectionRestricts(view_.UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
 }
 
-void BitmapView::CeRegionsPresent(win::CommandEnabler& ce) {
-    ce.Enable(RegionList::Count(d_->regions_) > 0);
+void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {
+    ce.Enable(RegionList::Count(view_.d_->regions_) > 0);
 }
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM) {

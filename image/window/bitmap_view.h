@@ -28,6 +28,14 @@
 #include <vector>
 
 class Arr2DIter;
+class WindowFiles;
+class WindowDisplay;
+class WindowMouse;
+class WindowSections;
+class WindowMasters;
+class WindowAlignment;
+class WindowListCommands;
+class WindowScript;
 class Dib;
 class DisplayIterHolder;
 class ImageIter;
@@ -50,6 +58,16 @@ public:
     BitmapView();
     ~BitmapView() override;
     VQ_DECLARE_RESPONSE_TABLE(BitmapView);
+
+    // The window's features, each in a part of its own.
+    WindowFiles& Files() const;
+    WindowDisplay& Display() const;
+    WindowMouse& Mouse() const;
+    WindowSections& Sections() const;
+    WindowMasters& Masters() const;
+    WindowAlignment& Aligning() const;
+    WindowListCommands& ListCommands() const;
+    WindowScript& Script() const;
 
     // --- The document's parts.
     Velquo* Client() const;
@@ -203,19 +221,11 @@ public:
     bool CopyActiveSection(Arry& out, const Arry& src, bool always) const;
     bool CutToActiveSection(Arry& array) const;
     void ClearSection(int32_t i);
-    // Shows only user section i, or leaves the section view.
-    void ShowSectionOnly(int32_t i);
     int32_t ZoomMode() const;
     void SetZoomMode(int32_t mode);
     void ShiftSections(int32_t dx, int32_t dy);
     void ShiftSectionsByRect(const ImageRect* rect);
     void ScaleSections(double s);
-    // Moves the sections that restrict the image (and, while an entry is
-    // previewed, the saved master section) and every region through an entry's
-    // alignment: by its shift alone without a centre, else the rectangles'
-    // centres through its rotation, scaling and shift about the centre of an
-    // image of centre[0] x centre[1].
-    void TransformSections(const ImageListEntry& entry, const int32_t* centre);
     // The command language's region list (script form); true.
     bool SetRegionList(const Arry* array, bool append);
     // Regions from an edge-distance table; false without image or with an empty
@@ -244,70 +254,13 @@ public:
     // --- Save questions.
     bool CanClose() override;
     bool QuerySave(const char* text);
-    // Before a *.dim file is opened over a modified document: the document's own
-    // file again ("erneut öffnen?", Yes/No), otherwise the save question.
-    bool QuerySaveBeforeOpen(const char* name);
-    // Before the image list is replaced: a list of more than one entry in a
-    // modified document is offered for saving.
-    bool QuerySaveBeforeListChange();
-    // A file by name: a container with image-processing records as document,
-    // an image-list text as the list, any other file as image, each after its
-    // question.
-    bool OpenAnyFile(const char* name);
-    // A container with image-processing records or an image-list text opened
-    // as OpenAnyFile does (`opened` tells whether it was); false for any other
-    // file, which is left alone.
-    bool OpenDocumentFile(const char* name, bool* opened = nullptr);
-    // An image file read into the window: it joins the recent files and its
-    // folder is kept as the image folder.
-    void ImageFileOpened(const char* path);
-    // A recent-list command of the frame: code = kind * 256 + (command - 15900).
-    win::LRESULT EvRecentFile(win::WPARAM code, win::LPARAM);
 
-    // --- Master frames and the result image (master_commands.cpp).
-    // The commands of master_commands.h; false when nothing was stored.
-    void CmMasterCommand(win::UINT id);
-    // Greys and checks them by the masters present (master_enablers.cpp).
-    void CeMasterCommand(win::CommandEnabler& ce);
-    // "Einstellungen: Format + Vorschau" (histo_dialog.cpp).
-    void CmFormatSettings();
-    bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
-    // Sums the files (none: the image on display) into the master of the kind.
-    // `frames`: the frame of each file (null: the first of each).
-    // `given`: the options already chosen (no dialog).
-    bool ComputeMaster(int32_t kind, const std::vector<std::string>& paths, bool addToExisting,
-                       const std::vector<int32_t>* frames = nullptr,
-                       const struct MasterRunOptions* given = nullptr);
     // The image on display (its active section) as the settings render it.
     bool ComputeResultImage(Arry& image);
-    void CmResultImage();
     // --- Stacking and converting the list's frames (stack_command.h).
     ImageStacking& Stacking();
     // The size of the image on display (the loaded image too).
     bool ShownSize(int32_t& width, int32_t& height) const;
-    // --- The Script menu (script_menu.cpp): runs the entry's command file.
-    void CmRunScript(win::UINT id);
-    // --- Automatic alignment (auto_align.cpp): 18250, its enabler (also of 18251
-    // and 18252 by the list), the run with or without the distortion template,
-    // the weighting of the match rating, and the messages 1241 and 1242.
-    void CmAutoAlign();
-    // Manual alignment (manual_align.cpp): 18251; 1 when it went on to stacking.
-    int32_t CmManualAlign();
-    void CmManualAlignCommand() { CmManualAlign(); }
-    // The distortion-correction template (distortion_commands.cpp): 18070 .. 18075.
-    void CmDistortionCommand(win::UINT id);
-    void CeDistortionCommand(win::CommandEnabler& ce);
-    void IncorporateDistortionTemplate(bool realign, bool withMaster);
-    void DistortionTemplateFromPairs();
-    void CeAlign(win::CommandEnabler& ce);
-    void RunAlignment(bool useTemplate);
-    bool CmMatchWeighting(bool withBlock);
-    void CmMatchWeightingCommand() { CmMatchWeighting(true); }
-    win::LRESULT EvAlignOne(win::WPARAM kind, win::LPARAM record);
-    win::LRESULT EvAlignResult(win::WPARAM kind, win::LPARAM record);
-    // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
-    void CmListCommand(win::UINT id);
-    void CeListCommand(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which
@@ -316,99 +269,28 @@ public:
     void CmQuickFormat(win::UINT id);
     void CeQuickFormat(win::CommandEnabler& ce);
     void CeQuickMatrix(win::CommandEnabler& ce);
-    void CmSectionOnly(win::UINT id);
-    void CmClearSection(win::UINT id);
-    void CmSectionOutlines();
-    void CmRegionOutlines();
-    void CeRegionOutlines(win::CommandEnabler& ce);
-    void CmDeleteRegionList();
-    // The region list (region_commands.cpp): "erweitern" chooses the mouse tool
-    // whose rectangles are added (AddRegion); copy and paste as an edge-distance
-    // table.
-    void CmExtendRegionList();
     void AddRegion(const ImageRect& rect);
-    void CmCopyRegionList();
-    // The region list as a table of edge distances in a grid (section_dialogs.cpp).
-    void CmEditRegionList();
-    // One section's place and size entered as numbers (section_dialogs.cpp).
-    void CmDefineSectionByNumbers();
-    void CmPasteRegionList();
-    // The list as a text file, and a text file read into the list: -1 cancelled,
-    // else the rows read. Null asks for the file.
-    void CmExportImageList();
-    void CmImportImageList();
     int32_t ImportImageList(const char* name);
-    ImageListTextWindow ListTextWindow();
-    void CeSectionOutlines(win::CommandEnabler& ce);
-    void CeSectionOnly(win::CommandEnabler& ce);
-    void CeClearSection(win::CommandEnabler& ce);
-    void CeRegionsPresent(win::CommandEnabler& ce);
 
     // --- Display (the display bitmap, zoom, scrolling, colour planes).
     Dib* GetDib() const;
-    // Takes the view's bitmap away (the view has none afterwards).
-    std::unique_ptr<Dib> TakeDib();
-    // No-op for null; else replaces the view's bitmap.
-    void SetDib(std::unique_ptr<Dib> dib);
-    void FreeDib();
-    // The iterator through which a writer reads the picture: over the 16-bit
-    // array when one is given, else over the display bitmap rendered with the
-    // ComputeImage flags (0: the bitmap the window shows). Owned by the holder;
-    // null when there is no picture.
-    ImageIter* MakeDisplayIter(DisplayIterHolder& holder, const Arry* array, uint32_t flags);
     GradationLut& Gradation();
     // The pending recomputation of the display without painting.
     void UpdateDisplay();
-    void SetDisplaySize();
     void FitWindow(int32_t tries);
     void SetZoom(uint16_t zoom);
     // The zoom after one step (+1 in, -1 out, 0 100 %, other s: times s / 256);
     // false when it does not change.
     bool StepZoom(int32_t step, uint16_t& zoom) const;
-    void ZoomBy(int32_t step);
-    void ZoomToFit(double factor);
-    void SetViewFlags(uint16_t value, bool toggle);
-    void CmFitMode(win::UINT id);
-    void CmColorPlane(win::UINT id);
-    void CmScroll(win::UINT id);
-    void CmZoomIn() { ZoomBy(1); }
-    void CmZoomOut() { ZoomBy(-1); }
-    void CmZoomToFit() { ZoomToFit(0); }
-    void CmEscape();
-    void CePlane(win::CommandEnabler& ce);
-    void CeFitMode(win::CommandEnabler& ce);
-    void CeDisplayPresent(win::CommandEnabler& ce);
-    void CmPixelInfoShift();
-    void CePixelInfoShift(win::CommandEnabler& ce);
-    void CmSectionTool(win::UINT id);
-    // Sections 1 and 2 belong to the image list: their tools need entries.
-    void CeListSectionTool(win::CommandEnabler& ce);
-    void CmPixelInfoTool() { SetMouseTool(34); }
-    void CmOpenImageFile();
     // The file's image (its frame `frame`) replaces what is on display; false when it
     // could not be read.
     bool OpenImage(const char* path, int32_t frame = 0);
     void CmUseDataSet() { CmLinkDataSet(); }
-    void CmExportImage(win::UINT id);
     void CmReloadImage();
     // --- Showing list entries in place of the main image (list_preview.cpp).
     bool ShowListEntry(int32_t position, uint32_t flags);
     bool PreviewEntry(int32_t slot, bool followAlignment);
     bool EndPreview();
-    // --- Changing the list's master (master_change.cpp).
-    // Makes list entry n the master, every alignment re-expressed relative to
-    // it, shows its image and moves the sections and regions with it; asks
-    // about what the change cannot carry over, and with `ask` for the change
-    // itself. False when refused or failed (the list then stays as it was).
-    bool ChangeMaster(int32_t n, bool ask);
-    // The list dialog's and manual alignment's way to a new master: nothing
-    // for the master itself; without a master it asks whether the image on
-    // display may go. The active section stays active. True when changed.
-    bool SelectMasterEntry(int32_t n, bool ask);
-    void CmCopyBitmap();
-    // The display bitmap on the clipboard; false without one or when the
-    // clipboard refused it (the message shown).
-    bool CopyDisplayBitmap();
     // The clipboard (image_clipboard.cpp): the whole document in the private
     // format of image-processing records; the paste of everything (18219) or
     // of the image only (18237).
@@ -416,32 +298,11 @@ public:
     void CmPaste(win::UINT id);
     // The same with their outcome (the command language's COPY and PASTE).
     bool CopyAll();
-    bool PasteAll(bool imageOnly);
-    // COPY: a clipboard copy code (0 to 100) or another window's id; 1 done.
-    int32_t CopyRequest(intptr_t option);
-    // This document (images, masters, list, settings, sections, regions) into
-    // another view; true when copied.
-    bool CopyDocument(BitmapView& target);
-    bool PasteImage();
-    // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
-    // a bitmap; the title of a private item into `title`.
-    int32_t ReadClipboardImage(Arry& target, NewStr& title);
-    // The first picture of a data-set object on the clipboard, or of the
-    // container of a private format; null, or the error text.
-    const char* ReadDataSetObjectImage(Arry& target, NewStr& title);
-    const char* ReadContainerImage(int32_t format, Arry& target, NewStr& title);
     // Files dropped on the window (image_drop.cpp).
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The list of the chosen files with entry 0 shown; false when it could not be.
     bool ListFromSelection();
-    // The list replaced by the files (after the list question, unless asked
-    // already); the first shown.
-    void ReplaceListWith(const std::vector<std::string>& files, bool ask = true);
     void AddDroppedToList(const std::vector<std::string>& files);
-    // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
-    void CmAddImages();
-    void CmUseList();
-    void CeUseList(win::CommandEnabler& ce);
     // The image into data set n (made when missing). Flags: 1 8 bits per colour
     // (else 16), 2 the processed image as displayed (else the raw image).
     bool ExportImageToDataSet(int32_t n, int32_t flags);
@@ -454,9 +315,6 @@ public:
     double ScaleY() const;
     // The client area less the scroll bars shown.
     void ClientSize(int32_t& w, int32_t& h) const;
-    // The horizontal and vertical scale at which a picture of w x h pixels is
-    // shown now: stretched to the window in zoom-to-window mode, else the zoom.
-    void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const;
     void ScrollTo(int32_t x, int32_t y);
     // The file the view reads when it is reloaded (the image file opened last).
     const std::string& ImagePath() const;
@@ -477,46 +335,24 @@ public:
     // Opens a *.dim file (null: asks to save the present document first, then
     // for the file); true when read.
     bool OpenDimFile(const char* name);
-    bool DimFileDone(const char* error);
-    void CmSave();
-    void CmOpenDim();
 
     // --- Requests of the command language (sub-kind 7); the outcome is in the
     // record.
     void ExecuteRequest(struct ClientRequest& r);
     // GETDATA: flags as the request's first word, index its second (source 3).
     bool GetDataRequest(Arry& target, int32_t flags, int32_t index = 0);
-    void GetInfoRequest(ClientRequest& r);
     // OPENIMG: mode bit 0 adds the file to the list, bit 1 keeps a single image
     // as the local one.
     bool OpenImageFileRequest(const char* path, int32_t frame, int32_t mode = 0);
-    bool SetDataRequest(void* source, const void* block);
-    // SETDATA into the master dark (f & 7 = 1) or flat (2): an array replaces it
-    // (or its active section with bit 10), none removes it unless bit 11.
-    bool SetMasterRequest(void* source, int32_t f, const char* text);
-    void SetRangeRequest(const int32_t* block, const double* values);
 
     // --- Mouse tools and pixel information.
     void SetMouseTool(int32_t tool);
     bool ResetMouseTool();
     bool EndDrag();
-    void ShowDefaultStatus(const char* text);
-    // The image position (x, y from the top) of a point of the client area.
-    void ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const;
-    // The image rectangle of the last drag; false when it had to be clamped.
-    bool DragToImageRect(ImageRect& out) const;
     const std::string& PixelInfoText() const;
     const double* MouseReport() const;
     // The program-wide pixel-info mode (bit 0: only with Shift).
     static int32_t& PixelInfoMode();
-    // The client rectangle of an image rectangle (rows from the bottom).
-    QRect ImageRectToScreen(const ImageRect& rect) const;
-    // The section (0-2) or region (100 + n) whose frame has an edge within 3
-    // pixels of the client point, -1 for none; `edges` gets the edge bits (1 left,
-    // 5 right, 2 top, 10 bottom, combined).
-    int32_t HitFrameEdge(int32_t px, int32_t py, int32_t* edges = nullptr) const;
-    // Removes the section or region whose edge is under the client point.
-    bool DeleteFrameAt(int32_t px, int32_t py);
 
     // StarImageHost
     bool CopyImage(Arry& image) override;
@@ -547,6 +383,14 @@ protected:
     win::LRESULT EvChar(win::WPARAM ch, win::LPARAM);
 
 private:
+    friend class WindowFiles;
+    friend class WindowDisplay;
+    friend class WindowMouse;
+    friend class WindowSections;
+    friend class WindowMasters;
+    friend class WindowAlignment;
+    friend class WindowListCommands;
+    friend class WindowScript;
     void InitState();
     // The parts of a *.dim record read into this (fresh) document; the active
     // section's index into `active`. AdoptDim takes such a document over.
@@ -554,20 +398,6 @@ private:
     void AdoptDim(BitmapView& staged, int32_t active);
     QWidget* MakeImageCanvas(QWidget* host);
     void Paint(QWidget* target, const QRect& update);
-    void PaintOutlines(QPainter& painter);
-    // Reads the four words of the image pixel (x, y from the bottom) on display.
-    bool PixelWords(int32_t x, int32_t y, uint16_t words[4]) const;
-    void LayoutScrollBars();
-    void ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys);
-    void SendReport(const double* report);
-    void DrawRubberBand();
-    void BuildPixelInfo(int32_t x, int32_t y, bool dragging);
-    // The lines of the masters at the image pixel (ax, ay from the bottom).
-    void AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay, const uint16_t raw[4],
-                               int32_t bayerColour);
-    // The section a drag without tool defines (0-2), -1 when the person cancelled;
-    // `clear` when the choice was to delete it.
-    int32_t DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear);
     // The client rectangle of a section (0-2) or region (100 + n) frame.
     QRect FrameRect(int32_t hit) const;
     // The loaded image is the image on display.

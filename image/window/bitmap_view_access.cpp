@@ -2,6 +2,14 @@
 // the private header.
 #include "image/window/bitmap_view.h"
 #include "image/window/bitmap_view_state.h"
+#include "image/window/window_script.h"
+#include "image/window/window_list.h"
+#include "image/window/window_alignment.h"
+#include "image/window/window_masters.h"
+#include "image/window/window_sections.h"
+#include "image/window/window_mouse.h"
+#include "image/window/window_display.h"
+#include "image/window/window_files.h"
 
 #include <algorithm>
 
@@ -232,4 +240,49 @@ int32_t BitmapView::FormatCode() const {
 }
 StarList& BitmapView::MasterStars() {
     return d_->masterStars_;
+}
+
+WindowFiles& BitmapView::Files() const {
+    if (!d_->files_) d_->files_ = std::make_unique<WindowFiles>(const_cast<BitmapView&>(*this));
+    return *d_->files_;
+}
+
+WindowDisplay& BitmapView::Display() const {
+    if (!d_->display_)
+        d_->display_ = std::make_unique<WindowDisplay>(const_cast<BitmapView&>(*this));
+    return *d_->display_;
+}
+
+WindowMouse& BitmapView::Mouse() const {
+    if (!d_->mouse_) d_->mouse_ = std::make_unique<WindowMouse>(const_cast<BitmapView&>(*this));
+    return *d_->mouse_;
+}
+
+WindowSections& BitmapView::Sections() const {
+    if (!d_->sections_)
+        d_->sections_ = std::make_unique<WindowSections>(const_cast<BitmapView&>(*this));
+    return *d_->sections_;
+}
+
+WindowMasters& BitmapView::Masters() const {
+    if (!d_->masters_)
+        d_->masters_ = std::make_unique<WindowMasters>(const_cast<BitmapView&>(*this));
+    return *d_->masters_;
+}
+
+WindowAlignment& BitmapView::Aligning() const {
+    if (!d_->aligning_)
+        d_->aligning_ = std::make_unique<WindowAlignment>(const_cast<BitmapView&>(*this));
+    return *d_->aligning_;
+}
+
+WindowListCommands& BitmapView::ListCommands() const {
+    if (!d_->listCommands_)
+        d_->listCommands_ = std::make_unique<WindowListCommands>(const_cast<BitmapView&>(*this));
+    return *d_->listCommands_;
+}
+
+WindowScript& BitmapView::Script() const {
+    if (!d_->script_) d_->script_ = std::make_unique<WindowScript>(const_cast<BitmapView&>(*this));
+    return *d_->script_;
 }

@@ -11,6 +11,14 @@
 
 class Dib;
 class ImageStacking;
+class WindowFiles;
+class WindowDisplay;
+class WindowMouse;
+class WindowSections;
+class WindowMasters;
+class WindowAlignment;
+class WindowListCommands;
+class WindowScript;
 struct PixelCalibrationProbe;
 class QScrollBar;
 
@@ -116,4 +124,12 @@ struct BitmapView::State {
     double lastReport_[12] = {};
     // The window's features.
     std::unique_ptr<ImageStacking> stacking_;
+    std::unique_ptr<WindowFiles> files_;
+    std::unique_ptr<WindowDisplay> display_;
+    std::unique_ptr<WindowMouse> mouse_;
+    std::unique_ptr<WindowSections> sections_;
+    std::unique_ptr<WindowMasters> masters_;
+    std::unique_ptr<WindowAlignment> aligning_;
+    std::unique_ptr<WindowListCommands> listCommands_;
+    std::unique_ptr<WindowScript> script_;
 };

@@ -21,6 +21,8 @@
 #include "image/stack/image_list_text.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_list.h"
+#include "image/window/window_files.h"
 #include "image/window/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/master_exchange.h"
@@ -257,7 +259,7 @@ void CombineClipboard(BitmapView& view, int32_t code) {
     EnsureLocalImage(view);
     Arry pasted;
     NewStr title;
-    if (!view.ReadClipboardImage(pasted, title)) return;
+    if (!view.Files().ReadClipboardImage(pasted, title)) return;
     try {
         const int32_t kind = code & 7;
         if (code == kPasteIntoSection)
@@ -395,7 +397,7 @@ bool CopyImageList(BitmapView& view) {
     const char* error = view.List().Write(clip);
     // The list's text form goes beside: it pastes into an editor or a
     // spreadsheet with every frame's alignment.
-    const std::string text = ImageListToText(view.List(), view.ListTextWindow());
+    const std::string text = ImageListToText(view.List(), view.ListCommands().ListTextWindow());
     if (!error) error = clip.CopyToClipboard(view.GetHandle(), text.c_str(), kClipImageList);
     if (error) Error(view, error, kCopyCaption);
     return !error;

@@ -15,6 +15,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/calib/wavelet_filter.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_display.h"
 
 #include <algorithm>
 #include <bit>
@@ -311,7 +312,7 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         if (!output) {
             dib = view.GetDib();
             if (dib && (dib->Width() != width || dib->Height() != height)) {
-                view.FreeDib();
+                view.Display().FreeDib();
                 dib = nullptr;
             }
             if (!dib) {
@@ -388,7 +389,7 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         // 11. The master dark and flat were applied to the source (step 1).
         job.corr = nullptr;
         RenderImageInBands(job, 0);
-        if (fresh) view.SetDib(std::move(fresh));
+        if (fresh) view.Display().SetDib(std::move(fresh));
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ArryError& e) {
@@ -399,14 +400,14 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
 }
 
 ScopedViewImage::~ScopedViewImage() {
-    if (computed_) view_.SetDib(std::move(previous_));
+    if (computed_) view_.Display().SetDib(std::move(previous_));
 }
 
 Dib* ScopedViewImage::Compute(uint32_t flags) {
     if (flags == 0 || computed_) return view_.GetDib();
-    previous_ = view_.TakeDib();
+    previous_ = view_.Display().TakeDib();
     if (!ComputeImage(view_, nullptr, flags, nullptr)) {
-        view_.SetDib(std::move(previous_));
+        view_.Display().SetDib(std::move(previous_));
         return view_.GetDib();
     }
     computed_ = true;
@@ -417,15 +418,15 @@ DisplayIterHolder::DisplayIterHolder(BitmapView& view) : image_(view) {}
 
 DisplayIterHolder::~DisplayIterHolder() = default;
 
-ImageIter* BitmapView::MakeDisplayIter(DisplayIterHolder& holder, const Arry* array,
-                                       uint32_t flags) {
+ImageIter* WindowDisplay::MakeDisplayIter(DisplayIterHolder& holder, const Arry* array,
+                                          uint32_t flags) {
     if (array) {
         holder.iter_ = std::make_unique<dRGB16ImageIter>(array);
         return holder.iter_.get();
     }
     // The window's own bitmap is brought up to date first (a change may not
     // have been painted yet).
-    if (flags == 0) UpdateDisplay();
+    if (flags == 0) view_.UpdateDisplay();
     Dib* dib = holder.image_.Compute(flags);
     if (!dib || dib->BitCount() < 24) return nullptr;
     auto it = std::make_unique<Dib24ImageIter>();

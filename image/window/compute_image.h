@@ -85,6 +85,7 @@ public:
 
 private:
     friend class BitmapView;
+    friend class WindowDisplay;
     ScopedViewImage image_;
     std::unique_ptr<ImageIter> iter_;
 };

@@ -9,6 +9,7 @@
 #include "image/stack/image_list_edit.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_files.h"
 #include "image/window/image_commands.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_frame.h"
@@ -155,7 +156,7 @@ bool DataSetExchangeCommand(BitmapView& view, int32_t id) {
     case CM_BV_DARKTOSET8:
     case CM_BV_FLATTOSET16:
     case CM_BV_FLATTOSET8:
-        view.CmExportImage(win::UINT(id));
+        view.Files().CmExportImage(win::UINT(id));
         return true;
     default:
         return false;

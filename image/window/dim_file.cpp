@@ -10,6 +10,7 @@
 #include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/image_commands.h"
 #include "image/window/document_master.h"
@@ -437,22 +438,22 @@ bool BitmapView::SaveDim(bool newName, bool askDescription) {
         file.AbortWrite();
         file.Close(false);
     }
-    return DimFileDone(error);
+    return Files().DimFileDone(error);
 }
 
 // After a *.dim was written or read: the error shown, or the window's own file
 // unchanged from now on, at the front of the recent files.
-bool BitmapView::DimFileDone(const char* error) {
-    SaveImageWindowSettings(*this, kSaveWorkDir);
+bool WindowFiles::DimFileDone(const char* error) {
+    SaveImageWindowSettings(view_, kSaveWorkDir);
     if (error) {
-        d_->dimFiles_.ShowError(error);
-        UpdateTitle();
+        view_.d_->dimFiles_.ShowError(error);
+        view_.UpdateTitle();
         return false;
     }
-    d_->ownFile_ = true;
-    if (d_->frame_) d_->frame_->ModifiedState(0);
-    AddRecentImageFile(d_->dimFiles_.GetName());
-    UpdateTitle();
+    view_.d_->ownFile_ = true;
+    if (view_.d_->frame_) view_.d_->frame_->ModifiedState(0);
+    AddRecentImageFile(view_.d_->dimFiles_.GetName());
+    view_.UpdateTitle();
     return true;
 }
 
@@ -466,7 +467,7 @@ bool BitmapView::OpenDimFile(const char* name) {
     if (name && *name) {
         d_->dimFiles_.SetName(name, 0);
     } else {
-        if (!QuerySaveBeforeOpen(nullptr)) return false;
+        if (!Files().QuerySaveBeforeOpen(nullptr)) return false;
         if (!d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
     }
     const std::string path = d_->dimFiles_.GetName();
@@ -495,15 +496,15 @@ bool BitmapView::OpenDimFile(const char* name) {
     if (!error) error = ReadDim(file, record, 0);
     file.Close(false);
     if (!error) FinishDocumentRead(*this, path);
-    const bool done = DimFileDone(error);
+    const bool done = Files().DimFileDone(error);
     if (!done) d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
     return done;
 }
 
-void BitmapView::CmSave() {
-    SaveWithChoice(*this);
+void WindowFiles::CmSave() {
+    SaveWithChoice(view_);
 }
 
-void BitmapView::CmOpenDim() {
-    OpenDimFile(nullptr);
+void WindowFiles::CmOpenDim() {
+    view_.OpenDimFile(nullptr);
 }

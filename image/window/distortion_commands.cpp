@@ -15,6 +15,7 @@
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_alignment.h"
 #include "image/window/bitmap_view_state.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/hdialog.h"
@@ -89,49 +90,49 @@ int32_t CountAlignedFrames(const ImageList& list, int32_t* first) {
 
 } // namespace
 
-void BitmapView::IncorporateDistortionTemplate(bool realign, bool withMaster) {
-    const Arry* distortion = DistortionTemplate();
+void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaster) {
+    const Arry* distortion = view_.DistortionTemplate();
     if (!distortion) return;
     if (realign) {
         const int32_t mode = kMatchModeTemplate | (withMaster ? kMatchModeTemplateMaster : 0);
-        if (RunAutoMatchDialog(*this, true, mode, nullptr)) RunAlignment(true);
+        if (RunAutoMatchDialog(view_, true, mode, nullptr)) RunAlignment(true);
         return;
     }
-    if (withMaster && d_->list_.HasMaster()) {
-        d_->masterStars_.Clear();
-        TRANS t = d_->list_.Entry(uint32_t(d_->list_.master))->trans;
+    if (withMaster && view_.d_->list_.HasMaster()) {
+        view_.d_->masterStars_.Clear();
+        TRANS t = view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans;
         TransSetDistortion(t, distortion);
-        d_->list_.Entry(uint32_t(d_->list_.master))->trans = t;
+        view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans = t;
     }
-    for (int32_t p = 0; p < int32_t(d_->list_.Count()); ++p) {
-        const int32_t s = d_->list_.FindByNumber(p);
-        if (s < 0 || s == d_->list_.master) continue;
-        TRANS t = d_->list_.Entry(uint32_t(s))->trans;
+    for (int32_t p = 0; p < int32_t(view_.d_->list_.Count()); ++p) {
+        const int32_t s = view_.d_->list_.FindByNumber(p);
+        if (s < 0 || s == view_.d_->list_.master) continue;
+        TRANS t = view_.d_->list_.Entry(uint32_t(s))->trans;
         TransSetDistortion(t, distortion);
-        d_->list_.Entry(uint32_t(s))->trans = t;
+        view_.d_->list_.Entry(uint32_t(s))->trans = t;
     }
-    MarkModified();
+    view_.MarkModified();
 }
 
-void BitmapView::CmDistortionCommand(win::UINT id) {
+void WindowAlignment::CmDistortionCommand(win::UINT id) {
     RegisterImagewinResources();
     switch (id) {
     case CM_BV_COPYDISTORTION: {
-        if (!DistortionTemplate()) return;
+        if (!view_.DistortionTemplate()) return;
         std::string title = "Verzeichnungskorrektur - ";
-        if (d_->frame_) title += d_->frame_->GetWindowText();
+        if (view_.d_->frame_) title += view_.d_->frame_->GetWindowText();
         if (title.size() > 80) title = title.substr(0, 76) + "...";
         XtdClipbdFile clip;
-        const char* error = clip.WriteArray(d_->alignArray_, 0, 0);
-        if (!error) error = clip.CopyToClipboard(GetHandle(), title.c_str(), kClipArray);
+        const char* error = clip.WriteArray(view_.d_->alignArray_, 0, 0);
+        if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
         if (error)
-            win::ShowMessageBox(this, error, "Fehler beim Kopieren",
+            win::ShowMessageBox(&view_, error, "Fehler beim Kopieren",
                                 win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
     case CM_BV_PASTEDISTORTION: {
         const auto fail = [this](const char* text) {
-            win::ShowMessageBox(this, text,
+            win::ShowMessageBox(&view_, text,
                                 "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
         };
         const int32_t format = FindClipboardFormat();
@@ -140,7 +141,7 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
             return;
         }
         try {
-            XtdClipbdFile clip(GetHandle(), format);
+            XtdClipbdFile clip(view_.GetHandle(), format);
             if (clip.OpenError()) {
                 fail("Die Zwischenablage wird momentan von einer anderen Applikation blockiert!");
                 return;
@@ -161,26 +162,26 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
                 fail(kNoTemplate);
                 return;
             }
-            d_->alignArray_.Copy(*found, 0);
-            MarkModified();
+            view_.d_->alignArray_.Copy(*found, 0);
+            view_.MarkModified();
         } catch (const std::bad_alloc&) {
-            ShowImageError(nullptr);
+            view_.ShowImageError(nullptr);
             return;
         }
-        if (win::ShowMessageBox(this, "Verzeichnungskorrektur auch auf die Bilderliste anwenden?",
+        if (win::ShowMessageBox(&view_, "Verzeichnungskorrektur auch auf die Bilderliste anwenden?",
                                 "Verzeichnungskorrekturvorlage einfügen",
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
             CmDistortionCommand(CM_BV_APPLYDISTORTION);
         return;
     }
     case CM_BV_APPLYDISTORTION: {
-        if (!DistortionTemplate()) return;
-        if (!d_->list_.active || d_->list_.Count() == 0) {
-            win::ShowMessageBox(this, "Die Bilderliste ist leer oder inaktiv!",
+        if (!view_.DistortionTemplate()) return;
+        if (!view_.d_->list_.active || view_.d_->list_.Count() == 0) {
+            win::ShowMessageBox(&view_, "Die Bilderliste ist leer oder inaktiv!",
                                 "Verzeichnungskorrektur anwenden:", win::MB_OK | win::MB_ICONERROR);
             return;
         }
-        DistortionChoiceDialog dialog(this);
+        DistortionChoiceDialog dialog(&view_);
         const int code = dialog.RunModal();
         if (code == kChoiceRealign || code == kChoiceEnter)
             IncorporateDistortionTemplate(code == kChoiceRealign, g_withMaster);
@@ -191,29 +192,29 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
         return;
     case CM_BV_DISTORTIONFROMALIGNMENT: {
         int32_t slot = -1;
-        const int32_t aligned = CountAlignedFrames(d_->list_, &slot);
+        const int32_t aligned = CountAlignedFrames(view_.d_->list_, &slot);
         if (aligned == 0) {
-            win::ShowMessageBox(this, "Die Bilderliste enthält keine ausgerichteten Bilder",
+            win::ShowMessageBox(&view_, "Die Bilderliste enthält keine ausgerichteten Bilder",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
             return;
         }
         if (aligned > 1) {
             int32_t number = slot + 1;
-            IntInputDialog dialog(this, kFromAlignmentCaption,
+            IntInputDialog dialog(&view_, kFromAlignmentCaption,
                                   "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
-                                  &number, 1, int32_t(d_->list_.Count()), 0);
+                                  &number, 1, int32_t(view_.d_->list_.Count()), 0);
             if (dialog.RunModal() != win::IDOK) return;
             slot = number - 1;
         }
-        const ImageListEntry& e = *d_->list_.Entry(uint32_t(slot));
+        const ImageListEntry& e = *view_.d_->list_.Entry(uint32_t(slot));
         const TRANS t = e.trans;
         if (!e.IsAligned()) {
-            win::ShowMessageBox(this, "Der ausgewählte Eintrag ist nicht ausgerichtet!",
+            win::ShowMessageBox(&view_, "Der ausgewählte Eintrag ist nicht ausgerichtet!",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
             return;
         }
         if (t.order <= 2) {
-            win::ShowMessageBox(this,
+            win::ShowMessageBox(&view_,
                                 "Verzeichnungskorrekturvorlagen können nur aus nichtlinearen "
                                 "Ausrichtungen erzeugt werden!",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
@@ -221,16 +222,16 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
         }
         if (t.order == 3 &&
             win::ShowMessageBox(
-                this,
+                &view_,
                 "Die Ausrichtung des Eintrags ist von 3. Ordnung. Verzeichnungskorrekturvorlagen "
                 "können daraus nur näherungsweise berechnet werden, besonders wenn eine Rotation "
                 "vorliegt!\n\nTrotzdem fortfahren?",
                 kFromAlignmentCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return;
-        t.ToDistortionTemplate(d_->alignArray_);
-        MarkModified();
+        t.ToDistortionTemplate(view_.d_->alignArray_);
+        view_.MarkModified();
         const int answer = win::ShowMessageBox(
-            this,
+            &view_,
             std::string("Die extrahierten Korrekturdaten können jetzt in die Bilderliste "
                         "eingearbeitet werden.") +
                 kRealignQuestion,
@@ -241,36 +242,36 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
     }
     case CM_BV_REMOVEDISTORTION: {
         const int answer = win::ShowMessageBox(
-            this,
+            &view_,
             "Verzeichnungskorrektur aus allen Einträgen der Bilderliste entfernen:\nAuch aus dem "
             "Master?",
             kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
-        if (answer == win::IDYES && d_->list_.HasMaster()) {
-            d_->masterStars_.Clear();
-            TRANS t = d_->list_.Entry(uint32_t(d_->list_.master))->trans;
+        if (answer == win::IDYES && view_.d_->list_.HasMaster()) {
+            view_.d_->masterStars_.Clear();
+            TRANS t = view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans;
             t.ClearDistortion();
-            d_->list_.Entry(uint32_t(d_->list_.master))->trans = t;
+            view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans = t;
         }
         int32_t removed = 0;
-        for (int32_t p = 0; p < int32_t(d_->list_.Count()); ++p) {
-            const int32_t s = d_->list_.FindByNumber(p);
-            if (s < 0 || s == d_->list_.master) continue;
-            TRANS t = d_->list_.Entry(uint32_t(s))->trans;
+        for (int32_t p = 0; p < int32_t(view_.d_->list_.Count()); ++p) {
+            const int32_t s = view_.d_->list_.FindByNumber(p);
+            if (s < 0 || s == view_.d_->list_.master) continue;
+            TRANS t = view_.d_->list_.Entry(uint32_t(s))->trans;
             if (t.order == 4) ++removed;
             t.ClearDistortion();
-            d_->list_.Entry(uint32_t(s))->trans = t;
+            view_.d_->list_.Entry(uint32_t(s))->trans = t;
         }
-        MarkModified();
+        view_.MarkModified();
         if (removed > 0) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "Die Verzeichnungskorrektur wurde aus %d der %d Einträge der Bilderliste "
                           "entfernt.",
-                          removed, int32_t(d_->list_.Count()));
-            win::ShowMessageBox(this, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
+                          removed, int32_t(view_.d_->list_.Count()));
+            win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         } else {
-            win::ShowMessageBox(this,
+            win::ShowMessageBox(&view_,
                                 "Kein Eintrag der Bilderliste hatte eine Verzeichnungskorrektur!",
                                 kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         }
@@ -281,17 +282,17 @@ void BitmapView::CmDistortionCommand(win::UINT id) {
     }
 }
 
-void BitmapView::CeDistortionCommand(win::CommandEnabler& ce) {
+void WindowAlignment::CeDistortionCommand(win::CommandEnabler& ce) {
     switch (ce.id) {
     case CM_BV_COPYDISTORTION:
     case CM_BV_APPLYDISTORTION:
-        ce.Enable(DistortionTemplate() != nullptr);
+        ce.Enable(view_.DistortionTemplate() != nullptr);
         break;
     case CM_BV_DISTORTIONFROMALIGNMENT:
-        ce.Enable(d_->list_.active && CountAlignedFrames(d_->list_, nullptr) > 0);
+        ce.Enable(view_.d_->list_.active && CountAlignedFrames(view_.d_->list_, nullptr) > 0);
         break;
     case CM_BV_REMOVEDISTORTION:
-        ce.Enable(d_->list_.active && d_->list_.Count() > 0);
+        ce.Enable(view_.d_->list_.active && view_.d_->list_.Count() > 0);
         break;
     default:
         ce.Enable(true);
@@ -299,13 +300,13 @@ void BitmapView::CeDistortionCommand(win::CommandEnabler& ce) {
     }
 }
 
-void BitmapView::DistortionTemplateFromPairs() {
+void WindowAlignment::DistortionTemplateFromPairs() {
     const auto fail = [this](const char* text) {
-        win::ShowMessageBox(this, text, kCaption, win::MB_OK | win::MB_ICONERROR);
+        win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONERROR);
     };
     int32_t width = 0, height = 0;
     int32_t cx = 2748, cy = 1835;
-    if (ImageSize(width, height)) {
+    if (view_.ImageSize(width, height)) {
         cx = width / 2;
         cy = height / 2;
     }
@@ -316,7 +317,7 @@ void BitmapView::DistortionTemplateFromPairs() {
             fail("Die Zwischenablage liefert keine Daten!");
             return;
         }
-        XtdClipbdFile clip(GetHandle(), format);
+        XtdClipbdFile clip(view_.GetHandle(), format);
         if (clip.OpenError()) {
             fail("Die Zwischenablage wird momentan von einer anderen Applikation blockiert!");
             return;
@@ -359,7 +360,7 @@ void BitmapView::DistortionTemplateFromPairs() {
     master.Adopt(std::move(second), n);
     image.RecomputeBoundingBox();
     master.RecomputeBoundingBox();
-    AlignSettings settings = d_->alignSettings_;
+    AlignSettings settings = view_.d_->alignSettings_;
     settings.options |= 0x800;
     settings.scaleMode = kScaleAnisotropic;
     settings.match = MatchResult{};
@@ -371,17 +372,17 @@ void BitmapView::DistortionTemplateFromPairs() {
         return;
     }
     const TRANS result = settings.match.trans;
-    result.ToDistortionTemplate(d_->alignArray_);
-    MarkModified();
+    result.ToDistortionTemplate(view_.d_->alignArray_);
+    view_.MarkModified();
     char text[160];
     std::snprintf(text, sizeof text, "%d Stern-Übereinstimmungen (von %d) gefunden!",
                   int32_t(result.N_ok), int32_t(result.N));
-    if (!d_->list_.active || d_->list_.Count() == 0) {
-        win::ShowMessageBox(this, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
+    if (!view_.d_->list_.active || view_.d_->list_.Count() == 0) {
+        win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         return;
     }
     const int answer = win::ShowMessageBox(
-        this,
+        &view_,
         std::string(text) +
             "\n\nDie berechneten Korrekturdaten werden jetzt in die Bilderliste eingearbeitet." +
             kRealignQuestion,

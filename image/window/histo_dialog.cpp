@@ -10,6 +10,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_masters.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/histo_calib.h"
 #include "image/window/histo_curve.h"
@@ -843,8 +844,8 @@ VQ_DEFINE_RESPONSE_TABLE(
 
 } // namespace
 
-void BitmapView::CmFormatSettings() {
-    RunFormatSettings(*this);
+void WindowMasters::CmFormatSettings() {
+    RunFormatSettings(view_);
 }
 
 bool RunFormatSettings(BitmapView& view) {

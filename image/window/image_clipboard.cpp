@@ -9,6 +9,8 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_sections.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/image_commands.h"
@@ -44,30 +46,31 @@ bool BitmapView::CopyAll() {
     return !error;
 }
 
-int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
+int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
     const int32_t format = FindClipboardFormat();
     if (format < 0) {
         QImage bitmap;
         bool blocked = false;
-        if (!ReadClipboardBitmap(GetHandle(), bitmap, blocked)) {
-            PasteError(d_->frame_, blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
+        if (!ReadClipboardBitmap(view_.GetHandle(), bitmap, blocked)) {
+            PasteError(view_.d_->frame_,
+                       blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
             return 0;
         }
-        if (const char* error = ImportBitmapToArray(this, bitmap, target, kBitmapToPixels)) {
-            PasteError(d_->frame_, error);
+        if (const char* error = ImportBitmapToArray(&view_, bitmap, target, kBitmapToPixels)) {
+            PasteError(view_.d_->frame_, error);
             return 0;
         }
         return 3;
     }
     if (format == kClipBitmapView) {
         // The record is read into a document of its own; only its image is taken.
-        XtdClipbdFile clip(GetHandle(), kClipBitmapView);
+        XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
         const char* error = clip.OpenError();
         BitmapView record;
         if (!error) error = record.ReadDim(clip, 0, 2);
         if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
         if (error) {
-            PasteError(d_->frame_, error);
+            PasteError(view_.d_->frame_, error);
             return 0;
         }
         title.Assign(record.Description().Text());
@@ -76,18 +79,18 @@ int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
     const char* error = format == kClipDataSetObject ? ReadDataSetObjectImage(target, title)
                                                      : ReadContainerImage(format, target, title);
     if (error) {
-        PasteError(d_->frame_, error);
+        PasteError(view_.d_->frame_, error);
         return 0;
     }
     // An array without a data set is named by the container's text.
-    if (title.IsEmpty()) XtdClipbdFile(GetHandle(), format).GetText(title);
+    if (title.IsEmpty()) XtdClipbdFile(view_.GetHandle(), format).GetText(title);
     return 1;
 }
 
-const char* BitmapView::ReadDataSetObjectImage(Arry& target, NewStr& title) {
+const char* WindowFiles::ReadDataSetObjectImage(Arry& target, NewStr& title) {
     Arry* arrays[3] = {};
     char name[81] = {};
-    const char* error = ReadClipboardArrays(GetHandle(), arrays, -1, name);
+    const char* error = ReadClipboardArrays(view_.GetHandle(), arrays, -1, name);
     std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
                                       std::unique_ptr<Arry>(arrays[1]),
                                       std::unique_ptr<Arry>(arrays[2])};
@@ -101,8 +104,8 @@ const char* BitmapView::ReadDataSetObjectImage(Arry& target, NewStr& title) {
     return "Kein 2D-Feld gefunden!";
 }
 
-const char* BitmapView::ReadContainerImage(int32_t format, Arry& target, NewStr& title) {
-    XtdClipbdFile clip(GetHandle(), format);
+const char* WindowFiles::ReadContainerImage(int32_t format, Arry& target, NewStr& title) {
+    XtdClipbdFile clip(view_.GetHandle(), format);
     if (const char* error = clip.OpenError()) return error;
     // The data sets in order, each one's arrays in order: the first picture
     // is taken, named by its data set.
@@ -136,7 +139,7 @@ const char* BitmapView::ReadContainerImage(int32_t format, Arry& target, NewStr&
     return "Kein 2D-Feld gefunden!";
 }
 
-bool BitmapView::PasteImage() {
+bool WindowFiles::PasteImage() {
     const bool record = FindClipboardFormat() == kClipBitmapView;
     Arry image;
     NewStr title;
@@ -146,53 +149,53 @@ bool BitmapView::PasteImage() {
         // The image of a whole image-processing record: its description first,
         // the window's own behind it.
         std::string text = title.IsEmpty() ? "Bild aus Zwischenablage" : title.Text();
-        if (!d_->description_.IsEmpty())
-            text += std::string("\r\n eingefügt in: \r\n") + d_->description_.Text();
-        d_->description_.Assign(text.c_str());
+        if (!view_.d_->description_.IsEmpty())
+            text += std::string("\r\n eingefügt in: \r\n") + view_.d_->description_.Text();
+        view_.d_->description_.Assign(text.c_str());
     } else if (!title.IsEmpty()) {
-        d_->description_.Assign(title.Text());
-    } else if (d_->description_.IsEmpty()) {
-        d_->description_.Assign("(Zwischenablage)");
+        view_.d_->description_.Assign(title.Text());
+    } else if (view_.d_->description_.IsEmpty()) {
+        view_.d_->description_.Assign("(Zwischenablage)");
     }
-    d_->localImage_.Swap(image);
-    UseLocalImage(false, false);
-    DetectImageFormat();
+    view_.d_->localImage_.Swap(image);
+    view_.UseLocalImage(false, false);
+    view_.DetectImageFormat();
     // A bitmap has 8 bits per colour: the image counts as a computed one.
     if (code == 3)
-        d_->settings_->procFlags |= kProcComputedResult;
+        view_.d_->settings_->procFlags |= kProcComputedResult;
     else
-        d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
-    MarkModified();
-    Redraw(true);
+        view_.d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
+    view_.MarkModified();
+    view_.Redraw(true);
     return true;
 }
 
 void BitmapView::CmPaste(win::UINT id) {
-    PasteAll(id == CM_BV_PASTEIMAGE);
+    Files().PasteAll(id == CM_BV_PASTEIMAGE);
 }
 
-bool BitmapView::PasteAll(bool imageOnly) {
+bool WindowFiles::PasteAll(bool imageOnly) {
     if (imageOnly) return PasteImage();
     // An array of four edge distances per row is a region list.
-    if (ClipboardHoldsRegionTable(*this)) {
-        CmPasteRegionList();
+    if (ClipboardHoldsRegionTable(view_)) {
+        view_.Sections().CmPasteRegionList();
         return true;
     }
     const int32_t format = FindClipboardFormat();
-    if (format == kClipImageList) return PasteImageList(*this);
-    if (format == kClipColorSettings) return PasteSettings(*this);
+    if (format == kClipImageList) return PasteImageList(view_);
+    if (format == kClipColorSettings) return PasteSettings(view_);
     if (format != kClipBitmapView) return PasteImage();
-    // The whole document of another window (or of this one) replaces this one's.
-    XtdClipbdFile clip(GetHandle(), kClipBitmapView);
+    // The whole document of another window (or of &view_ one) replaces &view_ one's.
+    XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
     const char* error = clip.OpenError();
-    if (!error) error = ReadDim(clip, 0, 2);
+    if (!error) error = view_.ReadDim(clip, 0, 2);
     clip.Release();
     if (error) {
-        PasteError(d_->frame_, error);
+        PasteError(view_.d_->frame_, error);
         return false;
     }
-    d_->ownFile_ = false;
-    MarkModified();
-    Redraw(true);
+    view_.d_->ownFile_ = false;
+    view_.MarkModified();
+    view_.Redraw(true);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_display.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_commands.h"
@@ -45,17 +46,17 @@ const QColor kBackground(64, 64, 64);
 
 } // namespace
 
-std::unique_ptr<Dib> BitmapView::TakeDib() {
-    return std::move(d_->dib_);
+std::unique_ptr<Dib> WindowDisplay::TakeDib() {
+    return std::move(view_.d_->dib_);
 }
 
-void BitmapView::SetDib(std::unique_ptr<Dib> dib) {
+void WindowDisplay::SetDib(std::unique_ptr<Dib> dib) {
     if (!dib) return;
-    d_->dib_ = std::move(dib);
+    view_.d_->dib_ = std::move(dib);
 }
 
-void BitmapView::FreeDib() {
-    d_->dib_.reset();
+void WindowDisplay::FreeDib() {
+    view_.d_->dib_.reset();
 }
 
 void BitmapView::UpdateDisplay() {
@@ -64,10 +65,10 @@ void BitmapView::UpdateDisplay() {
         if (ComputeImage(*this, nullptr, 0, nullptr)) {
             d_->redrawLevel_ = 0;
             if (level == 3 && (d_->viewFlags_ & kViewFitFrame) && d_->zoomWord_ == 256)
-                ZoomToFit(0);
-            SetDisplaySize();
+                Display().ZoomToFit(0);
+            Display().SetDisplaySize();
         } else {
-            FreeDib();
+            Display().FreeDib();
         }
         d_->redrawLevel_ = 0;
     }
@@ -85,48 +86,48 @@ void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
     h = std::max(h, 0);
 }
 
-void BitmapView::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
-    if ((d_->viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
+void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
+    if ((view_.d_->viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
         int32_t cw = 0, ch = 0;
-        ClientSize(cw, ch);
+        view_.ClientSize(cw, ch);
         sx = double(cw) / w;
         sy = double(ch) / h;
     } else {
-        sx = sy = d_->zoomWord_ / 256.0;
+        sx = sy = view_.d_->zoomWord_ / 256.0;
     }
 }
 
-void BitmapView::LayoutScrollBars() {
-    QWidget* widget = Widget();
-    if (!widget || !d_->hBar_ || !d_->vBar_) return;
-    const int32_t bw = d_->vBar_->sizeHint().width();
-    const int32_t bh = d_->hBar_->sizeHint().height();
+void WindowDisplay::LayoutScrollBars() {
+    QWidget* widget = view_.Widget();
+    if (!widget || !view_.d_->hBar_ || !view_.d_->vBar_) return;
+    const int32_t bw = view_.d_->vBar_->sizeHint().width();
+    const int32_t bh = view_.d_->hBar_->sizeHint().height();
     int32_t w = widget->width(), h = widget->height();
-    const bool fill = d_->viewFlags_ & kViewZoomToWindow;
+    const bool fill = view_.d_->viewFlags_ & kViewZoomToWindow;
     bool needH = false, needV = false;
-    if (d_->dib_ && !fill) {
+    if (view_.d_->dib_ && !fill) {
         // A scroll bar takes room from the other direction.
         for (int i = 0; i < 2; ++i) {
-            needH = d_->displayW_ > w - (needV ? bw : 0);
-            needV = d_->displayH_ > h - (needH ? bh : 0);
+            needH = view_.d_->displayW_ > w - (needV ? bw : 0);
+            needV = view_.d_->displayH_ > h - (needH ? bh : 0);
         }
     }
-    d_->hBar_->setVisible(needH);
-    d_->vBar_->setVisible(needV);
+    view_.d_->hBar_->setVisible(needH);
+    view_.d_->vBar_->setVisible(needV);
     const int32_t cw = w - (needV ? bw : 0), ch = h - (needH ? bh : 0);
-    d_->hBar_->setGeometry(0, h - bh, std::max(cw, 0), bh);
-    d_->vBar_->setGeometry(w - bw, 0, bw, std::max(ch, 0));
-    const QSignalBlocker blockH(d_->hBar_), blockV(d_->vBar_);
-    d_->hBar_->setRange(0, needH ? d_->displayW_ - cw : 0);
-    d_->vBar_->setRange(0, needV ? d_->displayH_ - ch : 0);
-    d_->hBar_->setPageStep(std::max(cw, 1));
-    d_->vBar_->setPageStep(std::max(ch, 1));
-    d_->hBar_->setSingleStep(d_->lineX_);
-    d_->vBar_->setSingleStep(d_->lineY_);
-    d_->scrollX_ = std::clamp(d_->scrollX_, 0, d_->hBar_->maximum());
-    d_->scrollY_ = std::clamp(d_->scrollY_, 0, d_->vBar_->maximum());
-    d_->hBar_->setValue(d_->scrollX_);
-    d_->vBar_->setValue(d_->scrollY_);
+    view_.d_->hBar_->setGeometry(0, h - bh, std::max(cw, 0), bh);
+    view_.d_->vBar_->setGeometry(w - bw, 0, bw, std::max(ch, 0));
+    const QSignalBlocker blockH(view_.d_->hBar_), blockV(view_.d_->vBar_);
+    view_.d_->hBar_->setRange(0, needH ? view_.d_->displayW_ - cw : 0);
+    view_.d_->vBar_->setRange(0, needV ? view_.d_->displayH_ - ch : 0);
+    view_.d_->hBar_->setPageStep(std::max(cw, 1));
+    view_.d_->vBar_->setPageStep(std::max(ch, 1));
+    view_.d_->hBar_->setSingleStep(view_.d_->lineX_);
+    view_.d_->vBar_->setSingleStep(view_.d_->lineY_);
+    view_.d_->scrollX_ = std::clamp(view_.d_->scrollX_, 0, view_.d_->hBar_->maximum());
+    view_.d_->scrollY_ = std::clamp(view_.d_->scrollY_, 0, view_.d_->vBar_->maximum());
+    view_.d_->hBar_->setValue(view_.d_->scrollX_);
+    view_.d_->vBar_->setValue(view_.d_->scrollY_);
 }
 
 void BitmapView::ScrollTo(int32_t x, int32_t y) {
@@ -148,13 +149,13 @@ void BitmapView::ScrollTo(int32_t x, int32_t y) {
     if (IsCreated()) Invalidate(false);
 }
 
-void BitmapView::SetDisplaySize() {
-    if (!d_->dib_) return;
-    const int64_t w = int64_t{d_->zoomWord_} * d_->dib_->Width();
-    const int64_t h = int64_t{d_->zoomWord_} * d_->dib_->Height();
-    d_->displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
-    d_->displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
-    FitWindow(1);
+void WindowDisplay::SetDisplaySize() {
+    if (!view_.d_->dib_) return;
+    const int64_t w = int64_t{view_.d_->zoomWord_} * view_.d_->dib_->Width();
+    const int64_t h = int64_t{view_.d_->zoomWord_} * view_.d_->dib_->Height();
+    view_.d_->displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
+    view_.d_->displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
+    view_.FitWindow(1);
 }
 
 void BitmapView::FitWindow(int32_t tries) {
@@ -191,7 +192,7 @@ void BitmapView::FitWindow(int32_t tries) {
             if (w != sub->width() || h != sub->height()) sub->resize(w, h);
         }
     }
-    LayoutScrollBars();
+    Display().LayoutScrollBars();
     d_->fitting_ = false;
     if (IsCreated()) Invalidate(false);
 }
@@ -249,45 +250,45 @@ bool BitmapView::StepZoom(int32_t s, uint16_t& zoom) const {
 void BitmapView::SetZoom(uint16_t z) {
     d_->zoomWord_ = z;
     d_->viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
-    if (d_->dib_) SetDisplaySize();
+    if (d_->dib_) Display().SetDisplaySize();
     if (!d_->activeSection_) d_->zoomMode_ = 0;
     UpdateTitle();
     if (IsCreated()) Invalidate(false);
 }
 
-void BitmapView::ZoomBy(int32_t step) {
-    uint16_t z = d_->zoomWord_;
-    if (StepZoom(step, z)) SetZoom(z);
+void WindowDisplay::ZoomBy(int32_t step) {
+    uint16_t z = view_.d_->zoomWord_;
+    if (view_.StepZoom(step, z)) view_.SetZoom(z);
 }
 
-void BitmapView::ZoomToFit(double f) {
+void WindowDisplay::ZoomToFit(double f) {
     if (!(f > 0)) {
-        QMdiArea* area = d_->client_ ? d_->client_->Area() : nullptr;
+        QMdiArea* area = view_.d_->client_ ? view_.d_->client_->Area() : nullptr;
         if (!area) return;
         const QSize room = area->viewport()->size();
         int32_t w = 0, h = 0;
-        if (d_->dib_) {
-            w = d_->dib_->Width();
-            h = d_->dib_->Height();
-        } else if (!ShownSize(w, h)) {
+        if (view_.d_->dib_) {
+            w = view_.d_->dib_->Width();
+            h = view_.d_->dib_->Height();
+        } else if (!view_.ShownSize(w, h)) {
             return;
         }
         if (room.width() <= 0 || room.height() <= 0) return;
         f = std::max(double(w) / room.width(), double(h) / room.height());
     }
     if (!(f > 0)) return;
-    uint16_t z = d_->zoomWord_;
+    uint16_t z = view_.d_->zoomWord_;
     const double target = 256.0 / f;
     while (z < target && z < 256)
-        if (!StepZoom(1, z)) break;
+        if (!view_.StepZoom(1, z)) break;
     while (target < z)
-        if (!StepZoom(-1, z)) break;
-    if (z != d_->zoomWord_) SetZoom(z);
-    if (!d_->activeSection_) d_->zoomMode_ = 1;
+        if (!view_.StepZoom(-1, z)) break;
+    if (z != view_.d_->zoomWord_) view_.SetZoom(z);
+    if (!view_.d_->activeSection_) view_.d_->zoomMode_ = 1;
 }
 
-void BitmapView::SetViewFlags(uint16_t value, bool toggle) {
-    uint16_t flags = d_->viewFlags_;
+void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
+    uint16_t flags = view_.d_->viewFlags_;
     if (toggle) {
         flags ^= value;
         if ((value & kViewZoomToWindow) && (flags & kViewZoomToWindow)) flags &= ~kViewFitFrame;
@@ -296,37 +297,37 @@ void BitmapView::SetViewFlags(uint16_t value, bool toggle) {
         flags = uint16_t((flags | value) & ~(kViewZoomToWindow | kViewFitFrame)) |
                 (value & (kViewZoomToWindow | kViewFitFrame));
     }
-    d_->viewFlags_ = uint16_t(flags & ~kViewFromMaximised);
+    view_.d_->viewFlags_ = uint16_t(flags & ~kViewFromMaximised);
 }
 
-void BitmapView::CmFitMode(win::UINT id) {
+void WindowDisplay::CmFitMode(win::UINT id) {
     SetViewFlags(id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame, true);
-    FitWindow(1);
-    MarkModified();
-    UpdateTitle();
+    view_.FitWindow(1);
+    view_.MarkModified();
+    view_.UpdateTitle();
 }
 
-void BitmapView::CeFitMode(win::CommandEnabler& ce) {
+void WindowDisplay::CeFitMode(win::CommandEnabler& ce) {
     const uint16_t bit = ce.id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame;
-    ce.SetCheck((d_->viewFlags_ & bit) ? 1 : 0);
+    ce.SetCheck((view_.d_->viewFlags_ & bit) ? 1 : 0);
 }
 
-void BitmapView::CmColorPlane(win::UINT id) {
+void WindowDisplay::CmColorPlane(win::UINT id) {
     const uint16_t all = kProcBackgroundAll;
-    uint16_t planes = d_->settings_->procFlags & all;
+    uint16_t planes = view_.d_->settings_->procFlags & all;
     if (id == CM_BV_PLANE_ALL) {
         planes = all;
     } else {
         const uint16_t bit = uint16_t(kProcBackgroundRed << (id - CM_BV_PLANE_ALL - 1));
         planes = planes == bit ? all : bit;
     }
-    d_->settings_->procFlags = uint16_t((d_->settings_->procFlags & ~all) | planes);
-    Redraw(true);
-    MarkModified();
+    view_.d_->settings_->procFlags = uint16_t((view_.d_->settings_->procFlags & ~all) | planes);
+    view_.Redraw(true);
+    view_.MarkModified();
 }
 
-void BitmapView::CePlane(win::CommandEnabler& ce) {
-    const uint16_t planes = d_->settings_->procFlags & kProcBackgroundAll;
+void WindowDisplay::CePlane(win::CommandEnabler& ce) {
+    const uint16_t planes = view_.d_->settings_->procFlags & kProcBackgroundAll;
     if (ce.id == CM_BV_PLANE_ALL) {
         ce.SetCheck(planes == kProcBackgroundAll ? 1 : 0);
     } else {
@@ -335,39 +336,39 @@ void BitmapView::CePlane(win::CommandEnabler& ce) {
     }
 }
 
-void BitmapView::CeDisplayPresent(win::CommandEnabler& ce) {
-    ce.Enable(d_->dib_ != nullptr);
+void WindowDisplay::CeDisplayPresent(win::CommandEnabler& ce) {
+    ce.Enable(view_.d_->dib_ != nullptr);
 }
 
-void BitmapView::CmScroll(win::UINT id) {
+void WindowDisplay::CmScroll(win::UINT id) {
     int32_t cw = 0, ch = 0;
-    ClientSize(cw, ch);
+    view_.ClientSize(cw, ch);
     int32_t dx = 0, dy = 0;
     const int32_t k = int32_t(id) - CM_BV_SCROLL_FIRST;
     switch (k) {
     case 0:
-        dy = -d_->lineY_;
+        dy = -view_.d_->lineY_;
         break;
     case 1:
-        dy = d_->lineY_;
+        dy = view_.d_->lineY_;
         break;
     case 2:
-        dx = -d_->lineX_;
+        dx = -view_.d_->lineX_;
         break;
     case 3:
-        dx = d_->lineX_;
+        dx = view_.d_->lineX_;
         break;
     case 4:
-        dy = -10 * d_->lineY_;
+        dy = -10 * view_.d_->lineY_;
         break;
     case 5:
-        dy = 10 * d_->lineY_;
+        dy = 10 * view_.d_->lineY_;
         break;
     case 6:
-        dx = -10 * d_->lineX_;
+        dx = -10 * view_.d_->lineX_;
         break;
     case 7:
-        dx = 10 * d_->lineX_;
+        dx = 10 * view_.d_->lineX_;
         break;
     case 8:
         dx = -cw;
@@ -396,9 +397,9 @@ void BitmapView::CmScroll(win::UINT id) {
     default:
         return;
     }
-    const int64_t x = std::clamp<int64_t>(int64_t{d_->scrollX_} + dx, 0, INT32_MAX);
-    const int64_t y = std::clamp<int64_t>(int64_t{d_->scrollY_} + dy, 0, INT32_MAX);
-    ScrollTo(int32_t(x), int32_t(y));
+    const int64_t x = std::clamp<int64_t>(int64_t{view_.d_->scrollX_} + dx, 0, INT32_MAX);
+    const int64_t y = std::clamp<int64_t>(int64_t{view_.d_->scrollY_} + dy, 0, INT32_MAX);
+    view_.ScrollTo(int32_t(x), int32_t(y));
 }
 
 win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
@@ -417,7 +418,7 @@ win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
         }
         FitWindow(0);
     }
-    LayoutScrollBars();
+    Display().LayoutScrollBars();
     if (IsCreated()) Invalidate(false);
     return 0;
 }
@@ -426,7 +427,7 @@ win::LRESULT BitmapView::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
     if (keys & win::MK_CONTROL) {
-        ZoomBy(delta > 0 ? 1 : -1);
+        Display().ZoomBy(delta > 0 ? 1 : -1);
         return 0;
     }
     // With Alt held the wheel scrolls sideways.
@@ -465,7 +466,7 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
         dw = cw;
         dh = ch;
     }
-    DisplayScaleFor(w, h, d_->scaleX_, d_->scaleY_);
+    Display().DisplayScaleFor(w, h, d_->scaleX_, d_->scaleY_);
     const double sx = d_->scaleX_, sy = d_->scaleY_;
     // The image columns and rows (counted from the top) under the update area,
     // widened by one pixel so that partial pixels are drawn whole.
@@ -533,51 +534,52 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
     if (right < cw) painter.fillRect(QRect(right, 0, cw - right, ch), kBackground);
     if (bottom < ch)
         painter.fillRect(QRect(0, bottom, std::min(right, cw), ch - bottom), kBackground);
-    PaintOutlines(painter);
+    Display().PaintOutlines(painter);
     d_->viewFlags_ &= ~kViewFitPending;
 }
 
-QRect BitmapView::ImageRectToScreen(const ImageRect& r) const {
+QRect WindowDisplay::ImageRectToScreen(const ImageRect& r) const {
     int32_t iw = 0, ih = 0;
-    if (!d_->dib_) return {};
-    iw = d_->dib_->Width();
-    ih = d_->dib_->Height();
+    if (!view_.d_->dib_) return {};
+    iw = view_.d_->dib_->Width();
+    ih = view_.d_->dib_->Height();
     int64_t x = r.x.start, y = r.y.start;
     int64_t cw = r.x.count == 0xFFFFFFFF ? iw - x : r.x.count;
     int64_t chh = r.y.count == 0xFFFFFFFF ? ih - y : r.y.count;
-    if (d_->activeSection_ && !d_->activeSection_->IsWhole()) {
-        x -= d_->activeSection_->x.start;
-        y -= d_->activeSection_->y.start;
+    if (view_.d_->activeSection_ && !view_.d_->activeSection_->IsWhole()) {
+        x -= view_.d_->activeSection_->x.start;
+        y -= view_.d_->activeSection_->y.start;
     }
-    const int32_t dh =
-        (d_->viewFlags_ & kViewZoomToWindow) ? int32_t(ih * d_->scaleY_) : d_->displayH_;
-    const int32_t left = int32_t(std::floor(x * d_->scaleX_)) - d_->scrollX_;
-    const int32_t bottom = dh - int32_t(std::floor(y * d_->scaleY_)) - d_->scrollY_ - 1;
-    const int32_t top = bottom - int32_t(std::floor(chh * d_->scaleY_));
+    const int32_t dh = (view_.d_->viewFlags_ & kViewZoomToWindow) ? int32_t(ih * view_.d_->scaleY_)
+                                                                  : view_.d_->displayH_;
+    const int32_t left = int32_t(std::floor(x * view_.d_->scaleX_)) - view_.d_->scrollX_;
+    const int32_t bottom = dh - int32_t(std::floor(y * view_.d_->scaleY_)) - view_.d_->scrollY_ - 1;
+    const int32_t top = bottom - int32_t(std::floor(chh * view_.d_->scaleY_));
     return QRect(QPoint(left, top + 1),
-                 QPoint(left + int32_t(std::floor(cw * d_->scaleX_)) - 1, bottom));
+                 QPoint(left + int32_t(std::floor(cw * view_.d_->scaleX_)) - 1, bottom));
 }
 
-void BitmapView::PaintOutlines(QPainter& painter) {
+void WindowDisplay::PaintOutlines(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (!(d_->viewFlags_ & kViewSectionOutlinesHidden)) {
+    if (!(view_.d_->viewFlags_ & kViewSectionOutlinesHidden)) {
         static const QColor kColours[3] = {QColor(255, 255, 0), QColor(0, 255, 255),
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
-            const ImageRect* r = UserSection(i);
-            if (!r || r == d_->activeSection_ || !SectionRestricts(r)) continue;
+            const ImageRect* r = view_.UserSection(i);
+            if (!r || r == view_.d_->activeSection_ || !view_.SectionRestricts(r)) continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(ImageRectToScreen(*r));
         }
     }
-    if (d_->bandShown_) {
+    if (view_.d_->bandShown_) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(
-            QRect(QPoint(std::min(d_->startX_, d_->endX_), std::min(d_->startY_, d_->endY_)),
-                  QPoint(std::max(d_->startX_, d_->endX_), std::max(d_->startY_, d_->endY_))));
+        painter.drawRect(QRect(QPoint(std::min(view_.d_->startX_, view_.d_->endX_),
+                                      std::min(view_.d_->startY_, view_.d_->endY_)),
+                               QPoint(std::max(view_.d_->startX_, view_.d_->endX_),
+                                      std::max(view_.d_->startY_, view_.d_->endY_))));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 }

@@ -4,6 +4,8 @@
 #include "datafiles/dropped_files.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_masters.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/image_file_open.h"
@@ -138,25 +140,25 @@ bool BitmapView::ListFromSelection() {
     ImageChanged();
     // A single file joins the recent files; the folder is kept in any case.
     if (d_->list_.Count() == 1)
-        ImageFileOpened(path.c_str());
+        Files().ImageFileOpened(path.c_str());
     else
         SaveImageWindowSettings(*this, kSaveRecentDir);
     return true;
 }
 
-void BitmapView::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
+void WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
     if (ask && !QuerySaveBeforeListChange()) return;
     // A first file that does not open leaves the list as it was.
     ImageList keptList;
-    keptList.Assign(d_->list_);
-    d_->list_.Clear();
+    keptList.Assign(view_.d_->list_);
+    view_.d_->list_.Clear();
     for (const std::string& f : files)
-        d_->list_.AddFromBuffer(f.c_str(), 1);
-    if (!ListFromSelection()) {
-        d_->list_.Assign(keptList);
+        view_.d_->list_.AddFromBuffer(f.c_str(), 1);
+    if (!view_.ListFromSelection()) {
+        view_.d_->list_.Assign(keptList);
         return;
     }
-    MarkModified();
+    view_.MarkModified();
 }
 
 void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
@@ -171,29 +173,30 @@ void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
     MarkModified();
 }
 
-void BitmapView::CmAddImages() {
-    d_->imageFiles_.SetFilter(kImageFileFilter);
-    d_->imageFiles_.SetOverrideName(nullptr);
-    const uint32_t flags = d_->imageFiles_.DialogFlags();
-    d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = d_->imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
-    d_->imageFiles_.SetDialogFlags(flags);
+void WindowFiles::CmAddImages() {
+    view_.d_->imageFiles_.SetFilter(kImageFileFilter);
+    view_.d_->imageFiles_.SetOverrideName(nullptr);
+    const uint32_t flags = view_.d_->imageFiles_.DialogFlags();
+    view_.d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen =
+        view_.d_->imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
+    view_.d_->imageFiles_.SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{d_->imageFiles_.NameBuffer()};
-    for (const std::string& f : d_->imageFiles_.FurtherNames())
+    std::vector<std::string> files{view_.d_->imageFiles_.NameBuffer()};
+    for (const std::string& f : view_.d_->imageFiles_.FurtherNames())
         files.push_back(f);
-    AddDroppedToList(files);
+    view_.AddDroppedToList(files);
 }
 
-void BitmapView::CmUseList() {
-    if (!d_->list_.active && d_->list_.Count() == 0) return;
-    d_->list_.active = !d_->list_.active;
-    UpdateTitle();
+void WindowFiles::CmUseList() {
+    if (!view_.d_->list_.active && view_.d_->list_.Count() == 0) return;
+    view_.d_->list_.active = !view_.d_->list_.active;
+    view_.UpdateTitle();
 }
 
-void BitmapView::CeUseList(win::CommandEnabler& ce) {
-    ce.Enable(d_->list_.Count() > 0);
-    ce.SetCheck(d_->list_.active ? 1 : 0);
+void WindowFiles::CeUseList(win::CommandEnabler& ce) {
+    ce.Enable(view_.d_->list_.Count() > 0);
+    ce.SetCheck(view_.d_->list_.active ? 1 : 0);
 }
 
 win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
@@ -222,7 +225,7 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         d_->client_->Send(shell::WM_RUNCOMMANDTEXT, 0,
                           reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
-        ComputeMaster(kMasterDark, files, ctrl);
+        Masters().ComputeMaster(kMasterDark, files, ctrl);
     } else if (ctrl) {
         if (AskAboutProjectFiles(d_->frame_, files)) AddDroppedToList(files);
     } else {
@@ -269,7 +272,7 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
                    !AskAboutProjectFiles(d_->frame_, files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
-            ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
+            Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
         } else if (choice == kAddLightFrames) {
             AddDroppedToList(files);
         } else if (choice == kLightFrames) {
@@ -277,9 +280,9 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             if ((available & 2) && (g_dropOptions & 2) && d_->frame_) d_->frame_->ModifiedState(0);
             if (files.size() == 1) {
                 // A document or an image, each after its question.
-                OpenAnyFile(files[0].c_str());
+                Files().OpenAnyFile(files[0].c_str());
             } else {
-                ReplaceListWith(files);
+                Files().ReplaceListWith(files);
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/image_texts.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -127,11 +128,11 @@ win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record)
             }
             break;
         case kXdfImageProcessing:
-            if (!QuerySaveBeforeOpen(name.c_str())) break;
+            if (!Files().QuerySaveBeforeOpen(name.c_str())) break;
             error = ReadDim(file, ordinal, 0);
             if (!error) d_->dimFiles_.SetName(name.c_str(), 0);
             file.Close(false);
-            return DimFileDone(error) ? 1 : 0;
+            return Files().DimFileDone(error) ? 1 : 0;
         default:
             error = "Objekte dieses Typs können nicht in Bildbearbeitungen aufgenommen werden!";
             break;

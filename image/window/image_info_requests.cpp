@@ -9,6 +9,8 @@
 #include "image/window/clipboard_commands.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_script.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_requests.h"
@@ -183,11 +185,11 @@ bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, Ne
     return true;
 }
 
-bool BitmapView::CopyDocument(BitmapView& target) {
-    if (&target == this) return false;
+bool WindowFiles::CopyDocument(BitmapView& target) {
+    if (&target == &view_) return false;
     XtdMemFile out;
     out.CreateInMemory(0, nullptr);
-    const char* error = WriteDim(out, false);
+    const char* error = view_.WriteDim(out, false);
     if (!error) error = out.Close(true);
     if (error) return false;
     const std::vector<char> bytes(out.Bytes(), out.Bytes() + out.Size());
@@ -205,20 +207,20 @@ bool BitmapView::CopyDocument(BitmapView& target) {
     return true;
 }
 
-int32_t BitmapView::CopyRequest(intptr_t option) {
+int32_t WindowScript::CopyRequest(intptr_t option) {
     if (option > 100) {
         // Another image window: the routing put its id here.
-        if (!d_->client_) return 0;
-        auto* frame = dynamic_cast<BitmapFrame*>(d_->client_->FindChildById(int32_t(option)));
+        if (!view_.d_->client_) return 0;
+        auto* frame = dynamic_cast<BitmapFrame*>(view_.d_->client_->FindChildById(int32_t(option)));
         if (!frame || !frame->View()) return 0;
-        return CopyDocument(*frame->View()) ? 1 : 0;
+        return view_.Files().CopyDocument(*frame->View()) ? 1 : 0;
     }
     switch (option) {
     case 0:
-        return CopyDisplayBitmap() ? 1 : 0;
+        return view_.Files().CopyDisplayBitmap() ? 1 : 0;
     case 32:
-        return CopyAll() ? 1 : 0;
+        return view_.CopyAll() ? 1 : 0;
     default:
-        return CopyByRequestCode(*this, int32_t(option)) ? 1 : 0;
+        return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
     }
 }

@@ -9,6 +9,9 @@
 #include "image/stack/match_store.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_list.h"
+#include "image/window/window_alignment.h"
+#include "image/window/window_masters.h"
 #include "image/window/image_desc_dialog.h"
 #include "image/window/image_list_files.h"
 #include "platform/files/native_path.h"
@@ -232,7 +235,7 @@ void SelectByShiftOrRotation(BitmapView& view, bool rotation) {
 }
 
 void EvaluateByWeighting(BitmapView& view) {
-    if (!view.CmMatchWeighting(true)) return;
+    if (!view.Aligning().CmMatchWeighting(true)) return;
     ImageList& list = view.List();
     const AlignSettings& s = view.Alignment();
     const bool unmark = (s.options & 0x2) != 0;
@@ -322,7 +325,7 @@ public:
         // The lines show the re-referenced alignments, or the master that
         // stayed when the change was declined.
         if (tagged < 0) return false;
-        view_.SelectMasterEntry(tagged, !(options & 0x40));
+        view_.Masters().SelectMasterEntry(tagged, !(options & 0x40));
         return true;
     }
 
@@ -502,13 +505,13 @@ void EditList(BitmapView& view) {
 
 } // namespace
 
-void BitmapView::CmListCommand(win::UINT id) {
+void WindowListCommands::CmListCommand(win::UINT id) {
     if (id == CM_BV_EDITLIST) {
-        EditList(*this);
+        EditList(view_);
         return;
     }
-    if (!ListInUse(*this)) return;
-    ImageList& list = List();
+    if (!ListInUse(view_)) return;
+    ImageList& list = view_.List();
     switch (id) {
     case CM_BV_REMOVEUNMARKED:
         RemoveEntries(list, kRemoveUnmarked, 0.0);
@@ -523,25 +526,25 @@ void BitmapView::CmListCommand(win::UINT id) {
         RemoveEntries(list, kRemoveDuplicates, 0.0);
         break;
     case CM_BV_REMOVERANGE:
-        RemoveRange(*this);
+        RemoveRange(view_);
         return;
     case CM_BV_CHANGEPATH:
-        ChangeImagePath(*this, -1, true);
+        ChangeImagePath(view_, -1, true);
         return;
     case CM_BV_RENAMEFILES:
-        RenameListFiles(*this);
+        RenameListFiles(view_);
         return;
     case CM_BV_COPYMARKED:
     case CM_BV_MOVEMARKED:
     case CM_BV_COPYUNMARKED:
     case CM_BV_MOVEUNMARKED:
-        MoveImageFiles(*this, int32_t(id - CM_BV_COPYMARKED));
+        MoveImageFiles(view_, int32_t(id - CM_BV_COPYMARKED));
         return;
     case CM_BV_REMOVEDEVIATION:
-        RemoveByDeviation(*this);
+        RemoveByDeviation(view_);
         return;
     case CM_BV_REMOVEUNALIGNED:
-        RemoveUnaligned(*this);
+        RemoveUnaligned(view_);
         return;
     case CM_BV_MARKALL:
         MarkEntries(list, 1, 0.0, false);
@@ -553,13 +556,13 @@ void BitmapView::CmListCommand(win::UINT id) {
         MarkEntries(list, 2, 0.0, false);
         break;
     case CM_BV_SELECTDEVIATION:
-        SelectByDeviation(*this);
+        SelectByDeviation(view_);
         return;
     case CM_BV_SELECTSHIFT:
-        SelectByShiftOrRotation(*this, false);
+        SelectByShiftOrRotation(view_, false);
         return;
     case CM_BV_SELECTROTATION:
-        SelectByShiftOrRotation(*this, true);
+        SelectByShiftOrRotation(view_, true);
         return;
     case CM_BV_INVERTMARKS:
         MarkEntries(list, 3, 0.0, false);
@@ -574,17 +577,17 @@ void BitmapView::CmListCommand(win::UINT id) {
         FixOrder(list);
         return;
     case CM_BV_EVALUATEMATCHES:
-        EvaluateByWeighting(*this);
+        EvaluateByWeighting(view_);
         return;
     default:
         return;
     }
-    ListChanged(*this);
+    ListChanged(view_);
 }
 
-void BitmapView::CeListCommand(win::CommandEnabler& ce) {
-    bool on = ListInUse(*this);
-    if (ce.id == CM_BV_EDITLIST) on = List().Count() > 0;
-    if (ce.id == CM_BV_REMOVEUNALIGNED) on = on && List().CountUnaligned() > 0;
+void WindowListCommands::CeListCommand(win::CommandEnabler& ce) {
+    bool on = ListInUse(view_);
+    if (ce.id == CM_BV_EDITLIST) on = view_.List().Count() > 0;
+    if (ce.id == CM_BV_REMOVEUNALIGNED) on = on && view_.List().CountUnaligned() > 0;
     ce.Enable(on);
 }

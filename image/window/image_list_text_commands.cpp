@@ -5,6 +5,7 @@
 #include "image/calib/image_settings.h"
 #include "image/stack/image_list_text.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_list.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -22,32 +23,32 @@ FileDialogData& ListFiles() {
 
 } // namespace
 
-ImageListTextWindow BitmapView::ListTextWindow() {
+ImageListTextWindow WindowListCommands::ListTextWindow() {
     ImageListTextWindow w;
-    w.description = Description().Text() ? Description().Text() : "";
-    w.imageFormat = Settings().format;
+    w.description = view_.Description().Text() ? view_.Description().Text() : "";
+    w.imageFormat = view_.Settings().format;
     for (int32_t k = 0; k < 3; ++k)
-        if (const ImageRect* r = UserSection(k)) w.sections[k] = *r;
+        if (const ImageRect* r = view_.UserSection(k)) w.sections[k] = *r;
     return w;
 }
 
-void BitmapView::CmExportImageList() {
-    if (!List().active || List().Count() == 0) return;
+void WindowListCommands::CmExportImageList() {
+    if (!view_.List().active || view_.List().Count() == 0) return;
     FileDialogData& files = ListFiles();
-    files.SetParent(this);
+    files.SetParent(&view_);
     files.SetFilter(kListFilter);
     files.SetDefaultExtension("txt");
-    files.SetName(List().Name(0), 0);
+    files.SetName(view_.List().Name(0), 0);
     files.SetExtension("txt");
     if (!files.RunSaveDialog("Bilder-Liste exportieren (*.txt)")) return;
     const std::string path = files.NameBuffer();
     std::string error;
-    if (!WriteImageListText(path.c_str(), List(), ListTextWindow(), error))
-        FileErrorBox(this, path.c_str(), error.c_str(), nullptr, 0);
+    if (!WriteImageListText(path.c_str(), view_.List(), ListTextWindow(), error))
+        FileErrorBox(&view_, path.c_str(), error.c_str(), nullptr, 0);
 }
 
-void BitmapView::CmImportImageList() {
-    ImportImageList(nullptr);
+void WindowListCommands::CmImportImageList() {
+    view_.ImportImageList(nullptr);
 }
 
 int32_t BitmapView::ImportImageList(const char* name) {
@@ -76,7 +77,7 @@ int32_t BitmapView::ImportImageList(const char* name) {
         FileErrorBox(this, path.c_str(), "Lesefehler!", nullptr, 0);
         return 0;
     }
-    ImageListTextWindow window = ListTextWindow();
+    ImageListTextWindow window = ListCommands().ListTextWindow();
     ImageListTextHeader header;
     const int32_t rows = ImageListFromText(text, List(), window, header, replace);
     if (rows > 0 && replace) {

@@ -13,6 +13,8 @@
 #include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_mouse.h"
+#include "image/window/window_display.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
 #include "image/window/image_commands.h"
@@ -164,15 +166,15 @@ int32_t& BitmapView::PixelInfoMode() {
     return mode;
 }
 
-void BitmapView::ShowDefaultStatus(const char* text) {
-    if (!text) text = (PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
-    if (d_->frame_) d_->frame_->SetStatusText(text);
+void WindowMouse::ShowDefaultStatus(const char* text) {
+    if (!text) text = (view_.PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
+    if (view_.d_->frame_) view_.d_->frame_->SetStatusText(text);
 }
 
 void BitmapView::SetMouseTool(int32_t tool) {
     if (tool < 0) return;
     char buffer[96];
-    ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
+    Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
     if (!d_->toolCursor_ && Widget()) {
         Widget()->setCursor(Qt::CrossCursor);
         d_->toolCursor_ = true;
@@ -181,7 +183,7 @@ void BitmapView::SetMouseTool(int32_t tool) {
 }
 
 bool BitmapView::ResetMouseTool() {
-    ShowDefaultStatus(nullptr);
+    Mouse().ShowDefaultStatus(nullptr);
     if (d_->mouseTool_ == kToolNone) return false;
     if (d_->toolCursor_ && Widget()) Widget()->unsetCursor();
     d_->toolCursor_ = false;
@@ -196,60 +198,65 @@ bool BitmapView::EndDrag() {
     return true;
 }
 
-void BitmapView::DrawRubberBand() {
-    if (IsCreated()) Invalidate(false);
+void WindowMouse::DrawRubberBand() {
+    if (view_.IsCreated()) view_.Invalidate(false);
 }
 
-void BitmapView::CmEscape() {
-    const bool band = d_->bandShown_;
-    d_->bandShown_ = false;
+void WindowMouse::CmEscape() {
+    const bool band = view_.d_->bandShown_;
+    view_.d_->bandShown_ = false;
     if (band) DrawRubberBand();
-    if (EndDrag()) {
-        ResetMouseTool();
+    if (view_.EndDrag()) {
+        view_.ResetMouseTool();
         return;
     }
-    if (ResetMouseTool()) return;
-    ZoomBy(0);
+    if (view_.ResetMouseTool()) return;
+    view_.Display().ZoomBy(0);
 }
 
-void BitmapView::CmSectionTool(win::UINT id) {
-    SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
+void WindowMouse::CmSectionTool(win::UINT id) {
+    view_.SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
 }
 
-void BitmapView::CeListSectionTool(win::CommandEnabler& ce) {
-    ce.Enable(HasListEntries());
+void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
+    ce.Enable(view_.HasListEntries());
 }
 
-void BitmapView::CmPixelInfoShift() {
-    PixelInfoMode() ^= 1;
-    SaveImageWindowSettings(*this, kSavePixelInfo);
+void WindowMouse::CmPixelInfoShift() {
+    view_.PixelInfoMode() ^= 1;
+    SaveImageWindowSettings(view_, kSavePixelInfo);
 }
 
-void BitmapView::CePixelInfoShift(win::CommandEnabler& ce) {
-    ce.SetCheck((PixelInfoMode() & 1) ? 1 : 0);
+void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
+    ce.SetCheck((view_.PixelInfoMode() & 1) ? 1 : 0);
 }
 
-void BitmapView::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
-    const int32_t dw =
-        d_->dib_ && (d_->viewFlags_ & 1) ? int32_t(d_->dib_->Width() * d_->scaleX_) : d_->displayW_;
-    const int32_t dh = d_->dib_ && (d_->viewFlags_ & 1) ? int32_t(d_->dib_->Height() * d_->scaleY_)
-                                                        : d_->displayH_;
-    const int64_t sx = std::clamp<int64_t>(int64_t{px} + d_->scrollX_, 0, std::max(dw - 1, 0));
-    const int64_t sy = std::clamp<int64_t>(int64_t{py} + d_->scrollY_, 0, std::max(dh - 1, 0));
-    x = d_->scaleX_ != 1.0 ? int32_t(std::floor(sx / d_->scaleX_)) : int32_t(sx);
-    y = d_->scaleY_ != 1.0 ? int32_t(std::floor(sy / d_->scaleY_)) : int32_t(sy);
+void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
+    const int32_t dw = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
+                           ? int32_t(view_.d_->dib_->Width() * view_.d_->scaleX_)
+                           : view_.d_->displayW_;
+    const int32_t dh = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
+                           ? int32_t(view_.d_->dib_->Height() * view_.d_->scaleY_)
+                           : view_.d_->displayH_;
+    const int64_t sx =
+        std::clamp<int64_t>(int64_t{px} + view_.d_->scrollX_, 0, std::max(dw - 1, 0));
+    const int64_t sy =
+        std::clamp<int64_t>(int64_t{py} + view_.d_->scrollY_, 0, std::max(dh - 1, 0));
+    x = view_.d_->scaleX_ != 1.0 ? int32_t(std::floor(sx / view_.d_->scaleX_)) : int32_t(sx);
+    y = view_.d_->scaleY_ != 1.0 ? int32_t(std::floor(sy / view_.d_->scaleY_)) : int32_t(sy);
 }
 
-bool BitmapView::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
-    const Arry* image = GetSourceArray();
+bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
+    const Arry* image = view_.GetSourceArray();
     if (!image || image->NumDims() != 2 || x < 0 || y < 0 || x >= image->DimSize(0) ||
         y >= image->DimSize(1))
         return false;
     const auto* p = static_cast<const char*>(image->Array2DElementPtr(x, y));
     if (!p) return false;
     double v = 0;
-    const int32_t code = d_->settings_->format & kFormatDataMask;
-    const bool sixteen = HasLoadedImage() ? (d_->formatOverride_ & 1) || code == 1 : code == 1;
+    const int32_t code = view_.d_->settings_->format & kFormatDataMask;
+    const bool sixteen =
+        view_.HasLoadedImage() ? (view_.d_->formatOverride_ & 1) || code == 1 : code == 1;
     if (image->ElemSize() == 8 && sixteen) {
         std::memcpy(words, p, 8);
         return true;
@@ -271,24 +278,25 @@ bool BitmapView::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
     return true;
 }
 
-bool BitmapView::DragToImageRect(ImageRect& out) const {
-    const int32_t dh = d_->dib_ && (d_->viewFlags_ & 1) ? int32_t(d_->dib_->Height() * d_->scaleY_)
-                                                        : d_->displayH_;
-    double a = (d_->scrollX_ + d_->startX_) / d_->scaleX_,
-           b = (d_->scrollX_ + d_->endX_) / d_->scaleX_;
+bool WindowMouse::DragToImageRect(ImageRect& out) const {
+    const int32_t dh = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
+                           ? int32_t(view_.d_->dib_->Height() * view_.d_->scaleY_)
+                           : view_.d_->displayH_;
+    double a = (view_.d_->scrollX_ + view_.d_->startX_) / view_.d_->scaleX_,
+           b = (view_.d_->scrollX_ + view_.d_->endX_) / view_.d_->scaleX_;
     if (a > b) std::swap(a, b);
-    double c = (dh - d_->scrollY_ - d_->startY_ - 1) / d_->scaleY_,
-           d = (dh - d_->scrollY_ - d_->endY_ - 1) / d_->scaleY_;
+    double c = (dh - view_.d_->scrollY_ - view_.d_->startY_ - 1) / view_.d_->scaleY_,
+           d = (dh - view_.d_->scrollY_ - view_.d_->endY_ - 1) / view_.d_->scaleY_;
     if (c > d) std::swap(c, d);
     int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
     int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
-    if (d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
-        x += d_->activeSection_->x.start;
-        y += d_->activeSection_->y.start;
+    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+        x += view_.d_->activeSection_->x.start;
+        y += view_.d_->activeSection_->y.start;
     }
     int32_t iw = 0, ih = 0;
     bool clamped = false;
-    if (ShownSize(iw, ih)) {
+    if (view_.ShownSize(iw, ih)) {
         const auto clampAxis = [&clamped](int64_t& s, int64_t& n, int64_t extent) {
             if (s < 0) {
                 n += s;
@@ -313,48 +321,51 @@ bool BitmapView::DragToImageRect(ImageRect& out) const {
     return !clamped;
 }
 
-void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
+void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     char piece[128];
     std::string text;
     std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
     text = piece;
-    if (d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
+    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
-        ShownSize(iw, ih);
-        std::snprintf(piece, sizeof piece, " [%d, %d]", x + int32_t(d_->activeSection_->x.start),
-                      y + int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count));
+        view_.ShownSize(iw, ih);
+        std::snprintf(piece, sizeof piece, " [%d, %d]",
+                      x + int32_t(view_.d_->activeSection_->x.start),
+                      y + int32_t(ih - view_.d_->activeSection_->y.start -
+                                  view_.d_->activeSection_->y.count));
         text += piece;
     }
     text += ":";
     int32_t iw = 0, ih = 0;
     uint16_t words[4] = {};
-    const bool sized = ShownSize(iw, ih);
+    const bool sized = view_.ShownSize(iw, ih);
     // The pixel in the image's array (rows from the bottom).
-    const bool cut = d_->activeSection_ && SectionRestricts(d_->activeSection_);
-    const int32_t ax = x + (cut ? int32_t(d_->activeSection_->x.start) : 0);
+    const bool cut = view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_);
+    const int32_t ax = x + (cut ? int32_t(view_.d_->activeSection_->x.start) : 0);
     const int32_t ay =
         ih - 1 - y -
-        (cut ? int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count) : 0);
+        (cut ? int32_t(ih - view_.d_->activeSection_->y.start - view_.d_->activeSection_->y.count)
+             : 0);
     const bool raw = sized && PixelWords(ax, ay, words);
     uint32_t shown[3] = {};
-    const bool display =
-        d_->dib_ && d_->redrawLevel_ == 0 && x < d_->dib_->Width() && y < d_->dib_->Height();
+    const bool display = view_.d_->dib_ && view_.d_->redrawLevel_ == 0 &&
+                         x < view_.d_->dib_->Width() && y < view_.d_->dib_->Height();
     if (display) {
-        const uint32_t c = d_->dib_->PixelColor(x, d_->dib_->Height() - 1 - y);
+        const uint32_t c = view_.d_->dib_->PixelColor(x, view_.d_->dib_->Height() - 1 - y);
         shown[0] = c & 0xFF;
         shown[1] = (c >> 8) & 0xFF;
         shown[2] = (c >> 16) & 0xFF;
-        text += d_->weightFlag_ ? "\r\n R, G, B, W" : "\r\n R, G, B";
+        text += view_.d_->weightFlag_ ? "\r\n R, G, B, W" : "\r\n R, G, B";
         std::snprintf(piece, sizeof piece, " = %u, %u, %u", shown[0], shown[1], shown[2]);
         text += piece;
-        if (d_->weightFlag_ && raw) {
+        if (view_.d_->weightFlag_ && raw) {
             std::snprintf(piece, sizeof piece, ", %d", words[3]);
             text += piece;
         }
     }
     // A site of a Bayer mosaic holds one colour, in its place of the three.
     const int32_t colour = raw && words[0] == words[1] && words[1] == words[2]
-                               ? BayerColourOf(FormatWord(), ax, ay)
+                               ? BayerColourOf(view_.FormatWord(), ax, ay)
                                : -1;
     if (raw && !(display && shown[0] == uint32_t(words[0] >> 8) &&
                  shown[1] == uint32_t(words[1] >> 8) && shown[2] == uint32_t(words[2] >> 8))) {
@@ -368,15 +379,16 @@ void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
         text += piece;
     }
     // An image read as it is, without calibration, has no master lines.
-    if (!(LoadedOnDisplay() && (d_->formatOverride_ & 0x11) == 1))
+    if (!(view_.LoadedOnDisplay() && (view_.d_->formatOverride_ & 0x11) == 1))
         AppendCalibrationInfo(text, ax, ay, raw ? words : nullptr, colour);
     if (dragging) {
-        const int32_t w = std::abs(d_->endX_ - d_->startX_), h = std::abs(d_->endY_ - d_->startY_);
+        const int32_t w = std::abs(view_.d_->endX_ - view_.d_->startX_),
+                      h = std::abs(view_.d_->endY_ - view_.d_->startY_);
         std::snprintf(piece, sizeof piece, "\r\n Bereich: %d x %d, / %d", w, h,
                       IntSqrt(int64_t{w} * w + int64_t{h} * h));
         text += piece;
     }
-    d_->pixelInfo_ = text;
+    view_.d_->pixelInfo_ = text;
 }
 
 win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
@@ -386,7 +398,7 @@ win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
     d_->hitIndex_ = 0;
     d_->dragging_ = true;
     if (!d_->toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
-    ReportMouse(66, d_->startX_, d_->startY_, uint32_t(keys));
+    Mouse().ReportMouse(66, d_->startX_, d_->startY_, uint32_t(keys));
     return 0;
 }
 
@@ -398,7 +410,7 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
          (d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
-        ClientToImage(px, py, bx, by);
+        Mouse().ClientToImage(px, py, bx, by);
         const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
         if (d_->dib_ && ShownSize(iw, ih))
             BrushStroke(*this, bx + (inSection ? int32_t(d_->activeSection_->x.start) : 0),
@@ -414,7 +426,7 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             d_->hitIndex_ = -1;
             int32_t edges = 0;
             const int32_t hit =
-                d_->toolCursor_ ? -1 : HitFrameEdge(d_->startX_, d_->startY_, &edges);
+                d_->toolCursor_ ? -1 : Mouse().HitFrameEdge(d_->startX_, d_->startY_, &edges);
             if (hit >= 0) {
                 const QRect r = FrameRect(hit);
                 const int32_t left = r.left(), right = r.right() + 1;
@@ -432,14 +444,14 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         if (d_->follow_ & 2) d_->endX_ = px;
         if (d_->follow_ & 1) d_->endY_ = py;
         d_->bandShown_ = true;
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
     } else if (!d_->dragging_) {
         d_->startX_ = d_->endX_ = px;
         d_->startY_ = d_->endY_ = py;
         if (!d_->toolCursor_ && Widget()) {
             // The cursor shows which edges a drag here would move.
             int32_t edges = 0;
-            HitFrameEdge(px, py, &edges);
+            Mouse().HitFrameEdge(px, py, &edges);
             const bool h = edges & 1, v = edges & 2;
             const bool falling = (edges & 15) == 3 || (edges & 15) == 15; // left-top, right-bottom
             if (h && v)
@@ -453,7 +465,7 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         }
     }
     int32_t x = 0, y = 0;
-    ClientToImage(px, py, x, y);
+    Mouse().ClientToImage(px, py, x, y);
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
@@ -470,7 +482,7 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         const int32_t h = std::abs(int32_t(std::lround((d_->endY_ - d_->startY_) / d_->scaleY_)));
         n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
-        if (d_->mouseTool_ == kToolNone) ShowDefaultStatus(kDragHint);
+        if (d_->mouseTool_ == kToolNone) Mouse().ShowDefaultStatus(kDragHint);
     }
     if (d_->dib_ && d_->redrawLevel_ == 0 && !left) {
         int32_t iw = 0, ih = 0;
@@ -482,7 +494,7 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
                                                           : ih - 1 - y)
                                              : -1;
         if (ctrl) {
-            if (PixelWords(rx, ry, words)) {
+            if (Mouse().PixelWords(rx, ry, words)) {
                 if (words[0] == words[1] && words[1] == words[2])
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x", words[0]);
                 else
@@ -496,13 +508,13 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             const uint32_t c = d_->dib_->PixelColor(x, d_->dib_->Height() - 1 - y);
             n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
                                (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            if (d_->weightFlag_ && PixelWords(rx, ry, words))
+            if (d_->weightFlag_ && Mouse().PixelWords(rx, ry, words))
                 n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }
     }
     MainFrameMessage(this, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
-    ReportMouse(65, px, py, uint32_t(keys));
+    Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
     const bool wanted =
         ((PixelInfoMode() & 1) != 0) == (shift && !ctrl) || d_->mouseTool_ == kToolPixelInfo;
@@ -513,7 +525,7 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         }
         return 0;
     }
-    BuildPixelInfo(x, y, d_->dragging_ && left);
+    Mouse().BuildPixelInfo(x, y, d_->dragging_ && left);
     if (QWidget* w = Widget())
         QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(d_->pixelInfo_),
                            w);
@@ -531,17 +543,17 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     const int32_t tool = d_->mouseTool_;
     d_->bandShown_ = false;
     EndDrag();
-    ReportMouse(67, d_->endX_, d_->endY_, uint32_t(keys));
+    Mouse().ReportMouse(67, d_->endX_, d_->endY_, uint32_t(keys));
     ImageRect rect;
-    DragToImageRect(rect);
+    Mouse().DragToImageRect(rect);
     if (tool == kToolRegionList) {
         // The tool stays: every further rectangle joins the list too; a Ctrl-click
         // on a frame's edge removes it.
         if (drag)
             AddRegion(rect);
         else if (ctrlClick)
-            DeleteFrameAt(d_->endX_, d_->endY_);
-        DrawRubberBand();
+            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
+        Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBrushPaint) {
@@ -549,20 +561,20 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     if (tool == kToolBrushRect) {
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         if (drag) BackgroundBrush(*this, &rect);
         return 0;
     }
     if (tool == kToolPeakFit) {
         ResetMouseTool();
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         PeakFit(*this, rect);
         return 0;
     }
     if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
         tool == kToolPeakScatterNext) {
         ResetMouseTool();
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         const int32_t mark[4] = {
             int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
             int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
@@ -577,33 +589,33 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
                                     d_->pixelInfo_.size() + 1);
             win::Clipboard::Close();
         }
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBloomingSource || tool == kToolBloomingRepeat) {
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         if (drag) CmAntiBlooming(*this, &rect, tool);
         return 0;
     }
     if (tool == kToolRectangle) {
         if (drag) d_->markedRect_ = rect;
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         return 0;
     }
     if (tool > 2) {
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         return 0;
     }
     if (ctrlClick) {
         if (tool >= 0)
             ClearSection(tool);
         else
-            DeleteFrameAt(d_->endX_, d_->endY_);
-        DrawRubberBand();
+            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
+        Mouse().DrawRubberBand();
         return 0;
     }
     if (!drag) {
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         return 0;
     }
     const int32_t hit = d_->hitIndex_;
@@ -613,7 +625,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         // The region whose edge was dragged takes the new rectangle.
         RegionList::SetRect(d_->regions_, hit - 101, rect);
         MarkModified();
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         return 0;
     }
     // The section the drag defines.
@@ -622,16 +634,16 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     if (hit >= 1 && hit <= 3)
         index = hit - 1;
     else if (index < 0)
-        index = DragSection(rect, ctrl, shift, clear);
+        index = Mouse().DragSection(rect, ctrl, shift, clear);
     ImageRect* section = UserSection(index);
     if (!section) {
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         return 0;
     }
     if (clear) {
         ClearSection(index);
         MarkModified();
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
         return 0;
     }
     const bool wasActive = d_->activeSection_ == section;
@@ -641,7 +653,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         d_->activeSection_ = section;
         Redraw(true);
     } else {
-        DrawRubberBand();
+        Mouse().DrawRubberBand();
     }
     MarkModified();
     return 0;
@@ -655,30 +667,30 @@ win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
     return 0;
 }
 
-void BitmapView::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
+void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
     double report[12] = {};
     report[0] = 5;
-    report[1] = d_->frame_ ? d_->frame_->WindowId() : 0;
+    report[1] = view_.d_->frame_ ? view_.d_->frame_->WindowId() : 0;
     report[2] = event;
     report[4] = 7;
     uint32_t state = 2;
     if ((keys & win::MK_LBUTTON) || event == 67) state |= 4;
     if (keys & win::MK_CONTROL) state |= 8;
     if (keys & win::MK_SHIFT) state |= 16;
-    if (d_->dragging_) state |= 128;
+    if (view_.d_->dragging_) state |= 128;
     report[5] = state;
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
     int32_t iw = 0, ih = 0;
-    ShownSize(iw, ih);
-    const int32_t h = d_->dib_ ? d_->dib_->Height() : ih;
+    view_.ShownSize(iw, ih);
+    const int32_t h = view_.d_->dib_ ? view_.d_->dib_->Height() : ih;
     report[6] = x;
     report[7] = h - 1 - y;
     report[8] = y;
     int32_t ox = 0, oy = 0;
-    if (d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
-        ox = int32_t(d_->activeSection_->x.start);
-        oy = int32_t(d_->activeSection_->y.start);
+    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+        ox = int32_t(view_.d_->activeSection_->x.start);
+        oy = int32_t(view_.d_->activeSection_->y.start);
     }
     report[9] = x + ox;
     report[10] = h - 1 - y + oy;
@@ -686,114 +698,117 @@ void BitmapView::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t key
     SendReport(report);
 }
 
-void BitmapView::SendReport(const double* report) {
+void WindowMouse::SendReport(const double* report) {
     // Reports that differ only in the rebuild bits are not sent again.
     double a[12], b[12];
     std::memcpy(a, report, sizeof a);
-    std::memcpy(b, d_->lastReport_, sizeof b);
+    std::memcpy(b, view_.d_->lastReport_, sizeof b);
     a[5] = double(uint32_t(a[5]) & ~0x300u);
     b[5] = double(uint32_t(b[5]) & ~0x300u);
     const bool same = std::memcmp(a, b, sizeof a) == 0;
-    std::memcpy(d_->lastReport_, report, sizeof d_->lastReport_);
+    std::memcpy(view_.d_->lastReport_, report, sizeof view_.d_->lastReport_);
     if (same) return;
     ValueBlockCopy copy;
-    ForwardValueBlock(this, report, copy, true);
+    ForwardValueBlock(&view_, report, copy, true);
 }
 
 QRect BitmapView::FrameRect(int32_t hit) const {
     if (hit >= 0 && hit <= 2) {
         const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(hit);
-        return r ? ImageRectToScreen(*r) : QRect();
+        return r ? Display().ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
-    if (hit >= 100 && RegionList::GetRect(d_->regions_, hit - 100, r)) return ImageRectToScreen(r);
+    if (hit >= 100 && RegionList::GetRect(d_->regions_, hit - 100, r))
+        return Display().ImageRectToScreen(r);
     return {};
 }
 
-int32_t BitmapView::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
+int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
     uint32_t w = 0, h = 0;
-    if (!d_->dib_ || !SourceSize(w, h)) return -1;
+    if (!view_.d_->dib_ || !view_.SourceSize(w, h)) return -1;
     const auto hitAt = [&](int32_t hit) {
-        const QRect r = FrameRect(hit);
+        const QRect r = view_.FrameRect(hit);
         const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
         if (bits && edges) *edges = bits;
         return bits != 0;
     };
-    if (!(d_->viewFlags_ & kViewSectionOutlinesHidden))
+    if (!(view_.d_->viewFlags_ & kViewSectionOutlinesHidden))
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
-            const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(i);
-            if (r && r != d_->activeSection_ && SectionRestricts(r) && hitAt(i)) return i;
+            const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
+            if (r && r != view_.d_->activeSection_ && view_.SectionRestricts(r) && hitAt(i))
+                return i;
         }
-    if (!(d_->viewFlags_ & kViewRegionOutlinesHidden))
-        for (int32_t n = 0; n < RegionList::Count(d_->regions_); ++n) {
+    if (!(view_.d_->viewFlags_ & kViewRegionOutlinesHidden))
+        for (int32_t n = 0; n < RegionList::Count(view_.d_->regions_); ++n) {
             ImageRect r;
-            if (RegionList::GetRect(d_->regions_, n, r) && RectRestrictsImage(w, h, &r) &&
+            if (RegionList::GetRect(view_.d_->regions_, n, r) && RectRestrictsImage(w, h, &r) &&
                 hitAt(100 + n))
                 return 100 + n;
         }
     return -1;
 }
 
-bool BitmapView::DeleteFrameAt(int32_t px, int32_t py) {
+bool WindowMouse::DeleteFrameAt(int32_t px, int32_t py) {
     const int32_t hit = HitFrameEdge(px, py);
     if (hit < 0) return false;
     if (hit <= 2)
-        ClearSection(hit);
+        view_.ClearSection(hit);
     else
-        RegionList::Remove(d_->regions_, hit - 100);
-    MarkModified();
-    if (IsCreated()) Invalidate();
+        RegionList::Remove(view_.d_->regions_, hit - 100);
+    view_.MarkModified();
+    if (view_.IsCreated()) view_.Invalidate();
     return true;
 }
 
-int32_t BitmapView::DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear) {
+int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear) {
     clear = false;
     if (shift) return 2;
     if (ctrl) return 1;
-    const int32_t active = ActiveSectionIndex();
+    const int32_t active = view_.ActiveSectionIndex();
     if (active == 0 || active == 1) return active;
-    if (!IsImageListActive()) return 2;
+    if (!view_.IsImageListActive()) return 2;
     // With the list on, the first section serves the alignment; a long rectangle
     // can only be meant for the view.
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
-    if (!SectionRestricts(UserSection(0)) && longest <= 1024) return 0;
-    SectionChoiceDialog dialog(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this);
+    if (!view_.SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
+    SectionChoiceDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
+                                                : &view_);
     const int choice = dialog.Execute() - kChoiceResult;
     if (choice < 0 || choice > 2) return -1;
     clear = dialog.clear;
     return choice;
 }
 
-void BitmapView::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
-                                       const uint16_t raw[4], int32_t bayerColour) {
-    const MasterFrame& dark = *GetMaster(kMasterDark);
-    const MasterFrame& flat = *GetMaster(kMasterFlat);
-    const uint16_t proc = d_->settings_->procFlags;
+void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
+                                        const uint16_t raw[4], int32_t bayerColour) {
+    const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view_.GetMaster(kMasterFlat);
+    const uint16_t proc = view_.d_->settings_->procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);
     if (!useDark && !useFlat) {
-        d_->calibrationProbe_.reset();
+        view_.d_->calibrationProbe_.reset();
         return;
     }
     // The probe is made again only when a master, its switches or the frame's
     // temperature (which the derived dark follows) changed.
-    auto& p = d_->calibrationProbe_;
+    auto& p = view_.d_->calibrationProbe_;
     const void* darkData = useDark ? dark.image.FirstPtr() : nullptr;
     const void* flatData = useFlat ? flat.image.FirstPtr() : nullptr;
-    const uint32_t cutoff = uint32_t(d_->settings_->flatCutoff) * 256;
+    const uint32_t cutoff = uint32_t(view_.d_->settings_->flatCutoff) * 256;
     if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
-        p->flatCutoff != cutoff || p->temperature != FrameTemperature()) {
+        p->flatCutoff != cutoff || p->temperature != view_.FrameTemperature()) {
         p = std::make_shared<PixelCalibrationProbe>();
         p->darkData = darkData;
         p->flatData = flatData;
         p->procFlags = proc;
         p->flatCutoff = cutoff;
-        p->temperature = FrameTemperature();
+        p->temperature = view_.FrameTemperature();
         if (useDark) {
-            p->rawDark = RawDarkInUse(*this);
-            p->dark = EffectiveDark(*this);
+            p->rawDark = RawDarkInUse(view_);
+            p->dark = EffectiveDark(view_);
         }
         if (useFlat) {
             p->flat = &flat.image;
@@ -826,7 +841,8 @@ void BitmapView::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay
         d[1] = v.g;
         d[2] = v.b;
         std::snprintf(piece, sizeof piece,
-                      p->rawDark && IsRawMarked() ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x", d[0]);
+                      p->rawDark && view_.IsRawMarked() ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x",
+                      d[0]);
         text += piece;
         if (d[1] != d[0] || d[2] != d[0]) {
             std::snprintf(piece, sizeof piece, ", 0x%x, 0x%x", d[1], d[2]);

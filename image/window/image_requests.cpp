@@ -12,6 +12,10 @@
 #include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_script.h"
+#include "image/window/window_sections.h"
+#include "image/window/window_display.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/compute_image.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -136,7 +140,7 @@ bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
     return true;
 }
 
-void BitmapView::GetInfoRequest(ClientRequest& r) {
+void WindowScript::GetInfoRequest(ClientRequest& r) {
     auto* triple = r.PtrC<double>();
     auto* text = r.PtrB<NewStr>();
     r.Value = 1;
@@ -144,13 +148,14 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
     const int32_t s = int32_t(triple[0]);
     const int32_t i = int32_t(triple[1]);
     int32_t w = 0, h = 0;
-    const bool image = ShownSize(w, h);
+    const bool image = view_.ShownSize(w, h);
     if (s >= 16 && s <= 31) {
         // Where a colour sits in the Bayer cell, as the active section starts it
         // (unless bit 3 of the selector asks for the whole image).
         const int32_t k = s - 16;
-        int32_t p = int32_t((d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
-        if (const ImageRect* a = (k & 8) ? nullptr : GetActiveSection())
+        int32_t p =
+            int32_t((view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
+        if (const ImageRect* a = (k & 8) ? nullptr : view_.GetActiveSection())
             p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
         static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
         triple[2] = (k & 4) ? (kY[k & 3] + ((p >> 1) & 1)) & 1 : (kX[k & 3] + (p & 1)) & 1;
@@ -160,13 +165,14 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
     case 1:
     case 2:
         if (text)
-            text->Assign(d_->description_.IsEmpty() && s == 1 ? DefaultDescription(*this).c_str()
-                                                              : d_->description_.Text());
+            text->Assign(view_.d_->description_.IsEmpty() && s == 1
+                             ? DefaultDescription(view_).c_str()
+                             : view_.d_->description_.Text());
         return;
     case 10: {
         auto* out = r.PtrB<Arry>();
         if (!out) return;
-        const int32_t regions = RegionList::Count(d_->regions_);
+        const int32_t regions = RegionList::Count(view_.d_->regions_);
         out->Construct1D(kArryDouble, 24 + 4 * regions);
         double* v = reinterpret_cast<double*>(out->Data());
         std::fill(v, v + 24 + 4 * regions, 0.0);
@@ -174,7 +180,7 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
         if (regions > 0) {
             // The edit table's rows are x, top, width, height; the quadruples x, w, y, h.
             Arry table;
-            RegionEditTable(table);
+            view_.RegionEditTable(table);
             for (int32_t k = 0; k < regions; ++k) {
                 const auto at = [&](int32_t row) {
                     return *static_cast<const double*>(table.Array2DElementPtr(row, k));
@@ -186,10 +192,10 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
                 q[3] = at(3);
             }
         }
-        v[1] = ActiveSectionIndex() + 1;
+        v[1] = view_.ActiveSectionIndex() + 1;
         v[2] = image ? w : 0;
         v[3] = image ? h : 0;
-        if (const ImageRect* a = GetActiveSection())
+        if (const ImageRect* a = view_.GetActiveSection())
             SectionQuad(a, h, v + 4);
         else if (image) {
             v[4] = 0;
@@ -198,41 +204,42 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
             v[7] = h;
         }
         for (int32_t k = 0; k < 3; ++k) {
-            ImageRect* sec = UserSection(k);
+            ImageRect* sec = view_.UserSection(k);
             SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
         }
-        SectionQuad(d_->markedRect_.IsWhole() ? nullptr : &d_->markedRect_, h, v + 20);
+        SectionQuad(view_.d_->markedRect_.IsWhole() ? nullptr : &view_.d_->markedRect_, h, v + 20);
         return;
     }
     case 13:
-        triple[2] = ((((d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) +
+        triple[2] = ((((view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) +
                       ((h & 1) ? 0 : 2)) %
                      4);
         return;
     case 14:
         if (text) {
             static const char* const kNames[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
-            const uint32_t code = (d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+            const uint32_t code =
+                (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
             text->Assign(kNames[(code + ((h & 1) ? 0 : 2)) % 4]);
         }
         return;
     case 15:
-        triple[2] = (d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+        triple[2] = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
         return;
     case 32:
-        triple[2] = IsImageListActive() ? 1 : 0;
+        triple[2] = view_.IsImageListActive() ? 1 : 0;
         return;
     case 33:
-        triple[2] = d_->list_.HasMaster() ? d_->list_.master + 1 : 0;
+        triple[2] = view_.d_->list_.HasMaster() ? view_.d_->list_.master + 1 : 0;
         return;
     case 34:
-        triple[2] = d_->list_.Count();
+        triple[2] = view_.d_->list_.Count();
         return;
     case 35:
-        triple[2] = d_->list_.CountMarked(false);
+        triple[2] = view_.d_->list_.CountMarked(false);
         return;
     case 39: {
-        const int32_t slot = d_->list_.FindByNumber(i);
+        const int32_t slot = view_.d_->list_.FindByNumber(i);
         triple[2] = slot >= 0 ? double(slot) : 4294967295.0;
         return;
     }
@@ -241,20 +248,20 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
     }
     if (s == 0 || (s >= 40 && s <= 60)) {
         // The data object is the array of selector 48, else the text.
-        if (AnswerObjectInfo(*this, s, i, triple[2], s == 48 ? nullptr : text,
+        if (AnswerObjectInfo(view_, s, i, triple[2], s == 48 ? nullptr : text,
                              s == 48 ? r.PtrB<Arry>() : nullptr))
             return;
         triple[2] = -1;
         switch (s) {
         case 0:
             if (text) {
-                const VelquoData* set = LinkedSet();
-                text->Assign(set ? set->Name() : DefaultDescription(*this).c_str());
+                const VelquoData* set = view_.LinkedSet();
+                text->Assign(set ? set->Name() : DefaultDescription(view_).c_str());
             }
             return;
         case 40:
             if (text) {
-                const VelquoData* set = LinkedSet();
+                const VelquoData* set = view_.LinkedSet();
                 text->Assign(set ? set->Source().c_str() : "");
             }
             return;
@@ -273,7 +280,7 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
             triple[2] = 1;
             return;
         case 50:
-            triple[2] = FormatWord();
+            triple[2] = view_.FormatWord();
             return;
         case 51:
             triple[2] = image ? w : 0;
@@ -323,7 +330,7 @@ bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
     if (!error) error = view.ReadDim(file, chosen - 1, 0);
     file.Close(false);
     if (!error) ReloadMastersFromPaths(view, path);
-    return view.DimFileDone(error);
+    return view.Files().DimFileDone(error);
 }
 
 // SAVE and SAVEAS: the option in the low byte of `value`, the description flag
@@ -359,7 +366,7 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             UpdateTitle();
             return;
         case kWinReqInfo:
-            GetInfoRequest(r);
+            Script().GetInfoRequest(r);
             return;
         case kWinReqOpen:
             r.Value = OpenDimOnRequest(*this, r.PtrB<const char>(), r.IntC()) ? 1 : 0;
@@ -383,10 +390,10 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             r.Value = IsModified() ? 1 : 0;
             return;
         case kWinReqCopy:
-            r.Value = CopyRequest(r.ArgC);
+            r.Value = Script().CopyRequest(r.ArgC);
             return;
         case kWinReqPaste:
-            r.Value = PasteAll(false) ? 1 : 0;
+            r.Value = Files().PasteAll(false) ? 1 : 0;
             return;
         case kWinReqSetView: {
             const auto* v = r.PtrB<const int32_t>();
@@ -394,7 +401,7 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             if (!LinkDataSet(v[0] - 1, v[1], v[2])) return;
             r.Value = 1;
             if (v[3] >= 0 && v[3] <= 2) {
-                SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
+                Display().SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
                 FitWindow(1);
                 MarkModified();
                 UpdateTitle();
@@ -426,7 +433,7 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             return;
         }
         case kWinReqSetData:
-            r.Value = SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
+            r.Value = Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
             return;
         case kWinReqGetData: {
             auto* target = r.PtrB<Arry>();
@@ -462,7 +469,7 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             return;
         }
         case kWinReqAxis:
-            SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
+            Script().SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
             return;
         default:
             return;
@@ -480,7 +487,7 @@ bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame, int32_t m
         // A pattern: the selection of further images, or the loader's own search.
         if (!(mode & 1)) return OpenImage(path, frame);
         d_->imageFiles_.SetName(path, 0);
-        CmAddImages();
+        Files().CmAddImages();
         return true;
     }
     if ((mode & 1) && d_->list_.Count() > 0) {
@@ -525,147 +532,151 @@ bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame, int32_t m
     return true;
 }
 
-bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {
+bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
     const auto* block = static_cast<const SetDataBlock*>(blockPtr);
     const int32_t f = block ? block->flags : 0;
     if (f & 0x80) {
-        Redraw(false);
+        view_.Redraw(false);
         return false;
     }
     if ((f & 7) == 1 || (f & 7) == 2)
         return SetMasterRequest(source, f, block ? block->text : nullptr);
     if ((f & 7) != 0) return false;
     if (block && block->text) {
-        d_->description_.Assign(block->text);
-        UpdateTitle();
+        view_.d_->description_.Assign(block->text);
+        view_.UpdateTitle();
     }
     // Bit 10: only the active section, when one restricts the image.
-    const ImageRect* section = (f & 0x400) && GetSourceArray() ? GetActiveSection() : nullptr;
+    const ImageRect* section =
+        (f & 0x400) && view_.GetSourceArray() ? view_.GetActiveSection() : nullptr;
     // The local image, made from the loaded one when needed (keeping the section).
     const auto ensureLocal = [this] {
-        if (d_->localImage_.NumDims() == 2) return true;
-        if (d_->loadedImage_.NumDims() != 2) return false;
-        ImageRect* kept = d_->activeSection_;
-        d_->localImage_.Copy(d_->loadedImage_, 0);
-        UseLocalImage(true, true);
-        d_->activeSection_ = kept;
+        if (view_.d_->localImage_.NumDims() == 2) return true;
+        if (view_.d_->loadedImage_.NumDims() != 2) return false;
+        ImageRect* kept = view_.d_->activeSection_;
+        view_.d_->localImage_.Copy(view_.d_->loadedImage_, 0);
+        view_.UseLocalImage(true, true);
+        view_.d_->activeSection_ = kept;
         return true;
     };
     if (f & 0x10000) {
         // One number fills the local image or its section.
         if (!ensureLocal()) return false;
         const double value = source ? *static_cast<const double*>(source) : 0.0;
-        d_->localImage_.MakeUnique();
-        const int32_t w = d_->localImage_.DimSize(0), h = d_->localImage_.DimSize(1);
+        view_.d_->localImage_.MakeUnique();
+        const int32_t w = view_.d_->localImage_.DimSize(0), h = view_.d_->localImage_.DimSize(1);
         const ImageRect whole{};
         const ImageRect& r = section ? *section : whole;
         for (int64_t y = r.y.start; y < h && y - r.y.start < int64_t(r.y.count); y += r.y.step)
             for (int64_t x = r.x.start; x < w && x - r.x.start < int64_t(r.x.count); x += r.x.step)
-                std::memcpy(d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)), &value,
+                std::memcpy(view_.d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)), &value,
                             sizeof value);
-        Redraw(true);
-        MarkModified();
+        view_.Redraw(true);
+        view_.MarkModified();
     } else if (!source) {
         if (!(f & 0x800)) {
-            d_->list_.active = false;
-            d_->localImage_.Reset();
-            d_->loadedImage_.Reset();
-            ImageChanged();
+            view_.d_->list_.active = false;
+            view_.d_->localImage_.Reset();
+            view_.d_->loadedImage_.Reset();
+            view_.ImageChanged();
         }
     } else if (section && static_cast<const Arry*>(source)->NumDims() == 2 &&
                static_cast<const Arry*>(source)->ElemSize() == 8 && ensureLocal()) {
         // Into the section: the part of the array that overlaps it, no question.
         const Arry& from = *static_cast<const Arry*>(source);
-        d_->localImage_.MakeUnique();
-        const int32_t w = d_->localImage_.DimSize(0), h = d_->localImage_.DimSize(1);
+        view_.d_->localImage_.MakeUnique();
+        const int32_t w = view_.d_->localImage_.DimSize(0), h = view_.d_->localImage_.DimSize(1);
         for (int32_t j = 0; j < from.DimSize(1); ++j) {
             const int64_t y = section->y.start + int64_t(j) * section->y.step;
             if (uint32_t(j) >= section->y.count || y >= h) break;
             for (int32_t i = 0; i < from.DimSize(0); ++i) {
                 const int64_t x = section->x.start + int64_t(i) * section->x.step;
                 if (uint32_t(i) >= section->x.count || x >= w) break;
-                std::memcpy(d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)),
+                std::memcpy(view_.d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)),
                             const_cast<Arry&>(from).Array2DElementPtr(i, j), 8);
             }
         }
-        Redraw(true);
-        MarkModified();
+        view_.Redraw(true);
+        view_.MarkModified();
     } else {
         Arry copy;
         copy.Copy(*static_cast<const Arry*>(source), 0);
         if (copy.NumDims() != 2) return false;
-        d_->localImage_.Swap(copy);
-        UseLocalImage((f & 0x200) != 0, false);
+        view_.d_->localImage_.Swap(copy);
+        view_.UseLocalImage((f & 0x200) != 0, false);
     }
-    if ((f & 0x18) == 8) d_->settings_->format &= uint16_t(~kFormatBayer);
+    if ((f & 0x18) == 8) view_.d_->settings_->format &= uint16_t(~kFormatBayer);
     if ((f & 0x18) == 16)
-        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatMatrixMask) |
-                                         kFormatBayer | (f & kFormatMatrixMask));
-    if (f & 0x100) d_->redrawLevel_ = 0;
+        view_.d_->settings_->format = uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) |
+                                               kFormatBayer | (f & kFormatMatrixMask));
+    if (f & 0x100) view_.d_->redrawLevel_ = 0;
     return true;
 }
 
-bool BitmapView::SetMasterRequest(void* source, int32_t f, const char* text) {
+bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
     const int32_t kind = (f & 7) == 1 ? kMasterDark : kMasterFlat;
     if (f & 0x10000) return false; // a master takes no single number
     const auto* array = static_cast<const Arry*>(source);
     if (!array) {
-        if (!(f & 0x800)) RemoveMaster(*this, kind);
+        if (!(f & 0x800)) RemoveMaster(view_, kind);
     } else {
-        const ImageRect* section = (f & 0x400) && GetSourceArray() ? GetActiveSection() : nullptr;
+        const ImageRect* section =
+            (f & 0x400) && view_.GetSourceArray() ? view_.GetActiveSection() : nullptr;
         if (section) {
-            if (!PasteMasterSection(*this, kind, *section, *array)) return false;
+            if (!PasteMasterSection(view_, kind, *section, *array)) return false;
         } else {
             if (array->NumDims() != 2) return false;
             Arry copy;
             copy.Copy(*array, 0);
-            GetMaster(kind)->image.Swap(copy);
+            view_.GetMaster(kind)->image.Swap(copy);
         }
-        GetMaster(kind)->path.Assign(nullptr);
-        AdoptMaster(*this, kind, text, 2, 0);
-        VerifyMaster(*this, kind);
+        view_.GetMaster(kind)->path.Assign(nullptr);
+        AdoptMaster(view_, kind, text, 2, 0);
+        VerifyMaster(view_, kind);
     }
     if (text) {
-        d_->description_.Assign(text);
-        UpdateTitle();
+        view_.d_->description_.Assign(text);
+        view_.UpdateTitle();
     }
-    if (f & 0x100) d_->redrawLevel_ = 0;
+    if (f & 0x100) view_.d_->redrawLevel_ = 0;
     return true;
 }
 
-void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
+void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
     if (!block) return;
     const int32_t k = block[1], given = block[2], mode = block[3];
     if (k == -2) {
         if (mode == 2) {
-            CmDeleteRegionList();
-        } else if (!SetRegionList(reinterpret_cast<const Arry*>(values), mode == 1) && mode == 0) {
-            CmDeleteRegionList();
+            view_.Sections().CmDeleteRegionList();
+        } else if (!view_.SetRegionList(reinterpret_cast<const Arry*>(values), mode == 1) &&
+                   mode == 0) {
+            view_.Sections().CmDeleteRegionList();
         }
-        MarkModified();
+        view_.MarkModified();
         return;
     }
     if (k < 0) {
-        if (d_->activeSection_) {
-            d_->activeSection_ = nullptr;
-            Redraw(true);
-            MarkModified();
+        if (view_.d_->activeSection_) {
+            view_.d_->activeSection_ = nullptr;
+            view_.Redraw(true);
+            view_.MarkModified();
         }
         return;
     }
     if (mode == 2) {
-        SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
+        view_.SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
         return;
     }
-    ImageRect* record = k == 0 ? &d_->markedRect_ : (k <= 3 ? UserSection(k - 1) : nullptr);
+    ImageRect* record =
+        k == 0 ? &view_.d_->markedRect_ : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
     if (mode == -1) {
-        if (k >= 1 && k <= 3) ClearSection(k - 1);
-        MarkModified();
+        if (k >= 1 && k <= 3) view_.ClearSection(k - 1);
+        view_.MarkModified();
         return;
     }
     bool changed = false;
     int32_t w = 0, h = 0;
-    if (record && values && ShownSize(w, h)) {
+    if (record && values && view_.ShownSize(w, h)) {
         const auto axis = [&](AxisRange& range, double start, double count, bool startGiven,
                               bool countGiven, int32_t extent, bool fromTop) {
             // A script's value that is no plain number, or beyond any picture, is
@@ -693,17 +704,17 @@ void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
         axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
     }
     if (k >= 1 && mode == 0) {
-        if (record == d_->activeSection_) Redraw(true);
-        MarkModified();
+        if (record == view_.d_->activeSection_) view_.Redraw(true);
+        view_.MarkModified();
     } else if (k >= 1 && mode == 1 && record) {
-        if (d_->activeSection_ != record) {
-            d_->activeSection_ = record;
+        if (view_.d_->activeSection_ != record) {
+            view_.d_->activeSection_ = record;
             changed = true;
         }
     }
     if (changed) {
-        Redraw(true);
-        MarkModified();
+        view_.Redraw(true);
+        view_.MarkModified();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "image/stack/stack_combine.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_display.h"
 #include "image/window/compute_image.h"
 #include "image/window/master_exchange.h"
 #include "image/window/window_settings.h"
@@ -226,8 +227,8 @@ int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportReq
         default: // JPEG and Windows bitmap: the picture as the window shows it
             return WriteNumbered(data, false, 1, [&](const std::string& path) -> const char* {
                 DisplayIterHolder holder(view);
-                ImageIter* it =
-                    view.MakeDisplayIter(holder, image, raw ? uint32_t{kCiUndecoded} : 0u);
+                ImageIter* it = view.Display().MakeDisplayIter(holder, image,
+                                                               raw ? uint32_t{kCiUndecoded} : 0u);
                 if (!it) return kComputeFailed;
                 return type == kExportJpeg ? WriteJpegFile(path, *it, view.JpegQuality())
                                            : WriteBmpFile(path, *it);

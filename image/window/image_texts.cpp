@@ -12,6 +12,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_display.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/image_requests.h"
 #include "image/window/live_capture.h"
@@ -359,7 +360,7 @@ std::string BitmapView::ImageInfoText(bool full) {
     // video as they are now (the frames come faster than the paints).
     double sx = d_->scaleX_, sy = d_->scaleY_;
     if (live && live->PreviewOn())
-        DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
+        Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
     if (d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window

@@ -5,6 +5,7 @@
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/compute_image.h"
@@ -133,20 +134,20 @@ win::LRESULT BitmapView::EvRButtonDown(win::WPARAM, win::LPARAM point) {
     return 0;
 }
 
-void BitmapView::CmOpenImageFile() {
+void WindowFiles::CmOpenImageFile() {
     if (!QuerySaveBeforeListChange()) return;
-    d_->imageFiles_.SetFilter(kImageFilter);
-    d_->imageFiles_.SetOverrideName(nullptr);
-    const uint32_t flags = d_->imageFiles_.DialogFlags();
-    d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = d_->imageFiles_.RunOpenDialog("Bilder auswählen") != 0;
-    d_->imageFiles_.SetDialogFlags(flags);
+    view_.d_->imageFiles_.SetFilter(kImageFilter);
+    view_.d_->imageFiles_.SetOverrideName(nullptr);
+    const uint32_t flags = view_.d_->imageFiles_.DialogFlags();
+    view_.d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = view_.d_->imageFiles_.RunOpenDialog("Bilder auswählen") != 0;
+    view_.d_->imageFiles_.SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{d_->imageFiles_.FurtherNames().empty()
-                                       ? std::string(d_->imageFiles_.GetName())
-                                       : std::string(d_->imageFiles_.NameBuffer())};
+    std::vector<std::string> files{view_.d_->imageFiles_.FurtherNames().empty()
+                                       ? std::string(view_.d_->imageFiles_.GetName())
+                                       : std::string(view_.d_->imageFiles_.NameBuffer())};
     if (files.size() == 1 && files[0].empty()) return;
-    for (const std::string& f : d_->imageFiles_.FurtherNames())
+    for (const std::string& f : view_.d_->imageFiles_.FurtherNames())
         files.push_back(f);
     // A saved image processing or an image-list file is a document, not a frame.
     if (files.size() == 1 && OpenDocumentFile(files[0].c_str())) return;
@@ -169,7 +170,7 @@ bool BitmapView::OpenImage(const char* path, int32_t frame) {
     }
     DeactivateList(true);
     ImageChanged();
-    ImageFileOpened(path);
+    Files().ImageFileOpened(path);
     return true;
 }
 
@@ -179,25 +180,25 @@ void BitmapView::CmReloadImage() {
     if (OpenImageFileIntoView(*this, path.c_str())) ImageChanged();
 }
 
-void BitmapView::CmCopyBitmap() {
+void WindowFiles::CmCopyBitmap() {
     CopyDisplayBitmap();
 }
 
-bool BitmapView::CopyDisplayBitmap() {
-    UpdateDisplay();
-    return d_->dib_ && CopyDibAsBitmap(*this, *d_->dib_);
+bool WindowFiles::CopyDisplayBitmap() {
+    view_.UpdateDisplay();
+    return view_.d_->dib_ && CopyDibAsBitmap(view_, *view_.d_->dib_);
 }
 
 // The image or a master into a data set the user picks (the export commands'
 // flags in ExportFlagsOf).
-void BitmapView::CmExportImage(win::UINT id) {
-    if (!d_->client_) return;
+void WindowFiles::CmExportImage(win::UINT id) {
+    if (!view_.d_->client_) return;
     const int32_t flags = ExportFlagsOf(int32_t(id));
     if (flags < 0) return;
-    const int32_t n = ChooseDataSet(*this, LinkPreset(*this),
+    const int32_t n = ChooseDataSet(view_, LinkPreset(view_),
                                     "In welchen Datensatz soll das Bild exportiert werden?");
     if (n < 0) return;
-    ExportImageToDataSet(n, flags);
+    view_.ExportImageToDataSet(n, flags);
 }
 
 bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {

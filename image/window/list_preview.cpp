@@ -10,6 +10,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_sections.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "image/window/image_file_open.h"
@@ -52,23 +53,24 @@ bool BitmapView::ShowListEntry(int32_t position, uint32_t flags) {
     return PreviewEntry(d_->list_.master, false);
 }
 
-void BitmapView::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
+void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
     const auto move = [&](ImageRect& rect) {
         if (centre)
             entry.MapRect(rect, centre[0], centre[1]);
         else
             entry.ShiftRect(rect);
     };
-    if (d_->previewEntry_ >= 0 && SectionRestricts(&d_->savedMasterSection_))
-        move(d_->savedMasterSection_);
+    if (view_.d_->previewEntry_ >= 0 && view_.SectionRestricts(&view_.d_->savedMasterSection_))
+        move(view_.d_->savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
-        if (ImageRect* section = UserSection(k); SectionRestricts(section)) move(*section);
+        if (ImageRect* section = view_.UserSection(k); view_.SectionRestricts(section))
+            move(*section);
     // Regions need not restrict the image to be moved.
-    for (int32_t i = 0; i < RegionList::Count(d_->regions_); ++i) {
+    for (int32_t i = 0; i < RegionList::Count(view_.d_->regions_); ++i) {
         ImageRect rect;
-        RegionList::GetRect(d_->regions_, i, rect);
+        RegionList::GetRect(view_.d_->regions_, i, rect);
         move(rect);
-        RegionList::SetRect(d_->regions_, i, rect);
+        RegionList::SetRect(view_.d_->regions_, i, rect);
     }
 }
 
@@ -128,7 +130,7 @@ bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
             d_->followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
-        TransformSections(*d_->list_.Entry(uint32_t(slot)), size);
+        Sections().TransformSections(*d_->list_.Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
             d_->followed_.moved[k] = *UserSection(k);
         d_->followed_.movedRegions.Copy(d_->regions_, 0);

@@ -16,6 +16,8 @@
 #include "image/stack/trans_fit.h"
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_alignment.h"
+#include "image/window/window_masters.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/geometry/dib_bayer.h"
 #include "image/geometry/region_list.h"
@@ -1258,7 +1260,7 @@ private:
         if (slot < 0 || runState_ != 0) return;
         int32_t w = 0, h = 0, nw = 0, nh = 0;
         const bool sized = view_.ImageSize(w, h);
-        if (!view_.SelectMasterEntry(slot, true)) return;
+        if (!view_.Masters().SelectMasterEntry(slot, true)) return;
         if (!sized || !view_.ImageSize(nw, nh) || nw != w || nh != h ||
             !view_.GetImageCopy(masterImage_, true, true) || masterImage_.NumDims() != 2) {
             *result_ = 2;
@@ -1539,19 +1541,19 @@ void RegisterManualAlignControls() {
     });
 }
 
-int32_t BitmapView::CmManualAlign() {
+int32_t WindowAlignment::CmManualAlign() {
     RegisterImagewinResources();
     RegisterManualAlignControls();
     int32_t width = 0, height = 0;
-    if (!GetSourceArray() || !ImageSize(width, height)) return 0;
+    if (!view_.GetSourceArray() || !view_.ImageSize(width, height)) return 0;
     int32_t result = 0;
-    while (d_->list_.CountFrames() > 0) {
-        ImageRect* first = UserSection(0);
-        ImageRect* second = UserSection(1);
-        const bool firstSet = first && SectionRestricts(first);
-        const bool secondSet = second && SectionRestricts(second);
+    while (view_.d_->list_.CountFrames() > 0) {
+        ImageRect* first = view_.UserSection(0);
+        ImageRect* second = view_.UserSection(1);
+        const bool firstSet = first && view_.SectionRestricts(first);
+        const bool secondSet = second && view_.SectionRestricts(second);
         if (!firstSet) {
-            if (win::ShowMessageBox(this,
+            if (win::ShowMessageBox(&view_,
                                     "Achtung: Ausschnitt 1 ist nicht definiert!\nAusrichtung mit "
                                     "dem gesamten Bild durchführen?",
                                     "Bilder ausrichten:", win::MB_YESNO | win::MB_ICONQUESTION) !=
@@ -1574,35 +1576,35 @@ int32_t BitmapView::CmManualAlign() {
                     text += " teilweise";
                 text += " außerhalb des Masters!";
                 if (complete) {
-                    win::ShowMessageBox(this, text,
+                    win::ShowMessageBox(&view_, text,
                                         "Bilder ausrichten:", win::MB_OK | win::MB_ICONINFORMATION);
                     return 0;
                 }
-                if (win::ShowMessageBox(this, text, "Bilder ausrichten:",
+                if (win::ShowMessageBox(&view_, text, "Bilder ausrichten:",
                                         win::MB_OKCANCEL | win::MB_ICONERROR) != win::IDOK)
                     return 0;
             }
         }
-        if (d_->manualAlign_[kWordLevels] == 65535) {
-            const bool bayer = (Settings().format & kFormatBayer) != 0;
+        if (view_.d_->manualAlign_[kWordLevels] == 65535) {
+            const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
             for (int c = 0; c < 3; ++c) {
-                const double gain = GetChannelGain(Settings(), c) + 0.2;
-                d_->manualAlign_[kWordLevels + c] =
+                const double gain = GetChannelGain(view_.Settings(), c) + 0.2;
+                view_.d_->manualAlign_[kWordLevels + c] =
                     uint16_t(bayer && c != 1 ? 0 : std::clamp(std::floor(gain), 1.0, 65535.0));
-                d_->manualAlign_[kWordBackgrounds + c] =
-                    uint16_t(std::min(GetChannelOffset(Settings(), c) >> 8, 128));
+                view_.d_->manualAlign_[kWordBackgrounds + c] =
+                    uint16_t(std::min(GetChannelOffset(view_.Settings(), c) >> 8, 128));
             }
         }
         Arry master;
-        if (!GetImageCopy(master, true, true) || master.NumDims() != 2) return 0;
+        if (!view_.GetImageCopy(master, true, true) || master.NumDims() != 2) return 0;
         // With a whole-image region the sections are the whole master.
-        if (!firstSet) d_->list_.sections[0] = ImageRect{};
-        AlignDialog dialog(*this, &result, master, firstSet && secondSet);
+        if (!firstSet) view_.d_->list_.sections[0] = ImageRect{};
+        AlignDialog dialog(view_, &result, master, firstSet && secondSet);
         const int code = dialog.RunModal();
         if (result == 2) continue;
-        if (!EndPreview()) UpdateTitle();
+        if (!view_.EndPreview()) view_.UpdateTitle();
         if (code == 1) {
-            win::PostMessage(GetHandle(), win::WM_COMMAND, CM_BV_STACK, 0);
+            win::PostMessage(view_.GetHandle(), win::WM_COMMAND, CM_BV_STACK, 0);
             return 1;
         }
         return 0;

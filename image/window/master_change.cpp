@@ -6,6 +6,8 @@
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_masters.h"
+#include "image/window/window_sections.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/image_file_open.h"
 #include "platform/qt/message_box.h"
@@ -82,54 +84,56 @@ bool ConfirmChange(BitmapView& view, const ImageList& list, int32_t n, int32_t k
 
 } // namespace
 
-bool BitmapView::ChangeMaster(int32_t n, bool ask) {
-    const int32_t kind = d_->list_.CheckMasterChange(n);
+bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
+    const int32_t kind = view_.d_->list_.CheckMasterChange(n);
     if (kind == -4) return false;
-    if (!ConfirmChange(*this, d_->list_, n, kind, ask)) return false;
+    if (!ConfirmChange(view_, view_.d_->list_, n, kind, ask)) return false;
     // The master's own view comes back before its places are carried over.
-    EndPreview();
+    view_.EndPreview();
     int32_t oldW = 0, oldH = 0;
-    const bool oldKnown = ImageSize(oldW, oldH) || ShownSize(oldW, oldH);
+    const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.ShownSize(oldW, oldH);
     // The list as it was, for a new master whose image cannot be read.
     ImageList before;
-    before.Assign(d_->list_);
+    before.Assign(view_.d_->list_);
     ImageListEntry kept = GetNeutralImageListEntry();
-    if (!SetMasterKeepAlignment(d_->list_, n, kind == 1 ? nullptr : &kept)) return false;
-    ResetStarList(0);
-    const ImageListEntry& entry = *d_->list_.Entry(uint32_t(n));
-    if (!OpenImageFileIntoView(*this, d_->list_.Name(uint32_t(n)), int32_t(entry.frame))) {
-        d_->list_.Assign(before);
+    if (!SetMasterKeepAlignment(view_.d_->list_, n, kind == 1 ? nullptr : &kept)) return false;
+    view_.ResetStarList(0);
+    const ImageListEntry& entry = *view_.d_->list_.Entry(uint32_t(n));
+    if (!OpenImageFileIntoView(view_, view_.d_->list_.Name(uint32_t(n)), int32_t(entry.frame))) {
+        view_.d_->list_.Assign(before);
         return false;
     }
-    const int32_t newW = d_->loadedImage_.DimSize(0), newH = d_->loadedImage_.DimSize(1);
-    StoreEntrySize(*d_->list_.Entry(uint32_t(n)), d_->loadedImage_);
+    const int32_t newW = view_.d_->loadedImage_.DimSize(0),
+                  newH = view_.d_->loadedImage_.DimSize(1);
+    StoreEntrySize(*view_.d_->list_.Entry(uint32_t(n)), view_.d_->loadedImage_);
     // Frames of another size are placed centre on centre.
-    if (oldKnown && d_->loadedImage_.NumDims() == 2) {
+    if (oldKnown && view_.d_->loadedImage_.NumDims() == 2) {
         kept.shiftX -= float((oldW - newW) * 128);
         kept.shiftY -= float((oldH - newH) * 128);
     }
     const int32_t size[2] = {oldW, oldH};
-    TransformSections(kept, oldKnown ? size : nullptr);
-    d_->list_.active = true;
-    SetImageSource(kSourceMasterChange);
-    ImageChanged();
+    view_.Sections().TransformSections(kept, oldKnown ? size : nullptr);
+    view_.d_->list_.active = true;
+    view_.SetImageSource(kSourceMasterChange);
+    view_.ImageChanged();
     return true;
 }
 
-bool BitmapView::SelectMasterEntry(int32_t n, bool ask) {
-    if (n < 0 || uint32_t(n) >= d_->list_.Count() || n == d_->list_.master) return false;
-    const bool hadMaster = d_->list_.HasMaster();
+bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
+    if (n < 0 || uint32_t(n) >= view_.d_->list_.Count() || n == view_.d_->list_.master)
+        return false;
+    const bool hadMaster = view_.d_->list_.HasMaster();
     if (!hadMaster) {
-        if (!Confirm(*this,
+        if (!Confirm(view_,
                      "Wenn eine Datei als Master-Bild gewählt wird, geht das aktuelle Bild "
                      "verloren!\nTrotzdem fortfahren?",
                      "Master-Bild auswählen"))
             return false;
         ask = false;
     }
-    const int32_t active = ActiveSectionIndex();
+    const int32_t active = view_.ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
-    if (hadMaster && active >= 0) d_->activeSection_ = UserSection(active);
-    MarkModified();
+    if (hadMaster && active >= 0) view_.d_->activeSection_ = view_.UserSection(active);
+    view_.MarkModified();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_masters.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/description_command.h"
 #include "image/window/popup_menus.h"
@@ -87,7 +88,7 @@ std::string FileNamePart(const std::string& path) {
 
 } // namespace
 
-void BitmapView::CmMasterCommand(win::UINT id) {
+void WindowMasters::CmMasterCommand(win::UINT id) {
     switch (id) {
     case CM_BV_DARKSELECT:
         CmCreateMaster(kComputeDark, true, false);
@@ -120,119 +121,120 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         CmCreateMaster(kComputeFlat, false, true);
         break;
     case CM_BV_BAYERARTEFACTS:
-        CmBayerArtefacts(*this);
+        CmBayerArtefacts(view_);
         break;
     case CM_BV_ANTIBLOOMING:
-        CmAntiBlooming(*this, nullptr, 0);
+        CmAntiBlooming(view_, nullptr, 0);
         break;
     case CM_BV_ANTIBLOOMINGSINGLE:
-        SetMouseTool(kToolBloomingSource);
+        view_.SetMouseTool(kToolBloomingSource);
         break;
     default:
-        if (!ClipboardCommand(*this, int32_t(id)) && !WindowSettingsCommand(*this, int32_t(id)) &&
-            !DescriptionCommand(*this, int32_t(id)) && !PopupMenuCommand(*this, int32_t(id)) &&
-            !MasterFileCommand(*this, int32_t(id)) && !MasterLoadCommand(*this, int32_t(id)) &&
-            !MasterDecodeCommand(*this, int32_t(id)) &&
-            !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
-            !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
-            !ImageTransformCommand(*this, int32_t(id)) &&
-            !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)) &&
-            !RawSizeCommand(*this, int32_t(id)) && !WindowFileCommand(*this, int32_t(id)) &&
-            !DataSetExchangeCommand(*this, int32_t(id)))
-            BadPixelCommand(*this, int32_t(id));
+        if (!ClipboardCommand(view_, int32_t(id)) && !WindowSettingsCommand(view_, int32_t(id)) &&
+            !DescriptionCommand(view_, int32_t(id)) && !PopupMenuCommand(view_, int32_t(id)) &&
+            !MasterFileCommand(view_, int32_t(id)) && !MasterLoadCommand(view_, int32_t(id)) &&
+            !MasterDecodeCommand(view_, int32_t(id)) &&
+            !MasterExchangeCommand(view_, int32_t(id)) && !CropCommand(view_, int32_t(id)) &&
+            !PixelWeightCommand(view_, int32_t(id)) && !ImageDebayerCommand(view_, int32_t(id)) &&
+            !ImageTransformCommand(view_, int32_t(id)) &&
+            !ImageCorrectionCommand(view_, int32_t(id)) && !ProcessingCommand(view_, int32_t(id)) &&
+            !RawSizeCommand(view_, int32_t(id)) && !WindowFileCommand(view_, int32_t(id)) &&
+            !DataSetExchangeCommand(view_, int32_t(id)))
+            BadPixelCommand(view_, int32_t(id));
         break;
     }
 }
 
-bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {
+bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {
     std::vector<std::string> paths;
     if (selectFiles) {
-        FileDialogData& files = kind == kComputeFlat ? FlatFiles() : CorrFiles();
-        files.SetParent(this);
+        FileDialogData& files = kind == kComputeFlat ? view_.FlatFiles() : view_.CorrFiles();
+        files.SetParent(&view_);
         files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
         if (!files.RunOpenDialog(MasterKindText(kind, "%ss auswählen").c_str())) return false;
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
         // A window without image and list has had no format chosen for its frames.
-        if (!GetSourceArray() && List().Count() == 0) {
+        if (!view_.GetSourceArray() && view_.List().Count() == 0) {
             const int answer = win::ShowMessageBox(
-                this,
+                &view_,
                 MasterKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
                                      "die Formateinstellung für die ausgewählten %ss aufgerufen "
                                      "werden?"),
                 MasterKindText(kind, "Master-%s erzeugen:"),
                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return false;
-            if (answer == win::IDYES) RunFormatSettings(*this);
+            if (answer == win::IDYES) RunFormatSettings(view_);
         }
         // Files of several frames give every frame; the options are asked here,
         // as for files, since a frame list would offer the list's selection.
         std::vector<int32_t> frames;
-        if (!ExpandMasterFrames(this, paths, frames)) return false;
+        if (!ExpandMasterFrames(&view_, paths, frames)) return false;
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
-        const MasterFrame& slot = *GetMaster(kind & 7);
+        const MasterFrame& slot = *view_.GetMaster(kind & 7);
         MasterRunOptions options;
-        options.capabilities = MasterSourceCapabilities(*this, paths);
-        if (!RunMasterOptions(*this, kind, false,
+        options.capabilities = MasterSourceCapabilities(view_, paths);
+        if (!RunMasterOptions(view_, kind, false,
                               addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
             return false;
         return ComputeMaster(kind, paths, addToExisting, &frames, &options);
     }
-    if (IsImageListActive()) {
+    if (view_.IsImageListActive()) {
         std::vector<int32_t> frames;
-        ListFrames(*this, false, paths, frames);
+        ListFrames(view_, false, paths, frames);
         if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
     }
-    if (!GetSourceArray()) {
-        ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+    if (!view_.GetSourceArray()) {
+        view_.ShowImageError(
+            "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
         return false;
     }
     if (kind != kComputeHotPixels) {
         const int answer = win::ShowMessageBox(
-            this,
+            &view_,
             MasterKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
                                  "direkt als Master-%s übernehmen?"),
             MasterKindText(kind, "Master-%s erzeugen"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDYES) {
-            MasterFrame& slot = *GetMaster(kind);
+            MasterFrame& slot = *view_.GetMaster(kind);
             Arry copy;
-            if (!GetImageCopy(copy, false, true)) {
-                ShowImageError("Fehler bei der Übernahme des Bildes!");
+            if (!view_.GetImageCopy(copy, false, true)) {
+                view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
                 return false;
             }
             slot.image.Swap(copy);
-            slot.name.Assign(Description().Text());
+            slot.name.Assign(view_.Description().Text());
             slot.path.Assign(nullptr);
             slot.weight = 0;
             slot.flags &= ~uint32_t(3 | kMasterRaw);
-            EnableMaster(kind, true);
-            Redraw(true);
-            MarkModified();
+            view_.EnableMaster(kind, true);
+            view_.Redraw(true);
+            view_.MarkModified();
             return true;
         }
     }
     return ComputeMaster(kind, paths, addToExisting);
 }
 
-bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
-                               bool addToExisting, const std::vector<int32_t>* frames,
-                               const MasterRunOptions* given) {
-    MasterFrame& slot = *GetMaster(kind & 7);
+bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
+                                  bool addToExisting, const std::vector<int32_t>* frames,
+                                  const MasterRunOptions* given) {
+    MasterFrame& slot = *view_.GetMaster(kind & 7);
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
-    options.capabilities = MasterSourceCapabilities(*this, paths);
+    options.capabilities = MasterSourceCapabilities(view_, paths);
     if (given)
         options = *given;
-    else if (!RunMasterOptions(*this, kind, paths.empty(), startWeight, options))
+    else if (!RunMasterOptions(view_, kind, paths.empty(), startWeight, options))
         return false;
     // Only the selected entries of the list, when the dialog said so.
     std::vector<std::string> selectedPaths;
     std::vector<int32_t> selectedFrames;
     if (options.fromList && options.onlySelected) {
-        ListFrames(*this, true, selectedPaths, selectedFrames);
+        ListFrames(view_, true, selectedPaths, selectedFrames);
         if (selectedPaths.empty()) return false;
         options.onlySelected = false;
         return ComputeMaster(kind, selectedPaths, addToExisting, &selectedFrames, &options);
@@ -240,45 +242,45 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
     try {
         ImageAccumulator sums;
         // Mosaics are summed as one channel, colour images as three.
-        sums.lastChannel = (Settings().format & 0x10) ? 0 : 2;
+        sums.lastChannel = (view_.Settings().format & 0x10) ? 0 : 2;
         std::string suffix;
         bool darkByReader = false;
-        if (kind == kComputeDark) PrepareDarkCut(*this, sums, options, suffix);
+        if (kind == kComputeDark) PrepareDarkCut(view_, sums, options, suffix);
         if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
         std::string firstName;
         if (paths.empty()) {
             Arry image;
-            if (!GetImageCopy(image, false, true)) {
-                ShowImageError("Fehler bei der Übernahme des Bildes!");
+            if (!view_.GetImageCopy(image, false, true)) {
+                view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
                 return false;
             }
             if (const char* error = sums.AddArray(image)) {
-                ShowImageError(error);
+                view_.ShowImageError(error);
                 return false;
             }
-            firstName = Description().Text();
+            firstName = view_.Description().Text();
         } else {
             firstName = FileNamePart(paths.front());
             // The frames are read under a progress window that keeps the program
             // painted; its Abbrechen (or Escape) stops the computation.
-            SimpleProgressDialog progress(this, 0, "Korrekturbild wird berechnet:");
+            SimpleProgressDialog progress(&view_, 0, "Korrekturbild wird berechnet:");
             const int32_t count = int32_t(paths.size());
             progress.SetTotalFormat("%%d von %d Bildern addiert", count);
             progress.SetRange(0, count);
             progress.SetPos(0);
             // The effective temperature: the one at which the dark current is the
             // mean of the frames' dark currents (doubling every c degrees).
-            const double c = Settings().tempCoeff / 256.0;
+            const double c = view_.Settings().tempCoeff / 256.0;
             double T0 = 0, S = 0;
             int32_t known = 0;
             for (size_t k = 0; k < paths.size(); ++k) {
                 const std::string& path = paths[k];
                 if (!progress.Advance(0)) return false;
-                ImageFileIter reader(&Settings(), nullptr);
+                ImageFileIter reader(&view_.Settings(), nullptr);
                 ApplyRawOptionsToReader(options, reader);
                 // A flat's RAW dark is subtracted by the reader, before decoding.
-                if (kind == kComputeFlat && options.subtractDark && IsDarkRaw(*this))
-                    darkByReader = SetRawDarkForReader(*this, reader, true);
+                if (kind == kComputeFlat && options.subtractDark && IsDarkRaw(view_))
+                    darkByReader = SetRawDarkForReader(view_, reader, true);
                 const Arry* frame = nullptr;
                 const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
                 if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
@@ -289,7 +291,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 // A frame that cannot be read or added is named and left out;
                 // the job goes on with the next one (Abbrechen still stops it).
                 if (error || !frame) {
-                    FileErrorBox(this, path.c_str(), error && *error ? error : "Lesefehler!",
+                    FileErrorBox(&view_, path.c_str(), error && *error ? error : "Lesefehler!",
                                  nullptr, 0);
                     continue;
                 }
@@ -309,7 +311,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         }
         if (sums.frames == 0) return false;
         if (kind == kComputeHotPixels) {
-            const MasterFrame& dark = *GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
             Arry target;
             if (!dark.IsEmpty()) target.Copy(dark.image, 0);
             const int32_t hotOptions = options.hotOptions;
@@ -332,7 +334,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 name = std::string(dark.name.Text()) + ((hotOptions & 0x10) ? " x " : " - ") + name;
             else if ((hotOptions & 0x10) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
-            MasterFrame& slotDark = *GetMaster(kMasterDark);
+            MasterFrame& slotDark = *view_.GetMaster(kMasterDark);
             slotDark.image.Swap(target);
             slotDark.name.Assign(name.c_str());
             if (!intoDark) {
@@ -340,36 +342,36 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 slotDark.weight = int32_t(sums.frames);
             }
             slotDark.flags &= ~uint32_t(3 | kMasterRaw);
-            EnableMaster(kMasterDark, SetRawMasterFlags(*this, slotDark, options));
-            RefreshForMaster(*this, kMasterDark);
-            MarkModified();
+            view_.EnableMaster(kMasterDark, SetRawMasterFlags(view_, slotDark, options));
+            RefreshForMaster(view_, kMasterDark);
+            view_.MarkModified();
             return true;
         }
         const bool hadPixels = !slot.IsEmpty();
         double W = hadPixels ? options.weight : 0.0;
         if (kind == kComputeFlat) {
-            const MasterFrame& dark = *GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
             if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
                 // The dark as the correction uses it: scaled when the settings say so.
                 if (!darkByReader) {
-                    const Arry* effective = EffectiveDark(*this);
+                    const Arry* effective = EffectiveDark(view_);
                     const char* error = effective
                                             ? sums.SubtractDark(*effective, int32_t(sums.frames))
                                             : "Dark-Format ungeeignet!";
-                    if (error) ShowImageError(error);
+                    if (error) view_.ShowImageError(error);
                 }
             }
-            if (!FinishFlatSums(*this, sums, options, suffix)) return false;
+            if (!FinishFlatSums(view_, sums, options, suffix)) return false;
         } else {
-            FinishDarkSums(*this, sums, options, suffix);
+            FinishDarkSums(view_, sums, options, suffix);
             AppendRawDescription(options, suffix);
         }
         // A negative weight of the old master as large as the new frames would
         // leave no weight at all.
         while (W != 0 && W == -double(sums.frames)) {
             const double least = -1e33, most = 1e33;
-            DblInputDialog ask(this, "Master-Dark berechnen",
+            DblInputDialog ask(&view_, "Master-Dark berechnen",
                                "Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ "
                                "gewählt wird, darf der Betrag nicht gleich der Zahl der neuen "
                                "Frames sein:",
@@ -397,15 +399,15 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         slot.name.Assign(name.c_str());
         slot.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
         slot.flags &= ~uint32_t(3 | kMasterRaw);
-        const bool use = (kind & 7) != kMasterDark || SetRawMasterFlags(*this, slot, options);
+        const bool use = (kind & 7) != kMasterDark || SetRawMasterFlags(view_, slot, options);
         // The bad-pixel data filled into the new master at once.
-        if (options.badPixels) NewCorrectionData(*this, kind & 7, true);
-        EnableMaster(kind & 7, use);
-        RefreshForMaster(*this, kind & 7);
-        MarkModified();
+        if (options.badPixels) NewCorrectionData(view_, kind & 7, true);
+        view_.EnableMaster(kind & 7, use);
+        RefreshForMaster(view_, kind & 7);
+        view_.MarkModified();
         return true;
     } catch (...) {
-        ShowImageError(nullptr);
+        view_.ShowImageError(nullptr);
         return false;
     }
 }
@@ -427,22 +429,22 @@ bool BitmapView::ComputeResultImage(Arry& image) {
            image.NumDims() == 2;
 }
 
-void BitmapView::CmResultImage() {
+void WindowMasters::CmResultImage() {
     try {
         Arry image;
-        if (!ComputeResultImage(image)) return;
-        const int answer = win::ShowMessageBox(this, "Ergebnis in einem neuen Fenster anzeigen?",
+        if (!view_.ComputeResultImage(image)) return;
+        const int answer = win::ShowMessageBox(&view_, "Ergebnis in einem neuen Fenster anzeigen?",
                                                "Bild nach den aktuellen Einstellungen berechnen:",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
         // Noted before the result replaces the settings: the phase with which the
         // rendering read the mosaic.
-        const bool mosaic = KeepsMosaic(Settings());
-        const int32_t phase = RenderedBayerPhase(*this, GetActiveSection());
+        const bool mosaic = KeepsMosaic(view_.Settings());
+        const int32_t phase = RenderedBayerPhase(view_, view_.GetActiveSection());
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
-        BuildProcessingText(text, nullptr, kTextAll);
-        BitmapView* target = PlaceResult(*this, image, text, answer == win::IDYES, false, true);
+        view_.BuildProcessingText(text, nullptr, kTextAll);
+        BitmapView* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
         if (!target || !mosaic || phase < 0) return;
         ImageSettings& s = target->Settings();
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
@@ -451,6 +453,6 @@ void BitmapView::CmResultImage() {
         target->ImageChanged();
         target->Redraw(true);
     } catch (...) {
-        ShowImageError(nullptr);
+        view_.ShowImageError(nullptr);
     }
 }

@@ -6,6 +6,7 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_masters.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
@@ -39,16 +40,16 @@ bool Present(BitmapView& view, int32_t kind) {
 
 } // namespace
 
-void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(*this, ce) || MasterLoadEnabler(*this, ce) ||
-        RawSizeEnabler(*this, ce) || ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce) ||
-        DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(*this, ce) ||
-        DataSetExchangeEnabler(*this, ce))
+void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
+    if (PixelWeightEnabler(view_, ce) || MasterLoadEnabler(view_, ce) ||
+        RawSizeEnabler(view_, ce) || ClipboardEnabler(view_, ce) || WindowSettingsEnabler(ce) ||
+        DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(view_, ce) ||
+        DataSetExchangeEnabler(view_, ce))
         return;
-    const bool displayed = d_->dib_ != nullptr;
-    const bool dark = Present(*this, kMasterDark);
-    const bool flat = Present(*this, kMasterFlat);
-    const bool badPixels = Present(*this, kMasterBadPixel);
+    const bool displayed = view_.d_->dib_ != nullptr;
+    const bool dark = Present(view_, kMasterDark);
+    const bool flat = Present(view_, kMasterFlat);
+    const bool badPixels = Present(view_, kMasterBadPixel);
     switch (int(ce.id)) {
     case CM_BV_DARKFROMLIST:
     case CM_BV_HOTFROMLIST:
@@ -69,7 +70,7 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(displayed);
         break;
     case CM_BV_CROPTOSECTION:
-        ce.Enable(displayed && HasActiveSection());
+        ce.Enable(displayed && view_.HasActiveSection());
         break;
     case CM_BV_SHOWBADPIXELMAP:
         ce.Enable(badPixels);
@@ -89,13 +90,13 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(dark);
         break;
     case CM_BV_COPYSCALEDDARK: // only while the settings scale the dark
-        ce.Enable(dark && (Settings().darkTemp > 0 || Settings().darkScale != 1.0) &&
-                  Corrections().darks.HasDerived());
+        ce.Enable(dark && (view_.Settings().darkTemp > 0 || view_.Settings().darkScale != 1.0) &&
+                  view_.Corrections().darks.HasDerived());
         break;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
     case CM_BV_CROPFROMSECTION:
-        ce.Enable(GetSourceArray() != nullptr && HasActiveSection());
+        ce.Enable(view_.GetSourceArray() != nullptr && view_.HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:
@@ -107,15 +108,15 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(flat);
         break;
     case CM_BV_DARKFROMLISTADD:
-        ce.Enable(dark && IsImageListActive());
+        ce.Enable(dark && view_.IsImageListActive());
         break;
     case CM_BV_FLATFROMLISTADD:
-        ce.Enable(flat && IsImageListActive());
+        ce.Enable(flat && view_.IsImageListActive());
         break;
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
         const bool isDark = int(ce.id) == CM_BV_DARKSTOREALSO;
-        const MasterFrame* master = GetMaster(isDark ? kMasterDark : kMasterFlat);
+        const MasterFrame* master = view_.GetMaster(isDark ? kMasterDark : kMasterFlat);
         const uint32_t flags = master ? master->flags : 0;
         ce.Enable((isDark ? dark : flat) && (flags & 1) != 0);
         ce.SetCheck((flags & 2) != 0 ? 1 : 0);
@@ -125,7 +126,7 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(badPixels && dark);
         break;
     case CM_BV_BADPIXELBIAS:
-        ce.Enable(badPixels && Present(*this, kMasterBias));
+        ce.Enable(badPixels && Present(view_, kMasterBias));
         break;
     case CM_BV_BADPIXELFLAT:
         ce.Enable(badPixels && flat);

@@ -14,6 +14,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_files.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_files.h"
 #include "image/window/raw_dark.h"
@@ -195,7 +196,7 @@ int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double
 // A master read from the clipboard: 0 failure (shown), else the read code; the
 // private array format carries its title as the block's text.
 int32_t ReadClipboardMaster(BitmapView& view, Arry& target, NewStr& title) {
-    const int32_t code = view.ReadClipboardImage(target, title);
+    const int32_t code = view.Files().ReadClipboardImage(target, title);
     if (code == 1 && title.IsEmpty() && FindClipboardFormat() == kClipArray) {
         XtdClipbdFile clip(view.GetHandle(), kClipArray);
         if (!clip.OpenError()) clip.GetText(title);

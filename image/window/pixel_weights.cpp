@@ -11,6 +11,7 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_files.h"
 #include "image/geometry/region_list.h"
 #include "image/geometry/region_mask.h"
 #include "image/window/result_placement.h"
@@ -362,7 +363,7 @@ void CmPixelWeights(BitmapView& view, int32_t code) {
     BitmapView* target = &view;
     if (m.newWindow && view.Client()) {
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View() || !view.CopyDocument(*frame->View())) return;
+        if (!frame || !frame->View() || !view.Files().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
     ApplyPixelWeights(*target, code, lowLimit, limit, constant, factor);
@@ -516,7 +517,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     BitmapView* target = &view;
     if (m.newWindow && view.Client()) {
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View() || !view.CopyDocument(*frame->View())) return;
+        if (!frame || !frame->View() || !view.Files().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
     const ImageRect* active = target->GetActiveSection();

@@ -7,6 +7,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
 #include "platform/qt/menu.h"
@@ -53,51 +54,53 @@ void AppendRecentImageFiles(win::Menu& popup) {
     popup.Items().insert(popup.Items().end(), run.begin(), run.end());
 }
 
-void BitmapView::ImageFileOpened(const char* path) {
+void WindowFiles::ImageFileOpened(const char* path) {
     AddRecentImageFile(path);
-    SaveImageWindowSettings(*this, kSaveRecentDir);
+    SaveImageWindowSettings(view_, kSaveRecentDir);
 }
 
-bool BitmapView::QuerySaveBeforeOpen(const char* name) {
-    if (!IsModified()) return true;
-    if (d_->ownFile_ && name && d_->dimFiles_.NameBuffer() == name) {
-        const std::string caption = d_->frame_ ? d_->frame_->GetWindowText() : std::string();
-        return TitledMessageBox(this,
+bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
+    if (!view_.IsModified()) return true;
+    if (view_.d_->ownFile_ && name && view_.d_->dimFiles_.NameBuffer() == name) {
+        const std::string caption =
+            view_.d_->frame_ ? view_.d_->frame_->GetWindowText() : std::string();
+        return TitledMessageBox(&view_,
                                 "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut "
                                 "öffnen?",
                                 caption.c_str(),
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
     }
-    return QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+    return view_.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
 }
 
-bool BitmapView::QuerySaveBeforeListChange() {
-    return d_->list_.Count() <= 1 ||
-           QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
-                     "gespeichert werden?");
+bool WindowFiles::QuerySaveBeforeListChange() {
+    return view_.d_->list_.Count() <= 1 ||
+           view_.QuerySave(
+               "Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
+               "gespeichert werden?");
 }
 
-bool BitmapView::OpenDocumentFile(const char* name, bool* opened) {
+bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
     bool done = false;
     if (HoldsImageProcessing(name))
-        done = QuerySaveBeforeOpen(name) && OpenDimFile(name);
+        done = QuerySaveBeforeOpen(name) && view_.OpenDimFile(name);
     else if (UnknownFile().DetectFile(name).kind == kKindImageList)
-        done = ImportImageList(name) > 0;
+        done = view_.ImportImageList(name) > 0;
     else
         return false;
     if (opened) *opened = done;
     return true;
 }
 
-bool BitmapView::OpenAnyFile(const char* name) {
+bool WindowFiles::OpenAnyFile(const char* name) {
     bool opened = false;
     if (OpenDocumentFile(name, &opened)) return opened;
-    return QuerySaveBeforeListChange() && OpenImage(name);
+    return QuerySaveBeforeListChange() && view_.OpenImage(name);
 }
 
-win::LRESULT BitmapView::EvRecentFile(win::WPARAM code, win::LPARAM) {
+win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
     const auto id = int32_t(kFirstRecentCommand + (code & 0xFF));
-    win::Window* owner = d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this;
+    win::Window* owner = view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_) : &view_;
     std::string name;
     if (id < kFirstFolderCommand) {
         if (PickRecentFile(owner, KindFileMenu(kImageRecentKind), id, name))
@@ -105,18 +108,19 @@ win::LRESULT BitmapView::EvRecentFile(win::WPARAM code, win::LPARAM) {
         return 1;
     }
     if (!PickRecentDirectory(owner, KindDirMenu(kImageRecentKind), id, name)) return 1;
-    if (!QuerySave("Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
-                   "werden?"))
+    if (!view_.QuerySave("Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
+                         "werden?"))
         return 1;
     // The folder's *.dim files are offered; without a choice the folder may
     // become the image folder.
-    const std::string before = d_->dimFiles_.NameBuffer();
-    d_->dimFiles_.SetFilter(kDimFileFilter);
-    d_->dimFiles_.SetOverrideName(nullptr);
-    d_->dimFiles_.SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(), 0);
-    if (d_->dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
-        const std::string chosen = d_->dimFiles_.GetName();
-        OpenDimFile(chosen.c_str());
+    const std::string before = view_.d_->dimFiles_.NameBuffer();
+    view_.d_->dimFiles_.SetFilter(kDimFileFilter);
+    view_.d_->dimFiles_.SetOverrideName(nullptr);
+    view_.d_->dimFiles_.SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(),
+                                0);
+    if (view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
+        const std::string chosen = view_.d_->dimFiles_.GetName();
+        view_.OpenDimFile(chosen.c_str());
         return 1;
     }
     if (TitledMessageBox(owner,
@@ -124,9 +128,9 @@ win::LRESULT BitmapView::EvRecentFile(win::WPARAM code, win::LPARAM) {
                          "verwendet werden?",
                          "Verzeichnisauswahl",
                          win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        d_->imageFiles_.SetDirectory(name.c_str());
-        SaveImageWindowSettings(*this, kSaveRecentDir);
+        view_.d_->imageFiles_.SetDirectory(name.c_str());
+        SaveImageWindowSettings(view_, kSaveRecentDir);
     }
-    d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_sections.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "image/window/image_commands.h"
@@ -21,18 +22,18 @@ constexpr const char* kPasteCaption = "Fehler beim Einfügen:";
 
 } // namespace
 
-void BitmapView::CmExtendRegionList() {
-    if (!GetDib()) UpdateDisplay();
-    if (!GetDib()) {
-        win::ShowMessageBox(d_->frame_, "Kein Bild vorhanden",
+void WindowSections::CmExtendRegionList() {
+    if (!view_.GetDib()) view_.UpdateDisplay();
+    if (!view_.GetDib()) {
+        win::ShowMessageBox(view_.d_->frame_, "Kein Bild vorhanden",
                             "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
-    if (d_->viewFlags_ & kViewRegionOutlinesHidden) {
-        d_->viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
-        if (IsCreated()) Invalidate();
+    if (view_.d_->viewFlags_ & kViewRegionOutlinesHidden) {
+        view_.d_->viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
+        if (view_.IsCreated()) view_.Invalidate();
     }
-    SetMouseTool(kToolRegionList);
+    view_.SetMouseTool(kToolRegionList);
 }
 
 void BitmapView::AddRegion(const ImageRect& rect) {
@@ -41,29 +42,30 @@ void BitmapView::AddRegion(const ImageRect& rect) {
     if (IsCreated()) Invalidate();
 }
 
-void BitmapView::CmCopyRegionList() {
-    if (RegionList::Count(d_->regions_) == 0) return;
+void WindowSections::CmCopyRegionList() {
+    if (RegionList::Count(view_.d_->regions_) == 0) return;
     Arry table;
-    RegionEditTable(table);
-    std::string title =
-        std::string("Bereichsliste ") + (d_->description_.IsEmpty() ? "" : d_->description_.Text());
+    view_.RegionEditTable(table);
+    std::string title = std::string("Bereichsliste ") +
+                        (view_.d_->description_.IsEmpty() ? "" : view_.d_->description_.Text());
     if (title.size() > 80) title = title.substr(0, 76) + "...";
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(table, 0, 0);
-    if (!error) error = clip.CopyToClipboard(GetHandle(), title.c_str(), kClipArray);
+    if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
     if (error)
-        win::ShowMessageBox(d_->frame_, error, "Fehler beim Kopieren",
+        win::ShowMessageBox(view_.d_->frame_, error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
-void BitmapView::CmPasteRegionList() {
+void WindowSections::CmPasteRegionList() {
     const int32_t format = FindClipboardFormat();
     if (format < 0) return;
     const auto fail = [this](const char* text) {
-        win::ShowMessageBox(d_->frame_, text, kPasteCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+        win::ShowMessageBox(view_.d_->frame_, text, kPasteCaption,
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
     };
     try {
-        XtdClipbdFile clip(GetHandle(), format);
+        XtdClipbdFile clip(view_.GetHandle(), format);
         if (const char* e = clip.OpenError()) {
             fail(e);
             return;
@@ -86,19 +88,19 @@ void BitmapView::CmPasteRegionList() {
             return;
         }
         bool append = false;
-        if (RegionList::Count(d_->regions_) > 0) {
+        if (RegionList::Count(view_.d_->regions_) > 0) {
             const int answer = win::ShowMessageBox(
-                d_->frame_, "Soll die Bereichsliste erweitert statt ersetzt werden?",
+                view_.d_->frame_, "Soll die Bereichsliste erweitert statt ersetzt werden?",
                 "Bereichsliste einfügen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return;
             append = answer == win::IDYES;
         }
-        if (!SetRegionsFromTable(*table, append)) return;
-        MarkModified();
-        if (IsCreated()) Invalidate();
+        if (!view_.SetRegionsFromTable(*table, append)) return;
+        view_.MarkModified();
+        if (view_.IsCreated()) view_.Invalidate();
     } catch (const std::bad_alloc&) {
-        ShowImageError(nullptr);
+        view_.ShowImageError(nullptr);
     } catch (const ArryError&) {
-        ShowImageError(nullptr);
+        view_.ShowImageError(nullptr);
     }
 }

@@ -2,6 +2,7 @@
 // with the program under a fixed name in the command window (which asks for the
 // file when it cannot find it); "Script-Datei auswählen" lets the user choose.
 #include "image/window/bitmap_view.h"
+#include "image/window/window_script.h"
 #include "image/window/bitmap_view_state.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
@@ -44,12 +45,13 @@ constexpr ScriptEntry kScripts[] = {
 
 } // namespace
 
-void BitmapView::CmRunScript(win::UINT id) {
-    if (!d_->client_) return;
+void WindowScript::CmRunScript(win::UINT id) {
+    if (!view_.d_->client_) return;
     for (const ScriptEntry& e : kScripts)
         if (e.id == id) {
             // The names are constant texts: they outlive the posted message.
-            d_->client_->Post(shell::WM_RUNCOMMANDTEXT, 0, reinterpret_cast<win::LPARAM>(e.file));
+            view_.d_->client_->Post(shell::WM_RUNCOMMANDTEXT, 0,
+                                    reinterpret_cast<win::LPARAM>(e.file));
             return;
         }
 }

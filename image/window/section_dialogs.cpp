@@ -4,6 +4,7 @@
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_sections.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/message_box.h"
@@ -25,40 +26,40 @@ int32_t g_limitSize = 1;
 
 } // namespace
 
-void BitmapView::CmEditRegionList() {
-    if (RegionList::Count(d_->regions_) == 0) return;
+void WindowSections::CmEditRegionList() {
+    if (RegionList::Count(view_.d_->regions_) == 0) return;
     try {
         Arry table;
-        RegionEditTable(table);
-        GridInputDialog dialog(d_->frame_, "Bereichsliste bearbeiten",
+        view_.RegionEditTable(table);
+        GridInputDialog dialog(view_.d_->frame_, "Bereichsliste bearbeiten",
                                "\r\n           Abstand zu:\r\n         linkem Rand  Oberkante      "
                                "  Breite     Höhe",
                                &table, int32_t{0});
         if (dialog.RunModal() != win::IDOK) return;
-        if (!SetRegionsFromTable(table, false)) return;
-        MarkModified();
-        if (IsCreated()) Invalidate();
+        if (!view_.SetRegionsFromTable(table, false)) return;
+        view_.MarkModified();
+        if (view_.IsCreated()) view_.Invalidate();
     } catch (const std::bad_alloc&) {
-        ShowImageError(nullptr);
+        view_.ShowImageError(nullptr);
     } catch (const ArryError&) {
-        ShowImageError(nullptr);
+        view_.ShowImageError(nullptr);
     }
 }
 
-void BitmapView::CmDefineSectionByNumbers() {
+void WindowSections::CmDefineSectionByNumbers() {
     uint32_t width = 0, height = 0;
-    if (!SourceSize(width, height) || width == 0 || height == 0) return;
+    if (!view_.SourceSize(width, height) || width == 0 || height == 0) return;
     const auto W = int32_t(std::min<uint32_t>(width, INT32_MAX));
     const auto H = int32_t(std::min<uint32_t>(height, INT32_MAX));
     int32_t number = 3;
-    if (d_->list_.Count() > 0) {
-        IntInputDialog ask(d_->frame_, "Bildausschnitt definieren",
+    if (view_.d_->list_.Count() > 0) {
+        IntInputDialog ask(view_.d_->frame_, "Bildausschnitt definieren",
                            "Welcher Bildausschnitt soll bearbeitet werden?", &g_sectionNumber, 1, 3,
                            0);
         if (ask.RunModal() != win::IDOK) return;
         number = g_sectionNumber;
     }
-    ImageRect* section = UserSection(number - 1);
+    ImageRect* section = view_.UserSection(number - 1);
     if (!section) return;
 
     // The section's values clamped into the image; rows are shown from the top.
@@ -82,8 +83,8 @@ void BitmapView::CmDefineSectionByNumbers() {
                                   {"&Abstand des Ausschnitts vom oberen Bildrand:", 0},
                                   {"&Höhe:", 0},
                                   {"Höhe und Breite automatisch begren&zen", 1}};
-        AutoNEditDialog dialog(d_->frame_, HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr},
-                               items, texts);
+        AutoNEditDialog dialog(view_.d_->frame_,
+                               HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption(caption);
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -96,16 +97,16 @@ void BitmapView::CmDefineSectionByNumbers() {
                              : h > H - top ? "Die Höhe ist zu groß gewählt!"
                                            : nullptr;
         if (!tooBig) break;
-        win::ShowMessageBox(d_->frame_, tooBig,
+        win::ShowMessageBox(view_.d_->frame_, tooBig,
                             "Bildausschnitt definieren:", win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     section->x = AxisRange{uint32_t(left), uint32_t(w), 1};
     section->y = AxisRange{uint32_t(H - top - h), uint32_t(h), 1};
-    MarkModified();
-    if (number == 3 || section == d_->activeSection_) {
-        d_->activeSection_ = section;
-        Redraw(true);
-    } else if (IsCreated()) {
-        Invalidate();
+    view_.MarkModified();
+    if (number == 3 || section == view_.d_->activeSection_) {
+        view_.d_->activeSection_ = section;
+        view_.Redraw(true);
+    } else if (view_.IsCreated()) {
+        view_.Invalidate();
     }
 }

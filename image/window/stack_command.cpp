@@ -16,6 +16,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_display.h"
 #include "image/window/image_save_dialogs.h"
 #include "image/window/stack_correction.h"
 #include "image/window/stack_describe.h"
@@ -94,7 +95,7 @@ BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& de
     list.active = false;
     result.TakeLocalImageNamed(sum, text);
     // The stack's result is shown whole, however far the sum reaches.
-    if (added) result.ZoomToFit(0);
+    if (added) result.Display().ZoomToFit(0);
     return &result;
 }
 

@@ -140,6 +140,10 @@ template <class C, class P> struct PartAccessor<P& (C::*)()> {
     using Window = C;
     using Part = P;
 };
+template <class C, class P> struct PartAccessor<P& (C::*)() const> {
+    using Window = C;
+    using Part = P;
+};
 template <auto Accessor> auto& PartOf(Window& w) {
     using C = typename PartAccessor<decltype(Accessor)>::Window;
     return (static_cast<C&>(w).*Accessor)();

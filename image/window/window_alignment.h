@@ -1,0 +1,32 @@
+// The image window's alignment: automatic and manual alignment, the match
+// weighting and the distortion-correction template.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+class WindowAlignment {
+public:
+    explicit WindowAlignment(BitmapView& view) : view_(view) {}
+
+    // --- Automatic alignment (auto_align.cpp): 18250, its enabler (also of 18251
+    // and 18252 by the list), the run with or without the distortion template,
+    // the weighting of the match rating, and the messages 1241 and 1242.
+    void CmAutoAlign();
+    // Manual alignment (manual_align.cpp): 18251; 1 when it went on to stacking.
+    int32_t CmManualAlign();
+    void CmManualAlignCommand() { CmManualAlign(); }
+    // The distortion-correction template (distortion_commands.cpp): 18070 .. 18075.
+    void CmDistortionCommand(win::UINT id);
+    void CeDistortionCommand(win::CommandEnabler& ce);
+    void IncorporateDistortionTemplate(bool realign, bool withMaster);
+    void DistortionTemplateFromPairs();
+    void CeAlign(win::CommandEnabler& ce);
+    void RunAlignment(bool useTemplate);
+    bool CmMatchWeighting(bool withBlock);
+    void CmMatchWeightingCommand() { CmMatchWeighting(true); }
+    win::LRESULT EvAlignOne(win::WPARAM kind, win::LPARAM record);
+    win::LRESULT EvAlignResult(win::WPARAM kind, win::LPARAM record);
+
+private:
+    BitmapView& view_;
+};

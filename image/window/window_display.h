@@ -1,0 +1,44 @@
+// The image window's display: the display bitmap, zoom, scrolling, colour planes
+// and the outlines drawn over the picture.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+class WindowDisplay {
+public:
+    explicit WindowDisplay(BitmapView& view) : view_(view) {}
+
+    // Takes the view's bitmap away (the view has none afterwards).
+    std::unique_ptr<Dib> TakeDib();
+    // No-op for null; else replaces the view's bitmap.
+    void SetDib(std::unique_ptr<Dib> dib);
+    void FreeDib();
+    // The iterator through which a writer reads the picture: over the 16-bit
+    // array when one is given, else over the display bitmap rendered with the
+    // ComputeImage flags (0: the bitmap the window shows). Owned by the holder;
+    // null when there is no picture.
+    ImageIter* MakeDisplayIter(DisplayIterHolder& holder, const Arry* array, uint32_t flags);
+    void SetDisplaySize();
+    void ZoomBy(int32_t step);
+    void ZoomToFit(double factor);
+    void SetViewFlags(uint16_t value, bool toggle);
+    void CmFitMode(win::UINT id);
+    void CmColorPlane(win::UINT id);
+    void CmScroll(win::UINT id);
+    void CmZoomIn() { ZoomBy(1); }
+    void CmZoomOut() { ZoomBy(-1); }
+    void CmZoomToFit() { ZoomToFit(0); }
+    void CePlane(win::CommandEnabler& ce);
+    void CeFitMode(win::CommandEnabler& ce);
+    void CeDisplayPresent(win::CommandEnabler& ce);
+    // The horizontal and vertical scale at which a picture of w x h pixels is
+    // shown now: stretched to the window in zoom-to-window mode, else the zoom.
+    void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const;
+    // The client rectangle of an image rectangle (rows from the bottom).
+    QRect ImageRectToScreen(const ImageRect& rect) const;
+    void PaintOutlines(QPainter& painter);
+    void LayoutScrollBars();
+
+private:
+    BitmapView& view_;
+};

@@ -1,0 +1,22 @@
+// The image window's list commands: those on the whole list and the list as a
+// text file.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+class WindowListCommands {
+public:
+    explicit WindowListCommands(BitmapView& view) : view_(view) {}
+
+    // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
+    void CmListCommand(win::UINT id);
+    void CeListCommand(win::CommandEnabler& ce);
+    // The list as a text file, and a text file read into the list: -1 cancelled,
+    // else the rows read. Null asks for the file.
+    void CmExportImageList();
+    void CmImportImageList();
+    ImageListTextWindow ListTextWindow();
+
+private:
+    BitmapView& view_;
+};

@@ -1,0 +1,39 @@
+// The image window's master frames and corrections: their commands, the
+// computing of masters, the result image and the change of the list's master.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+class WindowMasters {
+public:
+    explicit WindowMasters(BitmapView& view) : view_(view) {}
+
+    // --- Master frames and the result image (master_commands.cpp).
+    // The commands of master_commands.h; false when nothing was stored.
+    void CmMasterCommand(win::UINT id);
+    // Greys and checks them by the masters present (master_enablers.cpp).
+    void CeMasterCommand(win::CommandEnabler& ce);
+    // "Einstellungen: Format + Vorschau" (histo_dialog.cpp).
+    void CmFormatSettings();
+    bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
+    // Sums the files (none: the image on display) into the master of the kind.
+    // `frames`: the frame of each file (null: the first of each).
+    // `given`: the options already chosen (no dialog).
+    bool ComputeMaster(int32_t kind, const std::vector<std::string>& paths, bool addToExisting,
+                       const std::vector<int32_t>* frames = nullptr,
+                       const struct MasterRunOptions* given = nullptr);
+    void CmResultImage();
+    // --- Changing the list's master (master_change.cpp).
+    // Makes list entry n the master, every alignment re-expressed relative to
+    // it, shows its image and moves the sections and regions with it; asks
+    // about what the change cannot carry over, and with `ask` for the change
+    // itself. False when refused or failed (the list then stays as it was).
+    bool ChangeMaster(int32_t n, bool ask);
+    // The list dialog's and manual alignment's way to a new master: nothing
+    // for the master itself; without a master it asks whether the image on
+    // display may go. The active section stays active. True when changed.
+    bool SelectMasterEntry(int32_t n, bool ask);
+
+private:
+    BitmapView& view_;
+};

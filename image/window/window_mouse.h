@@ -1,0 +1,44 @@
+// The image window's mouse tools: drags that define sections and regions, the
+// pixel information and the reports of mouse events to a script.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+class WindowMouse {
+public:
+    explicit WindowMouse(BitmapView& view) : view_(view) {}
+
+    void CmEscape();
+    void CmPixelInfoShift();
+    void CePixelInfoShift(win::CommandEnabler& ce);
+    void CmSectionTool(win::UINT id);
+    // Sections 1 and 2 belong to the image list: their tools need entries.
+    void CeListSectionTool(win::CommandEnabler& ce);
+    void CmPixelInfoTool() { view_.SetMouseTool(34); }
+    void ShowDefaultStatus(const char* text);
+    // The image position (x, y from the top) of a point of the client area.
+    void ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const;
+    // The image rectangle of the last drag; false when it had to be clamped.
+    bool DragToImageRect(ImageRect& out) const;
+    // The section (0-2) or region (100 + n) whose frame has an edge within 3
+    // pixels of the client point, -1 for none; `edges` gets the edge bits (1 left,
+    // 5 right, 2 top, 10 bottom, combined).
+    int32_t HitFrameEdge(int32_t px, int32_t py, int32_t* edges = nullptr) const;
+    // Removes the section or region whose edge is under the client point.
+    bool DeleteFrameAt(int32_t px, int32_t py);
+    // Reads the four words of the image pixel (x, y from the bottom) on display.
+    bool PixelWords(int32_t x, int32_t y, uint16_t words[4]) const;
+    void ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys);
+    void SendReport(const double* report);
+    void DrawRubberBand();
+    void BuildPixelInfo(int32_t x, int32_t y, bool dragging);
+    // The lines of the masters at the image pixel (ax, ay from the bottom).
+    void AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay, const uint16_t raw[4],
+                               int32_t bayerColour);
+    // The section a drag without tool defines (0-2), -1 when the person cancelled;
+    // `clear` when the choice was to delete it.
+    int32_t DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear);
+
+private:
+    BitmapView& view_;
+};

@@ -1,0 +1,24 @@
+// The image window's part in the command language: the requests it answers and
+// the Script menu.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+class WindowScript {
+public:
+    explicit WindowScript(BitmapView& view) : view_(view) {}
+
+    // --- The Script menu (script_menu.cpp): runs the entry's command file.
+    void CmRunScript(win::UINT id);
+    // COPY: a clipboard copy code (0 to 100) or another window's id; 1 done.
+    int32_t CopyRequest(intptr_t option);
+    void GetInfoRequest(ClientRequest& r);
+    bool SetDataRequest(void* source, const void* block);
+    // SETDATA into the master dark (f & 7 = 1) or flat (2): an array replaces it
+    // (or its active section with bit 10), none removes it unless bit 11.
+    bool SetMasterRequest(void* source, int32_t f, const char* text);
+    void SetRangeRequest(const int32_t* block, const double* values);
+
+private:
+    BitmapView& view_;
+};

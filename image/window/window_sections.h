@@ -1,0 +1,42 @@
+// The image window's sections and regions: their commands, outlines and the
+// moves that follow an alignment.
+#pragma once
+
+#include "image/window/bitmap_view.h"
+
+class WindowSections {
+public:
+    explicit WindowSections(BitmapView& view) : view_(view) {}
+
+    // Shows only user section i, or leaves the section view.
+    void ShowSectionOnly(int32_t i);
+    // Moves the sections that restrict the image (and, while an entry is
+    // previewed, the saved master section) and every region through an entry's
+    // alignment: by its shift alone without a centre, else the rectangles'
+    // centres through its rotation, scaling and shift about the centre of an
+    // image of centre[0] x centre[1].
+    void TransformSections(const ImageListEntry& entry, const int32_t* centre);
+    void CmSectionOnly(win::UINT id);
+    void CmClearSection(win::UINT id);
+    void CmSectionOutlines();
+    void CmRegionOutlines();
+    void CeRegionOutlines(win::CommandEnabler& ce);
+    void CmDeleteRegionList();
+    // The region list (region_commands.cpp): "erweitern" chooses the mouse tool
+    // whose rectangles are added (AddRegion); copy and paste as an edge-distance
+    // table.
+    void CmExtendRegionList();
+    void CmCopyRegionList();
+    // The region list as a table of edge distances in a grid (section_dialogs.cpp).
+    void CmEditRegionList();
+    // One section's place and size entered as numbers (section_dialogs.cpp).
+    void CmDefineSectionByNumbers();
+    void CmPasteRegionList();
+    void CeSectionOutlines(win::CommandEnabler& ce);
+    void CeSectionOnly(win::CommandEnabler& ce);
+    void CeClearSection(win::CommandEnabler& ce);
+    void CeRegionsPresent(win::CommandEnabler& ce);
+
+private:
+    BitmapView& view_;
+};
