@@ -15,7 +15,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/compute_image.h"
+#include "image/window/view/compute_image.h"
 #include "platform/qt/app.h"
 #include "shell/client/velquo.h"
 #include "shell/frame/dec_mdi_frame.h"

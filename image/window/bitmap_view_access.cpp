@@ -2,14 +2,14 @@
 // the private header.
 #include "image/window/bitmap_view.h"
 #include "image/window/bitmap_view_state.h"
-#include "image/window/window_script.h"
-#include "image/window/window_list.h"
-#include "image/window/window_alignment.h"
-#include "image/window/window_masters.h"
-#include "image/window/window_sections.h"
-#include "image/window/window_mouse.h"
-#include "image/window/window_display.h"
-#include "image/window/window_files.h"
+#include "image/window/script/window_script.h"
+#include "image/window/list/window_list.h"
+#include "image/window/align/window_alignment.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/view/window_display.h"
+#include "image/window/files/window_files.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/master_exchange.h"
+#include "image/window/masters/master_exchange.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
 #include "uikit/dialogs/input_dialogs.h"

@@ -4,7 +4,7 @@
 // (constant, or fading over the decay distance, clamped to 0); a tolerance of 0
 // finds nothing; the mouse tool corrects only the marked columns, from row 0 to
 // the rectangle's last row, and after "yes" repeats without the dialog.
-#include "image/window/anti_blooming.h"
+#include "image/window/masters/anti_blooming.h"
 
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
@@ -15,7 +15,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/geometry/image_rect.h"
 #include "image/io/fits_file.h"
-#include "image/window/master_frame.h"
+#include "image/window/masters/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"

@@ -5,7 +5,7 @@
 // the result log: every stored transformation lies within 0.05 px of the truth at
 // the field's corners. The list then goes out as text and as *.dim and comes back
 // equal; the settings dialog's refusals and the run's pause and cancel.
-#include "image/window/auto_align.h"
+#include "image/window/align/auto_align.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "../../stack/star_field.h"
@@ -18,8 +18,8 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/image_commands.h"
-#include "image/window/stack_command.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/stack/stack_command.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"

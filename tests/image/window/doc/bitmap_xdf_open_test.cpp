@@ -9,9 +9,9 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_export.h"
-#include "image/window/image_commands.h"
-#include "image/window/master_frame.h"
-#include "image/window/master_load.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/master_load.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 

@@ -4,7 +4,7 @@
 // hand-computed correction; an unreadable frame, an existing output and a write
 // failure bring their boxes one at a time in frame order, with the answers'
 // effects (continue, Abort, Retry, Ignore), and leave no temporary files.
-#include "image/window/stack_command.h"
+#include "image/window/stack/stack_command.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"

@@ -10,7 +10,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/mlv_file.h"
 #include "image/stack/image_list.h"
-#include "image/window/image_commands.h"
+#include "image/window/view/image_commands.h"
 #include "platform/qt/file_dialog.h"
 
 #include <gtest/gtest.h>

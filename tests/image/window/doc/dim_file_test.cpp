@@ -11,7 +11,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/image_commands.h"
+#include "image/window/view/image_commands.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"

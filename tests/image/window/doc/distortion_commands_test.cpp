@@ -3,7 +3,7 @@
 // list, copied and pasted through the clipboard into another window, refused for
 // linear alignments and foreign arrays, removed again with the count of entries,
 // and computed from a list of star pairs in the clipboard.
-#include "image/window/distortion_commands.h"
+#include "image/window/align/distortion_commands.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
@@ -16,7 +16,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/image_commands.h"
+#include "image/window/view/image_commands.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"

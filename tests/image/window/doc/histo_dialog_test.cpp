@@ -3,7 +3,7 @@
 // in the histogram change the window's pixels at once (each pixel through the
 // display's gradation table); Cancel gives the window its own display back, OK
 // keeps the settings.
-#include "image/window/histo_dialog.h"
+#include "image/window/histo/histo_dialog.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
@@ -11,9 +11,9 @@
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_render.h"
-#include "image/window/histo_calib.h"
-#include "image/window/histo_curve.h"
-#include "image/window/master_frame.h"
+#include "image/window/histo/histo_calib.h"
+#include "image/window/histo/histo_curve.h"
+#include "image/window/masters/master_frame.h"
 #include "image/calib/gradation_lut.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"

@@ -4,7 +4,7 @@
 // colour when asked), and the description names the step. "&Bayer-Bild
 // erzeugen..." makes a mosaic of the chosen matrix from a colour image, and the
 // result image of a mosaic left undecoded stays a mosaic.
-#include "image/window/image_debayer.h"
+#include "image/window/process/image_debayer.h"
 
 #include "image_window_fixture.h"
 #include "../../../shell/shell_fixture.h"
@@ -14,12 +14,12 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
-#include "image/window/bayer_encode.h"
+#include "image/window/process/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/compute_image.h"
+#include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/master_commands.h"
+#include "image/window/masters/master_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"

@@ -1,7 +1,7 @@
 // An image window opened on an image file: the file goes through the generic
 // image reader into the document's loaded image, which is then on display; a
 // damaged file shows the reader's message in a box and leaves no image.
-#include "image/window/image_file_open.h"
+#include "image/window/files/image_file_open.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"

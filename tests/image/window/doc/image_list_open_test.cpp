@@ -1,7 +1,7 @@
 // Filling the image list from the file selection: a video whose index marks only
 // some frames as key frames asks which frames to take ("Video-Stream öffnen:"),
 // and Strg+O with several files replaces the list, showing the first.
-#include "image/window/video_frames_dialog.h"
+#include "image/window/list/video_frames_dialog.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
@@ -12,9 +12,9 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/image_commands.h"
-#include "image/window/master_commands.h"
-#include "image/window/master_frame.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/masters/master_commands.h"
+#include "image/window/masters/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"

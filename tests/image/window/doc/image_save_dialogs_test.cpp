@@ -2,7 +2,7 @@
 // the type from the typed extension or the chosen filter, the messages that
 // reopen the dialog, each format written and read back, the requests' 8-bit
 // and Bayer words, and files that may not be replaced.
-#include "image/window/image_save_dialogs.h"
+#include "image/window/files/image_save_dialogs.h"
 
 #include "file_dialog_answer.h"
 #include "image_window_fixture.h"
@@ -17,8 +17,8 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/image_commands.h"
-#include "image/window/save_choice.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/files/save_choice.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"

@@ -2,7 +2,7 @@
 // and mouse events: summed and averaged reductions, quarter and free turns, the
 // colour-plane shift, mirroring, the median filter and the Bayer warning, each
 // against pixels computed by hand.
-#include "image/window/image_transform.h"
+#include "image/window/process/image_transform.h"
 
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
@@ -15,7 +15,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/compute_image.h"
+#include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"

@@ -2,7 +2,7 @@
 // against a stand-in video device and parallel port: the driver choice, the live
 // picture as the window's image, grabbing and saving a frame, the frame rate,
 // formats without a decoder, and the exposure pulses on the port's data line.
-#include "image/window/live_capture.h"
+#include "image/window/view/live_capture.h"
 
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"
@@ -10,8 +10,8 @@
 #include "image/io/capture_device.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/image_commands.h"
-#include "image/window/image_texts.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/view/image_texts.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"

@@ -4,9 +4,9 @@
 // dialog; each frame is searched as it loads, Enter takes it over and loads the
 // next; the entries' shifts (and the angle with two regions) must be the truth.
 // Also the arrow keys and a click on a picture, and the section messages.
-#include "image/window/manual_align.h"
+#include "image/window/align/manual_align.h"
 
-#include "image/window/auto_align.h"
+#include "image/window/align/auto_align.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "../../stack/star_field.h"
@@ -20,7 +20,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/region_list.h"
-#include "image/window/image_commands.h"
+#include "image/window/view/image_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/help.h"
 #include "platform/qt/keys.h"

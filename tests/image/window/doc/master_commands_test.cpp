@@ -5,7 +5,7 @@
 // to the last unit and astropy/ccdproc's dark subtraction and flat correction to
 // the truncation of the 16-bit result, and hot pixels planted in the darks are
 // found.
-#include "image/window/master_commands.h"
+#include "image/window/masters/master_commands.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
@@ -15,8 +15,8 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/master_files.h"
-#include "image/window/master_options.h"
+#include "image/window/masters/master_files.h"
+#include "image/window/masters/master_options.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "platform/qt/dialog.h"

@@ -2,7 +2,7 @@
 // fitted to the image on display when the result image is made (cropped to the
 // crop margins, a flat scaled, a dark switched off on the user's word), and the
 // empty dark of the background corrections.
-#include "image/window/master_exchange.h"
+#include "image/window/masters/master_exchange.h"
 
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
@@ -16,8 +16,8 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/crop_command.h"
-#include "image/window/master_commands.h"
+#include "image/window/process/crop_command.h"
+#include "image/window/masters/master_commands.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"

@@ -2,7 +2,7 @@
 // Ctrl+D and the flat entry, and removed: the frames, names, paths and options,
 // the sensor temperature taken from the file name, the file dialog's title, and
 // the bad-pixel data removed with their entry.
-#include "image/window/master_load.h"
+#include "image/window/masters/master_load.h"
 
 #include "image_window_fixture.h"
 #include "../../../shell/window_menus_check.h"
@@ -12,11 +12,11 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
-#include "image/window/bad_pixel_commands.h"
-#include "image/window/compute_image.h"
-#include "image/window/image_file_open.h"
+#include "image/window/masters/bad_pixel_commands.h"
+#include "image/window/view/compute_image.h"
+#include "image/window/files/image_file_open.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/master_frame.h"
+#include "image/window/masters/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"

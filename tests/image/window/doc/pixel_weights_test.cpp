@@ -2,7 +2,7 @@
 // the menu bar and its number typed into its dialog: the weights of the pixels
 // against values computed by hand, over the whole image, the active section,
 // outside it, and inside and outside the region list.
-#include "image/window/pixel_weights.h"
+#include "image/window/process/pixel_weights.h"
 
 #include "image_window_fixture.h"
 #include "../../../shell/shell_fixture.h"

@@ -4,7 +4,7 @@
 // sigma_clip of the same aligned stack (to the rounding of the 16-bit result),
 // the hits and the trail are gone, and broken option rules stop the command with
 // their texts.
-#include "image/window/stack_command.h"
+#include "image/window/stack/stack_command.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "file_dialog_answer.h"
@@ -21,13 +21,13 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/diff_histo_dialog.h"
-#include "image/window/image_save_dialogs.h"
+#include "image/window/histo/diff_histo_dialog.h"
+#include "image/window/files/image_save_dialogs.h"
 #include "image/geometry/region_list.h"
-#include "image/window/stack_mix_dialog.h"
-#include "image/window/stack_options_dialog.h"
-#include "image/window/stack_pass_dialogs.h"
-#include "image/window/stack_passes.h"
+#include "image/window/stack/stack_mix_dialog.h"
+#include "image/window/stack/stack_options_dialog.h"
+#include "image/window/stack/stack_pass_dialogs.h"
+#include "image/window/stack/stack_passes.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"

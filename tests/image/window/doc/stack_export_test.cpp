@@ -2,7 +2,7 @@
 // FITS files of the means at level 32768 with the counts as alpha, read back with
 // libtiff and cfitsio; the sums scaled to the level afterwards; the 16-bit PNG of
 // the result; and the export reached from the stack command's option.
-#include "image/window/image_save_dialogs.h"
+#include "image/window/files/image_save_dialogs.h"
 
 #include "file_dialog_answer.h"
 #include "image_window_fixture.h"
@@ -17,7 +17,7 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/stack_command.h"
+#include "image/window/stack/stack_command.h"
 #include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"

@@ -1,0 +1,141 @@
+#include "image/window/align/star_requests.h"
+
+#include "cmdlang/window_request_codes.h"
+#include "core/arrays/arry.h"
+#include "image/stack/align_settings.h"
+#include "image/stack/master_stars.h"
+#include "image/stack/star_tables.h"
+#include "image/stack/trans_array.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/align/star_paint.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
+
+#include <cstring>
+
+namespace {
+
+// The block MATCHSTARS hands over: the first table (null: the window's master
+// stars), the second, the result array, and channel bits, match flags and
+// pattern tolerance.
+struct StarMatchBlock {
+    Arry* first;
+    Arry* second;
+    Arry* result;
+    double channels;
+    double flags;
+    double tolerance;
+};
+
+BitmapView* ImageView(Velquo& client, int32_t id) {
+    if (id < kImageWindowFirstId || id > kImageWindowLastId) return nullptr;
+    auto* frame = dynamic_cast<BitmapFrame*>(client.FindChildById(id));
+    return frame ? frame->View() : nullptr;
+}
+
+// The rows found, -1 without an image.
+int32_t FindStars(BitmapView& view, Arry& table, const StarTableRequest& request) {
+    const int32_t flags = int32_t(request.values[1]);
+    Arry image;
+    uint32_t format = 0;
+    StarImageHost& host = view;
+    if ((flags & 8) && view.LoadedImage().NumDims() == 2) {
+        image.Copy(view.LoadedImage(), 0);
+        format = view.LoadedFormatWord();
+    } else {
+        if (!host.CopyImage(image)) return -1;
+        format = host.FormatWord();
+    }
+    // Bit 6 keeps the window's parameters as they are.
+    StarDetectParams params = view.Alignment().stars;
+    if (!(flags & 0x40)) ApplyStarRequest(params, request);
+    return FitStarProfiles(table, image, request, params, format);
+}
+
+// The block MAPIMAGE hands over: the result, the source array (null: the
+// window's image), the transformation, the source mode and the options.
+struct MapImageBlock {
+    Arry* result;
+    Arry* source;
+    Arry* matrix;
+    int32_t mode;
+    int32_t flags;
+};
+
+// The window's image through the transformation: its computed image for a mode
+// of 0 or more, else the data as loaded.
+int32_t TransformImage(BitmapView& view, const MapImageBlock& block) {
+    Arry image;
+    if (block.mode < 0 && view.LoadedImage().NumDims() == 2) {
+        image.Copy(view.LoadedImage(), 0);
+    } else {
+        StarImageHost& host = view;
+        if (!host.CopyImage(image)) return -1;
+    }
+    return TransformImageArray(*block.result, image, *block.matrix, block.flags);
+}
+
+// FINDSTARS's answer as GETERROR gives it: 1 cancelled, 2 no image, 3 no stars,
+// 0 stars found.
+int32_t FindStarsAnswer(int32_t rows) {
+    if (rows == -2) return 1;
+    if (rows == -1) return 2;
+    return rows == 0 ? 3 : 0;
+}
+
+} // namespace
+
+bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
+    if (r.Value != kWinReqFindStars && r.Value != kWinReqAddStars && r.Value != kWinReqMatchStars &&
+        r.Value != kWinReqMapImage)
+        return false;
+    BitmapView* view = ImageView(client, r.IntA());
+    if (r.Value == kWinReqAddStars) {
+        const Arry* table = r.PtrB<const Arry>();
+        auto* values = r.PtrC<double>();
+        if (!view || !table || !values) return false;
+        r.Value = PaintStars(*view, *table, values) ? 1 : 0;
+        r.ArgA = 0;
+        return true;
+    }
+    if (r.Value == kWinReqMapImage) {
+        const auto* block = r.PtrC<const MapImageBlock>();
+        if (!block || !block->result || !block->matrix) return false;
+        if (r.IntA() == 0) {
+            if (!block->source) return false;
+            r.Value =
+                TransformImageArray(*block->result, *block->source, *block->matrix, block->flags);
+            return true;
+        }
+        if (!view) return false;
+        r.Value = TransformImage(*view, *block);
+        return true;
+    }
+    if (r.Value == kWinReqFindStars) {
+        Arry* table = r.PtrB<Arry>();
+        const double* values = r.PtrC<const double>();
+        if (!view || !table || !values) return false;
+        StarTableRequest request;
+        std::memcpy(request.values, values, sizeof request.values);
+        r.Value = FindStarsAnswer(FindStars(*view, *table, request));
+        return true;
+    }
+    const auto* block = r.PtrC<const StarMatchBlock>();
+    if (!block || !block->second || !block->result) return false;
+    const int32_t channels = int32_t(block->channels);
+    const int32_t flags = int32_t(block->flags);
+    if (r.IntA() == 0) {
+        if (!block->first) return false;
+        r.Value = MatchStarTables(*block->result, *block->first, *block->second, channels, flags,
+                                  block->tolerance);
+        return true;
+    }
+    if (!view) return false;
+    StarList image;
+    StarListFromArray(image, *block->second, channels);
+    StarImageHost& host = *view;
+    r.Value = MatchStarLists(*block->result, host.MasterStars(), image, flags, block->tolerance);
+    return true;
+}

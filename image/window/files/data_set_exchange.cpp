@@ -1,0 +1,197 @@
+// The masters exchanged with the client's data sets, the Bayer and master
+// variants of the image export, and the alignment data corrected after a change
+// of the frames' size.
+#include "image/window/files/data_set_exchange.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/image_settings.h"
+#include "image/stack/image_list.h"
+#include "image/stack/image_list_edit.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/files/window_files.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/files/window_file_commands.h"
+#include "platform/qt/response_table.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace {
+
+const char* KindName(int32_t kind) {
+    return kind == kMasterFlat ? "Flat" : "Dark";
+}
+
+// The text with the kind's name put in for %s.
+std::string WithKind(const char* format, int32_t kind) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, KindName(kind));
+    return text;
+}
+
+bool MasterPresent(BitmapView& view, int32_t kind) {
+    const MasterFrame* master = view.GetMaster(kind);
+    return master && !master->IsEmpty() && master->image.NumDims() == 2;
+}
+
+// The state of the option "Auch die Ausschnitt-Definitionen anpassen", kept for
+// the next correction.
+bool& AdjustSectionsToo() {
+    static bool on = true;
+    return on;
+}
+
+} // namespace
+
+int32_t LinkPreset(const BitmapView& view) {
+    const int32_t linked = view.LinkedDataSet();
+    return linked >= 0 ? linked : linked < -1 ? -linked - 2 : 0;
+}
+
+int32_t ExportFlagsOf(int32_t id) {
+    switch (id) {
+    case CM_BV_EXPORT_FIRST: // the image as displayed, 16 bits
+        return kExportRendered;
+    case CM_BV_EXPORT_FIRST + 1:
+        return kExportRendered | kExport8Bit;
+    case CM_BV_EXPORTBAYER16:
+        return kExportRendered | kExportMosaic;
+    case CM_BV_EXPORTBAYER8:
+        return kExportRendered | kExportMosaic | kExport8Bit;
+    case CM_BV_EXPORT_LAST - 1: // the raw image, 16 bits
+        return 0;
+    case CM_BV_EXPORT_LAST:
+        return kExport8Bit;
+    case CM_BV_DARKTOSET16:
+        return kExportDark;
+    case CM_BV_DARKTOSET8:
+        return kExportDark | kExport8Bit;
+    case CM_BV_FLATTOSET16:
+        return kExportFlat;
+    case CM_BV_FLATTOSET8:
+        return kExportFlat | kExport8Bit;
+    default:
+        return -1;
+    }
+}
+
+bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
+    const int32_t kind = (flags & kExportFlat) ? kMasterFlat : kMasterDark;
+    Velquo* client = view.Client();
+    if (!client) return false;
+    const int32_t n =
+        index >= 0 ? index
+                   : ChooseDataSet(
+                         view, LinkPreset(view),
+                         WithKind("Welcher Datensatz soll als Master-%s importiert werden?", kind)
+                             .c_str());
+    if (n < 0) return false;
+    const Arry* image = BitmapView::FindImageArray(client->At(n));
+    if (!image) {
+        ErrorBox(
+            &view,
+            WithKind("Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!", kind)
+                .c_str());
+        return false;
+    }
+    try {
+        Arry copy;
+        copy.Copy(*image, 0);
+        MasterFrame& master = *view.GetMaster(kind);
+        master.image.Swap(copy);
+        master.path.Assign(nullptr);
+        const std::string name =
+            WithKind("Master-%s aus Datensatz", kind) + " " + std::to_string(n);
+        AdoptMaster(view, kind, name.c_str(), 2, 0);
+        VerifyMaster(view, kind);
+        return true;
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+        return false;
+    }
+}
+
+bool AdjustAlignToSize(BitmapView& view) {
+    InputDlgSpec spec;
+    spec.Init(
+        "Ausrichtungen korrigieren nach Größenänderung",
+        "&Korrigieren für Bildgrößen-Skalierungsfaktor:\n(Setzt auch die Bildgrößen-Infos der "
+        "Bilderliste zurück.)",
+        7667, "Auch die &Ausschnitt-Definitionen anpassen", AdjustSectionsToo());
+    double factor = view.ResizeFactor();
+    const double least = 0.001, most = 1000;
+    DblInputDialog ask(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, &spec,
+                       &factor, &least, &most);
+    ask.SetDigits(8);
+    if (ask.RunModal() != win::IDOK) return false;
+    view.SetResizeFactor(factor);
+    AdjustSectionsToo() = (spec.flags & kInputOptionChecked) != 0;
+    ScaleShifts(view.List(), factor);
+    if (AdjustSectionsToo()) view.ScaleSections(factor);
+    view.MarkModified();
+    view.Redraw(true);
+    return true;
+}
+
+bool DataSetExchangeCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_ADJUSTALIGNTOSIZE:
+        AdjustAlignToSize(view);
+        return true;
+    case CM_BV_DARKFROMSET:
+        MasterFromDataSet(view, kExportDark, -1);
+        return true;
+    case CM_BV_FLATFROMSET:
+        MasterFromDataSet(view, kExportFlat, -1);
+        return true;
+    case CM_BV_DARKTOSET16:
+    case CM_BV_DARKTOSET8:
+    case CM_BV_FLATTOSET16:
+    case CM_BV_FLATTOSET8:
+        view.Files().CmExportImage(win::UINT(id));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DataSetExchangeEnabler(BitmapView& view, win::CommandEnabler& ce) {
+    const bool displayed = view.GetDib() != nullptr;
+    switch (int(ce.id)) {
+    case CM_BV_ADJUSTALIGNTOSIZE:
+        ce.Enable(view.List().Count() > 0);
+        return true;
+    case CM_BV_DARKFROMSET:
+    case CM_BV_FLATFROMSET:
+        ce.Enable(true);
+        return true;
+    case CM_BV_DARKTOSET16:
+    case CM_BV_DARKTOSET8:
+        ce.Enable(MasterPresent(view, kMasterDark));
+        return true;
+    case CM_BV_FLATTOSET16:
+    case CM_BV_FLATTOSET8:
+        ce.Enable(MasterPresent(view, kMasterFlat));
+        return true;
+    case CM_BV_EXPORTBAYER16:
+    case CM_BV_EXPORTBAYER8:
+        ce.Enable(displayed && (view.FormatWord() & kFormatBayer) != 0);
+        return true;
+    case CM_BV_EXPORT_FIRST:
+    case CM_BV_EXPORT_FIRST + 1:
+    case CM_BV_EXPORT_LAST - 1:
+    case CM_BV_EXPORT_LAST:
+        ce.Enable(displayed);
+        return true;
+    default:
+        return false;
+    }
+}

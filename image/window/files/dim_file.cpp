@@ -1,0 +1,510 @@
+// The image-processing record (type 40, "Bildbearbeitung"): the 336-byte header
+// and the records that follow it, written for *.dim files and projects and read
+// back into a view; the file commands that save and open *.dim files.
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "image/calib/document_arrays.h"
+#include "image/window/files/save_choice.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/files/window_files.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/masters/document_master.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/files/recent_images.h"
+#include "image/window/window_settings.h"
+#include "platform/files/native_path.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The settings' format word for an image read from a file and kept as 16-bit
+// pixels: the data format 16 bits, the Bayer bit and matrix as the image's
+// format code says (a mosaic with its matrix, else no mosaic), the rest of
+// `settingsWord` kept.
+uint16_t LoadedImageFormat(uint16_t settingsWord, uint32_t code) {
+    const uint16_t loaded = FormatWordFromCode(code | 1, settingsWord);
+    const uint16_t mosaic = uint16_t(kFormatBayer | kFormatMatrixMask);
+    return uint16_t((settingsWord & ~(kFormatDataMask | mosaic)) | 1 | (loaded & mosaic));
+}
+
+constexpr uint16_t kImageArrayId = 11201;
+constexpr uint16_t kRegionArrayId = 11202;
+constexpr uint16_t kAlignArrayId = 11203;
+constexpr int16_t kHeaderSize = 336;
+constexpr uint16_t kViewFitPending = 0x08;
+const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
+
+#pragma pack(push, 1)
+struct ImageProcessingRecord {
+    int16_t size;
+    int16_t image;
+    int16_t dark;
+    int16_t list;
+    int16_t settings;
+    int16_t flat;
+    int16_t texts;
+    int16_t strings;
+    int16_t badPixel;
+    int16_t regions;
+    uint16_t zoom;
+    uint16_t viewFlags;
+    int32_t linkedDataSet;
+    ImageRect thirdSection;
+    char flatName[80];
+    char darkName[80];
+    uint16_t manualAlign[22];
+    int32_t darkWeight;
+    int32_t flatWeight;
+    int16_t packedFlags;
+    uint8_t activeSection;
+    uint8_t one;
+    int32_t biasWeight;
+    uint32_t darkFlags;
+    uint32_t flatFlags;
+    uint32_t biasFlags;
+    int16_t alignArray;
+    uint8_t zero[50];
+};
+#pragma pack(pop)
+static_assert(sizeof(ImageProcessingRecord) == 336);
+static_assert(offsetof(ImageProcessingRecord, zoom) == 20);
+static_assert(offsetof(ImageProcessingRecord, linkedDataSet) == 24);
+static_assert(offsetof(ImageProcessingRecord, thirdSection) == 28);
+static_assert(offsetof(ImageProcessingRecord, flatName) == 52);
+static_assert(offsetof(ImageProcessingRecord, darkName) == 132);
+static_assert(offsetof(ImageProcessingRecord, manualAlign) == 212);
+static_assert(offsetof(ImageProcessingRecord, darkWeight) == 256);
+static_assert(offsetof(ImageProcessingRecord, packedFlags) == 264);
+static_assert(offsetof(ImageProcessingRecord, activeSection) == 266);
+static_assert(offsetof(ImageProcessingRecord, biasWeight) == 268);
+static_assert(offsetof(ImageProcessingRecord, darkFlags) == 272);
+static_assert(offsetof(ImageProcessingRecord, biasFlags) == 280);
+static_assert(offsetof(ImageProcessingRecord, alignArray) == 284);
+
+void BoundedCopy(char* out, const char* text) {
+    std::memset(out, 0, 80);
+    if (text) std::strncpy(out, text, 79);
+}
+
+bool FileExists(const char* path) {
+    if (!path || !*path) return false;
+    const int fd = win::OpenFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool HasImage(const MasterFrame& m) {
+    return m.image.NumDims() > 0;
+}
+
+} // namespace
+
+int16_t PackMasterFlags(uint32_t dark, uint32_t flat) {
+    return int16_t(((dark & 3) << 2) | ((flat & 3) << 4) | (((dark & 0x3C) >> 2) << 6) |
+                   (((flat & 0x3C) >> 2) << 10));
+}
+
+void UnpackMasterFlags(int16_t packed, uint32_t& dark, uint32_t& flat) {
+    const auto p = uint32_t(uint16_t(packed));
+    dark = ((p >> 2) & 3) | (((p >> 6) & 0xF) << 2);
+    flat = ((p >> 4) & 3) | (((p >> 10) & 0xF) << 2);
+}
+
+const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
+    ImageProcessingRecord h{};
+    h.size = kHeaderSize;
+    h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
+        -1;
+    h.zoom = d_->zoomWord_;
+    // The pending first fit is the window's own business, not the document's.
+    h.viewFlags = uint16_t(d_->viewFlags_ & ~kViewFitPending);
+    h.linkedDataSet = d_->linkedDataSet_;
+    h.thirdSection = d_->thirdSection_;
+    std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
+    MasterFrame& dark = d_->corrections_.dark;
+    MasterFrame& bias = d_->corrections_.bias;
+    h.darkWeight = dark.weight;
+    h.flatWeight = d_->flatMaster_.weight;
+    h.activeSection = uint8_t(ActiveSectionIndex() + 2);
+    h.one = 1;
+
+    // The image: the local one, else (in a file) the linked data set's or the
+    // image read from a file, so that the file stands for itself.
+    const Arry* image = nullptr;
+    if (d_->localImage_.NumDims() == 2)
+        image = &d_->localImage_;
+    else if (!projectMode)
+        image = FindImageArray(LinkedSet());
+    if (!image && d_->loadedImage_.NumDims() == 2 && LoadedOnDisplay()) image = &d_->loadedImage_;
+    // A master kept by a path whose file is gone is stored with its pixels.
+    for (MasterFrame* m : {&dark, &d_->flatMaster_})
+        if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
+    int16_t arrays = int16_t(file.CountEntries(kXdfArray));
+    if (image) h.image = arrays++;
+    if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
+    if (HasImage(d_->flatMaster_) && !d_->flatMaster_.KeptByPath()) h.flat = arrays++;
+    if (HasImage(d_->badPixelMaster_)) h.badPixel = arrays++;
+    const bool regions = d_->regions_.NumDims() > 0 && d_->regions_.Count() > 0;
+    if (regions) h.regions = arrays++;
+    const bool align = d_->alignArray_.NumDims() == 2;
+    h.alignArray = align ? int16_t(arrays + 1) : 0;
+    if (HasImage(dark)) BoundedCopy(h.darkName, dark.name.Text());
+    if (HasImage(d_->flatMaster_)) BoundedCopy(h.flatName, d_->flatMaster_.name.Text());
+    h.packedFlags = PackMasterFlags(dark.flags, d_->flatMaster_.flags);
+    h.biasWeight = bias.weight;
+    h.darkFlags = dark.flags;
+    h.flatFlags = d_->flatMaster_.flags;
+    h.biasFlags =
+        bias.flags + (HasImage(bias) || !bias.path.IsEmpty() ? uint32_t{kMasterBiasPresent} : 0u);
+    h.texts = int16_t(file.CountEntries(kXdfText));
+    h.strings = int16_t(file.CountEntries(kXdfStringList));
+    if (d_->list_.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
+    h.settings = int16_t(file.CountEntries(kXdfColorSettings));
+
+    if (const char* e = file.WriteFixedRecord(kXdfImageProcessing, &h, sizeof h, 0)) return e;
+    if (image)
+        if (const char* e = file.WriteArray(*image, 1, kImageArrayId)) return e;
+    if (h.dark >= 0)
+        if (const char* e = file.WriteArray(dark.image, 1, kImageArrayId)) return e;
+    if (h.flat >= 0)
+        if (const char* e = file.WriteArray(d_->flatMaster_.image, 1, kImageArrayId)) return e;
+    if (h.badPixel >= 0)
+        if (const char* e = file.WriteArray(d_->badPixelMaster_.image, 1, kImageArrayId)) return e;
+    // An empty description is written as the default one, marked generated (id
+    // 1): other readers see what the image is, this window reads it back empty.
+    const bool generated = d_->description_.IsEmpty();
+    std::string standard;
+    if (generated) BuildDefaultDescription(standard);
+    if (const char* e = file.WriteText(generated ? standard.c_str() : d_->description_.Text(),
+                                       generated ? 1 : 0))
+        return e;
+    if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
+    if (const char* e = file.WriteText(d_->flatMaster_.path.Text(), 0)) return e;
+    if (h.list >= 0) {
+        // A stored picture is what the document shows when it is read back, with
+        // the list off: the record says so, and the file written again from the
+        // reopened document is the same.
+        const bool listOn = d_->list_.active;
+        if (image) d_->list_.active = false;
+        const char* e = d_->list_.Write(file);
+        d_->list_.active = listOn;
+        if (e) return e;
+    }
+    // The image read from a file is stored as 16-bit pixels, and as the mosaic
+    // or grey picture its reader found: the stored settings say so, so that the
+    // image read back is decoded as it was shown.
+    const uint16_t format = d_->settings_->format;
+    if (image == &d_->loadedImage_ && (d_->formatOverride_ & 1))
+        d_->settings_->format = LoadedImageFormat(format, uint32_t(d_->formatOverride_));
+    const char* settingsError = WriteImageSettings(*d_->settings_, file);
+    d_->settings_->format = format;
+    if (settingsError) return settingsError;
+    NewStr strings;
+    for (const NewStr* t : {&bias.path, &dark.name, &d_->flatMaster_.name, &bias.name,
+                            &d_->badPixelMaster_.path, &d_->badPixelMaster_.name})
+        strings.AppendItem(t->Text() ? t->Text() : "");
+    if (const char* e = file.WriteStringList(strings, 0)) return e;
+    if (regions)
+        if (const char* e = file.WriteArray(d_->regions_, 1, kRegionArrayId)) return e;
+    if (align)
+        if (const char* e = file.WriteArray(d_->alignArray_, 1, kAlignArrayId)) return e;
+    return nullptr;
+}
+
+const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
+    // The record is read into a document of its own and taken over only when it
+    // was read whole: a damaged file leaves the window as it was.
+    try {
+        auto staged = std::make_unique<BitmapView>();
+        std::memcpy(staged->d_->manualAlign_, d_->manualAlign_, sizeof d_->manualAlign_);
+        CopyImageSettings(staged->d_->ownSettings_, *d_->settings_);
+        int32_t active = -1;
+        if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
+        AdoptDim(*staged, active);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (const ArryError& e) {
+        if (e.Code() != ArryError::kOutOfMemory) throw;
+        return kNoMemory;
+    }
+    // The entry after the last record read is the next one's (projects read on).
+    file.NextEntry();
+    d_->redrawLevel_ = 2;
+    UpdateTitle();
+    if (IsCreated()) Invalidate();
+    return nullptr;
+}
+
+void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
+    std::memcpy(d_->manualAlign_, staged.d_->manualAlign_, sizeof d_->manualAlign_);
+    d_->linkedDataSet_ = staged.d_->linkedDataSet_;
+    d_->zoomWord_ = staged.d_->zoomWord_;
+    d_->viewFlags_ = staged.d_->viewFlags_;
+    for (auto [mine, read] : {std::pair{&d_->corrections_.dark, &staged.d_->corrections_.dark},
+                              std::pair{&d_->corrections_.bias, &staged.d_->corrections_.bias},
+                              std::pair{&d_->flatMaster_, &staged.d_->flatMaster_},
+                              std::pair{&d_->badPixelMaster_, &staged.d_->badPixelMaster_}}) {
+        mine->image.Swap(read->image);
+        mine->name = std::move(read->name);
+        mine->path = std::move(read->path);
+        mine->weight = read->weight;
+        mine->flags = read->flags;
+    }
+    d_->corrections_.darkTemperature = staged.d_->corrections_.darkTemperature;
+    d_->localImage_.Swap(staged.d_->localImage_);
+    d_->loadedImage_.Swap(staged.d_->loadedImage_);
+    d_->formatOverride_ = staged.d_->formatOverride_;
+    d_->sourceWidth_ = staged.d_->sourceWidth_;
+    d_->sourceHeight_ = staged.d_->sourceHeight_;
+    CopyImageSettings(*d_->settings_, staged.d_->ownSettings_);
+    d_->description_ = std::move(staged.d_->description_);
+    d_->list_.Assign(staged.d_->list_);
+    d_->regions_.Swap(staged.d_->regions_);
+    d_->alignArray_.Swap(staged.d_->alignArray_);
+    d_->thirdSection_ = staged.d_->thirdSection_;
+    if (d_->localImage_.NumDims() == 2) CheckWeights();
+    d_->activeSection_ = active >= 0 ? UserSection(active) : nullptr;
+}
+
+const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active) {
+    ImageProcessingRecord h{};
+    std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
+    const int32_t n = entry < 0 ? -1 : entry;
+    if (const char* e = file.ReadSizedBlock(n, kXdfImageProcessing, &h, sizeof h, 1)) return e;
+    if (h.size >= kHeaderSize) {
+        std::memcpy(d_->manualAlign_, h.manualAlign, sizeof d_->manualAlign_);
+        // The older layouts of the manual alignment settings. The bit that
+        // asked for word 18 is kept: clearing it would lose it at the next save.
+        uint16_t& flags = d_->manualAlign_[11]; // the option bits
+        if (flags & 0x100) d_->manualAlign_[17] = 1;
+        if (!(flags & 0x8000)) {
+            flags = uint16_t((flags | 0x8000) ^ 0x44);
+            if (!(flags & 1)) d_->manualAlign_[18] = 999;
+            flags &= uint16_t(~1u);
+        }
+    }
+    d_->linkedDataSet_ = h.linkedDataSet;
+    d_->zoomWord_ = h.zoom ? h.zoom : 256;
+    // The window's placement comes first: the next size change (the window
+    // shown or restored) fits instead of ending the frame-follows-image mode.
+    d_->viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
+    for (MasterFrame* m :
+         {&d_->corrections_.dark, &d_->flatMaster_, &d_->corrections_.bias, &d_->badPixelMaster_})
+        m->Clear();
+    d_->corrections_.darkTemperature = kNoTemperature;
+    d_->corrections_.dark.weight = h.darkWeight;
+    d_->flatMaster_.weight = h.flatWeight;
+    UnpackMasterFlags(h.packedFlags, d_->corrections_.dark.flags, d_->flatMaster_.flags);
+    d_->localImage_.Reset();
+    d_->loadedImage_.Reset();
+    d_->formatOverride_ = 0;
+    if (h.image >= 0) {
+        if (const char* e = ReadPixelArray(file, h.image, d_->localImage_)) return e;
+        d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
+    } else if (mode != 1 && h.linkedDataSet >= 0) {
+        // The data set of that number in the same container.
+        d_->localImage_.Reset();
+    }
+    if (h.dark >= 0) {
+        if (const char* e = ReadPixelArray(file, h.dark, d_->corrections_.dark.image)) return e;
+        d_->corrections_.dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
+    }
+    if (h.flat >= 0) {
+        if (const char* e = ReadPixelArray(file, h.flat, d_->flatMaster_.image)) return e;
+        d_->flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+    }
+    if (h.badPixel >= 0)
+        if (const char* e = ReadPixelArray(file, h.badPixel, d_->badPixelMaster_.image)) return e;
+    if (h.texts < 0) {
+        d_->description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+    } else {
+        NewStr text;
+        if (const char* e = file.ReadString(h.texts, text)) return e;
+        const int32_t index = file.FindEntryIndex(h.texts, kXdfText);
+        const bool generated = index >= 0 && file.Entry(index)->id == 1;
+        d_->description_.Assign(generated ? nullptr : text.Text());
+        if (const char* e = file.ReadString(h.texts + 1, d_->corrections_.dark.path)) return e;
+        if (const char* e = file.ReadString(h.texts + 2, d_->flatMaster_.path)) return e;
+    }
+    {
+        const ImageList empty;
+        d_->list_.Assign(empty);
+        d_->list_.active = false;
+    }
+    if (h.list >= 0)
+        if (const char* e = d_->list_.ReadRecord(file, h.list)) return e;
+    // Sub-records of a newer program ("") are skipped: the settings are taken.
+    if (h.settings >= 0)
+        if (const char* e = ReadImageSettings(*d_->settings_, file, h.settings); e && *e) return e;
+    if (h.strings >= 0) {
+        NewStr strings;
+        if (const char* e = file.ReadStringList(h.strings, strings)) return e;
+        NewStr* targets[6] = {&d_->corrections_.bias.path, &d_->corrections_.dark.name,
+                              &d_->flatMaster_.name,       &d_->corrections_.bias.name,
+                              &d_->badPixelMaster_.path,   &d_->badPixelMaster_.name};
+        for (int32_t i = 0; i < 6; ++i)
+            if (const char* item = strings.ItemAt(i)) targets[i]->Assign(*item ? item : nullptr);
+        d_->corrections_.dark.flags = h.darkFlags;
+        d_->flatMaster_.flags = h.flatFlags;
+        d_->corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
+        d_->badPixelMaster_.weight = 0;
+    }
+    d_->regions_.Reset();
+    if (h.regions >= 0)
+        if (const char* e = ReadDoubleArray(file, h.regions, d_->regions_)) return e;
+    d_->alignArray_.Reset();
+    if (h.alignArray > 0)
+        if (const char* e = ReadDoubleArray(file, h.alignArray - 1, d_->alignArray_)) return e;
+    d_->thirdSection_ = h.thirdSection;
+    active = int32_t(h.activeSection) - 2;
+    if (h.list < 0 && (active == 0 || active == 1)) active = -1;
+    if (d_->localImage_.NumDims() == 2) {
+        d_->loadedImage_.Copy(d_->localImage_, 4);
+        d_->list_.active = false;
+        d_->sourceWidth_ = d_->localImage_.DimSize(0);
+        d_->sourceHeight_ = d_->localImage_.DimSize(1);
+        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatDataMask) | 1);
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The description written with a file saved under a new name, edited before
+// the file is written; an empty one starts as the default description, which
+// is kept in `defaulted`. False when the person cancels, which ends the save.
+bool AskDimDescription(BitmapView& view, std::string& defaulted) {
+    if (view.Description().IsEmpty()) {
+        view.BuildDefaultDescription(defaulted);
+        view.Description().Assign(defaulted.c_str());
+    }
+    NewStr text;
+    text.Assign(view.Description().Text());
+    CmntDialog dialog(view.Frame(), &text, nullptr, "Bildbearbeitung speichern:");
+    if (dialog.RunModal() != win::IDOK) {
+        if (!defaulted.empty()) view.Description().Assign(nullptr);
+        return false;
+    }
+    view.Description().Assign(text.Text());
+    return true;
+}
+
+} // namespace
+
+bool BitmapView::SaveDim(bool newName, bool askDescription) {
+    d_->dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
+    d_->dimFiles_.SetOverrideName(nullptr);
+    std::string defaulted;
+    if (newName || !d_->ownFile_ || !d_->dimFiles_.GetName() || !*d_->dimFiles_.GetName()) {
+        const std::string before = d_->dimFiles_.NameBuffer();
+        if (!d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
+        if (askDescription && !AskDimDescription(*this, defaulted)) {
+            // Not saved: the next silent save goes to the document's own file.
+            d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+            return false;
+        }
+    }
+    // An unchanged default description is written as generated: the file shows
+    // it, the window goes on without it.
+    if (!defaulted.empty() && d_->description_.Text() && defaulted == d_->description_.Text())
+        d_->description_.Assign(nullptr);
+    const std::string path = d_->dimFiles_.GetName();
+    xdfile file;
+    // The old file is replaced only when the new one is complete.
+    const char* error = file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true);
+    if (!error) error = WriteDim(file, false);
+    if (!error) {
+        error = file.Close(true);
+    } else {
+        file.AbortWrite();
+        file.Close(false);
+    }
+    return Files().DimFileDone(error);
+}
+
+// After a *.dim was written or read: the error shown, or the window's own file
+// unchanged from now on, at the front of the recent files.
+bool WindowFiles::DimFileDone(const char* error) {
+    SaveImageWindowSettings(view_, kSaveWorkDir);
+    if (error) {
+        view_.d_->dimFiles_.ShowError(error);
+        view_.UpdateTitle();
+        return false;
+    }
+    view_.d_->ownFile_ = true;
+    if (view_.d_->frame_) view_.d_->frame_->ModifiedState(0);
+    AddRecentImageFile(view_.d_->dimFiles_.GetName());
+    view_.UpdateTitle();
+    return true;
+}
+
+bool BitmapView::OpenDimFile(const char* name) {
+    d_->dimFiles_.SetFilter(
+        "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|");
+    d_->dimFiles_.SetOverrideName(nullptr);
+    // A file that cannot be read leaves the document's own name as it was: a
+    // later save must not go into the file that failed.
+    const std::string before = d_->dimFiles_.NameBuffer();
+    if (name && *name) {
+        d_->dimFiles_.SetName(name, 0);
+    } else {
+        if (!Files().QuerySaveBeforeOpen(nullptr)) return false;
+        if (!d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
+    }
+    const std::string path = d_->dimFiles_.GetName();
+    xdfile file;
+    const char* error = file.OpenFile(path.c_str(), false);
+    int32_t record = 0;
+    if (!error) {
+        // Of several documents in one file the person chooses one, the last
+        // offered first.
+        const int32_t count = file.CountEntries(kXdfImageProcessing);
+        if (count == 0) error = "Die Datei enthält keine Bildbearbeitungsobjekte!";
+        record = count - 1;
+        if (count > 1) {
+            int32_t number = count;
+            IntInputDialog ask(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this,
+                               "Bildbearbeitungs-Auswahl",
+                               "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
+            if (ask.RunModal() != win::IDOK) {
+                file.Close(false);
+                d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+                return false;
+            }
+            record = number - 1;
+        }
+    }
+    if (!error) error = ReadDim(file, record, 0);
+    file.Close(false);
+    if (!error) FinishDocumentRead(*this, path);
+    const bool done = Files().DimFileDone(error);
+    if (!done) d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    return done;
+}
+
+void WindowFiles::CmSave() {
+    SaveWithChoice(view_);
+}
+
+void WindowFiles::CmOpenDim() {
+    view_.OpenDimFile(nullptr);
+}

@@ -1,0 +1,201 @@
+// The image window's exchange with the clipboard: the whole document in the
+// private format of image-processing records, and the paste of an image from
+// that format, from the program's array and data-set formats or from a bitmap.
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/bitmap_arrays.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_layout.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/files/window_files.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/files/clipboard_commands.h"
+#include "image/window/view/image_commands.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kPasteCaption = "Fehler beim Einfügen";
+
+void PasteError(win::Window* owner, const char* text) {
+    win::ShowMessageBox(owner, text, kPasteCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+void BitmapView::CmCopyAll() {
+    CopyAll();
+}
+
+bool BitmapView::CopyAll() {
+    XtdClipbdFile clip;
+    const char* error = WriteDim(clip, false);
+    if (!error) error = clip.CopyToClipboard(GetHandle(), d_->description_.Text(), kClipBitmapView);
+    if (error)
+        win::ShowMessageBox(d_->frame_, error, "Fehler beim Kopieren",
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
+    return !error;
+}
+
+int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
+    const int32_t format = FindClipboardFormat();
+    if (format < 0) {
+        QImage bitmap;
+        bool blocked = false;
+        if (!ReadClipboardBitmap(view_.GetHandle(), bitmap, blocked)) {
+            PasteError(view_.d_->frame_,
+                       blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
+            return 0;
+        }
+        if (const char* error = ImportBitmapToArray(&view_, bitmap, target, kBitmapToPixels)) {
+            PasteError(view_.d_->frame_, error);
+            return 0;
+        }
+        return 3;
+    }
+    if (format == kClipBitmapView) {
+        // The record is read into a document of its own; only its image is taken.
+        XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
+        const char* error = clip.OpenError();
+        BitmapView record;
+        if (!error) error = record.ReadDim(clip, 0, 2);
+        if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
+        if (error) {
+            PasteError(view_.d_->frame_, error);
+            return 0;
+        }
+        title.Assign(record.Description().Text());
+        return 1;
+    }
+    const char* error = format == kClipDataSetObject ? ReadDataSetObjectImage(target, title)
+                                                     : ReadContainerImage(format, target, title);
+    if (error) {
+        PasteError(view_.d_->frame_, error);
+        return 0;
+    }
+    // An array without a data set is named by the container's text.
+    if (title.IsEmpty()) XtdClipbdFile(view_.GetHandle(), format).GetText(title);
+    return 1;
+}
+
+const char* WindowFiles::ReadDataSetObjectImage(Arry& target, NewStr& title) {
+    Arry* arrays[3] = {};
+    char name[81] = {};
+    const char* error = ReadClipboardArrays(view_.GetHandle(), arrays, -1, name);
+    std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                      std::unique_ptr<Arry>(arrays[1]),
+                                      std::unique_ptr<Arry>(arrays[2])};
+    if (error) return error == kClipNoArraysText ? "Kein geeignetes Datenformat!" : error;
+    for (auto& a : owned)
+        if (a && a->NumDims() == 2) {
+            target.Swap(*a);
+            title.Assign(name);
+            return nullptr;
+        }
+    return "Kein 2D-Feld gefunden!";
+}
+
+const char* WindowFiles::ReadContainerImage(int32_t format, Arry& target, NewStr& title) {
+    XtdClipbdFile clip(view_.GetHandle(), format);
+    if (const char* error = clip.OpenError()) return error;
+    // The data sets in order, each one's arrays in order: the first picture
+    // is taken, named by its data set.
+    const int32_t sets = clip.CountEntries(kXdfDataSet);
+    for (int32_t n = 0; n < sets; ++n) {
+        Arry* arrays[3] = {};
+        char name[81] = {};
+        if (clip.ReadDataSetArrays(n, arrays, -3, -1, name, nullptr)) continue;
+        std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                          std::unique_ptr<Arry>(arrays[1]),
+                                          std::unique_ptr<Arry>(arrays[2])};
+        for (auto& a : owned)
+            if (a && a->NumDims() == 2) {
+                target.Swap(*a);
+                title.Assign(name);
+                return nullptr;
+            }
+    }
+    // Else the arrays of the container from the last one back.
+    const int32_t count = clip.CountEntries(kXdfArray);
+    if (count == 0) return "Kein geeignetes Datenformat!";
+    for (int32_t n = count - 1; n >= 0; --n) {
+        Arry* read = nullptr;
+        if (clip.ReadArray(n, &read, 0, -1)) continue;
+        const std::unique_ptr<Arry> a(read);
+        if (a && a->NumDims() == 2) {
+            target.Swap(*a);
+            return nullptr;
+        }
+    }
+    return "Kein 2D-Feld gefunden!";
+}
+
+bool WindowFiles::PasteImage() {
+    const bool record = FindClipboardFormat() == kClipBitmapView;
+    Arry image;
+    NewStr title;
+    const int32_t code = ReadClipboardImage(image, title);
+    if (code == 0) return false;
+    if (record) {
+        // The image of a whole image-processing record: its description first,
+        // the window's own behind it.
+        std::string text = title.IsEmpty() ? "Bild aus Zwischenablage" : title.Text();
+        if (!view_.d_->description_.IsEmpty())
+            text += std::string("\r\n eingefügt in: \r\n") + view_.d_->description_.Text();
+        view_.d_->description_.Assign(text.c_str());
+    } else if (!title.IsEmpty()) {
+        view_.d_->description_.Assign(title.Text());
+    } else if (view_.d_->description_.IsEmpty()) {
+        view_.d_->description_.Assign("(Zwischenablage)");
+    }
+    view_.d_->localImage_.Swap(image);
+    view_.UseLocalImage(false, false);
+    view_.DetectImageFormat();
+    // A bitmap has 8 bits per colour: the image counts as a computed one.
+    if (code == 3)
+        view_.d_->settings_->procFlags |= kProcComputedResult;
+    else
+        view_.d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
+    view_.MarkModified();
+    view_.Redraw(true);
+    return true;
+}
+
+void BitmapView::CmPaste(win::UINT id) {
+    Files().PasteAll(id == CM_BV_PASTEIMAGE);
+}
+
+bool WindowFiles::PasteAll(bool imageOnly) {
+    if (imageOnly) return PasteImage();
+    // An array of four edge distances per row is a region list.
+    if (ClipboardHoldsRegionTable(view_)) {
+        view_.Sections().CmPasteRegionList();
+        return true;
+    }
+    const int32_t format = FindClipboardFormat();
+    if (format == kClipImageList) return PasteImageList(view_);
+    if (format == kClipColorSettings) return PasteSettings(view_);
+    if (format != kClipBitmapView) return PasteImage();
+    // The whole document of another window (or of &view_ one) replaces &view_ one's.
+    XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
+    const char* error = clip.OpenError();
+    if (!error) error = view_.ReadDim(clip, 0, 2);
+    clip.Release();
+    if (error) {
+        PasteError(view_.d_->frame_, error);
+        return false;
+    }
+    view_.d_->ownFile_ = false;
+    view_.MarkModified();
+    view_.Redraw(true);
+    return true;
+}

@@ -1,0 +1,291 @@
+// Files dropped on an image window: one file is opened, several become the
+// image list (its first entry shown), Ctrl adds them to the list and Shift
+// computes the master dark from them.
+#include "datafiles/dropped_files.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/files/window_files.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/masters/bad_pixel_commands.h"
+#include "image/window/files/image_file_open.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/window_settings.h"
+#include "platform/base/drop_handle.h"
+#include "platform/qt/keys.h"
+#include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
+
+#include "uikit/dialogs/hdialog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDropSeveralDialog = 19260, kDropOneDialog = 19261;
+constexpr int kFirstChoice = 19262, kLastChoice = 19269;
+constexpr int kOverwriteBox = 19270, kSettingsBox = 19271;
+enum DropChoice : int {
+    kLightFrames = 1,
+    kAddLightFrames,
+    kDarks,
+    kFlats,
+    kMasterDarkFile,
+    kMasterBiasFile,
+    kMasterFlatFile,
+    kBadPixelMapFile
+};
+
+// The options of the drop dialog, kept while the program runs: bit 0 open the
+// format settings after the first image, bit 1 replace the list without saving.
+uint32_t g_dropOptions = 0;
+int16_t g_dropChoice = kLightFrames;
+
+// A click on a choice ends the dialog with it; an option box is enabled only
+// when `available` has its bit.
+class DropDialog : public HDialog {
+public:
+    DropDialog(win::Window* parent, int templateId, std::string title, uint32_t available)
+        : HDialog(parent, HDialogDef{7670, templateId, nullptr, nullptr}), title_(std::move(title)),
+          available_(available) {}
+    VQ_DECLARE_RESPONSE_TABLE(DropDialog);
+
+protected:
+    void SetupWindow() override {
+        HDialog::SetupWindow();
+        if (!title_.empty()) SetWindowText(title_);
+        // A master choice of the one-file dialog is not among those for several.
+        if (!GetDlgItem(kFirstChoice + g_dropChoice - 1)) g_dropChoice = kLightFrames;
+        CheckDlgButton(kFirstChoice + g_dropChoice - 1, 1);
+        for (int bit = 0; bit < 2; ++bit) {
+            const int box = bit == 0 ? kSettingsBox : kOverwriteBox;
+            CheckDlgButton(box, (g_dropOptions >> bit) & 1);
+            if (win::Window* w = GetDlgItem(box)) w->EnableWindow((available_ >> bit) & 1);
+        }
+    }
+
+private:
+    void CmChoice(win::UINT id) {
+        g_dropChoice = int16_t(id - kFirstChoice + 1);
+        g_dropOptions = (IsDlgButtonChecked(kSettingsBox) ? 1u : 0u) |
+                        (IsDlgButtonChecked(kOverwriteBox) ? 2u : 0u);
+        Destroy(g_dropChoice);
+    }
+
+    std::string title_;
+    uint32_t available_;
+};
+
+VQ_DEFINE_RESPONSE_TABLE(DropDialog, HDialog,
+                         win::OnCommandRange<&DropDialog::CmChoice>(kFirstChoice, kLastChoice))
+
+std::string LowerExtension(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// A command file of the command language, by its extension.
+bool IsCommandFile(const std::string& name) {
+    return LowerExtension(name) == ".dcm";
+}
+
+// Project files among dropped light frames stay only when the person wants
+// them; false when the drop is to end.
+bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
+    const auto project = [](const std::string& f) {
+        const std::string e = LowerExtension(f);
+        return e == ".dpr" || e == ".dp~";
+    };
+    if (std::none_of(files.begin(), files.end(), project)) return true;
+    const int answer = win::ShowMessageBox(
+        owner, "Auch Projekt-Dateien in die Bilderliste aufnehmen?",
+        "Bilder-Liste laden oder einfügen", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) return false;
+    if (answer == win::IDNO)
+        files.erase(std::remove_if(files.begin(), files.end(), project), files.end());
+    return !files.empty();
+}
+
+} // namespace
+
+bool BitmapView::ListFromSelection() {
+    const std::string keptDescription = d_->description_.Text() ? d_->description_.Text() : "";
+    d_->list_.master = 0;
+    d_->list_.active = true;
+    d_->description_.Assign("");
+    const std::string path = d_->list_.Name(0);
+    // The first entry's image becomes the one on display.
+    Arry kept;
+    kept.Swap(d_->localImage_);
+    const int32_t linked = d_->linkedDataSet_;
+    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
+    if (path.empty() || !OpenImageFileIntoView(*this, path.c_str())) {
+        kept.Swap(d_->localImage_);
+        d_->linkedDataSet_ = linked;
+        d_->description_.Assign(keptDescription.c_str());
+        return false;
+    }
+    StoreEntrySize(*d_->list_.Entry(0), d_->loadedImage_);
+    SetImageSource(kSourceList);
+    d_->list_.active = true;
+    ImageChanged();
+    // A single file joins the recent files; the folder is kept in any case.
+    if (d_->list_.Count() == 1)
+        Files().ImageFileOpened(path.c_str());
+    else
+        SaveImageWindowSettings(*this, kSaveRecentDir);
+    return true;
+}
+
+void WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
+    if (ask && !QuerySaveBeforeListChange()) return;
+    // A first file that does not open leaves the list as it was.
+    ImageList keptList;
+    keptList.Assign(view_.d_->list_);
+    view_.d_->list_.Clear();
+    for (const std::string& f : files)
+        view_.d_->list_.AddFromBuffer(f.c_str(), 1);
+    if (!view_.ListFromSelection()) {
+        view_.d_->list_.Assign(keptList);
+        return;
+    }
+    view_.MarkModified();
+}
+
+void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
+    for (const std::string& f : files)
+        d_->list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
+    if (HasLoadedImage()) {
+        d_->list_.active = true;
+        UpdateTitle();
+    } else {
+        ListFromSelection();
+    }
+    MarkModified();
+}
+
+void WindowFiles::CmAddImages() {
+    view_.d_->imageFiles_.SetFilter(kImageFileFilter);
+    view_.d_->imageFiles_.SetOverrideName(nullptr);
+    const uint32_t flags = view_.d_->imageFiles_.DialogFlags();
+    view_.d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen =
+        view_.d_->imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
+    view_.d_->imageFiles_.SetDialogFlags(flags);
+    if (!chosen) return;
+    std::vector<std::string> files{view_.d_->imageFiles_.NameBuffer()};
+    for (const std::string& f : view_.d_->imageFiles_.FurtherNames())
+        files.push_back(f);
+    view_.AddDroppedToList(files);
+}
+
+void WindowFiles::CmUseList() {
+    if (!view_.d_->list_.active && view_.d_->list_.Count() == 0) return;
+    view_.d_->list_.active = !view_.d_->list_.active;
+    view_.UpdateTitle();
+}
+
+void WindowFiles::CeUseList(win::CommandEnabler& ce) {
+    ce.Enable(view_.d_->list_.Count() > 0);
+    ce.SetCheck(view_.d_->list_.active ? 1 : 0);
+}
+
+win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
+    const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
+    if (!drop) return 0;
+    // Further drops wait until this one is handled.
+    DragAcceptFiles(false);
+    // The handler runs just after the drop ended: the keys are those of the drop.
+    const bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
+    const bool ctrl = win::GetKeyState(win::VK_CONTROL) < 0;
+    std::vector<std::string> files;
+    for (uint32_t i = 0; i < drop->names.size(); ++i) {
+        std::string name;
+        // The result tells whether a shortcut was resolved; the name is there
+        // either way.
+        GetDroppedFileName(*drop, i, name, true);
+        if (!name.empty()) files.push_back(name);
+    }
+    if (files.empty()) {
+        win::ShowMessageBox(d_->frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
+    } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) &&
+               d_->client_) {
+        // A command file is run in the command-line window.
+        SetFocus();
+        d_->client_->Send(shell::WM_RUNCOMMANDTEXT, 0,
+                          reinterpret_cast<win::LPARAM>(files[0].c_str()));
+    } else if (shift) {
+        Masters().ComputeMaster(kMasterDark, files, ctrl);
+    } else if (ctrl) {
+        if (AskAboutProjectFiles(d_->frame_, files)) AddDroppedToList(files);
+    } else {
+        // Neither key: the user chooses what the files become.
+        const bool empty = d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
+        const uint32_t available =
+            (empty ? 1u : 0u) | (d_->list_.Count() >= 2 && IsModified() ? 2u : 0u);
+        g_dropOptions &= ~2u;
+        std::string title;
+        bool folder = false;
+        if (drop->names.size() == 1) {
+            std::error_code ec;
+            folder = std::filesystem::is_directory(drop->names[0], ec);
+        }
+        if (folder) {
+            title = "Bild-Verzeichnis laden:";
+        } else if (files.size() > 1) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%i Bilder laden:", int(files.size()));
+            title = text;
+        }
+        DropDialog dialog(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this,
+                          files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title,
+                          available);
+        const int choice = dialog.Execute();
+        if (folder) {
+            // The folder's files (not those of its subfolders) are the dropped ones.
+            DroppedFiles inFolder;
+            inFolder.SetFromDrop(*drop, 0);
+            files.clear();
+            for (uint32_t i = 0; i < inFolder.Count(); ++i)
+                files.push_back(inFolder.Name(i));
+        }
+        if (choice >= kMasterDarkFile && choice <= kMasterFlatFile) {
+            // One file becomes the master itself; the temperature comes from its name.
+            LoadMasterFromFile(*this,
+                               choice == kMasterDarkFile   ? kMasterDark
+                               : choice == kMasterBiasFile ? kMasterBias
+                                                           : kMasterFlat,
+                               files[0]);
+        } else if (choice == kBadPixelMapFile) {
+            LoadBadPixelMapFile(*this, files[0]);
+        } else if ((choice == kLightFrames || choice == kAddLightFrames) &&
+                   !AskAboutProjectFiles(d_->frame_, files)) {
+            // Nothing is taken.
+        } else if (choice == kDarks || choice == kFlats) {
+            Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
+        } else if (choice == kAddLightFrames) {
+            AddDroppedToList(files);
+        } else if (choice == kLightFrames) {
+            // The present document is given up without a question when asked to.
+            if ((available & 2) && (g_dropOptions & 2) && d_->frame_) d_->frame_->ModifiedState(0);
+            if (files.size() == 1) {
+                // A document or an image, each after its question.
+                Files().OpenAnyFile(files[0].c_str());
+            } else {
+                Files().ReplaceListWith(files);
+            }
+        }
+    }
+    DragAcceptFiles(true);
+    return 0;
+}

@@ -1,0 +1,144 @@
+// "Datei-Info" of the image window: the file-information dialog of the program,
+// and its requests: a whole file is opened as an image (or as an image-processing
+// file), one object of an XDF container is taken into the window.
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/files/window_files.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/view/image_texts.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/profile_key.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The records a window takes one by one from a container.
+const int32_t kImageLoadable[] = {kXdfArray,         kXdfDataSet,         kXdfImageFileList,
+                                  kXdfColorSettings, kXdfImageProcessing, 0};
+
+bool IsImageArray(const Arry* a) {
+    return a && a->NumDims() == 2 && a->DimSize(0) > 0 && a->DimSize(1) > 0;
+}
+
+// Image settings (format 19) and image-processing records (format 20, read
+// through a document of their own) of a container onto the clipboard; 1 when
+// copied.
+win::LRESULT CopyFileObject(BitmapView& view, const char* name, int32_t index) {
+    xdfile file;
+    if (const char* error = file.OpenFile(name, false)) {
+        FileErrorBox(&view, name, error, "Fehler:", 0);
+        return 0;
+    }
+    const uint16_t type = index >= 0 ? file.GetEntryType(index) : 0;
+    const int32_t ordinal = file.GetTypeOrdinal(index, type);
+    const char* error = "";
+    XtdClipbdFile clip;
+    if (type == kXdfColorSettings) {
+        ImageSettings settings;
+        error = ReadImageSettings(settings, file, ordinal);
+        if (!error || !*error) error = WriteImageSettings(settings, clip);
+        if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
+    } else if (type == kXdfImageProcessing) {
+        BitmapView record;
+        error = record.ReadDim(file, ordinal, 2);
+        if (!error) error = record.WriteDim(clip, false);
+        if (!error)
+            error = clip.CopyToClipboard(view.GetHandle(), record.Description().Text(),
+                                         kClipBitmapView);
+    }
+    file.Close(false);
+    if (error && *error) FileErrorBox(&view, name, error, "Fehler:", 0);
+    return error ? 0 : 1;
+}
+
+} // namespace
+
+void BitmapView::CmFileInfo() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "BmpView", "InfoFName%d"));
+    // Filter 4: the image-processing files.
+    ShowFileInfoDialog(this, key.get(), 4, kImageLoadable);
+}
+
+win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
+    const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
+    if (!request) return 0;
+    const std::string name = request->fileName;
+    // The dialog copies the common objects itself and asks for the rest.
+    if (word & kFileInfoCopy) return CopyFileObject(*this, name.c_str(), request->objectIndex);
+    if (word != kFileInfoObject || request->what != kInfoKindXdf) {
+        // The whole file: a container is read as an image-processing file, any
+        // other file as an image.
+        if (request->what == kInfoKindXdf) return OpenDimFile(name.c_str()) ? 1 : 0;
+        return OpenImage(name.c_str()) ? 1 : 0;
+    }
+    xdfile file;
+    const char* error = file.OpenFile(name.c_str(), false);
+    const int32_t index = request->objectIndex;
+    const uint16_t type = !error && index >= 0 ? file.GetEntryType(index) : 0;
+    if (!error && type == 0) error = "Ungültiger Objektindex!";
+    const int32_t ordinal = error ? -1 : file.GetTypeOrdinal(index, type);
+    bool done = false;
+    if (!error) {
+        switch (type) {
+        case kXdfArray:
+        case kXdfDataSet: {
+            Arry* arrays[3] = {};
+            if (type == kXdfArray)
+                error = file.ReadArray(ordinal, &arrays[2], 0, -1);
+            else
+                error = file.ReadDataSetArrays(ordinal, arrays, -3, -1, nullptr, nullptr);
+            std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                              std::unique_ptr<Arry>(arrays[1]),
+                                              std::unique_ptr<Arry>(arrays[2])};
+            if (error) break;
+            if (!IsImageArray(arrays[2])) {
+                error = type == kXdfArray ? "Nur 2D-Felder können als Bild verwendet werden!"
+                                          : "Kein 2D-Feld gefunden!";
+                break;
+            }
+            TakeLocalImage(*arrays[2]);
+            if (d_->description_.IsEmpty()) d_->description_.Assign(name.c_str());
+            OwnSettings().procFlags &= uint16_t(~kProcComputedResult);
+            ImageChanged();
+            UpdateTitle();
+            done = true;
+            break;
+        }
+        case kXdfImageFileList:
+            error = d_->list_.ReadRecord(file, ordinal);
+            if (!error) {
+                UpdateTitle();
+                done = true;
+            }
+            break;
+        case kXdfColorSettings:
+            error = ReadImageSettings(OwnSettings(), file, ordinal);
+            if (error && !*error) error = nullptr;
+            if (!error) {
+                MarkModified();
+                Redraw(true);
+                done = true;
+            }
+            break;
+        case kXdfImageProcessing:
+            if (!Files().QuerySaveBeforeOpen(name.c_str())) break;
+            error = ReadDim(file, ordinal, 0);
+            if (!error) d_->dimFiles_.SetName(name.c_str(), 0);
+            file.Close(false);
+            return Files().DimFileDone(error) ? 1 : 0;
+        default:
+            error = "Objekte dieses Typs können nicht in Bildbearbeitungen aufgenommen werden!";
+            break;
+        }
+    }
+    file.Close(false);
+    if (error && *error) FileErrorBox(this, name.c_str(), error, "Fehler:", 0);
+    return done ? 1 : 0;
+}

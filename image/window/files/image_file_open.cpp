@@ -1,0 +1,212 @@
+// The image window's file open through the generic image reader.
+#include "image/window/files/image_file_open.h"
+
+#include "core/strings/new_str.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/mlv_file.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/raw_dark.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Loads the file's frame with the view's settings, darks and bad-pixel data.
+bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
+    // Sensor frames are read with the window's RAW dark and bad-pixel data.
+    SetRawDarkForReader(view, reader, false);
+    // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
+    reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
+    if (const MasterFrame* bad = view.GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
+        reader.badPixelData = &bad->image;
+    return reader.Load(path, frame, true, 1);
+}
+
+// Reads the file's frame into the image; the reader stays for its information.
+// A failure is shown.
+bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
+                  Arry& image) {
+    if (!LoadWithView(view, reader, path, frame) || !reader.ReadArray(image)) {
+        FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
+        return false;
+    }
+    return true;
+}
+
+const char* const kRawOffsetCaption = "Offset für Raw-Bilder";
+
+// The offset the frame's values need to stay above 0, measured by a read that
+// keeps them signed and applies no zero offset; false when the dialog is left.
+bool AskRawOffset(BitmapView& view, const char* path, int32_t frame) {
+    const ImageListOptions options = WindowReadOptions(view);
+    ImageFileIter probe(&view.Settings(), &options);
+    probe.raw.rawFlags = uint16_t(probe.raw.rawFlags | kRawSignedData);
+    probe.raw.offset = 0.0;
+    LoadWithView(view, probe, path, frame);
+    const int32_t read = probe.signedOffset;
+    const double gain = view.Settings().rawGain;
+    std::string prompt = "Offset, der zu allen Pixelwerten addiert wird:";
+    if (read == 0x8000 && gain > 1.0) prompt += "\n(Achtung: Begrenzung durch Gain > 1 möglich!)";
+    if (!(probe.raw.rawFlags & kRawSignedData))
+        prompt += "\n(Achtung: Für das vorliegende Datenformat kann der Offset u.U. nicht sicher "
+                  "bestimmt werden.)";
+    // The offset is taken off the stored values before any gain, so it is the
+    // measured value itself.
+    int32_t value = std::clamp(read, 0, 65534);
+    IntInputDialog dialog(view.Frame(), kRawOffsetCaption, prompt.c_str(), &value, 0, 65534, 0);
+    if (dialog.RunModal() != win::IDOK) return false;
+    // The settings hold the offset that is taken off the values.
+    view.Settings().rawOffset = -double(value);
+    return true;
+}
+
+// A frame whose reading clipped values: the question, captioned with the file,
+// what to do with it. 1
+// keeps the result, 2 makes clipping silent for this and later frames, 3 asks
+// for an offset and reads the frame again; true when the reader holds the frame
+// to take.
+bool AnswerClippedFrame(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
+    // A long path is named by the file alone.
+    std::string name = path;
+    if (name.size() > 40) {
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+    }
+    ButtonDlgSpec spec{
+        name.c_str(),
+        reader.ErrorText(),
+        {"&Bild übernehmen", "&Immer ohne Nachfrage übernehmen", "&Offset eingeben..."},
+        nullptr,
+        0,
+        0,
+        0};
+    ButtonDialog dialog(view.Frame(), &spec);
+    dialog.RunModal();
+    if (spec.result == 2) {
+        for (uint16_t* flags : {&view.Settings().rawFlags, &reader.raw.rawFlags})
+            *flags = uint16_t((*flags | kRawSilentOverflow) & ~kRawSignedData);
+        view.MarkModified();
+    } else if (spec.result == 3 && AskRawOffset(view, path, frame)) {
+        view.MarkModified();
+        const ImageListOptions options = WindowReadOptions(view);
+        ImageFileIter again(&view.Settings(), &options);
+        again.mlvFrames = reader.mlvFrames;
+        if (!LoadWithView(view, again, path, frame)) {
+            FileErrorBox(view.Frame(), path, again.HasError() ? again.ErrorText() : "", "Fehler",
+                         0);
+            return false;
+        }
+        auto image = std::make_unique<Arry>();
+        if (!again.ReadArray(*image)) return false;
+        reader.Close();
+        reader.HoldArray(std::move(image));
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The frame positions the list keeps for the entries of `path`, by frame number;
+// empty unless every frame up to `frame` has one.
+std::vector<MlvFramePosition> KeptFramePositions(const ImageList& list, const char* path,
+                                                 uint32_t frame) {
+    std::vector<MlvFramePosition> known;
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        const ImageListEntry* e = list.Entry(s);
+        if (!e || e->frameCache <= 0 || std::strcmp(list.Name(s), path) != 0) continue;
+        if (e->frame >= 1000000) return {}; // beyond what a recording holds
+        if (known.size() <= e->frame) known.resize(size_t(e->frame) + 1, {0, 0, 0});
+        known[e->frame] = {e->frameTime, uint32_t(e->frameCache), e->frameFilePos};
+    }
+    if (known.size() <= frame) return {};
+    for (const MlvFramePosition& k : known)
+        if (k.size == 0) return {};
+    return known;
+}
+
+} // namespace
+
+bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask) {
+    const ImageListEntry* entry = view.List().Entry(slot);
+    if (!entry) return false;
+    const ImageListOptions options = WindowReadOptions(view);
+    ImageFileIter reader(&view.Settings(), &options);
+    const std::vector<MlvFramePosition> known =
+        KeptFramePositions(view.List(), view.List().Name(slot), entry->frame);
+    if (!known.empty()) reader.mlvFrames = &known;
+    const std::string path = view.List().Name(slot);
+    const int32_t frame = int32_t(entry->frame);
+    if (!LoadWithView(view, reader, path.c_str(), frame)) {
+        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
+                     "Fehler", 0);
+        return false;
+    }
+    if (ask && reader.ErrorState() == 1 && !AnswerClippedFrame(view, reader, path.c_str(), frame))
+        return false;
+    if (!reader.ReadArray(image)) {
+        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
+                     "Fehler", 0);
+        return false;
+    }
+    StoreEntrySize(*view.List().Entry(slot), image);
+    return true;
+}
+
+ImageListOptions WindowReadOptions(BitmapView& view) {
+    return ImageListOptions{view.ListFitsFlip(), view.ListOddCompatibility()};
+}
+
+void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
+    if (image.NumDims() != 2) return;
+    entry.width = uint16_t(std::min(image.DimSize(0), 65535));
+    entry.height = uint16_t(std::min(image.DimSize(1), 65535));
+}
+
+bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
+    const ImageListOptions options = WindowReadOptions(view);
+    ImageFileIter reader(&view.Settings(), &options);
+    NewStr info;
+    reader.infoText = &info;
+    Arry image;
+    if (!ReadWithView(view, reader, path, frame, image)) return false;
+    view.LoadedImage().Swap(image);
+    view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
+    view.SetFrameTemperature(reader.temperature);
+    const int32_t size[6] = {reader.width,      reader.height,   reader.crop.left,
+                             reader.crop.right, reader.crop.top, reader.crop.bottom};
+    view.RecordImageSize(size);
+    // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its
+    // Bayer phase (code bits: 1 16 bits, 2 mosaic, 4-8 phase, 0x10 calibrate).
+    // The reader names the phase of the top row; the code here is that of the
+    // array's first row, the bottom one (the other row parity for an even height).
+    const bool mosaic = reader.bayerResult >= 0 && !(reader.bayerResult & kBayerResultDecoded);
+    const int32_t rows = view.LoadedImage().NumDims() == 2 ? view.LoadedImage().DimSize(1) : 0;
+    const int32_t phase = (reader.bayerResult & 3) ^ ((rows & 1) ? 0 : 2);
+    view.SetFormatOverride(0x11 | (mosaic ? 2 | (phase << 2) : 0));
+    // The title names the file without its folder.
+    const std::string full = path;
+    const size_t slash = full.find_last_of("/\\");
+    view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
+    view.ImageFiles().SetName(path, 0);
+    view.SetImagePath(path);
+    view.UpdateTitle();
+    // A message of the reader (clipped values, 8-bit reading) is shown, the
+    // image stays.
+    if (reader.HasError()) FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
+    return true;
+}
+
+void InstallImageFileOpen() {
+    ImageWindowHookTable().openImageFile = [](BitmapView& view, const char* path) {
+        return OpenImageFileIntoView(view, path, 0);
+    };
+}

@@ -1,0 +1,136 @@
+// The image windows' recent lists and the commands of their menu entries.
+#include "image/window/files/recent_images.h"
+
+#include "datafiles/dialogs/recent_files.h"
+#include "datafiles/unknown_file.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/files/window_files.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/window_settings.h"
+#include "platform/qt/menu.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kFirstRecentCommand = 15900;
+constexpr int32_t kFirstFolderCommand = 15920;
+const char* const kDimFileFilter =
+    "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+
+// A container with image-processing records is a document; anything else an
+// image.
+bool HoldsImageProcessing(const std::string& name) {
+    xdfile probe;
+    if (probe.OpenFile(name.c_str(), false)) return false;
+    const bool found = probe.CountEntries(kXdfImageProcessing) > 0;
+    probe.Close(false);
+    return found;
+}
+
+} // namespace
+
+void AddRecentImageFile(const char* path) {
+    AddKindRecentFile(kImageRecentKind, path);
+}
+
+void AppendRecentImageFiles(win::Menu& popup) {
+    RecentMenu& files = KindFileMenu(kImageRecentKind);
+    std::vector<win::MenuItem> run;
+    for (int32_t i = 0; i < files.Count(); ++i) {
+        win::MenuItem item;
+        if (!files.GetItemText(i, item.text)) continue;
+        item.id = files.Base() + i;
+        run.push_back(std::move(item));
+    }
+    if (run.empty()) return;
+    win::MenuItem separator;
+    separator.flags = win::MF_SEPARATOR;
+    popup.Items().push_back(separator);
+    popup.Items().insert(popup.Items().end(), run.begin(), run.end());
+}
+
+void WindowFiles::ImageFileOpened(const char* path) {
+    AddRecentImageFile(path);
+    SaveImageWindowSettings(view_, kSaveRecentDir);
+}
+
+bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
+    if (!view_.IsModified()) return true;
+    if (view_.d_->ownFile_ && name && view_.d_->dimFiles_.NameBuffer() == name) {
+        const std::string caption =
+            view_.d_->frame_ ? view_.d_->frame_->GetWindowText() : std::string();
+        return TitledMessageBox(&view_,
+                                "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut "
+                                "öffnen?",
+                                caption.c_str(),
+                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+    }
+    return view_.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+}
+
+bool WindowFiles::QuerySaveBeforeListChange() {
+    return view_.d_->list_.Count() <= 1 ||
+           view_.QuerySave(
+               "Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
+               "gespeichert werden?");
+}
+
+bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
+    bool done = false;
+    if (HoldsImageProcessing(name))
+        done = QuerySaveBeforeOpen(name) && view_.OpenDimFile(name);
+    else if (UnknownFile().DetectFile(name).kind == kKindImageList)
+        done = view_.ImportImageList(name) > 0;
+    else
+        return false;
+    if (opened) *opened = done;
+    return true;
+}
+
+bool WindowFiles::OpenAnyFile(const char* name) {
+    bool opened = false;
+    if (OpenDocumentFile(name, &opened)) return opened;
+    return QuerySaveBeforeListChange() && view_.OpenImage(name);
+}
+
+win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
+    const auto id = int32_t(kFirstRecentCommand + (code & 0xFF));
+    win::Window* owner = view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_) : &view_;
+    std::string name;
+    if (id < kFirstFolderCommand) {
+        if (PickRecentFile(owner, KindFileMenu(kImageRecentKind), id, name))
+            OpenAnyFile(name.c_str());
+        return 1;
+    }
+    if (!PickRecentDirectory(owner, KindDirMenu(kImageRecentKind), id, name)) return 1;
+    if (!view_.QuerySave("Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
+                         "werden?"))
+        return 1;
+    // The folder's *.dim files are offered; without a choice the folder may
+    // become the image folder.
+    const std::string before = view_.d_->dimFiles_.NameBuffer();
+    view_.d_->dimFiles_.SetFilter(kDimFileFilter);
+    view_.d_->dimFiles_.SetOverrideName(nullptr);
+    view_.d_->dimFiles_.SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(),
+                                0);
+    if (view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
+        const std::string chosen = view_.d_->dimFiles_.GetName();
+        view_.OpenDimFile(chosen.c_str());
+        return 1;
+    }
+    if (TitledMessageBox(owner,
+                         "Soll das aus der Liste gewählte Verzeichnis als Bilderverzeichnis "
+                         "verwendet werden?",
+                         "Verzeichnisauswahl",
+                         win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+        view_.d_->imageFiles_.SetDirectory(name.c_str());
+        SaveImageWindowSettings(view_, kSaveRecentDir);
+    }
+    view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    return 1;
+}

@@ -1,0 +1,282 @@
+// The image window's "Speichern" dialog and the SAVEIMG request. Writing an
+// image goes through the image-export dialogs; a master is written by its own
+// save command; the project and the image-processing file by theirs.
+#include "image/window/files/save_choice.h"
+
+#include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/demosaic.h"
+#include "image/calib/dib.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/process/bayer_matrix_dialog.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/view/compute_image.h"
+#include "image/window/files/image_save_dialogs.h"
+#include "image/window/masters/master_files.h"
+#include "image/window/masters/master_frame.h"
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kFirstObject = 18971; // five radio buttons
+constexpr int kFirstOption = 18976; // five check boxes, bit 0 first
+constexpr int kSaveAsButton = 18981;
+constexpr int kOptionCount = 5;
+constexpr int kObjectCount = 5;
+
+bool MasterPresent(BitmapView& view, int32_t kind) {
+    const MasterFrame* master = view.GetMaster(kind);
+    return master && !master->IsEmpty();
+}
+
+class SaveChoiceDialog : public win::Dialog {
+public:
+    SaveChoiceDialog(BitmapView& view, SaveChoice& choice)
+        : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view,
+                      kSaveChoiceDialog),
+          view_(view), choice_(choice) {}
+    VQ_DECLARE_RESPONSE_TABLE(SaveChoiceDialog);
+
+protected:
+    void SetupWindow() override {
+        win::Dialog::SetupWindow();
+        const bool displayed = view_.GetDib() != nullptr;
+        bool possible[kObjectCount] = {true, true, displayed, MasterPresent(view_, kMasterDark),
+                                       MasterPresent(view_, kMasterFlat)};
+        for (int i = 0; i < kObjectCount; ++i)
+            if (win::Window* w = GetDlgItem(kFirstObject + i)) w->EnableWindow(possible[i]);
+        int chosen = int(choice_.object);
+        if (chosen < 0 || chosen >= kObjectCount || !possible[chosen])
+            chosen = displayed ? int(SaveObject::Picture) : int(SaveObject::Project);
+        CheckDlgButton(kFirstObject + chosen, 1);
+        // The boxes need an image; the whole raw image a section that restricts
+        // it, the weights a weight plane outside a mosaic.
+        const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
+        const bool boxPossible[kOptionCount] = {displayed && view_.HasActiveSection(),
+                                                displayed && view_.HasWeights() && !bayer,
+                                                displayed, displayed, displayed};
+        for (int i = 0; i < kOptionCount; ++i) {
+            if (win::Window* w = GetDlgItem(kFirstOption + i)) w->EnableWindow(boxPossible[i]);
+            CheckDlgButton(kFirstOption + i, (choice_.options >> i) & 1);
+        }
+    }
+
+private:
+    void Keep() {
+        for (int i = 0; i < kObjectCount; ++i)
+            if (IsDlgButtonChecked(kFirstObject + i)) choice_.object = SaveObject(i);
+        choice_.options = 0;
+        for (int i = 0; i < kOptionCount; ++i)
+            if (IsDlgButtonChecked(kFirstOption + i)) choice_.options |= 1u << i;
+    }
+    void CmSave() {
+        Keep();
+        Destroy(win::IDOK);
+    }
+    void CmSaveAs() {
+        Keep();
+        Destroy(kSaveAsButton);
+    }
+
+    BitmapView& view_;
+    SaveChoice& choice_;
+};
+
+VQ_DEFINE_RESPONSE_TABLE(SaveChoiceDialog, win::Dialog,
+                         win::OnCommand<&SaveChoiceDialog::CmSave>(win::IDOK),
+                         win::OnCommand<&SaveChoiceDialog::CmSaveAs>(kSaveAsButton))
+
+// The option box of a box that was possible (a disabled box keeps its mark for
+// the next time but does not count).
+bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
+    const bool displayed = view.GetDib() != nullptr;
+    if (!displayed || !(options & bit)) return false;
+    if (bit == kSaveWholeRaw) return view.HasActiveSection();
+    if (bit == kSaveWeights) return view.HasWeights() && !(view.Settings().format & kFormatBayer);
+    return true;
+}
+
+// The export kind of a mosaic: its matrix code times 256, plus 1.
+int32_t BayerExportFlags(int32_t matrix) {
+    return matrix * 256 + 1;
+}
+int32_t StoredBayerFlags(BitmapView& view) {
+    return BayerExportFlags((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
+}
+
+// The processed image as the display settings render it, for the encoding as a
+// mosaic; a failure is shown.
+bool RenderForBayer(BitmapView& view, Arry& image) {
+    if (ComputeImage(view, &image, 0, nullptr) && image.NumDims() == 2) return true;
+    ErrorBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view,
+             "Fehler beim Berechnen des Bildes!");
+    return false;
+}
+
+// Keeps in every pixel only the sample of its colour in the matrix (named from
+// the top row): the export kind of the mosaic is added to the request and the
+// step to the text.
+void EncodeAsBayer(Arry& image, int32_t matrix, ImageExportRequest& request, std::string& text) {
+    // The writers take the code of the array's first row, the bottom one.
+    request.flags |= BayerExportFlags(BayerSamplesToGrey(image, matrix & 3));
+    char line[64];
+    std::snprintf(line, sizeof line, " - Bayer-kodiert (%s).\r\n", kBayerMatrixNames[matrix & 3]);
+    text += line;
+}
+
+// Raw data from a sensor without a colour mosaic.
+bool IsMonochromeRaw(BitmapView& view) {
+    return view.IsRawData() && view.IsMonochrome();
+}
+
+bool SavePicture(BitmapView& view, uint32_t options) {
+    FileDialogData& data = view.ImageFiles();
+    std::string text = view.Description().Text() ? view.Description().Text() : "";
+    Arry raw;
+    const Arry* source = nullptr;
+    if (Option(view, options, kSaveRawData)) {
+        const Arry* shown = view.GetSourceArray();
+        if (!shown) return false;
+        raw.Copy(*shown, 0);
+        if (!Option(view, options, kSaveWholeRaw)) view.CutToActiveSection(raw);
+        source = &raw;
+    }
+    // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
+    // file names it in its header), those of a monochrome sensor as grey.
+    const bool mosaic = source && (view.Settings().format & kFormatBayer);
+    const bool monochrome = source && !mosaic && IsMonochromeRaw(view);
+    if (!mosaic && !monochrome && !Option(view, options, kSaveBayer)) {
+        if (Option(view, options, kSaveWeights))
+            return ExportWithWeights(view, data, 0, source, text.c_str()) != 0;
+        return SaveImageAs(view, data, nullptr, source, text.c_str()) != 0;
+    }
+    ImageExportRequest request;
+    Arry encoded;
+    if (monochrome) {
+        request.flags = -1 * 256 + 32;
+        text += " - monochrom\r\n";
+    } else if (mosaic) {
+        request.flags = StoredBayerFlags(view);
+        text += " - als Bayerbild\r\n";
+    } else {
+        // Any other image is rendered and encoded with the matrix the user chooses.
+        if (!RenderForBayer(view, encoded)) return false;
+        const int32_t matrix = AskBayerMatrix(view, -1, nullptr, (encoded.DimSize(1) & 1) != 0);
+        if (matrix < 0) return false;
+        EncodeAsBayer(encoded, matrix, request, text);
+        source = &encoded;
+    }
+    return SaveImageAs(view, data, &request, source, text.c_str()) != 0;
+}
+
+} // namespace
+
+SaveChoice& RememberedSaveChoice() {
+    static SaveChoice choice;
+    return choice;
+}
+
+bool SaveWithChoice(BitmapView& view) {
+    SaveChoice& choice = RememberedSaveChoice();
+    SaveChoiceDialog dialog(view, choice);
+    const int button = dialog.Execute();
+    if (button != win::IDOK && button != kSaveAsButton) return false;
+    const bool saveAs = button == kSaveAsButton;
+    switch (choice.object) {
+    case SaveObject::Project:
+        if (win::Window* main = win::App::Instance().GetMainWindow())
+            main->Send(win::WM_COMMAND,
+                       win::WPARAM(saveAs ? shell::CM_SAVEPROJECTAS : shell::CM_SAVEPROJECT), 0);
+        return true;
+    case SaveObject::Processing:
+        return view.SaveDim(saveAs);
+    case SaveObject::Dark:
+        return MasterPresent(view, kMasterDark) && SaveMaster(view, kMasterDark);
+    case SaveObject::Flat:
+        return MasterPresent(view, kMasterFlat) && SaveMaster(view, kMasterFlat);
+    case SaveObject::Picture:
+        return view.GetDib() != nullptr && SavePicture(view, choice.options);
+    }
+    return false;
+}
+
+int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* triple) {
+    const int32_t zero[3] = {0, 0, 0};
+    const int32_t* p = triple ? triple : zero;
+    const int32_t t = p[0], o = p[1], e = p[2];
+    const int32_t what = o & 3;
+    if (what == 3) return 0;
+    const bool cut = (o & 0x80) != 0;
+    const bool named = name && *name;
+    if (what != 0) {
+        const int32_t kind = what == 1 ? kMasterDark : kMasterFlat;
+        MasterFrame* master = view.GetMaster(kind);
+        if (!master || master->IsEmpty()) return 0;
+        FileDialogData& data = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
+        const std::string fallback = master->path.Text() ? master->path.Text() : "";
+        std::string target = named ? name : fallback;
+        if (!target.empty()) data.SetOverrideName(target.c_str());
+        Arry image;
+        image.Copy(master->image, 0);
+        if (cut) view.CutToActiveSection(image);
+        const uint32_t rawMask = kind == kMasterDark ? (0x20u | kMasterRaw) : 0x20u;
+        ImageExportRequest request;
+        request.mode = t;
+        request.flags = (master->flags & rawMask) ? 32 : 0;
+        const int32_t result = SaveImageAs(view, data, &request, &image,
+                                           master->name.Text() ? master->name.Text() : "");
+        data.SetOverrideName(nullptr);
+        if (result != 0) master->path.Assign(data.GetName());
+        return result;
+    }
+    FileDialogData& data = view.ImageFiles();
+    std::string target = named ? name : "";
+    if (named) data.SetOverrideName(target.c_str());
+    const int32_t preset = (e >> 8) & 7;
+    if (preset != 0) data.SetFilterIndex(preset);
+    const char* text = view.Description().Text() ? view.Description().Text() : "";
+    Arry raw;
+    const Arry* source = nullptr;
+    if (o & 0x40) {
+        if (const Arry* shown = view.GetSourceArray()) {
+            raw.Copy(*shown, 0);
+            if (cut) view.CutToActiveSection(raw);
+            source = &raw;
+        }
+    }
+    int32_t result = 0;
+    if ((o & 0x10) && preset == 0) {
+        result = ExportWithWeights(view, data, t, source, text);
+    } else {
+        ImageExportRequest request;
+        request.mode = t;
+        request.flags = (e & 0x10) ? 0x10 : 0;
+        // Bayer output: the mosaic with its stored matrix, or with bit 1 an
+        // image that is no mosaic rendered and encoded with the matrix of bits
+        // 2-3.
+        std::string bayerText = text;
+        Arry encoded;
+        const bool mosaic = (view.Settings().format & kFormatBayer) != 0;
+        if ((e & 1) && (e & 2) && !mosaic) {
+            if (!RenderForBayer(view, encoded)) {
+                data.SetOverrideName(nullptr);
+                return 0;
+            }
+            EncodeAsBayer(encoded, (e >> 2) & 3, request, bayerText);
+            source = &encoded;
+        } else if ((e & 1) && source && mosaic) {
+            request.flags |= StoredBayerFlags(view);
+            bayerText += " - als Bayerbild\n\r";
+        }
+        result = SaveImageAs(view, data, &request, source, bayerText.c_str());
+    }
+    data.SetOverrideName(nullptr);
+    return result;
+}

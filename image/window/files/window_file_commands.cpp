@@ -1,0 +1,134 @@
+// The image window's gradation curve exchanged with data sets, "save under a new
+// name", help for the window and the title of the Bayer pop-up.
+#include "image/window/files/window_file_commands.h"
+
+#include "cmdlang/window_request_codes.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/master_frame.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/response_table.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
+
+#include <string>
+
+namespace {
+
+// "(&De)bayer [RG/GB]": the title and the matrix an image of `height` rows is
+// decoded with under the view's effective format (a sensor frame's own matrix,
+// else the settings').
+std::string DebayerTitle(const BitmapView& view, const char* title, int32_t height) {
+    const int32_t code = int32_t((view.FormatWord() & kFormatMatrixMask) >> kFormatMatrixShift);
+    std::string text =
+        std::string(title) + " [" + kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3] + "]";
+    if (text.size() > 19) text.resize(19);
+    return text;
+}
+
+} // namespace
+
+int32_t ChooseDataSet(BitmapView& view, int32_t preset, const char* caption) {
+    if (!view.Client()) return -1;
+    ClientRequest choose;
+    choose.Number = kCoDataSet;
+    choose.Value = kWinReqFind;
+    choose.ArgB = preset < 0 ? 0 : preset;
+    choose.ArgC = reinterpret_cast<intptr_t>(caption);
+    const win::LRESULT answer = view.Client()->Send(shell::WM_CLIENTREQUEST, kCrObject,
+                                                    reinterpret_cast<win::LPARAM>(&choose));
+    return answer == shell::kRequestDone ? choose.Value : -1;
+}
+
+bool ExportGradation(BitmapView& view) {
+    ImageSettings& settings = view.OwnSettings();
+    if (!GradationHasCurve(settings)) return false;
+    const int32_t n = ChooseDataSet(view, 0,
+                                    "In welchen Datensatz soll die Gradationskurve exportiert "
+                                    "werden?");
+    Velquo* client = view.Client();
+    if (n < 0 || !client) return false;
+    if (n >= client->Count() && !client->EnsureDataSet(n)) return false;
+    VelquoData* set = client->At(n);
+    if (!set) return false;
+    Arry x, y;
+    x.Copy(settings.curve.X, 0);
+    y.Copy(settings.curve.Y, 0);
+    set->X.Swap(x);
+    set->Y.Swap(y);
+    set->noZ = 1;
+    std::string name = "Gradation - " + (view.Frame() ? view.Frame()->GetWindowText() : "");
+    if (name.size() > 200) name.resize(200);
+    client->RenameDataSet(n, name.c_str());
+    client->PropagateDataSet(1, n);
+    client->DataSetChanged(n, true);
+    return true;
+}
+
+bool ImportGradation(BitmapView& view) {
+    const int32_t n =
+        ChooseDataSet(view, 0, "Welcher Datensatz soll als Gradationskurve importiert werden?");
+    const VelquoData* set = n >= 0 && view.Client() ? view.Client()->At(n) : nullptr;
+    if (!set) return false;
+    ImageSettings& settings = view.OwnSettings();
+    if (const char* error =
+            SetGradationCurve(settings, set->X, set->Y, settings.gradType == kGradCurveSpline)) {
+        view.ShowImageError(error);
+        return false;
+    }
+    view.UseSettings(nullptr);
+    view.MarkModified();
+    view.Redraw(true);
+    return true;
+}
+
+bool WindowFileCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_GRADATIONFROMSET:
+        ImportGradation(view);
+        return true;
+    case CM_BV_GRADATIONTOSET:
+        ExportGradation(view);
+        return true;
+    case CM_BV_SAVEDIMAS:
+        view.SaveDim(true);
+        return true;
+    case CM_BV_HELPACTIVE:
+        ShowHelpOnId(&view, kImageWindowHelp);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WindowFileEnabler(BitmapView& view, win::CommandEnabler& ce) {
+    switch (int(ce.id)) {
+    case CM_BV_GRADATIONTOSET:
+        ce.Enable(GradationHasCurve(view.OwnSettings()));
+        return true;
+    case CM_BV_DEBAYERPOPUP:
+        ce.Enable(true);
+        ce.SetText(DebayerTitle(view, "(&De)bayer", view.ImageHeight()));
+        return true;
+    case CM_BV_DEBAYERDARKPOPUP: {
+        const MasterFrame* dark = view.GetMaster(kMasterDark);
+        const bool present = dark && !dark->IsEmpty() && dark->image.NumDims() == 2;
+        ce.Enable(present);
+        ce.SetText(DebayerTitle(view, "Deb&ayer", present ? dark->image.DimSize(1) : 0));
+        return true;
+    }
+    case CM_BV_GRADATIONFROMSET:
+    case CM_BV_SAVEDIMAS:
+    case CM_BV_HELPACTIVE:
+        ce.Enable(true);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,282 @@
+// The format and colour controls of the format and preview settings dialog.
+#include "image/window/histo/histo_format.h"
+
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/histo/histo_calib.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/message_box.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kLogYBox = 18503;
+constexpr int kKeepHueBox = 18504;
+constexpr int kApplyRedBox = 18505; // .. 18507 blue
+constexpr int kTogetherBox = 18508;
+constexpr int kLogXBox = 18509;
+constexpr int kShownRedBox = 18567; // .. 18569 blue
+constexpr int kDebayerBox = 18570;
+constexpr int kBalanceBox = 18571;
+constexpr int kDarkBox = 18572;
+constexpr int kFlatBox = 18573;
+constexpr int kMatrixGroup = 18536;
+constexpr int kFringeEdit = 18559;
+constexpr int kRedBlueEdit = 18555;
+constexpr int kEdgeEdit = 18556;
+constexpr int kNoiseEdit = 18592;
+
+// Bit boxes and the flag bits they stand for (display flags or processing flags).
+struct BitBox {
+    int id;
+    uint16_t bit;
+    bool processing;
+};
+constexpr BitBox kBitBoxes[] = {
+    {kLogYBox, kHistLogY, false},
+    {kKeepHueBox, kHistKeepHue, false},
+    {kApplyRedBox, kHistApplyRed, false},
+    {kApplyRedBox + 1, kHistApplyGreen, false},
+    {kApplyRedBox + 2, kHistApplyBlue, false},
+    {kTogetherBox, kHistChannelsTogether, false},
+    {kLogXBox, kHistLogX, false},
+    {kShownRedBox, kProcBackgroundRed, true},
+    {kShownRedBox + 1, kProcBackgroundGreen, true},
+    {kShownRedBox + 2, kProcBackgroundBlue, true},
+    {kDebayerBox, kProcDebayer, true},
+    {kBalanceBox, kProcDebayerBalance, true},
+    {kDarkBox, kProcDarkSubtraction, true},
+    {kFlatBox, kProcFlatField, true},
+    {kMaskGivenBox, kProcMaskGiven, true},
+};
+
+// A number edit, its range and its place in the settings (value × scale).
+struct NumberEdit {
+    int id;
+    double low, high;
+};
+constexpr NumberEdit kEdits[] = {
+    {kEdgeEdit, 1, 1000}, {kNoiseEdit, 0, 255}, {kFringeEdit, 0, 1}, {kRedBlueEdit, 0, 1}};
+
+double EditValue(const ImageSettings& s, int id) {
+    switch (id) {
+    case kEdgeEdit:
+        return s.edgeCompression;
+    case kNoiseEdit:
+        return s.noiseThreshold;
+    case kFringeEdit:
+        return s.fringeSuppression / 10000.0;
+    default:
+        return s.redBlueMin;
+    }
+}
+
+void StoreEditValue(ImageSettings& s, int id, double v) {
+    switch (id) {
+    case kEdgeEdit:
+        s.edgeCompression = uint16_t(std::lround(v));
+        return;
+    case kNoiseEdit:
+        s.noiseThreshold = uint16_t(std::lround(v));
+        return;
+    case kFringeEdit:
+        s.fringeSuppression = int16_t(v * 10000.0);
+        return;
+    default:
+        s.redBlueMin = v;
+        return;
+    }
+}
+
+void Enable(win::Dialog& d, int id, bool on) {
+    if (win::Window* w = d.GetDlgItem(id)) w->EnableWindow(on);
+}
+
+int AppliedChannels(const ImageSettings& s) {
+    int n = 0;
+    for (uint16_t bit : {kHistApplyRed, kHistApplyGreen, kHistApplyBlue})
+        n += (s.histFlags & bit) ? 1 : 0;
+    return n;
+}
+
+void Show(win::Dialog& d, int id, bool on) {
+    if (win::Window* w = d.GetDlgItem(id)) w->ShowWindow(on ? win::SW_SHOW : win::SW_HIDE);
+}
+
+// Sensor data the reader decodes itself with the decoding chosen in the dialog.
+bool ReaderDecodes(BitmapView& view, const ImageSettings& s) {
+    return view.IsRawData() && !(s.rawFlags & kRawMonochrome) && view.ReaderDebayers() &&
+           (s.decoding & 0x7F) != 0;
+}
+
+// Sensor data shown without colours of their own (the monochrome switch or a
+// monochrome sensor).
+bool MonochromeRaw(BitmapView& view, const ImageSettings& s) {
+    return view.IsRawData() && ((s.rawFlags & kRawMonochrome) || (view.LoadedFormatWord() & 0x400));
+}
+
+// The data format in effect: that of the settings, or the one the reader gave
+// the loaded image (a sensor mosaic the display decodes is Bayer data).
+uint32_t ShownFormat(BitmapView& view) {
+    return view.FormatWord();
+}
+
+// The 16-bit format is fixed while the window may not change it.
+bool FormatFixed(BitmapView& view) {
+    return (ShownFormat(view) & kFormatDataMask) == 1 && !view.CanChangeFormatCode();
+}
+
+// The data format entries a person may choose (bit i for entry i). While the
+// 16-bit format is fixed only its RGB and Bayer entries are left (the RGB one
+// alone for monochrome sensor data); decoded sensor data are RGB.
+int32_t DataFormatMask(BitmapView& view, const ImageSettings& s) {
+    int32_t mask = !FormatFixed(view) ? 0x1F : MonochromeRaw(view, s) ? 0x02 : 0x12;
+    if (view.IsRawData() && (s.decoding & 0x7F) != 0) mask &= 0x07;
+    return mask;
+}
+
+// The data format group: the entries' names, which of them may be chosen and
+// the one in effect.
+void ShowDataFormat(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+    static constexpr const char* kNames[5] = {"RGB, 8 Bit", "RGB, 16 Bit", "Graustufen, 8.8 Bit",
+                                              "Bayer-Pattern, 8 Bit", "Bayer-Pattern, 16 Bit"};
+    const bool fixed = FormatFixed(view);
+    const bool mono = MonochromeRaw(view, s);
+    const int32_t mask = DataFormatMask(view, s);
+    for (int i = 0; i < 5; ++i) {
+        const char* name = kNames[i];
+        if (fixed && i == 1) name = mono ? "RGB (monochrom)" : "RGB";
+        if (fixed && i == 4) name = "Bayer-Pattern";
+        if (win::Window* w = d.GetDlgItem(kDataFormatFirst + i)) {
+            if (w->GetWindowText() != name) w->SetWindowText(name);
+            w->EnableWindow((mask >> i) & 1);
+        }
+    }
+    const uint32_t word = ShownFormat(view);
+    const int code = int(word & kFormatDataMask);
+    int format = std::min(code, 2);
+    if (mono)
+        format = 1;
+    else if (code <= 1 && (word & kFormatBayer))
+        format = 3 + code;
+    for (int i = 0; i < 5; ++i)
+        d.CheckDlgButton(kDataFormatFirst + i, i == format ? 1 : 0);
+}
+
+void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+    // The corrections need their masters.
+    Enable(d, kDarkBox, !view.GetMaster(kMasterDark)->IsEmpty());
+    Enable(d, kFlatBox, !view.GetMaster(kMasterFlat)->IsEmpty());
+    const bool bayer = (s.format & kFormatBayer) != 0;
+    // A reader that decodes the sensor data itself takes the matrix from the
+    // file, or from the dialog where it lets the mask be given.
+    const bool decodes = ReaderDecodes(view, s);
+    Enable(d, kMatrixGroup, bayer || decodes);
+    for (int id = kMatrixFirst; id <= kMatrixLast; ++id)
+        Enable(d, id, bayer || decodes);
+    Enable(d, kDebayerBox, bayer);
+    Enable(d, kBalanceBox, bayer);
+    Show(d, kDebayerBox, !decodes);
+    Show(d, kBalanceBox, !decodes);
+    Show(d, kMaskGivenBox, decodes && view.MaskSelectable());
+    const bool several = AppliedChannels(s) > 1;
+    Enable(d, kTogetherBox, several);
+    Enable(d, kKeepHueBox, several && (s.histFlags & kHistChannelsTogether));
+    // The edge compression works on the gradation functions, not on a free curve.
+    Enable(d, kEdgeEdit, !(s.gradType == kGradCurve || s.gradType == kGradCurveSpline));
+}
+
+} // namespace
+
+void FillFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+    for (const BitBox& b : kBitBoxes)
+        d.CheckDlgButton(b.id, ((b.processing ? s.procFlags : s.histFlags) & b.bit) ? 1 : 0);
+    ShowDataFormat(d, view, s);
+    const int matrix = view.BayerMatrixIndex(s.format);
+    for (int i = 0; i < 4; ++i)
+        d.CheckDlgButton(kMatrixFirst + i, i == matrix ? 1 : 0);
+    char text[32];
+    for (const NumberEdit& e : kEdits) {
+        std::snprintf(text, sizeof text, "%g", EditValue(s, e.id));
+        d.SetDlgItemText(e.id, text);
+    }
+    UpdateEnables(d, view, s);
+}
+
+int FormatControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int id) {
+    const uint16_t hist = s.histFlags, proc = s.procFlags, format = s.format;
+    int reread = kPreviewDisplay;
+    if (id >= kDataFormatFirst && id <= kDataFormatLast) {
+        const int k = id - kDataFormatFirst;
+        s.format = uint16_t(s.format & ~(kFormatDataMask | kFormatBayer));
+        s.format |= k <= 2 ? uint16_t(k) : uint16_t(kFormatBayer | (k - 3));
+        for (int i = 0; i < 5; ++i)
+            d.CheckDlgButton(kDataFormatFirst + i, i == k ? 1 : 0);
+    } else if (id >= kMatrixFirst && id <= kMatrixLast) {
+        // The matrix seen from the top row, stored for the image's row order.
+        const int k = id - kMatrixFirst;
+        const int code = view.BayerPhaseForHeight(k) & 3;
+        s.format = uint16_t((s.format & ~kFormatMatrixMask) | (code << kFormatMatrixShift));
+        for (int i = 0; i < 4; ++i)
+            d.CheckDlgButton(kMatrixFirst + i, i == k ? 1 : 0);
+        // Sensor data in colour that the display does not decode are decoded
+        // by their reader with the matrix.
+        if (view.IsRawData() && !(s.format & kFormatBayer) && !(s.rawFlags & kRawMonochrome))
+            reread = kPreviewReread;
+    } else {
+        for (const BitBox& b : kBitBoxes) {
+            if (b.id != id) continue;
+            uint16_t& word = b.processing ? s.procFlags : s.histFlags;
+            word = d.IsDlgButtonChecked(id) ? uint16_t(word | b.bit) : uint16_t(word & ~b.bit);
+        }
+        // The reader decodes with the given mask instead of the file's.
+        if (id == kMaskGivenBox) reread = kPreviewReread;
+    }
+    UpdateEnables(d, view, s);
+    const bool changed = s.histFlags != hist || s.procFlags != proc || s.format != format;
+    return changed ? reread : kPreviewNothing;
+}
+
+void ShowFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+    ShowDataFormat(d, view, s);
+    UpdateEnables(d, view, s);
+}
+
+bool FocusInFormatEdit(win::Dialog& d) {
+    for (const NumberEdit& e : kEdits)
+        if (win::Window* w = d.GetDlgItem(e.id); w && w->HasFocus()) return true;
+    return false;
+}
+
+bool TakeNumberEdit(win::Dialog& d, int id, double low, double high, const char* caption,
+                    double& value) {
+    const std::string text = d.GetDlgItemText(id);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    const bool number = end != text.c_str() && *end == '\0' && std::isfinite(v);
+    if (!number || v < low || v > high) {
+        char message[160];
+        std::snprintf(message, sizeof message, "Bitte einen Wert zwischen %g und %g eingeben!", low,
+                      high);
+        win::ShowMessageBox(&d, message, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+        if (win::Window* w = d.GetDlgItem(id)) w->SetFocus();
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool TakeFormatEdits(win::Dialog& d, ImageSettings& s, bool& changed) {
+    for (const NumberEdit& e : kEdits) {
+        double v = 0;
+        if (!TakeNumberEdit(d, e.id, e.low, e.high, "Einstellungen", v)) return false;
+        const double before = EditValue(s, e.id);
+        StoreEditValue(s, e.id, v);
+        if (EditValue(s, e.id) != before) changed = true;
+    }
+    return true;
+}

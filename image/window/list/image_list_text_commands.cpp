@@ -1,0 +1,102 @@
+// The image window's list text-file commands: "Bilder-Li&ste" writes the list
+// as a text file, "Liste &importieren" reads one into the list.
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/image_settings.h"
+#include "image/stack/image_list_text.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/list/window_list.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* kListFilter = "Textdateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*|";
+constexpr const char* kImportCaption = "Dateiliste importieren:";
+
+FileDialogData& ListFiles() {
+    static FileDialogData data;
+    return data;
+}
+
+} // namespace
+
+ImageListTextWindow WindowListCommands::ListTextWindow() {
+    ImageListTextWindow w;
+    w.description = view_.Description().Text() ? view_.Description().Text() : "";
+    w.imageFormat = view_.Settings().format;
+    for (int32_t k = 0; k < 3; ++k)
+        if (const ImageRect* r = view_.UserSection(k)) w.sections[k] = *r;
+    return w;
+}
+
+void WindowListCommands::CmExportImageList() {
+    if (!view_.List().active || view_.List().Count() == 0) return;
+    FileDialogData& files = ListFiles();
+    files.SetParent(&view_);
+    files.SetFilter(kListFilter);
+    files.SetDefaultExtension("txt");
+    files.SetName(view_.List().Name(0), 0);
+    files.SetExtension("txt");
+    if (!files.RunSaveDialog("Bilder-Liste exportieren (*.txt)")) return;
+    const std::string path = files.NameBuffer();
+    std::string error;
+    if (!WriteImageListText(path.c_str(), view_.List(), ListTextWindow(), error))
+        FileErrorBox(&view_, path.c_str(), error.c_str(), nullptr, 0);
+}
+
+void WindowListCommands::CmImportImageList() {
+    view_.ImportImageList(nullptr);
+}
+
+int32_t BitmapView::ImportImageList(const char* name) {
+    bool replace = true;
+    const char* question = List().Count() > 0 ? "Sollen die bisher ausgewählten Bilder erhalten "
+                                                "bleiben?"
+                           : LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
+                                                      : nullptr;
+    if (question) {
+        const int answer = win::ShowMessageBox(this, question, "Bilder-Liste laden oder einfügen",
+                                               win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return -1;
+        replace = answer != win::IDYES;
+    }
+    std::string path = name ? name : "";
+    if (path.empty()) {
+        FileDialogData& files = ListFiles();
+        files.SetParent(this);
+        files.SetFilter(kListFilter);
+        files.SetDefaultExtension("txt");
+        if (!files.RunOpenDialog("Bilder-Liste importieren (*.txt)")) return 0;
+        path = files.NameBuffer();
+    }
+    std::string text;
+    if (!ReadTextFile(path.c_str(), text)) {
+        FileErrorBox(this, path.c_str(), "Lesefehler!", nullptr, 0);
+        return 0;
+    }
+    ImageListTextWindow window = ListCommands().ListTextWindow();
+    ImageListTextHeader header;
+    const int32_t rows = ImageListFromText(text, List(), window, header, replace);
+    if (rows > 0 && replace) {
+        if (header.masterProblem == 1)
+            win::ShowMessageBox(this,
+                                "In der importierten Liste ist kein Master spezifiziert! Das erste "
+                                "Bild wurde als Master ausgewählt.",
+                                kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+        else if (header.masterProblem == 2)
+            win::ShowMessageBox(this,
+                                "Der in der importierten Liste als Master spezifizierte Eintrag "
+                                "existiert nicht!\nDas erste Bild wurde als Master ausgewählt.",
+                                kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+        Description().Assign(window.description.c_str());
+        if (header.hasImageFormat)
+            Settings().format = uint16_t((Settings().format & 0xFF00) | window.imageFormat);
+        for (int32_t k = 0; k < 3; ++k)
+            if (ImageRect* r = UserSection(k)) *r = window.sections[k];
+    }
+    if (rows > 0) MarkModified();
+    return rows;
+}

@@ -1,0 +1,173 @@
+// Previewing image-list entries: while the list dialog or an entry's edit dialog
+// points at an entry, the window shows that entry's frame in place of its main
+// image, and shows its own image again when the preview ends. The main image is
+// kept aside rather than read again, so that ending a preview never depends on
+// the master's file still being readable. A preview that follows the alignment
+// (the list dialog's choice of a line) shows the sections and regions moved
+// through the entry's alignment, each time from the main image's places, so
+// that they frame the same part of the sky on every frame; ending the preview
+// puts them back.
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/geometry/region_list.h"
+#include "image/window/files/image_file_open.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The caption of a previewed entry: its order number from 1, its file name
+// without the folder and the preview mark.
+std::string PreviewCaption(const ImageList& list, int32_t slot) {
+    const ImageListEntry& e = *list.Entry(uint32_t(slot));
+    const std::string path = list.Name(uint32_t(slot));
+    const size_t slash = path.find_last_of("/\\");
+    char number[16];
+    std::snprintf(number, sizeof number, "%d: ", e.position + 1);
+    return number + (slash == std::string::npos ? path : path.substr(slash + 1)) + " [Vorschau]";
+}
+
+} // namespace
+
+// Flags: 0x20 the position is a slot; 0x10 or 0x40 show the entry again even
+// when it is on display already. A negative slot shows the main image.
+bool BitmapView::ShowListEntry(int32_t position, uint32_t flags) {
+    if (d_->previewEntry_ == -1) {
+        d_->savedFormatWord_ = d_->settings_->format;
+        d_->savedWeightFlag_ = d_->weightFlag_;
+    }
+    const int32_t slot =
+        (flags & 0x20) ? position : (position >= 0 ? d_->list_.FindByNumber(position) : -1);
+    if (!(flags & 0x50) && slot == d_->previewEntry_ && slot >= 0) return true;
+    if (slot >= 0 && uint32_t(slot) < d_->list_.Count())
+        return PreviewEntry(slot, (flags & 4) != 0);
+    if (d_->localImage_.NumDims() > 0 || d_->linkedDataSet_ >= 0 || !d_->list_.HasMaster()) {
+        const bool shown = EndPreview() || d_->previewEntry_ == -1;
+        d_->previewEntry_ = -2;
+        return shown;
+    }
+    return PreviewEntry(d_->list_.master, false);
+}
+
+void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
+    const auto move = [&](ImageRect& rect) {
+        if (centre)
+            entry.MapRect(rect, centre[0], centre[1]);
+        else
+            entry.ShiftRect(rect);
+    };
+    if (view_.d_->previewEntry_ >= 0 && view_.SectionRestricts(&view_.d_->savedMasterSection_))
+        move(view_.d_->savedMasterSection_);
+    for (int32_t k = 0; k < 3; ++k)
+        if (ImageRect* section = view_.UserSection(k); view_.SectionRestricts(section))
+            move(*section);
+    // Regions need not restrict the image to be moved.
+    for (int32_t i = 0; i < RegionList::Count(view_.d_->regions_); ++i) {
+        ImageRect rect;
+        RegionList::GetRect(view_.d_->regions_, i, rect);
+        move(rect);
+        RegionList::SetRect(view_.d_->regions_, i, rect);
+    }
+}
+
+namespace {
+
+bool SameRegions(const Arry& a, const Arry& b) {
+    const int32_t n = RegionList::Count(a);
+    if (n != RegionList::Count(b)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        ImageRect ra, rb;
+        RegionList::GetRect(a, i, ra);
+        RegionList::GetRect(b, i, rb);
+        if (!(ra == rb)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The sections and regions go back to the main image's places; one that the
+// user redefined while the preview showed it moved is kept as the user left it.
+void BitmapView::RestoreFollowedView(bool end) {
+    if (!d_->followed_.kept) return;
+    for (int32_t k = 0; k < 3; ++k) {
+        ImageRect& section = *UserSection(k);
+        if (section == d_->followed_.moved[k])
+            section = d_->followed_.sections[k];
+        else
+            d_->followed_.sections[k] = section;
+    }
+    if (SameRegions(d_->regions_, d_->followed_.movedRegions))
+        d_->regions_.Copy(d_->followed_.regions, 0);
+    else
+        d_->followed_.regions.Copy(d_->regions_, 0);
+    for (int32_t k = 0; k < 3; ++k)
+        d_->followed_.moved[k] = d_->followed_.sections[k];
+    d_->followed_.movedRegions.Copy(d_->followed_.regions, 0);
+    if (end) d_->followed_ = State::FollowedView{};
+}
+
+// The entry's frame replaces the loaded image; the main image waits aside.
+bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
+    if (slot < 0 || uint32_t(slot) >= d_->list_.Count()) return false;
+    Arry image;
+    if (!ReadListEntryImage(*this, uint32_t(slot), image)) return false;
+    // The sections and regions go back to the main image's places, then follow
+    // this entry (about the centre of the main image, so that a rotation turns
+    // them where the frame turns).
+    uint32_t w = 0, h = 0;
+    const bool sized = SourceSize(w, h);
+    RestoreFollowedView(false);
+    if (followAlignment && sized) {
+        if (!d_->followed_.kept) {
+            for (int32_t k = 0; k < 3; ++k)
+                d_->followed_.sections[k] = *UserSection(k);
+            d_->followed_.regions.Copy(d_->regions_, 0);
+            d_->followed_.kept = true;
+        }
+        const int32_t size[2] = {int32_t(w), int32_t(h)};
+        Sections().TransformSections(*d_->list_.Entry(uint32_t(slot)), size);
+        for (int32_t k = 0; k < 3; ++k)
+            d_->followed_.moved[k] = *UserSection(k);
+        d_->followed_.movedRegions.Copy(d_->regions_, 0);
+    }
+    if (d_->previewEntry_ < 0) {
+        d_->previewKept_.Swap(d_->loadedImage_);
+        d_->keptFormat_[0] = d_->formatWord_;
+        d_->keptFormat_[1] = uint32_t(d_->channelCount_);
+        d_->keptFormat_[2] = uint32_t(d_->bitsPerSample_);
+        d_->keptFormat_[3] = uint32_t(d_->formatOverride_);
+    }
+    d_->loadedImage_.Swap(image);
+    d_->previewEntry_ = slot;
+    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
+                                     ((d_->loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
+    d_->redrawLevel_ = 2;
+    if (IsCreated()) Invalidate();
+    if (d_->frame_) d_->frame_->SetWindowText(PreviewCaption(d_->list_, slot));
+    return true;
+}
+
+bool BitmapView::EndPreview() {
+    if (d_->previewEntry_ == -1) return false;
+    if (d_->previewEntry_ >= 0) {
+        d_->loadedImage_.Swap(d_->previewKept_);
+        d_->previewKept_.Reset();
+        d_->formatWord_ = d_->keptFormat_[0];
+        d_->channelCount_ = int32_t(d_->keptFormat_[1]);
+        d_->bitsPerSample_ = int32_t(d_->keptFormat_[2]);
+        d_->formatOverride_ = int32_t(d_->keptFormat_[3]);
+    }
+    d_->settings_->format = d_->savedFormatWord_;
+    d_->weightFlag_ = d_->savedWeightFlag_;
+    RestoreFollowedView(true);
+    d_->previewEntry_ = -1;
+    d_->redrawLevel_ = 2;
+    UpdateTitle();
+    if (IsCreated()) Invalidate();
+    return true;
+}

@@ -1,0 +1,236 @@
+// Loading the bad-pixel and crop data of an image window from their text file and
+// filling the listed pixels of its masters from their neighbours.
+#include "image/window/masters/bad_pixel_commands.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/bad_pixel_file.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/process/crop_command.h"
+#include "image/window/view/image_commands.h"
+#include "platform/qt/response_table.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/masters/master_raw.h"
+#include "image/window/masters/raw_dark.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "platform/qt/message_box.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLoadCaption = "Badpixel- und Crop-Daten laden";
+
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The bad-pixel file is chosen with its own title and types; the folder dialog
+// it shares with the darks keeps theirs.
+void CmLoadBadPixelFile(BitmapView& view) {
+    if (!ConfirmCropOfImage(view)) return;
+    FileDialogData& files = view.CorrFiles();
+    const std::string filter = files.Filter();
+    const int32_t filterIndex = files.FilterIndex();
+    const std::string previous = files.NameBuffer();
+    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    if (!data.path.IsEmpty()) files.SetName(data.path.Text(), 0);
+    files.SetFilter("Textdateien (*.txt, *.asc)|*.txt;*.asc|Datenfelder (*.xdf)|*.xdf|"
+                    "Alle Dateien (*.*)|*.*|");
+    files.SetFilterIndex(1);
+    files.SetParent(&view);
+    files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    const bool chosen = files.RunOpenDialog("Bad-Pixel Datei auswählen");
+    files.SetFilter(filter.c_str());
+    files.SetFilterIndex(filterIndex);
+    if (!chosen) {
+        files.SetName(previous.c_str(), kSetNameEmptyToo);
+        return;
+    }
+    if (ReadBadPixelFile(view, files.NameBuffer())) OfferBadPixelFill(view, kMasterBadPixel);
+}
+
+} // namespace
+
+void LoadBadPixelMapFile(BitmapView& view, const std::string& path) {
+    if (!ConfirmCropOfImage(view)) return;
+    if (ReadBadPixelFile(view, path)) OfferBadPixelFill(view, kMasterBadPixel);
+}
+
+int32_t BadPixelCount(BitmapView& view) {
+    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    if (data.IsEmpty()) return 0;
+    BadPixelReader reader;
+    reader.Open(&data.image);
+    return reader.Count();
+}
+
+bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
+    BadPixelFileContents file = ReadBadPixelTextFile(path);
+    MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    if (file.IsEmpty()) {
+        if (data.IsEmpty() && data.path.IsEmpty()) {
+            win::ShowMessageBox(&view,
+                                "Die ausgewählte Datei enthält keine Badpixel- oder "
+                                "Crop-Angaben!",
+                                "Achtung:", win::MB_OK | win::MB_ICONEXCLAMATION);
+            return true;
+        }
+        const int answer = win::ShowMessageBox(
+            &view,
+            "Die ausgewählte Datei enthält keine Badpixel- oder Crop-Angaben!\r\nSollen die "
+            "aktuellen Badpixel- und Crop-Daten gelöscht werden",
+            kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDYES && !data.IsEmpty()) {
+            // The crop goes first; the data stay when its change is refused.
+            const int32_t none[4] = {0, 0, 0, 0};
+            if (ChangeCrop(view, none)) {
+                data.Clear();
+                data.flags = 0;
+                view.MarkModified();
+                view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+                view.Redraw(true);
+            }
+        }
+        return true;
+    }
+    BadPixelCrop current{};
+    const bool hasCurrentCrop = !data.IsEmpty() && BadPixelData::GetCrop(data.image, current) &&
+                                (current.left || current.right || current.top || current.bottom);
+    bool keepCrop = false;
+    if (!file.HasCrop() && hasCurrentCrop) {
+        const int answer = win::ShowMessageBox(
+            &view,
+            "Soll die aktuelle Crop-Einstellung erhalten bleiben?\r\n(Die geladene "
+            "Badpixel-Datei enthält keine Crop-Angaben.)",
+            kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        keepCrop = answer == win::IDYES;
+    }
+    bool keepList = false;
+    if (file.entries.empty() && BadPixelCount(view) >= 1) {
+        const int answer = win::ShowMessageBox(
+            &view,
+            "Soll die aktuelle Badpixel-Liste erhalten bleiben?\r\n(Die geladene "
+            "Badpixel-Datei enthält nur Crop-Angaben.)",
+            kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        keepList = answer == win::IDYES;
+    }
+    // Sections and list entries follow the file's crop (the user may refuse).
+    if (!keepCrop && (file.HasCrop() || hasCurrentCrop) && !ChangeCrop(view, file.crop))
+        return false;
+    if (keepList) {
+        BadPixelData::SetCrop(file.crop, data.image);
+    } else {
+        const int32_t kept[4] = {current.left, current.right, current.top, current.bottom};
+        Arry built;
+        BadPixelData::Build(file.entries.data(), int32_t(file.entries.size()),
+                            keepCrop ? kept : file.crop, file.referenceHeight, built);
+        data.image.Swap(built);
+    }
+    data.path.Assign(path.c_str());
+    data.weight = 0;
+    data.name.Assign(FileNamePart(path).c_str());
+    data.flags = (data.flags & ~uint32_t(0x1 | kMasterBiasPresent)) | kMasterRaw;
+    view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
+    view.MarkModified();
+    // The frame is read again with the new crop and bad pixels.
+    view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+    view.Redraw(true);
+    return true;
+}
+
+int32_t ListedBadPixels(BitmapView& view) {
+    return BadPixelCount(view);
+}
+
+bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
+    if (askWhenNoImage && !view.GetSourceArray()) {
+        win::ShowMessageBox(&view,
+                            "Nach Auswahl der Lights und Einstellen des Bildformats können die "
+                            "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
+                            "Neue Korrekturdaten:", win::MB_OK | win::MB_ICONINFORMATION);
+        return false;
+    }
+    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    MasterFrame& master = *view.GetMaster(kind);
+    const int32_t count = BadPixelCount(view);
+    if (count == 0 || master.IsEmpty()) return true;
+    // Colour masters per channel; Bayer masters on the lattice of each pixel's
+    // colour (the flat as kept: spread over the colour words).
+    const ImageSettings& settings = view.Settings();
+    int32_t mode = -1;
+    if (settings.format & kFormatBayer) {
+        mode = (settings.format & kFormatMatrixMask) >> kFormatMatrixShift;
+        if (kind == kMasterFlat) mode += 4;
+    }
+    BadPixelReader reader;
+    reader.Open(&data.image);
+    if (!reader.InterpolateArray(master.image, mode)) return true;
+    const std::string name = "BadPix(" + std::to_string(count) + ")" + master.name.Text();
+    master.name.Assign(name.c_str());
+    master.flags &= ~uint32_t(0x1);
+    if (kind == kMasterDark || kind == kMasterBias) view.Corrections().darks.FreeDerived();
+    RefreshForMaster(view, kind);
+    view.MarkModified();
+    return true;
+}
+
+int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
+    const int32_t count = BadPixelCount(view);
+    if (count == 0 || view.GetMaster(kind)->IsEmpty()) return 0;
+    const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
+    if (!view.GetSourceArray() &&
+        win::ShowMessageBox(
+            &view,
+            "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
+            "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
+            "werden.\n\nTrotzdem fortfahren?",
+            caption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        return 0;
+    // A RAW dark is subtracted by the reader before the bad pixels are filled in
+    // the frame, so its own bad pixels do no harm.
+    const char* rawCaption = "Badpixel-Interpolation von Korrekturbildern";
+    if ((kind == kMasterDark || kind == kMasterBias) && IsDarkRaw(view)) {
+        if (win::ShowMessageBox(&view,
+                                "Raw-Darks und -Bias brauchen nicht interpoliert werden, weil "
+                                "der Raw-Abzug schon vor der Badpixel-Korrektur durchgeführt "
+                                "wird!\n\nSoll die Interpolation trotzdem durchgeführt werden?",
+                                rawCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return 0;
+        if (kind == kMasterBias &&
+            win::ShowMessageBox(&view,
+                                "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für "
+                                "eine dauerhafte Badpixel-Korrektur muss ein Bias als Light oder "
+                                "Dark ausgewählt, interpoliert und gespeichert werden!",
+                                rawCaption,
+                                win::MB_OKCANCEL | win::MB_ICONINFORMATION) != win::IDOK)
+            return 0;
+    }
+    NewCorrectionData(view, kind, false);
+    return count;
+}
+
+void BadPixelCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_LOADBADPIXELS:
+        CmLoadBadPixelFile(view);
+        break;
+    case CM_BV_BADPIXELDARK:
+        InterpolateMasterBadPixels(view, kMasterDark);
+        break;
+    case CM_BV_BADPIXELBIAS:
+        InterpolateMasterBadPixels(view, kMasterBias);
+        break;
+    case CM_BV_BADPIXELFLAT:
+        InterpolateMasterBadPixels(view, kMasterFlat);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,915 @@
+// The polynomial flattening and background subtraction with stripe correction,
+// and the manual background brush. Both write a correction frame (a master flat
+// or dark) rather than the pixels, so that the image pipeline applies it and the
+// master's name records what was done.
+#include "image/window/masters/image_corrections.h"
+#include "image/window/view/image_texts.h"
+
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_poly.h"
+#include "core/datasets/dset.h"
+#include "core/strings/new_str.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/peak_fit.h"
+#include "image/calib/pixel_formats.h"
+#include "image/calib/plane_cursor.h"
+#include "image/calib/region_list.h"
+#include "image/calib/surface_fit.h"
+#include "image/calib/tile_walker.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/view/compute_image.h"
+#include "image/geometry/image_rect.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/reflex_correction.h"
+#include "image/window/process/result_placement.h"
+#include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+void RegisterImagecalibResources();
+
+namespace {
+
+constexpr int kFlattenDialog = 19060;
+constexpr int kFlattenFirstBox = 19068;
+constexpr const char* kStripeCaption = "Polynom- und Streifenkorrektur";
+
+enum : uint32_t {
+    kFlCombined = 0x001,
+    kFlNewWindow = 0x002,
+    kFlKeepWhole = 0x004,
+    kFlExtend = 0x008,
+    kFlRows = 0x010,
+    kFlColumns = 0x020,
+    kFlRadial = 0x040,
+    kFlStripesOnly = 0x080,
+    kFlAllPlanes = 0x100,
+    kFlWhite = 0x200,
+    kFlRegionsIn = 0x400,
+    kFlRegionsOut = 0x800,
+};
+
+uint16_t Clamp16(double v) {
+    if (!(v > 0)) return 0;
+    return v >= 65535 ? uint16_t(65535) : uint16_t(v);
+}
+
+void Append(std::string& text, const char* format, double a) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, format, a);
+    text += buffer;
+}
+
+void AppendInt(std::string& text, const char* format, int64_t a) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(a));
+    text += buffer;
+}
+
+// A copy of the w × h pixels at (x0, y0) of an image.
+void SubImage(Arry& out, const Arry& src, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    Arry view;
+    view.Copy(src, 4);
+    view.SubRangeN(uint32_t(x0), uint32_t(w), 1, 0);
+    view.SubRangeN(uint32_t(y0), uint32_t(h), 1, 1);
+    out.Copy(view, 0);
+}
+
+double& ValueAt(const Arry& a, int32_t x, int32_t y) {
+    return *static_cast<double*>(a.Array2DElementPtr(x, y));
+}
+
+// Row (direction 0) or column (1) sums of three planes with their counts.
+struct StripeEntry {
+    double sum[3] = {};
+    int32_t count[3] = {};
+};
+
+struct StripeProfiles {
+    std::vector<StripeEntry> table[2];
+    uint32_t mask = 0;
+
+    void Init(int32_t columns, int32_t rows) {
+        if (mask & 1) table[0].assign(size_t(rows), StripeEntry{});
+        if (mask & 2) table[1].assign(size_t(columns), StripeEntry{});
+    }
+    // Integer sums are divided as integers.
+    void Average(int d, bool integer) {
+        for (StripeEntry& e : table[d])
+            for (int c = 0; c < 3; ++c)
+                if (e.count[c] > 1)
+                    e.sum[c] = integer ? std::trunc(e.sum[c] / e.count[c]) : e.sum[c] / e.count[c];
+    }
+    double MinOffset(int d, const uint8_t planes[3]) const {
+        double low = 0;
+        for (const StripeEntry& e : table[d])
+            for (int c = 0; c < 3; ++c)
+                if (planes[c] && e.count[c] > 0) low = std::min(low, e.sum[c]);
+        return low;
+    }
+    // Every value with a count divided by the mean of its plane's values (one
+    // mean over all analysed planes when combined).
+    void Normalize(int d, const uint8_t planes[3], bool combined) {
+        double sum[3] = {}, n[3] = {};
+        for (const StripeEntry& e : table[d])
+            for (int c = 0; c < 3; ++c)
+                if (planes[c] && e.count[c] > 0) {
+                    sum[c] += e.sum[c];
+                    n[c] += 1;
+                }
+        double mean[3];
+        for (int c = 0; c < 3; ++c)
+            mean[c] = n[c] > 0 ? sum[c] / n[c] : 1.0;
+        if (combined) {
+            const double all =
+                (n[0] + n[1] + n[2]) > 0 ? (sum[0] + sum[1] + sum[2]) / (n[0] + n[1] + n[2]) : 1.0;
+            mean[0] = mean[1] = mean[2] = all;
+        }
+        for (StripeEntry& e : table[d])
+            for (int c = 0; c < 3; ++c)
+                if (planes[c] && e.count[c] > 0 && mean[c] != 0) e.sum[c] /= mean[c];
+    }
+    // The factor or offset of plane c at entry i; false without a count. A plane
+    // not measured takes the mean of the measured ones.
+    bool Value(int d, int32_t i, int c, double& v) const {
+        const StripeEntry& e = table[d][size_t(i)];
+        if (e.count[c] > 0) {
+            v = e.sum[c];
+            return true;
+        }
+        double s = 0;
+        int n = 0;
+        for (int k = 0; k < 3; ++k)
+            if (e.count[k] > 0) s += e.sum[k], ++n;
+        if (n == 0) return false;
+        v = s / n;
+        return true;
+    }
+};
+
+// The dialog and its checks; false when the command ends.
+bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const ImageRect* section,
+                bool regions) {
+    uint32_t enabled = 0xFFF;
+    if (!section) enabled &= ~uint32_t(kFlKeepWhole | kFlExtend);
+    if (!regions) enabled &= ~uint32_t(kFlRegionsIn | kFlRegionsOut);
+    if (analysedCount == 3) enabled &= ~uint32_t(kFlAllPlanes);
+    for (;;) {
+        AutoItem rows[4];
+        AutoItem::InitInt(rows[0], &v.order, -1, 16, 19061);
+        AutoItem::InitInt(rows[1], &v.tileSize, 0, 1048575, 19064);
+        AutoItem::InitDouble(rows[2], &v.limit, 0.00390625, 256, 19062);
+        AutoItem::InitInt(rows[3], &v.weightLimit, 0, 65535, view.HasWeights() ? 19063 : -19063);
+        AutoItem* items[] = {&rows[0], &rows[1], &rows[2], &rows[3], nullptr};
+        AutoDlgSpec spec{};
+        spec.checkId = kFlattenFirstBox;
+        spec.checkMask = 0xFFF;
+        spec.flagWord = v.flags;
+        spec.checkEnableMask = enabled;
+        AutoInputDialog dialog(&view, HDialogDef{0, kFlattenDialog, nullptr, nullptr}, &spec, items,
+                               nullptr);
+        dialog.RunModalEx(7662);
+        if (spec.result == 0) return false;
+        v.flags = (spec.flagWord & enabled) | (v.flags & ~enabled);
+        const uint32_t f = v.flags;
+        const char* warning = nullptr;
+        const bool radial = (f & kFlRadial) && v.order > 0;
+        if (radial) {
+            if (v.order == 1)
+                warning =
+                    "Radial-symmetrische Polynome müssen von mindestens zweiter Ordnung sein!";
+            else if (v.tileSize > 0)
+                warning = "Radial-symmetrische Polynome können nicht abschittsweise berechnet "
+                          "werden!";
+        } else if (v.order < 0 && !(f & (kFlRows | kFlColumns))) {
+            warning = "Es wurde keine der Korrekturfunktionen ausgewählt!";
+        } else if (v.tileSize > 0 && section && (f & kFlKeepWhole) && (f & kFlExtend)) {
+            warning = "Abschittsweise berechnete Polynome können nicht außerhalb des aktuellen "
+                      "Ausschnitts angewandt werden!";
+        }
+        if (!warning && regions && (f & kFlRegionsIn) && (f & kFlRegionsOut))
+            warning = "Die Pixelauswahl nach der Bereichsliste ist widersprüchlich!";
+        if (!warning && v.tileSize > 0 && v.order >= 0) {
+            int32_t extent[2] = {0, 0};
+            view.ImageSize(extent[0], extent[1]);
+            if (section) {
+                extent[0] = int32_t(std::min<uint32_t>(section->x.count, uint32_t(extent[0])));
+                extent[1] = int32_t(std::min<uint32_t>(section->y.count, uint32_t(extent[1])));
+            }
+            bool small = false;
+            for (int32_t n : extent) {
+                FitTileRecord axis{v.tileSize, v.tileSize - 3 * (v.tileSize / 8), v.tileSize / 8};
+                PartitionFit(axis, n);
+                if (v.order >= axis.length - 2 * axis.margin) small = true;
+            }
+            if (small) warning = "Die innere Kachelgröße muss die Polynomordnung übertreffen!";
+            if (!small) {
+                const int64_t s = std::max(1, 5 * v.tileSize / 8);
+                if ((extent[0] / s) * (extent[1] / s) > 10000) {
+                    const int answer = win::ShowMessageBox(
+                        &view,
+                        "Achtung: Große Kachelzahlen führen zu sehr langen "
+                        "Berechnungsdauern!\nTrotzdem fortsetzen?",
+                        kStripeCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+                    if (answer == win::IDCANCEL) return false;
+                    if (answer == win::IDNO) continue;
+                }
+            }
+        }
+        if (!warning) return true;
+        if (win::ShowMessageBox(&view, warning, kStripeCaption,
+                                win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK)
+            return false;
+    }
+}
+
+} // namespace
+
+FlattenValues& FlattenDefaults(bool flat) {
+    static FlattenValues flatValues;
+    static FlattenValues darkValues{1, 0, 256, 0, kFlNewWindow | kFlWhite};
+    return flat ? flatValues : darkValues;
+}
+
+void PolynomialFlatten(BitmapView& view, bool flat) {
+    RegisterImagecalibResources();
+    try {
+        const uint16_t proc = view.Settings().procFlags;
+        FlattenPlanes planes;
+        for (int c = 0; c < 3; ++c)
+            planes.analysed[c] = (proc & (kProcBackgroundRed << c)) ? 1 : 0;
+        const int32_t analysedCount = planes.AnalysedCount();
+        if (analysedCount == 0) return;
+        ImageRect* section = view.GetActiveSection();
+        const bool regionList = RegionCount(view.Regions()) > 0;
+        FlattenValues& v = FlattenDefaults(flat);
+        if (!AskFlatten(view, v, analysedCount, section, regionList)) return;
+        const uint32_t f = v.flags;
+        const bool radial = (f & kFlRadial) && v.order > 0;
+        const bool tiles = v.tileSize > 0 && v.order >= 0;
+        const bool rows = f & kFlRows, columns = f & kFlColumns;
+
+        for (int c = 0; c < 3; ++c)
+            planes.corrected[c] =
+                ((f & kFlCombined) && (f & kFlAllPlanes)) ? 1 : planes.analysed[c];
+        const bool sectionMode = section && (f & kFlKeepWhole);
+        Arry image;
+        if (!ComputeImage(view, &image, kCiAllChannels | (sectionMode ? kCiWholeImage : 0u),
+                          nullptr))
+            return;
+        const int32_t W = image.DimSize(0), H = image.DimSize(1);
+        // The fitted area within the image.
+        int32_t fitted[4] = {0, 0, W, H};
+        if (sectionMode) SectionArea(view, W, H, fitted);
+        const int32_t fx = fitted[0], fy = fitted[1], fw = fitted[2], fh = fitted[3];
+        RegionFilter regions;
+        if (regionList && (f & (kFlRegionsIn | kFlRegionsOut))) {
+            regions.list.Copy(view.Regions(), 0);
+            regions.include = (f & kFlRegionsIn) ? 1 : 0;
+            if (section) ShiftRegionList(regions.list, section->x.start, section->y.start);
+        }
+        const RegionFilter* filter = regions.list.NumDims() ? &regions : nullptr;
+        if ((f & kFlCombined) && (analysedCount != 1 || (f & kFlAllPlanes)))
+            planes.combine = (f & kFlWhite) ? -1 : 1;
+        const double L = std::min(65535.0, std::trunc(v.limit * 256));
+        const double Wl = v.weightLimit;
+        TileSpec spec;
+        spec.order = v.order;
+        spec.tileSize = v.tileSize;
+        spec.margin = v.tileSize / 8;
+        spec.overlap = 3 * (v.tileSize / 8);
+        spec.neutral = flat ? 1.0 : 0.0;
+        spec.track = flat ? 1 : 0;
+
+        d2DSet set;
+        SubImage(set.Z, image, fx, fy, fw, fh);
+        const double ratio = double(fh) / fw;
+        set.X.Construct1D(kArryDouble, fw);
+        set.Y.Construct1D(kArryDouble, fh);
+        set.X.Ramp(-1.0, 1.0);
+        set.Y.Ramp(-ratio, ratio);
+        Arry coeffs[3];
+        Arry surfaceImage;
+        const char* message = nullptr;
+        if (tiles) {
+            SimpleProgressDialog progress(&view, 0, "Polynomabschnitte anpassen");
+            message =
+                FitTiledPolynomials(set, spec, surfaceImage, planes, L, Wl, &progress, filter);
+            progress.Destroy(1);
+        } else if (v.order >= 0 && radial) {
+            SimpleProgressDialog progress(&view, kSimpleProgressOkTemplate,
+                                          "Radialsymmetrisches Polynom anpassen");
+            for (int32_t p = 0; p < 3 && !message; ++p) {
+                Arry values;
+                values.Copy(set.Z, 0);
+                planes.plane = p;
+                const int32_t slot = PrepareFitValues(values, p, planes, L, Wl, filter);
+                if (slot < 0) continue;
+                message = FitRadialPolynomial(set, values, coeffs[slot], v.order, L, &progress);
+                if (planes.combine != 0) break;
+            }
+            progress.Destroy(1);
+        } else if (v.order >= 0) {
+            message = FitPlanePolynomials(set, v.order, coeffs, planes, L, Wl, filter);
+        }
+        if (message) {
+            if (*message) ErrorBoxTitled(&view, message, kSurfaceFitCaption);
+            return;
+        }
+
+        // The covered area and the axes the surface is evaluated over.
+        int32_t cx = fx, cy = fy, cw = fw, ch = fh;
+        d2DSet eval;
+        eval.X.Copy(set.X, 0);
+        eval.Y.Copy(set.Y, 0);
+        if (sectionMode && !tiles && (f & kFlExtend)) {
+            const auto extend = [](Arry& axis, int32_t n, int32_t s0, int32_t c, double first,
+                                   double last) {
+                const double ppu = (c - 1) / (last - first);
+                axis.Construct1D(kArryDouble, n);
+                axis.Ramp(first - s0 / ppu, (n - s0 - 1) / ppu + first);
+            };
+            extend(eval.X, W, fx, fw, -1.0, 1.0);
+            extend(eval.Y, H, fy, fh, -ratio, ratio);
+            cx = cy = 0;
+            cw = W;
+            ch = H;
+        }
+        // The evaluated surfaces per slot (combined: slot 0 only).
+        Arry surfaces[3];
+        std::vector<int32_t> slots;
+        if (planes.combine != 0)
+            slots.push_back(0);
+        else
+            for (int32_t c = 0; c < 3; ++c)
+                if (planes.analysed[c]) slots.push_back(c);
+        if (!tiles && v.order >= 0)
+            for (int32_t s : slots) {
+                Arry c;
+                c.Copy(coeffs[s], 0);
+                if (!flat && planes.combine > 0) {
+                    // A sum of planes: one plane's share.
+                    const int32_t first = radial ? 2 : 0;
+                    for (int32_t i = first; i < c.Length(); ++i)
+                        c.At1D<double>(i) = c.Value1D(i) / analysedCount;
+                }
+                EvalSurface(eval, surfaces[s], c, flat ? 1.0 : 0.0, radial);
+            }
+        // The surface value of plane p at covered position (i, k).
+        const auto surface = [&](int32_t p, int32_t i, int32_t k) -> double {
+            if (tiles) {
+                int32_t q = p;
+                if (planes.combine != 0) q = planes.analysed[1] ? 1 : planes.analysed[0] ? 0 : 2;
+                return PixelAt(surfaceImage, i, k)->Word(q);
+            }
+            const int32_t s = planes.combine != 0 ? 0 : p;
+            return ValueAt(surfaces[s], i, k);
+        };
+
+        Arry frame;
+        MakePixelArray(frame, W, H);
+        StripeProfiles stripes;
+        stripes.mask = (rows ? 1u : 0u) | (columns ? 2u : 0u);
+        stripes.Init(fw, fh);
+        const uint8_t* measured =
+            (!flat && planes.combine != 0) ? planes.corrected : planes.analysed;
+        const auto measure = [&](auto add) {
+            for (int32_t k = 0; k < fh; ++k)
+                for (int32_t i = 0; i < fw; ++i) {
+                    const dRGB16& px = *PixelAt(image, fx + i, fy + k);
+                    if (px.tag < Wl) continue;
+                    if (filter &&
+                        RegionListContains(filter->list, fx + i, fy + k) != (filter->include != 0))
+                        continue;
+                    const dRGB16& fr = *PixelAt(frame, fx + i, fy + k);
+                    for (int c = 0; c < 3; ++c) {
+                        if (!measured[c] || px.Word(c) > L) continue;
+                        const double a = add(px.Word(c), fr.Word(c));
+                        if (rows) {
+                            stripes.table[0][size_t(k)].sum[c] += a;
+                            ++stripes.table[0][size_t(k)].count[c];
+                        }
+                        if (columns) {
+                            stripes.table[1][size_t(i)].sum[c] += a;
+                            ++stripes.table[1][size_t(i)].count[c];
+                        }
+                    }
+                }
+        };
+        // Calls apply(pixel, plane, entry value) for the covered pixels in the
+        // rows or columns of the fitted area that have an entry.
+        const auto applyStripes = [&](int d, auto apply) {
+            for (int32_t k = cy; k < cy + ch; ++k)
+                for (int32_t i = cx; i < cx + cw; ++i) {
+                    const int32_t index = d == 0 ? k - fy : i - fx;
+                    if (index < 0 || index >= (d == 0 ? fh : fw)) continue;
+                    dRGB16& px = *PixelAt(frame, i, k);
+                    for (int c = 0; c < 3; ++c) {
+                        double e = 0;
+                        if (planes.corrected[c] && stripes.Value(d, index, c, e))
+                            px.Word(c) = apply(px.Word(c), e);
+                    }
+                }
+        };
+
+        std::string params;
+        double offset = 0;
+        if (flat) {
+            double u = planes.combine > 0 ? 65535.0 / analysedCount : 65535.0;
+            double t = 1.0, o = 1.0;
+            if (tiles) {
+                t = spec.maximum;
+                o = spec.minimum;
+            } else if (v.order >= 0) {
+                t = -1e300;
+                o = 1e300;
+                for (int32_t s : slots) {
+                    const Arry& a = surfaces[s];
+                    for (int32_t k = 0; k < a.DimSize(1); ++k)
+                        for (int32_t i = 0; i < a.DimSize(0); ++i) {
+                            t = std::max(t, ValueAt(a, i, k));
+                            o = std::min(o, ValueAt(a, i, k));
+                        }
+                }
+            }
+            if (t > 0) u /= t;
+            if (rows || columns) u *= 0.0625;
+            const uint16_t fill = Clamp16(std::max(1.0, o * u));
+            for (int32_t k = 0; k < H; ++k)
+                for (int32_t i = 0; i < W; ++i)
+                    *PixelAt(frame, i, k) = MakeRGB16(fill, fill, fill);
+            if (v.order >= 0)
+                for (int32_t k = 0; k < ch; ++k)
+                    for (int32_t i = 0; i < cw; ++i) {
+                        dRGB16& px = *PixelAt(frame, cx + i, cy + k);
+                        for (int c = 0; c < 3; ++c) {
+                            const bool on =
+                                planes.combine != 0 ? planes.corrected[c] : planes.analysed[c];
+                            if (on) px.Word(c) = Clamp16(std::max(1.0, surface(c, i, k) * u));
+                        }
+                    }
+            if (rows || columns) {
+                if (planes.combine != 0)
+                    measure([](uint16_t val, uint16_t fl) {
+                        return std::floor(val * 4096.0 / std::max<uint16_t>(fl, 1));
+                    });
+                else
+                    measure([](uint16_t val, uint16_t fl) {
+                        return double(float(val / double(std::max<uint16_t>(fl, 1))));
+                    });
+                if (v.order >= 0 && (f & kFlStripesOnly))
+                    for (int32_t k = 0; k < H; ++k)
+                        for (int32_t i = 0; i < W; ++i)
+                            *PixelAt(frame, i, k) = MakeRGB16(4096, 4096, 4096);
+                for (int d = 0; d < 2; ++d) {
+                    if (!(stripes.mask & (1u << d))) continue;
+                    // Integer sums in combined mode.
+                    stripes.Average(d, planes.combine != 0);
+                    stripes.Normalize(d, planes.analysed, planes.combine != 0);
+                    applyStripes(d, [](uint16_t val, double e) { return Clamp16(val * e); });
+                }
+            }
+        } else {
+            if (tiles)
+                for (int32_t k = 0; k < fh; ++k)
+                    for (int32_t i = 0; i < fw; ++i)
+                        *PixelAt(frame, fx + i, fy + k) = *PixelAt(surfaceImage, i, k);
+            else
+                ClearImagePixels(frame);
+            if (tiles) {
+                // Outside the section the frame stays black.
+                for (int32_t k = 0; k < H; ++k)
+                    for (int32_t i = 0; i < W; ++i)
+                        if (i < fx || i >= fx + fw || k < fy || k >= fy + fh)
+                            *PixelAt(frame, i, k) = MakeRGB16(0, 0, 0);
+            } else if (v.order >= 0) {
+                for (int32_t k = 0; k < ch; ++k)
+                    for (int32_t i = 0; i < cw; ++i) {
+                        dRGB16& px = *PixelAt(frame, cx + i, cy + k);
+                        for (int c = 0; c < 3; ++c) {
+                            const bool on =
+                                planes.combine != 0 ? planes.corrected[c] : planes.analysed[c];
+                            if (on) px.Word(c) = Clamp16(surface(c, i, k));
+                        }
+                    }
+            }
+            if (rows || columns) {
+                measure([](uint16_t val, uint16_t dark) { return double(int32_t(val) - dark); });
+                for (int d = 0; d < 2; ++d) {
+                    if (!(stripes.mask & (1u << d))) continue;
+                    stripes.Average(d, true);
+                    offset = std::min(offset, stripes.MinOffset(d, measured));
+                }
+                for (int32_t k = 0; k < H; ++k)
+                    for (int32_t i = 0; i < W; ++i) {
+                        dRGB16& px = *PixelAt(frame, i, k);
+                        for (int c = 0; c < 3; ++c) {
+                            if (!planes.corrected[c]) continue;
+                            if ((f & kFlStripesOnly) || v.order < 0)
+                                px.Word(c) = Clamp16(-offset);
+                            else if (offset != 0)
+                                px.Word(c) = Clamp16(px.Word(c) - offset);
+                        }
+                    }
+                for (int d = 0; d < 2; ++d)
+                    if (stripes.mask & (1u << d))
+                        applyStripes(d, [](uint16_t val, double e) { return Clamp16(val + e); });
+            }
+        }
+
+        // The parameter text.
+        if (v.order >= 0) {
+            AppendInt(params, "Poly(%d)", v.order);
+            if (radial) params += " radial";
+            if (tiles) {
+                const int32_t extent[2] = {fw, fh};
+                for (int a = 0; a < 2; ++a) {
+                    FitTileRecord axis{v.tileSize, v.tileSize - 3 * (v.tileSize / 8),
+                                       v.tileSize / 8};
+                    PartitionFit(axis, extent[a]);
+                    params += a == 0 ? ", Abschnitte(" : ")x(";
+                    AppendInt(params, "%d, ", axis.length);
+                    AppendInt(params, "%d, ", axis.margin);
+                    AppendInt(params, "%d", axis.length - axis.step);
+                }
+                params += ")";
+            }
+        }
+        if (v.limit < 254.999) Append(params, ", Intensitätslimit: <=%.3g", v.limit);
+        if (v.weightLimit > 0) AppendInt(params, ", Gewichtslimit: >=%d", v.weightLimit);
+        if (filter) params += regions.include ? ", nur Bereichsliste" : ", ohne Bereichsliste";
+        if (!tiles && v.order >= 0)
+            for (int32_t s : slots) {
+                const Arry& c = coeffs[s];
+                if (c.Length() == 0) continue;
+                params += "\r\n  P";
+                if (planes.combine != 0) {
+                    params += radial ? "olyR: " : "oly: ";
+                } else {
+                    if (radial) params += "R";
+                    params += std::string("(") + "rgb"[s] + "): ";
+                }
+                int32_t first = 0;
+                if (radial) {
+                    const double xs = set.X.Value1D(fw - 1) - set.X.Value1D(0);
+                    const double ys = set.Y.Value1D(fh - 1) - set.Y.Value1D(0);
+                    AppendInt(params, "@(%d", int32_t(c.Value1D(0) / xs * fw));
+                    AppendInt(params, ", %d) ", int32_t(c.Value1D(1) / ys * fh));
+                    first = 2;
+                }
+                for (int32_t i = first; i < c.Length(); ++i)
+                    Append(params, i + 1 < c.Length() ? "%.3g, " : "%.3g", c.Value1D(i));
+            }
+        if (rows || columns) {
+            if (v.order >= 0) params += ", ";
+            if (rows) params += "Hor. ";
+            if (rows && columns) params += "+ ";
+            if (columns) params += "Vert. ";
+            params += "Streifenkorrektur";
+            if (offset < 0) Append(params, " (Offset %.3g)", offset / 256);
+        }
+        if (sectionMode)
+            params += (f & kFlExtend) ? "\r\n Ausschnitt-Korrektur auf Gesamtbild ausgedehnt."
+                                      : "\r\n Nur Ausschnitt korrigiert.";
+
+        // The image as it was (date, sections, corrections, display), then the fit.
+        std::string text;
+        view.BuildProcessingText(text, "\r\n", kTextAll);
+        text += flat ? "\r\nFlat zur Bildebnung berechnet:\r\n "
+                     : "\r\nDark zur Untergrundkorrektur berechnet:\r\n ";
+        text += params;
+        const uint16_t sourcePlanes = proc & kProcBackgroundAll;
+        // The settings are not handed on (they are now part of the pixels); the
+        // sections follow the image's origin unless only the section was fitted.
+        BitmapView* target =
+            PlaceResult(view, image, text, (f & kFlNewWindow) != 0, false, !sectionMode);
+        if (!target) return;
+        ImageSettings& s = target->OwnSettings();
+        s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));
+        const int32_t kind = flat ? kMasterFlat : kMasterDark;
+        MasterFrame& slot = *target->GetMaster(kind);
+        slot.image.Swap(frame);
+        slot.name.Assign(
+            ((flat ? "Flat" : "Dark") + std::string(" aus Polynom-Fit: ") + params).c_str());
+        slot.path.Assign(nullptr);
+        slot.weight = 0;
+        slot.flags = (slot.flags & ~uint32_t(3 | kMasterRaw)) | kMasterRawSettled;
+        target->EnableMaster(kind, true);
+        target->Redraw(true);
+        target->MarkModified();
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]) {
+    area[0] = area[1] = 0;
+    area[2] = W;
+    area[3] = H;
+    if (const ImageRect* s = view.GetActiveSection()) {
+        area[0] = std::min<int32_t>(int32_t(s->x.start), W - 1);
+        area[1] = std::min<int32_t>(int32_t(s->y.start), H - 1);
+        area[2] = int32_t(std::min<int64_t>(s->x.count, W - area[0]));
+        area[3] = int32_t(std::min<int64_t>(s->y.count, H - area[1]));
+    }
+}
+
+bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark) {
+    const Arry* slot = CreateDark(view, shape, true);
+    if (!slot) return false;
+    // A private copy: the frame may be shared with the clipboard or a document.
+    dark.Copy(*slot, 0);
+    return true;
+}
+
+void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
+    ImageSettings& settings = view.Settings();
+    const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
+    view.GetMaster(kMasterDark)->image.Swap(dark);
+    // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
+    AdoptMaster(view, kMasterDark, name, 3, -1);
+    settings.darkScale = scale;
+    view.Redraw(true);
+}
+
+bool ImageCorrectionCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_FLATTEN:
+        PolynomialFlatten(view, true);
+        return true;
+    case CM_BV_POLYBACKGROUND:
+        PolynomialFlatten(view, false);
+        return true;
+    case CM_BV_BRUSH:
+        BackgroundBrush(view, nullptr);
+        return true;
+    case CM_BV_PEAKANALYSIS:
+        view.SetMouseTool(kToolPeakFit);
+        return true;
+    case CM_BV_REFLEX:
+        CmReflexCorrection(view, false);
+        return true;
+    case CM_BV_SCATTER:
+        CmReflexCorrection(view, true);
+        return true;
+    case CM_BV_PEAKREFLEX:
+        CmPeakReflexInterpolation(view, false);
+        return true;
+    case CM_BV_PEAKSCATTER:
+        CmPeakReflexInterpolation(view, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The background brush
+
+namespace {
+
+const char* const kBrushCaption = "Untergrund manuell korrigieren:";
+
+struct BrushWork {
+    Arry image;
+    Arry dark;
+    uint16_t lim = 0;
+    uint16_t res[3] = {};
+    bool on[3] = {};
+    int32_t onCount = 0;
+    bool bayer = false;
+};
+
+// The common start; false (with the box shown) without image or plane.
+bool StartBrush(BitmapView& view, BrushWork& work) {
+    const uint16_t proc = view.Settings().procFlags;
+    for (int c = 0; c < 3; ++c) {
+        work.on[c] = (proc & (kProcBackgroundRed << c)) != 0;
+        work.onCount += work.on[c];
+    }
+    if (!view.GetImageCopy(work.image, false, true) || work.image.NumDims() != 2 ||
+        work.onCount == 0) {
+        ErrorBox(&view, "Kein Bild sichtbar!");
+        return false;
+    }
+    const BrushValues& b = BrushDefaults();
+    work.lim = Clamp16(std::trunc(b.limit * 256));
+    for (int c = 0; c < 3; ++c)
+        work.res[c] = Clamp16(std::trunc(b.residual[c] * 256));
+    work.bayer = (view.Settings().format & kFormatBayer) != 0;
+    return DarkToEdit(view, &work.image, work.dark);
+}
+
+// One pixel under the rectangle or the brush; `inclusive` takes a Bayer sample
+// exactly at the residual too.
+void BrushPixel(BitmapView& view, BrushWork& w, int32_t x, int32_t y, bool inclusive) {
+    const dRGB16& px = *PixelAt(w.image, x, y);
+    dRGB16& d = *PixelAt(w.dark, x, y);
+    if (w.bayer) {
+        const int32_t c = view.BayerColorAt(x, y, false);
+        if (c < 0 || !w.on[c]) return;
+        const uint16_t v = px.Word(0);
+        if ((inclusive ? w.res[c] <= v : w.res[c] < v) && v <= w.lim)
+            d.Word(0) = uint16_t(v - w.res[c]);
+        return;
+    }
+    int64_t sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (!w.on[c]) continue;
+        if (px.Word(c) < w.res[c]) return;
+        sum += px.Word(c);
+    }
+    if (sum > int64_t(w.lim) * w.onCount) return;
+    for (int c = 0; c < 3; ++c)
+        if (w.on[c]) d.Word(c) = uint16_t(px.Word(c) - w.res[c]);
+}
+
+// The parameter dialog with the limit check; false when the tool ends.
+bool AskBrush(BitmapView& view, const BrushWork& work) {
+    BrushValues& b = BrushDefaults();
+    for (;;) {
+        AutoItem rows[6];
+        AutoItem::InitDouble(rows[0], &b.limit, 0, 255.992193, 1);
+        for (int c = 0; c < 3; ++c)
+            AutoItem::InitDouble(rows[1 + c], &b.residual[c], 0, 255.992193, 1);
+        AutoItem::InitInt(rows[4], &b.radius, 0, 50, 1);
+        AutoItem::InitInt(rows[5], &b.sampleFirst, 0, 1, 1);
+        AutoItem* items[] = {&rows[0], &rows[1], &rows[2], &rows[3], &rows[4], &rows[5], nullptr};
+        const AutoText texts[] = {{"&Helligkeitsgrenze für die Korrektur\n (Rohdaten, 8.8 Bit)", 0},
+                                  {"&Resthelligkeit rot\n (Rohdaten, 8.8 Bit)", 0},
+                                  {" ... &grün", 0},
+                                  {" ... &blau", 0},
+                                  {"&Pinselradius (Pinsel mit Strg+Mausklick aktivieren)", 0},
+                                  {"&Zuerst Hintergrundprobe nehmen", 1}};
+        AutoNEditDialog dialog(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        dialog.SetCaption(kBrushCaption);
+        dialog.RunModalEx(7646);
+        if (!AutoNEditDialog::Confirmed()) return false;
+        bool below = false;
+        for (int c = 0; c < 3; ++c)
+            if (work.on[c] && b.limit < b.residual[c]) below = true;
+        if (!below) return true;
+        const int answer = win::ShowMessageBox(
+            &view,
+            "Die Helligkeitsgrenze liegt unterhalb der Resthelligkeitseinstellung!\n\n"
+            "Helligkeitsgrenze neu angeben?",
+            kBrushCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        if (answer == win::IDNO) return true;
+    }
+}
+
+} // namespace
+
+BrushValues& BrushDefaults() {
+    static BrushValues values;
+    return values;
+}
+
+void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
+    RegisterImagecalibResources();
+    try {
+        BrushWork work;
+        if (!StartBrush(view, work)) {
+            view.ResetMouseTool();
+            return;
+        }
+        BrushValues& b = BrushDefaults();
+        if (!rect || b.sampleFirst) {
+            if (rect) {
+                // A background sample: the mean of each colour becomes its residual.
+                double sum[3] = {}, n[3] = {};
+                const int32_t x1 = int32_t(std::min<int64_t>(int64_t(rect->x.start) + rect->x.count,
+                                                             work.image.DimSize(0))),
+                              y1 = int32_t(std::min<int64_t>(int64_t(rect->y.start) + rect->y.count,
+                                                             work.image.DimSize(1)));
+                for (int32_t y = int32_t(rect->y.start); y < y1; ++y)
+                    for (int32_t x = int32_t(rect->x.start); x < x1; ++x) {
+                        const dRGB16& px = *PixelAt(work.image, x, y);
+                        if (work.bayer) {
+                            const int32_t c = view.BayerColorAt(x, y, false);
+                            if (c >= 0) sum[c] += px.Word(0), n[c] += 1;
+                        } else {
+                            for (int c = 0; c < 3; ++c)
+                                sum[c] += px.Word(c), n[c] += 1;
+                        }
+                    }
+                for (int c = 0; c < 3; ++c)
+                    if (n[c] > 0) b.residual[c] = sum[c] / n[c] / 256;
+            }
+            b.sampleFirst = 0;
+            if (!AskBrush(view, work)) {
+                view.ResetMouseTool();
+                return;
+            }
+            view.SetMouseTool(kToolBrushRect);
+            AdoptDark(view, work.dark, nullptr);
+            return;
+        }
+        const int32_t x1 = int32_t(std::min<int64_t>(int64_t(rect->x.start) + rect->x.count,
+                                                     work.image.DimSize(0))),
+                      y1 = int32_t(std::min<int64_t>(int64_t(rect->y.start) + rect->y.count,
+                                                     work.image.DimSize(1)));
+        for (int32_t y = int32_t(rect->y.start); y < y1; ++y)
+            for (int32_t x = int32_t(rect->x.start); x < x1; ++x)
+                BrushPixel(view, work, x, y, false);
+        AdoptDark(view, work.dark, nullptr);
+        view.SetMouseTool(kToolBrushRect);
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
+    try {
+        BrushWork work;
+        if (!StartBrush(view, work)) {
+            view.ResetMouseTool();
+            return;
+        }
+        if (view.MouseTool() == kToolBrushRect) view.SetMouseTool(kToolBrushPaint);
+        const int32_t r = BrushDefaults().radius;
+        const int32_t w = work.image.DimSize(0), h = work.image.DimSize(1);
+        for (int32_t k = 0; k == 0 || std::abs(k) < r; k = k > 0 ? -k : 1 - k) {
+            const int32_t row = y + k;
+            const int32_t half = int32_t(std::floor(std::sqrt(double(r) * r - double(k) * k)));
+            if (row < 0 || row >= h) continue;
+            for (int32_t i = -half; i <= half; ++i)
+                if (x + i >= 0 && x + i < w) BrushPixel(view, work, x + i, row, true);
+        }
+        AdoptDark(view, work.dark, nullptr);
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The peak fit
+
+int32_t PeakLayout(const BitmapView& view) {
+    const uint16_t format = view.Settings().format;
+    if (!(format & kFormatBayer)) return kPlaneFullPixels;
+    return (format & kFormatMatrixMask) >> kFormatMatrixShift;
+}
+
+void PeakFit(BitmapView& view, const ImageRect& mark) {
+    try {
+        Arry image;
+        const uint16_t proc = view.Settings().procFlags;
+        bool on[4];
+        int32_t planes = 0;
+        for (int c = 0; c < 3; ++c)
+            planes += on[c] = (proc & (kProcBackgroundRed << c)) != 0;
+        const bool bayer = (view.Settings().format & kFormatBayer) != 0;
+        on[3] = bayer && on[1];
+        if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
+            ErrorBox(&view, "Kein Peak sichtbar!");
+            return;
+        }
+        // A click becomes the area around it.
+        const int32_t reach = bayer ? 15 : 10;
+        int32_t rect[4];
+        const AxisRange* axes[2] = {&mark.x, &mark.y};
+        for (int a = 0; a < 2; ++a) {
+            const int32_t extent = image.DimSize(a);
+            int32_t start = int32_t(std::min<uint32_t>(axes[a]->start, uint32_t(extent - 1)));
+            int32_t count = int32_t(std::min<int64_t>(axes[a]->count, extent - start));
+            WidenClick(start, count, extent, reach);
+            rect[a * 2] = start;
+            rect[a * 2 + 1] = count;
+        }
+        const int32_t area[4] = {rect[0], rect[2], rect[1], rect[3]};
+        std::string text = kPeakTableHead;
+        for (int32_t p = 0; p < 4; ++p) {
+            if (!on[p]) continue;
+            PlaneColorPeak peak;
+            if (!peak.Load(image, p, PeakLayout(view), area)) continue;
+            AppendPlaneLabel(text, p, bayer);
+            const PeakFitResult fit = FitPeak(peak);
+            if (!fit.fitted) {
+                text += fit.error;
+                continue;
+            }
+            PeakTableLine(text, fit.params, peak, fit.chiSquare);
+        }
+        text += "\n\nWeitere Peaks untersuchen?";
+        if (win::ShowMessageBox(&view, text, "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io",
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES)
+            view.SetMouseTool(kToolPeakFit);
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}

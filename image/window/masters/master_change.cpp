@@ -1,0 +1,139 @@
+// Changing the master image of an image window's list: the list is
+// re-referenced to the chosen entry, the entry's image is shown, and the
+// sections and regions move to where the old master's places lie on the new
+// master. The list dialog (a tagged line) and manual alignment (an activated
+// line) lead here.
+#include "image/stack/image_list.h"
+#include "image/stack/image_list_edit.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/files/image_file_open.h"
+#include "platform/qt/message_box.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kChangeCaption = "Master-Bild wechseln";
+
+bool Confirm(BitmapView& view, const char* text, const char* caption = kChangeCaption) {
+    return win::ShowMessageBox(&view, text, caption, win::MB_YESNO | win::MB_ICONQUESTION) ==
+           win::IDYES;
+}
+
+// What the list holds that a master change cannot carry over exactly.
+struct ChangeRisks {
+    bool distortion = false;  // the new master has distortion data of its own
+    bool anisotropic = false; // linear transformations that are no similarity
+    bool thirdOrder = false;  // cubic transformations
+};
+
+// Examines the entries from the last to the first; the examination stops at
+// the first cubic transformation.
+ChangeRisks ExamineList(const ImageList& list, int32_t n) {
+    ChangeRisks risks;
+    for (int32_t s = int32_t(list.Count()) - 1; s >= 0; --s) {
+        const TRANS t = list.Entry(uint32_t(s))->trans;
+        if (s == n) {
+            // A distortion template stays with the new master as it is.
+            if (t.order == 4) risks.distortion = true;
+            continue;
+        }
+        if (t.order <= 0 || t.N_match <= 2) continue;
+        if (t.order == 3) {
+            risks.thirdOrder = true;
+            break;
+        }
+        if (t.order == 1 && !TransIsSimilarity(t)) risks.anisotropic = true;
+    }
+    return risks;
+}
+
+// The questions before a master change; false when the user declines.
+bool ConfirmChange(BitmapView& view, const ImageList& list, int32_t n, int32_t kind, bool ask) {
+    if (kind == 0)
+        return Confirm(view, "Das ausgewählte Bild ist noch nicht justiert.\nWenn es als "
+                             "Master-Bild gewählt wird, gehen alle Justierungen verloren!\n"
+                             "Trotzdem fortfahren?");
+    const ChangeRisks risks = ExamineList(list, n);
+    bool warned = false;
+    if (risks.thirdOrder) {
+        if (!Confirm(view, "Die Bilderliste enthält Transformationen 3. Ordnung, die bei einem "
+                           "Masterwechsel nicht korrekt angepasst werden können!\nTrotzdem "
+                           "fortfahren?"))
+            return false;
+        warned = true;
+    }
+    if (risks.distortion || risks.anisotropic) {
+        const char* text =
+            risks.distortion
+                ? "Der neue Master besitzt Daten zur Verzeichnungskorrektur, die eventuell noch "
+                  "angepasst werden müssen!\nTrotzdem fortfahren?"
+                : "Die Bilderliste enthält anisotrope Transformationen, die bei einem "
+                  "Masterwechsel nicht korrekt angepasst werden können!\nTrotzdem fortfahren?";
+        if (!Confirm(view, text)) return false;
+        warned = true;
+    }
+    if (warned || !ask) return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "Bild %d als Master wählen?", n + 1);
+    return Confirm(view, text);
+}
+
+} // namespace
+
+bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
+    const int32_t kind = view_.d_->list_.CheckMasterChange(n);
+    if (kind == -4) return false;
+    if (!ConfirmChange(view_, view_.d_->list_, n, kind, ask)) return false;
+    // The master's own view comes back before its places are carried over.
+    view_.EndPreview();
+    int32_t oldW = 0, oldH = 0;
+    const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.ShownSize(oldW, oldH);
+    // The list as it was, for a new master whose image cannot be read.
+    ImageList before;
+    before.Assign(view_.d_->list_);
+    ImageListEntry kept = GetNeutralImageListEntry();
+    if (!SetMasterKeepAlignment(view_.d_->list_, n, kind == 1 ? nullptr : &kept)) return false;
+    view_.ResetStarList(0);
+    const ImageListEntry& entry = *view_.d_->list_.Entry(uint32_t(n));
+    if (!OpenImageFileIntoView(view_, view_.d_->list_.Name(uint32_t(n)), int32_t(entry.frame))) {
+        view_.d_->list_.Assign(before);
+        return false;
+    }
+    const int32_t newW = view_.d_->loadedImage_.DimSize(0),
+                  newH = view_.d_->loadedImage_.DimSize(1);
+    StoreEntrySize(*view_.d_->list_.Entry(uint32_t(n)), view_.d_->loadedImage_);
+    // Frames of another size are placed centre on centre.
+    if (oldKnown && view_.d_->loadedImage_.NumDims() == 2) {
+        kept.shiftX -= float((oldW - newW) * 128);
+        kept.shiftY -= float((oldH - newH) * 128);
+    }
+    const int32_t size[2] = {oldW, oldH};
+    view_.Sections().TransformSections(kept, oldKnown ? size : nullptr);
+    view_.d_->list_.active = true;
+    view_.SetImageSource(kSourceMasterChange);
+    view_.ImageChanged();
+    return true;
+}
+
+bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
+    if (n < 0 || uint32_t(n) >= view_.d_->list_.Count() || n == view_.d_->list_.master)
+        return false;
+    const bool hadMaster = view_.d_->list_.HasMaster();
+    if (!hadMaster) {
+        if (!Confirm(view_,
+                     "Wenn eine Datei als Master-Bild gewählt wird, geht das aktuelle Bild "
+                     "verloren!\nTrotzdem fortfahren?",
+                     "Master-Bild auswählen"))
+            return false;
+        ask = false;
+    }
+    const int32_t active = view_.ActiveSectionIndex();
+    if (!ChangeMaster(n, ask)) return false;
+    if (hadMaster && active >= 0) view_.d_->activeSection_ = view_.UserSection(active);
+    view_.MarkModified();
+    return true;
+}

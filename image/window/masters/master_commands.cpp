@@ -1,0 +1,458 @@
+// The image window's master frames computed from many frames (dark, flat and
+// hot-pixel image) and the result image, the image on display corrected with the
+// masters in use.
+#include "image/window/masters/master_commands.h"
+#include "image/window/view/image_texts.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/reader_correction.h"
+#include "image/stack/image_accumulator.h"
+#include "image/window/masters/anti_blooming.h"
+#include "image/window/process/bayer_artefacts.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/files/clipboard_commands.h"
+#include "image/window/process/description_command.h"
+#include "image/window/view/popup_menus.h"
+#include "image/window/window_settings.h"
+#include "image/window/view/compute_image.h"
+#include "image/window/process/crop_command.h"
+#include "image/window/files/data_set_exchange.h"
+#include "image/window/masters/image_corrections.h"
+#include "image/window/process/image_debayer.h"
+#include "image/window/process/image_transform.h"
+#include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/masters/master_files.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/masters/master_job_frames.h"
+#include "image/window/masters/master_finishing.h"
+#include "image/window/masters/master_options.h"
+#include "image/window/masters/master_raw.h"
+#include "image/window/process/pixel_weights.h"
+#include "image/window/process/processing_commands.h"
+#include "image/window/process/result_placement.h"
+#include "image/window/files/window_file_commands.h"
+#include "image/geometry/image_rect.h"
+#include "image/window/histo/histo_dialog.h"
+#include "image/window/process/raw_size_command.h"
+#include "image/window/masters/raw_dark.h"
+#include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The kind's name inside the texts of the commands: "Dark", "Flat" or "Hotpixel".
+std::string MasterKindText(int32_t kind, const char* format) {
+    const char* name = kind == kComputeFlat ? "Flat" : kind == kComputeDark ? "Dark" : "Hotpixel";
+    char text[512];
+    std::snprintf(text, sizeof text, format, name);
+    return text;
+}
+
+// The entries of the image list with a file, each with its frame; with
+// onlySelected the selected ones and the master entry.
+void ListFrames(BitmapView& view, bool onlySelected, std::vector<std::string>& paths,
+                std::vector<int32_t>& frames) {
+    const ImageList& list = view.List();
+    const ImageListEntry* master = list.MasterEntry();
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        const ImageListEntry* entry = list.Entry(i);
+        const char* name = list.Name(i);
+        if (!entry || !name || !*name) continue;
+        if (onlySelected && !entry->IsMarked() && entry != master) continue;
+        paths.push_back(name);
+        frames.push_back(int32_t(entry->frame));
+    }
+}
+
+// The file-name part of a path.
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void WindowMasters::CmMasterCommand(win::UINT id) {
+    switch (id) {
+    case CM_BV_DARKSELECT:
+        CmCreateMaster(kComputeDark, true, false);
+        break;
+    case CM_BV_DARKFROMLIST:
+        CmCreateMaster(kComputeDark, false, false);
+        break;
+    case CM_BV_DARKSELECTADD:
+        CmCreateMaster(kComputeDark, true, true);
+        break;
+    case CM_BV_DARKFROMLISTADD:
+        CmCreateMaster(kComputeDark, false, true);
+        break;
+    case CM_BV_HOTSELECT:
+        CmCreateMaster(kComputeHotPixels, true, false);
+        break;
+    case CM_BV_HOTFROMLIST:
+        CmCreateMaster(kComputeHotPixels, false, false);
+        break;
+    case CM_BV_FLATSELECT:
+        CmCreateMaster(kComputeFlat, true, false);
+        break;
+    case CM_BV_FLATFROMLIST:
+        CmCreateMaster(kComputeFlat, false, false);
+        break;
+    case CM_BV_FLATSELECTADD:
+        CmCreateMaster(kComputeFlat, true, true);
+        break;
+    case CM_BV_FLATFROMLISTADD:
+        CmCreateMaster(kComputeFlat, false, true);
+        break;
+    case CM_BV_BAYERARTEFACTS:
+        CmBayerArtefacts(view_);
+        break;
+    case CM_BV_ANTIBLOOMING:
+        CmAntiBlooming(view_, nullptr, 0);
+        break;
+    case CM_BV_ANTIBLOOMINGSINGLE:
+        view_.SetMouseTool(kToolBloomingSource);
+        break;
+    default:
+        if (!ClipboardCommand(view_, int32_t(id)) && !WindowSettingsCommand(view_, int32_t(id)) &&
+            !DescriptionCommand(view_, int32_t(id)) && !PopupMenuCommand(view_, int32_t(id)) &&
+            !MasterFileCommand(view_, int32_t(id)) && !MasterLoadCommand(view_, int32_t(id)) &&
+            !MasterDecodeCommand(view_, int32_t(id)) &&
+            !MasterExchangeCommand(view_, int32_t(id)) && !CropCommand(view_, int32_t(id)) &&
+            !PixelWeightCommand(view_, int32_t(id)) && !ImageDebayerCommand(view_, int32_t(id)) &&
+            !ImageTransformCommand(view_, int32_t(id)) &&
+            !ImageCorrectionCommand(view_, int32_t(id)) && !ProcessingCommand(view_, int32_t(id)) &&
+            !RawSizeCommand(view_, int32_t(id)) && !WindowFileCommand(view_, int32_t(id)) &&
+            !DataSetExchangeCommand(view_, int32_t(id)))
+            BadPixelCommand(view_, int32_t(id));
+        break;
+    }
+}
+
+bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {
+    std::vector<std::string> paths;
+    if (selectFiles) {
+        FileDialogData& files = kind == kComputeFlat ? view_.FlatFiles() : view_.CorrFiles();
+        files.SetParent(&view_);
+        files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
+        if (!files.RunOpenDialog(MasterKindText(kind, "%ss auswählen").c_str())) return false;
+        paths.push_back(files.NameBuffer());
+        for (const std::string& further : files.FurtherNames())
+            paths.push_back(further);
+        // A window without image and list has had no format chosen for its frames.
+        if (!view_.GetSourceArray() && view_.List().Count() == 0) {
+            const int answer = win::ShowMessageBox(
+                &view_,
+                MasterKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
+                                     "die Formateinstellung für die ausgewählten %ss aufgerufen "
+                                     "werden?"),
+                MasterKindText(kind, "Master-%s erzeugen:"),
+                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            if (answer == win::IDCANCEL) return false;
+            if (answer == win::IDYES) RunFormatSettings(view_);
+        }
+        // Files of several frames give every frame; the options are asked here,
+        // as for files, since a frame list would offer the list's selection.
+        std::vector<int32_t> frames;
+        if (!ExpandMasterFrames(&view_, paths, frames)) return false;
+        if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
+        const MasterFrame& slot = *view_.GetMaster(kind & 7);
+        MasterRunOptions options;
+        options.capabilities = MasterSourceCapabilities(view_, paths);
+        if (!RunMasterOptions(view_, kind, false,
+                              addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
+            return false;
+        return ComputeMaster(kind, paths, addToExisting, &frames, &options);
+    }
+    if (view_.IsImageListActive()) {
+        std::vector<int32_t> frames;
+        ListFrames(view_, false, paths, frames);
+        if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
+    }
+    if (!view_.GetSourceArray()) {
+        view_.ShowImageError(
+            "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+        return false;
+    }
+    if (kind != kComputeHotPixels) {
+        const int answer = win::ShowMessageBox(
+            &view_,
+            MasterKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
+                                 "direkt als Master-%s übernehmen?"),
+            MasterKindText(kind, "Master-%s erzeugen"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        if (answer == win::IDYES) {
+            MasterFrame& slot = *view_.GetMaster(kind);
+            Arry copy;
+            if (!view_.GetImageCopy(copy, false, true)) {
+                view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
+                return false;
+            }
+            slot.image.Swap(copy);
+            slot.name.Assign(view_.Description().Text());
+            slot.path.Assign(nullptr);
+            slot.weight = 0;
+            slot.flags &= ~uint32_t(3 | kMasterRaw);
+            view_.EnableMaster(kind, true);
+            view_.Redraw(true);
+            view_.MarkModified();
+            return true;
+        }
+    }
+    return ComputeMaster(kind, paths, addToExisting);
+}
+
+bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
+                                  bool addToExisting, const std::vector<int32_t>* frames,
+                                  const MasterRunOptions* given) {
+    MasterFrame& slot = *view_.GetMaster(kind & 7);
+    MasterRunOptions options;
+    const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
+    options.fromList = frames != nullptr;
+    options.capabilities = MasterSourceCapabilities(view_, paths);
+    if (given)
+        options = *given;
+    else if (!RunMasterOptions(view_, kind, paths.empty(), startWeight, options))
+        return false;
+    // Only the selected entries of the list, when the dialog said so.
+    std::vector<std::string> selectedPaths;
+    std::vector<int32_t> selectedFrames;
+    if (options.fromList && options.onlySelected) {
+        ListFrames(view_, true, selectedPaths, selectedFrames);
+        if (selectedPaths.empty()) return false;
+        options.onlySelected = false;
+        return ComputeMaster(kind, selectedPaths, addToExisting, &selectedFrames, &options);
+    }
+    try {
+        ImageAccumulator sums;
+        // Mosaics are summed as one channel, colour images as three.
+        sums.lastChannel = (view_.Settings().format & 0x10) ? 0 : 2;
+        std::string suffix;
+        bool darkByReader = false;
+        if (kind == kComputeDark) PrepareDarkCut(view_, sums, options, suffix);
+        if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
+        std::string firstName;
+        if (paths.empty()) {
+            Arry image;
+            if (!view_.GetImageCopy(image, false, true)) {
+                view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
+                return false;
+            }
+            if (const char* error = sums.AddArray(image)) {
+                view_.ShowImageError(error);
+                return false;
+            }
+            firstName = view_.Description().Text();
+        } else {
+            firstName = FileNamePart(paths.front());
+            // The frames are read under a progress window that keeps the program
+            // painted; its Abbrechen (or Escape) stops the computation.
+            SimpleProgressDialog progress(&view_, 0, "Korrekturbild wird berechnet:");
+            const int32_t count = int32_t(paths.size());
+            progress.SetTotalFormat("%%d von %d Bildern addiert", count);
+            progress.SetRange(0, count);
+            progress.SetPos(0);
+            // The effective temperature: the one at which the dark current is the
+            // mean of the frames' dark currents (doubling every c degrees).
+            const double c = view_.Settings().tempCoeff / 256.0;
+            double T0 = 0, S = 0;
+            int32_t known = 0;
+            for (size_t k = 0; k < paths.size(); ++k) {
+                const std::string& path = paths[k];
+                if (!progress.Advance(0)) return false;
+                ImageFileIter reader(&view_.Settings(), nullptr);
+                ApplyRawOptionsToReader(options, reader);
+                // A flat's RAW dark is subtracted by the reader, before decoding.
+                if (kind == kComputeFlat && options.subtractDark && IsDarkRaw(view_))
+                    darkByReader = SetRawDarkForReader(view_, reader, true);
+                const Arry* frame = nullptr;
+                const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
+                if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
+                const char* missed = frame ? RawDarkMissed(reader) : nullptr;
+                const char* error = missed  ? missed
+                                    : frame ? sums.AddMasterFrame(*frame)
+                                            : reader.ErrorText();
+                // A frame that cannot be read or added is named and left out;
+                // the job goes on with the next one (Abbrechen still stops it).
+                if (error || !frame) {
+                    FileErrorBox(&view_, path.c_str(), error && *error ? error : "Lesefehler!",
+                                 nullptr, 0);
+                    continue;
+                }
+                progress.SetPos(int32_t(sums.frames));
+                if (reader.temperature > kUnknownTemperature && c > 0) {
+                    if (known++ == 0) {
+                        T0 = reader.temperature;
+                        S = 1;
+                    } else {
+                        S += std::exp2((reader.temperature - T0) / c);
+                    }
+                }
+            }
+            if (known > 0) options.effectiveTemperature = c * std::log2(S / known) + T0;
+            if (!progress.Advance(0)) return false;
+            progress.Destroy(win::IDOK);
+        }
+        if (sums.frames == 0) return false;
+        if (kind == kComputeHotPixels) {
+            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+            Arry target;
+            if (!dark.IsEmpty()) target.Copy(dark.image, 0);
+            const int32_t hotOptions = options.hotOptions;
+            sums.DetectHotPixels(target, options.hotThreshold, hotOptions, options.hotRadius,
+                                 options.hotSaturation, -1);
+            char text[160];
+            std::snprintf(text, sizeof text, "HotPixel: Schwelle=%g, ",
+                          options.hotThreshold / 256.0);
+            std::string name = text;
+            if (hotOptions & 0xC) {
+                name += (hotOptions & 0xC) == 0xC ? "Median+Mean"
+                        : (hotOptions & 0x4)      ? "Median"
+                                                  : "Mean";
+                name += ", R=" + std::to_string(options.hotRadius) + ", ";
+            }
+            name += firstName;
+            if (sums.frames > 1) name += " S(" + std::to_string(sums.frames) + ")";
+            const bool intoDark = (hotOptions & 0x2) && !dark.IsEmpty();
+            if (intoDark)
+                name = std::string(dark.name.Text()) + ((hotOptions & 0x10) ? " x " : " - ") + name;
+            else if ((hotOptions & 0x10) && !dark.name.IsEmpty())
+                name += std::string(" - ") + dark.name.Text();
+            MasterFrame& slotDark = *view_.GetMaster(kMasterDark);
+            slotDark.image.Swap(target);
+            slotDark.name.Assign(name.c_str());
+            if (!intoDark) {
+                slotDark.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
+                slotDark.weight = int32_t(sums.frames);
+            }
+            slotDark.flags &= ~uint32_t(3 | kMasterRaw);
+            view_.EnableMaster(kMasterDark, SetRawMasterFlags(view_, slotDark, options));
+            RefreshForMaster(view_, kMasterDark);
+            view_.MarkModified();
+            return true;
+        }
+        const bool hadPixels = !slot.IsEmpty();
+        double W = hadPixels ? options.weight : 0.0;
+        if (kind == kComputeFlat) {
+            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+            if (!dark.IsEmpty() && options.subtractDark) {
+                suffix += " -D";
+                // The dark as the correction uses it: scaled when the settings say so.
+                if (!darkByReader) {
+                    const Arry* effective = EffectiveDark(view_);
+                    const char* error = effective
+                                            ? sums.SubtractDark(*effective, int32_t(sums.frames))
+                                            : "Dark-Format ungeeignet!";
+                    if (error) view_.ShowImageError(error);
+                }
+            }
+            if (!FinishFlatSums(view_, sums, options, suffix)) return false;
+        } else {
+            FinishDarkSums(view_, sums, options, suffix);
+            AppendRawDescription(options, suffix);
+        }
+        // A negative weight of the old master as large as the new frames would
+        // leave no weight at all.
+        while (W != 0 && W == -double(sums.frames)) {
+            const double least = -1e33, most = 1e33;
+            DblInputDialog ask(&view_, "Master-Dark berechnen",
+                               "Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ "
+                               "gewählt wird, darf der Betrag nicht gleich der Zahl der neuen "
+                               "Frames sein:",
+                               &W, &least, &most, 0);
+            if (ask.RunModal() != win::IDOK) return false;
+        }
+        const double total = sums.StoreMaster(slot.image, W);
+        if (total == 0) return false;
+        double count = total;
+        if (hadPixels && slot.weight != 0 && W > 0) count *= slot.weight / W;
+        slot.weight = int32_t(std::floor(count + 0.49999971));
+        std::string name;
+        if (W != 0) {
+            // The old name up to its stack count, so that the new count replaces
+            // it rather than following a bare ", Stack".
+            name = slot.name.Text();
+            const size_t stack = name.find(", Stack(");
+            const size_t bracket = stack != std::string::npos ? stack : name.find('(');
+            if (bracket != std::string::npos) name.resize(bracket);
+        } else {
+            name = firstName;
+        }
+        if (slot.weight > 1) name += ", Stack(" + std::to_string(slot.weight) + ")";
+        name += suffix;
+        slot.name.Assign(name.c_str());
+        slot.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
+        slot.flags &= ~uint32_t(3 | kMasterRaw);
+        const bool use = (kind & 7) != kMasterDark || SetRawMasterFlags(view_, slot, options);
+        // The bad-pixel data filled into the new master at once.
+        if (options.badPixels) NewCorrectionData(view_, kind & 7, true);
+        view_.EnableMaster(kind & 7, use);
+        RefreshForMaster(view_, kind & 7);
+        view_.MarkModified();
+        return true;
+    } catch (...) {
+        view_.ShowImageError(nullptr);
+        return false;
+    }
+}
+
+namespace {
+
+// A mosaic whose settings leave it undecoded stays a mosaic in the result.
+bool KeepsMosaic(const ImageSettings& s) {
+    return (s.format & kFormatBayer) && !(s.procFlags & kProcDebayer);
+}
+
+} // namespace
+
+bool BitmapView::ComputeResultImage(Arry& image) {
+    // Masters in use that do not fit the image are fitted or switched off first.
+    VerifyMaster(*this, kMasterDark);
+    VerifyMaster(*this, kMasterFlat);
+    return ComputeImage(*this, &image, KeepsMosaic(Settings()) ? kCiUndecoded : 0u, nullptr) &&
+           image.NumDims() == 2;
+}
+
+void WindowMasters::CmResultImage() {
+    try {
+        Arry image;
+        if (!view_.ComputeResultImage(image)) return;
+        const int answer = win::ShowMessageBox(&view_, "Ergebnis in einem neuen Fenster anzeigen?",
+                                               "Bild nach den aktuellen Einstellungen berechnen:",
+                                               win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return;
+        // Noted before the result replaces the settings: the phase with which the
+        // rendering read the mosaic.
+        const bool mosaic = KeepsMosaic(view_.Settings());
+        const int32_t phase = RenderedBayerPhase(view_, view_.GetActiveSection());
+        // The settings are now part of the pixels: the result shows them 1:1.
+        std::string text;
+        view_.BuildProcessingText(text, nullptr, kTextAll);
+        BitmapView* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
+        if (!target || !mosaic || phase < 0) return;
+        ImageSettings& s = target->Settings();
+        s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
+                            ((phase & 3) << kFormatMatrixShift));
+        s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
+        target->ImageChanged();
+        target->Redraw(true);
+    } catch (...) {
+        view_.ShowImageError(nullptr);
+    }
+}

@@ -1,0 +1,27 @@
+// Command ids of the image window's master-frame computation and of its result
+// image (the handlers are BitmapView members, in master_commands.cpp).
+#pragma once
+
+#include "image/window/masters/bad_pixel_commands.h" // the bad-pixel commands share the dispatch
+
+#include <cstdint>
+
+enum : int {
+    CM_BV_DARKSELECT = 18282,      // select darks, compute the master dark or bias
+    CM_BV_DARKFROMLIST = 18283,    // master dark from the current images
+    CM_BV_DARKSELECTADD = 18295,   // select darks, add them to the master dark
+    CM_BV_DARKFROMLISTADD = 18296, // add the current images to the master dark
+    CM_BV_HOTSELECT = 18297,       // select images, compute the hot-pixel correction
+    CM_BV_HOTFROMLIST = 18298,     // hot-pixel correction from the current images
+    CM_BV_FLATSELECT = 18402,      // select flats, compute the master flat
+    CM_BV_FLATFROMLIST = 18403,    // master flat from the current images
+    CM_BV_FLATSELECTADD = 18414,   // select flats, add them to the master flat
+    CM_BV_FLATFROMLISTADD = 18415, // add the current images to the master flat
+    CM_BV_RESULTIMAGE = 18446,     // the image as the settings compute it
+};
+
+// Kinds of master computation: a dark (or bias), a flat, a hot-pixel image that
+// goes into the dark slot.
+inline constexpr int32_t kComputeDark = 0;
+inline constexpr int32_t kComputeFlat = 1;
+inline constexpr int32_t kComputeHotPixels = 8;

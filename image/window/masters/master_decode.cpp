@@ -1,0 +1,156 @@
+// Bayer decoding of the window's master dark: a dark computed from undecoded
+// camera frames is a mosaic, and when the light frames are decoded on reading
+// (by interpolation, or reduced by binning or superpixels) the dark must be
+// decoded the same way before it can be subtracted. Interpolation keeps the size;
+// a reduction averages each colour over blocks of b × b, optionally without the
+// brightest values of each colour (hot pixels). The step is named in the dark's
+// name.
+#include "image/window/masters/master_decode.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/demosaic.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/master_frame.h"
+#include "uikit/dialogs/input_dialogs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The values kept for the next run.
+int32_t g_factor = 2;
+int32_t g_brightest = 0;
+
+uint16_t Clamp16(double v) {
+    return v <= 0 ? 0 : v >= 65535 ? 65535 : uint16_t(v);
+}
+
+} // namespace
+
+void ReduceBayerMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, BayerPhase phase) {
+    const int32_t w = source.DimSize(0) / b, h = source.DimSize(1) / b;
+    MakePixelArray(target, w, h);
+    Arry& src = const_cast<Arry&>(source);
+    for (int32_t oy = 0; oy < h; ++oy)
+        for (int32_t ox = 0; ox < w; ++ox) {
+            BrightSum sums[3];
+            sums[0].n = sums[2].n =
+                std::min(BayerBlockRedCount(b, n), int32_t(BrightSum::kMaxKept));
+            sums[1].n = std::min(BayerBlockGreenCount(b, n), int32_t(BrightSum::kMaxKept));
+            for (int32_t y = oy * b; y < oy * b + b; ++y)
+                for (int32_t x = ox * b; x < ox * b + b; ++x)
+                    BrightSumAdd(sums[phase.ColourAt(x, y)], PixelAt(src, x, y)->r);
+            BrightSumDrop(sums[0], BayerBlockRedCount(b, n));
+            BrightSumDrop(sums[1], BayerBlockGreenCount(b, n));
+            BrightSumDrop(sums[2], BayerBlockRedCount(b, n));
+            uint16_t v[3];
+            for (int32_t c = 0; c < 3; ++c)
+                v[c] = sums[c].count > 0 ? Clamp16(double(sums[c].sum / sums[c].count)) : 0;
+            *PixelAt(target, ox, oy) = MakeRGB16(v[0], v[1], v[2]);
+        }
+}
+
+std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format, int32_t height) {
+    std::string text;
+    char buffer[64];
+    if (type == 0) return text;
+    if (type == kDecodeVNG) text += "VNG-";
+    if (type == kDecodePPG) text += "PPG-";
+    if (type == kDecodeAHD) text += "AHD-";
+    bool reductionNamed = false;
+    if (type < kDecodeVNG || type > kDecodeAHD) {
+        if (a >= 2) {
+            std::snprintf(buffer, sizeof buffer, "[%dx%d]-", a, a);
+            text += buffer;
+            reductionNamed = true;
+        }
+    }
+    text += "Debayer";
+    if (a != 1 && !reductionNamed) {
+        std::snprintf(buffer, sizeof buffer, " /%d", a);
+        text += buffer;
+    }
+    if (a > 1 && b > 0) {
+        text += ", Max-Filter 1";
+        if (b > 1) {
+            std::snprintf(buffer, sizeof buffer, " aus %d", b);
+            text += buffer;
+        }
+    }
+    const int32_t code = int32_t((format & kFormatMatrixMask) >> kFormatMatrixShift);
+    text += ", Matrix ";
+    text += kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3];
+    return text;
+}
+
+void DecodeBayerMaster(BitmapView& view, int32_t mode) {
+    MasterFrame& dark = *view.GetMaster(kMasterDark);
+    if (dark.IsEmpty() || dark.image.NumDims() != 2) return;
+    const int32_t w = dark.image.DimSize(0), h = dark.image.DimSize(1);
+    if (std::min(w, h) <= 1) return;
+    int32_t b = 1;
+    if (mode == -1) {
+        IntInputDialog ask(&view, "Bayer-Darkframe dekodieren", "Verkleinerungsfaktor:", &g_factor,
+                           2, std::min(w, h), 0);
+        if (ask.RunModal() != win::IDOK) return;
+        b = g_factor;
+    } else if (mode == 1) {
+        b = 2;
+    } else if (mode > 1002) {
+        b = mode - 1000;
+    }
+    int32_t n = 0;
+    if (b > 1) {
+        IntInputDialog ask(&view, "Bayer-Bild dekodieren",
+                           "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
+                           "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
+                           &g_brightest, 0, BayerGreenCount(b), 0);
+        if (ask.RunModal() != win::IDOK) return;
+        n = g_brightest;
+    }
+    const uint32_t format = (uint32_t(view.Settings().format) & ~0xC00u) | 0x1010u;
+    const BayerPhase phase =
+        BayerPhase::FromCode(int32_t((format & kFormatMatrixMask) >> kFormatMatrixShift));
+    try {
+        if (b < 2) {
+            // The dark may share its pixels with the image it was taken from.
+            dark.image.MakeUnique();
+            DemosaicByCode(mode, phase, dark.image);
+        } else {
+            Arry reduced;
+            ReduceBayerMosaic(dark.image, reduced, b, n, phase);
+            dark.image.Swap(reduced);
+        }
+    } catch (...) {
+        view.ShowImageError(nullptr);
+        return;
+    }
+    std::string name = dark.name.Text();
+    name += ", " + DescribeDebayer(mode, b, n, format, h);
+    dark.name.Assign(name.c_str());
+    dark.flags &= ~uint32_t(1 | kMasterRaw);
+    view.EnableMaster(kMasterDark, true);
+    view.Redraw(true);
+    view.MarkModified();
+}
+
+bool MasterDecodeCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_DECODEDARK_REDUCED:
+        DecodeBayerMaster(view, -1);
+        return true;
+    case CM_BV_DECODEDARK_BILINEAR:
+    case CM_BV_DECODEDARK_VNG:
+    case CM_BV_DECODEDARK_PPG:
+    case CM_BV_DECODEDARK_AHD:
+        DecodeBayerMaster(view, id - CM_BV_DECODEDARK_BILINEAR + kDecodeBilinear);
+        return true;
+    default:
+        return false;
+    }
+}

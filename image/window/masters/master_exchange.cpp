@@ -1,0 +1,666 @@
+// Fitting a master dark or flat to the image on display (cropping it to the crop
+// margins, scaling a flat, or switching it off on the user's word), copying and
+// pasting masters through the clipboard, and the empty dark for the background
+// corrections.
+#include "image/window/masters/master_exchange.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/bitmap_clipboard.h"
+#include "datafiles/xdf_clipboard.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/bitmap_import.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/files/window_files.h"
+#include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_files.h"
+#include "image/window/masters/raw_dark.h"
+#include "platform/base/clipboard.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/system_clipboard.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+const char* KindName(int32_t kind) {
+    switch (kind) {
+    case kMasterFlat:
+        return "Flat";
+    case kMasterBias:
+        return "Bias";
+    case kMasterBadPixel:
+        return "Badpixel";
+    default:
+        return "Dark";
+    }
+}
+
+std::string KindText(int32_t kind, const char* format) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, KindName(kind));
+    return text;
+}
+
+int Ask(BitmapView& view, const std::string& text, const std::string& caption, uint32_t type) {
+    return win::ShowMessageBox(&view, text, caption, type | win::MB_ICONQUESTION);
+}
+
+void Error(BitmapView& view, const std::string& text, const char* caption) {
+    win::ShowMessageBox(&view, text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+}
+
+bool TwoDimensional(const Arry& a) {
+    return a.NumDims() == 2;
+}
+
+// The crop margins {left, right, top, bottom} of the bad-pixel data.
+void CropOf(BitmapView& view, int32_t margins[4]) {
+    BadPixelCrop crop{};
+    const MasterFrame* data = view.GetMaster(kMasterBadPixel);
+    if (data && !data->IsEmpty()) BadPixelData::GetCrop(data->image, crop);
+    margins[0] = crop.left;
+    margins[1] = crop.right;
+    margins[2] = crop.top;
+    margins[3] = crop.bottom;
+}
+
+bool DarkIsRaw(BitmapView& view) {
+    return (view.Settings().rawFlags & kRawDarkIsRaw) != 0;
+}
+
+uint16_t OptionBit(int32_t kind) {
+    return kind == kMasterDark ? kProcDarkSubtraction : kProcFlatField;
+}
+
+// A change of a master's frame: what was derived from it goes, the display is
+// computed again.
+void MasterChanged(BitmapView& view, int32_t kind) {
+    if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
+    view.Redraw(true);
+}
+
+// Out of memory: the master is switched off with the message.
+int32_t MemoryFailure(BitmapView& view, int32_t kind) {
+    view.ShowImageError(
+        KindText(kind, "Nicht ausreichend Speicher verfügbar!\nDas Master-%s wird abgeschaltet.")
+            .c_str());
+    view.EnableMaster(kind, false);
+    return 1;
+}
+
+// A copy of the source as the master's frame, in elements of its own.
+void SetMasterArray(MasterFrame& master, const Arry& source) {
+    Arry copy;
+    copy.Copy(source, 0);
+    master.image.Swap(copy);
+}
+
+// Every pixel white (the flat) or black (the other kinds).
+void FillBlank(Arry& image, int32_t kind) {
+    ClearImagePixels(image);
+    if (kind != kMasterFlat) return;
+    const int32_t w = image.DimSize(0), h = image.DimSize(1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(image, x, y) = MakeRGB16(65535, 65535, 65535);
+}
+
+} // namespace
+
+bool IsGreyFrame(const Arry& image) {
+    const int32_t w = image.DimSize(0), h = image.DimSize(1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16* p = PixelAt(image, x, y);
+            if (p->r != p->g || p->g != p->b) return false;
+        }
+    return w > 0 && h > 0;
+}
+
+namespace {
+
+// The file-name part of a path.
+const char* FileNameOf(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
+// The flat scaled to the image: -1 done, 1 failed (switched off).
+int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double Mw, double Mh) {
+    const int32_t W = image.DimSize(0), H = image.DimSize(1);
+    const double s = std::max(W / Mw, H / Mh);
+    Arry scaled;
+    if (s == 1) {
+        scaled.Copy(flat.image, 4);
+    } else {
+        CropMaster(view, kMasterFlat, 0, false);
+        if (ScaleImageArray(flat.image, scaled, s)) scaled.Reset();
+    }
+    int32_t marked = 0, largest = 0;
+    bool failed = !TwoDimensional(scaled);
+    const int32_t target[2] = {W, H};
+    for (int32_t axis = 0; axis < 2 && !failed; ++axis) {
+        const int32_t d = scaled.DimSize(axis) - target[axis];
+        if (d > 0) {
+            scaled.SubRangeN(uint32_t(d / 2), uint32_t(target[axis]), 1, axis);
+            marked |= axis + 1;
+        } else if (d < 0) {
+            failed = true;
+        }
+        largest = std::max(largest, std::abs(d));
+    }
+    if (failed) {
+        Error(view,
+              KindText(kMasterFlat,
+                       "Die Skalierung des Master-%ss ist fehlgeschlagen - es wird abgeschaltet!"),
+              "Fehler bei der Bilderzeugung:");
+        view.EnableMaster(kMasterFlat, false);
+        return 1;
+    }
+    SetMasterArray(flat, scaled);
+    if (marked && largest > 1)
+        win::ShowMessageBox(
+            &view,
+            "Das Seitenverhältnis wurde durch Abschneiden der überstehenden Ränder angepasst!",
+            KindText(kMasterFlat, "Skalierunng des Master-%ss"),
+            win::MB_OK | win::MB_ICONINFORMATION);
+    flat.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
+    char head[64];
+    std::snprintf(head, sizeof head, "Scl %.3g, ", s);
+    std::string name = head;
+    if (marked & 1)
+        name += "X-Sub, ";
+    else if (marked & 2)
+        name += "Y-Sub, ";
+    name += flat.name.Text();
+    flat.name.Assign(name.c_str());
+    MasterChanged(view, kMasterFlat);
+    view.MarkModified();
+    return -1;
+}
+
+// A master read from the clipboard: 0 failure (shown), else the read code; the
+// private array format carries its title as the block's text.
+int32_t ReadClipboardMaster(BitmapView& view, Arry& target, NewStr& title) {
+    const int32_t code = view.Files().ReadClipboardImage(target, title);
+    if (code == 1 && title.IsEmpty() && FindClipboardFormat() == kClipArray) {
+        XtdClipbdFile clip(view.GetHandle(), kClipArray);
+        if (!clip.OpenError()) clip.GetText(title);
+    }
+    return code;
+}
+
+// A dark of the recorded RAW size on a decoded RAW image: marked RAW, and left
+// to the reader while "Dark ist RAW" is set; otherwise decoded as the settings
+// decode the image, after the question (and, for a dark not kept in a file of
+// its own, the offer to save it first).
+int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& caption) {
+    master.flags |= kMasterRaw;
+    if (DarkIsRaw(view)) return 0;
+    const int32_t q = DecodingToRawQuality(view.Settings().decoding);
+    const int32_t f = q >= 0 ? 1 : -q;
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", f, f);
+    const std::string question =
+        KindText(kMasterDark, "Das Master-%s scheint ein RAW-Bild zu einer ") + size +
+        " Superpixel Dekodierung zu sein. Soll es jetzt (ggf. nach Sicherung) dekodiert "
+        "werden?\n\n[Nein] um erst nach Weiterverarbeitung zu dekodieren\n            oder "
+        "für Dunkelabzug direkt beim Raw-Import.\n[Abbrechen] um die Korrektur abzuschalten.";
+    const int answer = Ask(view, question, caption, win::MB_YESNOCANCEL);
+    if (answer == win::IDCANCEL) {
+        view.EnableMaster(kMasterDark, false);
+        return 1;
+    }
+    if (answer == win::IDNO) {
+        master.flags |= kMasterSizeAccepted;
+        return 0;
+    }
+    if (!master.KeptByPath()) {
+        const std::string saveCaption =
+            std::string(size) + KindText(kMasterDark, " Superpixel Dekodierung des Master-%s");
+        for (;;) {
+            const int save =
+                Ask(view,
+                    KindText(kMasterDark,
+                             "Soll das Master-%s vor der Konvertierung noch gesichert werden?"),
+                    saveCaption, win::MB_YESNOCANCEL);
+            if (save == win::IDCANCEL) {
+                view.EnableMaster(kMasterDark, false);
+                return 1;
+            }
+            if (save == win::IDNO || SaveMaster(view, kMasterDark)) break;
+        }
+    }
+    DecodeBayerMaster(view, q == -2 ? 1 : f + 1000);
+    if (HasRawImageSize(view, master.image)) return 0; // the decoding was cancelled
+    master.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
+    MasterChanged(view, kMasterDark);
+    return -1;
+}
+
+} // namespace
+
+int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
+    MasterFrame& master = *view.GetMaster(kind);
+    if (master.IsEmpty()) return 0;
+    const Arry* image = view.GetSourceArray();
+    if (!image) return 1;
+    int32_t fits = master.image.SameShape(*image) ? 1 : 0;
+    if (fits && master.image.SubRangeCount() > 0) {
+        int32_t margins[4];
+        CropOf(view, margins);
+        const int32_t starts[2] = {margins[0], margins[3]};
+        const bool marginsSet[2] = {margins[0] || margins[1], margins[2] || margins[3]};
+        for (int32_t axis = 0; axis < 2; ++axis) {
+            uint32_t start = 0, count = 0, step = 1;
+            master.image.GetDimRange(axis, &start, &count, &step);
+            if (step != 1) break;
+            if (marginsSet[axis] && int32_t(start) != starts[axis]) {
+                fits = 0;
+                break;
+            }
+        }
+    }
+    if (kind != kMasterDark) return fits;
+    const bool rawOk =
+        acceptRaw && (master.flags & kMasterRaw) && HasRawImageSize(view, master.image);
+    if (!fits && !rawOk) return 0;
+    if (view.IsRawData()) return acceptRaw ? 1 : (!DarkIsRaw(view) && fits ? 1 : 0);
+    if (!(master.flags & kMasterRaw) || (master.flags & kMasterRawSettled)) return fits;
+    // A grey RAW dark for a colour image: asked once whether it is a grey frame.
+    if (!IsGreyFrame(master.image) || IsGreyFrame(*image)) {
+        master.flags &= ~uint32_t(kMasterRaw);
+        return fits;
+    }
+    const int answer =
+        win::ShowMessageBox(&view,
+                            KindText(kind, "Das Master-%s wurde als RAW-Bild eingestuft, während "
+                                           "der Master ein Farbbild zu sein scheint!\n\nSoll das "
+                                           "Korrekturbild als monochrom statt RAW behandelt "
+                                           "werden?\n(Abschalten mit Nein, ignorieren mit "
+                                           "Abbrechen)"),
+                            "Achtung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDYES) {
+        master.flags &= ~uint32_t(kMasterRaw);
+        view.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
+    } else if (answer == win::IDNO) {
+        view.EnableMaster(kMasterDark, false);
+        return -1;
+    }
+    master.flags |= kMasterRawSettled;
+    return fits;
+}
+
+int32_t VerifyMaster(BitmapView& view, int32_t kind) {
+    MasterFrame* master = view.GetMaster(kind);
+    if (!master || master->IsEmpty()) return 0;
+    if (kind <= kMasterFlat && !(view.Settings().procFlags & OptionBit(kind))) return 0;
+    const int32_t valid = IsMasterValid(view, kind, true);
+    if (valid == 1) return 0;
+    if (valid == -1) return 1;
+    return FitMasterToImage(view, kind);
+}
+
+bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
+    MasterFrame& master = *view.GetMaster(kind);
+    if (master.IsEmpty()) return false;
+    int32_t m[4];
+    CropOf(view, m);
+    const int32_t w = master.image.DimSize(0) - m[0] - m[1];
+    const int32_t h = master.image.DimSize(1) - m[3] - extraRows - m[2];
+    if (w <= 0 || h <= 0) return false;
+    Arry cut;
+    cut.Copy(master.image, 4);
+    cut.SubRangeN(uint32_t(m[0]), uint32_t(w), 1, 0);
+    cut.SubRangeN(uint32_t(m[3]), uint32_t(h), 1, 1);
+    if (!copy) {
+        master.image.Swap(cut);
+        return true;
+    }
+    try {
+        SetMasterArray(master, cut);
+    } catch (const std::bad_alloc&) {
+        MemoryFailure(view, kind);
+        return false;
+    }
+    master.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
+    char text[80];
+    std::snprintf(text, sizeof text, ", Crop(%d, %d, %d, %d)", m[0], m[1], m[2] + extraRows, m[3]);
+    master.name.Assign((std::string(master.name.Text()) + text).c_str());
+    return true;
+}
+
+bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
+                   int32_t height) {
+    bool changed = false;
+    const int32_t first = DarkIsRaw(view) && !includeRawDark ? kMasterFlat : kMasterDark;
+    for (int32_t kind = first; kind <= kMasterFlat; ++kind) {
+        MasterFrame& master = *view.GetMaster(kind);
+        if (master.IsEmpty() || !TwoDimensional(master.image)) continue;
+        uint32_t sx = 0, cx = 0, tx = 0, sy = 0, cy = 0, ty = 0;
+        master.image.GetDimRange(0, &sx, &cx, &tx);
+        master.image.GetDimRange(1, &sy, &cy, &ty);
+        if (tx != 1 || ty != 1) continue;
+        if (int32_t(sx) != oldCrop[0] || int32_t(cx) != width - oldCrop[0] - oldCrop[1]) continue;
+        if (int32_t(sy) != oldCrop[3] || int32_t(cy) != height - oldCrop[2] - oldCrop[3]) continue;
+        master.image.FullView();
+        if (kind == kMasterFlat) master.flags &= ~uint32_t(kMasterRaw);
+        if (view.Settings().procFlags & OptionBit(kind)) MasterChanged(view, kind);
+        changed = true;
+    }
+    return changed;
+}
+
+int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
+    MasterFrame& master = *view.GetMaster(kind);
+    const Arry* image = view.GetSourceArray();
+    if ((master.flags & kMasterSizeAccepted) || master.IsEmpty() || !image) return 0;
+    const std::string errorCaption = KindText(kind, "Fehler mit dem Master-%s");
+    try {
+        int32_t m[4];
+        CropOf(view, m);
+        const int32_t W = image->DimSize(0), H = image->DimSize(1);
+        const int32_t Mw = master.image.DimSize(0) - m[0] - m[1];
+        const int32_t Mh = master.image.DimSize(1) - m[2] - m[3];
+        const bool cropOnly = kind == kMasterFlat || !DarkIsRaw(view);
+        bool oneRow = false;
+        if (W == Mw) {
+            oneRow = Mh - H == 1;
+            if (H == Mh + 1 && master.image.Extent(1) == master.image.DimSize(1) + 1) {
+                master.image.FullRange(1);
+                MasterChanged(view, kind);
+                return -1;
+            }
+            if (cropOnly && H == Mh && CropMaster(view, kind, 0, false)) {
+                MasterChanged(view, kind);
+                return -1;
+            }
+        }
+        if (kind == kMasterFlat) {
+            if ((view.Settings().format & kFormatBayer) && oneRow &&
+                CropMaster(view, kMasterFlat, 1, false)) {
+                MasterChanged(view, kMasterFlat);
+                return -1;
+            }
+            const int answer =
+                Ask(view,
+                    KindText(kind, "Das Master-%s passt nicht zum angezeigten Bild! "
+                                   "Soll seine Größe angepasst (skaliert) werden?\n"
+                                   "(Abschalten mit Nein, ignorieren mit Abbrechen)"),
+                    errorCaption, win::MB_YESNOCANCEL);
+            if (answer == win::IDCANCEL) {
+                master.flags |= kMasterSizeAccepted;
+                return 0;
+            }
+            if (answer == win::IDNO) {
+                view.EnableMaster(kind, false);
+                return 1;
+            }
+            return ScaleFlat(view, master, *image, Mw, Mh);
+        }
+        if (oneRow && DarkIsRaw(view) && (view.Settings().format & kFormatBayer) &&
+            CropMaster(view, kind, 1, false)) {
+            master.flags |= kMasterRaw;
+            MasterChanged(view, kind);
+            return -1;
+        }
+        if (kind == kMasterDark && IsDarkApplicable(view))
+            return FitRawDark(view, master, errorCaption);
+        if (DarkIsRaw(view) && kind == kMasterDark && master.image.SameShape(*image)) {
+            const int answer =
+                Ask(view,
+                    KindText(kind, "Das Master-%s kann nicht als Raw-Dark verwendet werden!\n\n"
+                                   "Soll die Raw-Einstellung abgeschaltet werden?"),
+                    errorCaption, win::MB_YESNO);
+            if (answer == win::IDYES) {
+                view.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
+                MasterChanged(view, kind);
+                return -1;
+            }
+            view.EnableMaster(kind, false);
+            return 1;
+        }
+        const int answer = Ask(view,
+                               KindText(kind, "Das Master-%s passt nicht zum angezeigten Bild! "
+                                              "Soll es abgeschaltet werden?"),
+                               errorCaption, win::MB_YESNO);
+        if (answer == win::IDNO) {
+            master.flags |= kMasterSizeAccepted;
+            return 0;
+        }
+        const bool wasOn = kind <= kMasterFlat && (view.Settings().procFlags & OptionBit(kind));
+        if (kind <= kMasterFlat) view.EnableMaster(kind, false);
+        master.flags &= ~uint32_t(kMasterSizeAccepted);
+        if (wasOn) view.MarkModified();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return MemoryFailure(view, kind);
+    }
+}
+
+bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
+    MasterFrame& master = *view.GetMaster(kind);
+    const Arry* frame = &master.image;
+    // The dark as the correction uses it: the one scaled for temperature or
+    // weight when that was computed.
+    if ((mode & kCopyMasterScaled) && kind == kMasterDark &&
+        TwoDimensional(view.Corrections().darks.derivedDark))
+        frame = &view.Corrections().darks.derivedDark;
+    if (!TwoDimensional(*frame)) return false;
+    try {
+        Arry pixels;
+        if (!(mode & kCopyMasterWhole) && view.GetSourceArray() &&
+            frame->SameShape(*view.GetSourceArray()))
+            view.CopyActiveSection(pixels, *frame, true);
+        else
+            pixels.Copy(*frame, 0);
+        const char* error = nullptr;
+        if (mode & kCopyMasterBitmap) {
+            std::unique_ptr<Dib> dib;
+            if (!DibFromRgb16(dib, pixels)) return false;
+            // The bitmap's rows run from the bottom, the desktop's from the top.
+            const QImage rows(reinterpret_cast<const uchar*>(dib->Bits()), dib->Width(),
+                              dib->Height(), qsizetype(dib->Stride()), QImage::Format_BGR888);
+            error = CopyBitmapToClipboard(view.GetHandle(), rows.mirrored(false, true));
+        } else {
+            std::string title = master.name.Text();
+            if (master.KeptByPath() && !master.path.IsEmpty()) {
+                if (!title.empty()) title += ", ";
+                title += master.path.Text();
+            }
+            XtdClipbdFile clip;
+            error = clip.WriteArray(pixels, 0, 0);
+            if (!error) error = clip.CopyToClipboard(view.GetHandle(), title.c_str(), kClipArray);
+        }
+        if (error) {
+            Error(view, error, "Fehler beim Kopieren");
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+        return false;
+    }
+}
+
+void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_t contentMode,
+                 int32_t weight) {
+    MasterFrame& master = *view.GetMaster(kind);
+    if (weight >= 0) master.weight = weight;
+    if (description) {
+        master.name.Assign(description);
+    } else if (master.KeptByPath() && !master.path.IsEmpty() &&
+               strcasecmp(master.name.Text(), FileNameOf(master.path.Text())) == 0) {
+        master.name.Assign(nullptr);
+    }
+    const int32_t raw = contentMode & 3;
+    if (kind == kMasterFlat || raw == 0)
+        master.flags &= ~uint32_t(kMasterRaw);
+    else if (raw == 1)
+        master.flags |= kMasterRaw;
+    else if (raw == 2)
+        master.flags = IsGreyFrame(master.image) ? master.flags | kMasterRaw | 0x20
+                                                 : master.flags & ~uint32_t(kMasterRaw);
+    master.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
+    if (kind == kMasterDark) view.Settings().darkScale = 1.0;
+    if (kind <= kMasterFlat) view.EnableMaster(kind, true);
+    MasterChanged(view, kind);
+    view.MarkModified();
+}
+
+bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section,
+                        const Arry& array) {
+    const Arry* image = view.GetSourceArray();
+    if (!image) return false;
+    Arry target;
+    target.Copy(*image, 4);
+    target.SubRangeN(section.x.start, section.x.count, uint32_t(section.x.step), 0);
+    target.SubRangeN(section.y.start, section.y.count, uint32_t(section.y.step), 1);
+    if (!TwoDimensional(array) || array.DimSize(0) != target.DimSize(0) ||
+        array.DimSize(1) != target.DimSize(1)) {
+        Error(view, "Das einzufügende Bild passt nicht zum aktuellen Ausschnitt!",
+              "Fehler beim Einfügen");
+        return false;
+    }
+    MasterFrame& master = *view.GetMaster(kind);
+    if (IsMasterValid(view, kind, true) < 1) {
+        Arry blank;
+        MakePixelArray(blank, image->DimSize(0), image->DimSize(1));
+        FillBlank(blank, kind);
+        master.image.Swap(blank);
+        if (kind == kMasterFlat) master.flags &= ~uint32_t(kMasterRaw);
+    } else {
+        // The frame may be shared with a copy on the clipboard or in a document.
+        master.image.MakeUnique();
+    }
+    const int32_t w = array.DimSize(0), h = array.DimSize(1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(master.image, int32_t(section.x.start) + x * section.x.step,
+                     int32_t(section.y.start) + y * section.y.step) = *PixelAt(array, x, y);
+    return true;
+}
+
+bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
+    MasterFrame& master = *view.GetMaster(kind);
+    Arry pasted;
+    NewStr title;
+    try {
+        const ImageRect* section =
+            intoSection && view.GetSourceArray() ? view.GetActiveSection() : nullptr;
+        if (!ReadClipboardMaster(view, pasted, title)) return false;
+        if (section) {
+            if (!PasteMasterSection(view, kind, *section, pasted)) return false;
+        } else {
+            master.image.Swap(pasted);
+        }
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+        return false;
+    }
+    master.name.Assign(title.IsEmpty() ? KindText(kind, "Master-%s aus Zwischenablage").c_str()
+                                       : title.Text());
+    master.path.Assign(nullptr);
+    AdoptMaster(view, kind, master.name.Text(), 2, 0);
+    VerifyMaster(view, kind);
+    return true;
+}
+
+Arry* CreateDark(BitmapView& view, const Arry* array, bool ask) {
+    MasterFrame& dark = *view.GetMaster(kMasterDark);
+    ImageSettings& settings = view.Settings();
+    const bool subtracting = (settings.procFlags & kProcDarkSubtraction) != 0;
+    const char* caption = "Dark für Bildkorrektur anlegen:";
+    if (DarkIsRaw(view) && subtracting && !dark.IsEmpty()) {
+        if (Ask(view,
+                "Das vorhandene Raw-Dark des Bildes muss gelöscht werden.\n\nTrotzdem fortfahren?",
+                caption, win::MB_YESNO) != win::IDYES)
+            return nullptr;
+    } else if (ask && !subtracting && IsMasterValid(view, kMasterDark, false) > 0) {
+        const int answer = Ask(view,
+                               "Soll das vorhandene, inaktive Dark des Bildes gelöscht und ein "
+                               "neues angelegt werden?",
+                               caption, win::MB_YESNOCANCEL);
+        if (answer == win::IDCANCEL) return nullptr;
+        if (answer == win::IDNO) {
+            // The existing dark is taken as it is.
+            if (dark.KeptByPath() && !dark.path.IsEmpty() &&
+                strcasecmp(dark.name.Text(), FileNameOf(dark.path.Text())) == 0)
+                dark.name.Assign(nullptr);
+            dark.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
+            settings.darkScale = 1.0;
+            if (settings.darkTemp > 0) settings.darkTemp = int16_t(-settings.darkTemp);
+            view.Corrections().darks.FreeDerived();
+            view.EnableMaster(kMasterDark, true);
+            if (IsMasterValid(view, kMasterDark, true) == 0) FitMasterToImage(view, kMasterDark);
+            MasterChanged(view, kMasterDark);
+            view.MarkModified();
+        }
+    }
+    if (!(settings.procFlags & kProcDarkSubtraction) ||
+        IsMasterValid(view, kMasterDark, false) < 1 || dark.IsEmpty()) {
+        const Arry* shape = array ? array : view.GetSourceArray();
+        if (!shape || !TwoDimensional(*shape)) return nullptr;
+        try {
+            Arry blank;
+            MakePixelArray(blank, shape->DimSize(0), shape->DimSize(1));
+            ClearImagePixels(blank);
+            dark.image.Swap(blank);
+        } catch (const std::bad_alloc&) {
+            MemoryFailure(view, kMasterDark);
+            return nullptr;
+        }
+        dark.name.Assign(nullptr);
+        dark.flags &= ~uint32_t(kMasterRaw);
+        dark.weight = 0;
+    }
+    dark.flags &= ~uint32_t(kMasterByPath);
+    settings.rawFlags &= uint16_t(~kRawDarkIsRaw);
+    return &dark.image;
+}
+
+bool MasterExchangeCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_COPYDARK:
+    case CM_BV_COPYFLAT:
+        CopyMasterToClipboard(view, id == CM_BV_COPYFLAT ? kMasterFlat : kMasterDark, 0);
+        return true;
+    case CM_BV_COPYDARKFULL:
+    case CM_BV_COPYFLATFULL:
+        CopyMasterToClipboard(view, id == CM_BV_COPYFLATFULL ? kMasterFlat : kMasterDark,
+                              kCopyMasterWhole);
+        return true;
+    case CM_BV_COPYDARKBITMAP:
+    case CM_BV_COPYFLATBITMAP:
+        CopyMasterToClipboard(view, id == CM_BV_COPYFLATBITMAP ? kMasterFlat : kMasterDark,
+                              kCopyMasterBitmap);
+        return true;
+    case CM_BV_COPYSCALEDDARK:
+        CopyMasterToClipboard(view, kMasterDark, kCopyMasterScaled);
+        return true;
+    case CM_BV_PASTEDARK:
+    case CM_BV_PASTEFLAT:
+        PasteMaster(view, id == CM_BV_PASTEFLAT ? kMasterFlat : kMasterDark, false);
+        return true;
+    case CM_BV_PASTEDARKSECTION:
+    case CM_BV_PASTEFLATSECTION:
+        PasteMaster(view, id == CM_BV_PASTEFLATSECTION ? kMasterFlat : kMasterDark, true);
+        return true;
+    default:
+        return false;
+    }
+}

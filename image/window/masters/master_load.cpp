@@ -1,0 +1,412 @@
+// Loading, switching and removing the master frames of an image window.
+#include "image/window/masters/master_load.h"
+
+#include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/masters/bad_pixel_commands.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/process/crop_command.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/master_raw.h"
+#include "platform/files/native_path.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/response_table.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* KindName(int32_t kind) {
+    return kind == kMasterFlat ? "Flat" : kind == kMasterBias ? "Bias" : "Dark";
+}
+
+std::string KindText(int32_t kind, const char* format) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, KindName(kind));
+    return text;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint16_t OptionOf(int32_t kind) {
+    return kind == kMasterDark ? kProcDarkSubtraction : kProcFlatField;
+}
+
+bool IsFile(const std::string& path) {
+    const win::FileStat stat = win::StatFile(path);
+    return stat.exists && !stat.isDirectory;
+}
+
+bool Known(const MasterFrame& master) {
+    return !master.IsEmpty() || !master.path.IsEmpty();
+}
+
+// The image-file dialog of the kind's folder; the chosen file, or "" when cancelled.
+std::string ChooseMasterFile(BitmapView& view, int32_t kind) {
+    FileDialogData& files = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
+    files.SetParent(&view);
+    files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    if (!files.RunOpenDialog(KindText(kind, "Master-%s auswählen (*.bmp, *.png, ...)").c_str()))
+        return {};
+    return files.NameBuffer();
+}
+
+} // namespace
+
+void OfferBadPixelFill(BitmapView& view, int32_t kind) {
+    if (BadPixelCount(view) <= 0) return;
+    const int32_t valid = IsMasterValid(view, kMasterDark, false);
+    if ((kind == kMasterDark || kind == kMasterBias) && valid == 0) return;
+    if (!view.GetSourceArray()) {
+        win::ShowMessageBox(&view,
+                            "Nach Auswahl der Lights und Einstellen des Bildformats können die "
+                            "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
+                            "Neue Korrekturdaten gelesen:", win::MB_OK | win::MB_ICONINFORMATION);
+        return;
+    }
+    if (kind == kMasterBadPixel) {
+        // New bad-pixel data: the masters held are offered the fill.
+        const char* caption = "Neue Badpixeldaten gelesen:";
+        if (valid != 0 &&
+            win::ShowMessageBox(&view,
+                                "Soll das Master-Dark (und ggf. -Bias) nach den neuen "
+                                "Badpixeldaten interpoliert werden?",
+                                caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+            NewCorrectionData(view, kMasterDark, false);
+            if (!view.GetMaster(kMasterBias)->IsEmpty())
+                NewCorrectionData(view, kMasterBias, false);
+        }
+        if (!view.GetMaster(kMasterFlat)->IsEmpty() &&
+            IsMasterValid(view, kMasterFlat, false) > 0 &&
+            win::ShowMessageBox(&view,
+                                "Soll das Master-Flat nach den neuen Badpixeldaten "
+                                "interpoliert werden?",
+                                caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+            NewCorrectionData(view, kMasterFlat, false);
+        return;
+    }
+    if (win::ShowMessageBox(&view,
+                            KindText(kind,
+                                     "Soll das neue Master-%s nach den aktuellen Badpixeldaten "
+                                     "interpoliert werden?"),
+                            KindText(kind, "Master-%s geladen:"),
+                            win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+        NewCorrectionData(view, kind, false);
+}
+
+namespace {
+
+// A master chosen and read, then the bad-pixel question; for the dark and the
+// bias the sensor temperature of the file name is recorded (switched off).
+bool LoadMaster(BitmapView& view, int32_t kind) {
+    const std::string path = ChooseMasterFile(view, kind);
+    return !path.empty() && LoadMasterFromFile(view, kind, path);
+}
+
+// Dark or flat correction on or off; without a master it is loaded first.
+void ToggleMasterUse(BitmapView& view, int32_t kind) {
+    MasterFrame& master = *view.GetMaster(kind);
+    if (!Known(master)) {
+        LoadMaster(view, kind);
+        return;
+    }
+    const bool on = !(view.Settings().procFlags & OptionOf(kind));
+    // A master known only by its file is read when it is switched on.
+    if (on && master.IsEmpty() && !ReadMasterFile(view, kind, master.path.Text(), true)) return;
+    view.EnableMaster(kind, on);
+    if (on) VerifyMaster(view, kind);
+    if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
+    // A frame read with its RAW dark (or to be read with it) is read again.
+    RefreshForMaster(view, kind);
+    view.MarkModified();
+}
+
+} // namespace
+
+bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path) {
+    if (!ReadMasterFile(view, kind, path, false)) return false;
+    OfferBadPixelFill(view, kind);
+    // A bias serves the dark's scaling: it is checked against the dark it meets.
+    if (kind != kMasterFlat && !view.GetMaster(kMasterDark)->IsEmpty() &&
+        !view.GetMaster(kMasterBias)->IsEmpty())
+        EnsureBiasLoaded(view);
+    double celsius = 0;
+    if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
+        int16_t& code = kind == kMasterDark ? view.Settings().darkTemp : view.Settings().biasTemp;
+        code = TemperatureToCode(celsius, false);
+    }
+    view.MarkModified();
+    return true;
+}
+
+void RemoveMaster(BitmapView& view, int32_t kind) {
+    MasterFrame& master = *view.GetMaster(kind);
+    if (!Known(master)) return;
+    if (kind == kMasterBadPixel) {
+        if (master.IsEmpty()) return;
+        // The crop goes first; the data stay when its change is refused.
+        BadPixelCrop crop{};
+        if (BadPixelData::GetCrop(master.image, crop) &&
+            (crop.left || crop.right || crop.top || crop.bottom)) {
+            const int32_t none[4] = {0, 0, 0, 0};
+            if (!ChangeCrop(view, none)) return;
+        }
+        master.Clear();
+        view.MarkModified();
+        // The image is read again without the data.
+        view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+        view.Redraw(true);
+        return;
+    }
+    if (kind != kMasterBias) view.EnableMaster(kind, false);
+    master.Clear();
+    // The derived darks were made with the dark and the bias.
+    if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
+    RefreshForMaster(view, kind);
+    view.MarkModified();
+}
+
+bool TemperatureFromFileName(const std::string& path, double& celsius) {
+    const std::string name = FileNamePart(path);
+    const size_t degree = name.find("°C");
+    if (degree == std::string::npos || degree == 0) return false;
+    const size_t after = degree + std::strlen("°C");
+    size_t first = degree;
+    bool dot = false;
+    while (first > 0 &&
+           (std::isdigit(static_cast<unsigned char>(name[first - 1])) || name[first - 1] == '.')) {
+        --first;
+        dot = dot || name[first] == '.';
+    }
+    if (first == degree) return false;
+    // A '-' right before the number is its sign, unless it separates a word from
+    // the number in a name whose parts are joined by '-' ("dark-10°C-300s").
+    if (first > 0 && name[first - 1] == '-') {
+        const bool separator =
+            after < name.size() && name[after] == '-' && first - 1 > 0 && name[first - 2] != '-';
+        if (!separator) --first;
+    }
+    double value = 0;
+    if (std::sscanf(name.c_str() + first, "%lf", &value) != 1) return false;
+    if (after < name.size() && std::isdigit(static_cast<unsigned char>(name[after])) && !dot)
+        value += (name[after] - '0') * 0.1;
+    celsius = value;
+    return true;
+}
+
+bool EnsureBiasLoaded(BitmapView& view) {
+    MasterFrame& bias = *view.GetMaster(kMasterBias);
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    if (bias.IsEmpty() && !bias.path.IsEmpty())
+        ReadMasterFile(view, kMasterBias, bias.path.Text(), false);
+    if (bias.IsEmpty()) return false;
+    if (dark.IsEmpty()) return true;
+    const auto dropBias = [&] {
+        bias.Clear();
+        bias.flags = 0;
+        view.Corrections().darks.FreeDerived();
+        view.Redraw(true);
+        view.MarkModified();
+    };
+    if (bias.image.DimSize(0) != dark.image.DimSize(0) ||
+        bias.image.DimSize(1) != dark.image.DimSize(1)) {
+        win::ShowMessageBox(&view,
+                            "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird "
+                            "abgeschaltet.",
+                            "Fehler mit dem Bias-Frame", win::MB_OK | win::MB_ICONERROR);
+        dropBias();
+        return false;
+    }
+    if (bias.flags & kMasterRawSettled) return true;
+    const bool biasGrey = IsGreyFrame(bias.image);
+    const bool darkRaw = (dark.flags & kMasterRaw) != 0;
+    bool raw = biasGrey;
+    if (raw != darkRaw && (!biasGrey || !IsGreyFrame(dark.image))) {
+        const int answer = win::ShowMessageBox(
+            &view,
+            biasGrey ? "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
+                       "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
+                       "(Abschalten mit Nein, ignorieren mit Abbrechen)"
+                     : "Das Bias scheint ein Farbbild zu sein, während das Dark als RAW-Bild "
+                       "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
+                       "(Abschalten mit Nein, ignorieren mit Abbrechen)",
+            "Achtung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDNO) {
+            dropBias();
+            return false;
+        }
+        if (answer == win::IDYES) raw = !biasGrey;
+    } else if (raw != darkRaw) {
+        // Both grey: the bias follows a dark that is not RAW.
+        raw = false;
+    }
+    bias.flags = raw ? bias.flags | kMasterRaw | kMasterRawSettled
+                     : (bias.flags | kMasterRawSettled) & ~uint32_t(kMasterRaw);
+    view.MarkModified();
+    return true;
+}
+
+bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, bool reload) {
+    ImageFileIter reader(nullptr, nullptr);
+    Arry image;
+    if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image) ||
+        image.NumDims() != 2) {
+        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
+                     "Fehler", 0);
+        return false;
+    }
+    // A message of the reader (clipped values, 8-bit reading): the frame stays.
+    if (reader.HasError())
+        FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
+    MasterFrame& master = *view.GetMaster(kind);
+    master.image.Swap(image);
+    if (reload) {
+        // Brought back as it was recorded: name, weight, flags and option stay.
+        master.path.Assign(path.c_str());
+        if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
+        view.Redraw(true);
+        return true;
+    }
+    const bool grey = kind != kMasterFlat && (reader.channels == 1 || IsGreyFrame(master.image));
+    if (kind == kMasterBias) {
+        master.name.Assign(FileNamePart(path).c_str());
+        master.weight = 0;
+        master.flags = kMasterByPath | (grey ? kMasterRaw | 0x20u : 0u);
+        master.path.Assign(path.c_str());
+        view.Corrections().darks.FreeDerived();
+        view.Redraw(true);
+        return true;
+    }
+    // A new dark ends the temperature interpolation made for the old one.
+    if (kind == kMasterDark && view.Settings().darkTemp > 0)
+        view.Settings().darkTemp = int16_t(-view.Settings().darkTemp);
+    AdoptMaster(view, kind, FileNamePart(path).c_str(), grey ? 1 : 0, 0);
+    if (grey) master.flags |= 0x20;
+    master.flags |= kMasterByPath;
+    master.path.Assign(path.c_str());
+    VerifyMaster(view, kind);
+    view.Redraw(true);
+    return true;
+}
+
+bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder) {
+    MasterFrame& master = *view.GetMaster(kind);
+    if (!master.IsEmpty() || !master.KeptByPath() || master.path.IsEmpty()) return false;
+    std::string path = master.path.Text();
+    if (!IsFile(path) && !searchFolder.empty()) path = searchFolder + "/" + FileNamePart(path);
+    if (IsFile(path)) {
+        if (ReadMasterFile(view, kind, path, true)) return true;
+    } else {
+        FileErrorBox(view.Frame(), master.path.Text(),
+                     KindText(kind, "Die eingetragene Master-%s Datei konnte nicht gefunden "
+                                    "werden!")
+                         .c_str(),
+                     "Fehler", 0);
+    }
+    // Another file chosen by the user, or the master goes.
+    const std::string description = master.name.IsEmpty() ? "" : master.name.Text();
+    const std::string chosen = ChooseMasterFile(view, kind);
+    if (!chosen.empty() && ReadMasterFile(view, kind, chosen, false)) {
+        if (!description.empty() && chosen == path) master.name.Assign(description.c_str());
+        view.MarkModified();
+        return true;
+    }
+    if (kind != kMasterBias) view.EnableMaster(kind, false);
+    master.Clear();
+    view.Redraw(true);
+    return false;
+}
+
+int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath) {
+    const size_t slash = documentPath.find_last_of("/\\");
+    const std::string folder =
+        slash == std::string::npos ? std::string() : documentPath.substr(0, slash);
+    int32_t height = 0;
+    for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
+        if (!ReloadMasterFromPath(view, kind, folder) || height > 0 || kind == kMasterBias)
+            continue;
+        const Arry& image = view.GetMaster(kind)->image;
+        if (image.NumDims() == 2) height = image.DimSize(1);
+    }
+    return height;
+}
+
+bool MasterLoadCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_LOADDARK:
+        LoadMaster(view, kMasterDark);
+        return true;
+    case CM_BV_LOADBIAS:
+        LoadMaster(view, kMasterBias);
+        return true;
+    case CM_BV_LOADFLAT:
+        LoadMaster(view, kMasterFlat);
+        return true;
+    case CM_BV_DARKUSE:
+        ToggleMasterUse(view, kMasterDark);
+        return true;
+    case CM_BV_FLATUSE:
+        ToggleMasterUse(view, kMasterFlat);
+        return true;
+    case CM_BV_REMOVEDARK:
+        RemoveMaster(view, kMasterDark);
+        return true;
+    case CM_BV_REMOVEFLAT:
+        RemoveMaster(view, kMasterFlat);
+        return true;
+    case CM_BV_REMOVEBIAS:
+        RemoveMaster(view, kMasterBias);
+        return true;
+    case CM_BV_REMOVEBADPIXEL:
+        RemoveMaster(view, kMasterBadPixel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
+    const auto present = [&](int32_t kind) { return !view.GetMaster(kind)->IsEmpty(); };
+    switch (int(ce.id)) {
+    case CM_BV_LOADDARK:
+    case CM_BV_LOADBIAS:
+    case CM_BV_LOADFLAT:
+        ce.Enable(true);
+        return true;
+    case CM_BV_DARKUSE:
+    case CM_BV_FLATUSE: {
+        const int32_t kind = int(ce.id) == CM_BV_DARKUSE ? kMasterDark : kMasterFlat;
+        ce.Enable(true);
+        ce.SetCheck(
+            Known(*view.GetMaster(kind)) && (view.Settings().procFlags & OptionOf(kind)) ? 1 : 0);
+        return true;
+    }
+    case CM_BV_REMOVEDARK:
+        ce.Enable(present(kMasterDark));
+        return true;
+    case CM_BV_REMOVEFLAT:
+        ce.Enable(present(kMasterFlat));
+        return true;
+    case CM_BV_REMOVEBIAS:
+        ce.Enable(Known(*view.GetMaster(kMasterBias)));
+        return true;
+    case CM_BV_REMOVEBADPIXEL:
+        ce.Enable(Known(*view.GetMaster(kMasterBadPixel)));
+        return true;
+    default:
+        return false;
+    }
+}

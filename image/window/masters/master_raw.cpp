@@ -1,0 +1,217 @@
+#include "image/window/masters/master_raw.h"
+
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_files.h"
+#include "image/window/masters/master_options.h"
+#include "image/window/masters/raw_dark.h"
+#include "platform/qt/message_box.h"
+
+#include <cstdio>
+
+namespace {
+
+int32_t g_rawChoice = -1;
+
+constexpr uint32_t kKindMask = 0x1F;
+constexpr uint32_t kKindCameraRaw = 17, kKindMlv = 21;
+// Format bits of raw sensor data (a mosaic or a monochrome sensor's frame).
+constexpr int32_t kRawDataBits = 0x50;
+
+void SetBit(uint32_t& word, int bit, bool on) {
+    if (bit < 0) return;
+    if (on)
+        word |= 1u << bit;
+    else
+        word &= ~(1u << bit);
+}
+
+bool Effective(uint32_t flags, uint32_t enabled, int bit) {
+    return bit >= 0 && (flags & enabled & (1u << bit)) != 0;
+}
+
+} // namespace
+
+uint32_t MasterSourceCapabilities(BitmapView& view, const std::vector<std::string>& files) {
+    if (!files.empty()) {
+        ImageFileIter header(&view.Settings(), nullptr);
+        if (!header.OpenInfo(files.front().c_str(), 0, 1)) return 0;
+        const uint32_t kind = uint32_t(header.format) & kKindMask;
+        if (kind == kKindMlv) return 0x0F;
+        if (kind == kKindCameraRaw) return 0x1F;
+        // Other files only when they hold a sensor's Bayer mosaic, which the
+        // reader tells when it reads the frame with the window's settings, and
+        // the window shows raw data that a RAW dark could correct.
+        if (!view.IsRawData()) return 0;
+        ImageFileIter frame(&view.Settings(), nullptr);
+        if (!frame.Load(files.front().c_str(), 0, true, 1)) return 0;
+        return (frame.format & kRawDataBits) && frame.bayerResult >= 0 ? 0x25 : 0;
+    }
+    uint32_t caps = 0;
+    if (view.IsRawData()) caps |= kCapRawOptions | kCapRawData;
+    if (view.IsCameraRawOrKind21()) caps |= kCapAutoBlack | kCapAutoSaturation;
+    if (view.IsCameraRaw() && !(view.Settings().rawFlags & kRawMonochrome))
+        caps |= kCapWhiteBalance;
+    if (view.IsRawNotCamera()) caps |= kCapBiasField;
+    return caps;
+}
+
+int32_t& RememberedRawChoice() {
+    return g_rawChoice;
+}
+
+void PresetRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
+                      uint32_t& enabled, double& gain, double& offset) {
+    const ImageSettings& s = view.Settings();
+    gain = s.rawGain;
+    offset = -s.rawOffset;
+    SetBit(flags, bits.whiteBalance, !(s.rawFlags & kRawCameraWhiteBalanceOff));
+    SetBit(flags, bits.autoBlack, (s.rawFlags & kRawBlackLevelMask) != (1 << kRawBlackLevelShift));
+    SetBit(flags, bits.autoSaturation, !(s.rawFlags & kRawAutoSaturationOff));
+    SetBit(enabled, bits.autoBlack, caps & kCapAutoBlack);
+    SetBit(enabled, bits.autoSaturation, caps & kCapAutoSaturation);
+    SetBit(enabled, bits.whiteBalance, caps & kCapWhiteBalance);
+    const bool rawBox = (caps & kCapRawOptions) && (caps & kCapRawData);
+    SetBit(enabled, bits.rawMaster, rawBox);
+    SetBit(flags, bits.rawMaster, g_rawChoice != 0);
+    if (rawBox && g_rawChoice != 0 && (caps & kCapAutoBlack)) {
+        SetBit(flags, bits.whiteBalance, false);
+        SetBit(flags, bits.autoBlack, false);
+        SetBit(flags, bits.autoSaturation, false);
+        gain = 1.0;
+        offset = 0.0;
+    }
+}
+
+void TakeRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
+                    uint32_t enabled, double gain, double offset, MasterRunOptions& out,
+                    int32_t bias) {
+    out.capabilities = caps;
+    const ImageSettings& s = view.Settings();
+    out.rawFlags = s.rawFlags;
+    out.rawGain = s.rawGain;
+    out.rawOffset = s.rawOffset;
+    out.rawBias = s.biasLevel;
+    out.rawMaster = false;
+    if (!(caps & kCapRawOptions)) return;
+    uint16_t raw = s.rawFlags;
+    const auto box = [&](int bit) { return bit >= 0 && (flags & (1u << bit)) != 0; };
+    raw = uint16_t(box(bits.whiteBalance) ? raw & ~kRawCameraWhiteBalanceOff
+                                          : raw | kRawCameraWhiteBalanceOff);
+    if (!box(bits.autoBlack))
+        raw = uint16_t((raw & ~kRawBlackLevelMask) | (1 << kRawBlackLevelShift));
+    else if ((raw & kRawBlackLevelMask) == (1 << kRawBlackLevelShift))
+        raw = uint16_t(raw & ~kRawBlackLevelMask);
+    raw = uint16_t(box(bits.autoSaturation) ? raw & ~kRawAutoSaturationOff
+                                            : raw | kRawAutoSaturationOff);
+    out.rawFlags = raw;
+    out.rawGain = gain;
+    if (caps & kCapBiasField)
+        out.rawBias = bias;
+    else
+        out.rawOffset = -offset;
+    if (bits.rawMaster >= 0) {
+        out.rawMaster = Effective(flags, enabled, bits.rawMaster);
+        if (!out.rawMaster)
+            g_rawChoice = 0;
+        else if (g_rawChoice != -1)
+            g_rawChoice = 1;
+    }
+}
+
+void ApplyRawOptionsToReader(const MasterRunOptions& options, ImageFileIter& reader) {
+    if (!(options.capabilities & kCapRawOptions)) return;
+    // The job's readers never subtract the window's dark unless handed it.
+    reader.raw.rawFlags = options.rawFlags;
+    reader.raw.gain = options.rawGain;
+    reader.raw.offset = options.rawOffset;
+    reader.raw.bias = options.rawBias;
+    if (options.rawMaster) {
+        reader.raw.decoding = 0;
+        reader.raw.rawFlags = uint16_t(reader.raw.rawFlags & ~kRawDarkIsRaw);
+    }
+}
+
+void AppendRawDescription(const MasterRunOptions& options, std::string& suffix) {
+    if (!options.rawMaster) return;
+    suffix += " RAW";
+    std::string s = " (auto-";
+    char text[64];
+    const uint16_t raw = options.rawFlags;
+    if ((raw & kRawBlackLevelMask) != (1 << kRawBlackLevelShift)) {
+        suffix += s + "black";
+        s = "&";
+    }
+    if (!(raw & kRawAutoSaturationOff)) {
+        suffix += s + "saturation";
+        s = "&";
+    }
+    if (!(raw & kRawCameraWhiteBalanceOff)) {
+        suffix += s + "white";
+        s = ", ";
+    } else if (s[0] != ' ') {
+        s = ", ";
+    }
+    if (options.rawGain != 1.0) {
+        std::snprintf(text, sizeof text, "gain=%.3g", options.rawGain);
+        suffix += s + text;
+        s = ", ";
+    }
+    if (options.capabilities & kCapBiasField) {
+        if (options.rawBias != 0) {
+            std::snprintf(text, sizeof text, "bias=%d", options.rawBias);
+            suffix += s + text;
+            s = ", ";
+        }
+    } else if (options.rawOffset != 0) {
+        std::snprintf(text, sizeof text, "offset=%.3g", -options.rawOffset);
+        suffix += s + text;
+        s = ", ";
+    }
+    if (s[0] != ' ') suffix += ")";
+}
+
+bool SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptions& options) {
+    ImageSettings& s = view.Settings();
+    if (options.rawMaster) {
+        slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
+        if (view.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
+        return true;
+    }
+    slot.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
+    if (!(options.capabilities & kCapRawOptions)) return true;
+    s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+    // A dark still of the sensor's size while the window reduces its frames
+    // (superpixel or binning) is reduced the same way, after the offer to keep
+    // the undecoded dark in a file.
+    const int32_t q = DecodingToRawQuality(s.decoding);
+    const int32_t b = q <= -2 ? -q : 1;
+    if (b < 2 || !HasRawImageSize(view, slot.image)) return true;
+    char caption[96];
+    std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
+    const int answer = win::ShowMessageBox(
+        &view, "Soll das Master-Dark vor der Dekodierung noch gesichert werden?", caption,
+        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) {
+        view.EnableMaster(kMasterDark, false);
+        RefreshForMaster(view, kMasterDark);
+        s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+        return false;
+    }
+    if (answer == win::IDYES) SaveMaster(view, kMasterDark);
+    DecodeBayerMaster(view, b == 2 ? 1 : 1000 + b);
+    return true;
+}
+
+void RefreshForMaster(BitmapView& view, int32_t kind) {
+    const bool reload =
+        kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
+                                    (IsRawDarkActive(view, true) || view.IsRawMarked()));
+    if (reload && view.HasLoadedImage()) {
+        view.CmReloadImage();
+        return;
+    }
+    view.Redraw(true);
+}

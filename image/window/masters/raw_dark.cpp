@@ -1,0 +1,86 @@
+#include "image/window/masters/raw_dark.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/dark_frame_set.h"
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_view.h"
+
+#include <new>
+
+namespace {
+
+bool HasDark(BitmapView& view) {
+    const MasterFrame* dark = view.GetMaster(kMasterDark);
+    return dark && !dark->IsEmpty();
+}
+
+} // namespace
+
+bool IsRawDarkActive(BitmapView& view, bool checkImage) {
+    const ImageSettings& s = view.Settings();
+    return (s.rawFlags & kRawDarkIsRaw) && (!checkImage || view.IsRawData()) &&
+           (s.procFlags & kProcDarkSubtraction) && HasDark(view);
+}
+
+bool RawDarkInUse(BitmapView& view) {
+    return IsRawDarkActive(view, true) && view.IsRawMarked();
+}
+
+bool IsDarkRaw(BitmapView& view) {
+    return (view.Settings().rawFlags & kRawDarkIsRaw) && HasDark(view) &&
+           (view.GetMaster(kMasterDark)->flags & kMasterRaw);
+}
+
+DarkFrameSet& PrepareScaledDark(BitmapView& view) {
+    const ImageSettings& settings = view.Settings();
+    CorrectionData& data = view.Corrections();
+    DarkFrameSet& set = data.darks;
+    const MasterFrame& dark = data.dark;
+    // The set keeps its derived dark while the factors stay; another master or
+    // bias (a new block) must not be used through the old one.
+    const char* biasBlock = data.bias.IsEmpty() ? nullptr : data.bias.image.Data();
+    if (set.masterDark.Data() != dark.image.Data() || set.bias.Data() != biasBlock)
+        set.FreeDerived();
+    if (DarkFrameSet::IsScalingOn(settings))
+        set.TakeSettings(settings);
+    else
+        set.FreeDerived();
+    set.masterDark.Copy(dark.image, 4);
+    if (!data.bias.IsEmpty())
+        set.bias.Copy(data.bias.image, 4);
+    else
+        set.bias.Reset();
+    return set;
+}
+
+bool SetRawDarkForReader(BitmapView& view, ImageFileIter& reader, bool force) {
+    reader.darkSource = nullptr;
+    if (!(force ? HasDark(view) : IsRawDarkActive(view, false))) return false;
+    try {
+        reader.darkSource = &PrepareScaledDark(view);
+        return true;
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+        return false;
+    }
+}
+
+bool CopyRawDarkForReaders(BitmapView& view, CorrIterCopy& corr) {
+    if (!RawDarkInUse(view)) return false;
+    corr.SetRawDarks(PrepareScaledDark(view));
+    return true;
+}
+
+bool HasRawImageSize(const BitmapView& view, const Arry& array) {
+    const int32_t* size = view.RecordedImageSize();
+    return array.NumDims() == 2 && array.DimSize(0) == size[0] && array.DimSize(1) == size[1];
+}
+
+bool IsDarkApplicable(BitmapView& view) {
+    if (!view.IsRawData() || !HasDark(view)) return false;
+    const int32_t* size = view.RecordedImageSize();
+    return size[0] <= 0 || !view.GetSourceArray() ||
+           HasRawImageSize(view, view.GetMaster(kMasterDark)->image);
+}

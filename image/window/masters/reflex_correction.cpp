@@ -1,0 +1,380 @@
+// The whole-image reflex and scatter-cone correction: every bright pixel spreads
+// its light over a disc through the profile table; the sum goes into the master
+// dark.
+#include "image/window/masters/reflex_correction.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/peak_fit.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_view.h"
+#include "image/geometry/image_rect.h"
+#include "image/window/masters/image_corrections.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/master_raw.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Whether the parameters are asked again after a click on a peak.
+int32_t g_askAgain = 0;
+
+// click: the variant for a clicked star.
+bool EditReflexParams(BitmapView& view, ReflexParams& p, bool scatter, bool click = false) {
+    g_askAgain = 1;
+    AutoItem rows[8];
+    AutoItem::InitInt(rows[0], &p.radius, 1, 1000, 1);
+    AutoItem::InitDouble(rows[1], &p.strength, 1e-10, 1e8, 1);
+    AutoItem::InitDouble(rows[2], &p.red, 0, 111, 1);
+    AutoItem::InitDouble(rows[3], &p.green, 0, 111, 1);
+    if (scatter)
+        AutoItem::InitDouble(rows[4], &p.exponent, 1e-6, 111, 1);
+    else
+        AutoItem::InitDouble(rows[4], &p.angle, 0, 11, 1);
+    if (click)
+        AutoItem::InitDouble(rows[5], &p.fwhm, 0, 100, 1);
+    else
+        AutoItem::InitDouble(rows[5], &p.limit, 0, 256, 1);
+    // Only the click on a peak reads the extrapolated part.
+    AutoItem::InitInt(rows[6], &p.extrapolatedOnly, 0, 1, click ? 1 : -1);
+    AutoItem::InitInt(rows[7], &g_askAgain, 0, 1, 1);
+    AutoItem* items[] = {&rows[0], &rows[1], &rows[2], &rows[3], &rows[4],
+                         &rows[5], &rows[6], &rows[7], nullptr};
+    const AutoText texts[] = {
+        {"Korrektur-&Radius", 0},
+        {"Korrektur-&Stärke", 0},
+        {"&Farbkorrekturfaktor für Rot", 0},
+        {"Farbkorrekturfaktor für &Grün", 0},
+        {scatter ? "&Exponent für den radialen Abfall" : "Koeffizient für die &Winkelkorrektur", 0},
+        {click
+             ? "&Peak-Breite (FWHM) für gesättigte Peaks vorgeben\n (0 für automatische "
+               "Bestimmung)"
+             : "&Untergrenze für die Berücksichtigung schwacher Pixel\n (Rohdatenwert, 0.04..256)",
+         0},
+        {"&Nur für den extrapolierten (abgeschnittenen) Teil des Peaks korrigieren", 1},
+        {".Parameter nach Klick auf Peak erneut abfragen", 1}};
+    AutoNEditDialog dialog(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+    dialog.SetCaption(scatter ? "Streukegel-Korrektur:" : "Reflex-Korrektur:");
+    dialog.RunModalEx(7673);
+    return AutoNEditDialog::Confirmed();
+}
+
+// The RAW-dark question; false when the command ends.
+bool RemoveRawDark(BitmapView& view, const char* caption) {
+    ImageSettings& settings = view.Settings();
+    MasterFrame& slot = *view.GetMaster(kMasterDark);
+    if (!(settings.procFlags & kProcDarkSubtraction) || slot.IsEmpty() ||
+        !(slot.flags & kMasterRaw))
+        return true;
+    if (win::ShowMessageBox(&view,
+                            "Die Korrektur kann nicht in RAW-Darks eingearbeitet werden!\n\n"
+                            "Soll das vorhandene RAW-Dark gelöscht werden?",
+                            caption, win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
+        return false;
+    slot.Clear();
+    view.EnableMaster(kMasterDark, false);
+    // An image read with the RAW dark is read again without it.
+    RefreshForMaster(view, kMasterDark);
+    return true;
+}
+
+void AppendG(std::string& text, const char* format, double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, v);
+    text += buffer;
+}
+
+} // namespace
+
+ReflexParams& ReflexDefaults(bool scatter) {
+    static ReflexParams reflex;
+    static ReflexParams cone{100, 0.01, 0.005, 0, 1.0, 4.0, 1.0, 1.0, 1, 10000};
+    return scatter ? cone : reflex;
+}
+
+void ProfileTable::Init(int32_t radius) {
+    n = radius * radius;
+    values.assign(size_t(n) + 2, 0);
+    halfWidth.assign(size_t(radius) + 1, 0);
+    for (int32_t j = 0; j <= radius; ++j)
+        halfWidth[size_t(j)] = uint16_t(std::floor(std::sqrt(double(n) - double(j) * j)));
+}
+
+void ProfileTable::InitFlat(int32_t radius) {
+    Init(radius);
+    std::fill(values.begin(), values.begin() + n + 1, uint16_t(65535));
+    const int32_t J = std::min(3, n / 8);
+    for (int32_t j = J; j >= 1; --j)
+        values[size_t(n - 1 - j)] = uint16_t(j * 65535 / 4);
+}
+
+void ProfileTable::InitPower(int32_t radius, double exponent) {
+    if (exponent == 0) {
+        InitFlat(radius);
+        return;
+    }
+    Init(radius);
+    for (int32_t m = 1; m <= n; ++m)
+        values[size_t(m)] = uint16_t(
+            std::min(65535.0, std::pow(1 - std::sqrt(double(m)) / radius, exponent) * 65535));
+    values[0] = 0;
+}
+
+void CmReflexCorrection(BitmapView& view, bool scatter) {
+    const char* caption = scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur";
+    try {
+        ImageSettings& settings = view.Settings();
+        MasterFrame& slot = *view.GetMaster(kMasterDark);
+        if (!RemoveRawDark(view, caption)) return;
+        ReflexParams& p = ReflexDefaults(scatter);
+        if (!EditReflexParams(view, p, scatter)) return;
+        Arry image;
+        bool on[3];
+        int32_t planes = 0;
+        for (int c = 0; c < 3; ++c)
+            planes += on[c] = (settings.procFlags & (kProcBackgroundRed << c)) != 0;
+        if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
+            ErrorBox(&view, "Kein Peak sichtbar!");
+            return;
+        }
+        const bool bayer = (settings.format & kFormatBayer) != 0;
+        ProfileTable table;
+        double w = 0;
+        if (scatter) {
+            table.InitPower(p.radius, p.exponent);
+        } else {
+            table.InitFlat(p.radius);
+            w = p.angle;
+        }
+        const int32_t W = image.DimSize(0), H = image.DimSize(1);
+        int32_t area[4];
+        SectionArea(view, W, H, area);
+        const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
+        const double cx = W / 2 - x0, cy = H / 2 - y0;
+        std::vector<float> sums(size_t(aw) * ah * 3, 0.0f);
+        const uint16_t U = uint16_t(std::min(65535.0, p.limit * 256));
+        const double unit = p.strength / 16777216.0;
+        const int32_t R = p.radius;
+        const int32_t stepEvery = std::max(1, ah / std::clamp(ah / 10, 10, 100));
+        SimpleProgressDialog progress(&view, 0, caption);
+        progress.SetRangeText("%%d von %d Bildzeilen berechnet", 0, ah);
+        // Adds light a[p] over the disc around (ci, ck), every `step`-th position.
+        const auto spread = [&](int32_t ci, int32_t ck, const double a[3], int32_t step,
+                                const bool use[3]) {
+            for (int32_t j = -R; j <= R; j += step) {
+                const int32_t k = ck + j;
+                if (k < 0 || k >= ah) continue;
+                const int32_t hw = table.halfWidth[size_t(std::abs(j))];
+                for (int32_t i = -(hw - (hw % step)); i <= hw; i += step) {
+                    const int32_t x = ci + i;
+                    if (x < 0 || x >= aw) continue;
+                    const double v = table.values[size_t(i * i + j * j)];
+                    float* cell = &sums[(size_t(k) * aw + x) * 3];
+                    for (int c = 0; c < 3; ++c)
+                        if (use[c]) cell[c] += float(v * a[c]);
+                }
+            }
+        };
+        int32_t shown = 0;
+        for (int32_t r = 0; r < ah; ++r) {
+            if (r > 0 && r % stepEvery == 0) {
+                if (!progress.Advance(r - shown)) return;
+                shown = r;
+            }
+            for (int32_t c = 0; c < aw; ++c) {
+                const int32_t ci = c + int32_t((c - cx) * w), ck = r + int32_t((r - cy) * w);
+                const dRGB16& px = *PixelAt(image, x0 + c, y0 + r);
+                if (bayer) {
+                    const int32_t colour = view.BayerColorAt(x0 + c, y0 + r, false);
+                    if (colour < 0 || !on[colour] || px.Word(0) < U) continue;
+                    const double f = colour == 0 ? p.red : colour == 1 ? p.green : 1.0;
+                    const double a[3] = {px.Word(0) * unit * f, 0, 0};
+                    const bool use[3] = {true, false, false};
+                    spread(ci, ck, a, 2, use);
+                    continue;
+                }
+                if (px.r < U && px.g < U && px.b < U) continue;
+                const double a[3] = {px.r * unit * p.red, px.g * unit * p.green, px.b * unit};
+                spread(ci, ck, a, 1, on);
+            }
+        }
+        progress.Destroy(1);
+        // Into the master dark (a black one of the image's size when there is
+        // none that fits).
+        Arry dark;
+        if (!DarkToEdit(view, nullptr, dark)) return;
+        for (int32_t r = 0; r < ah; ++r)
+            for (int32_t c = 0; c < aw; ++c) {
+                dRGB16& d = *PixelAt(dark, x0 + c, y0 + r);
+                const float* cell = &sums[(size_t(r) * aw + c) * 3];
+                for (int k = 0; k < 3; ++k) {
+                    if (bayer ? k != 0 : !on[k]) continue;
+                    d.Word(k) = uint16_t(std::min(65535.0, double(d.Word(k)) + cell[k]));
+                }
+            }
+        std::string name = slot.name.Text() ? slot.name.Text() : "";
+        if (!name.empty()) name += " + ";
+        if (scatter) {
+            name += "Streukegel(r=" + std::to_string(R);
+            AppendG(name, ",Expon=%g", p.exponent);
+        } else {
+            name += "Reflex(r=" + std::to_string(R);
+            AppendG(name, ",w=%g)", w);
+        }
+        AppendG(name, ",s=%g", p.strength);
+        AppendG(name, ",R*%g", p.red);
+        AppendG(name, ",G*%g", p.green);
+        AppendG(name, ",Limit=%g)", p.limit);
+        AdoptDark(view, dark, name.c_str());
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+void CmPeakReflexInterpolation(BitmapView& view, bool scatter) {
+    try {
+        if (!RemoveRawDark(view, scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur")) return;
+        if (!EditReflexParams(view, ReflexDefaults(scatter), scatter, true)) return;
+        view.SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
+    const bool scatter = tool == kToolPeakScatter || tool == kToolPeakScatterNext;
+    const int32_t nextTool = scatter ? kToolPeakScatterNext : kToolPeakReflexNext;
+    try {
+        ReflexParams& p = ReflexDefaults(scatter);
+        if (g_askAgain && !EditReflexParams(view, p, scatter, true)) return;
+        const ImageSettings& settings = view.Settings();
+        Arry image;
+        bool on[4];
+        int32_t planes = 0;
+        for (int c = 0; c < 3; ++c)
+            planes += on[c] = (settings.procFlags & (kProcBackgroundRed << c)) != 0;
+        const bool bayer = (settings.format & kFormatBayer) != 0;
+        on[3] = bayer && on[1];
+        if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
+            ErrorBox(&view, "Kein Peak sichtbar!");
+            return;
+        }
+        const int32_t W = image.DimSize(0), H = image.DimSize(1);
+        const double w = scatter ? 0.0 : p.angle;
+        const int32_t R = std::max(bayer ? p.radius / 2 : p.radius, 1);
+        ProfileTable table;
+        if (scatter)
+            table.InitPower(R, p.exponent);
+        else
+            table.InitFlat(R);
+        // The fitted area (a click widened) and the accumulation area around the
+        // place where the light lands.
+        const int32_t reach = bayer ? 15 : 10;
+        int32_t fit[4], acc[4];
+        for (int a = 0; a < 2; ++a) {
+            const int32_t extent = a == 0 ? W : H;
+            int32_t start = std::clamp(mark[a * 2], 0, extent - 1);
+            int32_t length = std::clamp(mark[a * 2 + 1], 1, extent - start);
+            int32_t m = start + length / 2;
+            WidenClick(start, length, extent, reach);
+            fit[a * 2] = start;
+            fit[a * 2 + 1] = length;
+            m += int32_t(std::floor((m - extent / 2) * w + 0.5));
+            const int32_t half = R + (length + 1) / 2 + 3;
+            const int32_t lo = std::max(0, m - half), hi = std::min(extent - 1, m + half);
+            acc[a * 2] = lo;
+            acc[a * 2 + 1] = std::max(0, hi - lo + 1);
+        }
+        const int32_t area[4] = {fit[0], fit[2], fit[1], fit[3]};
+        const int32_t aw = acc[1], ah = acc[3];
+        std::vector<float> sums(size_t(aw) * ah * 3, 0.0f);
+        std::string text = kPeakTableHead;
+        bool fitted = false;
+        SimpleProgressDialog progress(&view, 0, "Reflex/Streu-Korrektur für Gauss-Peaks");
+        progress.SetRangeText("%d Prozent berechnet", 0, 100);
+        for (int32_t plane = 0; plane < 4; ++plane) {
+            if (!on[plane]) continue;
+            PlaneColorPeak peak;
+            if (!peak.Load(image, plane, PeakLayout(view), area)) continue;
+            AppendPlaneLabel(text, plane, bayer);
+            PeakFitOptions options;
+            options.runs1 = 1;
+            options.iterations1 = 1000;
+            options.saturationWeights = true;
+            if (p.fwhm != 0) options.fixedWidth = p.fwhm * 0.6005612043932 / 10 / peak.scale;
+            const PeakFitResult result = FitPeak(peak, options);
+            if (!progress.Advance(1)) return;
+            if (!result.fitted) {
+                text += result.error;
+                continue;
+            }
+            PeakTableLine(text, result.params, peak, result.chiSquare);
+            fitted = true;
+            // The model, or only what the clipping cut off, spread over the disc.
+            Arry surface;
+            GaussSurface(peak.X, peak.Y, surface, result.params);
+            const int32_t colour = plane == 3 ? 1 : plane;
+            const double t = colour == 0 ? p.red : colour == 1 ? p.green : 1.0;
+            const int32_t target = bayer ? 0 : colour;
+            const int32_t step = bayer ? 2 : 1;
+            for (int32_t r = 0; r < surface.DimSize(1); ++r)
+                for (int32_t c = 0; c < surface.DimSize(0); ++c) {
+                    double v = *static_cast<double*>(surface.Array2DElementPtr(c, r));
+                    if (p.extrapolatedOnly)
+                        v -= *static_cast<double*>(peak.Z.Array2DElementPtr(c, r));
+                    v *= p.strength;
+                    if (!(v > result.params[1] / 10000)) continue;
+                    int32_t x = peak.originX + c * peak.scale, y = peak.originY + r * peak.scale;
+                    x += int32_t(std::floor((x - W / 2) * w + 0.5));
+                    y += int32_t(std::floor((y - H / 2) * w + 0.5));
+                    for (int32_t j = -R; j <= R; ++j) {
+                        const int32_t k = y + j * step - acc[2];
+                        if (k < 0 || k >= ah) continue;
+                        const int32_t hw = table.halfWidth[size_t(std::abs(j))];
+                        for (int32_t i = -hw; i <= hw; ++i) {
+                            const int32_t col = x + i * step - acc[0];
+                            if (col < 0 || col >= aw) continue;
+                            sums[(size_t(k) * aw + col) * 3 + size_t(target)] +=
+                                float(table.values[size_t(i * i + j * j)] * t * v);
+                        }
+                    }
+                }
+        }
+        progress.Destroy(1);
+        text += fitted ? "\n\nPeak korrigieren?" : "\n\nNochmal versuchen?";
+        const int answer =
+            win::ShowMessageBox(&view, text, "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io",
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL || (answer == win::IDNO && !fitted)) return;
+        if (fitted && answer == win::IDYES) {
+            Arry dark;
+            if (!DarkToEdit(view, nullptr, dark)) {
+                view.ResetMouseTool();
+                return;
+            }
+            for (int32_t r = 0; r < ah; ++r)
+                for (int32_t c = 0; c < aw; ++c) {
+                    dRGB16& d = *PixelAt(dark, acc[0] + c, acc[2] + r);
+                    const float* cell = &sums[(size_t(r) * aw + c) * 3];
+                    for (int k = 0; k < 3; ++k)
+                        if (bayer ? k == 0 : on[k])
+                            d.Word(k) =
+                                uint16_t(std::min(65535.0, d.Word(k) + cell[k] / 16777216.0));
+                }
+            AdoptDark(view, dark, nullptr);
+        }
+        view.SetMouseTool(nextTool);
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}

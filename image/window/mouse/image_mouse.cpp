@@ -1,0 +1,867 @@
+// The mouse in an image window: coordinates and pixel values in the status bar,
+// the pixel information, drags that define sections with their rubber band, and
+// the tools that serve the next click or drag.
+#include "core/arrays/arry.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/window/masters/anti_blooming.h"
+#include "image/window/view/compute_image.h"
+#include "image/geometry/region_list.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/raw_dark.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/view/window_display.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/window_settings.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/masters/image_corrections.h"
+#include "image/window/masters/reflex_correction.h"
+#include "platform/base/clipboard.h"
+#include "platform/qt/qtext.h"
+#include "plotwin/pointer_report.h"
+#include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QCursor>
+#include <QPoint>
+#include <QToolTip>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kStatusText = 0x400 + 100;
+
+const char* const kPixelHintShift = "X : Y (R,G,B, W)  |  Rohdaten mit Cntl  |  Shift: Pixelinfo";
+const char* const kPixelHintOff = "X : Y (R,G,B, W)  |  Rohdaten mit Cntl  |  Shift: Pixelinfo aus";
+const char* const kDragHint =
+    "Bearbeitungs- und Ansichtsbereich markieren (Cntl: Ausschnitt 2, Shift: Ausschnitt 3)";
+
+const char* ToolHint(int32_t tool, char* buffer, size_t size) {
+    if (tool >= 0 && tool <= 2) {
+        std::snprintf(buffer, size, "Ausschnitt %d definieren (löschen mit Strg-Klick)", tool + 1);
+        return buffer;
+    }
+    switch (tool) {
+    case 34:
+        return "Klicken, um Pixel-Info zu kopieren";
+    case kToolPeakFit:
+    case kToolPeakReflex:
+    case kToolPeakReflexNext:
+    case kToolPeakScatter:
+    case kToolPeakScatterNext:
+        return "Einen Peak oder einen Bereich um einen Peak markieren";
+    case kToolBrushRect:
+        return "Einen Bereich markieren, um darin den Untergrund zu entfernen, Pinsel mit Strg "
+               "aktivieren";
+    case kToolBrushPaint:
+        return "Den Untergrund mit einem Pinsel entfernen";
+    case kToolBloomingSource:
+    case kToolBloomingRepeat:
+        return "Eine Blooming-Quelle markieren";
+    case 200:
+        return "Einen Bereich markieren";
+    case 201:
+        return "Bereiche markieren, die in die Bereichsliste aufgenommen werden";
+    default:
+        return nullptr;
+    }
+}
+
+// The edges of a frame (client rectangle, inclusive) near a point: 1 the left
+// edge, 5 the right one when it is nearer; 2 the top edge, 10 the bottom one when
+// it is nearer; each within 3 pixels, along the edge widened by the tolerance.
+int32_t EdgeHitBits(const QRect& r, int32_t x, int32_t y, int32_t tolerance) {
+    int32_t bits = 0;
+    const int32_t left = r.left(), right = r.right() + 1;
+    const int32_t top = r.top() - 1, bottom = r.bottom();
+    if (y >= top - tolerance && y <= bottom + tolerance) {
+        const int32_t dl = std::abs(x - left), dr = std::abs(x - right);
+        if (dl <= 3 || dr <= 3) bits |= dr < dl ? 5 : 1;
+    }
+    if (x >= left - tolerance && x <= right + tolerance) {
+        const int32_t dt = std::abs(y - top), db = std::abs(y - bottom);
+        if (dt <= 3 || db <= 3) bits |= db < dt ? 10 : 2;
+    }
+    return bits;
+}
+
+// "Ausschnitt wählen:": the three sections as buttons, and the box that clears
+// the chosen one instead.
+constexpr int kSectionChoiceDialog = 19275;
+constexpr int kFirstSectionButton = 19276, kLastSectionButton = 19278;
+constexpr int kClearSectionBox = 19279;
+// The dialog's result for the first section; Cancel ends with IDCANCEL.
+constexpr int kChoiceResult = 100;
+
+class SectionChoiceDialog : public HDialog {
+public:
+    explicit SectionChoiceDialog(win::Window* parent)
+        : HDialog(parent, HDialogDef{7674, kSectionChoiceDialog, nullptr, nullptr}) {}
+    bool clear = false;
+    VQ_DECLARE_RESPONSE_TABLE(SectionChoiceDialog);
+
+private:
+    void CmSection(win::UINT id) {
+        clear = IsDlgButtonChecked(kClearSectionBox) != 0;
+        Destroy(kChoiceResult + int(id) - kFirstSectionButton);
+    }
+};
+
+VQ_DEFINE_RESPONSE_TABLE(SectionChoiceDialog, HDialog,
+                         win::OnCommandRange<&SectionChoiceDialog::CmSection>(kFirstSectionButton,
+                                                                              kLastSectionButton))
+
+} // namespace
+
+// What the pixel information needs of the masters, prepared once and kept while
+// the masters and their settings stay: the dark in use and the flat's factor
+// table. The masters themselves are only pointed at.
+struct PixelCalibrationProbe {
+    const void* darkData = nullptr;
+    const void* flatData = nullptr;
+    uint16_t procFlags = 0;
+    uint32_t flatCutoff = 0;
+    double temperature = 0;
+    const Arry* dark = nullptr; // the dark subtracted (derived or master), null for none
+    bool rawDark = false;
+    const Arry* flat = nullptr;
+    std::vector<float> flatTable;
+};
+
+namespace {
+
+int32_t PointX(win::LPARAM p) {
+    return win::GET_X_LPARAM(p);
+}
+int32_t PointY(win::LPARAM p) {
+    return win::GET_Y_LPARAM(p);
+}
+
+int32_t IntSqrt(int64_t v) {
+    return v > 0 ? int32_t(std::sqrt(double(v))) : 0;
+}
+
+} // namespace
+
+bool BitmapView::ShownSize(int32_t& width, int32_t& height) const {
+    uint32_t w = 0, h = 0;
+    if (!SourceSize(w, h)) return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
+int32_t& BitmapView::PixelInfoMode() {
+    static int32_t mode = 0;
+    return mode;
+}
+
+void WindowMouse::ShowDefaultStatus(const char* text) {
+    if (!text) text = (view_.PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
+    if (view_.d_->frame_) view_.d_->frame_->SetStatusText(text);
+}
+
+void BitmapView::SetMouseTool(int32_t tool) {
+    if (tool < 0) return;
+    char buffer[96];
+    Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
+    if (!d_->toolCursor_ && Widget()) {
+        Widget()->setCursor(Qt::CrossCursor);
+        d_->toolCursor_ = true;
+    }
+    d_->mouseTool_ = tool;
+}
+
+bool BitmapView::ResetMouseTool() {
+    Mouse().ShowDefaultStatus(nullptr);
+    if (d_->mouseTool_ == kToolNone) return false;
+    if (d_->toolCursor_ && Widget()) Widget()->unsetCursor();
+    d_->toolCursor_ = false;
+    d_->mouseTool_ = kToolNone;
+    return true;
+}
+
+bool BitmapView::EndDrag() {
+    if (!d_->dragging_) return false;
+    d_->dragging_ = false;
+    if (!d_->toolCursor_ && Widget()) Widget()->unsetCursor();
+    return true;
+}
+
+void WindowMouse::DrawRubberBand() {
+    if (view_.IsCreated()) view_.Invalidate(false);
+}
+
+void WindowMouse::CmEscape() {
+    const bool band = view_.d_->bandShown_;
+    view_.d_->bandShown_ = false;
+    if (band) DrawRubberBand();
+    if (view_.EndDrag()) {
+        view_.ResetMouseTool();
+        return;
+    }
+    if (view_.ResetMouseTool()) return;
+    view_.Display().ZoomBy(0);
+}
+
+void WindowMouse::CmSectionTool(win::UINT id) {
+    view_.SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
+}
+
+void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
+    ce.Enable(view_.HasListEntries());
+}
+
+void WindowMouse::CmPixelInfoShift() {
+    view_.PixelInfoMode() ^= 1;
+    SaveImageWindowSettings(view_, kSavePixelInfo);
+}
+
+void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
+    ce.SetCheck((view_.PixelInfoMode() & 1) ? 1 : 0);
+}
+
+void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
+    const int32_t dw = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
+                           ? int32_t(view_.d_->dib_->Width() * view_.d_->scaleX_)
+                           : view_.d_->displayW_;
+    const int32_t dh = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
+                           ? int32_t(view_.d_->dib_->Height() * view_.d_->scaleY_)
+                           : view_.d_->displayH_;
+    const int64_t sx =
+        std::clamp<int64_t>(int64_t{px} + view_.d_->scrollX_, 0, std::max(dw - 1, 0));
+    const int64_t sy =
+        std::clamp<int64_t>(int64_t{py} + view_.d_->scrollY_, 0, std::max(dh - 1, 0));
+    x = view_.d_->scaleX_ != 1.0 ? int32_t(std::floor(sx / view_.d_->scaleX_)) : int32_t(sx);
+    y = view_.d_->scaleY_ != 1.0 ? int32_t(std::floor(sy / view_.d_->scaleY_)) : int32_t(sy);
+}
+
+bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
+    const Arry* image = view_.GetSourceArray();
+    if (!image || image->NumDims() != 2 || x < 0 || y < 0 || x >= image->DimSize(0) ||
+        y >= image->DimSize(1))
+        return false;
+    const auto* p = static_cast<const char*>(image->Array2DElementPtr(x, y));
+    if (!p) return false;
+    double v = 0;
+    const int32_t code = view_.d_->settings_->format & kFormatDataMask;
+    const bool sixteen =
+        view_.HasLoadedImage() ? (view_.d_->formatOverride_ & 1) || code == 1 : code == 1;
+    if (image->ElemSize() == 8 && sixteen) {
+        std::memcpy(words, p, 8);
+        return true;
+    }
+    if (image->ElemSize() == 8)
+        std::memcpy(&v, p, 8);
+    else
+        return false;
+    if (code == 2) {
+        const double g = v * 256.0;
+        words[0] = words[1] = words[2] = g >= 65535.0 ? 65535 : g > 0 ? uint16_t(g) : 0;
+    } else {
+        const auto packed = uint32_t(int64_t(v));
+        words[0] = uint16_t((packed & 0xFF) << 8);
+        words[1] = uint16_t(((packed >> 8) & 0xFF) << 8);
+        words[2] = uint16_t(((packed >> 16) & 0xFF) << 8);
+    }
+    words[3] = kNoWeightTag;
+    return true;
+}
+
+bool WindowMouse::DragToImageRect(ImageRect& out) const {
+    const int32_t dh = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
+                           ? int32_t(view_.d_->dib_->Height() * view_.d_->scaleY_)
+                           : view_.d_->displayH_;
+    double a = (view_.d_->scrollX_ + view_.d_->startX_) / view_.d_->scaleX_,
+           b = (view_.d_->scrollX_ + view_.d_->endX_) / view_.d_->scaleX_;
+    if (a > b) std::swap(a, b);
+    double c = (dh - view_.d_->scrollY_ - view_.d_->startY_ - 1) / view_.d_->scaleY_,
+           d = (dh - view_.d_->scrollY_ - view_.d_->endY_ - 1) / view_.d_->scaleY_;
+    if (c > d) std::swap(c, d);
+    int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
+    int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
+    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+        x += view_.d_->activeSection_->x.start;
+        y += view_.d_->activeSection_->y.start;
+    }
+    int32_t iw = 0, ih = 0;
+    bool clamped = false;
+    if (view_.ShownSize(iw, ih)) {
+        const auto clampAxis = [&clamped](int64_t& s, int64_t& n, int64_t extent) {
+            if (s < 0) {
+                n += s;
+                s = 0;
+                clamped = true;
+            }
+            if (s >= extent) {
+                s = extent - 1;
+                clamped = true;
+            }
+            if (s + n > extent) {
+                n = extent - s;
+                clamped = true;
+            }
+            n = std::max<int64_t>(n, 1);
+        };
+        clampAxis(x, w, iw);
+        clampAxis(y, h, ih);
+    }
+    out.x = AxisRange{uint32_t(x), uint32_t(w), 1};
+    out.y = AxisRange{uint32_t(y), uint32_t(h), 1};
+    return !clamped;
+}
+
+void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
+    char piece[128];
+    std::string text;
+    std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
+    text = piece;
+    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+        int32_t iw = 0, ih = 0;
+        view_.ShownSize(iw, ih);
+        std::snprintf(piece, sizeof piece, " [%d, %d]",
+                      x + int32_t(view_.d_->activeSection_->x.start),
+                      y + int32_t(ih - view_.d_->activeSection_->y.start -
+                                  view_.d_->activeSection_->y.count));
+        text += piece;
+    }
+    text += ":";
+    int32_t iw = 0, ih = 0;
+    uint16_t words[4] = {};
+    const bool sized = view_.ShownSize(iw, ih);
+    // The pixel in the image's array (rows from the bottom).
+    const bool cut = view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_);
+    const int32_t ax = x + (cut ? int32_t(view_.d_->activeSection_->x.start) : 0);
+    const int32_t ay =
+        ih - 1 - y -
+        (cut ? int32_t(ih - view_.d_->activeSection_->y.start - view_.d_->activeSection_->y.count)
+             : 0);
+    const bool raw = sized && PixelWords(ax, ay, words);
+    uint32_t shown[3] = {};
+    const bool display = view_.d_->dib_ && view_.d_->redrawLevel_ == 0 &&
+                         x < view_.d_->dib_->Width() && y < view_.d_->dib_->Height();
+    if (display) {
+        const uint32_t c = view_.d_->dib_->PixelColor(x, view_.d_->dib_->Height() - 1 - y);
+        shown[0] = c & 0xFF;
+        shown[1] = (c >> 8) & 0xFF;
+        shown[2] = (c >> 16) & 0xFF;
+        text += view_.d_->weightFlag_ ? "\r\n R, G, B, W" : "\r\n R, G, B";
+        std::snprintf(piece, sizeof piece, " = %u, %u, %u", shown[0], shown[1], shown[2]);
+        text += piece;
+        if (view_.d_->weightFlag_ && raw) {
+            std::snprintf(piece, sizeof piece, ", %d", words[3]);
+            text += piece;
+        }
+    }
+    // A site of a Bayer mosaic holds one colour, in its place of the three.
+    const int32_t colour = raw && words[0] == words[1] && words[1] == words[2]
+                               ? BayerColourOf(view_.FormatWord(), ax, ay)
+                               : -1;
+    if (raw && !(display && shown[0] == uint32_t(words[0] >> 8) &&
+                 shown[1] == uint32_t(words[1] >> 8) && shown[2] == uint32_t(words[2] >> 8))) {
+        static constexpr const char* kSite[3] = {
+            "\r\n Raw: 0x%x, -- , --", "\r\n Raw:  -- , 0x%x, --", "\r\n Raw:  -- , -- , 0x%x"};
+        if (colour >= 0)
+            std::snprintf(piece, sizeof piece, kSite[colour], words[0]);
+        else
+            std::snprintf(piece, sizeof piece, "\r\n RawRGB: 0x%x, 0x%x, 0x%x", words[0], words[1],
+                          words[2]);
+        text += piece;
+    }
+    // An image read as it is, without calibration, has no master lines.
+    if (!(view_.LoadedOnDisplay() && (view_.d_->formatOverride_ & 0x11) == 1))
+        AppendCalibrationInfo(text, ax, ay, raw ? words : nullptr, colour);
+    if (dragging) {
+        const int32_t w = std::abs(view_.d_->endX_ - view_.d_->startX_),
+                      h = std::abs(view_.d_->endY_ - view_.d_->startY_);
+        std::snprintf(piece, sizeof piece, "\r\n Bereich: %d x %d, / %d", w, h,
+                      IntSqrt(int64_t{w} * w + int64_t{h} * h));
+        text += piece;
+    }
+    view_.d_->pixelInfo_ = text;
+}
+
+win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
+    d_->startX_ = d_->endX_ = PointX(point);
+    d_->startY_ = d_->endY_ = PointY(point);
+    d_->follow_ = 3;
+    d_->hitIndex_ = 0;
+    d_->dragging_ = true;
+    if (!d_->toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
+    Mouse().ReportMouse(66, d_->startX_, d_->startY_, uint32_t(keys));
+    return 0;
+}
+
+win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
+    const int32_t px = PointX(point), py = PointY(point);
+    const bool left = keys & win::MK_LBUTTON;
+    if (d_->dragging_ && left &&
+        (d_->mouseTool_ == kToolBrushPaint ||
+         (d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
+        // Painting with the background brush at the image pixel under the mouse.
+        int32_t bx = 0, by = 0, iw = 0, ih = 0;
+        Mouse().ClientToImage(px, py, bx, by);
+        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
+        if (d_->dib_ && ShownSize(iw, ih))
+            BrushStroke(*this, bx + (inSection ? int32_t(d_->activeSection_->x.start) : 0),
+                        inSection
+                            ? int32_t(d_->activeSection_->y.start) + d_->dib_->Height() - 1 - by
+                            : ih - 1 - by);
+        return 0;
+    }
+    if (d_->dragging_ && left) {
+        if (d_->hitIndex_ == 0) {
+            // The first move of a drag: one that starts on the edge of a frame
+            // moves that edge; the band starts at the frame, its other edges stay.
+            d_->hitIndex_ = -1;
+            int32_t edges = 0;
+            const int32_t hit =
+                d_->toolCursor_ ? -1 : Mouse().HitFrameEdge(d_->startX_, d_->startY_, &edges);
+            if (hit >= 0) {
+                const QRect r = FrameRect(hit);
+                const int32_t left = r.left(), right = r.right() + 1;
+                const int32_t top = r.top() - 1, bottom = r.bottom();
+                d_->follow_ = 0;
+                d_->startX_ = (edges & 5) == 5 ? left : right;
+                d_->endX_ = d_->startX_ == left ? right : left;
+                d_->startY_ = (edges & 10) == 10 ? top : bottom;
+                d_->endY_ = d_->startY_ == top ? bottom : top;
+                if (edges & 1) d_->follow_ |= 2;
+                if (edges & 2) d_->follow_ |= 1;
+                d_->hitIndex_ = hit + 1;
+            }
+        }
+        if (d_->follow_ & 2) d_->endX_ = px;
+        if (d_->follow_ & 1) d_->endY_ = py;
+        d_->bandShown_ = true;
+        Mouse().DrawRubberBand();
+    } else if (!d_->dragging_) {
+        d_->startX_ = d_->endX_ = px;
+        d_->startY_ = d_->endY_ = py;
+        if (!d_->toolCursor_ && Widget()) {
+            // The cursor shows which edges a drag here would move.
+            int32_t edges = 0;
+            Mouse().HitFrameEdge(px, py, &edges);
+            const bool h = edges & 1, v = edges & 2;
+            const bool falling = (edges & 15) == 3 || (edges & 15) == 15; // left-top, right-bottom
+            if (h && v)
+                Widget()->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+            else if (h)
+                Widget()->setCursor(Qt::SizeHorCursor);
+            else if (v)
+                Widget()->setCursor(Qt::SizeVerCursor);
+            else
+                Widget()->unsetCursor();
+        }
+    }
+    int32_t x = 0, y = 0;
+    Mouse().ClientToImage(px, py, x, y);
+    const bool ctrl = keys & win::MK_CONTROL;
+    const bool shift = keys & win::MK_SHIFT;
+    char text[256];
+    int32_t sx = x, sy = y;
+    if (ctrl && d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
+        int32_t iw = 0, ih = 0;
+        ShownSize(iw, ih);
+        sx += int32_t(d_->activeSection_->x.start);
+        sy += int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count);
+    }
+    int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
+    if (d_->dragging_ && left) {
+        const int32_t w = std::abs(int32_t(std::lround((d_->endX_ - d_->startX_) / d_->scaleX_)));
+        const int32_t h = std::abs(int32_t(std::lround((d_->endY_ - d_->startY_) / d_->scaleY_)));
+        n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
+                           IntSqrt(int64_t{w} * w + int64_t{h} * h));
+        if (d_->mouseTool_ == kToolNone) Mouse().ShowDefaultStatus(kDragHint);
+    }
+    if (d_->dib_ && d_->redrawLevel_ == 0 && !left) {
+        int32_t iw = 0, ih = 0;
+        uint16_t words[4] = {};
+        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
+        const int32_t rx = x + (inSection ? int32_t(d_->activeSection_->x.start) : 0);
+        const int32_t ry = ShownSize(iw, ih) ? (inSection ? int32_t(d_->activeSection_->y.start) +
+                                                                int32_t(d_->dib_->Height()) - 1 - y
+                                                          : ih - 1 - y)
+                                             : -1;
+        if (ctrl) {
+            if (Mouse().PixelWords(rx, ry, words)) {
+                if (words[0] == words[1] && words[1] == words[2])
+                    n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x", words[0]);
+                else
+                    n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x,%x,%x", words[0],
+                                       words[1], words[2]);
+                if (d_->weightFlag_)
+                    n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
+                n += std::snprintf(text + n, sizeof text - size_t(n), ")");
+            }
+        } else if (x < d_->dib_->Width() && y < d_->dib_->Height()) {
+            const uint32_t c = d_->dib_->PixelColor(x, d_->dib_->Height() - 1 - y);
+            n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
+                               (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+            if (d_->weightFlag_ && Mouse().PixelWords(rx, ry, words))
+                n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
+            n += std::snprintf(text + n, sizeof text - size_t(n), ")");
+        }
+    }
+    MainFrameMessage(this, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
+    Mouse().ReportMouse(65, px, py, uint32_t(keys));
+    // The pixel information: with Shift, or without it, as the mode says.
+    const bool wanted =
+        ((PixelInfoMode() & 1) != 0) == (shift && !ctrl) || d_->mouseTool_ == kToolPixelInfo;
+    if (!wanted) {
+        if (!d_->pixelInfo_.empty()) {
+            d_->pixelInfo_.clear();
+            QToolTip::hideText();
+        }
+        return 0;
+    }
+    Mouse().BuildPixelInfo(x, y, d_->dragging_ && left);
+    if (QWidget* w = Widget())
+        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(d_->pixelInfo_),
+                           w);
+    return 0;
+}
+
+win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
+    if (!d_->dragging_) return 0;
+    d_->endX_ = (d_->follow_ & 2) ? PointX(point) : d_->endX_;
+    d_->endY_ = (d_->follow_ & 1) ? PointY(point) : d_->endY_;
+    const bool drag = d_->endX_ != d_->startX_ && d_->endY_ != d_->startY_;
+    const bool ctrl = keys & win::MK_CONTROL;
+    const bool shift = keys & win::MK_SHIFT;
+    const bool ctrlClick = !drag && ctrl;
+    const int32_t tool = d_->mouseTool_;
+    d_->bandShown_ = false;
+    EndDrag();
+    Mouse().ReportMouse(67, d_->endX_, d_->endY_, uint32_t(keys));
+    ImageRect rect;
+    Mouse().DragToImageRect(rect);
+    if (tool == kToolRegionList) {
+        // The tool stays: every further rectangle joins the list too; a Ctrl-click
+        // on a frame's edge removes it.
+        if (drag)
+            AddRegion(rect);
+        else if (ctrlClick)
+            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    if (tool == kToolBrushPaint) {
+        SetMouseTool(kToolBrushRect);
+        return 0;
+    }
+    if (tool == kToolBrushRect) {
+        Mouse().DrawRubberBand();
+        if (drag) BackgroundBrush(*this, &rect);
+        return 0;
+    }
+    if (tool == kToolPeakFit) {
+        ResetMouseTool();
+        Mouse().DrawRubberBand();
+        PeakFit(*this, rect);
+        return 0;
+    }
+    if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
+        tool == kToolPeakScatterNext) {
+        ResetMouseTool();
+        Mouse().DrawRubberBand();
+        const int32_t mark[4] = {
+            int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
+            int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
+        ReflexAtPeak(*this, mark, tool);
+        return 0;
+    }
+    if (tool != kToolNone) ResetMouseTool();
+    if (tool == kToolPixelInfo) {
+        if (!d_->pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {
+            win::Clipboard::Empty();
+            win::Clipboard::SetData(win::CF_TEXT, d_->pixelInfo_.c_str(),
+                                    d_->pixelInfo_.size() + 1);
+            win::Clipboard::Close();
+        }
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    if (tool == kToolBloomingSource || tool == kToolBloomingRepeat) {
+        Mouse().DrawRubberBand();
+        if (drag) CmAntiBlooming(*this, &rect, tool);
+        return 0;
+    }
+    if (tool == kToolRectangle) {
+        if (drag) d_->markedRect_ = rect;
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    if (tool > 2) {
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    if (ctrlClick) {
+        if (tool >= 0)
+            ClearSection(tool);
+        else
+            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    if (!drag) {
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    const int32_t hit = d_->hitIndex_;
+    d_->hitIndex_ = 0;
+    d_->follow_ = 3;
+    if (hit >= 101) {
+        // The region whose edge was dragged takes the new rectangle.
+        RegionList::SetRect(d_->regions_, hit - 101, rect);
+        MarkModified();
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    // The section the drag defines.
+    int32_t index = tool;
+    bool clear = false;
+    if (hit >= 1 && hit <= 3)
+        index = hit - 1;
+    else if (index < 0)
+        index = Mouse().DragSection(rect, ctrl, shift, clear);
+    ImageRect* section = UserSection(index);
+    if (!section) {
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    if (clear) {
+        ClearSection(index);
+        MarkModified();
+        Mouse().DrawRubberBand();
+        return 0;
+    }
+    const bool wasActive = d_->activeSection_ == section;
+    *section = rect;
+    d_->markedRect_ = rect;
+    if (wasActive || (index == 2 && hit < 1)) {
+        d_->activeSection_ = section;
+        Redraw(true);
+    } else {
+        Mouse().DrawRubberBand();
+    }
+    MarkModified();
+    return 0;
+}
+
+win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
+    if (d_->activeSection_) {
+        ImageChanged();
+        FitWindow(1);
+    }
+    return 0;
+}
+
+void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
+    double report[12] = {};
+    report[0] = 5;
+    report[1] = view_.d_->frame_ ? view_.d_->frame_->WindowId() : 0;
+    report[2] = event;
+    report[4] = 7;
+    uint32_t state = 2;
+    if ((keys & win::MK_LBUTTON) || event == 67) state |= 4;
+    if (keys & win::MK_CONTROL) state |= 8;
+    if (keys & win::MK_SHIFT) state |= 16;
+    if (view_.d_->dragging_) state |= 128;
+    report[5] = state;
+    int32_t x = 0, y = 0;
+    ClientToImage(px, py, x, y);
+    int32_t iw = 0, ih = 0;
+    view_.ShownSize(iw, ih);
+    const int32_t h = view_.d_->dib_ ? view_.d_->dib_->Height() : ih;
+    report[6] = x;
+    report[7] = h - 1 - y;
+    report[8] = y;
+    int32_t ox = 0, oy = 0;
+    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+        ox = int32_t(view_.d_->activeSection_->x.start);
+        oy = int32_t(view_.d_->activeSection_->y.start);
+    }
+    report[9] = x + ox;
+    report[10] = h - 1 - y + oy;
+    report[11] = y + (ih - oy - h);
+    SendReport(report);
+}
+
+void WindowMouse::SendReport(const double* report) {
+    // Reports that differ only in the rebuild bits are not sent again.
+    double a[12], b[12];
+    std::memcpy(a, report, sizeof a);
+    std::memcpy(b, view_.d_->lastReport_, sizeof b);
+    a[5] = double(uint32_t(a[5]) & ~0x300u);
+    b[5] = double(uint32_t(b[5]) & ~0x300u);
+    const bool same = std::memcmp(a, b, sizeof a) == 0;
+    std::memcpy(view_.d_->lastReport_, report, sizeof view_.d_->lastReport_);
+    if (same) return;
+    ValueBlockCopy copy;
+    ForwardValueBlock(&view_, report, copy, true);
+}
+
+QRect BitmapView::FrameRect(int32_t hit) const {
+    if (hit >= 0 && hit <= 2) {
+        const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(hit);
+        return r ? Display().ImageRectToScreen(*r) : QRect();
+    }
+    ImageRect r;
+    if (hit >= 100 && RegionList::GetRect(d_->regions_, hit - 100, r))
+        return Display().ImageRectToScreen(r);
+    return {};
+}
+
+int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
+    uint32_t w = 0, h = 0;
+    if (!view_.d_->dib_ || !view_.SourceSize(w, h)) return -1;
+    const auto hitAt = [&](int32_t hit) {
+        const QRect r = view_.FrameRect(hit);
+        const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
+        if (bits && edges) *edges = bits;
+        return bits != 0;
+    };
+    if (!(view_.d_->viewFlags_ & kViewSectionOutlinesHidden))
+        for (int32_t i = 0; i < 3; ++i) {
+            // The active section is the whole display: its frame is not shown.
+            const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
+            if (r && r != view_.d_->activeSection_ && view_.SectionRestricts(r) && hitAt(i))
+                return i;
+        }
+    if (!(view_.d_->viewFlags_ & kViewRegionOutlinesHidden))
+        for (int32_t n = 0; n < RegionList::Count(view_.d_->regions_); ++n) {
+            ImageRect r;
+            if (RegionList::GetRect(view_.d_->regions_, n, r) && RectRestrictsImage(w, h, &r) &&
+                hitAt(100 + n))
+                return 100 + n;
+        }
+    return -1;
+}
+
+bool WindowMouse::DeleteFrameAt(int32_t px, int32_t py) {
+    const int32_t hit = HitFrameEdge(px, py);
+    if (hit < 0) return false;
+    if (hit <= 2)
+        view_.ClearSection(hit);
+    else
+        RegionList::Remove(view_.d_->regions_, hit - 100);
+    view_.MarkModified();
+    if (view_.IsCreated()) view_.Invalidate();
+    return true;
+}
+
+int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear) {
+    clear = false;
+    if (shift) return 2;
+    if (ctrl) return 1;
+    const int32_t active = view_.ActiveSectionIndex();
+    if (active == 0 || active == 1) return active;
+    if (!view_.IsImageListActive()) return 2;
+    // With the list on, the first section serves the alignment; a long rectangle
+    // can only be meant for the view.
+    const uint32_t longest = std::max(rect.x.count, rect.y.count);
+    if (longest > 1536) return 2;
+    if (!view_.SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
+    SectionChoiceDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
+                                                : &view_);
+    const int choice = dialog.Execute() - kChoiceResult;
+    if (choice < 0 || choice > 2) return -1;
+    clear = dialog.clear;
+    return choice;
+}
+
+void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
+                                        const uint16_t raw[4], int32_t bayerColour) {
+    const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view_.GetMaster(kMasterFlat);
+    const uint16_t proc = view_.d_->settings_->procFlags;
+    const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
+    const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);
+    if (!useDark && !useFlat) {
+        view_.d_->calibrationProbe_.reset();
+        return;
+    }
+    // The probe is made again only when a master, its switches or the frame's
+    // temperature (which the derived dark follows) changed.
+    auto& p = view_.d_->calibrationProbe_;
+    const void* darkData = useDark ? dark.image.FirstPtr() : nullptr;
+    const void* flatData = useFlat ? flat.image.FirstPtr() : nullptr;
+    const uint32_t cutoff = uint32_t(view_.d_->settings_->flatCutoff) * 256;
+    if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
+        p->flatCutoff != cutoff || p->temperature != view_.FrameTemperature()) {
+        p = std::make_shared<PixelCalibrationProbe>();
+        p->darkData = darkData;
+        p->flatData = flatData;
+        p->procFlags = proc;
+        p->flatCutoff = cutoff;
+        p->temperature = view_.FrameTemperature();
+        if (useDark) {
+            p->rawDark = RawDarkInUse(view_);
+            p->dark = EffectiveDark(view_);
+        }
+        if (useFlat) {
+            p->flat = &flat.image;
+            p->flatTable.resize(kFlatTableSize);
+            BuildFlatTable(flat.image, cutoff, p->flatTable.data());
+        }
+    }
+    const auto inside = [ax, ay](const Arry* a) {
+        return a && a->NumDims() == 2 && ax >= 0 && ay >= 0 && ax < a->DimSize(0) &&
+               ay < a->DimSize(1);
+    };
+    char piece[128];
+    float factor[3] = {1.0f, 1.0f, 1.0f};
+    uint16_t d[3] = {};
+    if (inside(p->flat) && !p->flatTable.empty()) {
+        const dRGB16 f = *PixelAt(*p->flat, ax, ay);
+        factor[0] = p->flatTable[f.r];
+        factor[1] = p->flatTable[f.g];
+        factor[2] = p->flatTable[f.b];
+        std::snprintf(piece, sizeof piece, "\r\n Flat: %.3f", factor[0]);
+        text += piece;
+        if (factor[1] != factor[0] || factor[2] != factor[0]) {
+            std::snprintf(piece, sizeof piece, ", %.3f, %.3f", factor[1], factor[2]);
+            text += piece;
+        }
+    }
+    if (inside(p->dark)) {
+        const dRGB16 v = *PixelAt(*p->dark, ax, ay);
+        d[0] = v.r;
+        d[1] = v.g;
+        d[2] = v.b;
+        std::snprintf(piece, sizeof piece,
+                      p->rawDark && view_.IsRawMarked() ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x",
+                      d[0]);
+        text += piece;
+        if (d[1] != d[0] || d[2] != d[0]) {
+            std::snprintf(piece, sizeof piece, ", 0x%x, 0x%x", d[1], d[2]);
+            text += piece;
+        }
+    }
+    if (!raw) return;
+    uint32_t cal[3];
+    for (int c = 0; c < 3; ++c) {
+        const int32_t diff = std::max(0, int32_t(raw[c]) - int32_t(d[c]));
+        cal[c] = uint32_t(std::min(65535.0f, float(diff) * factor[c]));
+    }
+    static constexpr const char* kSite[3] = {"0x%x, -- , --", " -- , 0x%x, --", " -- , -- , 0x%x"};
+    if (bayerColour >= 0) {
+        text += "\r\n cal.Raw: ";
+        std::snprintf(piece, sizeof piece, kSite[bayerColour], cal[bayerColour]);
+    } else {
+        std::snprintf(piece, sizeof piece, "\r\n cal.Raw: 0x%x, 0x%x, 0x%x", cal[0], cal[1],
+                      cal[2]);
+    }
+    text += piece;
+}

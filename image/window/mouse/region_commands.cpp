@@ -1,0 +1,106 @@
+// The region list's commands: extending it with the mouse, copying it to the
+// clipboard as an edge-distance table and pasting such a table.
+#include "core/arrays/arry.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_layout.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/geometry/region_list.h"
+#include "image/window/view/image_commands.h"
+#include "platform/qt/message_box.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr const char* kPasteCaption = "Fehler beim Einfügen:";
+
+} // namespace
+
+void WindowSections::CmExtendRegionList() {
+    if (!view_.GetDib()) view_.UpdateDisplay();
+    if (!view_.GetDib()) {
+        win::ShowMessageBox(view_.d_->frame_, "Kein Bild vorhanden",
+                            "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (view_.d_->viewFlags_ & kViewRegionOutlinesHidden) {
+        view_.d_->viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
+        if (view_.IsCreated()) view_.Invalidate();
+    }
+    view_.SetMouseTool(kToolRegionList);
+}
+
+void BitmapView::AddRegion(const ImageRect& rect) {
+    RegionList::Append(d_->regions_, rect);
+    MarkModified();
+    if (IsCreated()) Invalidate();
+}
+
+void WindowSections::CmCopyRegionList() {
+    if (RegionList::Count(view_.d_->regions_) == 0) return;
+    Arry table;
+    view_.RegionEditTable(table);
+    std::string title = std::string("Bereichsliste ") +
+                        (view_.d_->description_.IsEmpty() ? "" : view_.d_->description_.Text());
+    if (title.size() > 80) title = title.substr(0, 76) + "...";
+    XtdClipbdFile clip;
+    const char* error = clip.WriteArray(table, 0, 0);
+    if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
+    if (error)
+        win::ShowMessageBox(view_.d_->frame_, error, "Fehler beim Kopieren",
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
+}
+
+void WindowSections::CmPasteRegionList() {
+    const int32_t format = FindClipboardFormat();
+    if (format < 0) return;
+    const auto fail = [this](const char* text) {
+        win::ShowMessageBox(view_.d_->frame_, text, kPasteCaption,
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
+    };
+    try {
+        XtdClipbdFile clip(view_.GetHandle(), format);
+        if (const char* e = clip.OpenError()) {
+            fail(e);
+            return;
+        }
+        // The first array of four rows.
+        std::unique_ptr<Arry> table;
+        const int32_t arrays = clip.CountEntries(kXdfArray);
+        for (int32_t i = 0; i < arrays && !table; ++i) {
+            Arry* read = nullptr;
+            if (const char* e = clip.ReadArray(i, &read, 0, kArryDouble)) {
+                fail(e);
+                return;
+            }
+            std::unique_ptr<Arry> owned(read);
+            if (owned && owned->NumDims() == 2 && owned->DimSize(0) == 4) table = std::move(owned);
+        }
+        clip.Release();
+        if (!table) {
+            fail("Die Zwischenablage enthält keine Bereichsliste!");
+            return;
+        }
+        bool append = false;
+        if (RegionList::Count(view_.d_->regions_) > 0) {
+            const int answer = win::ShowMessageBox(
+                view_.d_->frame_, "Soll die Bereichsliste erweitert statt ersetzt werden?",
+                "Bereichsliste einfügen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            if (answer == win::IDCANCEL) return;
+            append = answer == win::IDYES;
+        }
+        if (!view_.SetRegionsFromTable(*table, append)) return;
+        view_.MarkModified();
+        if (view_.IsCreated()) view_.Invalidate();
+    } catch (const std::bad_alloc&) {
+        view_.ShowImageError(nullptr);
+    } catch (const ArryError&) {
+        view_.ShowImageError(nullptr);
+    }
+}

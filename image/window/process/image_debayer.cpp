@@ -1,0 +1,147 @@
+// The "(De)bayer" commands of the image window: the image on display (its active
+// section), a Bayer mosaic, decoded into a colour image by interpolation or
+// reduced by blocks, here or in a new window, the step named in the description.
+#include "image/window/process/image_debayer.h"
+#include "image/window/view/image_texts.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "image/calib/demosaic.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/view/compute_image.h"
+#include "image/window/masters/master_decode.h"
+#include "image/window/process/result_placement.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/input_dialogs.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The values kept for the next run.
+struct DebayerMemory {
+    int32_t factor = 2;
+    int32_t brightest = 0;
+    bool newWindow = true;
+};
+
+DebayerMemory& Memory() {
+    static DebayerMemory memory;
+    return memory;
+}
+
+} // namespace
+
+bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, int32_t b,
+                      bool useSection) {
+    try {
+        Arry source;
+        if (!view.GetImageCopy(source, useSection, true)) return false;
+        // Dark and flat act on the mosaic's samples before they are mixed.
+        if (!(view.Settings().format & kFormatNoCalibration)) CorrectWithMasters(view, source);
+        BayerPhase phase = BayerPhase::FromCode(
+            int32_t((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift));
+        const ImageRect* section = useSection ? view.GetActiveSection() : nullptr;
+        if (section && phase.IsMosaic()) {
+            phase.px = uint8_t((phase.px + section->x.start) & 1);
+            phase.py = uint8_t((phase.py + section->y.start) & 1);
+        }
+        if (k > 1 && type < kDecodeVNG) {
+            ReduceBayerMosaic(source, target, k, b, phase);
+            return true;
+        }
+        source.MakeUnique();
+        DemosaicByCode(type < kDecodeBilinear ? kDecodeBilinear : type, phase, source);
+        if (k > 1) {
+            Arry reduced;
+            ReduceBayerMosaic(source, reduced, k, 0, BayerPhase{});
+            source.Swap(reduced);
+        }
+        target.Swap(source);
+        return true;
+    } catch (...) {
+        view.ShowImageError(nullptr);
+        return false;
+    }
+}
+
+void CmDecodeBayer(BitmapView& view, int32_t type) {
+    int32_t W = 0, H = 0;
+    const Arry* shown = view.GetSourceArray();
+    if (shown && shown->NumDims() == 2) {
+        W = shown->DimSize(0);
+        H = shown->DimSize(1);
+    }
+    if (W <= 1 || H <= 1) {
+        view.ShowImageError("Die Bilddaten sind nicht für eine Dekodierung geeignet!");
+        return;
+    }
+    DebayerMemory& m = Memory();
+    const char* caption = "Bayer-Bild dekodieren";
+    int32_t k = 1, b = m.brightest;
+    bool newWindow = false;
+    if (type < 0) {
+        InputDlgSpec spec{};
+        spec.Init(caption, "Optionaler Verkleinerungsfaktor:", 0,
+                  "Ergebnis in einem &neuen Fenster anzeigen", m.newWindow);
+        m.factor = std::clamp(m.factor, 2, std::min(W, H));
+        IntInputDialog askFactor(&view, &spec, &m.factor, 2, std::min(W, H));
+        if (askFactor.RunModal() != win::IDOK) return;
+        m.newWindow = (spec.flags & kInputOptionChecked) != 0;
+        k = m.factor;
+        const int32_t most = BayerGreenCount(k);
+        m.brightest = std::clamp(m.brightest, 0, most);
+        IntInputDialog askBrightest(&view, caption,
+                                    "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
+                                    "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
+                                    &m.brightest, 0, most, 0);
+        if (askBrightest.RunModal() != win::IDOK) return;
+        b = m.brightest;
+        newWindow = m.newWindow;
+    } else {
+        const int answer = win::ShowMessageBox(
+            &view, "Dekodiertes Bild in einem neuen Fenster anzeigen?",
+            "Bayer-Bild dekodieren:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return;
+        newWindow = answer == win::IDYES;
+    }
+    const ImageRect* section = view.GetActiveSection();
+    Arry result;
+    if (!DecodeBayerImage(view, result, type, k, b, section != nullptr)) return;
+    const uint32_t format = view.Settings().format;
+    // The settings go with the result: no display-settings part.
+    std::string described;
+    view.BuildProcessingText(
+        described,
+        ("\r\n" + DescribeDebayer(type < 0 ? kDecodeBilinear : type, k, b, format, H)).c_str(),
+        kTextDescription | kTextSection | kTextCorrections);
+    // The settings stay with the colour image (they still apply to it); the
+    // sections follow the decoded section's origin.
+    BitmapView* target = PlaceResult(view, result, described, newWindow, true, true);
+    if (!target) return;
+    target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
+    if (k != 1) target->ScaleSections(1.0 / k);
+    target->MarkModified();
+    target->Redraw(true);
+}
+
+bool ImageDebayerCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_DEBAYER_REDUCED:
+        CmDecodeBayer(view, -1);
+        return true;
+    case CM_BV_DEBAYER_BILINEAR:
+    case CM_BV_DEBAYER_VNG:
+    case CM_BV_DEBAYER_PPG:
+    case CM_BV_DEBAYER_AHD:
+        CmDecodeBayer(view, id - CM_BV_DEBAYER_BILINEAR + kDecodeBilinear);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,102 @@
+#include "image/window/process/raw_size_command.h"
+
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/files/image_file_open.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/window_settings.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/response_table.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Reads the camera file again; true when the image on display is one read now
+// (a failed read leaves the old image, with the file error shown).
+bool Reload(BitmapView& view) {
+    const char* before = view.LoadedImage().Data();
+    view.CmReloadImage();
+    return view.HasLoadedImage() && view.LoadedImage().Data() != before;
+}
+
+void Toggle(BitmapView& view) {
+    bool& setting = ProgramImageOptions().oddCompatibility;
+    setting = !setting;
+    bool& own = view.List().rawSizeCompat;
+    if (setting != own) {
+        const bool cameraRaw = view.IsCameraRaw();
+        const bool take =
+            !cameraRaw ||
+            win::ShowMessageBox(&view,
+                                "Die Kompatibilität mit früheren RAW-Bildgrößen wurde "
+                                "geändert.\r\nSoll die Änderung für das aktuelle Bildfenster "
+                                "übernommen werden?\r\n (Achtung: Korrekturbilder müssen dann "
+                                "ggf. neu geladen werden!)",
+                                "Kompatibilität mit früheren RAW-Bildgrößen",
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES;
+        if (take) {
+            own = setting;
+            view.MarkModified();
+            // The image is read again in its new size; a RAW dark of the old
+            // size is fitted to it, and when it had to be switched off the
+            // image is read once more without it.
+            if (cameraRaw && Reload(view)) {
+                const ImageSettings& s = view.Settings();
+                const MasterFrame& dark = *view.GetMaster(kMasterDark);
+                if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
+                    (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
+                    FitMasterToImage(view, kMasterDark) == 1)
+                    view.CmReloadImage();
+            }
+        }
+    }
+    SaveImageWindowSettings(view, kSaveRawCompatibility);
+}
+
+// The height of the list's master frame read in one RAW size mode; -1 when it
+// is no sensor frame or cannot be read.
+int32_t MasterFrameHeight(BitmapView& view, bool oddCompatibility) {
+    const ImageList& list = view.List();
+    ImageListOptions options = WindowReadOptions(view);
+    options.oddCompatibility = oddCompatibility;
+    ImageFileIter reader(&view.Settings(), &options);
+    if (!reader.OpenInfo(list.MasterFileName(), int32_t(list.MasterEntry()->frame), 1)) return -1;
+    return (reader.format & 0x50) ? reader.height : -1;
+}
+
+} // namespace
+
+bool FitRawSizeToMasters(BitmapView& view, int32_t masterHeight) {
+    if (masterHeight <= 0 || !view.List().HasMaster()) return false;
+    bool& own = view.List().rawSizeCompat;
+    const int32_t height = MasterFrameHeight(view, own);
+    if (height < 0 || std::abs(height - masterHeight) != 1) return false;
+    // Only a mode in which the frame then fits: a one-row difference of any
+    // other cause leaves the mode alone.
+    if (MasterFrameHeight(view, !own) != masterHeight) return false;
+    own = !own;
+    return true;
+}
+
+bool RawSizeCompatibility(BitmapView& /*view*/) {
+    return ProgramImageOptions().oddCompatibility;
+}
+
+void ResetRawSizeCompatibility() {
+    ProgramImageOptions().oddCompatibility = ImageProgramOptions{}.oddCompatibility;
+}
+
+bool RawSizeCommand(BitmapView& view, int32_t id) {
+    if (id != CM_BV_RAWSIZECOMPAT) return false;
+    Toggle(view);
+    return true;
+}
+
+bool RawSizeEnabler(BitmapView& view, win::CommandEnabler& ce) {
+    if (int32_t(ce.id) != CM_BV_RAWSIZECOMPAT) return false;
+    ce.SetCheck(RawSizeCompatibility(view) ? 1 : 0);
+    return true;
+}

@@ -1,0 +1,108 @@
+// Placing a processing result.
+#include "image/window/process/result_placement.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/geometry/image_rect.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/master_load.h"
+
+void RemoveUsedMasters(BitmapView& view) {
+    if (view.List().Count() >= 2) return;
+    const uint32_t format = view.FormatWord();
+    const bool decoded = (format & kFormatBayer) && !(format & kFormatNoDebayer);
+    if ((format & kFormatDark) || decoded) RemoveMaster(view, kMasterDark);
+    if ((format & kFormatFlat) || decoded) RemoveMaster(view, kMasterFlat);
+}
+
+BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow,
+                        bool keepSettings, bool shiftSections) {
+    NewStr description;
+    description.Assign(text.c_str());
+    // The section's start before anything moves it.
+    ImageRect start{};
+    const ImageRect* section = nullptr;
+    if (shiftSections && view.GetActiveSection()) {
+        start = *view.GetActiveSection();
+        section = &start;
+    }
+    if (newWindow) {
+        if (!view.Client()) return nullptr;
+        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!frame || !frame->View()) return nullptr;
+        BitmapView& target = *frame->View();
+        if (keepSettings) CopyImageSettings(target.OwnSettings(), view.Settings());
+        // The new window starts with this window's sections and regions, which
+        // then follow the result's origin.
+        for (int32_t k = 0; k < 3; ++k)
+            *target.UserSection(k) = *view.UserSection(k);
+        target.Regions().Copy(view.Regions(), 0);
+        target.ShiftSectionsByRect(section);
+        target.TakeLocalImageNamed(image, description);
+        return &target;
+    }
+    RemoveUsedMasters(view);
+    if (!keepSettings) InitImageSettings(view.OwnSettings());
+    view.ShiftSectionsByRect(section);
+    // Taking the image switches the masters off and makes it 16-bit RGB.
+    view.TakeLocalImageNamed(image, description);
+    view.MarkModified();
+    return &view;
+}
+
+void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
+    uint16_t masters = view.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
+    // Read with the dark subtracted: the pixels hold it already.
+    if (view.IsRawMarked()) masters &= uint16_t(~kProcDarkSubtraction);
+    // A file's sensor frame brings its own mosaic and phase (its first row's),
+    // which the window's own copy keeps through the settings.
+    const uint32_t loaded = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
+    view.TakeLocalImageNamed(image, description);
+    ImageSettings& settings = view.Settings();
+    settings.procFlags |= masters;
+    if (loaded & 1) {
+        settings.format = uint16_t(settings.format & ~(kFormatBayer | kFormatMatrixMask));
+        if (loaded & 2)
+            settings.format |= uint16_t(kFormatBayer | (((loaded >> 2) & 3) << kFormatMatrixShift));
+    }
+}
+
+BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,
+                       bool keepSettings, bool shiftSections) {
+    std::string text = view.Description().Text() ? view.Description().Text() : "";
+    text += stepText;
+    return PlaceResult(view, image, text, newWindow, keepSettings, shiftSections);
+}
+
+std::string DescriptionAppended(BitmapView& view, const char* text) {
+    std::string out;
+    if (view.Description().IsEmpty())
+        view.BuildDefaultDescription(out);
+    else
+        out = view.Description().Text();
+    std::string add = text ? text : "";
+    if (!view.Description().IsEmpty() && !out.empty() && out.back() == ')' &&
+        add.compare(0, 2, " (") == 0) {
+        out.pop_back();
+        add.replace(0, 2, ", ");
+    }
+    return out + add;
+}
+
+BitmapView* TakeResultImage(BitmapView& view, Arry& image, bool newWindow, const char* suffix) {
+    NewStr description;
+    description.Assign(DescriptionAppended(view, suffix).c_str());
+    BitmapView* target = &view;
+    if (newWindow) {
+        if (!view.Client()) return nullptr;
+        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!frame || !frame->View()) return nullptr;
+        target = frame->View();
+    }
+    target->TakeLocalImageNamed(image, description);
+    target->Settings().procFlags |= kProcComputedResult;
+    return target;
+}

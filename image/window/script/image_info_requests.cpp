@@ -1,0 +1,226 @@
+// The parts of the command language's image requests that reach beyond the image
+// on display: GETINFO on image-list entries and master frames, the default
+// description, COPY (a clipboard copy or the whole document into another window)
+// and PASTE.
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/xdf_mem_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/files/clipboard_commands.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/script/window_script.h"
+#include "image/window/files/window_files.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/script/image_requests.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The file name without its folder.
+const char* FileNamePart(const char* path) {
+    if (!path) return "";
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
+// The answers for list entry `slot` (which exists).
+void EntryInfo(BitmapView& view, int32_t s, uint32_t slot, double& result, NewStr* text,
+               Arry* array) {
+    ImageList& list = view.List();
+    ImageListEntry& e = *list.Entry(slot);
+    const char* path = list.Name(slot);
+    switch (s) {
+    case 0:
+        if (text) {
+            ImageFileIter reader(&view.Settings(), nullptr);
+            reader.OpenInfo(path, int32_t(e.frame), 1);
+            text->Assign(reader.text.IsEmpty() ? "" : reader.text.Text());
+        }
+        return;
+    case 40:
+        if (text) text->Assign(path);
+        return;
+    case 41:
+        result = double(e.frame);
+        return;
+    case 42:
+        result = e.flags & 1;
+        return;
+    case 43:
+        result = e.deviation / 256.0;
+        return;
+    case 44:
+        result = e.shiftX;
+        return;
+    case 45:
+        result = e.shiftY;
+        return;
+    case 46:
+        result = e.angle;
+        return;
+    case 47:
+        result = e.scaling;
+        return;
+    case 48:
+        if (array) TransToArray(e.trans, *array);
+        return;
+    case 49:
+        result = e.preamp;
+        return;
+    case 50:
+        result = (e.format & 0xFF) ? double(e.format & 0xFF) : double(view.FormatWord());
+        return;
+    case 51:
+    case 52:
+        // Unknown sizes are read from the file's header and kept in the entry.
+        if (e.width == 0 || e.height == 0) {
+            ImageFileIter reader(&view.Settings(), nullptr);
+            if (reader.OpenInfo(path, int32_t(e.frame), 1) && reader.width > 0 &&
+                reader.height > 0) {
+                e.width = uint16_t(reader.width);
+                e.height = uint16_t(reader.height);
+            }
+        }
+        if (e.width && e.height) result = s == 51 ? e.width : e.height;
+        return;
+    case 53:
+        result = (e.flags >> 1) & 1;
+        return;
+    default:
+        return;
+    }
+}
+
+// The answers for a master frame (dark or flat).
+void MasterInfo(MasterFrame& m, int32_t s, double& result, NewStr* text) {
+    switch (s) {
+    case 0:
+        if (text) text->Assign(m.name.Text() ? m.name.Text() : "");
+        return;
+    case 40:
+        if (text) text->Assign(m.KeptByPath() && m.path.Text() ? m.path.Text() : "");
+        return;
+    case 42:
+        result = (m.flags & 4) ? 0 : 1;
+        return;
+    case 51:
+    case 52:
+        if (!m.IsEmpty() && m.image.NumDims() == 2) result = m.image.DimSize(s == 51 ? 0 : 1);
+        return;
+    case 54:
+        result = m.IsEmpty() ? 0 : 1;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+std::string DefaultDescription(BitmapView& view) {
+    std::string out;
+    char number[48];
+    const int32_t linked = view.LinkedDataSet();
+    const VelquoData* set = linked >= 0 && view.Client() ? view.Client()->At(linked) : nullptr;
+    if (set) {
+        const char* name = set->Name();
+        if (name && *name) {
+            std::snprintf(number, sizeof number, "D%d: ", linked + 1);
+            out = std::string(number) + name;
+        } else {
+            std::snprintf(number, sizeof number, "Datensatz %d", linked + 1);
+            out = number;
+        }
+    } else if (view.List().active && view.List().HasMaster()) {
+        const ImageListEntry* master = view.List().MasterEntry();
+        out = FileNamePart(view.List().MasterFileName());
+        if (master && master->frame != 0) {
+            std::snprintf(number, sizeof number, ", Frame %d: ", int32_t(master->frame));
+            out += number;
+        }
+    }
+    if (!view.StarText().IsEmpty()) out += std::string("\r\n") + view.StarText().Text();
+    return out;
+}
+
+bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, NewStr* text,
+                      Arry* array) {
+    ImageList& list = view.List();
+    const bool listMaster = list.HasMaster();
+    if (i == 0 && !listMaster) return false; // the image on display
+    result = -1;
+    if (i <= -3) return true;
+    if (i < 0) {
+        MasterFrame* m = view.GetMaster(i == -1 ? kMasterDark : kMasterFlat);
+        if (m) MasterInfo(*m, s, result, text);
+        return true;
+    }
+    if (i == 0) {
+        if (s == 0) {
+            result = 0;
+            if (text) text->Assign(DefaultDescription(view).c_str());
+            return true;
+        }
+        if (s == 54) {
+            result = 1;
+            return true;
+        }
+    }
+    const uint32_t slot = i == 0 ? uint32_t(list.master) : uint32_t(i - 1);
+    if (s == 54) {
+        result = slot < list.Count() ? 1 : 0;
+        return true;
+    }
+    if (slot >= list.Count()) return true;
+    EntryInfo(view, s, slot, result, text, array);
+    return true;
+}
+
+bool WindowFiles::CopyDocument(BitmapView& target) {
+    if (&target == &view_) return false;
+    XtdMemFile out;
+    out.CreateInMemory(0, nullptr);
+    const char* error = view_.WriteDim(out, false);
+    if (!error) error = out.Close(true);
+    if (error) return false;
+    const std::vector<char> bytes(out.Bytes(), out.Bytes() + out.Size());
+    XtdMemFile in;
+    error = in.OpenImage(bytes.data(), bytes.size());
+    if (!error) error = target.ReadDim(in, 0, 2);
+    in.Close(false);
+    if (error) {
+        target.ShowImageError(error);
+        return false;
+    }
+    target.SetOwnFile(false);
+    target.MarkModified();
+    target.Redraw(true);
+    return true;
+}
+
+int32_t WindowScript::CopyRequest(intptr_t option) {
+    if (option > 100) {
+        // Another image window: the routing put its id here.
+        if (!view_.d_->client_) return 0;
+        auto* frame = dynamic_cast<BitmapFrame*>(view_.d_->client_->FindChildById(int32_t(option)));
+        if (!frame || !frame->View()) return 0;
+        return view_.Files().CopyDocument(*frame->View()) ? 1 : 0;
+    }
+    switch (option) {
+    case 0:
+        return view_.Files().CopyDisplayBitmap() ? 1 : 0;
+    case 32:
+        return view_.CopyAll() ? 1 : 0;
+    default:
+        return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
+    }
+}

@@ -1,0 +1,757 @@
+// The command language's requests to image windows (sub-kind 7 of the client's
+// object requests): the router that makes windows and finds the addressed one,
+// and the window's executor of each request code.
+#include "cmdlang/window_request_codes.h"
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "core/strings/new_str.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/files/save_choice.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/script/window_script.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/files/window_files.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/view/compute_image.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "image/window/files/image_file_open.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/masters/master_frame.h"
+#include "image/window/masters/master_load.h"
+#include "image/geometry/region_list.h"
+#include "image/window/script/image_requests.h"
+#include "image/window/align/star_requests.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+// The two arrays of SETGRADATION.
+struct GradationArrays {
+    Arry* x;
+    Arry* y;
+};
+
+// The block of SETDATA.
+struct SetDataBlock {
+    int32_t flags;
+    const char* text;
+};
+
+// One colour word of every pixel as numbers (plane 0 red … 3 the fourth word),
+// or the grey value for plane 4.
+void TakePlane(Arry& image, int32_t plane) {
+    Arry out;
+    const int32_t w = image.DimSize(0), h = image.DimSize(1);
+    const int32_t sizes[2] = {w, h};
+    out.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint16_t words[4];
+            std::memcpy(words, image.Array2DElementPtr(x, y), 8);
+            const double v = plane < 4 ? double(words[plane])
+                                       : 0.299 * words[0] + 0.58699 * words[1] + 0.114 * words[2];
+            *static_cast<double*>(out.Array2DElementPtr(x, y)) = v;
+        }
+    image.Swap(out);
+}
+
+// GETINFO quadruple of a section: {x, w, y from the top, h}.
+void SectionQuad(const ImageRect* r, int32_t height, double* q) {
+    if (!r) {
+        q[0] = 0;
+        q[1] = -1;
+        q[2] = 0;
+        q[3] = -1;
+        return;
+    }
+    q[0] = double(std::max<int64_t>(r->x.start, 0));
+    q[1] = double(int32_t(r->x.count));
+    q[2] = height > 0 ? double(std::max<int64_t>(
+                            int64_t{height} - int32_t(r->y.count) - int64_t{r->y.start}, 0))
+                      : 0;
+    q[3] = double(int32_t(r->y.count));
+}
+
+} // namespace
+
+bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
+    const bool cut = !(flags & 0x10);
+    const uint32_t mode =
+        (cut ? 0u : uint32_t{kCiWholeImage}) | ((flags & 8) ? uint32_t{kCiUndecoded} : 0u);
+    // The source: 0 the image, 1 the master dark, 2 the master flat, 3 by the
+    // index (-2 flat, -1 dark, 0 the image, n list entry n).
+    int32_t source = flags & 3;
+    int32_t slot = -1;
+    if (source == 3) {
+        source = index == -2 ? 2 : index == -1 ? 1 : 0;
+        if (index > 0) {
+            slot = index - 1;
+            if (uint32_t(slot) >= d_->list_.Count()) return false;
+        }
+    }
+    if (source == 1 || source == 2) {
+        const MasterFrame* m = GetMaster(source == 1 ? kMasterDark : kMasterFlat);
+        if (!m || m->IsEmpty()) return false;
+        if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
+        target.Copy(m->image, 0);
+        if (cut) CutToActiveSection(target);
+    } else if (slot >= 0) {
+        if (!ReadListEntryImage(*this, uint32_t(slot), target, false)) return false;
+        if (!(flags & 4)) {
+            UpdateDisplay();
+            if (!ComputeImage(*this, &target, mode | kCiGivenSource, nullptr)) return false;
+        } else if (cut) {
+            CutToActiveSection(target);
+        }
+    } else if (flags & 4) {
+        if (!GetImageCopy(target, cut, true)) return false;
+    } else {
+        UpdateDisplay();
+        if (!ComputeImage(*this, &target, mode, nullptr)) return false;
+    }
+    const int32_t plane = (flags >> 6) & 7;
+    if (plane != 0) {
+        TakePlane(target, plane <= 4 ? plane - 1 : 4);
+        if (flags & 0x200) {
+            const int32_t n = target.Count();
+            auto* p = reinterpret_cast<double*>(target.Data());
+            for (int32_t i = 0; i < n; ++i)
+                p[i] /= 256.0;
+        }
+    }
+    return true;
+}
+
+void WindowScript::GetInfoRequest(ClientRequest& r) {
+    auto* triple = r.PtrC<double>();
+    auto* text = r.PtrB<NewStr>();
+    r.Value = 1;
+    if (!triple) return;
+    const int32_t s = int32_t(triple[0]);
+    const int32_t i = int32_t(triple[1]);
+    int32_t w = 0, h = 0;
+    const bool image = view_.ShownSize(w, h);
+    if (s >= 16 && s <= 31) {
+        // Where a colour sits in the Bayer cell, as the active section starts it
+        // (unless bit 3 of the selector asks for the whole image).
+        const int32_t k = s - 16;
+        int32_t p =
+            int32_t((view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
+        if (const ImageRect* a = (k & 8) ? nullptr : view_.GetActiveSection())
+            p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
+        static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
+        triple[2] = (k & 4) ? (kY[k & 3] + ((p >> 1) & 1)) & 1 : (kX[k & 3] + (p & 1)) & 1;
+        return;
+    }
+    switch (s) {
+    case 1:
+    case 2:
+        if (text)
+            text->Assign(view_.d_->description_.IsEmpty() && s == 1
+                             ? DefaultDescription(view_).c_str()
+                             : view_.d_->description_.Text());
+        return;
+    case 10: {
+        auto* out = r.PtrB<Arry>();
+        if (!out) return;
+        const int32_t regions = RegionList::Count(view_.d_->regions_);
+        out->Construct1D(kArryDouble, 24 + 4 * regions);
+        double* v = reinterpret_cast<double*>(out->Data());
+        std::fill(v, v + 24 + 4 * regions, 0.0);
+        v[0] = regions;
+        if (regions > 0) {
+            // The edit table's rows are x, top, width, height; the quadruples x, w, y, h.
+            Arry table;
+            view_.RegionEditTable(table);
+            for (int32_t k = 0; k < regions; ++k) {
+                const auto at = [&](int32_t row) {
+                    return *static_cast<const double*>(table.Array2DElementPtr(row, k));
+                };
+                double* q = v + 24 + 4 * k;
+                q[0] = at(0);
+                q[1] = at(2);
+                q[2] = at(1);
+                q[3] = at(3);
+            }
+        }
+        v[1] = view_.ActiveSectionIndex() + 1;
+        v[2] = image ? w : 0;
+        v[3] = image ? h : 0;
+        if (const ImageRect* a = view_.GetActiveSection())
+            SectionQuad(a, h, v + 4);
+        else if (image) {
+            v[4] = 0;
+            v[5] = w;
+            v[6] = 0;
+            v[7] = h;
+        }
+        for (int32_t k = 0; k < 3; ++k) {
+            ImageRect* sec = view_.UserSection(k);
+            SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
+        }
+        SectionQuad(view_.d_->markedRect_.IsWhole() ? nullptr : &view_.d_->markedRect_, h, v + 20);
+        return;
+    }
+    case 13:
+        triple[2] = ((((view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) +
+                      ((h & 1) ? 0 : 2)) %
+                     4);
+        return;
+    case 14:
+        if (text) {
+            static const char* const kNames[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
+            const uint32_t code =
+                (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+            text->Assign(kNames[(code + ((h & 1) ? 0 : 2)) % 4]);
+        }
+        return;
+    case 15:
+        triple[2] = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+        return;
+    case 32:
+        triple[2] = view_.IsImageListActive() ? 1 : 0;
+        return;
+    case 33:
+        triple[2] = view_.d_->list_.HasMaster() ? view_.d_->list_.master + 1 : 0;
+        return;
+    case 34:
+        triple[2] = view_.d_->list_.Count();
+        return;
+    case 35:
+        triple[2] = view_.d_->list_.CountMarked(false);
+        return;
+    case 39: {
+        const int32_t slot = view_.d_->list_.FindByNumber(i);
+        triple[2] = slot >= 0 ? double(slot) : 4294967295.0;
+        return;
+    }
+    default:
+        break;
+    }
+    if (s == 0 || (s >= 40 && s <= 60)) {
+        // The data object is the array of selector 48, else the text.
+        if (AnswerObjectInfo(view_, s, i, triple[2], s == 48 ? nullptr : text,
+                             s == 48 ? r.PtrB<Arry>() : nullptr))
+            return;
+        triple[2] = -1;
+        switch (s) {
+        case 0:
+            if (text) {
+                const VelquoData* set = view_.LinkedSet();
+                text->Assign(set ? set->Name() : DefaultDescription(view_).c_str());
+            }
+            return;
+        case 40:
+            if (text) {
+                const VelquoData* set = view_.LinkedSet();
+                text->Assign(set ? set->Source().c_str() : "");
+            }
+            return;
+        case 41:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+            triple[2] = 0;
+            return;
+        case 42:
+        case 47:
+        case 48:
+        case 49:
+        case 53:
+            triple[2] = 1;
+            return;
+        case 50:
+            triple[2] = view_.FormatWord();
+            return;
+        case 51:
+            triple[2] = image ? w : 0;
+            return;
+        case 52:
+            triple[2] = image ? h : 0;
+            return;
+        case 54:
+            triple[2] = 0;
+            return;
+        default:
+            return;
+        }
+    }
+    triple[2] = 0;
+}
+
+namespace {
+
+// OPEN: record `record` (1-based; another number lets the user choose) of a
+// *.dim file, after the question whether the present work is saved first.
+bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
+    if (!name || !*name) return false;
+    if (!view.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
+        return false;
+    FileDialogData& files = view.DimFiles();
+    files.SetOverrideName(nullptr);
+    files.SetName(name, 0);
+    const std::string path = files.GetName();
+    xdfile file;
+    const char* error = file.OpenFile(path.c_str(), false);
+    const int32_t count = error ? 0 : file.CountEntries(kXdfImageProcessing);
+    if (!error && count == 0) error = "Die Datei enthält keine Bildbearbeitungsobjekte!";
+    int32_t chosen = record;
+    if (!error && (record < 1 || record > count)) {
+        // A record the file does not have: the user picks one (the last preset).
+        chosen = count;
+        if (count > 1) {
+            IntInputDialog ask(&view, "Bildbearbeitungs-Auswahl",
+                               "Welche Bildbearbeitung soll geladen werden?", &chosen, 1, count, 0);
+            if (ask.RunModal() != win::IDOK) {
+                file.Close(false);
+                return false;
+            }
+        }
+    }
+    if (!error) error = view.ReadDim(file, chosen - 1, 0);
+    file.Close(false);
+    if (!error) ReloadMastersFromPaths(view, path);
+    return view.Files().DimFileDone(error);
+}
+
+// SAVE and SAVEAS: the option in the low byte of `value`, the description flag
+// in the next; option 3 only marks the work as saved.
+bool SaveDimOnRequest(BitmapView& view, const char* name, int64_t value, bool newName) {
+    if ((value & 0xFF) == 3) {
+        if (view.Frame()) view.Frame()->ModifiedState(0);
+        return true;
+    }
+    if (newName && name && *name) view.DimFiles().SetName(name, 0);
+    // The flag in the next byte asks for the description along with the name.
+    return view.SaveDim(newName, ((value >> 8) & 0xFF) != 0);
+}
+
+} // namespace
+
+void BitmapView::ExecuteRequest(ClientRequest& r) {
+    const int32_t code = r.Value;
+    r.Value = 0;
+    r.ArgA = 0;
+    try {
+        switch (code) {
+        case kWinReqSetDirty:
+            r.Value = IsModified() ? 1 : 0;
+            if (d_->frame_) d_->frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
+            return;
+        case kWinReqGetComment:
+            if (auto* text = r.PtrB<NewStr>()) text->Assign(d_->description_.Text());
+            return;
+        case kWinReqSetComment:
+            d_->description_.Assign(r.PtrB<const char>());
+            MarkModified();
+            UpdateTitle();
+            return;
+        case kWinReqInfo:
+            Script().GetInfoRequest(r);
+            return;
+        case kWinReqOpen:
+            r.Value = OpenDimOnRequest(*this, r.PtrB<const char>(), r.IntC()) ? 1 : 0;
+            return;
+        case kWinReqSave:
+        case kWinReqSaveAs:
+            r.Value = SaveDimOnRequest(*this, r.PtrB<const char>(), r.ArgC, code == kWinReqSaveAs)
+                          ? 1
+                          : 0;
+            return;
+        case kWinReqOpenImage: {
+            const auto* pair = r.PtrC<const int32_t>();
+            const int32_t frame = pair ? pair[0] - 1 : 0;
+            r.Value = OpenImageFileRequest(r.PtrB<const char>(), frame, pair ? pair[1] : 0) ? 1 : 0;
+            return;
+        }
+        case kWinReqSaveImage:
+            r.Value = SaveImageOnRequest(*this, r.PtrB<const char>(), r.PtrC<const int32_t>());
+            return;
+        case kWinReqIsDirty:
+            r.Value = IsModified() ? 1 : 0;
+            return;
+        case kWinReqCopy:
+            r.Value = Script().CopyRequest(r.ArgC);
+            return;
+        case kWinReqPaste:
+            r.Value = Files().PasteAll(false) ? 1 : 0;
+            return;
+        case kWinReqSetView: {
+            const auto* v = r.PtrB<const int32_t>();
+            if (!v) return;
+            if (!LinkDataSet(v[0] - 1, v[1], v[2])) return;
+            r.Value = 1;
+            if (v[3] >= 0 && v[3] <= 2) {
+                Display().SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
+                FitWindow(1);
+                MarkModified();
+                UpdateTitle();
+            }
+            // The zoom travels as an unsigned fixed-point factor (1/65536).
+            const uint32_t z = uint32_t(v[4]);
+            if (z != 0) SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
+            return;
+        }
+        case kWinReqGetFileName:
+            r.Value = d_->ownFile_ ? 1 : 0;
+            r.ArgA = reinterpret_cast<intptr_t>(d_->dimFiles_.GetName());
+            return;
+        case kWinReqSetFileName:
+            d_->dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
+            r.Value = 1;
+            return;
+        case kWinReqSetDataLink: {
+            const int32_t value = r.IntC();
+            if (value < 0) {
+                r.Value = LinkDataSet(~value, -1, -1) ? 1 : 0;
+                return;
+            }
+            const auto* set = r.PtrB<const VelquoData>();
+            if (!set || set->Z.NumDims() != 2) return;
+            Arry copy;
+            copy.Copy(set->Z, 0);
+            TakeLocalImage(copy);
+            return;
+        }
+        case kWinReqSetData:
+            r.Value = Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
+            return;
+        case kWinReqGetData: {
+            auto* target = r.PtrB<Arry>();
+            const auto* pair = r.PtrC<const int32_t>();
+            r.Value =
+                target && GetDataRequest(*target, pair ? pair[0] : 0, pair ? pair[1] : 0) ? 1 : 0;
+            return;
+        }
+        case kWinReqDim: {
+            const auto* d = r.PtrB<const double>();
+            if (!d) return;
+            d_->list_.active = false;
+            d_->loadedImage_.Reset();
+            MakePixelArray(d_->localImage_, int32_t(d[0]), int32_t(d[1]));
+            if (!(int32_t(d[3]) & 1)) {
+                const int32_t n = d_->localImage_.Count();
+                auto* p = reinterpret_cast<double*>(d_->localImage_.Data());
+                std::fill(p, p + n, d[2]);
+            }
+            UseLocalImage(false, true);
+            if (int32_t(d[3]) & 2) d_->redrawLevel_ = 0;
+            return;
+        }
+        case kWinReqGradation: {
+            const auto* g = r.PtrB<const GradationArrays>();
+            if (!g || !g->x || !g->y) return;
+            if (SetGradationCurve(*d_->settings_, *g->x, *g->y, r.IntC() != 0)) {
+                r.Value = 1;
+                return;
+            }
+            MarkModified();
+            Redraw(false);
+            return;
+        }
+        case kWinReqAxis:
+            Script().SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
+            return;
+        default:
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const ArryError& e) {
+        if (e.Code() != ArryError::kOutOfMemory) throw;
+    }
+    ShowImageError(nullptr);
+}
+
+bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame, int32_t mode) {
+    if (!path || !*path) return false;
+    if (std::strpbrk(path, "*?")) {
+        // A pattern: the selection of further images, or the loader's own search.
+        if (!(mode & 1)) return OpenImage(path, frame);
+        d_->imageFiles_.SetName(path, 0);
+        Files().CmAddImages();
+        return true;
+    }
+    if ((mode & 1) && d_->list_.Count() > 0) {
+        // Only added to the list.
+        d_->list_.AddFromBuffer(path, 1);
+        MarkModified();
+        UpdateTitle();
+        return true;
+    }
+    if (d_->list_.Count() > 1 &&
+        !QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
+                   "der Bilderliste gespeichert werden?"))
+        return false;
+    // The list becomes this file; its image is shown as the master entry's.
+    Arry kept;
+    kept.Swap(d_->localImage_);
+    const int32_t linked = d_->linkedDataSet_;
+    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
+    d_->list_.Clear();
+    d_->list_.AddFromBuffer(path, 1);
+    ImageListEntry* entry = d_->list_.Entry(0);
+    if (!entry || !OpenImageFileIntoView(*this, path, frame)) {
+        kept.Swap(d_->localImage_);
+        d_->linkedDataSet_ = linked;
+        d_->list_.active = false;
+        ImageChanged();
+        return false;
+    }
+    if (frame > 0) entry->frame = uint32_t(frame);
+    d_->list_.master = 0;
+    StoreEntrySize(*entry, d_->loadedImage_);
+    SetImageSource(kSourceList);
+    d_->list_.active = true;
+    if ((mode & 2) && d_->list_.Count() == 1) {
+        // A single image kept as the window's own.
+        d_->list_.active = false;
+        d_->localImage_.Copy(d_->loadedImage_, 0);
+        UseLocalImage(true, true);
+    }
+    ImageChanged();
+    MarkModified();
+    return true;
+}
+
+bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
+    const auto* block = static_cast<const SetDataBlock*>(blockPtr);
+    const int32_t f = block ? block->flags : 0;
+    if (f & 0x80) {
+        view_.Redraw(false);
+        return false;
+    }
+    if ((f & 7) == 1 || (f & 7) == 2)
+        return SetMasterRequest(source, f, block ? block->text : nullptr);
+    if ((f & 7) != 0) return false;
+    if (block && block->text) {
+        view_.d_->description_.Assign(block->text);
+        view_.UpdateTitle();
+    }
+    // Bit 10: only the active section, when one restricts the image.
+    const ImageRect* section =
+        (f & 0x400) && view_.GetSourceArray() ? view_.GetActiveSection() : nullptr;
+    // The local image, made from the loaded one when needed (keeping the section).
+    const auto ensureLocal = [this] {
+        if (view_.d_->localImage_.NumDims() == 2) return true;
+        if (view_.d_->loadedImage_.NumDims() != 2) return false;
+        ImageRect* kept = view_.d_->activeSection_;
+        view_.d_->localImage_.Copy(view_.d_->loadedImage_, 0);
+        view_.UseLocalImage(true, true);
+        view_.d_->activeSection_ = kept;
+        return true;
+    };
+    if (f & 0x10000) {
+        // One number fills the local image or its section.
+        if (!ensureLocal()) return false;
+        const double value = source ? *static_cast<const double*>(source) : 0.0;
+        view_.d_->localImage_.MakeUnique();
+        const int32_t w = view_.d_->localImage_.DimSize(0), h = view_.d_->localImage_.DimSize(1);
+        const ImageRect whole{};
+        const ImageRect& r = section ? *section : whole;
+        for (int64_t y = r.y.start; y < h && y - r.y.start < int64_t(r.y.count); y += r.y.step)
+            for (int64_t x = r.x.start; x < w && x - r.x.start < int64_t(r.x.count); x += r.x.step)
+                std::memcpy(view_.d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)), &value,
+                            sizeof value);
+        view_.Redraw(true);
+        view_.MarkModified();
+    } else if (!source) {
+        if (!(f & 0x800)) {
+            view_.d_->list_.active = false;
+            view_.d_->localImage_.Reset();
+            view_.d_->loadedImage_.Reset();
+            view_.ImageChanged();
+        }
+    } else if (section && static_cast<const Arry*>(source)->NumDims() == 2 &&
+               static_cast<const Arry*>(source)->ElemSize() == 8 && ensureLocal()) {
+        // Into the section: the part of the array that overlaps it, no question.
+        const Arry& from = *static_cast<const Arry*>(source);
+        view_.d_->localImage_.MakeUnique();
+        const int32_t w = view_.d_->localImage_.DimSize(0), h = view_.d_->localImage_.DimSize(1);
+        for (int32_t j = 0; j < from.DimSize(1); ++j) {
+            const int64_t y = section->y.start + int64_t(j) * section->y.step;
+            if (uint32_t(j) >= section->y.count || y >= h) break;
+            for (int32_t i = 0; i < from.DimSize(0); ++i) {
+                const int64_t x = section->x.start + int64_t(i) * section->x.step;
+                if (uint32_t(i) >= section->x.count || x >= w) break;
+                std::memcpy(view_.d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)),
+                            const_cast<Arry&>(from).Array2DElementPtr(i, j), 8);
+            }
+        }
+        view_.Redraw(true);
+        view_.MarkModified();
+    } else {
+        Arry copy;
+        copy.Copy(*static_cast<const Arry*>(source), 0);
+        if (copy.NumDims() != 2) return false;
+        view_.d_->localImage_.Swap(copy);
+        view_.UseLocalImage((f & 0x200) != 0, false);
+    }
+    if ((f & 0x18) == 8) view_.d_->settings_->format &= uint16_t(~kFormatBayer);
+    if ((f & 0x18) == 16)
+        view_.d_->settings_->format = uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) |
+                                               kFormatBayer | (f & kFormatMatrixMask));
+    if (f & 0x100) view_.d_->redrawLevel_ = 0;
+    return true;
+}
+
+bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
+    const int32_t kind = (f & 7) == 1 ? kMasterDark : kMasterFlat;
+    if (f & 0x10000) return false; // a master takes no single number
+    const auto* array = static_cast<const Arry*>(source);
+    if (!array) {
+        if (!(f & 0x800)) RemoveMaster(view_, kind);
+    } else {
+        const ImageRect* section =
+            (f & 0x400) && view_.GetSourceArray() ? view_.GetActiveSection() : nullptr;
+        if (section) {
+            if (!PasteMasterSection(view_, kind, *section, *array)) return false;
+        } else {
+            if (array->NumDims() != 2) return false;
+            Arry copy;
+            copy.Copy(*array, 0);
+            view_.GetMaster(kind)->image.Swap(copy);
+        }
+        view_.GetMaster(kind)->path.Assign(nullptr);
+        AdoptMaster(view_, kind, text, 2, 0);
+        VerifyMaster(view_, kind);
+    }
+    if (text) {
+        view_.d_->description_.Assign(text);
+        view_.UpdateTitle();
+    }
+    if (f & 0x100) view_.d_->redrawLevel_ = 0;
+    return true;
+}
+
+void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
+    if (!block) return;
+    const int32_t k = block[1], given = block[2], mode = block[3];
+    if (k == -2) {
+        if (mode == 2) {
+            view_.Sections().CmDeleteRegionList();
+        } else if (!view_.SetRegionList(reinterpret_cast<const Arry*>(values), mode == 1) &&
+                   mode == 0) {
+            view_.Sections().CmDeleteRegionList();
+        }
+        view_.MarkModified();
+        return;
+    }
+    if (k < 0) {
+        if (view_.d_->activeSection_) {
+            view_.d_->activeSection_ = nullptr;
+            view_.Redraw(true);
+            view_.MarkModified();
+        }
+        return;
+    }
+    if (mode == 2) {
+        view_.SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
+        return;
+    }
+    ImageRect* record =
+        k == 0 ? &view_.d_->markedRect_ : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
+    if (mode == -1) {
+        if (k >= 1 && k <= 3) view_.ClearSection(k - 1);
+        view_.MarkModified();
+        return;
+    }
+    bool changed = false;
+    int32_t w = 0, h = 0;
+    if (record && values && view_.ShownSize(w, h)) {
+        const auto axis = [&](AxisRange& range, double start, double count, bool startGiven,
+                              bool countGiven, int32_t extent, bool fromTop) {
+            // A script's value that is no plain number, or beyond any picture, is
+            // left out rather than converted.
+            startGiven = startGiven && std::isfinite(start) && std::fabs(start) < 1e9;
+            if (!(std::isfinite(count) && std::fabs(count) < 1e9)) {
+                count = 0;
+                countGiven = false;
+            }
+            int64_t s = int64_t(range.start);
+            if (startGiven) {
+                s = fromTop ? -int64_t(start) : int64_t(start);
+                if (s < 0 || (fromTop && s == 0)) s += extent - int64_t(count);
+                if (s >= 0 && s < extent) {
+                    range.start = uint32_t(s);
+                    changed = true;
+                }
+            }
+            if (countGiven && count > 0) {
+                range.count = uint32_t(std::min<int64_t>(int64_t(count), extent - range.start));
+                changed = true;
+            }
+        };
+        axis(record->x, values[0], values[1], given & 2, given & 4, w, false);
+        axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
+    }
+    if (k >= 1 && mode == 0) {
+        if (record == view_.d_->activeSection_) view_.Redraw(true);
+        view_.MarkModified();
+    } else if (k >= 1 && mode == 1 && record) {
+        if (view_.d_->activeSection_ != record) {
+            view_.d_->activeSection_ = record;
+            changed = true;
+        }
+    }
+    if (changed) {
+        view_.Redraw(true);
+        view_.MarkModified();
+    }
+}
+
+intptr_t RouteImageRequest(Velquo& client, ClientRequest& r) {
+    try {
+        // Star requests come first: MATCHSTARS on two tables names no window.
+        if (AnswerStarRequest(client, r)) return shell::kRequestDone;
+        if (r.Value == kWinReqCreate) {
+            const int32_t kind = r.IntC();
+            r.Value = 0;
+            if (kind == 1) {
+                r.Value = kImageWindowFirstId + r.IntB();
+            } else if (kind == 2 || kind == 3 || kind == 4) {
+                BitmapFrame* frame =
+                    NewBitmapFrame(client, kind == 3 ? r.IntB() : -1, nullptr, false, nullptr);
+                if (frame) {
+                    r.Value = frame->WindowId();
+                    if (kind == 4 && r.PtrB<const Arry>() && frame->View())
+                        frame->View()->RequestSetImage(*r.PtrB<const Arry>());
+                }
+            }
+            return shell::kRequestDone;
+        }
+        DMDIChild* child = client.FindChildById(r.IntA());
+        auto* frame = dynamic_cast<BitmapFrame*>(child);
+        if (!frame || !frame->View() || frame->WindowId() < kImageWindowFirstId ||
+            frame->WindowId() > kImageWindowLastId) {
+            r.Value = 0;
+            r.ArgA = 0;
+            return shell::kRequestDone;
+        }
+        frame->View()->ExecuteRequest(r);
+    } catch (const std::bad_alloc&) {
+        ErrorBoxTitled(&client, "Nicht ausreichend Speicher verfügbar!",
+                       "Fehler bei der Erzeugung eines Datensatzes:");
+        r.Value = 0;
+        r.ArgA = 0;
+    }
+    return shell::kRequestDone;
+}

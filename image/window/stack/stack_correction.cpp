@@ -1,0 +1,87 @@
+#include "image/window/stack/stack_correction.h"
+
+#include "image/calib/corr_iter.h"
+#include "image/calib/dark_frame_set.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/raw_dark.h"
+
+#include <vector>
+
+namespace {
+
+// A correction whose dark is derived for each frame from its own copies of the
+// master dark and bias.
+class FrameDarkCorrection final : public CorrIterCopy {
+public:
+    FrameDarkCorrection(const ImageSettings& settings, const MasterFrame& bias) {
+        set_.TakeSettings(settings);
+        if (!bias.IsEmpty()) set_.bias.Copy(bias.image, 0);
+    }
+
+    bool SetDark(const Arry* array, const ArrRect* rect) override {
+        if (!CopyArrayInRect(set_.masterDark, array, rect)) return false;
+        set_.derivedDark.Reset();
+        set_.dirty = true;
+        return CorrIter::SetDark(&set_.masterDark, nullptr);
+    }
+
+    void PrepareForFrame(double temperature) override {
+        if (!darkOn) return;
+        // Returns at once while the factors stay those of the frame before.
+        set_.ComputeScaledDark(false, 0, temperature, nullptr);
+        CorrIter::SetDark(set_.derivedDark.NumDims() == 2 ? &set_.derivedDark : &set_.masterDark,
+                          nullptr);
+    }
+
+private:
+    DarkFrameSet set_;
+};
+
+} // namespace
+
+bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage,
+                          bool forReaders) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view.GetMaster(kMasterFlat);
+    // A RAW dark goes to the readers, which subtract it before decoding.
+    const bool rawDark = RawDarkInUse(view);
+    if (rawDark && forReaders) CopyRawDarkForReaders(view, corr);
+    const bool useDark =
+        !rawDark && !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
+    const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+    // The bad pixels are interpolated by the reader, as when the window opens a file.
+    const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
+    if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image, -1);
+    if (!useDark && !useFlat) return (rawDark && forReaders) || !bad.IsEmpty();
+    if (useDark && !corr.SetDark(darkImage ? darkImage : &dark.image, nullptr)) return false;
+    if (useFlat) {
+        if (!corr.SetFlat(&flat.image, nullptr)) return false;
+        // The correction keeps its own copy of the table.
+        std::vector<float> table(kFlatTableSize);
+        BuildFlatTable(flat.image, uint32_t(view.Settings().flatCutoff) * 256, table.data());
+        corr.SetFlatTable(table.data());
+    }
+    corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
+    return true;
+}
+
+std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
+    std::unique_ptr<CorrIterCopy> corr;
+    if (DarkFrameSet::IsScalingOn(view.Settings()))
+        corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.GetMaster(kMasterBias));
+    else
+        corr = std::make_unique<CorrIterCopy>();
+    if (!CopyMasterCorrection(view, *corr)) corr.reset();
+    return corr;
+}
+
+std::unique_ptr<CorrIterCopy> MakeReaderCorrection(BitmapView& view) {
+    auto corr = std::make_unique<CorrIterCopy>();
+    const bool rawDark = IsRawDarkActive(view, false);
+    if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));
+    const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
+    if (!bad.IsEmpty()) corr->SetBadPixels(&bad.image, -1);
+    if (!rawDark && bad.IsEmpty()) corr.reset();
+    return corr;
+}

@@ -1,0 +1,54 @@
+#include "image/window/stack/stack_describe.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/day_number.h"
+#include "image/calib/demosaic.h"
+#include "image/calib/image_settings.h"
+#include "image/stack/image_list.h"
+#include "image/stack/stack_description.h"
+#include "image/stack/stack_options.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/masters/master_decode.h"
+
+namespace {
+
+// How the window turns its Bayer or RAW data into colour, as the debayer step
+// names it; empty for an image the window does not decode.
+std::string DescribeWindowDecoding(const BitmapView& view) {
+    const Arry* image = view.GetSourceArray();
+    const int32_t height = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
+    const uint32_t format = view.FormatWord();
+    if (view.IsRawData()) {
+        // Decoded by the reader with the window's RAW settings.
+        RawReadSettings raw;
+        CopyRawReadSettings(raw, &view.Settings());
+        const int32_t q = GetReaderDecodingQuality(raw);
+        if (q >= 0) return DescribeDebayer(kDecodeBilinear + q, 1, 0, format, height);
+        if (q == -2) return DescribeDebayer(kDecodeSuperpixel, 2, 0, format, height);
+        if (q <= -3)
+            return DescribeDebayer(kDecodeSuperpixel, -q,
+                                   int32_t(raw.decoding >> kDecodingRejectShift), format, height);
+    }
+    // A mosaic the window decodes for display (bilinear, as the stack decodes it).
+    if ((format & kFormatBayer) && !(format & kFormatNoDebayer))
+        return DescribeDebayer(kDecodeBilinear, 1, 0, format, height);
+    return {};
+}
+
+} // namespace
+
+void DescribeStackSource(BitmapView& view, uint32_t options, StackDescriptionInput& in) {
+    const ImageList& list = view.List();
+    in.day = NowDayNumber();
+    in.log = "\r\n";
+    if (options & kStackSectionOnly) view.AppendSectionsText(in.log, 0);
+    // The window's corrections that every frame goes through.
+    if (!(view.FormatWord() & kFormatNoCalibration)) view.AppendCorrectionsText(in.log, true);
+    const std::string decoding = DescribeWindowDecoding(view);
+    if (!decoding.empty()) in.log += "\r\n" + decoding;
+    in.normalGain = list.normalGain;
+    in.selectLimit = list.selectLimit;
+    in.darkDifferenceLimit = list.darkDifferenceLimit;
+    in.darkIntensityLimit = list.darkIntensityLimit;
+    if (!view.Description().IsEmpty()) in.windowDescription = view.Description().Text();
+}

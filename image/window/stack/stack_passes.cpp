@@ -1,0 +1,160 @@
+#include "image/window/stack/stack_passes.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/stack/stack_combine.h"
+#include "image/stack/stack_list_source.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/align/auto_align.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/stack/stack_command.h"
+#include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "shell/docwin/dmdi_child.h"
+#include "uikit/dialogs/client_services.h"
+#include "uikit/dialogs/selection_dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kClipCaption = "Streuungs-Clipping:";
+
+constexpr const char* kMapText =
+    "Die Pixel der Rejection-Map enthalten den jeweils größten zurückgewiesenen "
+    "Helligkeitswert.\r\nIm Pixelgewicht steht der Index des Frames (in der Bilderliste "
+    "dieses Bildfensters), von dem der höchste Farbwert des Pixels stammt.\r\nIn der letzten "
+    "Reihe der Transformationsdaten der Bilderlisteneinträge ist die Zahl der "
+    "zurückgewiesenen Werte abgelegt.\r\n";
+
+uint16_t ToWord(float v) {
+    if (!(v > 0.0f)) return 0;
+    return v >= 65535.0f ? 65535 : uint16_t(v + 0.5f);
+}
+
+// The client's image windows by title, valued by their window ids.
+class ImageWindowChooser : public ChildSelDialog {
+public:
+    ImageWindowChooser(BitmapView& source, int32_t* result, const char* prompt)
+        : ChildSelDialog(&source, HDialogDef{0, kChildSelTemplate, nullptr, nullptr}, result, 256,
+                         0, prompt),
+          source_(source), result_(result) {}
+
+protected:
+    void SetupWindow() override {
+        ChildSelDialog::SetupWindow();
+        if (GetClientServices()) return;
+        for (DMDIChild* w : source_.Client()->DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View())
+                List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
+        List()->SelectValue(*result_);
+    }
+
+private:
+    BitmapView& source_;
+    int32_t* result_;
+};
+
+} // namespace
+
+BitmapView* ChooseImageWindow(BitmapView& source, const char* prompt) {
+    if (!source.Client()) return nullptr;
+    int32_t chosen = source.Frame() ? source.Frame()->WindowId() : -1;
+    ImageWindowChooser dialog(source, &chosen, prompt);
+    if (dialog.RunModal() != win::IDOK || chosen <= 0) return nullptr;
+    auto* frame = dynamic_cast<BitmapFrame*>(source.Client()->FindChildById(chosen));
+    return frame ? frame->View() : nullptr;
+}
+
+StartMeanChoice ChooseStartMean(BitmapView& source, int32_t w, int32_t h, int32_t channels,
+                                std::vector<float>& mean, std::string& title) {
+    for (;;) {
+        BitmapView* chosen = ChooseImageWindow(source, "Bildfenster mit Mittelwertbild auswählen:");
+        if (!chosen) {
+            const int answer =
+                win::ShowMessageBox(&source, "Ohne Streuungs-Clipping fortfahren?", kClipCaption,
+                                    win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            return answer == win::IDYES ? StartMeanChoice::WithoutRejection
+                                        : StartMeanChoice::Abandon;
+        }
+        Arry image;
+        if (!chosen->GetImageCopy(image, false, true) || image.NumDims() != 2) {
+            win::ShowMessageBox(&source, "Das gewählte Bildfenster enthält kein geeignetes Bild!",
+                                kClipCaption, win::MB_OK | win::MB_ICONERROR);
+            continue;
+        }
+        const auto fits = [&] { return image.DimSize(0) == w && image.DimSize(1) == h; };
+        if (!fits() && chosen->HasActiveSection()) chosen->CutToActiveSection(image);
+        if (!fits()) {
+            win::ShowMessageBox(&source,
+                                "Das gewählte Mittelwertbild hat nicht die passende Größe!",
+                                kClipCaption, win::MB_OK | win::MB_ICONERROR);
+            continue;
+        }
+        mean.resize(size_t(w) * size_t(h) * size_t(channels));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const dRGB16* p = PixelAt(image, x, y);
+                float* v = mean.data() + (size_t(y) * size_t(w) + size_t(x)) * size_t(channels);
+                for (int32_t c = 0; c < channels; ++c)
+                    v[c] = float(p->Word(c));
+            }
+        title = chosen->Frame() ? chosen->Frame()->GetWindowText() : std::string();
+        return StartMeanChoice::Chosen;
+    }
+}
+
+void PostAlignmentLog(BitmapView& source, const std::string& log) {
+    if (log.empty()) return;
+    auto* text = new NewStr;
+    text->Assign(log.c_str());
+    win::PostMessage(source.GetHandle(), WM_BV_ALIGNRESULT, 0, reinterpret_cast<win::LPARAM>(text));
+}
+
+void CombinedValuesToPixels(Arry& out, const std::vector<float>& values, int32_t w, int32_t h,
+                            int32_t channels, const std::vector<uint16_t>* used) {
+    MakePixelArray(out, w, h);
+    const size_t c = size_t(channels);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            // Grey values are one per pixel, colour values three.
+            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * c;
+            const size_t g = c > 1 ? i + 1 : i, b = c > 2 ? i + 2 : i;
+            dRGB16* p = PixelAt(out, x, y);
+            *p = MakeRGB16(ToWord(values[i]), ToWord(values[g]), ToWord(values[b]));
+            p->tag = used ? std::max({(*used)[i], (*used)[g], (*used)[b]}) : 0;
+        }
+}
+
+void OpenRejectionMap(BitmapView& source, const StackCombineResult& result,
+                      const ImageListFrameSource& frames, int32_t passes,
+                      const std::string& description, const std::string& limits) {
+    const int32_t w = result.width, h = result.height;
+    const size_t c = size_t(result.channels);
+    Arry map;
+    CombinedValuesToPixels(map, result.rejectedMax, w, h, result.channels, nullptr);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * c;
+            size_t top = i;
+            for (size_t k = i + 1; k < i + c; ++k)
+                if (!std::isnan(result.rejectedMax[k]) &&
+                    (std::isnan(result.rejectedMax[top]) ||
+                     result.rejectedMax[k] > result.rejectedMax[top]))
+                    top = k;
+            const int32_t f = result.rejectedFrame[top];
+            PixelAt(map, x, y)->tag = f < 0 ? 0 : uint16_t(frames.Slot(f) + 1);
+        }
+    std::string text = "Rejection-Map ";
+    if (passes > 1) {
+        char pass[24];
+        std::snprintf(pass, sizeof pass, " %d: ", passes);
+        text += pass;
+    }
+    text += description + "\r\n" + limits + kMapText;
+    const std::vector<int32_t> added = StackedSlots(frames, frames.Frames());
+    StoreRejectedCounts(OpenStackResult(source, map, text, &added), frames, result.rejectedByFrame);
+}

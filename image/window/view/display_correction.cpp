@@ -1,0 +1,71 @@
+// The master dark and flat applied to an image: for the result image and, while
+// the settings switch them on, for the display.
+#include "core/arrays/arry.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/dark_frame_set.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/view/compute_image.h"
+#include "image/window/masters/raw_dark.h"
+#include "image/window/stack/stack_correction.h"
+
+namespace {
+
+bool SameSize(const Arry& a, const Arry& b) {
+    return a.NumDims() == 2 && b.NumDims() == 2 && a.DimSize(0) == b.DimSize(0) &&
+           a.DimSize(1) == b.DimSize(1);
+}
+
+// The dark to subtract: the derived dark (scaled for weight, or for the frame's
+// sensor temperature) when the settings ask for one, else the master dark.
+const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
+    const Arry* scaled = EffectiveDark(view);
+    return scaled ? scaled : &dark.image;
+}
+
+// The dark applied after decoding: not when the reader subtracted it from the
+// raw data already.
+bool DarkAfterDecoding(BitmapView& view, const MasterFrame& dark) {
+    return !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction) &&
+           !RawDarkInUse(view);
+}
+
+} // namespace
+
+const Arry* EffectiveDark(BitmapView& view) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    if (!DarkFrameSet::IsScalingOn(view.Settings())) return dark.IsEmpty() ? nullptr : &dark.image;
+    DarkFrameSet& set = PrepareScaledDark(view);
+    set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
+    return set.derivedDark.NumDims() == 2 ? &set.derivedDark : nullptr;
+}
+
+bool CorrectWithMasters(BitmapView& view, Arry& image) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view.GetMaster(kMasterFlat);
+    const bool useDark = DarkAfterDecoding(view, dark);
+    const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+    if (!useDark && !useFlat) return true;
+    CorrIterCopy corr;
+    if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr, false))
+        return false;
+    // The image may share its block with the window's source: that stays as it is.
+    image.MakeUnique();
+    corr.CorrectImage(image, nullptr);
+    return true;
+}
+
+bool DisplayCorrection(BitmapView& view, const Arry& image, Arry& corrected) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view.GetMaster(kMasterFlat);
+    const uint16_t proc = view.Settings().procFlags;
+    const bool useDark = DarkAfterDecoding(view, dark);
+    const bool useFlat = (proc & kProcFlatField) && !flat.IsEmpty();
+    if (!useDark && !useFlat) return false;
+    // Masters of another size than the image are not applied.
+    if ((useDark && !SameSize(dark.image, image)) || (useFlat && !SameSize(flat.image, image)))
+        return false;
+    corrected.Copy(image, 0);
+    return CorrectWithMasters(view, corrected);
+}

@@ -1,0 +1,585 @@
+// The display of an image window: the display bitmap computed when the redraw
+// level asks for it, painted with zoom and scrolling, the frame fitted to the
+// image or the image to the window, zoom steps, keyboard and wheel scrolling and
+// the colour planes.
+#include "core/arrays/arry_parallel.h"
+#include "image/calib/dib.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/view/window_display.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/view/compute_image.h"
+#include "image/window/view/image_commands.h"
+#include "image/window/view/live_capture.h"
+#include "platform/qt/keys.h"
+#include "shell/client/velquo.h"
+
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The steps of one zoom octave.
+constexpr uint16_t kZoomSteps[6] = {192, 256, 320, 384, 512, 576};
+
+enum : uint16_t {
+    kViewZoomToWindow = 0x01,
+    kViewFitFrame = 0x02,
+    kViewFitPending = 0x08,
+    kViewFromMaximised = 0x10,
+    kViewRestoreFit = 0x20,
+};
+
+constexpr uint32_t kPaintNotice = 0x400 + 214;
+
+// The stock dark grey brush of the background.
+const QColor kBackground(64, 64, 64);
+
+} // namespace
+
+std::unique_ptr<Dib> WindowDisplay::TakeDib() {
+    return std::move(view_.d_->dib_);
+}
+
+void WindowDisplay::SetDib(std::unique_ptr<Dib> dib) {
+    if (!dib) return;
+    view_.d_->dib_ = std::move(dib);
+}
+
+void WindowDisplay::FreeDib() {
+    view_.d_->dib_.reset();
+}
+
+void BitmapView::UpdateDisplay() {
+    if (d_->redrawLevel_ > 0) {
+        const int32_t level = d_->redrawLevel_;
+        if (ComputeImage(*this, nullptr, 0, nullptr)) {
+            d_->redrawLevel_ = 0;
+            if (level == 3 && (d_->viewFlags_ & kViewFitFrame) && d_->zoomWord_ == 256)
+                Display().ZoomToFit(0);
+            Display().SetDisplaySize();
+        } else {
+            Display().FreeDib();
+        }
+        d_->redrawLevel_ = 0;
+    }
+    if (d_->notifyWindow_ != win::HWND::Null)
+        win::PostMessage(d_->notifyWindow_, kPaintNotice, 0, 0);
+}
+
+void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
+    QWidget* widget = Widget();
+    w = widget ? widget->width() : 0;
+    h = widget ? widget->height() : 0;
+    if (d_->vBar_ && d_->vBar_->isVisible()) w -= d_->vBar_->width();
+    if (d_->hBar_ && d_->hBar_->isVisible()) h -= d_->hBar_->height();
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+}
+
+void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
+    if ((view_.d_->viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
+        int32_t cw = 0, ch = 0;
+        view_.ClientSize(cw, ch);
+        sx = double(cw) / w;
+        sy = double(ch) / h;
+    } else {
+        sx = sy = view_.d_->zoomWord_ / 256.0;
+    }
+}
+
+void WindowDisplay::LayoutScrollBars() {
+    QWidget* widget = view_.Widget();
+    if (!widget || !view_.d_->hBar_ || !view_.d_->vBar_) return;
+    const int32_t bw = view_.d_->vBar_->sizeHint().width();
+    const int32_t bh = view_.d_->hBar_->sizeHint().height();
+    int32_t w = widget->width(), h = widget->height();
+    const bool fill = view_.d_->viewFlags_ & kViewZoomToWindow;
+    bool needH = false, needV = false;
+    if (view_.d_->dib_ && !fill) {
+        // A scroll bar takes room from the other direction.
+        for (int i = 0; i < 2; ++i) {
+            needH = view_.d_->displayW_ > w - (needV ? bw : 0);
+            needV = view_.d_->displayH_ > h - (needH ? bh : 0);
+        }
+    }
+    view_.d_->hBar_->setVisible(needH);
+    view_.d_->vBar_->setVisible(needV);
+    const int32_t cw = w - (needV ? bw : 0), ch = h - (needH ? bh : 0);
+    view_.d_->hBar_->setGeometry(0, h - bh, std::max(cw, 0), bh);
+    view_.d_->vBar_->setGeometry(w - bw, 0, bw, std::max(ch, 0));
+    const QSignalBlocker blockH(view_.d_->hBar_), blockV(view_.d_->vBar_);
+    view_.d_->hBar_->setRange(0, needH ? view_.d_->displayW_ - cw : 0);
+    view_.d_->vBar_->setRange(0, needV ? view_.d_->displayH_ - ch : 0);
+    view_.d_->hBar_->setPageStep(std::max(cw, 1));
+    view_.d_->vBar_->setPageStep(std::max(ch, 1));
+    view_.d_->hBar_->setSingleStep(view_.d_->lineX_);
+    view_.d_->vBar_->setSingleStep(view_.d_->lineY_);
+    view_.d_->scrollX_ = std::clamp(view_.d_->scrollX_, 0, view_.d_->hBar_->maximum());
+    view_.d_->scrollY_ = std::clamp(view_.d_->scrollY_, 0, view_.d_->vBar_->maximum());
+    view_.d_->hBar_->setValue(view_.d_->scrollX_);
+    view_.d_->vBar_->setValue(view_.d_->scrollY_);
+}
+
+void BitmapView::ScrollTo(int32_t x, int32_t y) {
+    const int32_t maxX = d_->hBar_ && d_->hBar_->isVisible() ? d_->hBar_->maximum() : 0;
+    const int32_t maxY = d_->vBar_ && d_->vBar_->isVisible() ? d_->vBar_->maximum() : 0;
+    x = std::clamp(x, 0, maxX);
+    y = std::clamp(y, 0, maxY);
+    if (x == d_->scrollX_ && y == d_->scrollY_) return;
+    d_->scrollX_ = x;
+    d_->scrollY_ = y;
+    if (d_->hBar_) {
+        const QSignalBlocker block(d_->hBar_);
+        d_->hBar_->setValue(x);
+    }
+    if (d_->vBar_) {
+        const QSignalBlocker block(d_->vBar_);
+        d_->vBar_->setValue(y);
+    }
+    if (IsCreated()) Invalidate(false);
+}
+
+void WindowDisplay::SetDisplaySize() {
+    if (!view_.d_->dib_) return;
+    const int64_t w = int64_t{view_.d_->zoomWord_} * view_.d_->dib_->Width();
+    const int64_t h = int64_t{view_.d_->zoomWord_} * view_.d_->dib_->Height();
+    view_.d_->displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
+    view_.d_->displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
+    view_.FitWindow(1);
+}
+
+void BitmapView::FitWindow(int32_t tries) {
+    (void)tries;
+    if (d_->fitting_ || !d_->dib_) return;
+    d_->fitting_ = true;
+    const int32_t line = std::max(1, d_->zoomWord_ >> 8);
+    d_->lineX_ = d_->lineY_ = line;
+    if ((d_->viewFlags_ & kViewFitFrame) && d_->frame_) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(d_->frame_->Widget());
+        QWidget* widget = Widget();
+        if (sub && widget && !sub->isMaximized() && !sub->isMinimized()) {
+            // The frame around the view keeps its borders; the view gets the
+            // display size, within the MDI client area.
+            const int32_t extraW = sub->width() - widget->width();
+            const int32_t extraH = sub->height() - widget->height();
+            int32_t w = d_->displayW_ + extraW, h = d_->displayH_ + extraH;
+            if (QMdiArea* area = d_->client_ ? d_->client_->Area() : nullptr) {
+                const QSize room = area->viewport()->size();
+                const int32_t bw = d_->vBar_ ? d_->vBar_->sizeHint().width() : 0;
+                const int32_t bh = d_->hBar_ ? d_->hBar_->sizeHint().height() : 0;
+                if (w > room.width()) {
+                    w = room.width();
+                    h = std::min(h + bh, room.height());
+                }
+                if (h > room.height()) {
+                    h = room.height();
+                    w = std::min(w + bw, room.width());
+                }
+                // The odd line step keeps the zoomed pixels whole.
+                if ((d_->zoomWord_ >> 8) == 0 || ((d_->zoomWord_ >> 8) & 1))
+                    d_->lineX_ = d_->lineY_ = line + 1;
+            }
+            if (w != sub->width() || h != sub->height()) sub->resize(w, h);
+        }
+    }
+    Display().LayoutScrollBars();
+    d_->fitting_ = false;
+    if (IsCreated()) Invalidate(false);
+}
+
+bool BitmapView::StepZoom(int32_t s, uint16_t& zoom) const {
+    int32_t c = zoom;
+    // A live picture stretched to the window steps on from the scale it is
+    // shown at (the mean of both directions), not from 100 %.
+    const LiveCapture* live = d_->frame_ ? d_->frame_->CaptureIfMade() : nullptr;
+    if (s != 0 && c == 256 && (d_->viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
+        live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
+        int32_t cw = 0, ch = 0;
+        ClientSize(cw, ch);
+        c = std::clamp(ch * 128 / live->VideoFormat().height + cw * 128 / live->VideoFormat().width,
+                       8, 8192);
+    }
+    int32_t z = c;
+    if (s == 0) {
+        z = 256;
+    } else if (s == 1 || s == -1) {
+        if (c <= 0) c = 1;
+        int32_t n = 0;
+        int64_t v = c;
+        while (v < 256) {
+            v *= 2;
+            --n;
+        }
+        while (v > 511) {
+            v /= 2;
+            ++n;
+        }
+        int32_t i = 1;
+        if (v != 256) {
+            i = 2;
+            while (i < 5 && kZoomSteps[i] < v)
+                ++i;
+        }
+        if (s > 0 && n >= 7) return false;
+        if (s < 0 && n <= -7) return false;
+        i += s;
+        int64_t t = kZoomSteps[i];
+        if (n > 0)
+            t <<= n;
+        else
+            t >>= -n;
+        z = int32_t(t);
+    } else {
+        z = std::clamp(int32_t(int64_t{c} * s / 256), 16, 4096);
+    }
+    if (z < 1 || z > 65535 || z == zoom) return false;
+    zoom = uint16_t(z);
+    return true;
+}
+
+void BitmapView::SetZoom(uint16_t z) {
+    d_->zoomWord_ = z;
+    d_->viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
+    if (d_->dib_) Display().SetDisplaySize();
+    if (!d_->activeSection_) d_->zoomMode_ = 0;
+    UpdateTitle();
+    if (IsCreated()) Invalidate(false);
+}
+
+void WindowDisplay::ZoomBy(int32_t step) {
+    uint16_t z = view_.d_->zoomWord_;
+    if (view_.StepZoom(step, z)) view_.SetZoom(z);
+}
+
+void WindowDisplay::ZoomToFit(double f) {
+    if (!(f > 0)) {
+        QMdiArea* area = view_.d_->client_ ? view_.d_->client_->Area() : nullptr;
+        if (!area) return;
+        const QSize room = area->viewport()->size();
+        int32_t w = 0, h = 0;
+        if (view_.d_->dib_) {
+            w = view_.d_->dib_->Width();
+            h = view_.d_->dib_->Height();
+        } else if (!view_.ShownSize(w, h)) {
+            return;
+        }
+        if (room.width() <= 0 || room.height() <= 0) return;
+        f = std::max(double(w) / room.width(), double(h) / room.height());
+    }
+    if (!(f > 0)) return;
+    uint16_t z = view_.d_->zoomWord_;
+    const double target = 256.0 / f;
+    while (z < target && z < 256)
+        if (!view_.StepZoom(1, z)) break;
+    while (target < z)
+        if (!view_.StepZoom(-1, z)) break;
+    if (z != view_.d_->zoomWord_) view_.SetZoom(z);
+    if (!view_.d_->activeSection_) view_.d_->zoomMode_ = 1;
+}
+
+void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
+    uint16_t flags = view_.d_->viewFlags_;
+    if (toggle) {
+        flags ^= value;
+        if ((value & kViewZoomToWindow) && (flags & kViewZoomToWindow)) flags &= ~kViewFitFrame;
+        if ((value & kViewFitFrame) && (flags & kViewFitFrame)) flags &= ~kViewZoomToWindow;
+    } else {
+        flags = uint16_t((flags | value) & ~(kViewZoomToWindow | kViewFitFrame)) |
+                (value & (kViewZoomToWindow | kViewFitFrame));
+    }
+    view_.d_->viewFlags_ = uint16_t(flags & ~kViewFromMaximised);
+}
+
+void WindowDisplay::CmFitMode(win::UINT id) {
+    SetViewFlags(id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame, true);
+    view_.FitWindow(1);
+    view_.MarkModified();
+    view_.UpdateTitle();
+}
+
+void WindowDisplay::CeFitMode(win::CommandEnabler& ce) {
+    const uint16_t bit = ce.id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame;
+    ce.SetCheck((view_.d_->viewFlags_ & bit) ? 1 : 0);
+}
+
+void WindowDisplay::CmColorPlane(win::UINT id) {
+    const uint16_t all = kProcBackgroundAll;
+    uint16_t planes = view_.d_->settings_->procFlags & all;
+    if (id == CM_BV_PLANE_ALL) {
+        planes = all;
+    } else {
+        const uint16_t bit = uint16_t(kProcBackgroundRed << (id - CM_BV_PLANE_ALL - 1));
+        planes = planes == bit ? all : bit;
+    }
+    view_.d_->settings_->procFlags = uint16_t((view_.d_->settings_->procFlags & ~all) | planes);
+    view_.Redraw(true);
+    view_.MarkModified();
+}
+
+void WindowDisplay::CePlane(win::CommandEnabler& ce) {
+    const uint16_t planes = view_.d_->settings_->procFlags & kProcBackgroundAll;
+    if (ce.id == CM_BV_PLANE_ALL) {
+        ce.SetCheck(planes == kProcBackgroundAll ? 1 : 0);
+    } else {
+        const uint16_t bit = uint16_t(kProcBackgroundRed << (ce.id - CM_BV_PLANE_ALL - 1));
+        ce.SetCheck((planes & bit) && planes != kProcBackgroundAll ? 1 : 0);
+    }
+}
+
+void WindowDisplay::CeDisplayPresent(win::CommandEnabler& ce) {
+    ce.Enable(view_.d_->dib_ != nullptr);
+}
+
+void WindowDisplay::CmScroll(win::UINT id) {
+    int32_t cw = 0, ch = 0;
+    view_.ClientSize(cw, ch);
+    int32_t dx = 0, dy = 0;
+    const int32_t k = int32_t(id) - CM_BV_SCROLL_FIRST;
+    switch (k) {
+    case 0:
+        dy = -view_.d_->lineY_;
+        break;
+    case 1:
+        dy = view_.d_->lineY_;
+        break;
+    case 2:
+        dx = -view_.d_->lineX_;
+        break;
+    case 3:
+        dx = view_.d_->lineX_;
+        break;
+    case 4:
+        dy = -10 * view_.d_->lineY_;
+        break;
+    case 5:
+        dy = 10 * view_.d_->lineY_;
+        break;
+    case 6:
+        dx = -10 * view_.d_->lineX_;
+        break;
+    case 7:
+        dx = 10 * view_.d_->lineX_;
+        break;
+    case 8:
+        dx = -cw;
+        break;
+    case 9:
+        dx = cw;
+        break;
+    case 10:
+        dy = -ch;
+        break;
+    case 11:
+        dy = ch;
+        break;
+    case 12:
+        dx = -2147483647;
+        break;
+    case 13:
+        dx = 2147483647;
+        break;
+    case 14:
+        dy = -2147483647;
+        break;
+    case 15:
+        dy = 2147483647;
+        break;
+    default:
+        return;
+    }
+    const int64_t x = std::clamp<int64_t>(int64_t{view_.d_->scrollX_} + dx, 0, INT32_MAX);
+    const int64_t y = std::clamp<int64_t>(int64_t{view_.d_->scrollY_} + dy, 0, INT32_MAX);
+    view_.ScrollTo(int32_t(x), int32_t(y));
+}
+
+win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
+    DefaultProcessing();
+    if (type == win::SIZE_MINIMIZED) return 0;
+    if (d_->viewFlags_ & kViewFitPending) {
+        FitWindow(0);
+    } else if (!d_->fitting_) {
+        if (!(d_->viewFlags_ & kViewZoomToWindow)) {
+            // The user resized the frame: it no longer follows the image.
+            d_->viewFlags_ &= ~kViewFitFrame;
+        } else if ((d_->viewFlags_ & kViewFromMaximised) && type != win::SIZE_MAXIMIZED) {
+            const bool restore = d_->viewFlags_ & kViewRestoreFit;
+            d_->viewFlags_ &= ~(kViewZoomToWindow | kViewFromMaximised | kViewRestoreFit);
+            if (restore) d_->viewFlags_ |= kViewFitFrame;
+        }
+        FitWindow(0);
+    }
+    Display().LayoutScrollBars();
+    if (IsCreated()) Invalidate(false);
+    return 0;
+}
+
+win::LRESULT BitmapView::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
+    const auto keys = win::LOWORD(uintptr_t(wParam));
+    const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
+    if (keys & win::MK_CONTROL) {
+        Display().ZoomBy(delta > 0 ? 1 : -1);
+        return 0;
+    }
+    // With Alt held the wheel scrolls sideways.
+    if (win::GetKeyState(win::VK_MENU) < 0) return EvMouseHWheel(wParam, 0);
+    int32_t step = d_->vBar_ ? d_->vBar_->singleStep() * 3 : 3;
+    if (keys & win::MK_SHIFT) step *= 10;
+    ScrollTo(d_->scrollX_, d_->scrollY_ - (delta > 0 ? step : -step));
+    return 0;
+}
+
+win::LRESULT BitmapView::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
+    const auto keys = win::LOWORD(uintptr_t(wParam));
+    const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
+    int32_t step = d_->hBar_ ? d_->hBar_->singleStep() * 3 : 3;
+    if (keys & win::MK_SHIFT) step *= 10;
+    ScrollTo(d_->scrollX_ + (delta > 0 ? step : -step), d_->scrollY_);
+    return 0;
+}
+
+void BitmapView::Paint(QWidget* target, const QRect& update) {
+    UpdateDisplay();
+    QPainter painter(target);
+    int32_t cw = 0, ch = 0;
+    ClientSize(cw, ch);
+    const QRect client(0, 0, cw, ch);
+    const QRect area = update.intersected(client);
+    if (!d_->dib_) {
+        painter.fillRect(area, kBackground);
+        d_->viewFlags_ &= ~kViewFitPending;
+        return;
+    }
+    const int32_t w = d_->dib_->Width(), h = d_->dib_->Height();
+    int32_t dw = d_->displayW_, dh = d_->displayH_;
+    if (d_->viewFlags_ & kViewZoomToWindow) {
+        d_->scrollX_ = d_->scrollY_ = 0;
+        dw = cw;
+        dh = ch;
+    }
+    Display().DisplayScaleFor(w, h, d_->scaleX_, d_->scaleY_);
+    const double sx = d_->scaleX_, sy = d_->scaleY_;
+    // The image columns and rows (counted from the top) under the update area,
+    // widened by one pixel so that partial pixels are drawn whole.
+    const int32_t x0 = std::max(0, int32_t(std::floor((area.left() + d_->scrollX_) / sx)) - 1);
+    const int32_t x1 = std::min(w, int32_t(std::ceil((area.right() + 1 + d_->scrollX_) / sx)) + 1);
+    const int32_t t0 = std::max(0, int32_t(std::floor((area.top() + d_->scrollY_) / sy)) - 1);
+    const int32_t t1 = std::min(h, int32_t(std::ceil((area.bottom() + 1 + d_->scrollY_) / sy)) + 1);
+    painter.setClipRect(area);
+    if ((sx < 1 || sy < 1) && x1 > x0 && t1 > t0) {
+        // Zoomed out: each screen pixel is the mean of up to 4 x 4 image pixels
+        // spread over the pixels it covers, computed for the visible screen area
+        // only (halftone stretching without touching every image pixel).
+        const int32_t left = std::max(area.left(), -d_->scrollX_);
+        const int32_t top = std::max(area.top(), -d_->scrollY_);
+        const int32_t right = std::min(area.right() + 1, dw - d_->scrollX_);
+        const int32_t bottom = std::min(area.bottom() + 1, dh - d_->scrollY_);
+        if (right > left && bottom > top) {
+            QImage part(right - left, bottom - top, QImage::Format_RGB32);
+            // Screen rows in bands on all cores; each writes its own lines.
+            uchar* const bits = part.bits();
+            const qsizetype lineBytes = part.bytesPerLine();
+            ParallelLines(bottom - top, 16, [&](int64_t first, int64_t last) {
+                for (int32_t py = top + int32_t(first); py < top + int32_t(last); ++py) {
+                    const int32_t r0 = std::min(h - 1, int32_t((py + d_->scrollY_) / sy));
+                    const int32_t r1 = std::clamp(int32_t((py + 1 + d_->scrollY_) / sy), r0 + 1, h);
+                    const int32_t rs = std::max(1, (r1 - r0) / 4);
+                    auto* out = reinterpret_cast<QRgb*>(bits + (py - top) * lineBytes);
+                    for (int32_t px = left; px < right; ++px) {
+                        const int32_t c0 = std::min(w - 1, int32_t((px + d_->scrollX_) / sx));
+                        const int32_t c1 =
+                            std::clamp(int32_t((px + 1 + d_->scrollX_) / sx), c0 + 1, w);
+                        const int32_t cs = std::max(1, (c1 - c0) / 4);
+                        uint32_t sum[3] = {0, 0, 0};
+                        uint32_t n = 0;
+                        for (int32_t r = r0; r < r1; r += rs) {
+                            const auto* row =
+                                reinterpret_cast<const uint8_t*>(d_->dib_->Row(h - 1 - r));
+                            for (int32_t c = c0; c < c1; c += cs, ++n) {
+                                sum[0] += row[3 * c + 2];
+                                sum[1] += row[3 * c + 1];
+                                sum[2] += row[3 * c];
+                            }
+                        }
+                        *out++ = qRgb(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+                    }
+                }
+            });
+            painter.drawImage(QPoint(left, top), part);
+        }
+    } else if (x1 > x0 && t1 > t0) {
+        // Only the visible part is converted; the bitmap's rows run from the bottom.
+        QImage part(x1 - x0, t1 - t0, QImage::Format_RGB32);
+        for (int32_t t = t0; t < t1; ++t) {
+            const auto* in = reinterpret_cast<const uint8_t*>(d_->dib_->Row(h - 1 - t)) + 3 * x0;
+            auto* out = reinterpret_cast<QRgb*>(part.scanLine(t - t0));
+            for (int32_t x = x0; x < x1; ++x, in += 3)
+                *out++ = qRgb(in[2], in[1], in[0]);
+        }
+        const QRectF place(x0 * sx - d_->scrollX_, t0 * sy - d_->scrollY_, (x1 - x0) * sx,
+                           (t1 - t0) * sy);
+        painter.drawImage(place, part);
+    }
+    // The margins beyond the display size.
+    const int32_t right = dw - d_->scrollX_, bottom = dh - d_->scrollY_;
+    if (right < cw) painter.fillRect(QRect(right, 0, cw - right, ch), kBackground);
+    if (bottom < ch)
+        painter.fillRect(QRect(0, bottom, std::min(right, cw), ch - bottom), kBackground);
+    Display().PaintOutlines(painter);
+    d_->viewFlags_ &= ~kViewFitPending;
+}
+
+QRect WindowDisplay::ImageRectToScreen(const ImageRect& r) const {
+    int32_t iw = 0, ih = 0;
+    if (!view_.d_->dib_) return {};
+    iw = view_.d_->dib_->Width();
+    ih = view_.d_->dib_->Height();
+    int64_t x = r.x.start, y = r.y.start;
+    int64_t cw = r.x.count == 0xFFFFFFFF ? iw - x : r.x.count;
+    int64_t chh = r.y.count == 0xFFFFFFFF ? ih - y : r.y.count;
+    if (view_.d_->activeSection_ && !view_.d_->activeSection_->IsWhole()) {
+        x -= view_.d_->activeSection_->x.start;
+        y -= view_.d_->activeSection_->y.start;
+    }
+    const int32_t dh = (view_.d_->viewFlags_ & kViewZoomToWindow) ? int32_t(ih * view_.d_->scaleY_)
+                                                                  : view_.d_->displayH_;
+    const int32_t left = int32_t(std::floor(x * view_.d_->scaleX_)) - view_.d_->scrollX_;
+    const int32_t bottom = dh - int32_t(std::floor(y * view_.d_->scaleY_)) - view_.d_->scrollY_ - 1;
+    const int32_t top = bottom - int32_t(std::floor(chh * view_.d_->scaleY_));
+    return QRect(QPoint(left, top + 1),
+                 QPoint(left + int32_t(std::floor(cw * view_.d_->scaleX_)) - 1, bottom));
+}
+
+void WindowDisplay::PaintOutlines(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (!(view_.d_->viewFlags_ & kViewSectionOutlinesHidden)) {
+        static const QColor kColours[3] = {QColor(255, 255, 0), QColor(0, 255, 255),
+                                           QColor(255, 0, 255)};
+        for (int32_t i = 0; i < 3; ++i) {
+            const ImageRect* r = view_.UserSection(i);
+            if (!r || r == view_.d_->activeSection_ || !view_.SectionRestricts(r)) continue;
+            painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(ImageRectToScreen(*r));
+        }
+    }
+    if (view_.d_->bandShown_) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(QPoint(std::min(view_.d_->startX_, view_.d_->endX_),
+                                      std::min(view_.d_->startY_, view_.d_->endY_)),
+                               QPoint(std::max(view_.d_->startX_, view_.d_->endX_),
+                                      std::max(view_.d_->startY_, view_.d_->endY_))));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+}

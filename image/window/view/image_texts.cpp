@@ -1,0 +1,407 @@
+// The texts an image window builds from its document: the default description,
+// the processing text that describes an exported or computed image (description,
+// step with date and time, section, corrections, display settings) and the image
+// information shown by "Bild-Info anzeigen" or copied by "Bild-Info kopieren".
+#include "image/window/view/image_texts.h"
+
+#include "core/strings/day_number.h"
+#include "core/strings/format_value.h"
+#include "core/strings/str_printf.h"
+#include "datafiles/path_names.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/view/window_display.h"
+#include "image/window/bitmap_view_state.h"
+#include "image/window/script/image_requests.h"
+#include "image/window/view/live_capture.h"
+#include "datafiles/xdf_clipboard.h"
+#include "platform/qt/message_box.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A day number written by a date template ("[ (dd/MM/yyyy hh:mm:ss)").
+void AppendDate(std::string& text, const char* pattern, double day) {
+    char buffer[64];
+    FormatValue(buffer, int32_t(sizeof buffer), pattern, day, 0, false, 0.0);
+    text += buffer;
+}
+
+const char* const kKindNames[3] = {"Dark", "Flat", "Bias"};
+
+// The master's file (when kept as one) or its name in double quotes.
+std::string MasterSource(const MasterFrame& m) {
+    if (m.KeptByPath() && !m.path.IsEmpty()) return m.path.Text();
+    return std::string("\"") + m.name.Text() + "\"";
+}
+
+int32_t BadPixelCount(const MasterFrame& bad) {
+    if (bad.IsEmpty() || bad.image.Length() < 1) return 0;
+    double n = 0;
+    std::memcpy(&n, bad.image.FirstPtr(), sizeof n);
+    return n > 0 ? int32_t(n) : 0;
+}
+
+} // namespace
+
+bool AppendChannelLetters(std::string& text, uint32_t bits) {
+    bool any = false;
+    for (int c = 0; c < 3; ++c) {
+        if (!(bits & (1u << c))) continue;
+        if (any) text += ", ";
+        text += "RGB"[c];
+        any = true;
+    }
+    if (any) text += ": ";
+    return any;
+}
+
+void BitmapView::BuildDefaultDescription(std::string& out) {
+    out = DefaultDescription(*this);
+}
+
+void BitmapView::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
+    if (flags & 1) {
+        std::string d =
+            d_->description_.IsEmpty() ? DefaultDescription(*this) : d_->description_.Text();
+        if (!out.empty() && d.size() > 500) d.resize(500);
+        out += d;
+    }
+    if (step) {
+        out += step;
+        AppendDate(out, "[ (dd/MM/yyyy hh:mm:ss)", NowDayNumber());
+    }
+    if (flags & 2) AppendSectionsText(out, 0);
+    if ((flags & 4) && !(FormatWord() & kFormatNoCalibration)) AppendCorrectionsText(out, false);
+    if (flags & 8) AppendDisplaySettingsText(out, 0);
+}
+
+void BitmapView::AppendSectionsText(std::string& text, int32_t mode) {
+    uint32_t W = 0, H = 0;
+    if (!SourceSize(W, H)) return;
+    for (int32_t i = 0; i < 3; ++i) {
+        const ImageRect* rect = UserSection(i);
+        const bool active = rect && rect == d_->activeSection_;
+        if (!rect || (mode != -1 && !active) || !SectionRestricts(rect)) continue;
+        const int64_t x = rect->x.start;
+        const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
+        const int64_t h = std::min<int64_t>(rect->y.count, int64_t(H) - int64_t(rect->y.start));
+        const int64_t y = int64_t(H) - int64_t(rect->y.start) - h;
+        if (mode == -2) {
+            text += StrPrintf("Sub(%d,%d  %dx%d)", int(x), int(y), int(w), int(h));
+            continue;
+        }
+        if (mode == -1)
+            text += StrPrintf("\r\nAusschnitt %d:%s\tx = %d, y = %d, Größe = %d x %d Pixel", i + 1,
+                              active ? " [*]" : "", int(x), int(y), int(w), int(h));
+        else
+            text += StrPrintf("\r\nAusschnitt: (%d, %d), %d x %d Pixel", int(x), int(y), int(w),
+                              int(h));
+        if (rect->x.start >= W || rect->y.start >= H)
+            text += " : außerhalb";
+        else if (uint64_t(rect->x.start) + rect->x.count > W ||
+                 uint64_t(rect->y.start) + rect->y.count > H)
+            text += " : teilweise außerhalb";
+    }
+}
+
+void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
+    const ImageSettings& s = *d_->settings_;
+    const MasterFrame& bad = d_->badPixelMaster_;
+    if (const int32_t n = BadPixelCount(bad))
+        text += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
+    const uint32_t format = FormatWord();
+    const MasterFrame& dark = d_->corrections_.dark;
+    if (!dark.IsEmpty() && (format & kFormatDark)) {
+        const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && IsRawData();
+        text += rawDark ? "\r\nRaw Dark: " : "\r\nDark: ";
+        text += dark.KeptByPath() ? dark.path.Text()
+                                  : "(intern) \"" + std::string(dark.name.Text()) + "\"";
+        bool lineOpen = false;
+        if (s.darkScale != 1.0) {
+            text += StrPrintf("\r\n Skalierung x %.3lf", s.darkScale);
+            lineOpen = true;
+        }
+        // The stacking offset of negative intermediate sums is not kept in the
+        // document, so the text names the switch only.
+        if (withOffset && (s.procFlags & kProcNegativeSums) && !rawDark)
+            text += lineOpen ? ", Neg. ZwSumme" : "\r\n Neg. ZwSumme";
+        const bool interpolation = s.darkTemp > 0;
+        if (interpolation) {
+            text += StrPrintf("\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
+            if (!d_->corrections_.bias.IsEmpty() && s.biasTemp > 0)
+                text += StrPrintf(" - %.1f°C", s.biasTemp / 64.0 - 274);
+            text += StrPrintf(", dT2: %.1f°C", s.tempCoeff / 256.0);
+        }
+        if (!d_->corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
+            if (s.darkTemp > 0 && s.biasTemp > 0)
+                text += "\r\n Dark 2: " + MasterSource(d_->corrections_.bias);
+            else
+                text += " \r\n Bias-Frame: " + MasterSource(d_->corrections_.bias);
+        }
+    }
+    if (!d_->flatMaster_.IsEmpty() && (format & kFormatFlat)) {
+        text += "\r\nFlat: ";
+        text += d_->flatMaster_.KeptByPath()
+                    ? d_->flatMaster_.path.Text()
+                    : "(intern) \"" + std::string(d_->flatMaster_.name.Text()) + "\"";
+    }
+}
+
+void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
+    const ImageSettings& s = *d_->settings_;
+    text += "\r\n";
+    const double level = GetLevelCorrection();
+    if (level != 1.0)
+        text += StrPrintf("Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
+    const uint32_t format = FormatWord();
+    if (!(flags & 4) && (format & kFormatBayer) && !(format & kFormatNoDebayer)) {
+        const int32_t matrix = BayerMatrixIndex(format);
+        text += StrPrintf("Dekodiert für Bayer-Matrix %s\r\n",
+                          kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
+        if ((s.procFlags & kProcDebayerBalance) &&
+            (s.bayerBalanceRed != 1.0 || s.bayerBalanceGreen != 1.0))
+            text += StrPrintf("Bayerbalance: Rot %.3g, Grün %.3g\r\n", s.bayerBalanceRed,
+                              s.bayerBalanceGreen);
+    }
+    // Offsets and levels: one line when the three channels agree.
+    const uint32_t active = (s.histFlags & kHistApplyRed ? 1u : 0u) |
+                            (s.histFlags & kHistApplyGreen ? 2u : 0u) |
+                            (s.histFlags & kHistApplyBlue ? 4u : 0u);
+    int32_t offset[3];
+    double gain[3];
+    for (int32_t c = 0; c < 3; ++c) {
+        offset[c] = GetChannelOffset(s, c);
+        gain[c] = GetChannelGain(s, c);
+    }
+    const bool same = offset[0] == offset[1] && offset[1] == offset[2] && gain[0] == gain[1] &&
+                      gain[1] == gain[2];
+    if (same) {
+        text += "R, G, B: ";
+        text += StrPrintf("Offset = %+.3g, ", offset[0] / 256.0);
+        text += StrPrintf("Pegel = %.3g", gain[0]);
+        text += active == 0 ? ", inaktiv\r\n" : "\r\n";
+    } else {
+        for (int32_t c = 0; c < 3; ++c) {
+            text += StrPrintf("%c: ", "RGB"[c]);
+            text += StrPrintf("Offset = %+.3g, ", offset[c] / 256.0);
+            text += StrPrintf("Pegel = %.3g", gain[c]);
+            text += (active & (1u << c)) ? "\r\n" : ", inaktiv\r\n";
+        }
+    }
+    if (same && active != 0 && active != 7 && AppendChannelLetters(text, 7 & ~active))
+        text += "inaktiv\r\n";
+    // The gradation.
+    if (HasFreeCurveGradation(s)) {
+        const int32_t n = s.curve.X.Length();
+        text += StrPrintf("Grad(%d):", n);
+        for (int32_t i = 0; i < n && i < 50; ++i) {
+            text += StrPrintf(" %d,", int32_t(std::lround(s.curve.X.Value1D(i) * 65535)));
+            text += StrPrintf(" %d;", int32_t(std::lround(s.curve.Y.Value1D(i) * 65535)));
+        }
+        if (n > 50) text += " ..";
+    } else {
+        NewStr grad;
+        GradationDescription(s, grad);
+        text += grad.Text();
+        if (HasLevelStretch(s))
+            text += StrPrintf("%sHistogrammstreckung: [%.4g - %.4g] >> [%.4g - %.4g]",
+                              grad.IsEmpty() ? "" : ", ", s.blackPoint / 65535.0,
+                              s.whitePoint / 65535.0, 0.0, 1.0);
+    }
+    if (s.histFlags & kHistChannelsTogether)
+        text += (s.histFlags & kHistKeepHue) ? " (alle Farben gemeinsam, Farbton erhalten)"
+                                             : " (alle Farben gemeinsam)";
+    text += "\r\n";
+    if (s.saturation != 0) {
+        text += StrPrintf("Farbsättigung: %+d", int(s.saturation));
+        if (s.procFlags & kProcNonLinearSaturation) text += " (nichtlinear)";
+        text += "\r\n";
+    }
+    if (s.fringeSuppression > 0)
+        text += StrPrintf("Farbsaumunterdrückung = %.3g, Rot/Blau-Minimum = %.3g\r\n",
+                          s.fringeSuppression / 10000.0, s.redBlueMin);
+    if (s.noiseThreshold)
+        text += StrPrintf("Rauschfilterschwelle: %d", int(s.noiseThreshold));
+    else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        text.resize(text.size() - 2);
+}
+
+std::string BitmapView::ImageInfoText(bool full) {
+    std::string t;
+    t.reserve(2000);
+    const LiveCapture* live = d_->frame_ ? d_->frame_->CaptureIfMade() : nullptr;
+    if (live && live->PreviewOn())
+        t += StrPrintf("Live-Capture:\t%s\r\n", live->DriverName().c_str());
+    t += "Master-Frame:\t";
+    const bool listMaster =
+        d_->list_.HasMaster() &&
+        (d_->list_.active || (d_->localImage_.NumDims() == 0 && d_->linkedDataSet_ < 0));
+    std::string file;
+    int32_t frameIndex = 0;
+    if (listMaster) {
+        file = d_->list_.MasterFileName() ? d_->list_.MasterFileName() : "";
+        frameIndex = int32_t(d_->list_.MasterEntry()->frame);
+    } else if (LoadedOnDisplay() && !d_->loadedPath_.empty()) {
+        file = d_->loadedPath_; // an image file opened by itself
+    }
+    if (!file.empty()) {
+        NewStr folder;
+        t += SplitDirectory(file.c_str(), folder, false);
+        if (frameIndex != 0) t += StrPrintf(", Frame %d", frameIndex);
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0)
+            AppendDate(t, "[  (dd.MM.yyyy hh:mm:ss)",
+                       UnixSecondsToLocalDayNumber(int64_t(st.st_mtime)));
+        t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
+    } else {
+        if (d_->localImage_.NumDims() > 0)
+            t += "Lokales Bild";
+        else if (d_->linkedDataSet_ >= 0)
+            t += StrPrintf("Datensatz %d", d_->linkedDataSet_ + 1);
+        else
+            t += "(Kein Bild vorhanden)";
+        t += "\r\nDatei-Pfad:\t(Keine Datei)";
+    }
+    const int32_t count = int32_t(d_->list_.Count());
+    if (count == 0) {
+        t += "\r\nDatei-Liste:\t(leer)";
+    } else {
+        t += StrPrintf("\r\nDatei-Liste:\t%d Bild", count);
+        if (!d_->list_.active) {
+            if (count > 1) t += "er";
+            t += " (inaktiv)";
+        } else if (count > 1) {
+            t += StrPrintf("er (%d ausgewählt)", d_->list_.CountMarked(false));
+            if (d_->list_.HasMaster())
+                t += StrPrintf(", Master = Bild %d", std::max(0, d_->list_.MasterPosition()) + 1);
+        }
+    }
+    const uint32_t format = FormatWord();
+    const MasterFrame* masters[3] = {&d_->corrections_.dark, &d_->flatMaster_,
+                                     &d_->corrections_.bias};
+    for (int32_t k = 0; k < 3; ++k) {
+        const MasterFrame& m = *masters[k];
+        t += StrPrintf("\r\nMaster-%s", kKindNames[k]);
+        if (m.IsEmpty()) {
+            t += ":     \t-";
+            continue;
+        }
+        const bool on = k == 1 ? (format & kFormatFlat) != 0 : (format & kFormatDark) != 0;
+        if (k == 1)
+            t += ":     \t";
+        else if (IsRawMarked())
+            t += " (Raw):\t";
+        else if (m.flags & kMasterRaw)
+            t += " (Raw?):\t";
+        else
+            t += ":     \t";
+        if (!on) t += "Inaktiv, ";
+        if (m.weight != 0) t += StrPrintf("Gewicht %d, ", m.weight);
+        std::string source = MasterSource(m);
+        if (!full) {
+            std::replace(source.begin(), source.end(), '\n', '/');
+            source.erase(std::remove(source.begin(), source.end(), '\r'), source.end());
+            if (source.size() > 112) source = source.substr(0, 112) + "..";
+        }
+        t += source;
+    }
+    if (const int32_t n = BadPixelCount(d_->badPixelMaster_))
+        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, d_->badPixelMaster_.name.Text());
+    t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
+    uint32_t W = 0, H = 0;
+    if (SourceSize(W, H)) {
+        const bool masterSize = d_->list_.active && d_->list_.HasMaster();
+        if (masterSize) {
+            t += StrPrintf("\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
+            // The size the reader gave before its crop and decoding, else the source's.
+            const bool recorded = d_->readerCrop_[0] > 0;
+            const int32_t rw = recorded ? d_->readerCrop_[0] : d_->sourceWidth_;
+            const int32_t rh = recorded ? d_->readerCrop_[1] : d_->sourceHeight_;
+            if (rw > 0 && (uint32_t(rw) != W || uint32_t(rh) != H))
+                t += StrPrintf(" (Raw: %d x %d)", rw, rh);
+            if (d_->readerCrop_[2] || d_->readerCrop_[3] || d_->readerCrop_[4] ||
+                d_->readerCrop_[5])
+                t += StrPrintf(", Crop(%d, %d, %d, %d)", d_->readerCrop_[2], d_->readerCrop_[3],
+                               d_->readerCrop_[4], d_->readerCrop_[5]);
+        } else {
+            t += StrPrintf("\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
+        }
+        t += "\r\nFarbtiefe:   \t";
+        const bool bayer = (format & kFormatBayer) != 0;
+        if (masterSize && d_->channelCount_ > 0) {
+            t += StrPrintf("%d", bayer ? std::min(d_->channelCount_, 3) : d_->channelCount_);
+            t += StrPrintf(" x %d Bit", d_->bitsPerSample_);
+        } else {
+            // The format of the image on display: a file's own (a 16-bit FITS is
+            // 16 bits whatever the settings hold for other images).
+            t += StrPrintf("%d Bit", (format & kFormatDataMask) == 0 ? 8 : 16);
+        }
+        if (bayer)
+            t += StrPrintf(", Bayer-Matrix (Anordnung %s)",
+                           kBayerMatrixNames[std::clamp(BayerMatrixIndex(format), 0, 3)]);
+        else if (!masterSize)
+            t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
+        if (d_->weightFlag_) t += " + Alpha/Gewichtung";
+        AppendSectionsText(t, -1);
+    } else {
+        t += "\r\n\r\nKeine Bilddaten vorhanden!";
+    }
+    // The scale of the last paint; a live picture's from the window and the
+    // video as they are now (the frames come faster than the paints).
+    double sx = d_->scaleX_, sy = d_->scaleY_;
+    if (live && live->PreviewOn())
+        Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
+    t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
+    if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
+    if (d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
+    const std::string about =
+        d_->description_.IsEmpty() ? d_->starText_.Text() : d_->description_.Text();
+    if (!about.empty()) {
+        t += "\r\n---------- Beschreibung: ---------\r\n";
+        if (full) {
+            t += about;
+        } else {
+            size_t at = 0;
+            for (int32_t line = 0; line < 15 && at != std::string::npos; ++line) {
+                at = about.find('\n', at);
+                if (at != std::string::npos) ++at;
+            }
+            if (at == std::string::npos) {
+                t += about;
+            } else {
+                std::string shown = about.substr(0, at - 1); // without the 15th line's end
+                if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+                t += shown + "\r\n...";
+            }
+        }
+    }
+    return t;
+}
+
+void BitmapView::CmImageInfo(bool copy) {
+    const std::string text = ImageInfoText(copy);
+    if (copy) {
+        CopyTextToClipboard(GetHandle(), text.c_str(), true);
+        return;
+    }
+    std::string caption = "Info: ";
+    if (d_->ownFile_ && d_->dimFiles_.GetFileNamePart()) {
+        caption += d_->dimFiles_.GetFileNamePart();
+    } else {
+        char number[32];
+        std::snprintf(number, sizeof number, "Bild %d",
+                      d_->frame_ ? d_->frame_->WindowId() - 20302 : 0);
+        caption += number;
+    }
+    win::ShowMessageBox(this, text.c_str(), caption.c_str(), win::MB_OK | win::MB_ICONINFORMATION);
+}
