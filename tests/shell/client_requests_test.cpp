@@ -19,7 +19,7 @@
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <cstring>
 #include <fstream>

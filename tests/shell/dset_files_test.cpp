@@ -23,7 +23,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/file_dialog.h"
 #include "shell/client/dset_files.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"

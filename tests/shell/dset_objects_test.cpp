@@ -19,7 +19,7 @@
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "uikit/controls/idx_sel.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"

@@ -17,7 +17,8 @@
 #include "shell/frame/tool_bars.h"
 #include "shell_fixture.h"
 #include "window_menus_check.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <QAction>
 #include <QApplication>

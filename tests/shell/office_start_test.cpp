@@ -4,7 +4,7 @@
 // painted. A fake office on the search path takes its time and ends without
 // answering, so the import ends with the office's message.
 #include "dset_test_support.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"

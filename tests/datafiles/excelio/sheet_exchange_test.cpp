@@ -10,7 +10,7 @@
 #include "datafiles/excelio/sheet_import.h"
 #include "datafiles/sheet_range_options.h"
 #include "office_fixture.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
