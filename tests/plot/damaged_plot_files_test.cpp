@@ -12,7 +12,7 @@
 #include "plot/model/plot_page.h"
 #include "plot/model/plot_records.h"
 #include "scaled_device.h"
-#include "test_arrays.h"
+#include "support/test_arrays.h"
 
 #include <gtest/gtest.h>
 

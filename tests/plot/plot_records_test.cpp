@@ -13,9 +13,9 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
-#include "plot_fixtures.h"
+#include "support/plot/plot_fixtures.h"
 #include "record_bytes.h"
-#include "test_arrays.h"
+#include "support/test_arrays.h"
 
 #include <gtest/gtest.h>
 

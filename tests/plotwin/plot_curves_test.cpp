@@ -29,7 +29,7 @@
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_dialog.h"
 #include "../datafiles/excelio/office_fixture.h"
-#include "../plot/test_arrays.h"
+#include "support/test_arrays.h"
 #include "../shell/list_dialog_helpers.h"
 
 #include <QApplication>

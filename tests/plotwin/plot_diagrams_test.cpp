@@ -25,7 +25,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
-#include "../plot/test_arrays.h"
+#include "support/test_arrays.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -24,7 +24,7 @@
 #include "uikit/controls/idx_sel.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
-#include "../plot/test_arrays.h"
+#include "support/test_arrays.h"
 #include "mouse_setup.h"
 #include "notice_frame.h"
 

@@ -18,7 +18,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "../plot/test_arrays.h"
+#include "support/test_arrays.h"
 
 #include <QDir>
 #include <QClipboard>

@@ -18,7 +18,7 @@
 #include "file_bytes.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "../plot/test_arrays.h"
+#include "support/test_arrays.h"
 
 #include <QImage>
 #include <QTemporaryDir>
