@@ -3,7 +3,7 @@
 #include "cmd_frame_fixture.h"
 #include "docwin/client_forward.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"

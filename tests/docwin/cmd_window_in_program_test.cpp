@@ -4,7 +4,7 @@
 #include "cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"

@@ -7,7 +7,7 @@
 // state) stays as it was.
 #include "cmd_frame_fixture.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"

@@ -30,7 +30,7 @@
 #include "uikit/grid/grid_dialog.h"
 #include "../datafiles/excelio/office_fixture.h"
 #include "support/test_arrays.h"
-#include "../shell/list_dialog_helpers.h"
+#include "support/uikit/list_dialog_helpers.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The client's data-set files driven through the real client: import by file kind,
 // the save and export commands, and the lists of the data files used last. Every
 // file is written by the test into a temporary folder.
-#include "dset_test_support.h"
-#include "file_info_choice.h"
+#include "support/shell/dset_test_support.h"
+#include "support/datafiles/dialogs/file_info_choice.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/asyst_file.h"

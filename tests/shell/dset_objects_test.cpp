@@ -1,7 +1,7 @@
 // Data sets as objects through the real client: the clipboard copy and paste of
 // the command language, bitmaps pasted as Z, image files imported and exported,
 // and the import and export commands of the main menu.
-#include "dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"

@@ -1,6 +1,6 @@
 // Projects: what a saved project file holds, opening it again, the guard against
 // damaged and foreign files, crash saves and the window records.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/asyst_file.h"

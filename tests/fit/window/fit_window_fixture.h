@@ -4,7 +4,7 @@
 #pragma once
 
 #include "../../plotwin/model_view_probe.h"
-#include "../../shell/dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"

@@ -4,8 +4,8 @@
 // optics window, loads a measurement, sets a layer thickness and reads R back.
 #include "optics_window_fixture.h"
 
-#include "../../shell/file_info_choice.h"
-#include "../../shell/window_menus_check.h"
+#include "support/datafiles/dialogs/file_info_choice.h"
+#include "support/shell/window_menus_check.h"
 
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/file_info_dialog.h"

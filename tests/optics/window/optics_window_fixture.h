@@ -5,7 +5,7 @@
 
 #include "../../docwin/cmd_frame_fixture.h"
 #include "../../plotwin/model_view_probe.h"
-#include "../../shell/dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "fake_measurement_loader.h"
 #include "platform/base/drop_handle.h"

@@ -7,7 +7,7 @@
 // equal; the settings dialog's refusals and the run's pause and cancel.
 #include "image/window/auto_align.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "../../stack/star_field.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"

@@ -6,7 +6,7 @@
 // effects (continue, Abort, Retry, Ignore), and leave no temporary files.
 #include "image/window/stack_command.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/bad_pixel_data.h"

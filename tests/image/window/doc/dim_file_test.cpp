@@ -2,7 +2,7 @@
 // "Bildbearbeitung speichern?", Ja writes a *.dim file; the file reopens into
 // another window with the same image, section, gradation and view, and writing
 // that window again gives the same records; the packed master flags.
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "image/calib/dib.h"

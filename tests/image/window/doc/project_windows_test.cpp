@@ -2,7 +2,7 @@
 // and an image window saved through the project menu, the project cleared and
 // opened again; the windows come back and a second save gives the same bytes.
 // An image window keeps the name of its *.dim file through the project.
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "docwin/data_view.h"
