@@ -2,7 +2,7 @@
 // talk to named pipes, pick files and delete them, as a person runs them: the
 // statements are typed and run with Enter, and the window's output and the boxes
 // shown are checked.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 
 #include "docwin/client_forward.h"
 #include "docwin/cmd_pipes.h"

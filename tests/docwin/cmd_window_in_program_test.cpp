@@ -1,7 +1,7 @@
 // The command window as the program installs it: opened from the main menu,
 // typed into with keys, command files run from the "Datei" menu, user tool
 // buttons, and the window's text kept in projects.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
 
 #include "support/shell/shell_fixture.h"

@@ -19,7 +19,7 @@
 #include "uikit/grid/dbl_grid.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
-#include "../uikit/grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 
 #include <QApplication>
 #include <QImage>

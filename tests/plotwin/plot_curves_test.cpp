@@ -28,7 +28,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_dialog.h"
-#include "../datafiles/excelio/office_fixture.h"
+#include "support/datafiles/excelio/office_fixture.h"
 #include "support/test_arrays.h"
 #include "support/uikit/list_dialog_helpers.h"
 

@@ -9,7 +9,7 @@
 #include "datafiles/excelio/cell_conversion.h"
 #include "datafiles/excelio/sheet_import.h"
 #include "datafiles/sheet_range_options.h"
-#include "office_fixture.h"
+#include "support/datafiles/excelio/office_fixture.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

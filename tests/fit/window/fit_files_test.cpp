@@ -5,7 +5,7 @@
 // window of the program.
 #include "fit_window_fixture.h"
 
-#include "../../docwin/cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"

@@ -2,11 +2,11 @@
 // command, a transmission spectrum dragged onto it from the data sets, its data
 // and model curves on the screen, the model recomputed after a layer change,
 // its settings kept and the window re-made from a saved project.
-#include "../../docwin/cmd_frame_fixture.h"
-#include "../../plotwin/model_view_probe.h"
+#include "support/docwin/cmd_frame_fixture.h"
+#include "support/plotwin/model_view_probe.h"
 #include "support/shell/dset_test_support.h"
 
-#include "../../docwin/list_drag.h"
+#include "support/docwin/list_drag.h"
 #include "docwin/dset_manager.h"
 
 #include "fake_measurement_loader.h"

@@ -4,7 +4,7 @@
 // carry the whole document, a bitmap on the clipboard becomes the local image;
 // a data set dragged from the data-set manager becomes the image on display.
 #include "support/shell/window_menus_check.h"
-#include "../../../docwin/list_drag.h"
+#include "support/docwin/list_drag.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "cmdlang/cmd_symbols.h"

@@ -5,7 +5,7 @@
 // size beyond the image unless the box limits it.
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
-#include "../../../uikit/grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/window/bitmap_frame.h"
