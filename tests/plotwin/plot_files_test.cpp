@@ -24,6 +24,7 @@
 #include "uikit/controls/idx_sel.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
+#include "support/file_bytes.h"
 #include "support/test_arrays.h"
 #include "mouse_setup.h"
 #include "notice_frame.h"
@@ -53,16 +54,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // A 2-D diagram with two axes and one curve whose values tell it apart.
 Diagram* NumberedDiagram(double level, const char* titleText) {
@@ -328,7 +319,7 @@ TEST(PlotFiles, TruncatedOrCorruptedFileLeavesThePlotAsItWas) {
     Plot source;
     FillPlot(*source.w);
     WritePlotFile(*source.w, good);
-    const std::string bytes = ReadBytes(good);
+    const std::string bytes = ReadWholeFile<std::string>(good);
     ASSERT_GT(bytes.size(), 2000u);
 
     Plot plot("Plot 9");
@@ -344,7 +335,7 @@ TEST(PlotFiles, TruncatedOrCorruptedFileLeavesThePlotAsItWas) {
     };
 
     auto check = [&](const std::string& content, const std::string& what, bool mustFail) {
-        WriteBytes(bad, content);
+        WriteWholeFile(bad, content);
         plot.w->modified = 0;
         driver.ClearBoxes();
         const bool loaded = plot.w->LoadPlotFile(bad.c_str(), -1);
@@ -391,7 +382,7 @@ TEST(PlotFiles, FailingSaveKeepsTheOldFile) {
         fs::create_directory(folder);
         const std::string path = folder + "/alt.dgm";
         const std::string old = "die alte Datei";
-        WriteBytes(path, old);
+        WriteWholeFile(path, old);
         Plot plot;
         FillPlot(*plot.w);
         plot.w->modified = 1;
@@ -419,7 +410,7 @@ TEST(PlotFiles, FailingSaveKeepsTheOldFile) {
             std::signal(SIGXFSZ, oldHandler);
         }
         EXPECT_FALSE(saved_ok);
-        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(ReadWholeFile<std::string>(path), old);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
         ASSERT_EQ(driver.ModalRuns(), 2);
         ASSERT_FALSE(driver.Boxes().empty());
