@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -36,4 +37,9 @@ void WriteWholeFile(const std::string& path, const Bytes& bytes) {
 // Replaces the file with a text, written byte for byte.
 inline void WriteWholeFile(const std::string& path, std::string_view text) {
     WriteWholeFile(path, text.data(), text.size());
+}
+
+// Replaces the file with the listed bytes.
+inline void WriteWholeFile(const std::string& path, std::initializer_list<uint8_t> bytes) {
+    WriteWholeFile(path, std::data(bytes), bytes.size());
 }

@@ -6,6 +6,7 @@
 #include "fit_window_fixture.h"
 
 #include "support/docwin/cmd_frame_fixture.h"
+#include "support/file_bytes.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
@@ -46,16 +47,6 @@ struct FileDialogAnswer {
     }
     ~FileDialogAnswer() { win::SetFileDialogHook({}); }
 };
-
-std::vector<char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 class FitFilesTest : public FitWindowTest {
 protected:
@@ -173,7 +164,7 @@ TEST_F(FitFilesTest, ASavedFitLoadsIntoANewWindowAsItWas) {
     EXPECT_EQ(a->hasFitFile, 1);
     EXPECT_EQ(a->fitFileName, path);
     EXPECT_FALSE(a->State() & kWinModified);
-    const std::vector<char> bytes = ReadBytes(path);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(path);
     ASSERT_GT(bytes.size(), size_t(kFitRecordSize));
 
     // "Fit öffnen..." in a second window on another set.
@@ -226,7 +217,7 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
     ASSERT_NE(a, nullptr);
     const std::string path = Path("ganz.fmo");
     SaveWithKeys(a, path);
-    const std::vector<char> bytes = ReadBytes(path);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(path);
     ASSERT_FALSE(bytes.empty());
 
     SetLine(2, 4, 1, 0, "Linie");
@@ -239,7 +230,7 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
     for (int32_t k = 0; k < 20; ++k) {
         const size_t cut = 1 + (bytes.size() - 2) * size_t(k) / 19;
         SCOPED_TRACE(cut);
-        WriteBytes(damaged, std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+        WriteWholeFile(damaged, std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
         driver.ClearBoxes();
         EXPECT_EQ(b->LoadModelFile(damaged.c_str(), -1, 0), 0);
         ASSERT_FALSE(driver.Boxes().empty());
@@ -252,7 +243,7 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
     for (size_t at : {bytes.size() / 2, bytes.size() - 40, size_t(1024 + 4 + 1696)}) {
         std::vector<char> flipped = bytes;
         flipped[at] = char(~flipped[at]);
-        WriteBytes(damaged, flipped);
+        WriteWholeFile(damaged, flipped);
         driver.ClearBoxes();
         const int32_t result = b->LoadModelFile(damaged.c_str(), -1, 0);
         if (result == 0) {

@@ -13,6 +13,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,6 @@ Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey, int32_t w = k
             *PixelAt(a, x, y) = grey ? MakeRGB16(v[0], v[0], v[0]) : MakeRGB16(v[0], v[1], v[2]);
         }
     return a;
-}
-
-std::string Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class FrameConversionTest : public ::testing::Test {
@@ -207,9 +203,9 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
     run(4, folder / "four");
     for (size_t k = 0; k < frames.size(); ++k) {
         const std::string name = "f" + std::to_string(k) + ".fit";
-        const std::string one = Bytes(folder / "one" / name);
+        const std::string one = ReadWholeFile<std::string>(folder / "one" / name);
         ASSERT_GT(one.size(), size_t(2880)) << name;
-        EXPECT_TRUE(one == Bytes(folder / "four" / name)) << name;
+        EXPECT_TRUE(one == ReadWholeFile<std::string>(folder / "four" / name)) << name;
     }
     // Nothing else is left in the folders.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "four"), fs::directory_iterator{}),
@@ -232,7 +228,7 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
         }
         queue.Stop();
     }
-    EXPECT_EQ(Bytes(folder / "stop" / "f0.fit"), "kept");
+    EXPECT_EQ(ReadWholeFile<std::string>(folder / "stop" / "f0.fit"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "stop"), fs::directory_iterator{}), 1);
 }
 
