@@ -5,6 +5,7 @@
 #include "optics_window_fixture.h"
 
 #include "support/datafiles/dialogs/file_info_choice.h"
+#include "support/file_bytes.h"
 #include "support/shell/window_menus_check.h"
 
 #include "datafiles/asyst_file.h"
@@ -90,11 +91,6 @@ Bytes BrukerFile() {
     return b;
 }
 
-void WriteBytes(const std::string& name, const Bytes& b) {
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
 // Lambda9 (ASYST): the raster {last, first, scale, ...}, a spare field and the
 // values.
 void WriteLambda9(const std::string& name, double scale, bool reflection) {
@@ -171,9 +167,9 @@ struct FormatCase {
 };
 
 TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
-    WriteBytes(Path("probe.cry"), CaryFile());
-    WriteBytes(Path("probe.spc"), OtherSpectrumFile());
-    WriteBytes(Path("probe.irs"), BrukerFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.spc"), OtherSpectrumFile());
+    WriteWholeFile(Path("probe.irs"), BrukerFile());
     WriteLambda9(Path("probe.trn"), 100, false);
     WriteTextSpectrum(Path("probe.txt"));
     const FormatCase cases[] = {
@@ -420,17 +416,17 @@ TEST_F(OpticsFilesTest, AFileOfTwoEvaluationsAsksWhichIsLoaded) {
 }
 
 TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
-    WriteBytes(Path("gut.cry"), CaryFile());
+    WriteWholeFile(Path("gut.cry"), CaryFile());
     Bytes loop = CaryFile();
     // A block chain pointing back to its own block.
     Put<int32_t>(loop, 220, 220);
-    WriteBytes(Path("schleife.cry"), loop);
+    WriteWholeFile(Path("schleife.cry"), loop);
     Bytes negative = CaryFile();
     Put<int32_t>(negative, 232, -5);
-    WriteBytes(Path("negativ.cry"), negative);
+    WriteWholeFile(Path("negativ.cry"), negative);
     Bytes cut = BrukerFile();
     cut.resize(520);
-    WriteBytes(Path("kurz.irs"), cut);
+    WriteWholeFile(Path("kurz.irs"), cut);
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("gut.cry"));
@@ -462,7 +458,7 @@ TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
 }
 
 TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -538,7 +534,7 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
 }
 
 TEST_F(OpticsFilesTest, AFailedSaveKeepsTheOldFileAndTheWindowModified) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -553,7 +549,7 @@ TEST_F(OpticsFilesTest, AFailedSaveKeepsTheOldFileAndTheWindowModified) {
 }
 
 TEST_F(OpticsFilesTest, YesOnClosingSavesTheEvaluation) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -575,7 +571,7 @@ TEST_F(OpticsFilesTest, YesOnClosingSavesTheEvaluation) {
 }
 
 TEST_F(OpticsFilesTest, CopyAllAndPasteCarryTheEvaluation) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -592,7 +588,7 @@ TEST_F(OpticsFilesTest, CopyAllAndPasteCarryTheEvaluation) {
 }
 
 TEST_F(OpticsFilesTest, TheCopiedSimulationPastesAsAMeasurement) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -697,7 +693,7 @@ FilmOnGlass CharacteristicMatrix(double n, double k, double dNm, double wavenumb
 }
 
 TEST_F(OpticsFilesTest, AFilmOnGlassAgreesWithTheCharacteristicMatrix) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     WriteLambda9(Path("probe.rfl"), 100, true);
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
@@ -747,7 +743,7 @@ TEST_F(OpticsFilesTest, RequestsToOtherWindowsAreRefused) {
     EXPECT_EQ(r.Value, 0);
     // The display request: mode 3 is in force; mode 128 needs two series;
     // difference curves on.
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     LoadThroughKey(f, Path("probe.cry"));
     int32_t display[3] = {3, -1, -1};
     r.Value = 1030;
