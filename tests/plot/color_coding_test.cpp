@@ -7,7 +7,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "scaled_device.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/test_diagrams.h"
 
 #include <gtest/gtest.h>

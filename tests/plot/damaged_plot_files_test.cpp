@@ -13,7 +13,7 @@
 #include "plot/model/plot_records.h"
 #include "scaled_device.h"
 #include "support/file_bytes.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

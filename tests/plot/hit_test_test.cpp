@@ -8,7 +8,7 @@
 #include "plot/model/curve_polynomial.h"
 #include "plot/model/diagram.h"
 #include "support/plot/plot_fixtures.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

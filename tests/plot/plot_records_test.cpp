@@ -15,7 +15,7 @@
 #include "plot/model/plot_page.h"
 #include "support/plot/plot_fixtures.h"
 #include "record_bytes.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

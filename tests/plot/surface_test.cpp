@@ -5,7 +5,7 @@
 #include "core/arrays/arry.h"
 #include "scaled_device.h"
 #include "support/plot/surface_fixture.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include "plot/model/axis.h"
 

@@ -19,7 +19,7 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/dialogs/hdialog.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 

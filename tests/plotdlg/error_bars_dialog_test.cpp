@@ -19,7 +19,7 @@
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 

@@ -12,7 +12,7 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/color_picker.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 

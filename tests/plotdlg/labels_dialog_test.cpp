@@ -16,7 +16,7 @@
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/hdialog.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "uikit/grid/dbl_grid.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 

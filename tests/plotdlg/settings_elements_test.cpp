@@ -14,7 +14,7 @@
 #include "plot/model/diagram.h"
 #include "plot/model/element_address.h"
 #include "plotwin/plot_window.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 

@@ -17,7 +17,7 @@
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
 #include "support/plot/plot_fixtures.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "platform/qt/menu.h"
 #include "platform/testing/test_driver.h"
 

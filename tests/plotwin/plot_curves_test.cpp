@@ -30,7 +30,7 @@
 #include "uikit/grid/grid_dialog.h"
 #include "support/datafiles/excelio/office_fixture.h"
 #include "support/temp_folder.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/uikit/list_dialog_helpers.h"
 
 #include <QApplication>

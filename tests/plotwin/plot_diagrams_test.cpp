@@ -27,7 +27,7 @@
 #include "uikit/settings/profile_key.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QApplication>
 #include <QListWidget>

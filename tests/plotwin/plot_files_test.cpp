@@ -25,7 +25,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "support/file_bytes.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "mouse_setup.h"
 #include "notice_frame.h"
 

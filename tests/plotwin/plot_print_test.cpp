@@ -18,7 +18,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QDir>
 #include <QClipboard>

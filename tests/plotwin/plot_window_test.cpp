@@ -10,7 +10,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 
 #include <QImage>

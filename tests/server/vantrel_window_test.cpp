@@ -18,7 +18,7 @@
 #include "uikit/controls/edit_variants.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "support/file_bytes.h"
-#include "support/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QImage>
 #include <QTemporaryDir>
