@@ -114,7 +114,8 @@ TEST_F(CmdFilesTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
                                " \"\"a; rm -rf " + folder + "\"\" \"\"$(touch " + marker +
                                ")\"\" `id` x|y 'q'\")";
     EXPECT_NE(Run(script).find("\r\n0\r\n"), std::string::npos) << Text();
-    EXPECT_EQ(ReadWholeFile<std::string>(out), "a; rm -rf " + folder + "\n$(touch " + marker + ")\n`id`\nx|y\n'q'\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(out),
+              "a; rm -rf " + folder + "\n$(touch " + marker + ")\n`id`\nx|y\n'q'\n");
     EXPECT_FALSE(win::StatFile(marker).exists);
 }
 

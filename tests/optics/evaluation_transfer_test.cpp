@@ -19,7 +19,6 @@
 #include <fstream>
 #include <string>
 
-
 namespace {
 
 using namespace evaluation_test;

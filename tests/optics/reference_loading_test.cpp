@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-
 class ScriptedHost : public ReferenceLoadHost {
 public:
     bool RunReferenceImport(SpectrumImportSettings& settings, const char*) override {

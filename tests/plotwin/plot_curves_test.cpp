@@ -687,7 +687,8 @@ std::string TempName(const char* name) {
 // ...) and, when asked, a template of colour index 9.
 std::string PlotFileWith(int32_t curves, bool withTemplate) {
     static int counter = 0;
-    const std::string name = TempName(("plot_curves_" + std::to_string(++counter) + ".dgm").c_str());
+    const std::string name =
+        TempName(("plot_curves_" + std::to_string(++counter) + ".dgm").c_str());
     Diagram d(kDiagram2D);
     for (int32_t i = 0; i < curves; ++i)
         d.AddCurveFromArrays(Values({0, 1}), Values({1, 2}), nullptr, 1, true, false)

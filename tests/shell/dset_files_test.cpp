@@ -619,7 +619,7 @@ TEST_F(DsetSaveTest, TheTextExportOfTheMenuTakesItsLayoutAndSeparatorsFromItsDia
     client->CmExportText();
     EXPECT_EQ(driver.ModalRuns(), 4);
     EXPECT_EQ(ReadWholeFile<std::string>(file), "1\r\n1; 2; 3; 4; 5\r\n1,5; 2,5; 3,5; 4,5; 5,5\r\n"
-                              "2\r\n7; 8\r\n70; 80\r\n");
+                                                "2\r\n7; 8\r\n70; 80\r\n");
     EXPECT_EQ(client->Files().exportLayout, kExportRows) << "kept for the next export";
 }
 
@@ -633,8 +633,9 @@ TEST_F(DsetSaveTest, AGridAsMatrixWithXAndYAndAsCoordinates) {
     ASSERT_TRUE(ExportText(file, {0}, kExportMatrixXY));
     EXPECT_EQ(ReadWholeFile<std::string>(file), " 1 2 3\r\n10 100 101 102\r\n20 200 201 202\r\n");
     ASSERT_TRUE(ExportText(file, {0}, kExportCoordinates));
-    EXPECT_EQ(ReadWholeFile<std::string>(file), "1 10 100\r\n2 10 101\r\n3 10 102\r\n1 20 200\r\n2 20 201\r\n"
-                              "3 20 202\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(file),
+              "1 10 100\r\n2 10 101\r\n3 10 102\r\n1 20 200\r\n2 20 201\r\n"
+              "3 20 202\r\n");
 }
 
 TEST_F(DsetSaveTest, AThreeDimensionalArrayIsRefusedBeforeTheFileDialog) {
@@ -683,7 +684,8 @@ TEST_F(DsetSaveTest, SavesAndExportsOfTheCommandLanguage) {
     EXPECT_EQ(ReadWholeFile<std::string>(text), "2\r\n<7\t71>\r\n<8\t81>\r\n");
     // Save index 2 appends to the existing file.
     EXPECT_TRUE(files.ReqExportText(1, text.c_str(), 2, kExportRows, 0, format));
-    EXPECT_EQ(ReadWholeFile<std::string>(text), "2\r\n<7\t71>\r\n<8\t81>\r\n<7\t8>\r\n<71\t81>\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(text),
+              "2\r\n<7\t71>\r\n<8\t81>\r\n<7\t8>\r\n<71\t81>\r\n");
     EXPECT_FALSE(files.ReqExportText(9, text.c_str(), 1, kExportRows, 0, format));
 }
 

@@ -29,8 +29,9 @@ void WriteWholeFile(const std::string& path, const void* data, size_t size);
 
 // Replaces the file with the bytes of a container of one-byte elements.
 template <class Bytes>
-    requires(!std::is_array_v<Bytes> && sizeof(*std::data(std::declval<const Bytes&>())) == 1)
-void WriteWholeFile(const std::string& path, const Bytes& bytes) {
+requires(!std::is_array_v<Bytes> && sizeof(*std::data(std::declval<const Bytes&>())) ==
+                                        1) void WriteWholeFile(const std::string& path,
+                                                               const Bytes& bytes) {
     WriteWholeFile(path, std::data(bytes), std::size(bytes));
 }
 

@@ -230,7 +230,8 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
     for (int32_t k = 0; k < 20; ++k) {
         const size_t cut = 1 + (bytes.size() - 2) * size_t(k) / 19;
         SCOPED_TRACE(cut);
-        WriteWholeFile(damaged, std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+        WriteWholeFile(damaged,
+                       std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
         driver.ClearBoxes();
         EXPECT_EQ(b->LoadModelFile(damaged.c_str(), -1, 0), 0);
         ASSERT_FALSE(driver.Boxes().empty());

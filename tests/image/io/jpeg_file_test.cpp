@@ -203,7 +203,8 @@ TEST_F(JpegFileTest, TruncatedAndForeignFilesReturnTheReadError) {
     Arry target = Image(3, 3);
     // Cut inside the headers: libjpeg's error comes back as our text.
     for (size_t cut : {size_t(0), size_t(2), size_t(20), size_t(150)}) {
-        WriteWholeFile(Path("cut.jpg"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+        WriteWholeFile(Path("cut.jpg"),
+                       std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
         EXPECT_STREQ(LoadJpegImage(Path("cut.jpg"), target, nullptr), kJpegReadError) << cut;
         EXPECT_EQ(target.DimSize(0), 3) << "the target stays as it was";
     }
