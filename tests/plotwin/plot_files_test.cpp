@@ -14,6 +14,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -146,19 +147,6 @@ std::vector<std::string> DiagramFiles(const QTemporaryDir& dir, int count) {
     }
     return names;
 }
-
-// Answers every file dialog with one name while it lives.
-struct FileDialogAnswer {
-    explicit FileDialogAnswer(const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
-};
 
 bool BoxSaid(const win::TestDriver& driver, const std::string& text) {
     for (const win::RecordedBox& box : driver.Boxes())

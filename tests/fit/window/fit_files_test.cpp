@@ -15,6 +15,7 @@
 #include "fit/files/fit_sequence.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "shell/client/client_request.h"
 #include "shell/client/fit_request_handler.h"
 #include "shell/app/app_services.h"
@@ -35,18 +36,6 @@
 #include <sstream>
 
 namespace {
-
-struct FileDialogAnswer {
-    explicit FileDialogAnswer(const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
-};
 
 class FitFilesTest : public FitWindowTest {
 protected:

@@ -17,6 +17,7 @@
 #include "optics/evaluation_transfer.h"
 #include "optics/measurement_files.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,23 +119,6 @@ void WriteTextSpectrum(const std::string& name) {
         out << 400 + 10 * i << "\t" << Transmission(i) << "\n";
 }
 
-// Answers every file dialog with one name while it lives.
-struct FileDialogAnswer {
-    explicit FileDialogAnswer(const std::string& name) {
-        win::SetFileDialogHook([this, name](const win::FileDialogRequest& request) {
-            titles.push_back(request.title);
-            filters.push_back(request.filter);
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
-    std::vector<std::string> titles;
-    std::vector<std::string> filters;
-};
-
 class OpticsFilesTest : public OpticsWindowTest {
 protected:
     std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
@@ -148,9 +132,9 @@ protected:
     void LoadThroughKey(TrnFrame* f, const std::string& file) {
         FileDialogAnswer answer(file);
         Press(f, Qt::Key_O, Qt::ControlModifier);
-        ASSERT_EQ(answer.titles.size(), 1u);
-        EXPECT_EQ(answer.titles[0], kTrnLoadMeasurementTitle);
-        EXPECT_EQ(answer.filters[0], kMeasurementFilter);
+        ASSERT_EQ(answer.Titles().size(), 1u);
+        EXPECT_EQ(answer.Titles()[0], kTrnLoadMeasurementTitle);
+        EXPECT_EQ(answer.Filters()[0], kMeasurementFilter);
     }
     static std::vector<double> FullColumn(const Arry& a) {
         Arry full;
@@ -438,7 +422,7 @@ TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
         driver.ClearBoxes();
         driver.AnswerNextBox(win::IDCANCEL);
         Press(f, Qt::Key_O, Qt::ControlModifier);
-        EXPECT_TRUE(answer.titles.empty());
+        EXPECT_TRUE(answer.Titles().empty());
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
         EXPECT_EQ(driver.Boxes()[0].caption, f->GetWindowText());
@@ -478,8 +462,8 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
     {
         FileDialogAnswer answer(saved);
         Press(f, Qt::Key_S, Qt::ControlModifier);
-        ASSERT_EQ(answer.titles.size(), 1u);
-        EXPECT_EQ(answer.titles[0], "Auswertung speichern (*.trd)");
+        ASSERT_EQ(answer.Titles().size(), 1u);
+        EXPECT_EQ(answer.Titles()[0], "Auswertung speichern (*.trd)");
     }
     EXPECT_TRUE(driver.Boxes().empty());
     EXPECT_FALSE(f->State() & kWinModified);
@@ -488,7 +472,7 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
     {
         FileDialogAnswer answer(Path("anders.trd"));
         f->Send(win::WM_COMMAND, CM_TRN_SAVEEVALUATION, 0);
-        EXPECT_TRUE(answer.titles.empty());
+        EXPECT_TRUE(answer.Titles().empty());
     }
 
     // A new window: "Auswertung laden" (Ctrl+F3).
@@ -497,8 +481,8 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
     {
         FileDialogAnswer answer(saved);
         Press(g, Qt::Key_F3, Qt::ControlModifier);
-        ASSERT_EQ(answer.titles.size(), 1u);
-        EXPECT_EQ(answer.titles[0], kTrnLoadEvaluationTitle);
+        ASSERT_EQ(answer.Titles().size(), 1u);
+        EXPECT_EQ(answer.Titles()[0], kTrnLoadEvaluationTitle);
     }
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     OpticsEvaluation& a = f->Evaluation();
@@ -702,7 +686,7 @@ TEST_F(OpticsFilesTest, AFilmOnGlassAgreesWithTheCharacteristicMatrix) {
         // "Zweite Messreihe > Aus Datei laden...": the reflection spectrum.
         FileDialogAnswer answer(Path("probe.rfl"));
         f->Send(win::WM_COMMAND, CM_TRN_LOADSECOND, 0);
-        ASSERT_EQ(answer.titles.size(), 1u);
+        ASSERT_EQ(answer.Titles().size(), 1u);
     }
     OpticsEvaluation& e = f->Evaluation();
     ASSERT_EQ(e.SeriesCount(), 2);
