@@ -3,8 +3,8 @@
 #include "core/arrays/arry.h"
 #include "fit/engines/lsq_linear_fit.h"
 #include "image/stack/image_list.h"
-#include "image/window/geometry/dib_window_iter.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/dib_window_iter.h"
+#include "image/geometry/image_rect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "image/window/image_commands.h"
 #include "image/window/image_texts.h"
 #include "image/window/live_capture.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"

@@ -20,7 +20,7 @@
 #include "image/window/master_exchange.h"
 #include "image/window/master_frame.h"
 #include "image/window/master_load.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/image_requests.h"
 #include "image/window/star_requests.h"
 #include "shell/client/client_request.h"

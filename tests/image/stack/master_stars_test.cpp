@@ -7,7 +7,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/stack/star_list.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 #include "support/image/stack/star_field.h"
 
 namespace {

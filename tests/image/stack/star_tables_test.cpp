@@ -10,7 +10,7 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dim.h"
 #include "image/calib/pixel_formats.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 #include "support/image/stack/star_field.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"

@@ -16,8 +16,8 @@
 #include "image/window/clipboard_commands.h"
 #include "image/window/image_commands.h"
 #include "datafiles/clip_formats.h"
-#include "image/window/geometry/image_rect.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/image_rect.h"
+#include "image/geometry/region_list.h"
 #include "platform/testing/test_driver.h"
 
 #include <QClipboard>

@@ -16,7 +16,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"

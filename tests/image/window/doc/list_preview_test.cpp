@@ -9,7 +9,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"

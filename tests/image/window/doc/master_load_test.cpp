@@ -15,7 +15,7 @@
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_file_open.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"

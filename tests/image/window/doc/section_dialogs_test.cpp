@@ -10,7 +10,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"

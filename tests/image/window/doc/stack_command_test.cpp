@@ -23,7 +23,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/diff_histo_dialog.h"
 #include "image/window/image_save_dialogs.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
 #include "image/window/stack_pass_dialogs.h"

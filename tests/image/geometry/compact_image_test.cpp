@@ -1,4 +1,4 @@
-#include "image/window/geometry/compact_image.h"
+#include "image/geometry/compact_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "image/calib/region_list.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 
 #include <cstdint>
 

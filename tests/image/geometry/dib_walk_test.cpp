@@ -1,8 +1,8 @@
 // The walks over 24-bit pictures: a window reaching beyond the picture samples
 // zero outside and mixes inside only with neighbours that exist; the in-place
 // demosaicing gives every pixel of a three-level mosaic its three colours.
-#include "image/window/geometry/dib_bayer.h"
-#include "image/window/geometry/dib_window_iter.h"
+#include "image/geometry/dib_bayer.h"
+#include "image/geometry/dib_window_iter.h"
 
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"

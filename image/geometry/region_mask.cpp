@@ -1,4 +1,4 @@
-#include "image/window/geometry/region_mask.h"
+#include "image/geometry/region_mask.h"
 
 #include "core/arrays/arry.h"
 

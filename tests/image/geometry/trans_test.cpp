@@ -1,4 +1,4 @@
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // in which rows are counted from the top of the image.
 #pragma once
 
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 
 #include <cstdint>
 #include <string>

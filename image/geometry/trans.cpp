@@ -1,5 +1,5 @@
 // Evaluation, inversion and canvas size of frame transformations.
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 #include <algorithm>
 #include <cstring>

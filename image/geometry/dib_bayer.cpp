@@ -1,4 +1,4 @@
-#include "image/window/geometry/dib_bayer.h"
+#include "image/geometry/dib_bayer.h"
 
 #include "image/calib/bayer_row_decoder.h"
 #include "image/calib/image_settings.h"

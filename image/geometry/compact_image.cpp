@@ -1,5 +1,5 @@
 // Packing of images into the compact single-channel 16-bit form and back.
-#include "image/window/geometry/compact_image.h"
+#include "image/geometry/compact_image.h"
 
 #include <cstring>
 #include <vector>

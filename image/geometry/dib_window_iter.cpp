@@ -1,4 +1,4 @@
-#include "image/window/geometry/dib_window_iter.h"
+#include "image/geometry/dib_window_iter.h"
 
 void DibWindowIter::Attach(const uint8_t* bits, int32_t width, int32_t height, int64_t stride) {
     bits_ = bits;
