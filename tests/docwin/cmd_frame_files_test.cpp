@@ -4,6 +4,7 @@
 // shown are checked.
 #include "support/docwin/cmd_frame_fixture.h"
 #include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include "docwin/client_forward.h"
 #include "docwin/cmd_pipes.h"
@@ -31,9 +32,6 @@ class CmdFilesTest : public CmdFrameTest {
 protected:
     void SetUp() override {
         CmdFrameTest::SetUp();
-        char pattern[] = "/tmp/velquo_cmdfiles_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         win::SetMessageBoxHook([this](const win::MessageBoxRequest& box) {
             boxes.push_back(box.caption + "\n" + box.text);
             return win::IDOK;
@@ -49,8 +47,6 @@ protected:
     void TearDown() override {
         win::SetMessageBoxHook(nullptr);
         SetClientRequestSender(nullptr);
-        std::string command = "rm -rf " + folder;
-        (void)std::system(command.c_str());
         CmdFrameTest::TearDown();
     }
     // Types a script (lines split by "\n"), selects it and presses Enter; returns
@@ -81,7 +77,8 @@ protected:
         return false;
     }
 
-    std::string folder;
+    TempFolder temp;
+    const std::string folder = temp.Path();
     std::vector<std::string> boxes;
 };
 
