@@ -15,9 +15,10 @@
 #include "plotwin/plotwin_resources.h"
 #include "shell/app/app_services.h"
 #include "shell/frame/tool_bars.h"
-#include "shell_fixture.h"
-#include "window_menus_check.h"
-#include "temp_folder.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // window, the general bar carries the user buttons, the number field steps the
 // active set, the style commands and the bars' menu, and the layout that comes
 // back at the next start.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/qt/qtext.h"
 #include "platform/qt/reg_key.h"

@@ -3,7 +3,7 @@
 // handler or an enabler that greys it: no command falls through unanswered.
 #include "fit_window_fixture.h"
 
-#include "../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"

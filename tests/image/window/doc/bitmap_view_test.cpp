@@ -3,7 +3,7 @@
 // image window opened from the client and closed with its question answered.
 #include "image/window/bitmap_view.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"

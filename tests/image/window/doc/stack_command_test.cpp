@@ -6,7 +6,7 @@
 // their texts.
 #include "image/window/stack_command.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "file_dialog_answer.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"

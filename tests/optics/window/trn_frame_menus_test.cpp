@@ -1,8 +1,8 @@
 // The optics window's menus merged into the main menu while it is active, its
 // short menu and its full one, and every enabled item and every key of them
 // reaching a handler.
-#include "../../shell/dset_test_support.h"
-#include "../../shell/window_menus_check.h"
+#include "support/shell/dset_test_support.h"
+#include "support/shell/window_menus_check.h"
 
 #include "optics/window/optics_window_register.h"
 #include "optics/window/trn_frame.h"

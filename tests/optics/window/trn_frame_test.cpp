@@ -2,11 +2,11 @@
 // command, a transmission spectrum dragged onto it from the data sets, its data
 // and model curves on the screen, the model recomputed after a layer change,
 // its settings kept and the window re-made from a saved project.
-#include "../../docwin/cmd_frame_fixture.h"
-#include "../../plotwin/model_view_probe.h"
-#include "../../shell/dset_test_support.h"
+#include "support/docwin/cmd_frame_fixture.h"
+#include "support/plotwin/model_view_probe.h"
+#include "support/shell/dset_test_support.h"
 
-#include "../../docwin/list_drag.h"
+#include "support/docwin/list_drag.h"
 #include "docwin/dset_manager.h"
 
 #include "fake_measurement_loader.h"
@@ -356,6 +356,7 @@ TEST_F(OpticsWindowTest, SettingsAreKeptInTheSectionTrn) {
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Language(), 0);
+    const int16_t colour = f->SeriesCurve(0)->colorIndex;
     f->Send(win::WM_COMMAND, CM_TRN_LANGUAGE_ENGLISH, 0);
     EXPECT_EQ(f->Language(), 1);
     f->SeriesCurve(0)->colorIndex = 5;
@@ -375,6 +376,11 @@ TEST_F(OpticsWindowTest, SettingsAreKeptInTheSectionTrn) {
     EXPECT_EQ(g->SeriesCurve(0)->colorIndex, 5);
     EXPECT_EQ(g->SeriesCurve(1)->colorIndex, 2);
     EXPECT_EQ(g->Plot()->CurveOfSlot(kTrnSlotData1)->colorIndex, 5);
+    // The settings live on in the test program: the windows of later tests start
+    // in German with the usual colour again.
+    g->Send(win::WM_COMMAND, CM_TRN_LANGUAGE_GERMAN, 0);
+    g->SeriesCurve(0)->colorIndex = colour;
+    EXPECT_EQ(g->Send(shell::WM_SAVESETTINGS, 0, 0), 1);
 }
 
 TEST_F(OpticsWindowTest, TheWindowComesBackFromASavedProject) {

@@ -5,7 +5,7 @@
 // matrix computation of this test.
 #include "optics_window_fixture.h"
 
-#include "../../uikit/grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 
 #include "platform/testing/layout_check.h"
 #include "optics/layer_model.h"
