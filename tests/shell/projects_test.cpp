@@ -352,7 +352,7 @@ TEST_F(ProjectTest, DeflatedSetsOpenWithTheirValuesAndADamagedStreamIsRefused) {
     }
 
     // The checksum of the array stored as the 41st (set 20's X) damaged.
-    std::vector<char> bytes = ReadBytes(file);
+    std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
     {
         XtdDataFile container;
         ASSERT_EQ(container.OpenFile(file.c_str(), false), nullptr);
@@ -361,7 +361,7 @@ TEST_F(ProjectTest, DeflatedSetsOpenWithTheirValuesAndADamagedStreamIsRefused) {
         bytes[container.Entry(index + 1)->offset - 1] ^= 0x5A;
     }
     const std::string damaged = Path("beschaedigt.dpr");
-    WriteBytes(damaged, bytes, bytes.size());
+    WriteWholeFile(damaged, bytes);
     client->DeleteDataSets(1, kSets - 1);
     client->RenameDataSet(0, "Offen");
     driver.ClearBoxes();
