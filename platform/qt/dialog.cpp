@@ -361,12 +361,14 @@ void Dialog::FitStaticText(Static& label) {
 
 int WidthForCaption(const QWidget& window) {
     if (window.windowTitle().isEmpty()) return 0;
-    // The title bar's font is bold in most window managers; the icon and the
-    // close button need room of their own.
-    QFont bold = window.font();
+    // Window managers draw titles in the desktop's sans-serif font, bold, which
+    // runs wider than the dialogs' own; the icon and the three buttons of the
+    // title bar need room of their own.
+    QFont bold(QStringLiteral("Sans"));
+    bold.setPointSizeF(window.font().pointSizeF() > 0 ? window.font().pointSizeF() : 8);
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    return fm.horizontalAdvance(window.windowTitle()) + 3 * fm.height() + 24;
+    return fm.horizontalAdvance(window.windowTitle()) + 5 * fm.height() + 24;
 }
 
 void Dialog::FitCaption() {
