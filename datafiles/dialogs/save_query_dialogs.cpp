@@ -226,8 +226,8 @@ void CmntDialog::FitLongestLine() {
     text.remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QStringLiteral("        "));
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, fm.horizontalAdvance(line));
-    // The text's margins and the vertical scroll bar besides the viewport.
-    const int need = widest + 2 * fm.averageCharWidth() + edit->width() - edit->viewport()->width() +
+    // The text's margins, the frame and the vertical scroll bar besides the text.
+    const int need = widest + 2 * fm.averageCharWidth() + 2 * edit->frameWidth() +
                      edit->verticalScrollBar()->sizeHint().width();
     int width = self->width() + need - edit->width();
     if (const QScreen* screen = self->screen())

@@ -362,13 +362,14 @@ void Dialog::FitStaticText(Static& label) {
 int WidthForCaption(const QWidget& window) {
     if (window.windowTitle().isEmpty()) return 0;
     // Window managers draw titles in the desktop's sans-serif font, bold, which
-    // runs wider than the dialogs' own; the icon and the three buttons of the
-    // title bar need room of their own.
+    // runs wider than the dialogs' own, and at the screen's own resolution, which
+    // may be a tenth above the one the program takes; the icon and the three
+    // buttons of the title bar need room of their own.
     QFont bold(QStringLiteral("Sans"));
     bold.setPointSizeF(window.font().pointSizeF() > 0 ? window.font().pointSizeF() : 8);
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    return fm.horizontalAdvance(window.windowTitle()) + 5 * fm.height() + 24;
+    return fm.horizontalAdvance(window.windowTitle()) * 11 / 10 + 5 * fm.height() + 24;
 }
 
 void Dialog::FitCaption() {

@@ -72,6 +72,20 @@ TEST_F(ImageWindowFitsTest, ImageWindowOpensAFitsAndCopiesThePixelUnderTheMouse)
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// A FITS file named on the command line goes by the settings' links to an
+// image window, as the desktop opens it: the pixel tool reads its values.
+TEST_F(ImageWindowFitsTest, AFitsNamedOnTheCommandLineOpensInAnImageWindow) {
+    const QString path = session.Home() + "/aufruf.fits";
+    ASSERT_TRUE(WriteFits(path, Value));
+    Start({path});
+    const PixelInfo p = PixelUnder(20, 90);
+    ASSERT_GE(p.x, 0) << session.Clipboard().toStdString() << session.ProgramOutput().toStdString();
+    ASSERT_LT(p.x, kWidth);
+    ASSERT_LT(p.y, kHeight);
+    EXPECT_EQ(p.r, Value(p.x, kHeight - 1 - p.y) >> 8) << session.Clipboard().toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
 // A grey frame of bright and dark pixels in a checkerboard, as a sensor without
 // a colour mosaic gives it: opened with fresh settings it is grey, not decoded
 // as a colour mosaic (which would turn the checkerboard into colours).

@@ -508,7 +508,9 @@ std::vector<std::pair<int, int>> InkBandsBelowAxis(const TrnFrame* f, const QIma
 TEST_F(OpticsWindowTest, TheXAxisTitleStaysWholeInsideThePlotAtEverySize) {
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::string(f->Plot()->Dgm().AxisAt(kAxisX, 0)->title), "Energie (eV)");
+    // "Energie (eV)", or its English twin where the settings ask for English.
+    ASSERT_NE(std::string(f->Plot()->Dgm().AxisAt(kAxisX, 0)->title).find(" (eV)"),
+              std::string::npos);
     for (const QSize size : {QSize(360, 260), QSize(520, 380), QSize(900, 700)}) {
         SCOPED_TRACE(size.width());
         f->SetWindowPos(0, 0, size.width(), size.height(), win::SWP_NOZORDER);
