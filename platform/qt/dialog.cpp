@@ -59,6 +59,13 @@ protected:
         else
             QDialog::reject();
     }
+    // A caption that changes while the dialog shows (a fit's model named after
+    // it was chosen) widens it as the first one did.
+    void changeEvent(QEvent* e) override {
+        QDialog::changeEvent(e);
+        if (e->type() != QEvent::WindowTitleChange || !isVisible()) return;
+        if (auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this))) owner->FitCaption();
+    }
     void showEvent(QShowEvent* e) override {
         auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this));
         if (owner && !e->spontaneous()) {

@@ -229,6 +229,12 @@ TEST_F(DialogInUseTest, LongCaptionWidensTheDialog) {
     // Wide enough for the title as a window manager draws it, beside its buttons.
     EXPECT_GE(dlg.Widget()->width(), WidthForCaption(*dlg.Widget()));
     EXPECT_EQ(LayoutProblems(*dlg.Widget()), std::vector<std::string>{});
+    // A longer caption given while the dialog shows widens it again.
+    const int shown = dlg.Widget()->width();
+    dlg.SetWindowText(caption + " - und ein Zusatz, der erst sp\xe4ter kommt");
+    QApplication::processEvents();
+    EXPECT_GT(dlg.Widget()->width(), shown);
+    EXPECT_EQ(LayoutProblems(*dlg.Widget()), std::vector<std::string>{});
     dlg.Destroy(IDCANCEL);
 }
 
