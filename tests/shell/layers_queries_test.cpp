@@ -259,7 +259,7 @@ TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
     client->SetLayerName(2, "&Messung");
     QMenu* layers = nullptr;
     for (QAction* a : frame->MainWindow()->menuBar()->actions())
-        if (a->text() == QStringLiteral("     &Ebene")) layers = a->menu();
+        if (a->text() == QStringLiteral("&Ebene")) layers = a->menu();
     ASSERT_NE(layers, nullptr);
     Q_EMIT layers->aboutToShow();
     QAction* two = nullptr;

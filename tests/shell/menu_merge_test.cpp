@@ -83,7 +83,7 @@ protected:
     }
 };
 
-const std::vector<std::string> kMainTitles = {"&Datei", "Daten&sätze", "&Fenster", "     &Ebene",
+const std::vector<std::string> kMainTitles = {"&Datei", "Daten&sätze", "&Fenster", "&Ebene",
                                               "&Hilfe"};
 
 TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
@@ -98,8 +98,8 @@ TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
     PlotWindow* plot = NewPlotWithSine();
     ASSERT_NE(plot, nullptr);
     const std::vector<std::string> plotTitles = {
-        "&Datei",  "&Bearbeiten", "&Ploteinstellungen", "D&iagramm",   "&Achsen",
-        "&Kurven", "A&nsicht",    "&Fenster",           "     &Ebene", "&Hilfe"};
+        "&Datei",  "&Bearbeiten", "&Ploteinstellungen", "D&iagramm", "&Achsen",
+        "&Kurven", "A&nsicht",    "&Fenster",           "&Ebene",    "&Hilfe"};
     EXPECT_EQ(BarTitles(), plotTitles);
     // The plot's file pop-up, with the project menu on top.
     QMenu* file = Popup("&Datei");

@@ -24,10 +24,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -189,10 +192,23 @@ TEST_F(ProjectTest, SetsZeroAndTwoReopenWithAnEmptySetOne) {
 TEST_F(ProjectTest, TheStatusBarIsClearedAfterASaveAndAnOpen) {
     MakeSets();
     const std::string file = Path("status.dpr");
+    // What the status bar showed meanwhile.
+    QStringList shown;
+    QObject::connect(frame->MainWindow()->statusBar(), &QStatusBar::messageChanged,
+                     frame->MainWindow(), [&](const QString& text) { shown << text; });
     ASSERT_TRUE(Save(file)) << LastBoxText();
     EXPECT_EQ(frame->StatusText(), "");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Projekt wird gespeichert #")))
+        << shown.first().toStdString();
+    shown.clear();
+    // The row grows at most ten times a second: the reading comes later than that.
+    QThread::msleep(150);
     ASSERT_TRUE(Open(file)) << LastBoxText();
     EXPECT_EQ(frame->StatusText(), "");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Projekt wird geladen  #")))
+        << shown.first().toStdString();
 }
 
 TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {

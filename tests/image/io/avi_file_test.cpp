@@ -1,5 +1,5 @@
 // The AVI reader against ffmpeg: videos made by ffmpeg (uncompressed BGR, grey,
-// YUY2 and Motion-JPEG) read frame by frame equal to ffmpeg's own decoding of the
+// YUY2, UYVY and Motion-JPEG) read frame by frame equal to ffmpeg's own decoding of the
 // same files (the YCbCr formats within the rounding of the colour conversion);
 // damaged files give the reader's messages. Videos of the codecs that go through
 // FFmpeg's libraries (FFV1, HuffYUV, MPEG-4) give the pixel arrays the own
@@ -72,6 +72,7 @@ TEST_F(AviFileTest, FramesEqualFfmpegsDecoding) {
         {"bgr", "-c:v rawvideo -pix_fmt bgr24", 0, 3},
         {"grey", "-c:v rawvideo -pix_fmt gray", 0, 1},
         {"yuy2", "-c:v rawvideo -pix_fmt yuyv422", 3, 3},
+        {"uyvy", "-c:v rawvideo -pix_fmt uyvy422", 3, 3},
         {"mjpeg", "-c:v mjpeg -q:v 2 -pix_fmt yuvj444p", 3, 3},
     };
     for (const Case& c : cases) {

@@ -55,17 +55,16 @@ TEST_F(OpticsMenusTest, ShortAndFullMenusAreMergedAndAnswered) {
         if (auto* t = dynamic_cast<TrnFrame*>(w)) optics = t;
     ASSERT_NE(optics, nullptr);
     ASSERT_EQ(client->ActiveChild(), optics);
-    const std::vector<std::string> shortMenu = {"&Datei  ", "&Bearbeiten", "&Fenster",
-                                                "     &Ebene", "&Hilfe"};
+    const std::vector<std::string> shortMenu = {"&Datei", "&Bearbeiten", "&Fenster", "&Ebene",
+                                                "&Hilfe"};
     EXPECT_EQ(BarTitles(), shortMenu);
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
     EXPECT_EQ(menucheck::UnansweredKeys(*frame, kTrnMenuShort), "");
 
     optics->ShowFullMenu(true);
     Settle();
-    const std::vector<std::string> fullMenu = {"&Datei  ",  "&Bearbeiten  ", "&Anzeige  ",
-                                               "Diagram&m", "&Fenster",      "     &Ebene",
-                                               "&Hilfe"};
+    const std::vector<std::string> fullMenu = {"&Datei",   "&Bearbeiten", "&Anzeige", "Diagram&m",
+                                               "&Fenster", "&Ebene",      "&Hilfe"};
     EXPECT_EQ(BarTitles(), fullMenu);
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
     EXPECT_EQ(menucheck::UnansweredKeys(*frame, kTrnMenuFull), "");

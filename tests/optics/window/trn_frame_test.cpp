@@ -490,4 +490,45 @@ TEST_F(OpticsWindowTest, ASetDraggedFromTheManagerIsEvaluatedAndTheModelComputed
     client->SetManagerDialogs(nullptr);
 }
 
+// Rows of ink (pixels unlike the corner's background) below the X axis of the
+// plot, grouped into bands of neighbouring rows: first and last row of each.
+std::vector<std::pair<int, int>> InkBandsBelowAxis(const TrnFrame* f, const QImage& img) {
+    const Diagram& d = f->Plot()->Dgm();
+    const OutputDevice& device = *f->Plot();
+    const win::POINT axis = device.Map(d.originX, d.originY);
+    const QRgb paper = img.pixel(1, img.height() - 1);
+    std::vector<std::pair<int, int>> bands;
+    for (int y = axis.y + 1; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 2; x < img.width() - 2 && !ink; ++x)
+            ink = img.pixel(x, y) != paper;
+        if (!ink) continue;
+        if (!bands.empty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+TEST_F(OpticsWindowTest, TheXAxisTitleStaysWholeInsideThePlotAtEverySize) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    // "Energie (eV)", or its English twin where the settings ask for English.
+    ASSERT_NE(std::string(f->Plot()->Dgm().AxisAt(kAxisX, 0)->title).find(" (eV)"),
+              std::string::npos);
+    for (const QSize size : {QSize(360, 260), QSize(520, 380), QSize(900, 700)}) {
+        SCOPED_TRACE(size.width());
+        f->SetWindowPos(0, 0, size.width(), size.height(), win::SWP_NOZORDER);
+        Settle();
+        const QImage img = Grab(f).convertToFormat(QImage::Format_RGB32);
+        // Ticks and their numbers, then the title: its last row ends above the
+        // plot's lower edge with paper below it.
+        const std::vector<std::pair<int, int>> bands = InkBandsBelowAxis(f, img);
+        ASSERT_GE(bands.size(), 2u);
+        EXPECT_LT(bands.back().second, img.height() - 2);
+        EXPECT_GE(bands.back().second - bands.back().first, 5);
+    }
+}
+
 } // namespace
