@@ -942,8 +942,14 @@ void BitmapView::UpdateTitle() {
     } else if (d_->description_.IsEmpty()) {
         BuildDefaultDescription(d);
         if (d.size() > 79) d.resize(79); // the caption's room for it
-    } else
+    } else {
+        // A description of several lines (a stack's log) would push the zoom and
+        // the list's count out of the title bar: its first line stands for it.
         d = d_->description_.Text();
+        const size_t first = d.find_first_not_of("\r\n");
+        d = first == std::string::npos ? std::string() : d.substr(first);
+        d.resize(std::min(d.size(), d.find_first_of("\r\n")));
+    }
     if (!d.empty()) {
         // Control characters become blanks, a run of them one blank.
         std::string clean;

@@ -4,7 +4,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"

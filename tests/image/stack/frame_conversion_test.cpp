@@ -13,6 +13,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,6 @@ Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey, int32_t w = k
             *PixelAt(a, x, y) = grey ? MakeRGB16(v[0], v[0], v[0]) : MakeRGB16(v[0], v[1], v[2]);
         }
     return a;
-}
-
-std::string Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Every frame converted by a queue of `threads` threads into `out`, each put
@@ -216,9 +212,9 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
     run(4, folder / "four");
     for (size_t k = 0; k < frames.size(); ++k) {
         const std::string name = "f" + std::to_string(k) + ".fit";
-        const std::string one = Bytes(folder / "one" / name);
+        const std::string one = ReadWholeFile<std::string>(folder / "one" / name);
         ASSERT_GT(one.size(), size_t(2880)) << name;
-        EXPECT_TRUE(one == Bytes(folder / "four" / name)) << name;
+        EXPECT_TRUE(one == ReadWholeFile<std::string>(folder / "four" / name)) << name;
     }
     // Nothing else is left in the folders.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "four"), fs::directory_iterator{}),
@@ -241,7 +237,7 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
         }
         queue.Stop();
     }
-    EXPECT_EQ(Bytes(folder / "stop" / "f0.fit"), "kept");
+    EXPECT_EQ(ReadWholeFile<std::string>(folder / "stop" / "f0.fit"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "stop"), fs::directory_iterator{}), 1);
 }
 
@@ -320,9 +316,9 @@ TEST_F(FrameConversionTest, FramesByBandsAreWrittenInTheBytesOfTheWholeWay) {
             ConvertAll(setup, tall, out, threads);
             for (size_t k = 0; k < tall.size(); ++k) {
                 const std::string name = "t" + std::to_string(k) + ".fit";
-                const std::string expected = Bytes(whole / name);
+                const std::string expected = ReadFileBytes((whole / name).string());
                 ASSERT_GT(expected.size(), size_t(kTallW * kTallH * 2)) << name;
-                EXPECT_TRUE(expected == Bytes(out / name)) << name;
+                EXPECT_TRUE(expected == ReadFileBytes((out / name).string())) << name;
             }
             EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator{}),
                       std::ptrdiff_t(tall.size()));

@@ -8,7 +8,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/stack/star_list.h"
 #include "image/geometry/trans.h"
-#include "star_field.h"
+#include "support/image/stack/star_field.h"
 
 namespace {
 

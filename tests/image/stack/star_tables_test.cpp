@@ -11,7 +11,7 @@
 #include "core/arrays/arry_dim.h"
 #include "image/calib/pixel_formats.h"
 #include "image/geometry/trans.h"
-#include "star_field.h"
+#include "support/image/stack/star_field.h"
 
 namespace {
 

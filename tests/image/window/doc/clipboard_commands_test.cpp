@@ -5,7 +5,7 @@
 // combined with the window's image pixel by pixel.
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_clipboard.h"

@@ -3,7 +3,7 @@
 // file's data), the zoom keys step as the zoom table says, the status bar shows
 // the pixel under the mouse, a Shift-drag defines section 3 which the display
 // and the copies are cut to, and the keys scroll.
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "mosaic_dng.h"
 #include "core/arrays/arry.h"
 #include "image/calib/dib.h"

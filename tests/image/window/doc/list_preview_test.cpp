@@ -2,7 +2,7 @@
 // the keys shows that entry's frame in the window with " [Vorschau]" in the
 // caption; leaving the dialog shows the window's own image again. A changed file
 // in the entry's edit dialog is shown at once.
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"

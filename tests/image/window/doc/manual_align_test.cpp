@@ -8,8 +8,8 @@
 
 #include "image/window/align/auto_align.h"
 
-#include "../../../shell/shell_fixture.h"
-#include "../../stack/star_field.h"
+#include "support/shell/shell_fixture.h"
+#include "support/image/stack/star_field.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"

@@ -2,8 +2,8 @@
 // pixels cut from darks and the gaps closed, flat pixels beyond the limits
 // filled, monochrome flats, equalised Bayer flats kept as mosaics, median
 // filtering and polynomial smoothing; each step is named in the master's name.
-#include "../../../shell/window_menus_check.h"
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/demosaic.h"

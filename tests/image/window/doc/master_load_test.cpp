@@ -5,7 +5,7 @@
 #include "image/window/masters/master_load.h"
 
 #include "image_window_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"

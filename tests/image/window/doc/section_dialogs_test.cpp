@@ -3,9 +3,9 @@
 // grid and takes the edited table back; "Ausschnitt manuell definieren" asks
 // which section (with list entries) and its distances and size, refusing a
 // size beyond the image unless the box limits it.
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
-#include "../../../uikit/grid_test_util.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
+#include "support/uikit/grid_test_util.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/window/bitmap_frame.h"

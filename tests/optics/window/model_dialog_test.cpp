@@ -5,7 +5,7 @@
 // matrix computation of this test.
 #include "optics_window_fixture.h"
 
-#include "../../uikit/grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 
 #include "platform/testing/layout_check.h"
 #include "optics/layer_model.h"
@@ -647,13 +647,31 @@ TEST_F(OpticsModelDialogTest, AutoHideFollowsTheActiveWindow) {
     ASSERT_NE(f, nullptr);
     ASSERT_NE(f->ModelDialog(), nullptr);
     ASSERT_NE(f->ModelDialog()->DockFlags() & 8u, 0u);
+    // Where each control stands in the dialog as it first shows.
+    const auto places = [](MLSimDialog& d) {
+        std::vector<std::pair<int, QRect>> out;
+        for (win::Window* c : d.Children())
+            if (c->Widget() && c->Widget()->isVisible())
+                out.emplace_back(c->GetId(), c->Widget()->geometry());
+        return out;
+    };
+    const auto first = places(*f->ModelDialog());
+    const QSize size = f->ModelDialog()->Widget()->size();
     TrnFrame* other = OpenThroughClient();
     ASSERT_NE(other, nullptr);
     Settle();
     EXPECT_EQ(f->ModelDialog(), nullptr);
     client->Area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(f->Widget()));
     Settle();
-    EXPECT_NE(f->ModelDialog(), nullptr);
+    MLSimDialog* back = f->ModelDialog();
+    ASSERT_NE(back, nullptr);
+    // It comes back as it was: its size, every control in its place and whole.
+    EXPECT_EQ(back->Widget()->size(), size);
+    EXPECT_EQ(places(*back), first);
+    QApplication::setActiveWindow(back->Widget());
+    Settle();
+    for (const std::string& p : win::PageProblems(*back, IDC_MODEL_TABS))
+        ADD_FAILURE() << p;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "optics/optics_types.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "shell/frame/tool_bars.h"
 #include "shell/plotframe/plot_frame.h"
 
@@ -59,22 +60,6 @@ protected:
     }
 };
 
-// Records the titles of the file dialogs and answers them with a name (empty:
-// cancel).
-struct FileDialogs {
-    explicit FileDialogs(std::string answer) {
-        win::SetFileDialogHook([this, answer](const win::FileDialogRequest& request) {
-            titles.push_back(request.title);
-            win::FileDialogResult result;
-            result.accepted = !answer.empty();
-            if (result.accepted) result.names = {answer};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogs() { win::SetFileDialogHook({}); }
-    std::vector<std::string> titles;
-};
-
 TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
     TrnFrame* f = OpenOnTwoSeries();
     ASSERT_NE(f, nullptr);
@@ -86,32 +71,32 @@ TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
 
     {
         // The changed evaluation is offered for saving first: No.
-        FileDialogs dialogs("");
+        FileDialogAnswer dialogs("");
         driver.AnswerNextBox(win::IDNO);
         EXPECT_TRUE(Click(CM_TRN_LOADMEASUREMENT));
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
         driver.ClearBoxes();
-        ASSERT_EQ(dialogs.titles.size(), 1u);
-        EXPECT_EQ(dialogs.titles[0], kTrnLoadMeasurementTitle);
+        ASSERT_EQ(dialogs.Titles().size(), 1u);
+        EXPECT_EQ(dialogs.Titles()[0], kTrnLoadMeasurementTitle);
     }
     QTemporaryDir dir;
     const std::string saved = dir.filePath("knopf.trd").toStdString();
     {
-        FileDialogs dialogs(saved);
+        FileDialogAnswer dialogs(saved);
         EXPECT_TRUE(Click(CM_TRN_SAVEEVALUATION));
         EXPECT_EQ(f->EvaluationPath(), saved);
     }
     {
         // The file information asks for its file first, then shows.
-        FileDialogs dialogs("");
+        FileDialogAnswer dialogs("");
         std::string info;
         driver.OnNextModal([&](win::Window& w) {
             info = w.GetWindowText();
             win::TestDriver::PressKey(w, Qt::Key_Escape);
         });
         EXPECT_TRUE(Click(CM_TRN_FILEINFO));
-        EXPECT_EQ(dialogs.titles.size(), 1u);
+        EXPECT_EQ(dialogs.Titles().size(), 1u);
         EXPECT_NE(info.find("Datei"), std::string::npos) << info;
     }
     std::string caption;

@@ -6,7 +6,7 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/curve_polynomial.h"
 #include "plot/model/diagram.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <cstdint>
 #include <cstring>

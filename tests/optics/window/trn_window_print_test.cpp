@@ -3,7 +3,7 @@
 // (rendered back from the PDF), or a plot window with a copy of the diagram.
 #include "optics_window_fixture.h"
 
-#include "../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "platform/qt/icon.h"
 #include "platform/qt/printer.h"

@@ -1,8 +1,8 @@
 // The optics window's menus merged into the main menu while it is active, its
 // short menu and its full one, and every enabled item and every key of them
 // reaching a handler.
-#include "../../shell/dset_test_support.h"
-#include "../../shell/window_menus_check.h"
+#include "support/shell/dset_test_support.h"
+#include "support/shell/window_menus_check.h"
 
 #include "optics/window/optics_window_register.h"
 #include "optics/window/trn_frame.h"
@@ -55,17 +55,16 @@ TEST_F(OpticsMenusTest, ShortAndFullMenusAreMergedAndAnswered) {
         if (auto* t = dynamic_cast<TrnFrame*>(w)) optics = t;
     ASSERT_NE(optics, nullptr);
     ASSERT_EQ(client->ActiveChild(), optics);
-    const std::vector<std::string> shortMenu = {"&Datei  ", "&Bearbeiten", "&Fenster",
-                                                "     &Ebene", "&Hilfe"};
+    const std::vector<std::string> shortMenu = {"&Datei", "&Bearbeiten", "&Fenster", "&Ebene",
+                                                "&Hilfe"};
     EXPECT_EQ(BarTitles(), shortMenu);
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
     EXPECT_EQ(menucheck::UnansweredKeys(*frame, kTrnMenuShort), "");
 
     optics->ShowFullMenu(true);
     Settle();
-    const std::vector<std::string> fullMenu = {"&Datei  ",  "&Bearbeiten  ", "&Anzeige  ",
-                                               "Diagram&m", "&Fenster",      "     &Ebene",
-                                               "&Hilfe"};
+    const std::vector<std::string> fullMenu = {"&Datei",   "&Bearbeiten", "&Anzeige", "Diagram&m",
+                                               "&Fenster", "&Ebene",      "&Hilfe"};
     EXPECT_EQ(BarTitles(), fullMenu);
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
     EXPECT_EQ(menucheck::UnansweredKeys(*frame, kTrnMenuFull), "");

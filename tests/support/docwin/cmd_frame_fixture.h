@@ -4,7 +4,7 @@
 
 #include "docwin/cmd_frame.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
 #include "platform/qt/qtext.h"
 

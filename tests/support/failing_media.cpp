@@ -1,5 +1,5 @@
 // Child processes with a file-size limit or a small tmpfs for the save tests.
-#include "failing_media.h"
+#include "support/failing_media.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -2,11 +2,11 @@
 // command, a transmission spectrum dragged onto it from the data sets, its data
 // and model curves on the screen, the model recomputed after a layer change,
 // its settings kept and the window re-made from a saved project.
-#include "../../docwin/cmd_frame_fixture.h"
-#include "../../plotwin/model_view_probe.h"
-#include "../../shell/dset_test_support.h"
+#include "support/docwin/cmd_frame_fixture.h"
+#include "support/plotwin/model_view_probe.h"
+#include "support/shell/dset_test_support.h"
 
-#include "../../docwin/list_drag.h"
+#include "support/docwin/list_drag.h"
 #include "docwin/dset_manager.h"
 
 #include "fake_measurement_loader.h"
@@ -356,6 +356,7 @@ TEST_F(OpticsWindowTest, SettingsAreKeptInTheSectionTrn) {
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Language(), 0);
+    const int16_t colour = f->SeriesCurve(0)->colorIndex;
     f->Send(win::WM_COMMAND, CM_TRN_LANGUAGE_ENGLISH, 0);
     EXPECT_EQ(f->Language(), 1);
     f->SeriesCurve(0)->colorIndex = 5;
@@ -375,6 +376,11 @@ TEST_F(OpticsWindowTest, SettingsAreKeptInTheSectionTrn) {
     EXPECT_EQ(g->SeriesCurve(0)->colorIndex, 5);
     EXPECT_EQ(g->SeriesCurve(1)->colorIndex, 2);
     EXPECT_EQ(g->Plot()->CurveOfSlot(kTrnSlotData1)->colorIndex, 5);
+    // The settings live on in the test program: the windows of later tests start
+    // in German with the usual colour again.
+    g->Send(win::WM_COMMAND, CM_TRN_LANGUAGE_GERMAN, 0);
+    g->SeriesCurve(0)->colorIndex = colour;
+    EXPECT_EQ(g->Send(shell::WM_SAVESETTINGS, 0, 0), 1);
 }
 
 TEST_F(OpticsWindowTest, TheWindowComesBackFromASavedProject) {
@@ -482,6 +488,47 @@ TEST_F(OpticsWindowTest, ASetDraggedFromTheManagerIsEvaluatedAndTheModelComputed
     EXPECT_TRUE(std::isfinite(e.model[0].Value1D(40)));
     EXPECT_TRUE(driver.Boxes().empty());
     client->SetManagerDialogs(nullptr);
+}
+
+// Rows of ink (pixels unlike the corner's background) below the X axis of the
+// plot, grouped into bands of neighbouring rows: first and last row of each.
+std::vector<std::pair<int, int>> InkBandsBelowAxis(const TrnFrame* f, const QImage& img) {
+    const Diagram& d = f->Plot()->Dgm();
+    const OutputDevice& device = *f->Plot();
+    const win::POINT axis = device.Map(d.originX, d.originY);
+    const QRgb paper = img.pixel(1, img.height() - 1);
+    std::vector<std::pair<int, int>> bands;
+    for (int y = axis.y + 1; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 2; x < img.width() - 2 && !ink; ++x)
+            ink = img.pixel(x, y) != paper;
+        if (!ink) continue;
+        if (!bands.empty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+TEST_F(OpticsWindowTest, TheXAxisTitleStaysWholeInsideThePlotAtEverySize) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    // "Energie (eV)", or its English twin where the settings ask for English.
+    ASSERT_NE(std::string(f->Plot()->Dgm().AxisAt(kAxisX, 0)->title).find(" (eV)"),
+              std::string::npos);
+    for (const QSize size : {QSize(360, 260), QSize(520, 380), QSize(900, 700)}) {
+        SCOPED_TRACE(size.width());
+        f->SetWindowPos(0, 0, size.width(), size.height(), win::SWP_NOZORDER);
+        Settle();
+        const QImage img = Grab(f).convertToFormat(QImage::Format_RGB32);
+        // Ticks and their numbers, then the title: its last row ends above the
+        // plot's lower edge with paper below it.
+        const std::vector<std::pair<int, int>> bands = InkBandsBelowAxis(f, img);
+        ASSERT_GE(bands.size(), 2u);
+        EXPECT_LT(bands.back().second, img.height() - 2);
+        EXPECT_GE(bands.back().second - bands.back().first, 5);
+    }
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // dialog checks a person would notice.
 #pragma once
 
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
 #include "platform/qt/dialog.h"

@@ -4,8 +4,9 @@
 // optics window, loads a measurement, sets a layer thickness and reads R back.
 #include "optics_window_fixture.h"
 
-#include "../../shell/file_info_choice.h"
-#include "../../shell/window_menus_check.h"
+#include "support/datafiles/dialogs/file_info_choice.h"
+#include "support/file_bytes.h"
+#include "support/shell/window_menus_check.h"
 
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/file_info_dialog.h"
@@ -16,6 +17,7 @@
 #include "optics/evaluation_transfer.h"
 #include "optics/measurement_files.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,11 +92,6 @@ Bytes BrukerFile() {
     return b;
 }
 
-void WriteBytes(const std::string& name, const Bytes& b) {
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
 // Lambda9 (ASYST): the raster {last, first, scale, ...}, a spare field and the
 // values.
 void WriteLambda9(const std::string& name, double scale, bool reflection) {
@@ -122,23 +119,6 @@ void WriteTextSpectrum(const std::string& name) {
         out << 400 + 10 * i << "\t" << Transmission(i) << "\n";
 }
 
-// Answers every file dialog with one name while it lives.
-struct FileDialogAnswer {
-    explicit FileDialogAnswer(const std::string& name) {
-        win::SetFileDialogHook([this, name](const win::FileDialogRequest& request) {
-            titles.push_back(request.title);
-            filters.push_back(request.filter);
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
-    std::vector<std::string> titles;
-    std::vector<std::string> filters;
-};
-
 class OpticsFilesTest : public OpticsWindowTest {
 protected:
     std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
@@ -152,9 +132,9 @@ protected:
     void LoadThroughKey(TrnFrame* f, const std::string& file) {
         FileDialogAnswer answer(file);
         Press(f, Qt::Key_O, Qt::ControlModifier);
-        ASSERT_EQ(answer.titles.size(), 1u);
-        EXPECT_EQ(answer.titles[0], kTrnLoadMeasurementTitle);
-        EXPECT_EQ(answer.filters[0], kMeasurementFilter);
+        ASSERT_EQ(answer.Titles().size(), 1u);
+        EXPECT_EQ(answer.Titles()[0], kTrnLoadMeasurementTitle);
+        EXPECT_EQ(answer.Filters()[0], kMeasurementFilter);
     }
     static std::vector<double> FullColumn(const Arry& a) {
         Arry full;
@@ -171,9 +151,9 @@ struct FormatCase {
 };
 
 TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
-    WriteBytes(Path("probe.cry"), CaryFile());
-    WriteBytes(Path("probe.spc"), OtherSpectrumFile());
-    WriteBytes(Path("probe.irs"), BrukerFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.spc"), OtherSpectrumFile());
+    WriteWholeFile(Path("probe.irs"), BrukerFile());
     WriteLambda9(Path("probe.trn"), 100, false);
     WriteTextSpectrum(Path("probe.txt"));
     const FormatCase cases[] = {
@@ -420,17 +400,17 @@ TEST_F(OpticsFilesTest, AFileOfTwoEvaluationsAsksWhichIsLoaded) {
 }
 
 TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
-    WriteBytes(Path("gut.cry"), CaryFile());
+    WriteWholeFile(Path("gut.cry"), CaryFile());
     Bytes loop = CaryFile();
     // A block chain pointing back to its own block.
     Put<int32_t>(loop, 220, 220);
-    WriteBytes(Path("schleife.cry"), loop);
+    WriteWholeFile(Path("schleife.cry"), loop);
     Bytes negative = CaryFile();
     Put<int32_t>(negative, 232, -5);
-    WriteBytes(Path("negativ.cry"), negative);
+    WriteWholeFile(Path("negativ.cry"), negative);
     Bytes cut = BrukerFile();
     cut.resize(520);
-    WriteBytes(Path("kurz.irs"), cut);
+    WriteWholeFile(Path("kurz.irs"), cut);
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("gut.cry"));
@@ -442,7 +422,7 @@ TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
         driver.ClearBoxes();
         driver.AnswerNextBox(win::IDCANCEL);
         Press(f, Qt::Key_O, Qt::ControlModifier);
-        EXPECT_TRUE(answer.titles.empty());
+        EXPECT_TRUE(answer.Titles().empty());
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(driver.Boxes()[0].text, kTrnLoadQuestion);
         EXPECT_EQ(driver.Boxes()[0].caption, f->GetWindowText());
@@ -462,7 +442,7 @@ TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
 }
 
 TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -482,8 +462,8 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
     {
         FileDialogAnswer answer(saved);
         Press(f, Qt::Key_S, Qt::ControlModifier);
-        ASSERT_EQ(answer.titles.size(), 1u);
-        EXPECT_EQ(answer.titles[0], "Auswertung speichern (*.trd)");
+        ASSERT_EQ(answer.Titles().size(), 1u);
+        EXPECT_EQ(answer.Titles()[0], "Auswertung speichern (*.trd)");
     }
     EXPECT_TRUE(driver.Boxes().empty());
     EXPECT_FALSE(f->State() & kWinModified);
@@ -492,7 +472,7 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
     {
         FileDialogAnswer answer(Path("anders.trd"));
         f->Send(win::WM_COMMAND, CM_TRN_SAVEEVALUATION, 0);
-        EXPECT_TRUE(answer.titles.empty());
+        EXPECT_TRUE(answer.Titles().empty());
     }
 
     // A new window: "Auswertung laden" (Ctrl+F3).
@@ -501,8 +481,8 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
     {
         FileDialogAnswer answer(saved);
         Press(g, Qt::Key_F3, Qt::ControlModifier);
-        ASSERT_EQ(answer.titles.size(), 1u);
-        EXPECT_EQ(answer.titles[0], kTrnLoadEvaluationTitle);
+        ASSERT_EQ(answer.Titles().size(), 1u);
+        EXPECT_EQ(answer.Titles()[0], kTrnLoadEvaluationTitle);
     }
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     OpticsEvaluation& a = f->Evaluation();
@@ -538,7 +518,7 @@ TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
 }
 
 TEST_F(OpticsFilesTest, AFailedSaveKeepsTheOldFileAndTheWindowModified) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -553,7 +533,7 @@ TEST_F(OpticsFilesTest, AFailedSaveKeepsTheOldFileAndTheWindowModified) {
 }
 
 TEST_F(OpticsFilesTest, YesOnClosingSavesTheEvaluation) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -575,7 +555,7 @@ TEST_F(OpticsFilesTest, YesOnClosingSavesTheEvaluation) {
 }
 
 TEST_F(OpticsFilesTest, CopyAllAndPasteCarryTheEvaluation) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -592,7 +572,7 @@ TEST_F(OpticsFilesTest, CopyAllAndPasteCarryTheEvaluation) {
 }
 
 TEST_F(OpticsFilesTest, TheCopiedSimulationPastesAsAMeasurement) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     LoadThroughKey(f, Path("probe.cry"));
@@ -697,7 +677,7 @@ FilmOnGlass CharacteristicMatrix(double n, double k, double dNm, double wavenumb
 }
 
 TEST_F(OpticsFilesTest, AFilmOnGlassAgreesWithTheCharacteristicMatrix) {
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     WriteLambda9(Path("probe.rfl"), 100, true);
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
@@ -706,7 +686,7 @@ TEST_F(OpticsFilesTest, AFilmOnGlassAgreesWithTheCharacteristicMatrix) {
         // "Zweite Messreihe > Aus Datei laden...": the reflection spectrum.
         FileDialogAnswer answer(Path("probe.rfl"));
         f->Send(win::WM_COMMAND, CM_TRN_LOADSECOND, 0);
-        ASSERT_EQ(answer.titles.size(), 1u);
+        ASSERT_EQ(answer.Titles().size(), 1u);
     }
     OpticsEvaluation& e = f->Evaluation();
     ASSERT_EQ(e.SeriesCount(), 2);
@@ -747,7 +727,7 @@ TEST_F(OpticsFilesTest, RequestsToOtherWindowsAreRefused) {
     EXPECT_EQ(r.Value, 0);
     // The display request: mode 3 is in force; mode 128 needs two series;
     // difference curves on.
-    WriteBytes(Path("probe.cry"), CaryFile());
+    WriteWholeFile(Path("probe.cry"), CaryFile());
     LoadThroughKey(f, Path("probe.cry"));
     int32_t display[3] = {3, -1, -1};
     r.Value = 1030;

@@ -3,7 +3,7 @@
 // wish for the model dialog.
 #include "optics_window_fixture.h"
 
-#include "../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "datafiles/xdf_container.h"
 #include "optics/dat_ldr.h"

@@ -11,6 +11,7 @@
 #include "optics/window/ref_file_dialog.h"
 #include "optics/window/substrate_dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -22,21 +23,6 @@
 #include <optional>
 
 namespace {
-
-// Answers every file dialog with one name while it lives.
-struct FileAnswer {
-    explicit FileAnswer(const std::string& name) {
-        win::SetFileDialogHook([this, name](const win::FileDialogRequest& request) {
-            titles.push_back(request.title);
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileAnswer() { win::SetFileDialogHook({}); }
-    std::vector<std::string> titles;
-};
 
 // Record `record` of a reference file: X, n, k and the description.
 struct ReadBack {
@@ -380,7 +366,7 @@ TEST_F(OpticsReferenceTest, TheComputedReferencesAreWrittenWithTheirDescription)
                  {CM_TRN_REFFROMMODEL, "modell.ord"}};
     for (const Case& c : cases) {
         const std::string out = dir.filePath(c.name).toStdString();
-        FileAnswer answer(out);
+        FileDialogAnswer answer(out);
         driver.OnNextModal([&](win::Window& w) {
             win::TestDriver::TypeText(w, 15438, c.name);
             win::TestDriver::PressKey(w, Qt::Key_Return);
@@ -388,8 +374,8 @@ TEST_F(OpticsReferenceTest, TheComputedReferencesAreWrittenWithTheirDescription)
         f->Send(win::WM_COMMAND, c.command, 0);
         Settle();
         EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
-        ASSERT_EQ(answer.titles.size(), 1u);
-        EXPECT_EQ(answer.titles[0], "Referenzdatensatz speichern (*.ord)");
+        ASSERT_EQ(answer.Titles().size(), 1u);
+        EXPECT_EQ(answer.Titles()[0], "Referenzdatensatz speichern (*.ord)");
         const ReadBack r = ReadReferenceFile(out, 0);
         EXPECT_EQ(r.description, c.name);
         ASSERT_EQ(r.n.size(), t.size()) << c.name;

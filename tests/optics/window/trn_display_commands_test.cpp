@@ -4,7 +4,7 @@
 // F7 and F8 and the model dialog's forwarding of them choose too.
 #include "optics_window_fixture.h"
 
-#include "../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "optics/dat_ldr.h"
 #include "optics/optics_types.h"
