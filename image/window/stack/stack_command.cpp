@@ -124,175 +124,170 @@ void ImageStacking::CeStack(win::CommandEnabler& ce) {
 namespace {
 
 constexpr const char* kUnknownFailure = "Unbekannter Fehler";
+constexpr const char* kNoFramesText =
+    "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!";
+constexpr const char* kNoDataText = "Das Bild enthält keine Daten!";
 
 std::string StackFailure(const char* why) {
     return std::string("Bildaddition abgebrochen: ") + why;
 }
 
-} // namespace
+// One stack from its options to its result: what both ways of combining share
+// (the options, the master's image and section, the correction, the
+// alignment on the fly, the description) is prepared once; the frames then go
+// through the sums (the modeless job of StackDriver) or are combined pixel by
+// pixel (CombineStack with its passes). The questions the combination asks
+// while it runs are answered here, not by the window.
+class StackJob {
+public:
+    explicit StackJob(BitmapView& view) : view_(view), list_(view.List()) {}
 
-void ImageStacking::CmStack() {
-    try {
-        ImageList& list = view_.List();
-        if (list.CountFrames() <= 0) {
-            view_.ShowImageError(
-                "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
-            return;
+    void Run() {
+        if (!Prepare()) return;
+        if (StackNeedsAccumulator(options_, scale_, bayer_))
+            RunAccumulated();
+        else
+            RunCombined();
+    }
+
+private:
+    // The options dialog, the master's image and section, the correction and the
+    // aligner; false when the stack does not start.
+    bool Prepare() {
+        if (list_.CountFrames() <= 0) {
+            view_.ShowImageError(kNoFramesText);
+            return false;
         }
         // The options dialog tests the option rules itself and stays open while
         // one is broken.
-        uint32_t options = 0;
-        if (!RunStackOptionsDialog(view_, options)) return;
-        Arry image;
-        if (!view_.GetImageCopy(image, false, true) || image.NumDims() != 2) {
-            view_.ShowImageError("Das Bild enthält keine Daten!");
-            return;
+        if (!RunStackOptionsDialog(view_, options_)) return false;
+        if (!view_.GetImageCopy(image_, false, true) || image_.NumDims() != 2) {
+            view_.ShowImageError(kNoDataText);
+            return false;
         }
-        const int32_t w = image.DimSize(0);
-        const int32_t h = image.DimSize(1);
+        w_ = image_.DimSize(0);
+        h_ = image_.DimSize(1);
         // Only the active section: the sum covers its rectangle of the master's grid.
-        int32_t sx = 0, sy = 0, sw = w, sh = h;
-        if ((options & kStackSectionOnly) && !StackSectionRect(view_, w, h, sx, sy, sw, sh)) {
-            view_.ShowImageError("Das Bild enthält keine Daten!");
-            return;
+        sw_ = w_;
+        sh_ = h_;
+        section_ = (options_ & kStackSectionOnly) != 0;
+        if (section_ && !StackSectionRect(view_, w_, h_, sx_, sy_, sw_, sh_)) {
+            view_.ShowImageError(kNoDataText);
+            return false;
         }
-        const bool section = (options & kStackSectionOnly) != 0;
         // The master dark and flat of the window, copied for the whole stack.
-        std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(view_);
-        const double scale = StackScalingFactor(list.stackScaling);
-        const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
+        correction_ = MakeFrameCorrection(view_);
+        scale_ = StackScalingFactor(list_.stackScaling);
+        bayer_ = (view_.Settings().format & kFormatBayer) != 0;
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
-        std::unique_ptr<StackAligner> aligner;
-        if ((options & kStackAutoAlign) && list.CountUnaligned() > 0) {
-            if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return;
-            aligner = std::make_unique<StackAligner>(view_.Alignment(), view_.MasterStars(),
-                                                     view_.FormatWord(), options);
+        if ((options_ & kStackAutoAlign) && list_.CountUnaligned() > 0) {
+            if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return false;
+            aligner_ = std::make_unique<StackAligner>(view_.Alignment(), view_.MasterStars(),
+                                                      view_.FormatWord(), options_);
             // The source list takes each alignment over at once; the window stays
             // disabled while the stack runs, so its slots stay where they were.
-            aligner->adopt = [this](const StackFrame& f) {
-                ImageList& list = view_.List();
-                if (f.slot < 0 || uint32_t(f.slot) >= list.Count()) return;
-                *list.Entry(uint32_t(f.slot)) = f.entry;
-                view_.MarkModified();
-            };
+            // The accumulating job outlives this object: the call holds the window.
+            aligner_->adopt = [&view = view_](const StackFrame& f) { AdoptAlignment(view, f); };
         }
-        const bool alignOnTheFly = aligner != nullptr;
+        in_.options = options_;
+        in_.bayer = bayer_;
+        in_.scale = scale_;
+        if (list_.IsBlockRangeActive()) {
+            in_.rangeFirst = list_.rangeFirst;
+            in_.rangeLast = list_.rangeLast;
+        }
+        DescribeStackSource(view_, options_, in_);
+        return true;
+    }
 
-        StackDescriptionInput in;
-        in.options = options;
-        in.bayer = bayer;
-        in.scale = scale;
-        if (list.IsBlockRangeActive()) {
-            in.rangeFirst = list.rangeFirst;
-            in.rangeLast = list.rangeLast;
-        }
-        DescribeStackSource(view_, options, in);
-        if (StackNeedsAccumulator(options, scale, bayer)) {
-            // Drizzle, reduction, Bayer data and weights go through the sums, one
-            // frame per step of a modeless job.
-            auto driver = std::make_unique<StackDriver>(&view_.Settings(), list, options, scale,
-                                                        alignOnTheFly);
-            if (section) driver->SetSection(sx, sy, sw, sh);
-            driver->SetCorrection(std::move(correction));
-            driver->SetAligner(std::move(aligner));
-            driver->askFixedWeight = [this](const std::string& path, int32_t& weight) {
-                const size_t cut = path.find_last_of("\\/");
-                const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
-                IntInputDialog ask(&view_, title.c_str(),
-                                   "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
-                                   "fester Wert angenommen werden?",
-                                   &weight, 1, 65535, 0);
-                return ask.RunModal() == win::IDOK;
-            };
-            if (driver->Frames() == 0) {
-                view_.ShowImageError(
-                    "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
-                return;
-            }
-            // A sum over every frame needs the frames' sizes.
-            if ((options & kStackFullExtent) &&
-                !MeasureStackFrameSizes(&view_, *driver, &view_.Settings()))
-                return;
-            if (!driver->Prepare(w, h)) {
-                view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
-                return;
-            }
-            if (driver->ShrunkBayerFrame())
-                win::ShowMessageBox(&view_, kShrunkBayerFrameText,
-                                    "Bayer-Drizzling:", win::MB_OK | win::MB_ICONINFORMATION);
-            in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
-                               ? std::string(list.MasterFileName())
-                               : driver->Path(0);
-            in.added = driver->Frames();
-            in.onlyPath = driver->Path(0);
-            // The sum's origin on the master's grid: the section's, or with the
-            // full extent left of and above the master's first pixel.
-            const StackResultPlace place{driver->OffsetX(), driver->OffsetY(), scale};
-            StartStackJob(view_, std::move(driver), in, place, double(list.zeroOffset),
-                          double(list.normalGain),
-                          (options & kStackCombineMaster) ? &image : nullptr);
+    static void AdoptAlignment(BitmapView& view, const StackFrame& f) {
+        ImageList& list = view.List();
+        if (f.slot < 0 || uint32_t(f.slot) >= list.Count()) return;
+        *list.Entry(uint32_t(f.slot)) = f.entry;
+        view.MarkModified();
+    }
+
+    // The path the description names first: the list's master unless it is only
+    // the template, else the first frame's.
+    std::string FirstPath(const std::string& firstFrame) const {
+        return !(options_ & kStackMasterTemplate) && list_.HasMaster()
+                   ? std::string(list_.MasterFileName())
+                   : firstFrame;
+    }
+
+    // Drizzle, reduction, Bayer data and weights go through the sums, one frame
+    // per step of a modeless job.
+    void RunAccumulated() {
+        const bool alignOnTheFly = aligner_ != nullptr;
+        auto driver = std::make_unique<StackDriver>(&view_.Settings(), list_, options_, scale_,
+                                                    alignOnTheFly);
+        if (section_) driver->SetSection(sx_, sy_, sw_, sh_);
+        driver->SetCorrection(std::move(correction_));
+        driver->SetAligner(std::move(aligner_));
+        driver->askFixedWeight = [&view = view_](const std::string& path, int32_t& weight) {
+            return AskFixedWeight(view, path, weight);
+        };
+        if (driver->Frames() == 0) {
+            view_.ShowImageError(kNoFramesText);
             return;
         }
+        // A sum over every frame needs the frames' sizes.
+        if ((options_ & kStackFullExtent) &&
+            !MeasureStackFrameSizes(&view_, *driver, &view_.Settings()))
+            return;
+        if (!driver->Prepare(w_, h_)) {
+            view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+            return;
+        }
+        if (driver->ShrunkBayerFrame())
+            win::ShowMessageBox(&view_, kShrunkBayerFrameText,
+                                "Bayer-Drizzling:", win::MB_OK | win::MB_ICONINFORMATION);
+        in_.firstPath = FirstPath(driver->Path(0));
+        in_.added = driver->Frames();
+        in_.onlyPath = driver->Path(0);
+        // The sum's origin on the master's grid: the section's, or with the
+        // full extent left of and above the master's first pixel.
+        const StackResultPlace place{driver->OffsetX(), driver->OffsetY(), scale_};
+        StartStackJob(view_, std::move(driver), in_, place, double(list_.zeroOffset),
+                      double(list_.normalGain),
+                      (options_ & kStackCombineMaster) ? &image_ : nullptr);
+    }
 
-        ImageListFrameSource source(list, &view_.Settings(), w, h,
-                                    (options & kStackMasterTemplate) != 0, alignOnTheFly);
-        source.SetAligner(aligner.get());
-        source.SetInterpolation(StackInterpolation(options));
+    static bool AskFixedWeight(BitmapView& view, const std::string& path, int32_t& weight) {
+        const size_t cut = path.find_last_of("\\/");
+        const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
+        IntInputDialog ask(&view, title.c_str(),
+                           "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
+                           "fester Wert angenommen werden?",
+                           &weight, 1, 65535, 0);
+        return ask.RunModal() == win::IDOK;
+    }
+
+    // The mean, the median or the clipping modes, value by value over every
+    // frame, with the passes' questions in between.
+    void RunCombined() {
+        ImageListFrameSource source(list_, &view_.Settings(), w_, h_,
+                                    (options_ & kStackMasterTemplate) != 0, aligner_ != nullptr);
+        source.SetAligner(aligner_.get());
+        source.SetInterpolation(StackInterpolation(options_));
         if (source.Frames() == 0) {
-            view_.ShowImageError(
-                "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+            view_.ShowImageError(kNoFramesText);
             return;
         }
-        if (section) source.SetSection(sx, sy, sw, sh);
-        source.SetCorrection(correction.get());
+        if (section_) source.SetSection(sx_, sy_, sw_, sh_);
+        source.SetCorrection(correction_.get());
 
         StackCombineOptions combine;
         std::string limits;
         std::string startLog;
         std::vector<float> startMean;
-        if (options & kStackSigmaClip) {
-            combine.mode = StackCombineMode::SigmaClip;
-            combine.kappaHigh = list.kappa / 100.0;
-            combine.passes = std::max(1, StackClipPasses());
-            limits = DescribeSigmaLimits(combine.kappaHigh);
-        } else if (options & kStackMeanDeviation) {
-            // The first pass gives the plain mean; each further one keeps the
-            // values inside the limits around the previous pass's mean.
-            combine.mode = StackCombineMode::MeanDeviation;
-            combine.deviationHigh = list.deviationLimitHigh / 10000.0;
-            combine.deviationLow = -(list.varianceClipLow / 10000.0);
-            combine.passes = std::max(1, StackClipPasses());
-            limits = DescribeDeviationLimits(list.deviationLimitHigh / 100.0,
-                                             -(list.varianceClipLow / 100.0));
-            combine.keepFirstMean = (options & kStackShowFirstResult) != 0;
-            if (options & kStackStartMean) {
-                // The first pass tests against the image of another window.
-                std::string title;
-                switch (ChooseStartMean(view_, sw, sh, source.Channels(), startMean, title)) {
-                case StartMeanChoice::Abandon:
-                    return;
-                case StartMeanChoice::WithoutRejection:
-                    combine.mode = StackCombineMode::Mean;
-                    combine.keepFirstMean = false;
-                    limits.clear();
-                    break;
-                case StartMeanChoice::Chosen:
-                    combine.startMean = &startMean;
-                    combine.keepFirstMean = false;
-                    startLog = "\r\n------- Externes Startmittelwertbild: " + title +
-                               "------------------------------------\r\n";
-                    break;
-                }
-            }
-        }
+        if (!ChooseCombination(source, combine, limits, startLog, startMean)) return;
         combine.rejectionMap =
-            combine.mode != StackCombineMode::Mean && (options & kStackRejectionMap) != 0;
-        in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
-                           ? std::string(list.MasterFileName())
-                           : source.Path(0);
-        in.added = source.Frames();
-        const std::string stackText = StackDescription(in);
+            combine.mode != StackCombineMode::Mean && (options_ & kStackRejectionMap) != 0;
+        in_.firstPath = FirstPath(source.Path(0));
+        in_.added = source.Frames();
+        const std::string stackText = StackDescription(in_);
         // The clipping modes ask between their passes (export, interpolation,
         // further passes); the windows those open are made meanwhile.
         StackPassContext asked;
@@ -307,54 +302,13 @@ void ImageStacking::CmStack() {
         if (combine.mode == StackCombineMode::SigmaClip ||
             combine.mode == StackCombineMode::MeanDeviation) {
             combine.keepFirstMean = false;
-            combine.betweenPasses = [this, &asked, &in, &source](StackPassState& state) {
-                // Every frame has been read by now: the description names how.
-                in.raw = source.RawReading();
-                asked.description = StackDescription(in);
-                if (source.MixedColourAndBayer()) {
-                    ErrorBox(asked.owner ? asked.owner : static_cast<win::Window*>(&view_),
-                             "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein "
-                             "Sigma-Clipping durchgeführt werden!");
-                    return StackPassAnswer::Finish;
-                }
-                return AskBetweenPasses(asked, state);
+            combine.betweenPasses = [this, &asked, &source](StackPassState& state) {
+                return BetweenPasses(asked, source, state);
             };
         }
-        // The progress dialog lets messages through while frames are read: the
-        // window's frame stays disabled meanwhile, so that it cannot be closed
-        // (or start another stack) under the running combination.
-        StackCombineResult result;
         bool endedOnReadError = false;
-        {
-            StackPassProgress progress(&view_);
-            combine.progress = &progress;
-            combine.finishNow = [&progress] { return progress.TakeFinish(); };
-            asked.owner = &progress;
-            if (combine.betweenPasses) {
-                asked.progress = &progress;
-                progress.ShowPass(combine.startMean ? 1 : 0);
-            }
-            if (combine.mode == StackCombineMode::MeanDeviation)
-                combine.skipPass = [&progress] { return progress.TakeSkip(); };
-            // A frame that cannot be read: its file error, then the job waits on
-            // it; going on reads it again.
-            combine.readFailed = [&](int32_t f) {
-                progress.CheckAlive();
-                FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
-                // A frame that does not fit the correction frames never will.
-                if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!")
-                    return StackReadAnswer::Cancel;
-                const StackReadAnswer answer = progress.WaitPaused();
-                if (answer == StackReadAnswer::Finish) endedOnReadError = true;
-                return answer;
-            };
-            win::Window* frame = view_.Frame();
-            const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
-            result = CombineStack(source, combine);
-            if (frame && !wasDisabled) frame->EnableWindow(true);
-            if (progress.IsCreated()) progress.Destroy(win::IDOK);
-        }
-        if (aligner) PostAlignmentLog(view_, aligner->Log());
+        const StackCombineResult result = Combine(source, combine, asked, endedOnReadError);
+        if (aligner_) PostAlignmentLog(view_, aligner_->Log());
         if (result.cancelled) return;
         if (result.error) {
             if (source.FailedFrame() >= 0) {
@@ -368,22 +322,121 @@ void ImageStacking::CmStack() {
         if (result.abandoned) return;
         // Finished on a frame that cannot be read with fewer frames than a stack
         // needs: no result.
-        const int32_t needed = (options & kStackMasterTemplate) ? 1 : 2;
+        const int32_t needed = (options_ & kStackMasterTemplate) ? 1 : 2;
         if (endedOnReadError && result.finished && result.framesUsed < needed) return;
         limits = asked.limits;
-        in.raw = source.RawReading();
-        std::string stack = StackDescription(in);
+        ShowCombined(source, combine, result, asked, startLog, limits);
+    }
+
+    // The mode and its limits from the options; false when the choice of a start
+    // mean was abandoned.
+    bool ChooseCombination(const ImageListFrameSource& source, StackCombineOptions& combine,
+                           std::string& limits, std::string& startLog,
+                           std::vector<float>& startMean) {
+        if (options_ & kStackSigmaClip) {
+            combine.mode = StackCombineMode::SigmaClip;
+            combine.kappaHigh = list_.kappa / 100.0;
+            combine.passes = std::max(1, StackClipPasses());
+            limits = DescribeSigmaLimits(combine.kappaHigh);
+        } else if (options_ & kStackMeanDeviation) {
+            // The first pass gives the plain mean; each further one keeps the
+            // values inside the limits around the previous pass's mean.
+            combine.mode = StackCombineMode::MeanDeviation;
+            combine.deviationHigh = list_.deviationLimitHigh / 10000.0;
+            combine.deviationLow = -(list_.varianceClipLow / 10000.0);
+            combine.passes = std::max(1, StackClipPasses());
+            limits = DescribeDeviationLimits(list_.deviationLimitHigh / 100.0,
+                                             -(list_.varianceClipLow / 100.0));
+            combine.keepFirstMean = (options_ & kStackShowFirstResult) != 0;
+            if (options_ & kStackStartMean) {
+                // The first pass tests against the image of another window.
+                std::string title;
+                switch (ChooseStartMean(view_, sw_, sh_, source.Channels(), startMean, title)) {
+                case StartMeanChoice::Abandon:
+                    return false;
+                case StartMeanChoice::WithoutRejection:
+                    combine.mode = StackCombineMode::Mean;
+                    combine.keepFirstMean = false;
+                    limits.clear();
+                    break;
+                case StartMeanChoice::Chosen:
+                    combine.startMean = &startMean;
+                    combine.keepFirstMean = false;
+                    startLog = "\r\n------- Externes Startmittelwertbild: " + title +
+                               "------------------------------------\r\n";
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    StackPassAnswer BetweenPasses(StackPassContext& asked, const ImageListFrameSource& source,
+                                  StackPassState& state) {
+        // Every frame has been read by now: the description names how.
+        in_.raw = source.RawReading();
+        asked.description = StackDescription(in_);
+        if (source.MixedColourAndBayer()) {
+            ErrorBox(asked.owner ? asked.owner : static_cast<win::Window*>(&view_),
+                     "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein "
+                     "Sigma-Clipping durchgeführt werden!");
+            return StackPassAnswer::Finish;
+        }
+        return AskBetweenPasses(asked, state);
+    }
+
+    // The combination under its progress window. The progress window lets
+    // messages through while frames are read: the window's frame stays disabled
+    // meanwhile, so that it cannot be closed (or start another stack) under the
+    // running combination.
+    StackCombineResult Combine(ImageListFrameSource& source, StackCombineOptions& combine,
+                               StackPassContext& asked, bool& endedOnReadError) {
+        StackPassProgress progress(&view_);
+        combine.progress = &progress;
+        combine.finishNow = [&progress] { return progress.TakeFinish(); };
+        asked.owner = &progress;
+        if (combine.betweenPasses) {
+            asked.progress = &progress;
+            progress.ShowPass(combine.startMean ? 1 : 0);
+        }
+        if (combine.mode == StackCombineMode::MeanDeviation)
+            combine.skipPass = [&progress] { return progress.TakeSkip(); };
+        // A frame that cannot be read: its file error, then the job waits on
+        // it; going on reads it again.
+        combine.readFailed = [&](int32_t f) {
+            progress.CheckAlive();
+            FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
+            // A frame that does not fit the correction frames never will.
+            if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!")
+                return StackReadAnswer::Cancel;
+            const StackReadAnswer answer = progress.WaitPaused();
+            if (answer == StackReadAnswer::Finish) endedOnReadError = true;
+            return answer;
+        };
+        win::Window* frame = view_.Frame();
+        const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
+        StackCombineResult result = CombineStack(source, combine);
+        if (frame && !wasDisabled) frame->EnableWindow(true);
+        if (progress.IsCreated()) progress.Destroy(win::IDOK);
+        return result;
+    }
+
+    // The combined stack into new windows: the first pass's plain mean and the
+    // map of what the passes rejected in front of the result.
+    void ShowCombined(const ImageListFrameSource& source, const StackCombineOptions& combine,
+                      const StackCombineResult& result, const StackPassContext& asked,
+                      const std::string& startLog, std::string& limits) {
+        in_.raw = source.RawReading();
+        std::string stack = StackDescription(in_);
         if (result.finished) {
             // "Beenden": the frames added so far, clipped by the passes completed.
-            in.added = result.framesUsed;
-            stack = StackDescription(in);
+            in_.added = result.framesUsed;
+            stack = StackDescription(in_);
             if (result.passesRun == 0) limits.clear();
         }
-        // The first pass's plain mean, then the map of what the passes rejected,
-        // each in a window of its own in front of the result.
         if (!result.firstMean.empty()) {
             Arry first;
-            CombinedValuesToPixels(first, result.firstMean, sw, sh, result.channels, nullptr);
+            CombinedValuesToPixels(first, result.firstMean, sw_, sh_, result.channels, nullptr);
             OpenStackResult(view_, first, stack);
         }
         const bool mapShown =
@@ -392,18 +445,37 @@ void ImageStacking::CmStack() {
         if (!result.rejectedMax.empty() && !mapShown)
             OpenRejectionMap(view_, result, source, result.passesRun, stack, limits);
         Arry sum;
-        CombinedValuesToPixels(sum, result.values, sw, sh, result.channels, &result.used);
+        CombinedValuesToPixels(sum, result.values, sw_, sh_, result.channels, &result.used);
         const std::string description = startLog + stack + limits;
-        if (options & kStackExportSums)
-            ExportStackResult(view_, result,
-                              uint32_t(result.finished ? result.framesUsed : source.Frames()),
-                              description.c_str());
-        const std::vector<int32_t> added =
-            StackedSlots(source, result.finished ? result.framesUsed : source.Frames());
-        const StackResultPlace place{sx, sy, 1.0};
+        const int32_t used = result.finished ? result.framesUsed : source.Frames();
+        if (options_ & kStackExportSums)
+            ExportStackResult(view_, result, uint32_t(used), description.c_str());
+        const std::vector<int32_t> added = StackedSlots(source, used);
+        const StackResultPlace place{sx_, sy_, 1.0};
         if (!asked.resultShown)
             StoreRejectedCounts(OpenStackResult(view_, sum, description, &added, &place), source,
                                 result.rejectedByFrame);
+    }
+
+    BitmapView& view_;
+    ImageList& list_;
+    uint32_t options_ = 0;
+    Arry image_;
+    int32_t w_ = 0, h_ = 0;
+    bool section_ = false;
+    int32_t sx_ = 0, sy_ = 0, sw_ = 0, sh_ = 0;
+    std::unique_ptr<CorrIterCopy> correction_;
+    double scale_ = 1.0;
+    bool bayer_ = false;
+    std::unique_ptr<StackAligner> aligner_;
+    StackDescriptionInput in_;
+};
+
+} // namespace
+
+void ImageStacking::CmStack() {
+    try {
+        StackJob(view_).Run();
     } catch (const std::bad_alloc&) {
         view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
     } catch (const AnyError& e) {
