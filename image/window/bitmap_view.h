@@ -18,7 +18,7 @@
 #include "image/geometry/image_rect.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/image_window_hooks.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/window.h"
 
 #include <algorithm>

@@ -26,7 +26,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/master_exchange.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"

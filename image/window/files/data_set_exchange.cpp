@@ -12,7 +12,7 @@
 #include "image/window/files/window_files.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/masters/master_exchange.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/files/window_file_commands.h"
 #include "platform/qt/response_table.h"
 #include "shell/client/velquo.h"

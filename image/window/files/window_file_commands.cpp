@@ -8,7 +8,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
 #include "shell/client/client_request.h"

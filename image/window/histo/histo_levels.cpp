@@ -4,7 +4,7 @@
 
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "uikit/controls/hedit.h"
 #include "uikit/controls/slider.h"

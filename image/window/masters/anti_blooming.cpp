@@ -12,7 +12,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"

@@ -23,7 +23,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/master_exchange.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/masters/reflex_correction.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"

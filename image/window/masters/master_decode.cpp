@@ -13,7 +13,7 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <algorithm>

@@ -25,7 +25,7 @@
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/process/image_transform.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/process/pixel_weights.h"
 #include "image/window/process/processing_commands.h"
 #include "image/window/process/raw_size_command.h"

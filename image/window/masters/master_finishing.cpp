@@ -8,7 +8,7 @@
 #include "image/stack/image_accumulator.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/masters/master_options.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/progress_dialog.h"

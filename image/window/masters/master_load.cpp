@@ -12,7 +12,7 @@
 #include "image/window/process/crop_command.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/masters/master_exchange.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/masters/master_raw.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/message_box.h"

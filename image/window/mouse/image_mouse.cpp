@@ -9,7 +9,7 @@
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/region_list.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/masters/raw_dark.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

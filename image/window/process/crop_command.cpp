@@ -11,7 +11,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/master_exchange.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 

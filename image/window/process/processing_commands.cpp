@@ -16,7 +16,7 @@
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/image_corrections.h"
 #include "image/window/view/image_texts.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"

@@ -7,7 +7,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/masters/master_load.h"
 
 void RemoveUsedMasters(BitmapView& view) {

@@ -23,7 +23,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/masters/master_exchange.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/masters/master_load.h"
 #include "image/geometry/region_list.h"
 #include "image/window/script/image_requests.h"

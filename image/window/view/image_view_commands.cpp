@@ -12,7 +12,7 @@
 #include "image/window/files/data_set_exchange.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/image_file_open.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/files/window_file_commands.h"
 #include "platform/qt/menu.h"
 #include "shell/client/client_request.h"

@@ -15,7 +15,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/geometry/image_rect.h"
 #include "image/io/fits_file.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"

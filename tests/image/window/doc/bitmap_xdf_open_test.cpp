@@ -10,7 +10,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_export.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/masters/master_load.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"

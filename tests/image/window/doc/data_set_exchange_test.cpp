@@ -15,7 +15,7 @@
 #include "image/window/files/data_set_exchange.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "shell/client/client_request.h"

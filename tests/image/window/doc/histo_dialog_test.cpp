@@ -13,7 +13,7 @@
 #include "image/calib/image_render.h"
 #include "image/window/histo/histo_calib.h"
 #include "image/window/histo/histo_curve.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/calib/gradation_lut.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"

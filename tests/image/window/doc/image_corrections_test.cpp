@@ -15,7 +15,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/masters/image_corrections.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/process/processing_commands.h"
 #include "image/window/masters/reflex_correction.h"
 #include "platform/qt/dialog.h"

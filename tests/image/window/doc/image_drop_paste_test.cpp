@@ -15,7 +15,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"

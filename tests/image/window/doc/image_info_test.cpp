@@ -17,7 +17,7 @@
 #include "image/window/view/image_commands.h"
 #include "image/window/view/image_texts.h"
 #include "image/window/masters/master_commands.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/process/processing_commands.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"

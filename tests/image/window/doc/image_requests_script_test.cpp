@@ -11,7 +11,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/stack/image_list.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 

@@ -13,7 +13,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/stack/image_list.h"
 #include "image/calib/image_settings.h"
 #include "datafiles/clip_formats.h"

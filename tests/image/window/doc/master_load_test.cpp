@@ -16,7 +16,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/files/image_file_open.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"

@@ -11,7 +11,7 @@
 #include "image/io/fits_file.h"
 #include "image/geometry/image_rect.h"
 #include "image/geometry/region_list.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "platform/testing/test_driver.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
-#include "image/window/masters/master_frame.h"
+#include "image/calib/master_frame.h"
 #include "image/window/files/window_file_commands.h"
 #include "platform/qt/help.h"
 #include "platform/qt/controls.h"
