@@ -49,6 +49,13 @@ class Velquo;
 class VelquoData;
 struct ImageListTextWindow;
 
+// The base of the window's parts: each part works on the window that owns it.
+class WindowPart {
+protected:
+    explicit WindowPart(BitmapView& view) : view_(view) {}
+    BitmapView& view_;
+};
+
 class BitmapView : public win::Window, public StarImageHost, public ImageListOwner {
 public:
     // The window object of an image window for the client: the linked data set

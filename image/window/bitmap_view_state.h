@@ -9,19 +9,6 @@
 #include <memory>
 #include <string>
 
-class Dib;
-class ImageStacking;
-class WindowFiles;
-class WindowDisplay;
-class WindowMouse;
-class WindowSections;
-class WindowMasters;
-class WindowAlignment;
-class WindowListCommands;
-class WindowScript;
-struct PixelCalibrationProbe;
-class QScrollBar;
-
 struct BitmapView::State {
     // Out of line: the parts it owns are complete only there.
     explicit State(ImageListOwner* owner);

@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowAlignment {
+class WindowAlignment : public WindowPart {
 public:
-    explicit WindowAlignment(BitmapView& view) : view_(view) {}
+    explicit WindowAlignment(BitmapView& view) : WindowPart(view) {}
 
     // --- Automatic alignment (auto_align.cpp): 18250, its enabler (also of 18251
     // and 18252 by the list), the run with or without the distortion template,
@@ -26,7 +26,4 @@ public:
     void CmMatchWeightingCommand() { CmMatchWeighting(true); }
     win::LRESULT EvAlignOne(win::WPARAM kind, win::LPARAM record);
     win::LRESULT EvAlignResult(win::WPARAM kind, win::LPARAM record);
-
-private:
-    BitmapView& view_;
 };

@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowFiles {
+class WindowFiles : public WindowPart {
 public:
-    explicit WindowFiles(BitmapView& view) : view_(view) {}
+    explicit WindowFiles(BitmapView& view) : WindowPart(view) {}
 
     // Before a *.dim file is opened over a modified document: the document's own
     // file again ("erneut öffnen?", Yes/No), otherwise the save question.
@@ -55,7 +55,4 @@ public:
     bool DimFileDone(const char* error);
     void CmSave();
     void CmOpenDim();
-
-private:
-    BitmapView& view_;
 };

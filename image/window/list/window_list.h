@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowListCommands {
+class WindowListCommands : public WindowPart {
 public:
-    explicit WindowListCommands(BitmapView& view) : view_(view) {}
+    explicit WindowListCommands(BitmapView& view) : WindowPart(view) {}
 
     // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
     void CmListCommand(win::UINT id);
@@ -16,7 +16,4 @@ public:
     void CmExportImageList();
     void CmImportImageList();
     ImageListTextWindow ListTextWindow();
-
-private:
-    BitmapView& view_;
 };

@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowMasters {
+class WindowMasters : public WindowPart {
 public:
-    explicit WindowMasters(BitmapView& view) : view_(view) {}
+    explicit WindowMasters(BitmapView& view) : WindowPart(view) {}
 
     // --- Master frames and the result image (master_commands.cpp).
     // The commands of master_commands.h; false when nothing was stored.
@@ -33,7 +33,4 @@ public:
     // for the master itself; without a master it asks whether the image on
     // display may go. The active section stays active. True when changed.
     bool SelectMasterEntry(int32_t n, bool ask);
-
-private:
-    BitmapView& view_;
 };

@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowMouse {
+class WindowMouse : public WindowPart {
 public:
-    explicit WindowMouse(BitmapView& view) : view_(view) {}
+    explicit WindowMouse(BitmapView& view) : WindowPart(view) {}
 
     void CmEscape();
     void CmPixelInfoShift();
@@ -38,7 +38,4 @@ public:
     // The section a drag without tool defines (0-2), -1 when the person cancelled;
     // `clear` when the choice was to delete it.
     int32_t DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear);
-
-private:
-    BitmapView& view_;
 };

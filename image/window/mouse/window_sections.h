@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowSections {
+class WindowSections : public WindowPart {
 public:
-    explicit WindowSections(BitmapView& view) : view_(view) {}
+    explicit WindowSections(BitmapView& view) : WindowPart(view) {}
 
     // Shows only user section i, or leaves the section view.
     void ShowSectionOnly(int32_t i);
@@ -36,7 +36,4 @@ public:
     void CeSectionOnly(win::CommandEnabler& ce);
     void CeClearSection(win::CommandEnabler& ce);
     void CeRegionsPresent(win::CommandEnabler& ce);
-
-private:
-    BitmapView& view_;
 };

@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowScript {
+class WindowScript : public WindowPart {
 public:
-    explicit WindowScript(BitmapView& view) : view_(view) {}
+    explicit WindowScript(BitmapView& view) : WindowPart(view) {}
 
     // --- The Script menu (script_menu.cpp): runs the entry's command file.
     void CmRunScript(win::UINT id);
@@ -18,7 +18,4 @@ public:
     // (or its active section with bit 10), none removes it unless bit 11.
     bool SetMasterRequest(void* source, int32_t f, const char* text);
     void SetRangeRequest(const int32_t* block, const double* values);
-
-private:
-    BitmapView& view_;
 };

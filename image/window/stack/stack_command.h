@@ -2,16 +2,13 @@
 // a new image window, or converted one by one (stack_command.cpp, stack_convert.cpp).
 #pragma once
 
+#include "image/window/bitmap_view.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class Arry;
-class BitmapView;
 class ImageListFrameSource;
-namespace win {
-struct CommandEnabler;
-}
 
 enum : int {
     CM_BV_STACK = 18252,   // "Bilder add&ieren (stacken)...\tStrg+I"
@@ -21,16 +18,13 @@ enum : int {
 // The stacking feature of an image window: the list's frames combined into a
 // new window ("Bilder addieren") or each converted into a file of its own
 // ("Bilder konvertieren"), with their enablers. The window owns it.
-class ImageStacking {
+class ImageStacking : public WindowPart {
 public:
-    explicit ImageStacking(BitmapView& view) : view_(view) {}
+    explicit ImageStacking(BitmapView& view) : WindowPart(view) {}
     void CmStack();
     void CeStack(win::CommandEnabler& ce);
     void CmConvertImages(); // stack_convert.cpp
     void CeConvertImages(win::CommandEnabler& ce);
-
-private:
-    BitmapView& view_;
 };
 
 // Clipping passes of sigma clipping while the program runs (at least 1): each

@@ -4,9 +4,9 @@
 
 #include "image/window/bitmap_view.h"
 
-class WindowDisplay {
+class WindowDisplay : public WindowPart {
 public:
-    explicit WindowDisplay(BitmapView& view) : view_(view) {}
+    explicit WindowDisplay(BitmapView& view) : WindowPart(view) {}
 
     // Takes the view's bitmap away (the view has none afterwards).
     std::unique_ptr<Dib> TakeDib();
@@ -38,7 +38,4 @@ public:
     QRect ImageRectToScreen(const ImageRect& rect) const;
     void PaintOutlines(QPainter& painter);
     void LayoutScrollBars();
-
-private:
-    BitmapView& view_;
 };
