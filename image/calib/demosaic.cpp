@@ -12,8 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -102,14 +107,133 @@ constexpr int32_t kDirRow[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 constexpr int32_t kDirCol[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 
 // The bilinear means of a standard Bayer pattern (greens on one diagonal, red and
-// blue apart) with the lines along y: per column, the means of the two direct
-// neighbours across and along the column at greens, and of the four direct and
-// the four diagonal neighbours at reds and blues, as unsigned floor divisions.
-// These are exactly the weighted sums of the general table below (weights 2 for
-// direct, 1 for diagonal neighbours, factor 256 / total). False when the image
-// or the pattern does not fit this path.
+// blue apart) with the lines along y and pixels packed along them: per column, the
+// means of the two direct neighbours across and along the column at greens, and of
+// the four direct and the four diagonal neighbours at reds and blues, as unsigned
+// floor divisions. These are exactly the weighted sums of the general table below
+// (weights 2 for direct, 1 for diagonal neighbours, factor 256 / total).
+//
+// Each band of columns keeps the samples (and tag words) of three neighbouring
+// columns as 16-bit words, so a pixel's own sample is taken out of its 8 bytes
+// once and every pixel of the band is written once, whole: the pass moves a read
+// and a write of each pixel and no more. False when the image or the pattern does
+// not fit this path.
+struct BilinearColumn {
+    const uint16_t* s[3]; // samples of columns x - 1, x, x + 1
+    const uint16_t* tag;  // tag words of column x
+    uint16_t* out;        // column x's pixels, 4 words each
+    int32_t n;            // the column's red or blue word
+    int32_t greenRow;     // parity of the column's green rows
+};
+
+// Pixel y of a column by the scalar formulas.
+inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
+    const uint16_t* l = c.s[0];
+    const uint16_t* m = c.s[1];
+    const uint16_t* r = c.s[2];
+    uint16_t* px = c.out + 4 * int64_t{y};
+    const uint32_t h = uint32_t{l[y]} + r[y];
+    const uint32_t v = uint32_t{m[y - 1]} + m[y + 1];
+    if ((y & 1) == c.greenRow) {
+        px[c.n] = uint16_t(v >> 1);
+        px[1] = m[y];
+        px[2 - c.n] = uint16_t(h >> 1);
+    } else {
+        px[c.n] = m[y];
+        px[1] = uint16_t((h + v) >> 2);
+        px[2 - c.n] =
+            uint16_t((uint32_t{l[y - 1]} + l[y + 1] + r[y - 1] + r[y + 1]) >> 2);
+    }
+    px[3] = c.tag[y];
+}
+
+#if defined(__SSE2__)
+// floor((a + b) / 2) of unsigned words.
+inline __m128i HalfSum(__m128i a, __m128i b, __m128i one) {
+    return _mm_sub_epi16(_mm_avg_epu16(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+}
+// floor((a + b + c + d) / 4) of unsigned words, without leaving 16 bits: from the
+// two halves and whether both pair sums were odd.
+inline __m128i QuarterSum(__m128i a, __m128i b, __m128i c, __m128i d, __m128i one) {
+    const __m128i ab = HalfSum(a, b, one);
+    const __m128i cd = HalfSum(c, d, one);
+    const __m128i bothOdd = _mm_and_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), one);
+    return _mm_sub_epi16(_mm_avg_epu16(ab, cd),
+                         _mm_andnot_si128(bothOdd, _mm_and_si128(_mm_xor_si128(ab, cd), one)));
+}
+#endif
+
+// Rows [1, h - 1) of a column, eight at a time where the processor has the
+// vector words.
+void BilinearColumnRows(const BilinearColumn& c, int32_t h) {
+    int32_t y = 1;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi16(1);
+    // Lane k holds row y + k, y odd: green rows are the odd lanes when the green
+    // row parity is even.
+    const __m128i greenLanes = c.greenRow == 0 ? _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0)
+                                               : _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+    auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto pick = [&](__m128i green, __m128i colour) {
+        return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, colour));
+    };
+    for (; y + 8 < h; y += 8) {
+        const __m128i l = load(c.s[0] + y), lu = load(c.s[0] + y - 1), ld = load(c.s[0] + y + 1);
+        const __m128i r = load(c.s[2] + y), ru = load(c.s[2] + y - 1), rd = load(c.s[2] + y + 1);
+        const __m128i m = load(c.s[1] + y), mu = load(c.s[1] + y - 1), md = load(c.s[1] + y + 1);
+        const __m128i own = pick(HalfSum(mu, md, one), m);
+        const __m128i green = pick(m, QuarterSum(l, r, mu, md, one));
+        const __m128i other = pick(HalfSum(l, r, one), QuarterSum(lu, ld, ru, rd, one));
+        const __m128i w0 = c.n == 0 ? own : other;
+        const __m128i w2 = c.n == 0 ? other : own;
+        const __m128i tag = load(c.tag + y);
+        const __m128i lo01 = _mm_unpacklo_epi16(w0, green);
+        const __m128i hi01 = _mm_unpackhi_epi16(w0, green);
+        const __m128i lo23 = _mm_unpacklo_epi16(w2, tag);
+        const __m128i hi23 = _mm_unpackhi_epi16(w2, tag);
+        auto* out = reinterpret_cast<__m128i*>(c.out + 4 * int64_t{y});
+        _mm_storeu_si128(out, _mm_unpacklo_epi32(lo01, lo23));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(lo01, lo23));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(hi01, hi23));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(hi01, hi23));
+    }
+#endif
+    for (; y < h - 1; ++y)
+        BilinearPixel(c, y);
+}
+
+// The own samples and tag words of a column of h packed pixels whose even rows
+// hold colour `even` and odd rows colour `odd`.
+void TakeColumnSamples(const uint16_t* px, int32_t h, int32_t even, int32_t odd, uint16_t* samples,
+                       uint16_t* tags) {
+    int32_t y = 0;
+#if defined(__SSE2__)
+    // Eight pixels turned into their four words of eight lanes each.
+    for (; y + 8 <= h; y += 8) {
+        const auto* in = reinterpret_cast<const __m128i*>(px + 4 * int64_t{y});
+        const __m128i v0 = _mm_loadu_si128(in), v1 = _mm_loadu_si128(in + 1);
+        const __m128i v2 = _mm_loadu_si128(in + 2), v3 = _mm_loadu_si128(in + 3);
+        const __m128i a0 = _mm_unpacklo_epi16(v0, v1), a1 = _mm_unpackhi_epi16(v0, v1);
+        const __m128i a2 = _mm_unpacklo_epi16(v2, v3), a3 = _mm_unpackhi_epi16(v2, v3);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i words[4] = {_mm_unpacklo_epi64(b0, b2), _mm_unpackhi_epi64(b0, b2),
+                                  _mm_unpacklo_epi64(b1, b3), _mm_unpackhi_epi64(b1, b3)};
+        const __m128i evenLanes = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+        const __m128i s = _mm_or_si128(_mm_and_si128(evenLanes, words[even]),
+                                       _mm_andnot_si128(evenLanes, words[odd]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + y), s);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tags + y), words[3]);
+    }
+#endif
+    for (; y < h; ++y) {
+        samples[y] = px[4 * int64_t{y} + ((y & 1) ? odd : even)];
+        tags[y] = px[4 * int64_t{y} + 3];
+    }
+}
+
 bool BilinearColumns(const Plane& p) {
-    if (!LinesAlongY(p) || p.sy % 2 != 0 || p.w < 3 || p.h < 3) return false;
+    if (!LinesAlongY(p) || p.sy != int64_t(sizeof(dRGB16)) || p.w < 3 || p.h < 3) return false;
     const auto c = p.colour;
     const bool greensFalling = c[0][0] == kBayerGreen && c[1][1] == kBayerGreen &&
                                c[0][1] != kBayerGreen && c[1][0] != kBayerGreen &&
@@ -118,53 +242,51 @@ bool BilinearColumns(const Plane& p) {
                               c[0][0] != kBayerGreen && c[1][1] != kBayerGreen &&
                               c[0][0] != c[1][1];
     if (!greensFalling && !greensRising) return false;
-    const int64_t ws = p.sy / 2; // words from one pixel to the next along y
     const int32_t h = p.h;
+    // A band's first and last columns are read by the neighbouring bands, so they
+    // are written only when every band is done.
+    struct HeldColumn {
+        int32_t x;
+        std::vector<uint16_t> words;
+    };
+    std::vector<HeldColumn> held;
+    std::mutex holding;
     ParallelLines(p.w - 2, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
-        for (int32_t x = 1 + int32_t(begin); x < 1 + int32_t(end); ++x) {
-            const uint16_t* __restrict left = reinterpret_cast<const uint16_t*>(p.At(x - 1, 0));
-            uint16_t* __restrict centre = reinterpret_cast<uint16_t*>(p.At(x, 0));
-            const uint16_t* __restrict right = reinterpret_cast<const uint16_t*>(p.At(x + 1, 0));
-            // The column's red or blue colour n; its greens lie in the rows of the
-            // other colour 2 - n, which they take from across the column.
-            const int32_t n = c[0][x & 1] == kBayerGreen ? c[1][x & 1] : c[0][x & 1];
-            const int32_t across = 2 - n;
-            auto green = [&](int64_t i) {
-                centre[i + across] =
-                    uint16_t((uint32_t{left[i + across]} + right[i + across]) >> 1);
-                centre[i + n] = uint16_t((uint32_t{centre[i - ws + n]} + centre[i + ws + n]) >> 1);
-            };
-            auto colour = [&](int64_t i) {
-                centre[i + 1] = uint16_t((uint32_t{left[i + 1]} + right[i + 1] +
-                                          centre[i - ws + 1] + centre[i + ws + 1]) >>
-                                         2);
-                centre[i + across] =
-                    uint16_t((uint32_t{left[i - ws + across]} + left[i + ws + across] +
-                              right[i - ws + across] + right[i + ws + across]) >>
-                             2);
-            };
-            // Pixel pairs: the first of each pair has the parity of row 1.
-            const bool firstGreen = c[1][x & 1] == kBayerGreen;
-            int32_t y = 1;
-            for (; y + 1 < h - 1; y += 2) {
-                const int64_t i = y * ws;
-                if (firstGreen) {
-                    green(i);
-                    colour(i + ws);
-                } else {
-                    colour(i);
-                    green(i + ws);
-                }
+        // Three columns of samples and tags, used round.
+        std::vector<uint16_t> ring(size_t(h) * 6);
+        auto samplesOf = [&](int32_t x) { return ring.data() + size_t(x % 3) * size_t(h); };
+        auto tagsOf = [&](int32_t x) { return ring.data() + size_t(3 + x % 3) * size_t(h); };
+        auto take = [&](int32_t x) {
+            TakeColumnSamples(reinterpret_cast<const uint16_t*>(p.At(x, 0)), h, c[0][x & 1],
+                              c[1][x & 1], samplesOf(x), tagsOf(x));
+        };
+        const int32_t first = 1 + int32_t(begin);
+        const int32_t last = int32_t(end);
+        std::vector<HeldColumn> edges;
+        take(first - 1);
+        take(first);
+        for (int32_t x = first; x <= last; ++x) {
+            take(x + 1);
+            BilinearColumn column;
+            column.s[0] = samplesOf(x - 1);
+            column.s[1] = samplesOf(x);
+            column.s[2] = samplesOf(x + 1);
+            column.tag = tagsOf(x);
+            column.out = reinterpret_cast<uint16_t*>(p.At(x, 0));
+            if (x == first || x == last) {
+                edges.push_back(HeldColumn{x, std::vector<uint16_t>(size_t(h) * 4)});
+                column.out = edges.back().words.data();
             }
-            if (y < h - 1) {
-                if (firstGreen) {
-                    green(y * ws);
-                } else {
-                    colour(y * ws);
-                }
-            }
+            column.greenRow = c[0][x & 1] == kBayerGreen ? 0 : 1;
+            column.n = c[1 - column.greenRow][x & 1];
+            BilinearColumnRows(column, h);
         }
+        const std::lock_guard<std::mutex> hold(holding);
+        for (HeldColumn& e : edges)
+            held.push_back(std::move(e));
     });
+    for (const HeldColumn& e : held)
+        std::memcpy(p.At(e.x, 1), e.words.data() + 4, size_t(h - 2) * sizeof(dRGB16));
     return true;
 }
 

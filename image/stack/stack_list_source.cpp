@@ -97,21 +97,41 @@ bool ImageListFrameSource::ProbeGrey() {
     FitsBandReader probe;
     for (const StackFrame& f : frames_)
         if (!f.entry.IsWholePixelShift() || !probe.Open(f.path, f.index)) return false;
-    if (!Load(0) || image_.NumDims() != 2 || !probe.Open(frames_[0].path, frames_[0].index))
-        return false;
+    // The reader keeps a grey frame as its samples where it can, so that the look
+    // costs no frame of pixels; otherwise the frame is loaded as the stack would.
+    const StackFrame& first = frames_[0];
+    ImageFileIter reader(settings_, &readOptions_);
+    ApplyCorrectionToReader(correction_, reader, first.entry);
+    reader.keepSamples = true;
+    const bool kept = reader.Load(first.path.c_str(), first.index, true, 1) &&
+                      reader.Kind() == kSourceSamples && !RawDarkMissed(reader);
+    if (!kept) {
+        reader.Close();
+        if (!Load(0) || image_.NumDims() != 2) return false;
+    }
+    if (!probe.Open(first.path, first.index)) return false;
     const int32_t w = probe.Width(), h = probe.Height();
-    if (w != image_.DimSize(0) || h != image_.DimSize(1)) return false;
+    if (kept ? reader.width != w || reader.height != h
+             : w != image_.DimSize(0) || h != image_.DimSize(1))
+        return false;
     std::vector<uint16_t> rows(size_t(w) * size_t(h));
     if (!probe.ReadRows(0, h, rows.data())) return false;
-    // The rows compared on all cores: the look is made before every stack.
+    // The rows compared on all cores: the look is made before every stack. A kept
+    // sample stands for a pixel with red, green and blue equal to it.
     std::atomic<bool> same{true};
     ParallelLines(h, 64, [&](int64_t y0, int64_t y1) {
-        for (int64_t y = y0; y < y1 && same.load(std::memory_order_relaxed); ++y)
+        for (int64_t y = y0; y < y1 && same.load(std::memory_order_relaxed); ++y) {
+            const uint16_t* row = rows.data() + size_t(y) * size_t(w);
+            if (kept) {
+                const uint16_t* samples = reader.SampleRow(int32_t(y));
+                if (!samples || !std::equal(row, row + w, samples)) same = false;
+                continue;
+            }
             for (int32_t x = 0; x < w; ++x) {
                 const dRGB16* p = PixelAt(image_, x, int32_t(y));
-                const uint16_t v = rows[size_t(y) * size_t(w) + size_t(x)];
-                if (p->r != v || p->g != v || p->b != v) same = false;
+                if (p->r != row[x] || p->g != row[x] || p->b != row[x]) same = false;
             }
+        }
     });
     if (!same) return false;
     bands_.resize(frames_.size());
