@@ -78,25 +78,34 @@ void ForPixels(const Plane& p, int32_t x0, int32_t x1, int32_t y0, int32_t y1, c
     });
 }
 
+// The missing colours of pixel (x, y) of a w × h mosaic as the means of the
+// samples of that colour among the pixel and its eight neighbours inside the
+// image (unsigned integer division); a colour without such a sample is left.
+template <typename SampleAt>
+void BorderPixel(int32_t x, int32_t y, int32_t w, int32_t h, const int32_t (&colour)[2][2],
+                 const SampleAt& sample, uint16_t* px) {
+    uint32_t sum[3] = {0, 0, 0};
+    uint32_t count[3] = {0, 0, 0};
+    for (int32_t yy = std::max(y - 1, 0); yy <= std::min(y + 1, h - 1); ++yy) {
+        for (int32_t xx = std::max(x - 1, 0); xx <= std::min(x + 1, w - 1); ++xx) {
+            const int32_t c = colour[yy & 1][xx & 1];
+            sum[c] += sample(xx, yy);
+            ++count[c];
+        }
+    }
+    const int32_t own = colour[y & 1][x & 1];
+    for (int32_t c = 0; c < 3; ++c) {
+        if (c != own && count[c] != 0) px[c] = static_cast<uint16_t>(sum[c] / count[c]);
+    }
+}
+
 void FillBorder(const Plane& p, int32_t w) {
+    const auto sample = [&](int32_t x, int32_t y) { return p.At(x, y)[p.Colour(x, y)]; };
     for (int32_t y = 0; y < p.h; ++y) {
         const bool band = y < w || y >= p.h - w;
         for (int32_t x = 0; x < p.w; ++x) {
             if (!band && x == w && p.w - w > x) x = p.w - w;
-            uint32_t sum[3] = {0, 0, 0};
-            uint32_t count[3] = {0, 0, 0};
-            for (int32_t yy = std::max(y - 1, 0); yy <= std::min(y + 1, p.h - 1); ++yy) {
-                for (int32_t xx = std::max(x - 1, 0); xx <= std::min(x + 1, p.w - 1); ++xx) {
-                    const int32_t c = p.Colour(xx, yy);
-                    sum[c] += p.At(xx, yy)[c];
-                    ++count[c];
-                }
-            }
-            uint16_t* px = p.At(x, y);
-            const int32_t own = p.Colour(x, y);
-            for (int32_t c = 0; c < 3; ++c) {
-                if (c != own && count[c] != 0) px[c] = static_cast<uint16_t>(sum[c] / count[c]);
-            }
+            BorderPixel(x, y, p.w, p.h, p.colour, sample, p.At(x, y));
         }
     }
 }
@@ -124,6 +133,9 @@ struct BilinearColumn {
     uint16_t* out;        // column x's pixels, 4 words each
     int32_t n;            // the column's red or blue word
     int32_t greenRow;     // parity of the column's green rows
+    // Stored past the caches, for a result that is not read again soon; needs
+    // row 1 of `out` on 16 bytes.
+    bool stream = false;
 };
 
 // Pixel y of a column by the scalar formulas.
@@ -192,10 +204,16 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t h) {
         const __m128i lo23 = _mm_unpacklo_epi16(w2, tag);
         const __m128i hi23 = _mm_unpackhi_epi16(w2, tag);
         auto* out = reinterpret_cast<__m128i*>(c.out + 4 * int64_t{y});
-        _mm_storeu_si128(out, _mm_unpacklo_epi32(lo01, lo23));
-        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(lo01, lo23));
-        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(hi01, hi23));
-        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(hi01, hi23));
+        const __m128i pixels[4] = {
+            _mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
+            _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
+        for (int32_t k = 0; k < 4; ++k) {
+            if (c.stream) {
+                _mm_stream_si128(out + k, pixels[k]);
+            } else {
+                _mm_storeu_si128(out + k, pixels[k]);
+            }
+        }
     }
 #endif
     for (; y < h - 1; ++y)
@@ -287,6 +305,112 @@ bool BilinearColumns(const Plane& p) {
     });
     for (const HeldColumn& e : held)
         std::memcpy(p.At(e.x, 1), e.words.data() + 4, size_t(h - 2) * sizeof(dRGB16));
+    return true;
+}
+
+// The columns of a mosaic kept by rows, as runs of 16-bit words by columns, made
+// eight columns at a time. The blocks of the last two columns asked for are kept,
+// so columns x - 1, x and x + 1 can be held at once.
+class MosaicColumns {
+public:
+    MosaicColumns(const uint16_t* row0, int64_t rowStep, int32_t w, int32_t h)
+        : row0_(row0), step_(rowStep), w_(w), h_(h), words_(size_t(16) * size_t(h)) {}
+
+    const uint16_t* Column(int32_t x) {
+        const int32_t block = x / 8;
+        const int32_t slot = block & 1;
+        if (loaded_[slot] != block) Load(block, slot);
+        return words_.data() + (size_t(slot) * 8 + size_t(x % 8)) * size_t(h_);
+    }
+
+private:
+    void Load(int32_t block, int32_t slot) {
+        loaded_[slot] = block;
+        const int32_t x0 = block * 8;
+        const int32_t n = std::min(8, w_ - x0);
+        uint16_t* out = words_.data() + size_t(slot) * 8 * size_t(h_);
+        int32_t y = 0;
+#if defined(__SSE2__)
+        // Eight rows of eight samples turned into eight columns of eight.
+        for (; n == 8 && y + 8 <= h_; y += 8) {
+            __m128i r[8];
+            for (int32_t k = 0; k < 8; ++k)
+                r[k] = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(row0_ + (y + k) * step_ + x0));
+            __m128i a[8];
+            for (int32_t k = 0; k < 4; ++k) {
+                a[2 * k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
+                a[2 * k + 1] = _mm_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
+            }
+            const __m128i b[8] = {
+                _mm_unpacklo_epi32(a[0], a[2]), _mm_unpackhi_epi32(a[0], a[2]),
+                _mm_unpacklo_epi32(a[1], a[3]), _mm_unpackhi_epi32(a[1], a[3]),
+                _mm_unpacklo_epi32(a[4], a[6]), _mm_unpackhi_epi32(a[4], a[6]),
+                _mm_unpacklo_epi32(a[5], a[7]), _mm_unpackhi_epi32(a[5], a[7])};
+            for (int32_t k = 0; k < 4; ++k) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(2 * k) * size_t(h_) + y),
+                                 _mm_unpacklo_epi64(b[k], b[k + 4]));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(out + size_t(2 * k + 1) * size_t(h_) + y),
+                    _mm_unpackhi_epi64(b[k], b[k + 4]));
+            }
+        }
+#endif
+        for (; y < h_; ++y) {
+            const uint16_t* row = row0_ + y * step_ + x0;
+            for (int32_t k = 0; k < n; ++k)
+                out[size_t(k) * size_t(h_) + size_t(y)] = row[k];
+        }
+    }
+
+    const uint16_t* row0_;
+    int64_t step_;
+    int32_t w_, h_;
+    std::vector<uint16_t> words_;
+    int32_t loaded_[2] = {-1, -1};
+};
+
+// The bilinear result of a mosaic kept by rows written into the plane, every
+// pixel once and whole, the inner rows past the caches. False when the plane
+// does not fit the column path.
+bool BilinearFromSamples(const uint16_t* row0, int64_t rowStep, const Plane& p) {
+    if (!LinesAlongY(p) || p.sy != int64_t(sizeof(dRGB16)) || p.w < 3 || p.h < 3) return false;
+    const int32_t w = p.w, h = p.h;
+    const auto sample = [&](int32_t x, int32_t y) { return row0[y * rowStep + x]; };
+    ParallelLines(w, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
+        MosaicColumns columns(row0, rowStep, w, h);
+        const std::vector<uint16_t> tags(size_t(h), dRGB16::kTag);
+        for (int32_t x = int32_t(begin); x < int32_t(end); ++x) {
+            uint16_t* out = reinterpret_cast<uint16_t*>(p.At(x, 0));
+            // A pixel of the outer ring: its sample in every word, then the means.
+            auto border = [&](int32_t y) {
+                uint16_t* px = out + 4 * int64_t{y};
+                px[0] = px[1] = px[2] = sample(x, y);
+                px[3] = dRGB16::kTag;
+                BorderPixel(x, y, w, h, p.colour, sample, px);
+            };
+            if (x == 0 || x == w - 1) {
+                for (int32_t y = 0; y < h; ++y)
+                    border(y);
+                continue;
+            }
+            BilinearColumn column;
+            column.s[0] = columns.Column(x - 1);
+            column.s[1] = columns.Column(x);
+            column.s[2] = columns.Column(x + 1);
+            column.tag = tags.data();
+            column.out = out;
+            column.greenRow = p.colour[0][x & 1] == kBayerGreen ? 0 : 1;
+            column.n = p.colour[1 - column.greenRow][x & 1];
+            column.stream = (reinterpret_cast<uintptr_t>(out + 4) & 15) == 0;
+            BilinearColumnRows(column, h);
+            border(0);
+            border(h - 1);
+        }
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    });
     return true;
 }
 
@@ -807,6 +931,24 @@ void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image) {
 void DemosaicBilinear(BayerPhase phase, Arry& image) {
     Plane p;
     if (PrepareBorder(image, phase, 1, p)) Bilinear(p);
+}
+
+bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase,
+                             Arry& image) {
+    Plane p;
+    if (!MakePlane(image, phase, p)) return false;
+    if (BilinearFromSamples(row0, rowStep, p)) return true;
+    for (int32_t y = 0; y < p.h; ++y) {
+        for (int32_t x = 0; x < p.w; ++x) {
+            const uint16_t v = row0[y * rowStep + x];
+            uint16_t* px = p.At(x, y);
+            px[0] = px[1] = px[2] = v;
+            px[3] = dRGB16::kTag;
+        }
+    }
+    FillBorder(p, 1);
+    Bilinear(p);
+    return true;
 }
 
 void DemosaicVNG(BayerPhase phase, Arry& image) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -288,13 +289,15 @@ Arry BilinearByHand(const Arry& mosaic, BayerPhase phase) {
 }
 
 // Every phase, odd and even sizes (columns shorter and longer than the vector
-// steps, bands of one column), full-range samples and stray tag words, on one and
-// on eight threads: the result equals the means by hand byte for byte.
+// steps, images too small for them), full-range samples and stray tag words, on
+// one and on eight threads, in place and from samples kept by rows: the result
+// equals the means by hand byte for byte.
 TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) {
     struct Size {
         int32_t w, h;
     };
-    const Size sizes[] = {{3, 3}, {4, 9}, {5, 10}, {9, 17}, {17, 18}, {33, 3}, {40, 41}, {131, 67}};
+    const Size sizes[] = {{3, 3},   {2, 5},   {7, 1},   {4, 9},    {5, 10},
+                          {9, 17},  {17, 18}, {33, 3},  {40, 41},  {131, 67}};
     for (const int32_t threads : {1, 8}) {
         SetParallelThreads(threads);
         for (int32_t code = 0; code < 4; ++code) {
@@ -310,15 +313,39 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
                         static_cast<uint16_t*>(a.Array2DElementPtr(x, y))[3] =
                             uint16_t(random() & 0xFFFF);
                 const Arry expected = BilinearByHand(a, phase);
-                DemosaicBilinear(phase, a);
-                int32_t wrong = 0;
+                // The same mosaic kept by rows, top row first, and as the pixels a
+                // reader makes of such samples.
+                std::vector<uint16_t> rows(size_t(s.w) * size_t(s.h));
+                Arry grey;
+                grey.Copy(a, 0);
                 for (int32_t y = 0; y < s.h; ++y)
-                    for (int32_t x = 0; x < s.w; ++x)
+                    for (int32_t x = 0; x < s.w; ++x) {
+                        const uint16_t v = Get(a, x, y).Word(phase.ColourAt(x, y));
+                        rows[size_t(s.h - 1 - y) * size_t(s.w) + size_t(x)] = v;
+                        const dRGB16 px = MakeRGB16(v, v, v);
+                        std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
+                    }
+                const Arry expectedFromRows = BilinearByHand(grey, phase);
+                DemosaicBilinear(phase, a);
+                // Written over pixels of another frame.
+                Arry fromRows = Mosaic(s.w, s.h, phase, noise);
+                ASSERT_TRUE(DemosaicBilinearSamples(rows.data() + size_t(s.h - 1) * size_t(s.w),
+                                                    -int64_t{s.w}, phase, fromRows));
+                int32_t wrong = 0, wrongFromRows = 0;
+                for (int32_t y = 0; y < s.h; ++y)
+                    for (int32_t x = 0; x < s.w; ++x) {
                         if (std::memcmp(a.Array2DElementPtr(x, y),
                                         expected.Array2DElementPtr(x, y), sizeof(dRGB16)) != 0)
                             ++wrong;
+                        if (std::memcmp(fromRows.Array2DElementPtr(x, y),
+                                        expectedFromRows.Array2DElementPtr(x, y),
+                                        sizeof(dRGB16)) != 0)
+                            ++wrongFromRows;
+                    }
                 EXPECT_EQ(wrong, 0) << "code " << code << " " << s.w << "x" << s.h << " threads "
                                     << threads;
+                EXPECT_EQ(wrongFromRows, 0) << "from rows: code " << code << " " << s.w << "x"
+                                            << s.h << " threads " << threads;
             }
         }
     }
