@@ -128,8 +128,9 @@ constexpr int32_t kDirCol[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 // and a write of each pixel and no more. False when the image or the pattern does
 // not fit this path.
 struct BilinearColumn {
-    const uint16_t* s[3]; // samples of columns x - 1, x, x + 1
-    const uint16_t* tag;  // tag words of column x
+    const uint16_t* s[3]; // samples of columns x - 1, x, x + 1 from row `first`
+    const uint16_t* tag;  // tag words of column x from row `first`
+    int32_t first = 0;
     uint16_t* out;        // column x's pixels, 4 words each
     int32_t n;            // the column's red or blue word
     int32_t greenRow;     // parity of the column's green rows
@@ -140,23 +141,23 @@ struct BilinearColumn {
 
 // Pixel y of a column by the scalar formulas.
 inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
+    const int32_t i = y - c.first;
     const uint16_t* l = c.s[0];
     const uint16_t* m = c.s[1];
     const uint16_t* r = c.s[2];
     uint16_t* px = c.out + 4 * int64_t{y};
-    const uint32_t h = uint32_t{l[y]} + r[y];
-    const uint32_t v = uint32_t{m[y - 1]} + m[y + 1];
+    const uint32_t h = uint32_t{l[i]} + r[i];
+    const uint32_t v = uint32_t{m[i - 1]} + m[i + 1];
     if ((y & 1) == c.greenRow) {
         px[c.n] = uint16_t(v >> 1);
-        px[1] = m[y];
+        px[1] = m[i];
         px[2 - c.n] = uint16_t(h >> 1);
     } else {
-        px[c.n] = m[y];
+        px[c.n] = m[i];
         px[1] = uint16_t((h + v) >> 2);
-        px[2 - c.n] =
-            uint16_t((uint32_t{l[y - 1]} + l[y + 1] + r[y - 1] + r[y + 1]) >> 2);
+        px[2 - c.n] = uint16_t((uint32_t{l[i - 1]} + l[i + 1] + r[i - 1] + r[i + 1]) >> 2);
     }
-    px[3] = c.tag[y];
+    px[3] = c.tag[i];
 }
 
 #if defined(__SSE2__)
@@ -175,30 +176,33 @@ inline __m128i QuarterSum(__m128i a, __m128i b, __m128i c, __m128i d, __m128i on
 }
 #endif
 
-// Rows [1, h - 1) of a column, eight at a time where the processor has the
-// vector words.
-void BilinearColumnRows(const BilinearColumn& c, int32_t h) {
-    int32_t y = 1;
+// Rows [y, end) of a column (rows y - 1 and end read), eight at a time where the
+// processor has the vector words.
+void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
 #if defined(__SSE2__)
+    // Streamed stores go whole to 16 bytes.
+    if (c.stream && y < end && (reinterpret_cast<uintptr_t>(c.out + 4 * int64_t{y}) & 15) != 0)
+        BilinearPixel(c, y++);
     const __m128i one = _mm_set1_epi16(1);
-    // Lane k holds row y + k, y odd: green rows are the odd lanes when the green
-    // row parity is even.
-    const __m128i greenLanes = c.greenRow == 0 ? _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0)
-                                               : _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+    // Lane k holds row y + k: the green rows are the even lanes when y has the
+    // green rows' parity.
+    const __m128i greenLanes = (y & 1) == c.greenRow ? _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1)
+                                                     : _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
     auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     auto pick = [&](__m128i green, __m128i colour) {
         return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, colour));
     };
-    for (; y + 8 < h; y += 8) {
-        const __m128i l = load(c.s[0] + y), lu = load(c.s[0] + y - 1), ld = load(c.s[0] + y + 1);
-        const __m128i r = load(c.s[2] + y), ru = load(c.s[2] + y - 1), rd = load(c.s[2] + y + 1);
-        const __m128i m = load(c.s[1] + y), mu = load(c.s[1] + y - 1), md = load(c.s[1] + y + 1);
+    for (; y + 8 <= end; y += 8) {
+        const int32_t i = y - c.first;
+        const __m128i l = load(c.s[0] + i), lu = load(c.s[0] + i - 1), ld = load(c.s[0] + i + 1);
+        const __m128i r = load(c.s[2] + i), ru = load(c.s[2] + i - 1), rd = load(c.s[2] + i + 1);
+        const __m128i m = load(c.s[1] + i), mu = load(c.s[1] + i - 1), md = load(c.s[1] + i + 1);
         const __m128i own = pick(HalfSum(mu, md, one), m);
         const __m128i green = pick(m, QuarterSum(l, r, mu, md, one));
         const __m128i other = pick(HalfSum(l, r, one), QuarterSum(lu, ld, ru, rd, one));
         const __m128i w0 = c.n == 0 ? own : other;
         const __m128i w2 = c.n == 0 ? other : own;
-        const __m128i tag = load(c.tag + y);
+        const __m128i tag = load(c.tag + i);
         const __m128i lo01 = _mm_unpacklo_epi16(w0, green);
         const __m128i hi01 = _mm_unpackhi_epi16(w0, green);
         const __m128i lo23 = _mm_unpacklo_epi16(w2, tag);
@@ -216,7 +220,7 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t h) {
         }
     }
 #endif
-    for (; y < h - 1; ++y)
+    for (; y < end; ++y)
         BilinearPixel(c, y);
 }
 
@@ -297,7 +301,7 @@ bool BilinearColumns(const Plane& p) {
             }
             column.greenRow = c[0][x & 1] == kBayerGreen ? 0 : 1;
             column.n = c[1 - column.greenRow][x & 1];
-            BilinearColumnRows(column, h);
+            BilinearColumnRows(column, 1, h - 1);
         }
         const std::lock_guard<std::mutex> hold(holding);
         for (HeldColumn& e : edges)
@@ -308,35 +312,41 @@ bool BilinearColumns(const Plane& p) {
     return true;
 }
 
-// The columns of a mosaic kept by rows, as runs of 16-bit words by columns, made
-// eight columns at a time. The blocks of the last two columns asked for are kept,
-// so columns x - 1, x and x + 1 can be held at once.
+// Rows [y0, y1) of the columns of a mosaic kept by rows, as runs of 16-bit words
+// by columns, made eight columns at a time. The blocks of the last two columns
+// asked for are kept, so columns x - 1, x and x + 1 can be held at once.
 class MosaicColumns {
 public:
-    MosaicColumns(const uint16_t* row0, int64_t rowStep, int32_t w, int32_t h)
-        : row0_(row0), step_(rowStep), w_(w), h_(h), words_(size_t(16) * size_t(h)) {}
+    MosaicColumns(const uint16_t* row0, int64_t rowStep, int32_t w, int32_t rows)
+        : row0_(row0), step_(rowStep), w_(w), words_(size_t(16) * size_t(rows)) {}
 
+    void SetRows(int32_t y0, int32_t y1) {
+        y0_ = y0;
+        n_ = y1 - y0;
+        loaded_[0] = loaded_[1] = -1;
+    }
+    // Column x's samples from row y0 on.
     const uint16_t* Column(int32_t x) {
         const int32_t block = x / 8;
         const int32_t slot = block & 1;
         if (loaded_[slot] != block) Load(block, slot);
-        return words_.data() + (size_t(slot) * 8 + size_t(x % 8)) * size_t(h_);
+        return words_.data() + (size_t(slot) * 8 + size_t(x % 8)) * size_t(n_);
     }
 
 private:
     void Load(int32_t block, int32_t slot) {
         loaded_[slot] = block;
         const int32_t x0 = block * 8;
-        const int32_t n = std::min(8, w_ - x0);
-        uint16_t* out = words_.data() + size_t(slot) * 8 * size_t(h_);
+        const int32_t columns = std::min(8, w_ - x0);
+        uint16_t* out = words_.data() + size_t(slot) * 8 * size_t(n_);
+        const uint16_t* first = row0_ + y0_ * step_ + x0;
         int32_t y = 0;
 #if defined(__SSE2__)
         // Eight rows of eight samples turned into eight columns of eight.
-        for (; n == 8 && y + 8 <= h_; y += 8) {
+        for (; columns == 8 && y + 8 <= n_; y += 8) {
             __m128i r[8];
             for (int32_t k = 0; k < 8; ++k)
-                r[k] = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(row0_ + (y + k) * step_ + x0));
+                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (y + k) * step_));
             __m128i a[8];
             for (int32_t k = 0; k < 4; ++k) {
                 a[2 * k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
@@ -348,27 +358,32 @@ private:
                 _mm_unpacklo_epi32(a[4], a[6]), _mm_unpackhi_epi32(a[4], a[6]),
                 _mm_unpacklo_epi32(a[5], a[7]), _mm_unpackhi_epi32(a[5], a[7])};
             for (int32_t k = 0; k < 4; ++k) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(2 * k) * size_t(h_) + y),
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(2 * k) * size_t(n_) + y),
                                  _mm_unpacklo_epi64(b[k], b[k + 4]));
                 _mm_storeu_si128(
-                    reinterpret_cast<__m128i*>(out + size_t(2 * k + 1) * size_t(h_) + y),
+                    reinterpret_cast<__m128i*>(out + size_t(2 * k + 1) * size_t(n_) + y),
                     _mm_unpackhi_epi64(b[k], b[k + 4]));
             }
         }
 #endif
-        for (; y < h_; ++y) {
-            const uint16_t* row = row0_ + y * step_ + x0;
-            for (int32_t k = 0; k < n; ++k)
-                out[size_t(k) * size_t(h_) + size_t(y)] = row[k];
+        for (; y < n_; ++y) {
+            const uint16_t* row = first + y * step_;
+            for (int32_t k = 0; k < columns; ++k)
+                out[size_t(k) * size_t(n_) + size_t(y)] = row[k];
         }
     }
 
     const uint16_t* row0_;
     int64_t step_;
-    int32_t w_, h_;
+    int32_t w_;
     std::vector<uint16_t> words_;
+    int32_t y0_ = 0, n_ = 0;
     int32_t loaded_[2] = {-1, -1};
 };
+
+// Rows a band of columns takes at a time from a mosaic kept by rows: few enough
+// pages and cache lines for the columns' turn to find them again.
+constexpr int32_t kSampleRowsPerTile = 256;
 
 // The bilinear result of a mosaic kept by rows written into the plane, every
 // pixel once and whole, the inner rows past the caches. False when the plane
@@ -378,34 +393,40 @@ bool BilinearFromSamples(const uint16_t* row0, int64_t rowStep, const Plane& p) 
     const int32_t w = p.w, h = p.h;
     const auto sample = [&](int32_t x, int32_t y) { return row0[y * rowStep + x]; };
     ParallelLines(w, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
-        MosaicColumns columns(row0, rowStep, w, h);
-        const std::vector<uint16_t> tags(size_t(h), dRGB16::kTag);
-        for (int32_t x = int32_t(begin); x < int32_t(end); ++x) {
-            uint16_t* out = reinterpret_cast<uint16_t*>(p.At(x, 0));
-            // A pixel of the outer ring: its sample in every word, then the means.
-            auto border = [&](int32_t y) {
-                uint16_t* px = out + 4 * int64_t{y};
-                px[0] = px[1] = px[2] = sample(x, y);
-                px[3] = dRGB16::kTag;
-                BorderPixel(x, y, w, h, p.colour, sample, px);
-            };
-            if (x == 0 || x == w - 1) {
-                for (int32_t y = 0; y < h; ++y)
-                    border(y);
-                continue;
+        MosaicColumns columns(row0, rowStep, w, kSampleRowsPerTile + 2);
+        const std::vector<uint16_t> tags(size_t(kSampleRowsPerTile) + 2, dRGB16::kTag);
+        for (int32_t y0 = 0; y0 < h; y0 += kSampleRowsPerTile) {
+            const int32_t y1 = std::min(h, y0 + kSampleRowsPerTile);
+            const int32_t first = std::max(0, y0 - 1);
+            columns.SetRows(first, std::min(h, y1 + 1));
+            for (int32_t x = int32_t(begin); x < int32_t(end); ++x) {
+                uint16_t* out = reinterpret_cast<uint16_t*>(p.At(x, 0));
+                // A pixel of the outer ring: its sample in every word, then the means.
+                auto border = [&](int32_t y) {
+                    uint16_t* px = out + 4 * int64_t{y};
+                    px[0] = px[1] = px[2] = sample(x, y);
+                    px[3] = dRGB16::kTag;
+                    BorderPixel(x, y, w, h, p.colour, sample, px);
+                };
+                if (x == 0 || x == w - 1) {
+                    for (int32_t y = y0; y < y1; ++y)
+                        border(y);
+                    continue;
+                }
+                BilinearColumn column;
+                column.s[0] = columns.Column(x - 1);
+                column.s[1] = columns.Column(x);
+                column.s[2] = columns.Column(x + 1);
+                column.tag = tags.data();
+                column.first = first;
+                column.out = out;
+                column.greenRow = p.colour[0][x & 1] == kBayerGreen ? 0 : 1;
+                column.n = p.colour[1 - column.greenRow][x & 1];
+                column.stream = true;
+                BilinearColumnRows(column, std::max(y0, 1), std::min(y1, h - 1));
+                if (y0 == 0) border(0);
+                if (y1 == h) border(h - 1);
             }
-            BilinearColumn column;
-            column.s[0] = columns.Column(x - 1);
-            column.s[1] = columns.Column(x);
-            column.s[2] = columns.Column(x + 1);
-            column.tag = tags.data();
-            column.out = out;
-            column.greenRow = p.colour[0][x & 1] == kBayerGreen ? 0 : 1;
-            column.n = p.colour[1 - column.greenRow][x & 1];
-            column.stream = (reinterpret_cast<uintptr_t>(out + 4) & 15) == 0;
-            BilinearColumnRows(column, h);
-            border(0);
-            border(h - 1);
         }
 #if defined(__SSE2__)
         _mm_sfence();

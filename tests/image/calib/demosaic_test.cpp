@@ -289,7 +289,7 @@ Arry BilinearByHand(const Arry& mosaic, BayerPhase phase) {
 }
 
 // Every phase, odd and even sizes (columns shorter and longer than the vector
-// steps, images too small for them), full-range samples and stray tag words, on
+// steps and the row tiles, images too small for them), full-range samples and stray tag words, on
 // one and on eight threads, in place and from samples kept by rows: the result
 // equals the means by hand byte for byte.
 TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) {
@@ -297,7 +297,7 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
         int32_t w, h;
     };
     const Size sizes[] = {{3, 3},   {2, 5},   {7, 1},   {4, 9},    {5, 10},
-                          {9, 17},  {17, 18}, {33, 3},  {40, 41},  {131, 67}};
+                          {9, 17},  {17, 18}, {33, 3},  {40, 41},  {131, 67}, {37, 515}};
     for (const int32_t threads : {1, 8}) {
         SetParallelThreads(threads);
         for (int32_t code = 0; code < 4; ++code) {
