@@ -202,8 +202,15 @@ bool ImageListFrameSource::Load(int32_t frame) {
     StackFrame& f = frames_[size_t(frame)];
     ImageFileIter reader(settings_, &readOptions_);
     ApplyCorrectionToReader(correction_, reader, f.entry);
-    const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
-    if (!a) {
+    // A mosaic that is not corrected is decoded straight from the samples the
+    // reader keeps: its pixels are written once, with no copy before.
+    const bool corrected =
+        correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry);
+    reader.keepSamples = mosaic_ && !corrected;
+    const bool read = reader.Load(f.path.c_str(), f.index, true, 1);
+    const bool kept = read && reader.Kind() == kSourceSamples;
+    const Arry* a = read && !kept ? reader.GetArray() : nullptr;
+    if (!a && !kept) {
         const char* text = reader.ErrorText();
         error_ = text && *text ? text : "Lesefehler!";
         failed_ = frame;
@@ -214,7 +221,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
         failed_ = frame;
         return false;
     }
-    image_.Copy(*a, 0);
+    if (a) image_.Copy(*a, 0);
     rawReading_ = RawReadingOf(reader);
     // A colour picture (no mosaic by the reader's word) in a Bayer list is not
     // decoded again.
@@ -222,7 +229,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
     (colour ? sawColour_ : sawMosaic_) = true;
     if (correction_) correction_->PrepareForFrame(reader.temperature);
     // A Bayer frame is corrected only when its entry asks for it.
-    if (correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry)) {
+    if (corrected) {
         Arr2DIter cursor;
         cursor.Init(&image_);
         if (!correction_->FitsImage(cursor)) {
@@ -234,24 +241,32 @@ bool ImageListFrameSource::Load(int32_t frame) {
         if (correction_->flatOn) correction_->flat.Rewind();
         correction_->CorrectImage(image_, nullptr);
     }
-    if (mosaic_ && !colour) DecodeMosaic(f.entry);
+    if (kept) {
+        const int32_t w = reader.width, h = reader.height;
+        if (image_.NumDims() != 2 || image_.DimSize(0) != w || image_.DimSize(1) != h)
+            MakePixelArray(image_, w, h);
+        const int64_t step = h > 1 ? reader.SampleRow(1) - reader.SampleRow(0) : 0;
+        DemosaicBilinearSamples(reader.SampleRow(0), step, FramePhase(f.entry, h), image_);
+    } else if (mosaic_ && !colour) {
+        DemosaicBilinear(FramePhase(f.entry, image_.DimSize(1)), image_);
+    }
     // Aligned once, when the frame is first read; the corrected image shows its stars.
     if (f.needsAlignment && aligner_) refused_[size_t(frame)] = !aligner_->Align(f, image_);
     loaded_ = frame;
     return true;
 }
 
-void ImageListFrameSource::DecodeMosaic(const ImageListEntry& entry) {
+BayerPhase ImageListFrameSource::FramePhase(const ImageListEntry& entry, int32_t height) const {
     BayerPhase phase =
         BayerPhase::FromCode((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
     if ((entry.format & 0x3) == 0x3) {
         // The frame's own phase.
         phase.px = uint8_t((entry.format >> 2) & 1);
         phase.py = uint8_t((entry.format >> 3) & 1);
-    } else if (!(entry.format & 0x1) && FlipsRowPhase(image_.DimSize(1), settings_->format)) {
+    } else if (!(entry.format & 0x1) && FlipsRowPhase(height, settings_->format)) {
         phase.py ^= 1;
     }
-    DemosaicBilinear(phase, image_);
+    return phase;
 }
 
 void ImageListFrameSource::SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows,
