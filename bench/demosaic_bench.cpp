@@ -157,9 +157,7 @@ void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry
     const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
     Time(
         state, name, run == DemosaicBilinear, image,
-        [&] {
-            std::memcpy(image.FirstPtr(), mosaic.FirstPtr(), size_t(kPixels) * sizeof(dRGB16));
-        },
+        [&] { std::memcpy(image.FirstPtr(), mosaic.FirstPtr(), size_t(kPixels) * sizeof(dRGB16)); },
         [&] { run(phase, image); });
 }
 

@@ -131,9 +131,9 @@ struct BilinearColumn {
     const uint16_t* s[3]; // samples of columns x - 1, x, x + 1 from row `first`
     const uint16_t* tag;  // tag words of column x from row `first`
     int32_t first = 0;
-    uint16_t* out;        // column x's pixels, 4 words each
-    int32_t n;            // the column's red or blue word
-    int32_t greenRow;     // parity of the column's green rows
+    uint16_t* out;    // column x's pixels, 4 words each
+    int32_t n;        // the column's red or blue word
+    int32_t greenRow; // parity of the column's green rows
     // Stored past the caches, for a result that is not read again soon; needs
     // row 1 of `out` on 16 bytes.
     bool stream = false;
@@ -170,7 +170,8 @@ inline __m128i HalfSum(__m128i a, __m128i b, __m128i one) {
 inline __m128i QuarterSum(__m128i a, __m128i b, __m128i c, __m128i d, __m128i one) {
     const __m128i ab = HalfSum(a, b, one);
     const __m128i cd = HalfSum(c, d, one);
-    const __m128i bothOdd = _mm_and_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), one);
+    const __m128i bothOdd =
+        _mm_and_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), one);
     return _mm_sub_epi16(_mm_avg_epu16(ab, cd),
                          _mm_andnot_si128(bothOdd, _mm_and_si128(_mm_xor_si128(ab, cd), one)));
 }
@@ -188,7 +189,9 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
     // green rows' parity.
     const __m128i greenLanes = (y & 1) == c.greenRow ? _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1)
                                                      : _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
-    auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load = [](const uint16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     auto pick = [&](__m128i green, __m128i colour) {
         return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, colour));
     };
@@ -208,9 +211,8 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
         const __m128i lo23 = _mm_unpacklo_epi16(w2, tag);
         const __m128i hi23 = _mm_unpackhi_epi16(w2, tag);
         auto* out = reinterpret_cast<__m128i*>(c.out + 4 * int64_t{y});
-        const __m128i pixels[4] = {
-            _mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
-            _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
+        const __m128i pixels[4] = {_mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
+                                   _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
         for (int32_t k = 0; k < 4; ++k) {
             if (c.stream) {
                 _mm_stream_si128(out + k, pixels[k]);
@@ -352,11 +354,10 @@ private:
                 a[2 * k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
                 a[2 * k + 1] = _mm_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
             }
-            const __m128i b[8] = {
-                _mm_unpacklo_epi32(a[0], a[2]), _mm_unpackhi_epi32(a[0], a[2]),
-                _mm_unpacklo_epi32(a[1], a[3]), _mm_unpackhi_epi32(a[1], a[3]),
-                _mm_unpacklo_epi32(a[4], a[6]), _mm_unpackhi_epi32(a[4], a[6]),
-                _mm_unpacklo_epi32(a[5], a[7]), _mm_unpackhi_epi32(a[5], a[7])};
+            const __m128i b[8] = {_mm_unpacklo_epi32(a[0], a[2]), _mm_unpackhi_epi32(a[0], a[2]),
+                                  _mm_unpacklo_epi32(a[1], a[3]), _mm_unpackhi_epi32(a[1], a[3]),
+                                  _mm_unpacklo_epi32(a[4], a[6]), _mm_unpackhi_epi32(a[4], a[6]),
+                                  _mm_unpacklo_epi32(a[5], a[7]), _mm_unpackhi_epi32(a[5], a[7])};
             for (int32_t k = 0; k < 4; ++k) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(2 * k) * size_t(n_) + y),
                                  _mm_unpacklo_epi64(b[k], b[k + 4]));
@@ -954,8 +955,7 @@ void DemosaicBilinear(BayerPhase phase, Arry& image) {
     if (PrepareBorder(image, phase, 1, p)) Bilinear(p);
 }
 
-bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase,
-                             Arry& image) {
+bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase, Arry& image) {
     Plane p;
     if (!MakePlane(image, phase, p)) return false;
     if (BilinearFromSamples(row0, rowStep, p)) return true;

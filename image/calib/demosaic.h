@@ -41,8 +41,7 @@ void DemosaicBilinear(BayerPhase phase, Arry& image);
 // written into every pixel of `image` once: row y of the image (x the first
 // axis) at row0 + y × rowStep. False, nothing written, for an image that is not
 // such an array; the samples must cover its width and height.
-bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase,
-                             Arry& image);
+bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase, Arry& image);
 // Bilinear first, then each inner pixel (2 pixels from the edges) from the
 // directions whose gradients stay below a threshold; a pixel whose gradients are
 // all 0 keeps its bilinear values. Without working memory the bilinear result

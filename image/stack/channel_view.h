@@ -20,9 +20,7 @@ class Arry;
 // on all cores; so neither a clearing pass on one thread nor a fault for every
 // small page comes before the search.
 template <class T> struct ChannelAllocator : LargePageAllocator<T> {
-    template <class U> struct rebind {
-        using other = ChannelAllocator<U>;
-    };
+    template <class U> struct rebind { using other = ChannelAllocator<U>; };
     ChannelAllocator() = default;
     template <class U> ChannelAllocator(const ChannelAllocator<U>&) {}
     template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }

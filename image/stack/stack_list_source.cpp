@@ -204,8 +204,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
     ApplyCorrectionToReader(correction_, reader, f.entry);
     // A mosaic that is not corrected is decoded straight from the samples the
     // reader keeps: its pixels are written once, with no copy before.
-    const bool corrected =
-        correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry);
+    const bool corrected = correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry);
     reader.keepSamples = mosaic_ && !corrected;
     const bool read = reader.Load(f.path.c_str(), f.index, true, 1);
     const bool kept = read && reader.Kind() == kSourceSamples;

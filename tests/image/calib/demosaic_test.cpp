@@ -296,8 +296,8 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
     struct Size {
         int32_t w, h;
     };
-    const Size sizes[] = {{3, 3},   {2, 5},   {7, 1},   {4, 9},    {5, 10},
-                          {9, 17},  {17, 18}, {33, 3},  {40, 41},  {131, 67}, {37, 515}};
+    const Size sizes[] = {{3, 3},   {2, 5},  {7, 1},   {4, 9},    {5, 10},  {9, 17},
+                          {17, 18}, {33, 3}, {40, 41}, {131, 67}, {37, 515}};
     for (const int32_t threads : {1, 8}) {
         SetParallelThreads(threads);
         for (int32_t code = 0; code < 4; ++code) {
@@ -334,16 +334,16 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
                 int32_t wrong = 0, wrongFromRows = 0;
                 for (int32_t y = 0; y < s.h; ++y)
                     for (int32_t x = 0; x < s.w; ++x) {
-                        if (std::memcmp(a.Array2DElementPtr(x, y),
-                                        expected.Array2DElementPtr(x, y), sizeof(dRGB16)) != 0)
+                        if (std::memcmp(a.Array2DElementPtr(x, y), expected.Array2DElementPtr(x, y),
+                                        sizeof(dRGB16)) != 0)
                             ++wrong;
                         if (std::memcmp(fromRows.Array2DElementPtr(x, y),
                                         expectedFromRows.Array2DElementPtr(x, y),
                                         sizeof(dRGB16)) != 0)
                             ++wrongFromRows;
                     }
-                EXPECT_EQ(wrong, 0) << "code " << code << " " << s.w << "x" << s.h << " threads "
-                                    << threads;
+                EXPECT_EQ(wrong, 0)
+                    << "code " << code << " " << s.w << "x" << s.h << " threads " << threads;
                 EXPECT_EQ(wrongFromRows, 0) << "from rows: code " << code << " " << s.w << "x"
                                             << s.h << " threads " << threads;
             }

@@ -98,9 +98,11 @@ TEST_F(StackListSourceTest, GreyIsDecidedAsTheReaderGivesTheFramesAndRowsAreItsP
             for (int32_t y = 0; y < kH; ++y)
                 for (int32_t x = 0; x < kW; ++x) {
                     const dRGB16* p = PixelAt(*image, x, y);
-                    const float* v = rows.data() + (size_t(y) * kW + size_t(x)) * size_t(c.channels);
-                    const bool same = c.channels == 1 ? v[0] == p->r && p->g == p->r && p->b == p->r
-                                                      : v[0] == p->r && v[1] == p->g && v[2] == p->b;
+                    const float* v =
+                        rows.data() + (size_t(y) * kW + size_t(x)) * size_t(c.channels);
+                    const bool same = c.channels == 1
+                                          ? v[0] == p->r && p->g == p->r && p->b == p->r
+                                          : v[0] == p->r && v[1] == p->g && v[2] == p->b;
                     if (!same) ++wrong;
                 }
             EXPECT_EQ(wrong, 0) << "frame " << k;
