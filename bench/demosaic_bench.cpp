@@ -62,10 +62,9 @@ void FillMosaic(Arry& frame) {
 // The median in milliseconds of OpenCV's bilinear conversion of the same mosaic
 // (rows of y, Bayer code by the phase of the top-left pixel) on `threads`
 // threads into an existing output, or a negative value without python3-opencv.
+// Measured anew right after each of our rows, so that both see the same load.
 double OpenCvBilinearMs(int32_t threads) {
-    static std::map<int32_t, double> known;
-    if (known.count(threads)) return known[threads];
-    const double ms = [threads] {
+    return [threads] {
         namespace fs = std::filesystem;
         const fs::path folder =
             fs::temp_directory_path() / ("velquo_demosaic_bench_" + std::to_string(::getpid()));
@@ -101,8 +100,6 @@ double OpenCvBilinearMs(int32_t threads) {
         fs::remove_all(folder);
         return result;
     }();
-    known[threads] = ms;
-    return ms;
 }
 
 // Median time per method and thread count (0 = all cores), for the speed-up.
