@@ -1,0 +1,211 @@
+// Dialogs opened through the menu bar and checked as they are shown.
+#include "platform/testing/menu_dialog_check.h"
+
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/qtext.h"
+#include "platform/testing/layout_check.h"
+#include "platform/testing/test_driver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QTabBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace win {
+namespace {
+
+constexpr int kPollMs = 20;
+constexpr int kWaitMs = 10000;
+// A window that is not modal may show a little after its item returned.
+constexpr int kModelessWaitMs = 2000;
+
+QString ItemText(const QAction& a) {
+    return ShownText(a.text()).section(QLatin1Char('\t'), 0, 0).trimmed();
+}
+
+// Messages are UTF-8, as those of the layout checks.
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+std::string JoinPath(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& i : items)
+        out += (out.empty() ? "" : " > ") + Utf8(ToQString(i));
+    return out;
+}
+
+// The windows a person could be looking at: shown top-level widgets that are
+// not pop-ups, tool tips or menus.
+QSet<QWidget*> ShownWindows() {
+    QSet<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMenu*>(w)) continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) continue;
+        shown.insert(w);
+    }
+    return shown;
+}
+
+// The window that came since `before`: the modal one first.
+QWidget* NewWindow(const QSet<QWidget*>& before) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !before.contains(modal)) return modal;
+    for (QWidget* w : ShownWindows())
+        if (!before.contains(w)) return w;
+    return nullptr;
+}
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& found,
+            const std::string& prefix = {}) {
+    for (const std::string& p : found)
+        to.push_back(prefix + p);
+}
+
+// Ends the window as Cancel would.
+void CloseAsCancel(QWidget& w) {
+    if (auto* dialog = dynamic_cast<Dialog*>(Window::FromExactWidget(&w))) {
+        dialog->Destroy(IDCANCEL);
+    } else if (auto* d = qobject_cast<QDialog*>(&w)) {
+        d->reject();
+    } else {
+        w.close();
+    }
+}
+
+// The checks of the window as it shows, its pages among them.
+void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
+    const std::string title = "\"" + Utf8(w.windowTitle()) + "\": ";
+    QApplication::setActiveWindow(&w);
+    w.activateWindow();
+    QApplication::processEvents();
+    Append(problems, LayoutProblems(w), title);
+    auto* dialog = dynamic_cast<Dialog*>(Window::FromExactWidget(&w));
+    if (!dialog) return;
+    Append(problems, DialogProblems(*dialog), title);
+    for (QTabBar* bar : w.findChildren<QTabBar*>()) {
+        const Window* tabs = Window::FromExactWidget(bar);
+        if (!bar->isVisible() || !tabs || tabs->GetId() <= 0) continue;
+        Append(problems, PageProblems(*dialog, tabs->GetId(), pages), title);
+    }
+}
+
+// Escape as the keyboard gives it to the widget with the focus; the window
+// must be gone afterwards.
+void EscapeCloses(QWidget& w, std::vector<std::string>& problems) {
+    QPointer<QWidget> window(&w);
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus && focus->window() == &w ? focus : &w;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    if (target) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
+    for (int i = 0; i < 3 && window && window->isVisible(); ++i)
+        QApplication::processEvents();
+    if (!window || !window->isVisible()) return;
+    problems.push_back("\"" + Utf8(window->windowTitle()) +
+                       "\": Escape leaves the window open");
+    CloseAsCancel(*window);
+}
+
+// Puts the test's modal hook back when the run is over.
+class ModalHookAside {
+public:
+    ModalHookAside() : saved_(App::Instance().GetModalHook()) {
+        App::Instance().SetModalHook(nullptr);
+    }
+    ~ModalHookAside() { App::Instance().SetModalHook(std::move(saved_)); }
+    ModalHookAside(const ModalHookAside&) = delete;
+    ModalHookAside& operator=(const ModalHookAside&) = delete;
+
+private:
+    App::ModalHook saved_;
+};
+
+} // namespace
+
+QAction* FindMenuItem(QMenuBar& bar, const std::vector<std::string>& items) {
+    QList<QAction*> actions = bar.actions();
+    QAction* found = nullptr;
+    for (const std::string& text : items) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (!a->isSeparator() && ItemText(*a) == ToQString(text)) {
+                found = a;
+                break;
+            }
+        if (!found) return nullptr;
+        if (QMenu* menu = found->menu()) {
+            Q_EMIT menu->aboutToShow();
+            actions = menu->actions();
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
+                                            const MenuDialogPath& path) {
+    const std::string where = JoinPath(path.items);
+    QAction* item = FindMenuItem(bar, path.items);
+    if (!item) return {where + ": no such item"};
+    if (!item->isEnabled()) return {where + ": the item is greyed"};
+
+    std::vector<std::string> problems;
+    const ModalHookAside aside;
+    const size_t boxes = driver.Boxes().size();
+    const QSet<QWidget*> before = ShownWindows();
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen) return;
+        QWidget* w = NewWindow(before);
+        if (!w) return;
+        seen = true;
+        poll.stop();
+        Inspect(*w, problems, path.pages);
+        EscapeCloses(*w, problems);
+    });
+    // A run that never lets its window be seen is ended here, named.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (seen) return;
+        seen = true;
+        problems.push_back(where + ": no window within ten seconds");
+        if (QWidget* modal = QApplication::activeModalWidget()) CloseAsCancel(*modal);
+    });
+    poll.start();
+    watchdog.start(kWaitMs);
+    item->trigger();
+    QDeadlineTimer modeless(kModelessWaitMs);
+    while (!seen && !modeless.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+    if (!seen) problems.push_back(where + ": no window came");
+    seen = true;
+    for (size_t i = boxes; i < driver.Boxes().size(); ++i)
+        problems.push_back(where + ": a message box came: " +
+                           Utf8(ToQString(driver.Boxes()[i].caption)) + " | " +
+                           Utf8(ToQString(driver.Boxes()[i].text)));
+    // The first page is looked at once more with the others.
+    std::vector<std::string> once;
+    for (std::string& p : problems)
+        if (std::find(once.begin(), once.end(), p) == once.end()) once.push_back(std::move(p));
+    return once;
+}
+
+} // namespace win

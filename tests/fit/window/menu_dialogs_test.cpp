@@ -1,0 +1,230 @@
+// Every dialog of the main window, a plot, the data view and the fit window as a
+// person opens it: through the menu bar of the program, set up as the program
+// sets itself up. Each row is one test, so a row that hangs or crashes names
+// itself; each dialog passes the layout and dialog checks on every page and
+// closes on Escape.
+#include "fit_window_fixture.h"
+
+#include "docwin/cmd_frame.h"
+#include "docwin/data_view.h"
+#include "docwin/docwin_resources.h"
+#include "docwin/dset_manager.h"
+#include "docwin/editor_frame.h"
+#include "docwin/grid_frame.h"
+#include "platform/testing/menu_dialog_check.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plotdlg/axis_install.h"
+#include "plotdlg/diagram_styles.h"
+#include "plotdlg/labels_install.h"
+#include "plotdlg/plotdlg_install.h"
+#include "plotdlg/settings_install.h"
+#include "plotwin/info_pictures.h"
+#include "plotwin/plot_window.h"
+#include "plotwin/plotwin_resources.h"
+#include "shell/plotframe/plot_frame.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Kind { Main, Plot, DataView, Fit, FitWithoutModel };
+
+struct Row {
+    Kind kind;
+    win::MenuDialogPath path;
+};
+
+const char* KindName(Kind k) {
+    switch (k) {
+    case Kind::Main: return "Main";
+    case Kind::Plot: return "Plot";
+    case Kind::DataView: return "DataView";
+    case Kind::Fit: return "Fit";
+    case Kind::FitWithoutModel: return "FitWithoutModel";
+    }
+    return "";
+}
+
+// Shared letters that are kept: the curve dialog's colour "&Oberseite" and its
+// button "K&onturlinien und -flächen" are both the dialog's own texts and share
+// O (the page "&Kurve" keeps K); Alt+O goes to them in turn.
+bool Kept(const std::string& problem) {
+    return problem.find("mnemonic used twice: \"&Oberseite\" \"K&onturlinien und -fl") !=
+           std::string::npos;
+}
+
+void PrintTo(const Row& row, std::ostream* out) {
+    for (const std::string& item : row.path.items)
+        *out << " > " << item;
+}
+
+// The test's name: the kind and the letters and digits of the path.
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name = KindName(info.param.kind);
+    for (const std::string& item : info.param.path.items) {
+        name += '_';
+        for (unsigned char c : item)
+            if (std::isalnum(c)) name += char(c);
+    }
+    return name;
+}
+
+class MenuDialogsTest : public FitWindowTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        FitWindowTest::SetUp();
+        RegisterPlotwinResources();
+        RegisterDocwinResources();
+        InstallCurveDialogs();
+        InstallLabelDialogs();
+        InstallAxisDialogs();
+        InstallSettingsDialogs();
+        InstallDiagramStyles();
+        InstallInfoPictures();
+        RegisterPlotFrames();
+        RegisterDataViewWindows();
+        RegisterInputGridWindows();
+        RegisterCommandWindow();
+        RegisterDataSetManager();
+        RegisterEditorWindows();
+        // Set 1 a line, set 2 a grid: each dialog finds what it works on.
+        SetLine(0, 20, 0.5, 2, "Gerade");
+        SetGrid(1);
+        client->SetActiveDataSet(0);
+    }
+    void SetGrid(int32_t n) {
+        ASSERT_TRUE(client->EnsureDataSet(n));
+        VelquoData* s = client->At(n);
+        StoreGrid(s->Z, 5, 4, [](int32_t i, int32_t j) { return i * 0.5 - j; });
+        Store(s->X, {1, 2, 3, 4, 5});
+        Store(s->Y, {10, 12, 14, 16});
+        s->noZ = 0;
+        s->SetName("Gitter");
+    }
+    // A 2-D diagram with `curves` curves of set 1.
+    Diagram* LineDiagram(int curves) {
+        auto* d = new Diagram(kDiagram2D);
+        VelquoData* line = client->At(0);
+        for (int k = 0; k < curves; ++k) {
+            Curve* c = d->AddCurveFromArrays(&line->X, &line->Y, nullptr, 1, false, false);
+            EXPECT_NE(c, nullptr);
+            if (c) c->data->dataSetNumber = 0;
+        }
+        d->AutoScaleAll(true);
+        return d;
+    }
+    // The window of the row's kind, active; the main window needs none.
+    void OpenKind(Kind k) {
+        switch (k) {
+        case Kind::Main: return;
+        case Kind::Plot: {
+            // Two diagrams, the first with two curves: the orders can be changed.
+            PlotWindow* plot = NewPlotFrame(client, LineDiagram(2), nullptr, nullptr, nullptr);
+            ASSERT_NE(plot, nullptr);
+            plot->AddDiagram(LineDiagram(1), 1, nullptr, -1);
+            break;
+        }
+        case Kind::DataView:
+            client->At(0)->flags |= kSetInView;
+            ASSERT_NE(NewDataView(*client, kSetInView), nullptr);
+            break;
+        case Kind::Fit:
+        case Kind::FitWithoutModel: {
+            FitFrame* f = OpenThroughClient();
+            ASSERT_NE(f, nullptr);
+            if (k == Kind::Fit) f->SetModel(Line(1, 0));
+            break;
+        }
+        }
+        Settle();
+    }
+};
+
+TEST_P(MenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
+    const Row& row = GetParam();
+    OpenKind(row.kind);
+    if (HasFatalFailure()) return;
+    std::string report;
+    for (const std::string& p :
+         win::MenuDialogProblems(driver, *frame->MainWindow()->menuBar(), row.path))
+        if (!Kept(p)) report += p + "\n";
+    EXPECT_TRUE(report.empty()) << report;
+}
+
+const Row kRows[] = {
+    {Kind::Main, {{"Datei", "Drucker einrichten..."}}},
+    {Kind::Main, {{"Datensätze", "Aktiver Datensatz..."}}},
+    {Kind::Main, {{"Datensätze", "Ausschnitt..."}}},
+    {Kind::Main, {{"Datensätze", "Transformationen", "Mittelwert..."}}},
+    {Kind::Main, {{"Datensätze", "Transformationen", "Medianfilter..."}}},
+    {Kind::Main, {{"Datensätze", "Transformationen", "Savitzky-Golay..."}}},
+    {Kind::Main, {{"Datensätze", "Neue Datensätze..."}}},
+    {Kind::Main, {{"Datensätze", "Datensätze löschen..."}}},
+    {Kind::Main, {{"Datensätze", "Datensätze verschieben..."}}},
+    // "<<" and "^" after the pages fold the window.
+    {Kind::Main, {{"Datensätze", "Verwaltung..."}, kPageCollapseColumn}},
+    {Kind::Main, {{"Fenster", "Datenansichtsfenster..."}}},
+    {Kind::Main, {{"Fenster", "Plot erstellen..."}}},
+    {Kind::Main, {{"Ebene", "Fenster für diese Ebene auswählen ..."}}},
+    {Kind::Main, {{"Ebene", "Ebene umbenennen ..."}}},
+    {Kind::Plot, {{"Bearbeiten", "Beschreibung..."}}},
+    {Kind::Plot, {{"Ploteinstellungen", "Schriftart..."}}},
+    {Kind::Plot, {{"Ploteinstellungen", "Layout..."}}},
+    {Kind::Plot, {{"Ploteinstellungen", "Einstellungen als Vorgaben speichern..."}}},
+    {Kind::Plot, {{"Diagramm", "Auswählen..."}}},
+    {Kind::Plot, {{"Diagramm", "Neu..."}}},
+    {Kind::Plot, {{"Diagramm", "Löschen..."}}},
+    {Kind::Plot, {{"Diagramm", "Reihenfolge..."}}},
+    {Kind::Plot, {{"Diagramm", "Größe, Layout..."}}},
+    {Kind::Plot, {{"Diagramm", "Automatisch anordnen..."}}},
+    {Kind::Plot, {{"Diagramm", "Beschriftung..."}}},
+    {Kind::Plot, {{"Diagramm", "Legende..."}}},
+    {Kind::Plot, {{"Diagramm", "Kommentar..."}}},
+    {Kind::Plot, {{"Achsen", "Skalierung, Beschriftung, Layout..."}}},
+    {Kind::Plot, {{"Achsen", "Farbskalen..."}}},
+    {Kind::Plot, {{"Achsen", "Verwalten..."}}},
+    {Kind::Plot, {{"Kurven", "Darstellung..."}}},
+    {Kind::Plot, {{"Kurven", "Daten", "Ersetzen durch Datensatzkopie..."}}},
+    {Kind::Plot, {{"Kurven", "Daten", "Ersetzen durch Referenz auf Datensatz..."}}},
+    {Kind::Plot, {{"Kurven", "Daten", "Auslagern in Datensatz..."}}},
+    {Kind::Plot, {{"Kurven", "Daten", "Exportieren in Datensatz..."}}},
+    {Kind::Plot, {{"Kurven", "Daten", "Zusatz-/Fehler-/Vektor-Daten verwalten..."}}},
+    {Kind::Plot, {{"Kurven", "Texte..."}}},
+    {Kind::Plot, {{"Kurven", "Polynome..."}}},
+    {Kind::Plot, {{"Kurven", "Fehlerbalken, Vektoren..."}}},
+    {Kind::Plot, {{"Kurven", "Löschen..."}}},
+    {Kind::Plot, {{"Kurven", "Neue Kurve..."}}},
+    {Kind::Plot, {{"Kurven", "Zuordnen zu Achsen..."}}},
+    {Kind::Plot, {{"Kurven", "Reihenfolge..."}}},
+    {Kind::Plot, {{"Kurven", "Vorlage", "Erzeugen aus einer Kurve..."}}},
+    {Kind::Plot, {{"Kurven", "Vorlage", "Anwenden auf Kurven..."}}},
+    {Kind::DataView, {{"Anzeige", "Daten auswählen..."}}},
+    {Kind::DataView, {{"Anzeige", "Diagrammoptionen", "Diagramm-Layout..."}}},
+    {Kind::DataView, {{"Anzeige", "Diagrammoptionen", "Achsen skalieren..."}}},
+    {Kind::DataView, {{"Anzeige", "Diagrammoptionen", "Kurvendarstellung..."}}},
+    {Kind::DataView, {{"Anzeige", "Diagrammoptionen", "Legende..."}}},
+    {Kind::DataView, {{"Anzeige", "Diagrammoptionen", "Polynomanzeige..."}}},
+    {Kind::DataView, {{"Anzeige", "Drucken..."}}},
+    {Kind::DataView, {{"Anzeige", "Neue Datenansicht..."}}},
+    {Kind::FitWithoutModel, {{"Datei", "Fitmodell wählen..."}}},
+    {Kind::Fit, {{"Datei", "Plotoptionen..."}}},
+    {Kind::Fit, {{"Datei", "Plot erstellen..."}}},
+    {Kind::Fit, {{"Bearbeiten", "Fitparameter..."}}},
+    {Kind::Fit, {{"Bearbeiten", "Fitfunktion..."}}},
+    {Kind::Fit, {{"Bearbeiten", "Gewichtung..."}}},
+    {Kind::Fit, {{"Bearbeiten", "Ausschnitt..."}}},
+    {Kind::Fit, {{"Bearbeiten", "Beschreibung..."}}},
+    {Kind::Fit, {{"Bearbeiten", "Diagrammoptionen", "Achsen skalieren..."}}},
+    {Kind::Fit, {{"Bearbeiten", "Diagrammoptionen", "Kurvendarstellung..."}}},
+    {Kind::Fit, {{"Anzeige", "Punktdichte und Fitanzeigebereich..."}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, MenuDialogsTest, ::testing::ValuesIn(kRows), RowName);
+
+} // namespace
