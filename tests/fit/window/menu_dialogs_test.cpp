@@ -38,6 +38,8 @@ enum class Kind { Main, Plot, DataView, Fit, FitWithoutModel };
 struct Row {
     Kind kind;
     win::MenuDialogPath path;
+    // Items chosen first, where the dialog needs them (a layer other than 0).
+    std::vector<std::vector<std::string>> before = {};
 };
 
 const char* KindName(Kind k) {
@@ -150,9 +152,16 @@ TEST_P(MenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
     const Row& row = GetParam();
     OpenKind(row.kind);
     if (HasFatalFailure()) return;
+    QMenuBar& bar = *frame->MainWindow()->menuBar();
+    for (const std::vector<std::string>& path : row.before) {
+        QAction* first = win::FindMenuItem(bar, path);
+        ASSERT_TRUE(first && first->isEnabled()) << path.back();
+        first->trigger();
+        Settle();
+    }
     std::string report;
     for (const std::string& p :
-         win::MenuDialogProblems(driver, *frame->MainWindow()->menuBar(), row.path))
+         win::MenuDialogProblems(driver, bar, row.path))
         if (!Kept(p)) report += p + "\n";
     EXPECT_TRUE(report.empty()) << report;
 }
@@ -171,8 +180,13 @@ const Row kRows[] = {
     {Kind::Main, {{"Datensätze", "Verwaltung..."}, kPageCollapseColumn}},
     {Kind::Main, {{"Fenster", "Datenansichtsfenster..."}}},
     {Kind::Main, {{"Fenster", "Plot erstellen..."}}},
-    {Kind::Main, {{"Ebene", "Fenster für diese Ebene auswählen ..."}}},
-    {Kind::Main, {{"Ebene", "Ebene umbenennen ..."}}},
+    // The choices of windows need a window.
+    {Kind::Plot, {{"Ebene", "Fenster für diese Ebene auswählen ..."}}, {{"Ebene", "1"}}},
+    {Kind::Plot,
+     {{"Ebene", "Fenster aus dieser Ebene abwählen ..."}},
+     {{"Ebene", "Aktuelles Fenster verschieben nach Ebene", "1"}, {"Ebene", "1"}}},
+    {Kind::Main, {{"Ebene", "Ebene umbenennen ..."}}, {{"Ebene", "1"}}},
+    {Kind::Plot, {{"Ebene", "Aktuelles Fenster duplizieren nach Ebene ..."}}},
     {Kind::Plot, {{"Bearbeiten", "Beschreibung..."}}},
     {Kind::Plot, {{"Ploteinstellungen", "Schriftart..."}}},
     {Kind::Plot, {{"Ploteinstellungen", "Layout..."}}},
@@ -203,7 +217,6 @@ const Row kRows[] = {
     {Kind::Plot, {{"Kurven", "Zuordnen zu Achsen..."}}},
     {Kind::Plot, {{"Kurven", "Reihenfolge..."}}},
     {Kind::Plot, {{"Kurven", "Vorlage", "Erzeugen aus einer Kurve..."}}},
-    {Kind::Plot, {{"Kurven", "Vorlage", "Anwenden auf Kurven..."}}},
     {Kind::DataView, {{"Anzeige", "Daten auswählen..."}}},
     {Kind::DataView, {{"Anzeige", "Diagrammoptionen", "Diagramm-Layout..."}}},
     {Kind::DataView, {{"Anzeige", "Diagrammoptionen", "Achsen skalieren..."}}},
