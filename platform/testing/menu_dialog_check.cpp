@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 
 namespace win {
 namespace {
@@ -37,6 +38,28 @@ QString ItemText(const QAction& a) {
 // Messages are UTF-8, as those of the layout checks.
 std::string Utf8(const QString& text) {
     return text.toStdString();
+}
+
+// Letters two of the program's own texts share, which stay (the start of each
+// text): the curve dialog's colour "&Oberseite" and its button "K&onturlinien
+// und -flächen" (the page "&Kurve" keeps K); the help button "&Hilfe" of the
+// ready-made dialogs beside "&Höhe:" of the image section and "&Helligkeit, …"
+// of the edge fading. Alt on the letter goes to them in turn.
+bool KeptSharedLetter(const std::string& problem) {
+    static const char* const kKept[][2] = {
+        {"\"&Oberseite\"", "\"K&onturlinien und -fl"},
+        {"\"&Höhe:\"", "\"&Hilfe\""},
+        {"\"&Helligkeit, über der Pixel unverändert bleiben:", "\"&Hilfe\""},
+    };
+    const size_t at = problem.find("mnemonic used twice: ");
+    if (at == std::string::npos) return false;
+    const std::string pair = problem.substr(at);
+    // The messages are UTF-8, the texts here program text.
+    for (const auto& kept : kKept)
+        if (pair.find(Utf8(ToQString(kept[0]))) != std::string::npos &&
+            pair.find(Utf8(ToQString(kept[1]))) != std::string::npos)
+            return true;
+    return false;
 }
 
 std::string JoinPath(const std::vector<std::string>& items) {
@@ -138,6 +161,20 @@ private:
 
 } // namespace
 
+std::string MenuPathName(const MenuDialogPath& path) {
+    std::string name;
+    for (const std::string& item : path.items) {
+        if (!name.empty()) name += '_';
+        for (const unsigned char c : item)
+            if (std::isalnum(c)) name += char(c);
+    }
+    return name;
+}
+
+void PrintTo(const MenuDialogPath& path, std::ostream* out) {
+    *out << JoinPath(path.items);
+}
+
 QAction* FindMenuItem(QMenuBar& bar, const std::vector<std::string>& items) {
     QList<QAction*> actions = bar.actions();
     QAction* found = nullptr;
@@ -198,13 +235,16 @@ std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
     if (!seen) problems.push_back(where + ": no window came");
     seen = true;
     for (size_t i = boxes; i < driver.Boxes().size(); ++i)
-        problems.push_back(where + ": a message box came: " +
+        if (path.question.empty() || driver.Boxes()[i].text.find(path.question) == std::string::npos)
+            problems.push_back(where + ": a message box came: " +
                            Utf8(ToQString(driver.Boxes()[i].caption)) + " | " +
                            Utf8(ToQString(driver.Boxes()[i].text)));
-    // The first page is looked at once more with the others.
+    // The first page is looked at once more with the others; letters kept on
+    // purpose are no problem.
     std::vector<std::string> once;
     for (std::string& p : problems)
-        if (std::find(once.begin(), once.end(), p) == once.end()) once.push_back(std::move(p));
+        if (!KeptSharedLetter(p) && std::find(once.begin(), once.end(), p) == once.end())
+            once.push_back(std::move(p));
     return once;
 }
 

@@ -3,6 +3,7 @@
 // Escape closing it. Linked into tests only.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,16 @@ class TestDriver;
 struct MenuDialogPath {
     std::vector<std::string> items;
     int pages = -1;
+    // A part of the text of a question the item asks before its window shows
+    // (the box gets its default answer); other boxes are problems.
+    std::string question = {};
 };
+
+// The letters and digits of the path's items, joined by '_': a name for a test.
+std::string MenuPathName(const MenuDialogPath& path);
+
+// The path as failure messages show it.
+void PrintTo(const MenuDialogPath& path, std::ostream* out);
 
 // The item at the end of the path, each pop-up's enablers run as when it opens;
 // null when a text is missing.
@@ -32,7 +42,8 @@ QAction* FindMenuItem(QMenuBar& bar, const std::vector<std::string>& items);
 // PageProblems for each tab bar it holds; then Escape is pressed and must close
 // the window. A missing or greyed item, a message box or file dialog instead of
 // the window, no window within ten seconds, and a window Escape leaves open are
-// problems too (the window is then closed with Cancel). The driver answers the
+// problems too (the window is then closed with Cancel). A letter that two of
+// the program's own texts share on purpose is none. The driver answers the
 // boxes; the modal hook of the test is taken away during the run and put back.
 std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
                                             const MenuDialogPath& path);

@@ -27,7 +27,6 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -53,28 +52,13 @@ const char* KindName(Kind k) {
     return "";
 }
 
-// Shared letters that are kept: the curve dialog's colour "&Oberseite" and its
-// button "K&onturlinien und -flächen" are both the dialog's own texts and share
-// O (the page "&Kurve" keeps K); Alt+O goes to them in turn.
-bool Kept(const std::string& problem) {
-    return problem.find("mnemonic used twice: \"&Oberseite\" \"K&onturlinien und -fl") !=
-           std::string::npos;
-}
-
 void PrintTo(const Row& row, std::ostream* out) {
-    for (const std::string& item : row.path.items)
-        *out << " > " << item;
+    win::PrintTo(row.path, out);
 }
 
 // The test's name: the kind and the letters and digits of the path.
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    std::string name = KindName(info.param.kind);
-    for (const std::string& item : info.param.path.items) {
-        name += '_';
-        for (unsigned char c : item)
-            if (std::isalnum(c)) name += char(c);
-    }
-    return name;
+    return std::string(KindName(info.param.kind)) + "_" + win::MenuPathName(info.param.path);
 }
 
 class MenuDialogsTest : public FitWindowTest, public ::testing::WithParamInterface<Row> {
@@ -162,7 +146,7 @@ TEST_P(MenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
     std::string report;
     for (const std::string& p :
          win::MenuDialogProblems(driver, bar, row.path))
-        if (!Kept(p)) report += p + "\n";
+        report += p + "\n";
     EXPECT_TRUE(report.empty()) << report;
 }
 
