@@ -50,6 +50,7 @@ const MenuDialogPath kRows[] = {
     {{"Datei", "Export", "Simulation in Velquo Datensatz exportieren..."}},
     {{"Datei", "Plotoptionen..."}},
     {{"Datei", "Plot erstellen..."}},
+    {{"Bearbeiten", "Modellparameter..."}},
     {{"Bearbeiten", "Automatische Analysen..."}},
     {{"Bearbeiten", "Substrat, Basisdaten..."}},
     {{"Bearbeiten", "Neudefinition der aktuellen Daten..."}},
