@@ -3,6 +3,7 @@
 
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace win {
 namespace {
@@ -159,6 +161,29 @@ private:
     App::ModalHook saved_;
 };
 
+// Answers the file dialogs with `file` while it lives, when one is given.
+class FileAnswer {
+public:
+    explicit FileAnswer(const std::string& file) : saved_(GetFileDialogHook()), on_(!file.empty()) {
+        if (!on_) return;
+        SetFileDialogHook([file](const FileDialogRequest&) {
+            FileDialogResult result;
+            result.accepted = true;
+            result.names = {file};
+            return std::optional<FileDialogResult>(result);
+        });
+    }
+    ~FileAnswer() {
+        if (on_) SetFileDialogHook(std::move(saved_));
+    }
+    FileAnswer(const FileAnswer&) = delete;
+    FileAnswer& operator=(const FileAnswer&) = delete;
+
+private:
+    FileDialogHook saved_;
+    bool on_;
+};
+
 } // namespace
 
 std::string MenuPathName(const MenuDialogPath& path) {
@@ -203,6 +228,7 @@ std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
 
     std::vector<std::string> problems;
     const ModalHookAside aside;
+    const FileAnswer answer(path.file);
     const size_t boxes = driver.Boxes().size();
     const QSet<QWidget*> before = ShownWindows();
     bool seen = false;

@@ -24,6 +24,9 @@ struct MenuDialogPath {
     // A part of the text of a question the item asks before its window shows
     // (the box gets its default answer); other boxes are problems.
     std::string question = {};
+    // The file a file dialog of the item is answered with (a path in program
+    // text); without one a file dialog is a problem.
+    std::string file = {};
 };
 
 // The letters and digits of the path's items, joined by '_': a name for a test.

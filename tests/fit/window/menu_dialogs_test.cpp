@@ -25,12 +25,17 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QMenuBar>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The file the file dialogs of the rows that ask for one are answered with.
+constexpr char kTextFile[] = "kurve.txt";
 
 enum class Kind { Main, Plot, DataView, Fit, FitWithoutModel };
 
@@ -79,6 +84,9 @@ protected:
         RegisterCommandWindow();
         RegisterDataSetManager();
         RegisterEditorWindows();
+        // A text file of two columns for the items that ask for a file first.
+        ASSERT_TRUE(folder.isValid());
+        std::ofstream(Path(kTextFile)) << "1 2\n2 4\n3 6\n4 8\n";
         // Set 1 a line, set 2 a grid: each dialog finds what it works on.
         SetLine(0, 20, 0.5, 2, "Gerade");
         SetGrid(1);
@@ -93,6 +101,8 @@ protected:
         s->noZ = 0;
         s->SetName("Gitter");
     }
+    std::string Path(const char* name) const { return folder.filePath(name).toStdString(); }
+
     // A 2-D diagram with `curves` curves of set 1.
     Diagram* LineDiagram(int curves) {
         auto* d = new Diagram(kDiagram2D);
@@ -130,12 +140,16 @@ protected:
         }
         Settle();
     }
+
+    QTemporaryDir folder;
 };
 
 TEST_P(MenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
     const Row& row = GetParam();
     OpenKind(row.kind);
     if (HasFatalFailure()) return;
+    win::MenuDialogPath path = row.path;
+    if (!path.file.empty()) path.file = Path(path.file.c_str());
     QMenuBar& bar = *frame->MainWindow()->menuBar();
     for (const std::vector<std::string>& path : row.before) {
         QAction* first = win::FindMenuItem(bar, path);
@@ -145,12 +159,16 @@ TEST_P(MenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
     }
     std::string report;
     for (const std::string& p :
-         win::MenuDialogProblems(driver, bar, row.path))
+         win::MenuDialogProblems(driver, bar, path))
         report += p + "\n";
     EXPECT_TRUE(report.empty()) << report;
 }
 
 const Row kRows[] = {
+    {Kind::Main, {{"Datei", "Datei-Info"}, -1, "", kTextFile}},
+    {Kind::Main, {{"Datei", "Importieren", "Automatische Erkennung..."}, -1, "", kTextFile}},
+    {Kind::Main, {{"Datei", "Importieren", "Textformate..."}, -1, "", kTextFile}},
+    {Kind::Main, {{"Datei", "Importieren", "Binärformat..."}, -1, "", kTextFile}},
     {Kind::Main, {{"Datei", "Drucker einrichten..."}}},
     {Kind::Main, {{"Datensätze", "Aktiver Datensatz..."}}},
     {Kind::Main, {{"Datensätze", "Ausschnitt..."}}},
@@ -171,6 +189,7 @@ const Row kRows[] = {
      {{"Ebene", "Aktuelles Fenster verschieben nach Ebene", "1"}, {"Ebene", "1"}}},
     {Kind::Main, {{"Ebene", "Ebene umbenennen ..."}}, {{"Ebene", "1"}}},
     {Kind::Plot, {{"Ebene", "Aktuelles Fenster duplizieren nach Ebene ..."}}},
+    {Kind::Plot, {{"Datei", "Datei-Info..."}, -1, "", kTextFile}},
     {Kind::Plot, {{"Bearbeiten", "Beschreibung..."}}},
     {Kind::Plot, {{"Ploteinstellungen", "Schriftart..."}}},
     {Kind::Plot, {{"Ploteinstellungen", "Layout..."}}},
