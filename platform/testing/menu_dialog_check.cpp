@@ -4,25 +4,34 @@
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/mnemonic_p.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSet>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 
 namespace win {
@@ -110,16 +119,135 @@ void CloseAsCancel(QWidget& w) {
     }
 }
 
+// The Qt key of a letter or digit in upper case (Latin-1 letters have their
+// own codes); 0 for other characters.
+int KeyOf(char letter) {
+    const auto u = static_cast<unsigned char>(letter);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || (u >= 0xC0 && u <= 0xDE)) return u;
+    return 0;
+}
+
+// Whether the keys are in `target` (or in the open list of a combo box, or a
+// widget it stands for).
+bool HasKeys(const QWidget& target) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    if (focus == &target || target.isAncestorOf(focus)) return true;
+    if (auto* box = qobject_cast<const QComboBox*>(&target);
+        box && box->view() == focus)
+        return true;
+    return target.focusProxy() == focus;
+}
+
+// A control to hold the keys before a letter is pressed: one that takes them
+// and is not `target`.
+QWidget* OtherFocus(QWidget& window, const QWidget& target) {
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (w != &target && !target.isAncestorOf(w) && w->isVisibleTo(&window) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractButton*>(w))
+            return w;
+    return nullptr;
+}
+
+// Alt and the letter of a text or check box that no other control of the
+// dialog uses moves the keys to it: a check box gets them, a text passes them
+// to its buddy. A window that a box's click opens is closed again.
+void CheckLetters(Dialog& dialog, std::vector<std::string>& problems) {
+    QWidget* self = dialog.Widget();
+    std::map<char, int> uses;
+    std::vector<std::pair<Window*, char>> targets;
+    for (Window* c : dialog.Children()) {
+        QWidget* w = c->Widget();
+        if (!w || !w->isVisibleTo(self)) continue;
+        const bool label = qobject_cast<QLabel*>(w) != nullptr;
+        if (label && (c->GetStyle() & SS_NOPREFIX)) continue;
+        if (!label && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QGroupBox*>(w)) continue;
+        const std::string text = c->GetWindowText();
+        const char key = MnemonicOf(text);
+        if (!key) continue;
+        // The quick selection's "&1 &2 &+" picks list entries.
+        if (label && MnemonicOf(text.substr(text.find('&') + 2))) continue;
+        ++uses[key];
+        if ((label || qobject_cast<QCheckBox*>(w)) && w->isEnabled()) targets.emplace_back(c, key);
+    }
+    for (const auto& [control, key] : targets) {
+        if (uses[key] != 1 || !KeyOf(key)) continue;
+        QWidget* w = control->Widget();
+        // An earlier letter may have ticked a box that greys or hides this one.
+        if (!w->isEnabled() || !w->isVisibleTo(self)) continue;
+        const std::string name = "\"" + Utf8(ToQString(control->GetWindowText())) + "\": ";
+        QWidget* target = w;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            target = l->buddy();
+            if (!target) {
+                problems.push_back(name + "its letter leads to no control");
+                continue;
+            }
+            if (!target->isVisibleTo(self) || !target->isEnabled()) continue;
+        }
+        // A list a box opened as it got the keys is closed first with Escape,
+        // as a person does.
+        for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) {
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        if (!self->isVisible()) {
+            problems.push_back(name + "Escape in a box's list closed the dialog");
+            return;
+        }
+        QWidget* start = OtherFocus(*self, *target);
+        if (!start) continue;
+        start->setFocus(Qt::OtherFocusReason);
+        // A box whose click asks something: the question is closed, named.
+        QTimer guard;
+        bool opened = false;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == self) return;
+            opened = true;
+            CloseAsCancel(*modal);
+        });
+        guard.start(kPollMs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(KeyOf(key)), Qt::AltModifier);
+        TestDriver::ReleaseModifiers();
+        QApplication::processEvents();
+        guard.stop();
+        if (!self->isVisible()) {
+            problems.push_back(name + "its letter closed the dialog");
+            return;
+        }
+        // A box that acts (its click opens a window) is a button to the person.
+        if (opened) {
+            QApplication::setActiveWindow(self);
+            (void)QTest::qWaitForWindowActive(self);
+            continue;
+        }
+        if (!HasKeys(*target)) {
+            const QWidget* got = QApplication::focusWidget();
+            const Window* gotWindow = got ? Window::FromWidget(got) : nullptr;
+            problems.push_back(name + "Alt+" + Utf8(ToQString(std::string(1, key))) +
+                               " leads to " +
+                               (gotWindow ? Utf8(ToQString(gotWindow->GetWindowText())) + " (" +
+                                                std::to_string(gotWindow->GetId()) + ")"
+                                          : std::string("no control")));
+        }
+    }
+}
+
 // The checks of the window as it shows, its pages among them.
 void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
     const std::string title = "\"" + Utf8(w.windowTitle()) + "\": ";
+    // Shortcuts and letters reach only the active window.
     QApplication::setActiveWindow(&w);
     w.activateWindow();
-    QApplication::processEvents();
+    if (!QTest::qWaitForWindowActive(&w)) problems.push_back(title + "never became active");
     Append(problems, LayoutProblems(w), title);
     auto* dialog = dynamic_cast<Dialog*>(Window::FromExactWidget(&w));
     if (!dialog) return;
     Append(problems, DialogProblems(*dialog), title);
+    std::vector<std::string> letters;
+    CheckLetters(*dialog, letters);
+    Append(problems, letters, title);
     for (QTabBar* bar : w.findChildren<QTabBar*>()) {
         const Window* tabs = Window::FromExactWidget(bar);
         if (!bar->isVisible() || !tabs || tabs->GetId() <= 0) continue;
