@@ -133,8 +133,7 @@ bool HasKeys(const QWidget& target) {
     const QWidget* focus = QApplication::focusWidget();
     if (!focus) return false;
     if (focus == &target || target.isAncestorOf(focus)) return true;
-    if (auto* box = qobject_cast<const QComboBox*>(&target);
-        box && box->view() == focus)
+    if (auto* box = qobject_cast<const QComboBox*>(&target); box && box->view() == focus)
         return true;
     return target.focusProxy() == focus;
 }
@@ -225,8 +224,7 @@ void CheckLetters(Dialog& dialog, std::vector<std::string>& problems) {
         if (!HasKeys(*target)) {
             const QWidget* got = QApplication::focusWidget();
             const Window* gotWindow = got ? Window::FromWidget(got) : nullptr;
-            problems.push_back(name + "Alt+" + Utf8(ToQString(std::string(1, key))) +
-                               " leads to " +
+            problems.push_back(name + "Alt+" + Utf8(ToQString(std::string(1, key))) + " leads to " +
                                (gotWindow ? Utf8(ToQString(gotWindow->GetWindowText())) + " (" +
                                                 std::to_string(gotWindow->GetId()) + ")"
                                           : std::string("no control")));
@@ -270,8 +268,7 @@ void EscapeCloses(QWidget& w, std::vector<std::string>& problems) {
     for (int i = 0; i < 3 && window && window->isVisible(); ++i)
         QApplication::processEvents();
     if (!window || !window->isVisible()) return;
-    problems.push_back("\"" + Utf8(window->windowTitle()) +
-                       "\": Escape leaves the window open");
+    problems.push_back("\"" + Utf8(window->windowTitle()) + "\": Escape leaves the window open");
     CloseAsCancel(*window);
 }
 
@@ -389,10 +386,11 @@ std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
     if (!seen) problems.push_back(where + ": no window came");
     seen = true;
     for (size_t i = boxes; i < driver.Boxes().size(); ++i)
-        if (path.question.empty() || driver.Boxes()[i].text.find(path.question) == std::string::npos)
-            problems.push_back(where + ": a message box came: " +
-                           Utf8(ToQString(driver.Boxes()[i].caption)) + " | " +
-                           Utf8(ToQString(driver.Boxes()[i].text)));
+        if (path.question.empty() ||
+            driver.Boxes()[i].text.find(path.question) == std::string::npos)
+            problems.push_back(
+                where + ": a message box came: " + Utf8(ToQString(driver.Boxes()[i].caption)) +
+                " | " + Utf8(ToQString(driver.Boxes()[i].text)));
     // The first page is looked at once more with the others; letters kept on
     // purpose are no problem.
     std::vector<std::string> once;

@@ -48,11 +48,16 @@ struct Row {
 
 const char* KindName(Kind k) {
     switch (k) {
-    case Kind::Main: return "Main";
-    case Kind::Plot: return "Plot";
-    case Kind::DataView: return "DataView";
-    case Kind::Fit: return "Fit";
-    case Kind::FitWithoutModel: return "FitWithoutModel";
+    case Kind::Main:
+        return "Main";
+    case Kind::Plot:
+        return "Plot";
+    case Kind::DataView:
+        return "DataView";
+    case Kind::Fit:
+        return "Fit";
+    case Kind::FitWithoutModel:
+        return "FitWithoutModel";
     }
     return "";
 }
@@ -118,7 +123,8 @@ protected:
     // The window of the row's kind, active; the main window needs none.
     void OpenKind(Kind k) {
         switch (k) {
-        case Kind::Main: return;
+        case Kind::Main:
+            return;
         case Kind::Plot: {
             // Two diagrams, the first with two curves: the orders can be changed.
             PlotWindow* plot = NewPlotFrame(client, LineDiagram(2), nullptr, nullptr, nullptr);
@@ -158,8 +164,7 @@ TEST_P(MenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
         Settle();
     }
     std::string report;
-    for (const std::string& p :
-         win::MenuDialogProblems(driver, bar, path))
+    for (const std::string& p : win::MenuDialogProblems(driver, bar, path))
         report += p + "\n";
     EXPECT_TRUE(report.empty()) << report;
 }

@@ -1,7 +1,7 @@
 // Every dialog of the image window as a person opens it: through the menu bar
-// while the window shows the first of a list of pictures from files. Each row is one test, so a row that hangs
-// or crashes names itself; each dialog passes the layout and dialog checks on
-// every page and closes on Escape.
+// while the window shows the first of a list of pictures from files. Each row is one test, so a row
+// that hangs or crashes names itself; each dialog passes the layout and dialog checks on every page
+// and closes on Escape.
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
