@@ -12,11 +12,7 @@
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/diagram.h"
-#include "plotdlg/axis_install.h"
-#include "plotdlg/diagram_styles.h"
-#include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
 #include "plotwin/info_pictures.h"
 #include "plotwin/plotwin_resources.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -37,11 +33,7 @@ class VantrelMenuDialogsTest : public ::testing::TestWithParam<MenuDialogPath> {
 protected:
     void SetUp() override {
         InstallCurvePainter2D();
-        InstallCurveDialogs();
-        InstallLabelDialogs();
-        InstallAxisDialogs();
-        InstallSettingsDialogs();
-        InstallDiagramStyles();
+        InstallPlotDialogs();
         InstallInfoPictures();
         RegisterUikitResources();
         RegisterDatafilesResources();

@@ -14,11 +14,7 @@
 #include "platform/testing/menu_dialog_check.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plotdlg/axis_install.h"
-#include "plotdlg/diagram_styles.h"
-#include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
 #include "plotwin/info_pictures.h"
 #include "plotwin/plot_window.h"
 #include "plotwin/plotwin_resources.h"
@@ -77,11 +73,7 @@ protected:
         FitWindowTest::SetUp();
         RegisterPlotwinResources();
         RegisterDocwinResources();
-        InstallCurveDialogs();
-        InstallLabelDialogs();
-        InstallAxisDialogs();
-        InstallSettingsDialogs();
-        InstallDiagramStyles();
+        InstallPlotDialogs();
         InstallInfoPictures();
         RegisterPlotFrames();
         RegisterDataViewWindows();

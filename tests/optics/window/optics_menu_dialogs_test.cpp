@@ -6,7 +6,6 @@
 
 #include "platform/testing/menu_dialog_check.h"
 #include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
@@ -23,8 +22,7 @@ protected:
     void SetUp() override {
         OpticsWindowTest::SetUp();
         // The diagram dialogs, as the program installs them.
-        InstallCurveDialogs();
-        InstallSettingsDialogs();
+        InstallPlotDialogs();
         TrnFrame* f = OpenOnSpectrum();
         ASSERT_NE(f, nullptr);
         client->ActivateWindow(f);
