@@ -54,13 +54,15 @@ std::string Utf8(const QString& text) {
 // Letters two of the program's own texts share, which stay (the start of each
 // text): the curve dialog's colour "&Oberseite" and its button "K&onturlinien
 // und -flächen" (the page "&Kurve" keeps K); the help button "&Hilfe" of the
-// ready-made dialogs beside "&Höhe:" of the image section and "&Helligkeit, …"
-// of the edge fading. Alt on the letter goes to them in turn.
+// ready-made dialogs beside "&Höhe:" of the image section, "&Helligkeit, …" of
+// the edge fading and "&Helligkeitsgrenze …" of the background brush. Alt on
+// the letter goes to them in turn.
 bool KeptSharedLetter(const std::string& problem) {
     static const char* const kKept[][2] = {
         {"\"&Oberseite\"", "\"K&onturlinien und -fl"},
         {"\"&Höhe:\"", "\"&Hilfe\""},
         {"\"&Helligkeit, über der Pixel unverändert bleiben:", "\"&Hilfe\""},
+        {"\"&Helligkeitsgrenze für die Korrektur", "\"&Hilfe\""},
     };
     const size_t at = problem.find("mnemonic used twice: ");
     if (at == std::string::npos) return false;
