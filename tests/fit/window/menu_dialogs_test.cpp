@@ -21,8 +21,8 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include <QMainWindow>
-#include <QTemporaryDir>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 #include <fstream>
 #include <string>
