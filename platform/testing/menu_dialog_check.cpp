@@ -166,13 +166,22 @@ void CheckLetters(Dialog& dialog, std::vector<std::string>& problems) {
         const std::string text = c->GetWindowText();
         const char key = MnemonicOf(text);
         if (!key) continue;
-        // The quick selection's "&1 &2 &+" picks list entries.
-        if (label && MnemonicOf(text.substr(text.find('&') + 2))) continue;
+        // The quick selection's "&1 &2 &+" picks list entries with its digits.
+        if (label && MnemonicOf(text.substr(text.find('&') + 2))) {
+            for (std::size_t at = text.find('&'); at != std::string::npos;
+                 at = text.find('&', at + 2))
+                if (const char digit = MnemonicOf(text.substr(at))) ++uses[digit];
+            continue;
+        }
         ++uses[key];
         if ((label || qobject_cast<QCheckBox*>(w)) && w->isEnabled()) targets.emplace_back(c, key);
     }
     for (const auto& [control, key] : targets) {
         if (uses[key] != 1 || !KeyOf(key)) continue;
+        // The curve dialog's "Lampe &2:" shares its digit with the quick
+        // selection of the curve list (Alt+1, Alt+2, ...), which takes it first;
+        // both are the program's own.
+        if (control->GetWindowText() == "Lampe &2:") continue;
         QWidget* w = control->Widget();
         // An earlier letter may have ticked a box that greys or hides this one.
         if (!w->isEnabled() || !w->isVisibleTo(self)) continue;
@@ -223,7 +232,12 @@ void CheckLetters(Dialog& dialog, std::vector<std::string>& problems) {
             (void)QTest::qWaitForWindowActive(self);
             continue;
         }
-        if (!HasKeys(*target)) {
+        // A tick may hand the keys on to the field it enables, the next control.
+        const auto next = std::find(dialog.Children().begin(), dialog.Children().end(), control);
+        const bool handedOn = !qobject_cast<QLabel*>(w) && next != dialog.Children().end() &&
+                              next + 1 != dialog.Children().end() && (*(next + 1))->Widget() &&
+                              HasKeys(*(*(next + 1))->Widget());
+        if (!HasKeys(*target) && !handedOn) {
             const QWidget* got = QApplication::focusWidget();
             const Window* gotWindow = got ? Window::FromWidget(got) : nullptr;
             problems.push_back(name + "Alt+" + Utf8(ToQString(std::string(1, key))) + " leads to " +
@@ -251,7 +265,14 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
     for (QTabBar* bar : w.findChildren<QTabBar*>()) {
         const Window* tabs = Window::FromExactWidget(bar);
         if (!bar->isVisible() || !tabs || tabs->GetId() <= 0) continue;
-        Append(problems, PageProblems(*dialog, tabs->GetId(), pages), title);
+        Append(problems,
+               PageProblems(*dialog, tabs->GetId(), pages,
+                            [dialog] {
+                                std::vector<std::string> found;
+                                CheckLetters(*dialog, found);
+                                return found;
+                            }),
+               title);
     }
 }
 

@@ -100,9 +100,14 @@ protected:
     }
     std::string Path(const char* name) const { return folder.filePath(name).toStdString(); }
 
-    // A 2-D diagram with `curves` curves of set 1.
+    // A 2-D diagram with an X and a Y axis and `curves` curves of set 1.
     Diagram* LineDiagram(int curves) {
         auto* d = new Diagram(kDiagram2D);
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            AxisDesc desc;
+            desc.InitDefaultName(kind, 0);
+            d->AddAxisFromDesc(desc);
+        }
         VelquoData* line = client->At(0);
         for (int k = 0; k < curves; ++k) {
             Curve* c = d->AddCurveFromArrays(&line->X, &line->Y, nullptr, 1, false, false);
