@@ -14,11 +14,16 @@
 //   preprocess light -dark=../masters/master_dark.fit -flat=../masters/master_flat.fit -cc=dark
 // (siril 1.0 calls the command preprocess, later versions calibrate). Frames,
 // width and height default to 50 × 6000 × 4000 and can be reduced with the
-// environment variables VELQUO_CAL_FRAMES, VELQUO_CAL_WIDTH, VELQUO_CAL_HEIGHT.
-// Counters: "ms_total" for the series, "peak_added_MB" the median of the most the
-// series adds to the resident size (the masters already loaded) and
-// "MB_per_worker" that over the threads, "ms_siril" and "ratio_siril" = ours / siril
-// (missing without siril-cli).
+// environment variables VELQUO_CAL_FRAMES, VELQUO_CAL_WIDTH, VELQUO_CAL_HEIGHT;
+// VELQUO_CAL_FOLDER names a folder of frames made elsewhere (light_*.fit and
+// masters/master_dark.fit, masters/master_flat.fit, as bench/siril_compare.py
+// makes them) to be used instead.
+// Counters: "ms_median" for the series (the median of the runs), "peak_added_MB"
+// the median of the most the series adds to the resident size (the masters
+// already loaded) and "MB_per_worker" that over the threads; with siril-cli
+// "ms_siril" and "peak_siril_MB" (the medians of its runs, its whole process),
+// "ratio_siril" = our time / siril's and "ratio_mem_siril" = our added peak /
+// siril's peak.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_buf.h"
 #include "core/arrays/arry_cursor.h"
@@ -40,6 +45,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,10 +89,42 @@ Arry GreyFrame(int32_t w, int32_t h, uint32_t seed, int32_t base, int32_t spread
     return a;
 }
 
+// A thousand hot pixels spread over the frame.
+void HotPixels(Series& r) {
+    std::vector<BadPixelEntry> list;
+    std::mt19937 rng(4);
+    for (int32_t i = 0; i < 1000; ++i)
+        list.push_back(BadPixelEntry{
+            int16_t(rng() % uint32_t(r.width)), int16_t(rng() % uint32_t(r.height)), 7, {0, 0, 0}});
+    BadPixelData::Build(list.data(), int32_t(list.size()), nullptr, r.height, r.badPixels);
+}
+
+// The frames of a folder made elsewhere.
+bool SeriesFromFolder(const char* folder, Series& r) {
+    r.folder = folder;
+    r.dark = (r.folder / "masters" / "master_dark.fit").string();
+    r.flat = (r.folder / "masters" / "master_flat.fit").string();
+    for (const auto& e : fs::directory_iterator(r.folder))
+        if (e.path().filename().string().rfind("light_", 0) == 0 && e.path().extension() == ".fit")
+            r.lights.push_back(e.path().string());
+    std::sort(r.lights.begin(), r.lights.end());
+    ImageFileIter probe(nullptr, nullptr);
+    if (r.lights.empty() || !probe.Load(r.lights.front().c_str(), 0, true, 1)) return false;
+    r.frames = int32_t(r.lights.size());
+    r.width = probe.GetArray()->DimSize(0);
+    r.height = probe.GetArray()->DimSize(1);
+    HotPixels(r);
+    return true;
+}
+
 // The files, written once (not timed).
 Series& TheSeries() {
     static Series s = [] {
         Series r;
+        if (const char* folder = std::getenv("VELQUO_CAL_FOLDER")) {
+            r.made = SeriesFromFolder(folder, r);
+            return r;
+        }
         r.frames = EnvInt("VELQUO_CAL_FRAMES", 50);
         r.width = EnvInt("VELQUO_CAL_WIDTH", 6000);
         r.height = EnvInt("VELQUO_CAL_HEIGHT", 4000);
@@ -113,27 +151,19 @@ Series& TheSeries() {
             r.lights.push_back((r.folder / name).string());
             if (WriteFitsImage(r.lights.back(), light, false, 1, nullptr, options)) return r;
         }
-        // A thousand hot pixels spread over the frame.
-        std::vector<BadPixelEntry> list;
-        std::mt19937 rng(4);
-        for (int32_t i = 0; i < 1000; ++i)
-            list.push_back(BadPixelEntry{int16_t(rng() % uint32_t(r.width)),
-                                         int16_t(rng() % uint32_t(r.height)),
-                                         7,
-                                         {0, 0, 0}});
-        BadPixelData::Build(list.data(), int32_t(list.size()), nullptr, r.height, r.badPixels);
+        HotPixels(r);
         r.made = true;
         return r;
     }();
     return s;
 }
 
-// siril-cli's best time in milliseconds for the series with the threads, or -1.
-double SirilMs(const Series& s, int32_t threads) {
-    return SirilBestMs(s.folder, "cal.ssf",
-                       "preprocess light -dark=../masters/master_dark.fit "
-                       "-flat=../masters/master_flat.fit -cc=dark",
-                       threads);
+// siril-cli's calibration of the series with the threads.
+bench::SirilRun Siril(const Series& s, int32_t threads) {
+    return bench::RunSiril(s.folder, "cal.ssf",
+                           "preprocess light -dark=../masters/master_dark.fit "
+                           "-flat=../masters/master_flat.fit -cc=dark",
+                           threads);
 }
 
 void CalibrateSeries(benchmark::State& state) {
@@ -176,8 +206,7 @@ void CalibrateSeries(benchmark::State& state) {
         frames.push_back(f);
     }
     const fs::path out = s.folder / "converted";
-    double best = 1e300;
-    std::vector<double> added;
+    std::vector<double> times, added;
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
@@ -203,8 +232,7 @@ void CalibrateSeries(benchmark::State& state) {
             }
             queue.Release(k);
         }
-        best = std::min(
-            best,
+        times.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
         if (peakKnown) added.push_back(double(bench::ResidentBytes(true) - before));
     }
@@ -212,15 +240,19 @@ void CalibrateSeries(benchmark::State& state) {
     SetParallelThreads(0);
     state.counters["threads"] = threads;
     state.counters["frames"] = s.frames;
-    state.counters["ms_total"] = best;
-    if (!added.empty()) {
-        state.counters["peak_added_MB"] = bench::Median(added) / 1048576.0;
-        state.counters["MB_per_worker"] = bench::Median(added) / 1048576.0 / threads;
+    const double ms = bench::Median(times);
+    state.counters["ms_median"] = ms;
+    const double addedMB = added.empty() ? -1.0 : bench::Median(added) / 1048576.0;
+    if (addedMB >= 0) {
+        state.counters["peak_added_MB"] = addedMB;
+        state.counters["MB_per_worker"] = addedMB / threads;
     }
-    const double siril = SirilMs(s, threads);
-    if (siril > 0) {
-        state.counters["ms_siril"] = siril;
-        state.counters["ratio_siril"] = best / siril;
+    const bench::SirilRun siril = Siril(s, threads);
+    if (siril.ms > 0) {
+        state.counters["ms_siril"] = siril.ms;
+        state.counters["ratio_siril"] = ms / siril.ms;
+        state.counters["peak_siril_MB"] = siril.peakMB;
+        if (addedMB >= 0) state.counters["ratio_mem_siril"] = addedMB / siril.peakMB;
     }
 }
 
@@ -230,5 +262,5 @@ BENCHMARK(CalibrateSeries)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(3)
     ->UseRealTime();

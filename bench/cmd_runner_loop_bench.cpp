@@ -34,6 +34,8 @@ namespace {
 
 constexpr int32_t kPasses = 1'000'000;
 const char kLoop[] = "WHILE(I < 1000000) {\n    S = S + I; I = I + 1\n}\n";
+// The same loop typed on one line into the window's input, after a statement.
+const char kTypedLoop[] = "S = 0; WHILE(I < 1000000) { S = S + I; I = I + 1 }";
 
 // One call of the loop as a Python function, in milliseconds; NaN without
 // Debian's python3.
@@ -89,7 +91,10 @@ double CacheLoopSeconds() {
     return bench::Seconds(t0, std::chrono::steady_clock::now());
 }
 
+// Argument 0: the loop as a command text of three lines (as a command file runs);
+// 1: typed on one line into the window and run by Return.
 void WhileLoopThroughRunner(benchmark::State& state) {
+    const bool typed = state.range(0) != 0;
     bench::Application();
     ClearCommandVariables(3);
     CmdFrame window(nullptr, "Befehlseingabe");
@@ -106,7 +111,11 @@ void WhileLoopThroughRunner(benchmark::State& state) {
         window.ClearWindow();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        window.Runner().RunText(kLoop, true);
+        if (typed) {
+            window.ExecuteInput(kTypedLoop);
+        } else {
+            window.Runner().RunText(kLoop, true);
+        }
         runner.push_back(bench::Seconds(t0, std::chrono::steady_clock::now()));
         if (Variable("S") != double(kPasses) * (kPasses - 1) / 2) {
             state.SkipWithError("wrong sum");
@@ -123,7 +132,7 @@ void WhileLoopThroughRunner(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ClearCommandVariables(3);
 }
-BENCHMARK(WhileLoopThroughRunner)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(WhileLoopThroughRunner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // An endless loop; after 200 ms another thread puts an Escape key event into the
 // window's queue, as the window system would, and the question "Programmausführung

@@ -1,13 +1,18 @@
-// Demosaicing of a 12-megapixel Bayer frame (4000 × 3000 dRGB16 pixels) by the
+// Demosaicing of a 24-megapixel Bayer frame (6000 × 4000 dRGB16 pixels) by the
 // bilinear, VNG, PPG and AHD interpolations, on one thread and on all cores. Each
 // run starts from a fresh copy of the mosaic (the copy is not timed). Counters:
-// "ns_per_pixel"; "speedup" = one-thread time / all-core time of the same method;
-// for bilinear "ratio_opencv" = our time / OpenCV's one-thread bilinear Bayer
-// conversion of the same mosaic (python3-opencv, a measuring aid only; the
-// counter is missing when it is not installed).
+// "ms_median" (the median of the runs), "ns_per_pixel"; "speedup" = one-thread
+// median / all-core median of the same method; for bilinear "ratio_opencv" = our
+// median / the median of OpenCV's bilinear Bayer conversion of the same mosaic
+// on as many threads, writing into an output it was given beforehand, as ours
+// writes into the frame (python3-opencv, a measuring aid only; the counter is
+// missing when it is not installed). Ours works in place on 8-byte pixels;
+// OpenCV reads 2 and writes 6 bytes a pixel.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/demosaic.h"
+
+#include "bench/reference_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +27,12 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int32_t kWidth = 4000;
-constexpr int32_t kHeight = 3000;
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;
 constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 constexpr int32_t kPhaseCode = 2;
 
@@ -51,11 +57,13 @@ void FillMosaic(Arry& frame) {
     }
 }
 
-// OpenCV's best one-thread time in milliseconds for its bilinear conversion of
-// the same mosaic (rows of y, Bayer code by the phase of the top-left pixel), or
-// a negative value without python3-opencv.
-double OpenCvBilinearMs() {
-    static const double ms = [] {
+// The median in milliseconds of OpenCV's bilinear conversion of the same mosaic
+// (rows of y, Bayer code by the phase of the top-left pixel) on `threads`
+// threads into an existing output, or a negative value without python3-opencv.
+double OpenCvBilinearMs(int32_t threads) {
+    static std::map<int32_t, double> known;
+    if (known.count(threads)) return known[threads];
+    const double ms = [threads] {
         namespace fs = std::filesystem;
         const fs::path folder =
             fs::temp_directory_path() / ("velquo_demosaic_bench_" + std::to_string(::getpid()));
@@ -71,17 +79,18 @@ double OpenCvBilinearMs() {
             code = c21 == kBayerBlue ? "COLOR_BayerGB2BGR" : "COLOR_BayerGR2BGR";
         const fs::path script = folder / "opencv.py";
         std::ofstream(script) << "import time\nimport numpy as np\nimport cv2\n"
-                                 "cv2.setNumThreads(1)\n"
+                              << "cv2.setNumThreads(" << threads << ")\n"
                               << "w, h = " << kWidth << ", " << kHeight << "\n"
                               << "y, x = np.mgrid[0:h, 0:w].astype(np.int64)\n"
                                  "m = (8000 + 20 * x + 7 * y + (x * 7919 + y * 104729) % 997)"
                                  ".astype(np.uint16)\n"
-                                 "best = 1e9\n"
-                                 "for _ in range(7):\n"
+                                 "out = np.empty((h, w, 3), np.uint16)\n"
+                                 "times = []\n"
+                                 "for _ in range(9):\n"
                                  "    t0 = time.perf_counter()\n"
-                              << "    cv2.cvtColor(m, cv2." << code << ")\n"
-                              << "    best = min(best, time.perf_counter() - t0)\n"
-                                 "print(best * 1e3)\n";
+                              << "    cv2.cvtColor(m, cv2." << code << ", dst=out)\n"
+                              << "    times.append(time.perf_counter() - t0)\n"
+                                 "print(sorted(times)[len(times) // 2] * 1e3)\n";
         const fs::path out = folder / "ms.txt";
         const std::string cmd =
             "/usr/bin/python3 " + script.string() + " > " + out.string() + " 2>/dev/null";
@@ -90,13 +99,14 @@ double OpenCvBilinearMs() {
         fs::remove_all(folder);
         return result;
     }();
+    known[threads] = ms;
     return ms;
 }
 
-// Best time per method and thread count (0 = all cores), for the speed-up.
-std::map<std::string, double>& Bests() {
-    static std::map<std::string, double> bests;
-    return bests;
+// Median time per method and thread count (0 = all cores), for the speed-up.
+std::map<std::string, double>& Medians() {
+    static std::map<std::string, double> medians;
+    return medians;
 }
 
 void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry&)) {
@@ -107,7 +117,7 @@ void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry
     Arry image;
     image.Copy(mosaic, 0);
     const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
-    double best = std::numeric_limits<double>::infinity();
+    std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(image.FirstPtr(), mosaic.FirstPtr(), size_t(kPixels) * sizeof(dRGB16));
@@ -116,43 +126,45 @@ void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry
         run(phase, image);
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(image.FirstPtr());
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        times.push_back(std::chrono::duration<double>(t1 - t0).count());
     }
+    const int32_t used = threads == 0 ? ParallelThreads() : threads;
     SetParallelThreads(0);
-    state.counters["threads"] = threads == 0 ? ParallelThreads() : threads;
-    state.counters["ms_best"] = best * 1e3;
-    state.counters["ns_per_pixel"] = best * 1e9 / double(kPixels);
+    const double median = bench::Median(times);
+    state.counters["threads"] = used;
+    state.counters["ms_median"] = median * 1e3;
+    state.counters["ns_per_pixel"] = median * 1e9 / double(kPixels);
     state.SetItemsProcessed(state.iterations() * kPixels);
     const std::string key = std::string(name) + (threads == 1 ? "/1" : "/all");
-    Bests()[key] = best;
-    if (threads != 1 && Bests().count(std::string(name) + "/1"))
-        state.counters["speedup"] = Bests()[std::string(name) + "/1"] / best;
+    Medians()[key] = median;
+    if (threads != 1 && Medians().count(std::string(name) + "/1"))
+        state.counters["speedup"] = Medians()[std::string(name) + "/1"] / median;
     if (run == DemosaicBilinear) {
-        const double cv = OpenCvBilinearMs();
+        const double cv = OpenCvBilinearMs(used);
         if (cv > 0) {
-            state.counters["ms_opencv_1thread"] = cv;
-            state.counters["ratio_opencv"] = best * 1e3 / cv;
+            state.counters["ms_opencv"] = cv;
+            state.counters["ratio_opencv"] = median * 1e3 / cv;
         }
     }
 }
 
-void DemosaicBilinear12MP(benchmark::State& s) {
+void DemosaicBilinear24MP(benchmark::State& s) {
     Run(s, "bilinear", DemosaicBilinear);
 }
-void DemosaicVNG12MP(benchmark::State& s) {
+void DemosaicVNG24MP(benchmark::State& s) {
     Run(s, "VNG", DemosaicVNG);
 }
-void DemosaicPPG12MP(benchmark::State& s) {
+void DemosaicPPG24MP(benchmark::State& s) {
     Run(s, "PPG", DemosaicPPG);
 }
-void DemosaicAHD12MP(benchmark::State& s) {
+void DemosaicAHD24MP(benchmark::State& s) {
     Run(s, "AHD", DemosaicAHD);
 }
 
 } // namespace
 
 // Argument: the number of threads, 1 or 0 for all cores.
-BENCHMARK(DemosaicBilinear12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DemosaicVNG12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DemosaicPPG12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DemosaicAHD12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DemosaicBilinear24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DemosaicVNG24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DemosaicPPG24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DemosaicAHD24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,6 +13,10 @@
 //   (level 1, every array its own stream, deflated on all cores) against a single
 //   thread that deflates the same bytes at level 1 (as "gzip -1"), writes, flushes
 //   and reads them back and inflates them (goal: at most 1.0).
+// - LargeProjectOpenDeflated: opening that project (saved once with the default
+//   compression) over the open one against reading the same deflated streams from
+//   a file and inflating them with zlib into new blocks that are kept, one after
+//   the other (goal: at most 1.2).
 #include "datafiles/compression_settings.h"
 #include "platform/qt/app.h"
 #include "shell/client/velquo.h"
@@ -226,6 +230,73 @@ void LargeProject(benchmark::State& state, bool deflated) {
     SetCompressionLimit(limit);
 }
 
+// The pieces deflated at level 1, each its own zlib stream, as the project's
+// default compression stores them.
+std::vector<std::vector<unsigned char>> Deflated(const std::vector<std::vector<char>>& pieces) {
+    std::vector<std::vector<unsigned char>> streams;
+    for (const std::vector<char>& piece : pieces) {
+        uLongf size = compressBound(uLong(piece.size()));
+        std::vector<unsigned char> out(size);
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(piece.data()),
+                  uLong(piece.size()), kDefaultCompressionLevel);
+        out.resize(size);
+        streams.push_back(std::move(out));
+    }
+    return streams;
+}
+
+// Reads the streams back from the file into memory and inflates each into a new
+// block that is kept.
+void ReadAndInflate(const std::string& name, const std::vector<size_t>& streamSizes,
+                    const std::vector<size_t>& blockSizes) {
+    FILE* back = std::fopen(name.c_str(), "rb");
+    std::vector<std::unique_ptr<char[]>> kept;
+    kept.reserve(streamSizes.size());
+    std::vector<unsigned char> read;
+    for (size_t i = 0; i < streamSizes.size(); ++i) {
+        read.resize(streamSizes[i]);
+        benchmark::DoNotOptimize(std::fread(read.data(), 1, read.size(), back));
+        kept.emplace_back(new char[blockSizes[i]]);
+        uLongf size = uLongf(blockSizes[i]);
+        uncompress(reinterpret_cast<Bytef*>(kept.back().get()), &size, read.data(),
+                   uLong(read.size()));
+        benchmark::DoNotOptimize(kept.back().get());
+    }
+    std::fclose(back);
+}
+
+void LargeProjectOpenDeflated(benchmark::State& state) {
+    const int32_t level = SetCompressionLevel(kDefaultCompressionLevel);
+    const uint32_t limit = SetCompressionLimit(kDefaultCompressionLimit);
+    Workspace ws(kLargeSets, kLargePoints);
+    QTemporaryDir dir;
+    const std::string project = dir.path().toStdString() + "/gross.dpr";
+    const std::string plain = dir.path().toStdString() + "/gross.bin";
+    ws.client->SetDataChanged(false);
+    if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+    const std::vector<std::vector<char>> pieces = SetBytes(*ws.client);
+    std::vector<size_t> streamSizes;
+    std::vector<size_t> blockSizes;
+    {
+        const std::vector<std::vector<unsigned char>> streams = Deflated(pieces);
+        FILE* out = std::fopen(plain.c_str(), "wb");
+        for (size_t i = 0; i < streams.size(); ++i) {
+            std::fwrite(streams[i].data(), 1, streams[i].size(), out);
+            streamSizes.push_back(streams[i].size());
+            blockSizes.push_back(pieces[i].size());
+        }
+        std::fclose(out);
+    }
+    bench::RunAgainstReference(
+        state, int64_t(kLargeSets) * kLargePoints,
+        [&] {
+            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+        },
+        [&] { ReadAndInflate(plain, streamSizes, blockSizes); });
+    SetCompressionLevel(level);
+    SetCompressionLimit(limit);
+}
+
 void LargeProjectPlain(benchmark::State& state) {
     LargeProject(state, false);
 }
@@ -240,3 +311,4 @@ BENCHMARK(ProjectSaveAndOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LargeProjectPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LargeProjectDeflated)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LargeProjectOpenDeflated)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -15,9 +15,9 @@
 // written, which is what the alignment here does too). Frames, width and height
 // default to 50 × 6000 × 4000 and can be reduced with the environment variables
 // VELQUO_REG_FRAMES, VELQUO_REG_WIDTH, VELQUO_REG_HEIGHT; VELQUO_REG_STARS sets
-// the stars per frame (default 2000). Counters: "ms_total" for the series,
-// "matched" frames, "ms_siril" and "ratio_siril" = ours / siril (missing
-// without siril-cli).
+// the stars per frame (default 2000). Counters: "ms_median" for the series (the
+// median of the runs), "matched" frames, "ms_siril" (median of its runs),
+// "peak_siril_MB" and "ratio_siril" = ours / siril (missing without siril-cli).
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
@@ -34,6 +34,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,9 +139,10 @@ Series& TheSeries() {
     return s;
 }
 
-// siril-cli's best time in milliseconds for the series with the threads, or -1.
-double SirilMs(const Series& s, int32_t threads) {
-    return SirilBestMs(s.folder, "reg.ssf", "register light -norot -transf=similarity", threads);
+// siril-cli's registration of the series with the threads.
+bench::SirilRun Siril(const Series& s, int32_t threads) {
+    return bench::RunSiril(s.folder, "reg.ssf", "register light -norot -transf=similarity",
+                           threads);
 }
 
 void RegisterSeries(benchmark::State& state) {
@@ -150,19 +154,33 @@ void RegisterSeries(benchmark::State& state) {
     const int32_t threads = state.range(0) == 0 ? ParallelThreads() : int32_t(state.range(0));
     SetParallelThreads(threads);
     constexpr uint32_t kGreyWord = 1;
-    double best = 1e300;
+    std::vector<double> times;
     int32_t matched = 0, stars = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         AlignSettings settings = DefaultAlignSettings();
         StarList master(settings.stars);
         matched = 0;
-        for (const std::string& path : s.lights) {
-            const bool first = &path == &s.lights.front();
-            ImageFileIter reader(nullptr, nullptr);
-            // As the alignment run reads its frames: grey ones stay samples.
-            reader.keepSamples = !first;
-            if (!reader.Load(path.c_str(), 0, true, 1)) {
+        // As the alignment run reads its frames: grey ones stay samples, and
+        // the next frame is read on another thread while this one is searched.
+        const auto readAhead = [&](size_t k) {
+            auto reader = std::make_unique<ImageFileIter>(nullptr, nullptr);
+            reader->keepSamples = k > 0;
+            ImageFileIter* r = reader.get();
+            auto loaded = std::async(std::launch::async, [r, path = s.lights[k]] {
+                return r->Load(path.c_str(), 0, true, 1);
+            });
+            return std::make_pair(std::move(reader), std::move(loaded));
+        };
+        auto next = readAhead(0);
+        for (size_t k = 0; k < s.lights.size(); ++k) {
+            const bool first = k == 0;
+            const bool read = next.second.get();
+            const std::unique_ptr<ImageFileIter> held = std::move(next.first);
+            ImageFileIter& reader = *held;
+            if (k + 1 < s.lights.size()) next = readAhead(k + 1);
+            if (!read) {
+                if (k + 1 < s.lights.size()) next.second.wait();
                 state.SkipWithError(reader.ErrorText());
                 return;
             }
@@ -174,20 +192,21 @@ void RegisterSeries(benchmark::State& state) {
             StarList found(settings.stars);
             if (!FindAndMatchStars(found, reader, kGreyWord, settings, master)) ++matched;
         }
-        best = std::min(
-            best,
+        times.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
     }
+    const double ms = bench::Median(times);
     SetParallelThreads(0);
     state.counters["threads"] = threads;
     state.counters["frames"] = s.frames;
     state.counters["stars"] = stars;
     state.counters["matched"] = matched;
-    state.counters["ms_total"] = best;
-    const double siril = SirilMs(s, threads);
-    if (siril > 0) {
-        state.counters["ms_siril"] = siril;
-        state.counters["ratio_siril"] = best / siril;
+    state.counters["ms_median"] = ms;
+    const bench::SirilRun siril = Siril(s, threads);
+    if (siril.ms > 0) {
+        state.counters["ms_siril"] = siril.ms;
+        state.counters["ratio_siril"] = ms / siril.ms;
+        state.counters["peak_siril_MB"] = siril.peakMB;
     }
 }
 
@@ -197,5 +216,5 @@ BENCHMARK(RegisterSeries)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(3)
     ->UseRealTime();

@@ -9,15 +9,20 @@
 #include "image/stack/image_list.h"
 #include "image/stack/stack_list_source.h"
 
+#include "bench/reference_ratio.h"
+#include "bench/siril_run.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,8 +91,13 @@ BENCHMARK(BM_SigmaClippedStack)
 // The same combination of real files through the image list, as the stack
 // command reads them: every *.fit of the folder named by VELQUO_STACK_FILES (the
 // first the master), clipped with kappa 3 on both sides until a pass rejects
-// nothing new (at most 10 passes), on the given number of threads: the files and
-// the rejection siril stacks with "stack light rej s 3 3 -nonorm".
+// nothing new (at most 10 passes), on the given number of threads (0 = all
+// cores): the files and the rejection siril stacks with
+// "stack light rej s 3 3 -nonorm" (files named light_*.fit, as
+// bench/siril_compare.py makes them). Counters: "ms_median" of three runs; with
+// siril-cli "ms_siril", "peak_siril_MB" (medians of its runs, on as many
+// threads), "ratio_siril" = ours / siril's and "ratio_mem_siril" = our peak /
+// siril's.
 void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     const char* folder = std::getenv("VELQUO_STACK_FILES");
     if (!folder) {
@@ -113,6 +123,7 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     list.master = 0;
     list.stackOptions = 0;
     SetParallelThreads(int32_t(state.range(0)));
+    const int32_t threads = ParallelThreads();
     int32_t w = 0, h = 0;
     {
         ImageListFrameSource probe(list, nullptr, 1, 1, false);
@@ -128,20 +139,41 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     o.passes = 10;
     int64_t rejected = 0;
     int32_t passesRun = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         ImageListFrameSource source(list, nullptr, w, h, false);
         const StackCombineResult r = CombineStack(source, o);
         rejected = r.rejected;
         passesRun = r.passesRun;
         benchmark::DoNotOptimize(r.values.data());
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
     }
     SetParallelThreads(0);
+    const double ms = bench::Median(times);
+    const double peak = PeakMegabytes();
+    state.counters["threads"] = threads;
+    state.counters["ms_median"] = ms;
     state.counters["frames"] = double(paths.size());
     state.counters["MP"] = double(w) * h / 1e6;
-    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["peak_MB"] = peak;
+    const bench::SirilRun siril =
+        bench::RunSiril(folder, "stack.ssf", "stack light rej s 3 3 -nonorm", threads);
+    if (siril.ms > 0) {
+        state.counters["ms_siril"] = siril.ms;
+        state.counters["peak_siril_MB"] = siril.peakMB;
+        state.counters["ratio_siril"] = ms / siril.ms;
+        state.counters["ratio_mem_siril"] = peak / siril.peakMB;
+    }
     state.counters["rejected"] = double(rejected);
     state.counters["passes"] = double(passesRun);
 }
-BENCHMARK(BM_SigmaClippedStackOfFiles)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SigmaClippedStackOfFiles)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

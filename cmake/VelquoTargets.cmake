@@ -71,7 +71,8 @@ endfunction()
 # executable of the *.cpp files in the current folder (sub-folders are test
 # executables of their own) and the extra sources, registered with CTest as one
 # entry. Tests of libraries without windows get the plain test main; QT gives the
-# main with a QApplication on the offscreen platform.
+# main with a QApplication on the offscreen platform. Every test links the shared
+# test support (tests/support).
 function(velquo_test name)
   cmake_parse_arguments(ARG "QT" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -87,7 +88,7 @@ function(velquo_test name)
   else()
     set(main velquo_testmain)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquo_test_support ${main} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   # Files a test needs as real files (tests/data/README.md says where they came from).
   target_compile_definitions(${name} PRIVATE VELQUO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")

@@ -145,8 +145,8 @@ namespace {
 const CmdNode* ParseStatement(CmdParser& parser, const char* text, NewStr& message, int32_t& code) {
     parser.SetText(text, 0);
     const CmdNode* tree = parser.ParseExpression();
-    if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
-    if (parser.FormatSyntaxError(message, text)) {
+    if (!parser.Finish()) {
+        parser.FormatSyntaxError(message, text);
         code = kCmdSyntaxError;
         return nullptr;
     }
@@ -506,9 +506,8 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
             CmdParser parser;
             parser.SetText(start, length < 0 ? -length - skipped : 0);
             const CmdNode* tree = parser.ParseNoAssign();
-            if (parser.Error() == kSynNone && !parser.AtEnd())
-                parser.SetError(kSynOperatorExpected);
-            if (parser.FormatSyntaxError(message, start)) {
+            if (!parser.Finish()) {
+                parser.FormatSyntaxError(message, start);
                 failure = message.Text();
             } else if (tree) {
                 EvalExpressionTree(value, tree);

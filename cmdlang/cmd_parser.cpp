@@ -524,10 +524,8 @@ CmdNode* CmdParser::ParseDeclaration(bool handle) {
         }
         if (token.tokenClass == kTokVariable) {
             position = token.symbol;
-            CmdValue& value = CmdSymbolTable::At(position).value;
-            value.ReleaseString();
-            value.ReleaseVariable();
-            value.SetEmpty(type);
+            Declare(position, true);
+            CmdSymbolTable::At(position).value.SetEmpty(type);
         } else if (token.tokenClass == kTokName ||
                    (ownNamesFirst && CmdSymbolTable::IsFixedConstant(token.symbol))) {
             position = CmdSymbolTable::NewVariable(token.text, type);
@@ -539,6 +537,7 @@ CmdNode* CmdParser::ParseDeclaration(bool handle) {
                 SetError(kSynNameTooLong);
                 return nullptr;
             }
+            Declare(position, false);
             kind = kNodeDeclaredVar;
         } else {
             SetError(kSynNameInUse);
@@ -586,6 +585,47 @@ CmdNode* CmdParser::ParseDeclaration(bool handle) {
             return list;
         }
     }
+}
+
+void CmdParser::Declare(int32_t position, bool existed) {
+    Declared& d = declared.emplace_back();
+    d.position = position;
+    d.existed = existed;
+    const CmdSymbol& entry = CmdSymbolTable::At(position);
+    std::memcpy(d.name, entry.name, sizeof d.name);
+    // The previous value moves here whole; the entry is reset without releasing it.
+    if (existed) d.previous = entry.value;
+}
+
+void CmdParser::Settle(bool keep) {
+    // Latest first: a name declared twice gets back what it had before the first.
+    for (auto d = declared.rbegin(); d != declared.rend(); ++d) {
+        const bool same =
+            std::strncmp(CmdSymbolTable::At(d->position).name, d->name, sizeof d->name) == 0;
+        if (keep || !same) {
+            // Kept, or the name went meanwhile (UNDEF): the old value is released.
+            if (d->existed) {
+                d->previous.ReleaseString();
+                d->previous.ReleaseVariable();
+            }
+        } else if (d->existed) {
+            // The reset value owns nothing.
+            CmdSymbolTable::At(d->position).value = d->previous;
+        } else {
+            CmdSymbolTable::FreeVariable(d->position);
+        }
+    }
+    declared.clear();
+}
+
+bool CmdParser::Finish() {
+    if (error == kSynNone && !AtEnd()) SetError(kSynOperatorExpected);
+    Settle(error == kSynNone);
+    return error == kSynNone;
+}
+
+CmdParser::~CmdParser() {
+    Settle(error == kSynNone);
 }
 
 bool CmdParser::FormatSyntaxError(NewStr& message, const char* quoted) const {

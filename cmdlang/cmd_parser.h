@@ -6,7 +6,10 @@
 #include "cmdlang/cmd_node.h"
 #include "cmdlang/cmd_tokeniser.h"
 
+#include "cmdlang/cmd_symbols.h"
+
 #include <cstdint>
+#include <vector>
 
 class NewStr;
 
@@ -26,6 +29,16 @@ public:
     CmdNode* ParseExpression();
     // One expression on the "||" level (no assignment, no list).
     CmdNode* ParseNoAssign();
+    // Ends the parse of a whole text: a token left over is a syntax error. A text
+    // with a syntax error takes back the declarations its parse made (new
+    // variables go, redeclared ones get their values back), so that a statement
+    // that never runs leaves the variables as they were. True without an error.
+    bool Finish();
+    CmdParser() = default;
+    CmdParser(const CmdParser&) = delete;
+    CmdParser& operator=(const CmdParser&) = delete;
+    // Settles what Finish did not: kept on success, taken back after an error.
+    ~CmdParser();
     // True when the last parse had no effect beyond its tree (no declaration) and
     // read no value that can change: its tree may be evaluated again for the same
     // text as long as the symbol table's names are unchanged.
@@ -56,6 +69,19 @@ private:
     // Sets the node's depth from its children; false (error set) beyond the limit.
     bool Measure(CmdNode* node);
 
+    // The declarations made so far: a new variable (no previous value) or an
+    // existing one whose previous value is kept here until the parse is settled.
+    struct Declared {
+        int32_t position = 0;
+        bool existed = false;
+        CmdValue previous;
+        char name[CmdSymbol::kNameSize] = {};
+    };
+    void Declare(int32_t position, bool existed);
+    // Keeps the declarations (releasing the previous values) or takes them back.
+    void Settle(bool keep);
+
     int32_t nesting = 0;
     bool reusable = true;
+    std::vector<Declared> declared;
 };

@@ -347,10 +347,9 @@ int32_t CompiledExpr::Compile(const char* text, DataSetAccess* access, UserFunct
             parser.SetOwnNamesFirst(true);
             parser.SetText(s.c_str(), 0);
             const CmdNode* parsed = parser.ParseExpression();
-            if (parser.Error() == kSynNone && !parser.AtEnd())
-                parser.SetError(kSynOperatorExpected);
             NewStr message;
-            if (parser.FormatSyntaxError(message, nullptr)) {
+            if (!parser.Finish()) {
+                parser.FormatSyntaxError(message, nullptr);
                 error = message.Text();
                 break;
             }

@@ -515,7 +515,7 @@ const char* TextFormat::ReadFreeSeries(AsciiFile& file, int32_t f, d2DSet& set) 
 // --- Import by layout ----------------------------------------------------------
 
 const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImportNotices* notices,
-                                        ProgressInfo* progress) const {
+                                        ProgressInfo* progress, Triples triples) const {
     const int32_t decimal =
         std::abs(static_cast<int32_t>(static_cast<signed char>(decimalChar[0])));
     if (decimal != 0) file.SetDecimalChar(decimal);
@@ -552,7 +552,7 @@ const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImport
             read.X = std::move(arrays[0]);
             read.Y = std::move(arrays[1]);
             read.Z = std::move(arrays[2]);
-            if (!error) error = read.ListToGrid();
+            if (!error && triples == Triples::kGrid) error = read.ListToGrid();
             break;
         }
         case kTextFreeSeries:

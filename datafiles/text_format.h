@@ -68,12 +68,17 @@ public:
     bool DetectFromText(AsciiFile& file);
     bool DetectFromMemory(const char* text);
 
+    // What becomes of the coordinate triples of layouts 4 and 5: the import into
+    // one data set arranges them as a grid; a look at the data as read (the
+    // dialog's preview) keeps them as the list of points.
+    enum class Triples { kGrid, kList };
     // Sets the decimal character, the missing-value text and its value on the file,
     // skips the comment lines and reads the file by layout into the set: X, Y (and
-    // Z). Layouts 4 and 5 are turned into a grid. The set is filled only when the
-    // reading succeeded; on an error it keeps its old arrays. Null or the error text.
+    // Z). The set is filled only when the reading succeeded; on an error it keeps
+    // its old arrays. Null or the error text.
     const char* ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImportNotices* notices = nullptr,
-                                ProgressInfo* progress = nullptr) const;
+                                ProgressInfo* progress = nullptr,
+                                Triples triples = Triples::kGrid) const;
 
     // --- Readers. Each reads from the file's current position (behind the comment
     // lines) and returns null or an error text; warnings go to `notices` (none

@@ -237,7 +237,7 @@ const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
 }
 
 int32_t xdfile::ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags,
-                              uint32_t storedLength) {
+                              uint32_t storedLength, bool later) {
     if (storedLength != bytes) return kFileBadObjectSize;
     const int64_t available = std::max<int64_t>(Available(), 0);
     if (flags & kXdfArrayDeflated) {
@@ -246,7 +246,8 @@ int32_t xdfile::ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint1
             return kFileUnexpectedEnd;
         const uint32_t saved = current;
         current = index;
-        const int32_t code = ReadInflated(block, bytes);
+        const int32_t code =
+            later && inflatePool ? QueueInflate(block, bytes) : ReadInflated(block, bytes);
         current = saved;
         return code;
     }
@@ -335,8 +336,11 @@ const char* xdfile::ReadArray(int32_t n, Arry** out, int32_t allowNoData, int32_
                         return FileErrorText(code);
                 }
                 result->ConstructN(usedType, list.count, list.Sizes());
-                if (const int32_t code =
-                        ReadArrayData(index, result->Data(), storedBytes, h.flags, h.dataLength))
+                // A block read as stored (nothing widened or converted below) may be
+                // inflated by a running parallel inflation.
+                const bool later = h.type == usedType && (wantedType < 0 || wantedType == usedType);
+                if (const int32_t code = ReadArrayData(index, result->Data(), storedBytes, h.flags,
+                                                       h.dataLength, later))
                     return FileErrorText(code);
                 if (h.type == kArryFloat) WidenFloats(result->Data(), elements);
                 if ((h.flags & kXdfArrayShared) && objects.GetMode() == XdfObjectList::kReading)

@@ -8,10 +8,17 @@
 #include <zlib.h>
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_buf.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -149,17 +156,9 @@ int32_t xdfile::WriteDeflated(const void* data, uint64_t length, uint64_t* store
     return 0;
 }
 
-int32_t xdfile::ReadInflated(void* block, uint64_t size) {
-    auto* out = static_cast<Bytef*>(block);
-    // On every failure the whole block is zeroed: a damaged stream delivers no
-    // values that look read.
-    const auto fail = [&](int32_t code) {
-        std::memset(out, 0, size);
-        return code;
-    };
-    const int64_t position = SeekRel(0);
+int64_t xdfile::RecordEnd(int64_t position) {
     const int64_t fileLength = Length();
-    if (position < 0 || fileLength < 0) return fail(kFileUnexpectedEnd);
+    if (position < 0 || fileLength < 0) return -1;
     // The record ends where the next entry begins, a record or a block of directory
     // entries (one is reserved right behind a record when the directory is full),
     // else at the end of data. A damaged directory that puts the next entry in
@@ -173,23 +172,33 @@ int32_t xdfile::ReadInflated(void* block, uint64_t size) {
         if (e.offset > position && e.offset < end) end = e.offset;
         break;
     }
+    return end;
+}
 
+namespace {
+
+// Inflates one zlib stream into the block of `size` bytes. `input.Next(p, n)`
+// gives the next piece of the stream and returns 0, or the code of the failure
+// when the record has nothing more (a stream cut short); `input.Left()` tells
+// whether the record holds more than the stream took. On every failure the whole
+// block is zeroed: a damaged stream delivers no values that look read.
+template <typename Input> int32_t InflateBlock(Bytef* out, uint64_t size, Input& input) {
+    const auto fail = [&](int32_t code) {
+        std::memset(out, 0, size);
+        return code;
+    };
     InflateStream z;
     if (inflateInit(&z.stream) != Z_OK) return fail(kFileInflateFailed);
     z.open = true;
-    std::vector<Bytef> chunk(kXdfZlibChunk);
     // Output beyond the block lands here; any at all means the stream is damaged.
     Bytef spill[64];
     uint64_t delivered = 0;
-    int64_t at = position;
     for (;;) {
         if (z.stream.avail_in == 0) {
-            // The input ran out before the stream ended: a truncated stream.
-            if (at >= end) return fail(at >= fileLength ? kFileUnexpectedEnd : kFileInflateFailed);
-            const auto n = static_cast<uint32_t>(std::min<int64_t>(kXdfZlibChunk, end - at));
-            if (const int32_t code = ReadRawCode(chunk.data(), n)) return fail(code);
-            at += n;
-            z.stream.next_in = chunk.data();
+            const Bytef* next = nullptr;
+            uint32_t n = 0;
+            if (const int32_t code = input.Next(next, n)) return fail(code);
+            z.stream.next_in = const_cast<Bytef*>(next);
             z.stream.avail_in = n;
         }
         const bool full = delivered >= size;
@@ -208,6 +217,200 @@ int32_t xdfile::ReadInflated(void* block, uint64_t size) {
     }
     // zlib has checked the stream's checksum. It must have filled the block and
     // end exactly where the record ends.
-    if (delivered < size || z.stream.avail_in != 0 || at != end) return fail(kFileInflateFailed);
+    if (delivered < size || z.stream.avail_in != 0 || input.Left()) return fail(kFileInflateFailed);
+    return 0;
+}
+
+// A stream read whole beforehand: all of the record's bytes at once.
+struct WholeStream {
+    const Bytef* bytes;
+    uint32_t length;
+    // What a stream that wants more than the record holds has run into.
+    int32_t cutShort;
+    bool given = false;
+    int32_t Next(const Bytef*& p, uint32_t& n) {
+        if (given) return cutShort;
+        given = true;
+        p = bytes;
+        n = length;
+        return 0;
+    }
+    bool Left() const { return !given; }
+};
+
+// The longest stream zlib makes of a block of `size` bytes at any level (its
+// compressBound, with room for the header and the checksum).
+uint64_t LongestStream(uint64_t size) {
+    return size + (size >> 12) + (size >> 14) + (size >> 25) + 13 + 64;
+}
+
+} // namespace
+
+int32_t xdfile::ReadInflated(void* block, uint64_t size) {
+    auto* out = static_cast<Bytef*>(block);
+    const int64_t position = SeekRel(0);
+    const int64_t fileLength = Length();
+    const int64_t end = RecordEnd(position);
+    if (end < 0) {
+        std::memset(out, 0, size);
+        return kFileUnexpectedEnd;
+    }
+    // The record's bytes chunk by chunk, so that the buffer stays small.
+    struct FileChunks {
+        xdfile& file;
+        int64_t at;
+        int64_t end;
+        int64_t fileLength;
+        std::vector<Bytef> chunk = std::vector<Bytef>(kXdfZlibChunk);
+        int32_t Next(const Bytef*& p, uint32_t& n) {
+            // The input ran out before the stream ended: a truncated stream.
+            if (at >= end) return at >= fileLength ? kFileUnexpectedEnd : kFileInflateFailed;
+            n = static_cast<uint32_t>(std::min<int64_t>(kXdfZlibChunk, end - at));
+            if (const int32_t code = file.ReadRawCode(chunk.data(), n)) return code;
+            at += n;
+            p = chunk.data();
+            return 0;
+        }
+        bool Left() const { return at != end; }
+    } input{*this, position, end, fileLength};
+    return InflateBlock(out, size, input);
+}
+
+// The blocks handed to the workers, in file order, and the workers themselves.
+struct xdfile::InflatePool {
+    struct Job {
+        Bytef* block;
+        uint64_t size;
+        // A reference to the block, so that it outlives a dropped array.
+        char* hold = nullptr;
+        // The stream as read (not zeroed first: every byte is read into it).
+        std::unique_ptr<Bytef[]> stream;
+        uint32_t length = 0;
+        int32_t cutShort = 0;
+        int32_t code = 0;
+    };
+    // Compressed bytes waiting beyond this make the reader inflate itself.
+    static constexpr uint64_t kWaitingLimit = uint64_t{64} << 20;
+
+    std::mutex lock;
+    std::condition_variable work; // a job came, or the end
+    std::condition_variable done; // a job finished
+    std::deque<Job> jobs;         // stable addresses while jobs are added
+    size_t next = 0;              // the first job nobody took
+    size_t finished = 0;
+    uint64_t waiting = 0; // compressed bytes not yet taken
+    bool ending = false;
+    std::vector<std::thread> workers;
+
+    static void Run(Job& job) {
+        WholeStream input{job.stream.get(), job.length, job.cutShort};
+        job.code = InflateBlock(job.block, job.size, input);
+        job.stream.reset();
+    }
+    // Takes the next job and runs it (the lock held on entry and on return);
+    // false when none is left.
+    bool RunOne(std::unique_lock<std::mutex>& held) {
+        if (next >= jobs.size()) return false;
+        Job& job = jobs[next++];
+        waiting -= job.length;
+        held.unlock();
+        Run(job);
+        held.lock();
+        ++finished;
+        done.notify_all();
+        return true;
+    }
+    void Work() {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            work.wait(held, [&] { return ending || next < jobs.size(); });
+            if (!RunOne(held) && ending) return;
+        }
+    }
+    void Add(Job job) {
+        std::unique_lock<std::mutex> held(lock);
+        waiting += job.length;
+        jobs.push_back(std::move(job));
+        // The reader goes on reading while the other cores inflate; one worker
+        // less than cores, as the reader helps at the end.
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        if (workers.size() + 1 < cores && workers.size() < jobs.size() - finished) {
+            try {
+                workers.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the reader inflates the jobs at the end.
+            }
+        }
+        work.notify_one();
+        // Too much read ahead of the workers: the reader inflates too.
+        while (waiting > kWaitingLimit && RunOne(held)) {
+        }
+    }
+    // Waits for every job (running the waiting ones itself) and ends the workers;
+    // the first failure's code in file order.
+    int32_t End() {
+        {
+            std::unique_lock<std::mutex> held(lock);
+            while (RunOne(held)) {
+            }
+            done.wait(held, [&] { return finished == jobs.size(); });
+            ending = true;
+        }
+        work.notify_all();
+        for (std::thread& t : workers)
+            t.join();
+        workers.clear();
+        int32_t first = 0;
+        for (Job& job : jobs) {
+            if (!first) first = job.code;
+            ArryBuf::Release(job.hold);
+        }
+        jobs.clear();
+        next = finished = 0;
+        ending = false;
+        return first;
+    }
+};
+
+void xdfile::InflatePoolEnd::operator()(InflatePool* pool) const {
+    pool->End();
+    delete pool;
+}
+
+void xdfile::BeginParallelInflate() {
+    EndParallelInflate();
+    inflatePool.reset(new InflatePool);
+}
+
+int32_t xdfile::EndParallelInflate() {
+    if (!inflatePool) return 0;
+    // Ended twice does no harm: the second end finds no jobs and no workers.
+    const int32_t code = inflatePool->End();
+    inflatePool.reset();
+    return code;
+}
+
+int32_t xdfile::QueueInflate(char* block, uint64_t size) {
+    const int64_t position = SeekRel(0);
+    const int64_t end = RecordEnd(position);
+    // A record longer than any stream of the block is damaged or holds more than
+    // the stream: the reading at once finds out which, and says so.
+    if (end < 0 || uint64_t(end - position) > LongestStream(size) ||
+        end - position > int64_t{0x40000000})
+        return ReadInflated(block, size);
+    InflatePool::Job job;
+    job.block = reinterpret_cast<Bytef*>(block);
+    job.size = size;
+    job.cutShort = end >= Length() ? kFileUnexpectedEnd : kFileInflateFailed;
+    job.length = uint32_t(end - position);
+    job.stream.reset(new (std::nothrow) Bytef[job.length]);
+    // Without the room for the whole stream it is read and inflated in chunks.
+    if (!job.stream) return ReadInflated(block, size);
+    if (const int32_t code = ReadRawCode(job.stream.get(), job.length)) {
+        std::memset(block, 0, size);
+        return code;
+    }
+    ArryBuf::AddRef(job.hold, block);
+    inflatePool->Add(std::move(job));
     return 0;
 }

@@ -18,6 +18,7 @@ xdfile::xdfile() {
 }
 
 xdfile::~xdfile() {
+    EndParallelInflate();
     Close(written != 0);
 }
 
@@ -89,6 +90,7 @@ void xdfile::AbortWrite() {
 }
 
 void xdfile::ResetState() {
+    EndParallelInflate();
     uncheckedError = 0;
     readOnlyLength = -1;
     objects.Reset(XdfObjectList::kIdle);

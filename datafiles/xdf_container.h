@@ -8,6 +8,7 @@
 #include "datafiles/xdf_object_list.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -243,6 +244,17 @@ public:
     // data). A damaged stream gives 17247, a truncated one 17225 when it reaches
     // the end of the container; on any error the whole block is zero.
     int32_t ReadInflated(void* block, uint64_t size);
+    // From the begin to the end of a parallel inflation, ReadArray reads the
+    // stream of a deflated array that needs no widening or conversion whole and
+    // hands it to worker threads on all cores, which inflate it into the array's
+    // block while the reading goes on: such a block holds its values only after
+    // EndParallelInflate, and nothing may look at them before. The workers keep
+    // a reference to each block, so an array dropped meanwhile costs nothing.
+    // The end returns 0, or the code of the first block in file order that failed
+    // (that block is zero, as ReadInflated leaves it). The container's open,
+    // create and destruction end a parallel inflation still running.
+    void BeginParallelInflate();
+    int32_t EndParallelInflate();
 
     // The directory.
     uint32_t Current() const { return current; }
@@ -269,8 +281,15 @@ protected:
     int32_t ReadLengthWord(uint32_t width, uint32_t* length);
     // Reads the data of array record `index` (a positioned record whose header and
     // list were read) into the block of `bytes` bytes.
+    // `later`: a deflated block may be left to a running parallel inflation.
     int32_t ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags,
-                          uint32_t storedLength);
+                          uint32_t storedLength, bool later = false);
+    // Where the record holding the position ends: at the next directory entry's
+    // offset, the end of data, or the end of the file; -1 when either is unknown.
+    int64_t RecordEnd(int64_t position);
+    // Reads the stream at the current position whole and leaves it to the
+    // parallel inflation; a stream too long for its block is inflated at once.
+    int32_t QueueInflate(char* block, uint64_t size);
     // Reads the data of record `ordinal` for an array that refers to it.
     int32_t ReadReferencedData(Arry& array, int32_t ordinal, int32_t storedType);
 
@@ -289,6 +308,12 @@ protected:
         std::vector<unsigned char> stream;
     };
     std::unordered_map<const void*, Precompressed> precompressed;
+    // The workers and blocks of a parallel inflation (null when none runs).
+    struct InflatePool;
+    struct InflatePoolEnd {
+        void operator()(InflatePool* pool) const;
+    };
+    std::unique_ptr<InflatePool, InflatePoolEnd> inflatePool;
     // The length of a container opened read-only, taken once at the open: the
     // record readers check it before every allocation. -1 otherwise.
     int64_t readOnlyLength = -1;

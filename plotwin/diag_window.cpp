@@ -334,7 +334,19 @@ int32_t DiagWindow::ScaleForOutput(Diagram& d, double points, uint32_t flags) {
     }
     if (!(flags & 8)) w -= 0.04;
     if (!(flags & 4)) h -= 0.03;
-    return d.SetSize(w, h, depth);
+    const int32_t answer = d.SetSize(w, h, depth);
+    // The margins above follow the window's size, the font does not quite: on
+    // a small window the X axis' title falls below the page's edge and the Y
+    // axis' title left of it. Measured with the font as drawn, the diagram
+    // moves in by what is missing; the margins above stay the least.
+    DblRect texts;
+    if (!HasContext() || !d.MeasureAxisTexts(this, texts)) return answer;
+    const double gap = d.lineHeight / 4;
+    const double up = gap - texts.y0, right = gap / (aspect > 0 ? aspect : 1) - texts.x0;
+    if (up <= 0 && right <= 0) return answer;
+    const double dy = std::clamp(up, 0.0, h / 2), dx = std::clamp(right, 0.0, w / 2);
+    d.SetOrigin(mx + dx, my + dy);
+    return d.SetSize(w - dx, h - dy, depth);
 }
 
 double DiagWindow::PaperMetric(const DC* dc, int32_t code) const {

@@ -4,8 +4,13 @@
 #include "core/strings/new_str.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
+#include "platform/qt/qtext.h"
 
+#include <QAbstractScrollArea>
 #include <QFont>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -207,7 +212,29 @@ void CmntDialog::SetupWindow() {
         checkBox_->ShowWindow(SW_SHOW);
     }
     ApplySkipButton();
+    if (TemplateId() == kCommentLongTextTemplate) FitLongestLine();
     if (lineCount_ > 0 && edits_[0]->IsCreated()) edits_[0]->SetFocus();
+}
+
+void CmntDialog::FitLongestLine() {
+    QWidget* self = Widget();
+    auto* edit = lineCount_ > 0 ? qobject_cast<QAbstractScrollArea*>(edits_[0]->Widget()) : nullptr;
+    if (!self || !edit) return;
+    const QFontMetrics fm(edit->font());
+    int widest = 0;
+    QString text = ToQString(edits_[0]->GetWindowText());
+    text.remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QStringLiteral("        "));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    // The text's margins, the frame and the vertical scroll bar besides the text.
+    const int need = widest + 2 * fm.averageCharWidth() + 2 * edit->frameWidth() +
+                     edit->verticalScrollBar()->sizeHint().width();
+    int width = self->width() + need - edit->width();
+    if (const QScreen* screen = self->screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    if (width <= self->width()) return;
+    InitLayout();
+    ApplySize(width, self->height());
 }
 
 void CmntDialog::SetupLayout() {

@@ -117,6 +117,9 @@ private:
     void Build(const char* caption, CmntCheck* check);
     bool OwnTemplate() const;
     void ApplySkipButton();
+    // A long text (a log) widens the dialog until its longest line shows whole,
+    // within nine tenths of the screen.
+    void FitLongestLine();
     void ChangeFont(double step);
 
     int32_t lineCount_ = 1;

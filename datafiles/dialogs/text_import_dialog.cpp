@@ -189,8 +189,12 @@ std::vector<std::string> TextInDialog::PreviewLines(const TextFormat& format,
                                                     const std::string& text) {
     AsciiFile file;
     if (!file.OpenText(text.data(), static_cast<uint32_t>(text.size()))) return {};
+    // The triples as read: the grid is the import's later step (and the head of a
+    // large file would give only part of it).
     d2DSet set;
-    if (const char* error = format.ReadIntoDataSet(file, set)) return {error};
+    if (const char* error =
+            format.ReadIntoDataSet(file, set, nullptr, nullptr, TextFormat::Triples::kList))
+        return {error};
     std::vector<std::string> lines;
     const bool grid = set.Z.NumDims() == 2;
     const int32_t rows =
@@ -202,8 +206,10 @@ std::vector<std::string> TextInDialog::PreviewLines(const TextFormat& format,
         if (grid) {
             for (int32_t j = 0; j < std::min(set.Z.DimSize(1), 8); ++j)
                 AppendNumber(line, set.Z.Array2DElement(i, j));
-        } else if (Holds(set.Y) && i < set.Y.Length()) {
-            AppendNumber(line, set.Y.Value1D(i));
+        } else {
+            if (Holds(set.Y) && i < set.Y.Length()) AppendNumber(line, set.Y.Value1D(i));
+            if (Holds(set.Z) && set.Z.NumDims() == 1 && i < set.Z.Length())
+                AppendNumber(line, set.Z.Value1D(i));
         }
         lines.push_back(std::move(line));
     }

@@ -102,6 +102,17 @@ public:
     // spread over the colour words; + 8 (modes 0 … 15): the nearest ring is skipped.
     // False when there are no entries or the array is empty.
     bool InterpolateArray(Arry& pixels, int32_t mode);
+    // How far from a bad pixel the neighbours it is filled from may lie, in rows.
+    static constexpr int32_t kReachRows = 64;
+    // InterpolateArray's colour mode (-1) for word 0 of a grey image of width ×
+    // height read a band at a time: `held` rows from array row heldFirst on
+    // (counted from the bottom, `width` samples each) are at `samples`, and the
+    // listed pixels of array rows [fillFirst, fillEnd) are filled in them. The
+    // held rows must reach kReachRows beyond the filled ones (or the image's
+    // edge); the values are those InterpolateArray gives that word. False when
+    // there are no entries.
+    bool InterpolateGreyRows(uint16_t* samples, int32_t width, int32_t height, int32_t heldFirst,
+                             int32_t held, int32_t fillFirst, int32_t fillEnd);
     // The same for a camera RAW image while it is read (one value per pixel): the
     // Bayer lattice of the source's phase, or every neighbour with notBayer; the
     // nearest ring is never skipped. False when there are no entries.

@@ -6,6 +6,8 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -137,6 +139,25 @@ struct ArrayPixels {
     }
 };
 
+// Rows of a grey image held in memory (one sample for every channel), stored
+// bottom-up like the array; only channel 0 is written. Neighbours lie within
+// the rows held (BadPixelReader::kReachRows).
+struct GreyRowPixels {
+    uint16_t* samples;
+    int32_t width;
+    int32_t height;
+    int32_t heldFirst;
+
+    uint16_t* At(int32_t x, int32_t y) const {
+        return samples + int64_t{height - 1 - y - heldFirst} * width + x;
+    }
+    bool Inside(int32_t x, int32_t y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    uint16_t Get(int32_t x, int32_t y, int32_t) const { return *At(x, y); }
+    void Put(int32_t x, int32_t y, int32_t c, uint16_t v) const {
+        if (c == 0) *At(x, y) = v;
+    }
+};
+
 // A RAW image through its row access; every value is channel 0.
 struct RawPixels {
     const RawRowSource& raw;
@@ -186,6 +207,26 @@ bool BadPixelReader::InterpolateArray(Arry& pixels, int32_t mode) {
                                s.step = green ? 1 : 2;
                            }
                            if (s.wanted != 0) FillSite(*this, grid, s);
+                       });
+    return true;
+}
+
+bool BadPixelReader::InterpolateGreyRows(uint16_t* samples, int32_t width, int32_t height,
+                                         int32_t heldFirst, int32_t held, int32_t fillFirst,
+                                         int32_t fillEnd) {
+    if (count <= 0 || !samples || width <= 0 || height <= 0) return false;
+    assert(heldFirst <= std::max(0, fillFirst - kReachRows) &&
+           heldFirst + held >= std::min(height, fillEnd + kReachRows) &&
+           "the held rows must reach beyond the filled ones");
+    (void)held;
+    GreyRowPixels grid{samples, width, height, heldFirst};
+    ForEachListedPixel(*this, current, width, height,
+                       [&](int32_t x, int32_t yFile, int32_t yAdj, uint8_t mask) {
+                           const int32_t row = height - 1 - yAdj;
+                           if (row < fillFirst || row >= fillEnd || !(mask & 1)) return;
+                           // Only word 0 is kept; the other words' searches
+                           // do not change where it is filled from.
+                           FillSite(*this, grid, Site{x, yFile, yAdj, 1, 1, true, false, false});
                        });
     return true;
 }

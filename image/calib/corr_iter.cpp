@@ -474,7 +474,63 @@ bool StartsLike(const Arr2DIter& c, const Arr2DIter& source) {
            c.axis[0].count == source.axis[0].count && c.axis[1].count == source.axis[1].count;
 }
 
+// Grey rows: word 0 of each pixel with word 0 of its master pixels, column by
+// column through the rows, so that the masters (kept by columns) are read in
+// memory order while the rows stay in the cache.
+template <int32_t Mode, bool Plane, bool Tame>
+void CorrectGrey(const uint16_t* in, uint16_t* out, int32_t width, int32_t rows, const char* d,
+                 int64_t dColumn, int64_t dRow, const char* f, int64_t fColumn, int64_t fRow,
+                 const float* table, int32_t offset) {
+    for (int32_t x = 0; x < width; ++x) {
+        const char* dx = (Mode & 1) ? d + x * dColumn : nullptr;
+        const char* fx = (Mode & 2) ? f + x * fColumn : nullptr;
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint16_t dk = (Mode & 1) ? WordAt(dx + r * dRow, 0) : uint16_t{0};
+            const float t = (Mode & 2) && table ? table[WordAt(fx + r * fRow, 0)] : 1.0f;
+            const int64_t i = int64_t{r} * width + x;
+            out[i] = CorrectWord<Mode, Plane, Tame>(in[i], dk, t, offset);
+        }
+    }
+}
+
+using GreyFn = void (*)(const uint16_t*, uint16_t*, int32_t, int32_t, const char*, int64_t, int64_t,
+                        const char*, int64_t, int64_t, const float*, int32_t);
+
+template <bool Tame> GreyFn GreyForRange(int32_t mode, bool plane) {
+    switch (mode) {
+    case 1:
+        return plane ? &CorrectGrey<1, true, Tame> : &CorrectGrey<1, false, Tame>;
+    case 2:
+        return &CorrectGrey<2, false, Tame>;
+    default:
+        return plane ? &CorrectGrey<3, true, Tame> : &CorrectGrey<3, false, Tame>;
+    }
+}
+
 } // namespace
+
+bool CorrIter::FitsGreyRows(int32_t w, int32_t h) const {
+    const auto fits = [w, h](const Arr2DIter& c) {
+        return !c.end && c.axis[0].index == 0 && c.axis[1].index == 0 && c.axis[0].count == w &&
+               std::max(c.axis[1].count, 1) == h;
+    };
+    if (mode == 0 || mode > 3 || negativeSums) return false;
+    if ((mode & 1) && (darkLayout == kDarkUnbound || !fits(dark))) return false;
+    return !(mode & 2) || fits(flat);
+}
+
+void CorrIter::CorrectGreyRows(const uint16_t* in, uint16_t* out, int32_t width, int32_t y0,
+                               int32_t rows) const {
+    const bool useDark = (mode & 1) != 0;
+    const bool useFlat = (mode & 2) != 0;
+    const bool plane = darkLayout == kDarkCompactPlane;
+    const bool tame = TameFactors(flatTable, offset);
+    const GreyFn run = tame ? GreyForRange<true>(mode, plane) : GreyForRange<false>(mode, plane);
+    const char* d = useDark ? dark.ptr + y0 * dark.axis[1].step : nullptr;
+    const char* f = useFlat ? flat.ptr + y0 * flat.axis[1].step : nullptr;
+    run(in, out, width, rows, d, useDark ? dark.axis[0].step : 0, useDark ? dark.axis[1].step : 0,
+        f, useFlat ? flat.axis[0].step : 0, useFlat ? flat.axis[1].step : 0, flatTable, offset[0]);
+}
 
 void CorrIter::CorrectRow(char* first, int64_t step, int32_t count) {
     CorrectRuns(first, step, count, false);

@@ -115,6 +115,16 @@ public:
     // walk's order (axis 0 first), as CorrectPixel from the cursors' current
     // positions. The cursors end where the per-pixel walk leaves them.
     void CorrectImage(Arry& image, const ArrRect* rect);
+    // True when CorrectGreyRows serves a grey image of w × h: a mode on, no
+    // negative sums, and each master used of that size with its cursor at its
+    // first pixel (as after a rewind).
+    bool FitsGreyRows(int32_t w, int32_t h) const;
+    // Rows [y0, y0 + rows) of a grey image (one sample a pixel, `width` a row,
+    // row 0 at `in`) corrected into `out` as CorrectImage corrects word 0 of
+    // the same pixels: the masters paired pixel for pixel, the cursors left
+    // where they are. Only after FitsGreyRows(width, …) was true.
+    void CorrectGreyRows(const uint16_t* in, uint16_t* out, int32_t width, int32_t y0,
+                         int32_t rows) const;
     // Three signed values, keeping negative results when negative sums are on.
     void CorrectValues(int32_t values[3]);
     // CorrectPixel, or with negative sums the signed values in the pixel.

@@ -7,6 +7,7 @@
 #include "core/progress/progress_info.h"
 #include "image/calib/pixel_formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +25,14 @@ bool FillPixelList::IsListed(int32_t x, int32_t y, int32_t channel) const {
         if (e.x == x && e.y == y) return (e.mask & bit) != 0;
     }
     return false;
+}
+
+void FillPixelList::SortByRow() {
+    const auto before = [](const FillPixel& a, const FillPixel& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::sort(entries.begin(), entries.end(), before);
 }
 
 namespace fill_detail {

@@ -1,8 +1,8 @@
 // Pixels without a usable value (cut from the sums of a master, outside its
 // limits, accepted in no frame) filled from their neighbours: the list of such
-// pixels in row order, the pass loop that fills them one channel at a time until
-// no more can be filled, and the filler for arrays of dRGB16 pixels. The fillers
-// for the accumulator's sums live with the accumulator.
+// pixels (put in row order for the passes), the pass loop that fills them one
+// channel at a time until no more can be filled, and the filler for arrays of
+// dRGB16 pixels. The fillers for the accumulator's sums live with the accumulator.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,10 @@ public:
     // through backwards and the unprocessed ones forwards, each only within `rows`
     // rows of the entry being processed.
     bool IsListed(int32_t x, int32_t y, int32_t channel) const;
+    // Puts the entries in row order (then by column), which the lookup relies on:
+    // a mosaic's pixels are collected plane by plane, and without this a listed
+    // neighbour in another plane would pass as a good one.
+    void SortByRow();
 
     std::vector<FillPixel> entries;
     int32_t passCount = 0; // entries of the current pass
@@ -89,6 +93,7 @@ int32_t InterpolatePixelsPass(FillPixelList& list, Filler& filler, int32_t flags
     const bool deferred = (flags & kFillDeferred) != 0;
     int32_t need = (flags & kFillRelaxing) ? 8 : 1;
     list.rows = filler.HighestChannel() == 0 ? 2 : 1;
+    list.SortByRow();
     int32_t previousFailed = list.Count();
     int32_t failed = 0;
     for (int32_t pass = 1;; ++pass) {

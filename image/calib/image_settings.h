@@ -58,6 +58,11 @@ enum : uint16_t {
 
 // RAW flags (ImageSettingsRecord::rawFlags).
 enum : uint16_t {
+    // Values beyond the 16-bit range are clipped without a message.
+    kRawSilentOverflow = 0x0001,
+    // Integer samples may be negative: their smallest value is measured (the
+    // offset that lifts them above 0) and no clipping message is left.
+    kRawSignedData = 0x0002,
     kRawCameraWhiteBalanceOff = 0x0004,
     kRawDarkIsRaw = 0x0008,
     kRawAutoSaturationOff = 0x0010,

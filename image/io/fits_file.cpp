@@ -470,6 +470,37 @@ bool PlainIntegerData(fitsfile* f) {
     return scale == 1.0 && zero == std::trunc(zero) && !hasBlank;
 }
 
+// The header's BZERO (0 without one).
+double HeaderZero(fitsfile* f) {
+    int s = 0;
+    double zero = 0.0;
+    if (fits_read_key(f, TDOUBLE, "BZERO", &zero, nullptr, &s) != 0) zero = 0.0;
+    return zero;
+}
+
+// Lowers every value of cfitsio's integer reads by a zero offset for as long as
+// it lives, then gives the HDU its header's scaling back.
+class ZeroOffsetScaling {
+public:
+    ZeroOffsetScaling(fitsfile* f, int32_t offset) : file_(offset != 0 ? f : nullptr) {
+        if (!file_) return;
+        zero_ = HeaderZero(file_);
+        int s = 0;
+        fits_set_bscale(file_, 1.0, zero_ - offset, &s);
+    }
+    ~ZeroOffsetScaling() {
+        if (!file_) return;
+        int s = 0;
+        fits_set_bscale(file_, 1.0, zero_, &s);
+    }
+    ZeroOffsetScaling(const ZeroOffsetScaling&) = delete;
+    ZeroOffsetScaling& operator=(const ZeroOffsetScaling&) = delete;
+
+private:
+    fitsfile* file_;
+    double zero_ = 0.0;
+};
+
 } // namespace
 
 void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r) {
@@ -477,7 +508,8 @@ void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped,
     r.width = f.width;
     r.height = f.height;
     r.bitsPerSample = f.bitpix;
-    if (clipped) r.SetErrorIfNone(1, kNegativeClippedText);
+    if (clipped && !(r.raw.rawFlags & kRawSilentOverflow))
+        r.SetErrorIfNone(1, kNegativeClippedText);
     if (r.infoText && flip) r.infoText->Append("Vertical Flip\r\n");
 }
 
@@ -531,11 +563,20 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     const FitsFrame& f = frames[size_t(n)];
     const bool isFloat = f.bitpix < 0;
     const int32_t planes = std::min(f.planes, 4);
+    r.signedOffset = 0;
+    // The RAW zero offset is taken off integer samples here, before they are
+    // clipped to 16 bits.
+    const int32_t zeroOffset =
+        isFloat ? 0 : int32_t(std::clamp(std::trunc(r.raw.offset), -1e9, 1e9));
+    r.zeroOffsetTaken = !isFloat;
+    const bool signedData = !isFloat && (r.raw.rawFlags & kRawSignedData);
     // One plane of 8- or 16-bit integers, the common camera frame, is read
     // straight into 16-bit samples with cfitsio's scaling and clipping, as long
     // as the scaling gives whole numbers and no pixel may be undefined: others
     // go the way of the floating-point data, rounded and with undefined pixels 0.
-    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16) && PlainIntegerData(Fits(file))) {
+    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16) && !signedData &&
+        PlainIntegerData(Fits(file))) {
+        const ZeroOffsetScaling scaling(Fits(file), zeroOffset);
         const bool flip = r.fitsFlip && !topDown;
         int32_t code = r.bayerResult;
         if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
@@ -583,6 +624,15 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     bool normalised = isFloat;
     for (int32_t i = 0; i < planes && normalised; ++i)
         normalised = FloatsInUnitRange(values[size_t(i)].data(), values[size_t(i)].size());
+    float smallest = 0.0f;
+    for (std::vector<float>& plane : values) {
+        if (zeroOffset != 0)
+            for (float& v : plane)
+                v -= float(zeroOffset);
+        if (signedData)
+            for (const float v : plane)
+                smallest = std::min(smallest, v);
+    }
     bool clipped = false;
     std::vector<SampleBuffer> words(static_cast<size_t>(planes));
     for (int32_t i = 0; i < planes; ++i) {
@@ -622,7 +672,12 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     r.width = f.width;
     r.height = f.height;
     r.bitsPerSample = f.bitpix;
-    if (clipped) {
+    if (signedData) {
+        // The offset that lifts the smallest value to 0; only 16-bit integers
+        // tell it reliably.
+        r.signedOffset = int32_t(std::min(-double(smallest), 65535.0));
+        if (f.bitpix != 16) r.raw.rawFlags &= uint16_t(~kRawSignedData);
+    } else if (clipped && !(r.raw.rawFlags & kRawSilentOverflow)) {
         if (isFloat)
             r.SetErrorIfNone(2, kFloatOverflowText);
         else
@@ -889,7 +944,102 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
     return error;
 }
 
+// The cards of a 16-bit image of h rows besides its size.
+void WriteImageKeys(fitsfile* f, int32_t h, bool alpha, uint16_t colourWord, const char* text,
+                    const FitsWriteOptions& options) {
+    int ignored = 0;
+    const bool colour = (colourWord & 3) == 0;
+    if (options.flip)
+        fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array", &ignored);
+    if (colour) {
+        if (alpha)
+            fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
+        else
+            fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
+    } else if (colourWord & 2) {
+        int32_t code = (colourWord >> 8) & 3;
+        if (options.flip && h % 2 == 0) code ^= 2;
+        fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
+        if (options.flip && h % 2 == 0)
+            fits_write_key_lng(f, "BAYOFFY", 1, "Y offset of Bayer array", &ignored);
+    }
+    WriteComments(f, text, &ignored);
+}
+
 } // namespace
+
+FitsGreyWriter::~FitsGreyWriter() {
+    Abandon();
+}
+
+void FitsGreyWriter::Abandon() {
+    if (file_) {
+        int s = 0;
+        fits_close_file(static_cast<fitsfile*>(file_), &s);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) win::FinishTempBeside(temp_, path_, false);
+    temp_.clear();
+}
+
+const char* FitsGreyWriter::Create(std::string_view path, int32_t w, int32_t h, uint16_t colourWord,
+                                   const char* text) {
+    Abandon();
+    if (w <= 0 || h <= 0 || (colourWord & 3) == 0) return kFitsWriteError;
+    path_ = std::string(path);
+    // A fresh name beside the target: cfitsio makes the file itself.
+    const int fd = win::CreateTempBeside(path, temp_);
+    if (fd < 0) {
+        temp_.clear();
+        return kFitsCreateError;
+    }
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    fitsfile* f = nullptr;
+    int s = 0;
+    if (fits_create_diskfile(&f, temp_.c_str(), &s) != 0) {
+        temp_.clear();
+        return kFitsCreateError;
+    }
+    file_ = f;
+    long naxes[2] = {w, h};
+    if (fits_create_img(f, USHORT_IMG, 2, naxes, &s) != 0) {
+        Abandon();
+        return kFitsWriteError;
+    }
+    WriteImageKeys(f, h, false, colourWord, text, FitsWriteOptions{});
+    width_ = w;
+    height_ = h;
+    next_ = 0;
+    return nullptr;
+}
+
+const char* FitsGreyWriter::WriteRows(const uint16_t* samples, int32_t rows) {
+    const int64_t n = int64_t{rows} * width_;
+    if (!file_ || rows <= 0 || next_ + n > int64_t{width_} * height_) return kFitsWriteError;
+    int s = 0;
+    // cfitsio takes the samples as not const; it only reads them.
+    if (fits_write_img(static_cast<fitsfile*>(file_), TUSHORT, LONGLONG(next_) + 1, LONGLONG(n),
+                       const_cast<uint16_t*>(samples), &s) != 0) {
+        Abandon();
+        return kFitsWriteError;
+    }
+    next_ += n;
+    return nullptr;
+}
+
+const char* FitsGreyWriter::Finish() {
+    if (!file_ || next_ != int64_t{width_} * height_) {
+        Abandon();
+        return kFitsWriteError;
+    }
+    int s = 0;
+    const bool closed = fits_close_file(static_cast<fitsfile*>(file_), &s) == 0;
+    file_ = nullptr;
+    const bool placed = win::FinishTempBeside(temp_, path_, closed);
+    temp_.clear();
+    return placed ? nullptr : kFitsWriteError;
+}
 
 const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
                            uint16_t colourWord, const char* text, const FitsWriteOptions& options) {
@@ -903,25 +1053,7 @@ const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
     const PixelGrid at(image);
     return WriteFitsPlanes<uint16_t>(
         path, w, h, planes, USHORT_IMG, TUSHORT, options.compression,
-        [&](fitsfile* f) {
-            int ignored = 0;
-            if (options.flip)
-                fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array",
-                                   &ignored);
-            if (colour) {
-                if (alpha)
-                    fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
-                else
-                    fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
-            } else if (colourWord & 2) {
-                int32_t code = (colourWord >> 8) & 3;
-                if (options.flip && h % 2 == 0) code ^= 2;
-                fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
-                if (options.flip && h % 2 == 0)
-                    fits_write_key_lng(f, "BAYOFFY", 1, "Y offset of Bayer array", &ignored);
-            }
-            WriteComments(f, text, &ignored);
-        },
+        [&](fitsfile* f) { WriteImageKeys(f, h, alpha, colourWord, text, options); },
         [&](int32_t i, int32_t y0, int32_t n, uint16_t* out) {
             const int32_t word = alpha && i == planes - 1 ? 3 : (colour ? i : 0);
             // Column by column through the band, so that the array's columns

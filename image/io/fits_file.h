@@ -117,6 +117,38 @@ private:
 // when complete. Null or the error text.
 const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
                            uint16_t colourWord, const char* text, const FitsWriteOptions& options);
+// A one-plane 16-bit image (grey, or a Bayer plane by colour word 0x0002)
+// written a band of rows at a time, straight into its file, in the bytes
+// WriteFitsImage writes for the same samples with the default options: a long
+// series of frames then needs no frame in memory. The file is made beside the
+// target and put in place by Finish; one that is not finished is removed.
+class FitsGreyWriter {
+public:
+    FitsGreyWriter() = default;
+    ~FitsGreyWriter();
+    FitsGreyWriter(const FitsGreyWriter&) = delete;
+    FitsGreyWriter& operator=(const FitsGreyWriter&) = delete;
+
+    // Starts the file with its header; null or the error text.
+    const char* Create(std::string_view path, int32_t w, int32_t h, uint16_t colourWord,
+                       const char* text);
+    // The next `rows` rows (bottom row first, `w` samples each); null or the
+    // error text.
+    const char* WriteRows(const uint16_t* samples, int32_t rows);
+    // Completes the file and renames it over the target once every row is
+    // written; null or the error text.
+    const char* Finish();
+
+private:
+    void Abandon();
+    void* file_ = nullptr; // fitsfile*
+    std::string temp_;
+    std::string path_;
+    int64_t next_ = 0; // samples written
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+};
+
 // Writes the 32-bit sums of a stacking result (row 0 the bottom): one plane
 // (grey) or R, G and B, and with `alpha` the counts as a further plane; unsigned
 // 32-bit samples. Through a temporary file beside `path`. Null or the error text.

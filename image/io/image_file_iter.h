@@ -14,6 +14,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/raw_frame.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -245,6 +246,16 @@ public:
     int32_t bayerPhase = -1;
     uint8_t fitsFlip = 0;
     uint8_t oddCompatibility = 1;
+    // Set by a read with the RAW flag for signed data: the offset that lifts the
+    // smallest value to 0 (0 when none was negative).
+    int32_t signedOffset = 0;
+    // Set by a reader that took the RAW zero offset off the samples itself, so
+    // that the frame stages do not take it off again.
+    bool zeroOffsetTaken = false;
+    // The zero offset the frame stages still take off.
+    int32_t PendingZeroOffset() const {
+        return zeroOffsetTaken ? 0 : int32_t(std::trunc(raw.offset));
+    }
     NewStr path;
     CropRect cropRect{};
 

@@ -46,6 +46,8 @@ bool ImageFileIter::OpenInfo(const char* path, int32_t frame, int32_t type) {
 bool ImageFileIter::Load(const char* path, int32_t frame, bool sixteen, int32_t type) {
     (void)sixteen; // every reader delivers 16-bit pixel arrays
     cropRect = CropRect{};
+    signedOffset = 0;
+    zeroOffsetTaken = false;
     if (!OpenByType(path, frame, type, false) || Kind() == kSourceNone) return false;
     FinishLoadedImage(*this);
     return true;

@@ -113,7 +113,7 @@ bool SubtractRawDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
          {&set.compactDerived, &set.derivedDark, &set.compactMaster, &set.masterDark})
         if (set.BindCursor(dark, *candidate, nullptr) != 0) break;
     if (!dark.ptr || dark.axis[0].count != w || std::max(dark.axis[1].count, 1) != h) return false;
-    const int32_t zero = int32_t(std::trunc(r.raw.offset));
+    const int32_t zero = r.PendingZeroOffset();
     // The dark's rows run from the picture's bottom like the pixel arrays'.
     for (int32_t y = 0; y < h; ++y) {
         uint16_t* row = samples.data() + int64_t{topFirst ? h - 1 - y : y} * w;
@@ -322,7 +322,7 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
     r.format |= 0x100;
     r.channels = (q >= 0 || q <= -2) && !(r.raw.rawFlags & kRawMonochrome) ? 3 : 1;
     // Dark and black: a matching dark takes the black level with it.
-    int32_t black = r.raw.bias + int32_t(std::trunc(r.raw.offset));
+    int32_t black = r.raw.bias + r.PendingZeroOffset();
     if (SubtractRawDark(r, samples, w, h, topFirst, r.raw.bias)) black = 0;
     black = std::clamp(black, -0xFFFE, 0xFFFE);
     for (int32_t c = 0; c < 4; ++c) {

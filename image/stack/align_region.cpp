@@ -2,9 +2,9 @@
 
 #include "core/arrays/arry.h"
 #include "fit/engines/lsq_linear_fit.h"
+#include "image/calib/shifted_dib_cursor.h"
 #include "image/stack/image_list.h"
-#include "image/window/geometry/dib_window_iter.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,14 +121,24 @@ double RegionSharpness(const RegionPicture& picture, int32_t x0, int32_t y0, int
 
 namespace {
 
-// A walk over the frame picture at a region's position (none: every sample
-// outside).
-DibWindowIter FrameWalk(const RegionPicture* frame, const AlignRegion& r) {
-    DibWindowIter it;
+// A walk over the frame picture at a region's position, shifted by its
+// fractions; samples outside the frame (all of them without a frame) are
+// invalid and black.
+ShiftedDibCursor FrameWalk(const RegionPicture* frame, const AlignRegion& r) {
+    ShiftedDibCursor it;
     if (frame && !frame->Empty())
-        it.Attach(frame->bgr.data(), frame->width, frame->height, int64_t(frame->width) * 3);
+        it.Attach(frame->bgr.data(), frame->width, frame->height, 3, int64_t(frame->width) * 3);
+    else
+        it.Attach(nullptr, 0, 0, 3, 0);
     it.SetWindow(r.curX, r.curY, r.width, r.height);
     return it;
+}
+
+// Blue, green and red of a sample, as the pictures order them.
+void SampleBgr(const Dib24& v, int32_t out[3]) {
+    out[0] = v.b;
+    out[1] = v.g;
+    out[2] = v.r;
 }
 
 // Q of a pixel's channel sum for the centroid of a method.
@@ -238,12 +248,13 @@ double RegionMatcher::CompareMeasure(const AlignRegion& r) const {
     const int method = search.method;
     double s = 0.0, a2 = 1.0, b2 = 1.0;
     int64_t n = 0;
-    DibWindowIter it = FrameWalk(frame, r);
+    ShiftedDibCursor it = FrameWalk(frame, r);
+    int32_t v[3];
     for (int32_t j = 0; j < r.height; ++j)
         for (int32_t i = 0; i < r.width; ++i) {
-            it.Next();
+            it.NextInWindow();
             if (!it.Valid()) continue;
-            const int32_t* v = it.Sample();
+            SampleBgr(it.result, v);
             const uint8_t* m = r.master.Pixel(i, j);
             // The picture is blue, green, red; the levels are red, green, blue.
             for (int c = 0; c < 3; ++c) {
@@ -272,14 +283,15 @@ double RegionMatcher::DisplayMeasure(AlignRegion& r) const {
     int method = search.method == 3 ? 0 : search.method;
     double s = 0.0, a2 = 0.1, b2 = 0.1;
     int64_t n = 0;
-    DibWindowIter it = FrameWalk(frame, r);
+    ShiftedDibCursor it = FrameWalk(frame, r);
+    int32_t v[3];
     for (int32_t j = 0; j < r.height; ++j)
         for (int32_t i = 0; i < r.width; ++i) {
             uint8_t* d = r.difference.Pixel(i, j);
             uint8_t* f = r.frame.Pixel(i, j);
             const uint8_t* m = r.master.Pixel(i, j);
-            it.Next();
-            const int32_t* v = it.Sample();
+            it.NextInWindow();
+            SampleBgr(it.result, v);
             if (!it.Valid()) {
                 std::copy(m, m + 3, d);
                 std::fill(f, f + 3, uint8_t(0));

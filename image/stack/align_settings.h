@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "image/stack/star_list.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 // Option bits the matcher reads.
 constexpr uint32_t kAlignCubicFit = 0x800;         // fit of order 3

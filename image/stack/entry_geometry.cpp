@@ -2,7 +2,7 @@
 // sections and regions drawn on one frame are carried over to the frame whose
 // alignment the entry describes.
 #include "image/stack/image_list.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 
 #include <cmath>
 

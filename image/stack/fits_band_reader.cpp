@@ -8,6 +8,10 @@
 #include <limits>
 #include <system_error>
 
+bool FitsBandReader::Concurrent() {
+    return fits_is_reentrant() != 0;
+}
+
 FitsBandReader::~FitsBandReader() {
     Close();
 }
@@ -53,6 +57,15 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         int s = 0;
         fits_read_key(f, TSTRING, "ROWORDER", order, nullptr, &s);
         if (s == 0 && std::strstr(order, "TOP-DOWN")) break;
+        Samples form;
+        form.bits = bitpix;
+        s = 0;
+        fits_read_key(f, TDOUBLE, "BZERO", &form.zero, nullptr, &s);
+        if (s != 0) form.zero = 0.0;
+        s = 0;
+        fits_read_key(f, TDOUBLE, "BSCALE", &form.scale, nullptr, &s);
+        if (s != 0) form.scale = 1.0;
+        samples_ = form;
         file_ = f;
         width_ = int32_t(size[0]);
         height_ = int32_t(size[1]);

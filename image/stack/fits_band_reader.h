@@ -10,11 +10,22 @@
 
 class FitsBandReader {
 public:
+    // How the file keeps its samples: bits a sample and the scaling to values.
+    struct Samples {
+        int32_t bits = 0;
+        double zero = 0.0;
+        double scale = 1.0;
+        bool operator==(const Samples&) const = default;
+    };
+
     FitsBandReader() = default;
     ~FitsBandReader();
     FitsBandReader(const FitsBandReader&) = delete;
     FitsBandReader& operator=(const FitsBandReader&) = delete;
 
+    // Whether readers of different files may read at once on several threads
+    // (the FITS library built thread-safe).
+    static bool Concurrent();
     // Opens the file's first image (frame 0 only); false when it is not such a
     // grey frame or cannot be opened.
     bool Open(const std::string& path, int32_t frame);
@@ -23,6 +34,7 @@ public:
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     const std::string& Path() const { return path_; }
+    const Samples& SampleForm() const { return samples_; }
     // Rows [y0, y0 + rows) into out (rows × width samples), scaled and clipped to
     // 0 … 65535 as the image reader does.
     bool ReadRows(int32_t y0, int32_t rows, uint16_t* out);
@@ -32,4 +44,5 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::string path_;
+    Samples samples_;
 };

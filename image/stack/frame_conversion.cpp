@@ -3,8 +3,10 @@
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
 #include "core/arrays/serial_kernels.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/bayer_row_decoder.h"
 #include "image/calib/corr_iter.h"
+#include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
@@ -69,6 +71,87 @@ bool InPlaceGivesTheSums(const CorrIter& corr) {
             if (!(corr.flatTable[i] >= 0.0f && corr.flatTable[i] <= 1.0f)) return false;
     }
     return true;
+}
+
+// Rows a band of a frame converted by bands holds.
+constexpr int32_t kBandRows = 128;
+
+// A grey FITS frame read a band of rows at a time, its bad pixels filled as
+// the whole reader fills them: a window of rows holds the band and, where
+// there are bad pixels, the rows around it their neighbours come from.
+class GreyBands {
+public:
+    // False when the file is not a frame the band reader takes.
+    bool Open(const StackFrame& f, const Arry* badPixelData) {
+        if (f.index != 0 || !file_.Open(f.path, f.index)) return false;
+        bad_.Open(badPixelData);
+        reach_ = bad_.Count() > 0 ? BadPixelReader::kReachRows : 0;
+        heldFirst_ = held_ = next_ = 0;
+        return true;
+    }
+    int32_t Width() const { return file_.Width(); }
+    int32_t Height() const { return file_.Height(); }
+    int32_t Next() const { return next_; }
+    bool Done() const { return next_ >= file_.Height(); }
+    // The next band's rows (`rows` of them from row Next() on), or null when
+    // they cannot be read.
+    uint16_t* Read(int32_t& rows) {
+        const int32_t w = Width(), h = Height();
+        const int32_t fillFirst = next_, fillEnd = std::min(h, next_ + kBandRows);
+        const int32_t first = std::max(0, fillFirst - reach_);
+        const int32_t end = std::min(h, fillEnd + reach_);
+        window_.resize(size_t(kBandRows + 2 * reach_) * size_t(w));
+        // The rows already held that the new window keeps move to its start.
+        const int32_t keptEnd = std::min(heldFirst_ + held_, end);
+        const int32_t kept = std::max(0, keptEnd - first);
+        if (kept > 0 && first > heldFirst_)
+            std::memmove(window_.data(), window_.data() + size_t(first - heldFirst_) * size_t(w),
+                         size_t(kept) * size_t(w) * sizeof(uint16_t));
+        const int32_t readFirst = first + kept;
+        if (end > readFirst &&
+            !file_.ReadRows(readFirst, end - readFirst,
+                            window_.data() + size_t(readFirst - first) * size_t(w)))
+            return nullptr;
+        heldFirst_ = first;
+        held_ = end - first;
+        if (reach_ > 0)
+            bad_.InterpolateGreyRows(window_.data(), w, h, heldFirst_, held_, fillFirst, fillEnd);
+        rows = fillEnd - fillFirst;
+        next_ = fillEnd;
+        return window_.data() + size_t(fillFirst - heldFirst_) * size_t(w);
+    }
+    const FitsBandReader::Samples& SampleForm() const { return file_.SampleForm(); }
+
+private:
+    FitsBandReader file_;
+    BadPixelReader bad_;
+    std::vector<uint16_t> window_;
+    int32_t reach_ = 0;
+    int32_t heldFirst_ = 0;
+    int32_t held_ = 0;
+    int32_t next_ = 0;
+};
+
+// A frame written to `temp`, or with the message its failure (the temporary
+// file then removed).
+void Settle(FrameOutcome& outcome, const std::string& message, const std::string& temp) {
+    if (message.empty()) {
+        outcome.kind = FrameOutcome::kWritten;
+        outcome.temp = temp;
+        return;
+    }
+    outcome.kind = FrameOutcome::kMessage;
+    outcome.text = message;
+    std::error_code ignored;
+    std::filesystem::remove(win::PathToNative(temp), ignored);
+}
+
+// Whether the bad-pixel data cuts a crop from the frames after their pixels
+// are filled (which bands do not do).
+bool BadPixelsCrop(const Arry* data) {
+    BadPixelCrop crop{};
+    return data && BadPixelData::GetCrop(*data, crop) &&
+           (crop.left || crop.right || crop.top || crop.bottom);
 }
 
 } // namespace
@@ -218,10 +301,94 @@ std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& res
     return {};
 }
 
+bool FrameConverter::SetupAllowsBands() const {
+    const FrameConversionSetup& s = setup_;
+    if (general || s.type != kExportFits || (s.greyOrColourWord & 3) == 0 || s.scale != 1.0 ||
+        s.section || s.darkPerFrame || (s.settings.format & kFormatBayer) != 0)
+        return false;
+    CorrIter& c = corr_;
+    if (c.RawDarks() || (c.mode != 0 && !InPlaceGivesTheSums(c))) return false;
+    return !BadPixelsCrop(c.BadPixelData());
+}
+
+std::optional<FitsBandReader::Samples> FrameConverter::BandsMatchWhole(const StackFrame& f) {
+    if (!SetupAllowsBands()) return {};
+    // The samples as read, both ways: filling the bad pixels and correcting
+    // are the same arithmetic on them either way. The whole reader keeps them
+    // as samples where it can, so that the look costs no frame of pixels.
+    GreyBands bands;
+    if (!bands.Open(f, nullptr)) return {};
+    ImageFileIter reader(&setup_.settings, nullptr);
+    reader.oddCompatibility = uint8_t(setup_.oddCompatibility);
+    reader.keepSamples = true;
+    if (!reader.Load(f.path.c_str(), f.index, true, 1)) return {};
+    const int32_t w = bands.Width(), h = bands.Height();
+    const Arry* whole = reader.Kind() == kSourceSamples ? nullptr : reader.GetArray();
+    if (whole ? whole->NumDims() != 2 || whole->ElemSize() != sizeof(dRGB16) ||
+                    whole->DimSize(0) != w || whole->DimSize(1) != h
+              : reader.width != w || reader.height != h)
+        return {};
+    while (!bands.Done()) {
+        const int32_t y0 = bands.Next();
+        int32_t rows = 0;
+        const uint16_t* band = bands.Read(rows);
+        if (!band) return {};
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint16_t* row = band + size_t(y) * size_t(w);
+            const uint16_t* kept = whole ? nullptr : reader.SampleRow(y0 + y);
+            if (!whole && (!kept || !std::equal(row, row + w, kept))) return {};
+            for (int32_t x = 0; whole && x < w; ++x)
+                // Word 0 is what a grey frame's file is written from.
+                if (PixelAt(*whole, x, y0 + y)->r != row[x]) return {};
+        }
+    }
+    return bands.SampleForm();
+}
+
+bool FrameConverter::ConvertByBands(const StackFrame& f, const std::string& temp,
+                                    FrameOutcome& outcome) {
+    GreyBands bands;
+    if (!bands.Open(f, corr_.BadPixelData()) || bands.SampleForm() != *this->bands) return false;
+    const int32_t w = bands.Width(), h = bands.Height();
+    CorrIter& corr = corr_;
+    const int32_t mode = EntryTakesCorrection(f.entry) ? int32_t(corr.Mode()) : corr.SetMode(0);
+    if (corr.darkOn) corr.dark.Rewind();
+    if (corr.flatOn) corr.flat.Rewind();
+    const bool correct = corr.mode != 0;
+    const bool fits = !correct || corr.FitsGreyRows(w, h);
+    std::vector<uint16_t> corrected;
+    if (fits && correct) corrected.resize(size_t(kBandRows) * size_t(w));
+    FitsGreyWriter writer;
+    const char* written = fits ? writer.Create(temp, w, h, uint16_t(setup_.greyOrColourWord),
+                                               setup_.description.c_str())
+                               : nullptr;
+    bool ok = fits && !written;
+    while (ok && !written && !bands.Done()) {
+        const int32_t y0 = bands.Next();
+        int32_t rows = 0;
+        const uint16_t* band = bands.Read(rows);
+        if (!band) {
+            ok = false;
+            break;
+        }
+        if (correct) {
+            corr.CorrectGreyRows(band, corrected.data(), w, y0, rows);
+            band = corrected.data();
+        }
+        written = writer.WriteRows(band, rows);
+    }
+    if (ok && !written) written = writer.Finish();
+    corr.SetMode(mode);
+    if (!ok) return false;
+    Settle(outcome, written ? written : "", temp);
+    return true;
+}
+
 FrameOutcome FrameConverter::Convert(const StackFrame& f, const std::string& target,
                                      const std::string& temp) {
     FrameOutcome outcome;
     outcome.output = ConvertedFrameName(target, f);
+    if (bands && ConvertByBands(f, temp, outcome)) return outcome;
     std::string readError;
     const Arry* out = nullptr;
     std::string message = ComputeInPlace(f, out, readError);
@@ -235,15 +402,7 @@ FrameOutcome FrameConverter::Convert(const StackFrame& f, const std::string& tar
                                              setup_.greyOrColourWord, setup_.description.c_str());
         if (written) message = written;
     }
-    if (!message.empty()) {
-        outcome.kind = FrameOutcome::kMessage;
-        outcome.text = message;
-        std::error_code ignored;
-        std::filesystem::remove(win::PathToNative(temp), ignored);
-        return outcome;
-    }
-    outcome.kind = FrameOutcome::kWritten;
-    outcome.temp = temp;
+    Settle(outcome, message, temp);
     return outcome;
 }
 
@@ -331,8 +490,30 @@ void ConversionQueue::Run(int32_t worker) {
             changed_.wait(hold);
             continue;
         }
-        slots_[k].state = Slot::kRunning;
         const StackFrame& frame = frames_[k];
+        // One worker looks whether the series may go by bands, with the first
+        // frame it takes; the others wait for the answer rather than read
+        // whole frames meanwhile.
+        if (bands_ == Bands::kProbing) {
+            changed_.wait(hold);
+            continue;
+        }
+        if (bands_ == Bands::kUnknown) {
+            bands_ = Bands::kProbing;
+            hold.unlock();
+            std::optional<FitsBandReader::Samples> form;
+            try {
+                form = converter.BandsMatchWhole(frame);
+            } catch (const std::bad_alloc&) {
+            }
+            hold.lock();
+            bands_ = form ? Bands::kOn : Bands::kOff;
+            if (form) bandForm_ = *form;
+            changed_.notify_all();
+            continue;
+        }
+        if (bands_ == Bands::kOn) converter.bands = bandForm_;
+        slots_[k].state = Slot::kRunning;
         const std::string temp = TempName(k);
         hold.unlock();
         FrameOutcome outcome;

@@ -9,6 +9,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/image_settings.h"
+#include "image/stack/fits_band_reader.h"
 #include "image/stack/stack_list_source.h"
 
 #include <condition_variable>
@@ -79,8 +80,24 @@ public:
     std::string Compute(const StackFrame& frame, Arry& out, std::string& readError);
 
     bool general = false;
+    // Frames that allow it (grey 16-bit FITS frames written as FITS, whole,
+    // with masters of their size) are read, corrected and written a band of
+    // rows at a time instead of whole; set once BandsMatchWhole held.
+    // The frames whose samples the file keeps this way go by bands.
+    std::optional<FitsBandReader::Samples> bands;
+
+    // Whether a conversion of this setup may go by bands at all.
+    bool SetupAllowsBands() const;
+    // Whether the frame read by bands (its bad pixels filled band by band)
+    // gives the samples the whole reader gives, so that the series may go by
+    // bands (the frames of the same sample form): the one look at a frame read
+    // both ways that a series needs. The form, or nothing.
+    std::optional<FitsBandReader::Samples> BandsMatchWhole(const StackFrame& frame);
 
 private:
+    // The frame by bands into `temp`; false when it is not such a frame or a
+    // band could not be read (the whole way then names the fault).
+    bool ConvertByBands(const StackFrame& frame, const std::string& temp, FrameOutcome& outcome);
     // Compute with the result left where it was made (the frame's pixels or the
     // sums' result); valid until the next frame.
     std::string ComputeInPlace(const StackFrame& frame, const Arry*& result,
@@ -133,6 +150,10 @@ private:
     std::string target_;
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<CorrIter>> corrections_;
+    // Whether the frames go by bands: not yet looked at, being looked at by
+    // one worker (the others wait), on or off.
+    enum class Bands { kUnknown, kProbing, kOn, kOff } bands_ = Bands::kUnknown;
+    FitsBandReader::Samples bandForm_;
     std::mutex lock_;
     std::condition_variable changed_;
     size_t released_ = 0; // frames before it are done with

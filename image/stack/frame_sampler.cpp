@@ -4,7 +4,7 @@
 
 #include "image/calib/pixel_formats.h"
 #include "image/stack/image_list.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "datafiles/dropped_files.h"
-#include "image/window/geometry/image_rect.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/image_rect.h"
+#include "image/geometry/trans.h"
 
 #include <cstddef>
 #include <cstdint>

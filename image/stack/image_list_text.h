@@ -9,7 +9,7 @@
 #include <string>
 
 #include "image/stack/image_list.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 
 // What the file carries besides the list: the window's values.
 struct ImageListTextWindow {

@@ -13,6 +13,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/calib/surface_fit.h"
 #include "image/calib/tile_walker.h"
+#include "image/stack/hires_iter.h"
 #include "image/stack/image_accumulator.h"
 #include "image/stack/master_rows_p.h"
 
@@ -158,30 +159,44 @@ void ImageAccumulator::CollectOutside(FillPixelList& list, const int64_t low[3],
                                       const int64_t high[3], int32_t p, uint32_t mask,
                                       int32_t& below, int32_t& above) const {
     below = above = 0;
-    const int32_t n = lastChannel;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t* w = Words(sums[size_t(y) * width + x]);
-            uint32_t lowBits = 0, highBits = 0;
-            if (p >= 0) {
-                const int32_t k = SiteColour(x, y, p);
-                if (!(mask & (1u << k))) continue;
-                if (w[0] < low[k]) lowBits = 1;
-                if (w[0] > high[k]) highBits = 1;
-            } else {
-                for (int32_t k = 0; k <= n; ++k) {
-                    if (!(mask & (1u << k))) continue;
-                    if (w[k] < low[k]) lowBits |= 1u << k;
-                    if (w[k] > high[k]) highBits |= 1u << k;
-                }
-            }
-            if (!(lowBits | highBits)) continue;
-            list.Add(x, y, lowBits | highBits);
-            if (lowBits)
-                ++below;
-            else
-                ++above;
+    const auto add = [&](const HiResIter& it, uint32_t lowBits, uint32_t highBits) {
+        if (!(lowBits | highBits)) return;
+        list.Add(it.Coordinate(0), it.Coordinate(1), lowBits | highBits);
+        if (lowBits)
+            ++below;
+        else
+            ++above;
+    };
+    HiRes* data = const_cast<HiRes*>(sums.data());
+    if (p >= 0) {
+        // A mosaic plane by plane (red, green, blue, the second green), each row
+        // by row: word 0 against the limits of the plane's colour.
+        HiResBayerIter it(data, width, height, p);
+        for (int32_t k = 0; k < 4; ++k) {
+            if (!it.SelectPlane(k)) continue;
+            const int32_t c = it.LimitColour();
+            if (!(mask & (1u << c))) continue;
+            do {
+                const uint32_t v = it.Pixel().r;
+                add(it, v < low[c] ? 1u : 0u, v > high[c] ? 1u : 0u);
+            } while (it.Next());
         }
+        return;
+    }
+    const int32_t n = lastChannel;
+    HiResIter it;
+    it.Init(data, width, height);
+    if (it.end) return;
+    do {
+        const uint32_t* w = Words(it.Pixel());
+        uint32_t lowBits = 0, highBits = 0;
+        for (int32_t k = 0; k <= n; ++k) {
+            if (!(mask & (1u << k))) continue;
+            if (w[k] < low[k]) lowBits |= 1u << k;
+            if (w[k] > high[k]) highBits |= 1u << k;
+        }
+        add(it, lowBits, highBits);
+    } while (it.Next());
 }
 
 int32_t ImageAccumulator::CollectUncounted(FillPixelList& list, uint32_t c) const {

@@ -3,7 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/stack/star_list.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 int32_t AnalyseMaster(StarImageHost& host, const StarDetectParams* params, const Arry* image,
                       const int32_t* crop, bool force, int32_t mode) {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,25 @@ struct BandReader {
     bool finishAsked = false; // after a read failure: finish with the frames before it
     int32_t finishFrames = 0;
 
+    // The band of every frame into its place in `all` (`n` values apart). A
+    // source that allows it is read on all cores first; the reports (progress,
+    // failures, the request to finish) then come frame by frame, in order, as
+    // they come from Read.
+    bool ReadAll(int32_t frames, int32_t y0, int32_t rows, float* all, size_t n) {
+        std::vector<char> read(size_t(frames), 0);
+        if (frames > 1 && source.ConcurrentReads())
+            ParallelLines(frames, 1, [&](int64_t b, int64_t e) {
+                for (int64_t f = b; f < e; ++f)
+                    read[size_t(f)] = source.ReadRows(int32_t(f), y0, rows, all + size_t(f) * n);
+            });
+        for (int32_t f = 0; f < frames; ++f) {
+            // A frame that failed is read again where the failure can be asked about.
+            const bool ok = read[size_t(f)] ? Report(f) : Read(f, y0, rows, all + size_t(f) * n);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
     bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
         while (!source.ReadRows(frame, y0, rows, out)) {
             if (!failed || !*failed) return false;
@@ -50,6 +70,11 @@ struct BandReader {
                 return false;
             }
         }
+        return Report(frame);
+    }
+
+    // After a frame was read: the progress and the request to finish.
+    bool Report(int32_t frame) {
         if (progress && !progress->Advance(1)) {
             stopped = true;
             return false;
@@ -135,8 +160,7 @@ bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
-    for (int32_t f = 0; f < frames; ++f)
-        if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
+    if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
     const size_t at = size_t(band.y0) * band.row;
     ForValues(band, [&](size_t b, size_t e) {
         std::vector<float> v(static_cast<size_t>(frames));
@@ -179,15 +203,32 @@ void SetDeviationLimits(double mean, const StackCombineOptions& options, double&
 // and gathers the moments of the values inside it. A value once rejected stays
 // rejected, and the passes end early when one keeps as many values as the one
 // before (the moments, and so every later pass, would not change).
-bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all,
+// What the clipping keeps per value of a band, kept from band to band, so that
+// its memory is taken (and its pages are zeroed by the system) once.
+struct ClipState {
+    std::vector<ClipMoments> moments;
+    std::vector<double> low;
+    std::vector<double> high;
+};
+
+bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all, ClipState& state,
                     const StackCombineOptions& options, StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
-    for (int32_t f = 0; f < frames; ++f)
-        if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
-    std::vector<ClipMoments> moments(n);
-    std::vector<double> low(n, -kInf), high(n, kInf);
+    if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
+    std::vector<ClipMoments>& moments = state.moments;
+    std::vector<double>& low = state.low;
+    std::vector<double>& high = state.high;
+    moments.resize(n);
+    low.resize(n);
+    high.resize(n);
+    ForValues(band, [&](size_t b, size_t e) {
+        std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
+                  ClipMoments{});
+        std::fill(low.begin() + std::ptrdiff_t(b), low.begin() + std::ptrdiff_t(e), -kInf);
+        std::fill(high.begin() + std::ptrdiff_t(b), high.begin() + std::ptrdiff_t(e), kInf);
+    });
     const size_t at = size_t(band.y0) * band.row;
     int64_t total = 0;
     int64_t keptBefore = -1;
@@ -225,7 +266,10 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
                         low[i] = std::max(low[i], mean - options.kappaLow * sigma);
                 }
             });
-            std::fill(moments.begin(), moments.end(), ClipMoments{});
+            ForValues(band, [&](size_t b, size_t e) {
+                std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
+                          ClipMoments{});
+            });
             result.passesRun = std::max(result.passesRun, pass + (started ? 1 : 0));
         }
         // Each thread gathers its values over all frames and counts what it kept.
@@ -261,10 +305,12 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
         }
         keptBefore = kept;
     }
-    for (size_t i = 0; i < n; ++i) {
-        result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
-        result.used[at + i] = Used(moments[i].n);
-    }
+    ForValues(band, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i) {
+            result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
+            result.used[at + i] = Used(moments[i].n);
+        }
+    });
     // The limits only narrow from pass to pass, so a value is rejected exactly
     // when it lies outside the last pass's limits.
     if (options.rejectionMap)
@@ -575,6 +621,7 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
         std::vector<float> frame(
             options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h)) : 0);
         BandReader reader{source, options.progress, &options.finishNow, &options.readFailed};
+        ClipState clip;
         if (options.progress) {
             const int64_t bands = (h + bandRows - 1) / bandRows;
             // Every mode reads each frame's band once.
@@ -603,7 +650,7 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
                 break;
             case StackCombineMode::SigmaClip:
             case StackCombineMode::MeanDeviation:
-                ok = CombineClipped(reader, band, frame, options, result);
+                ok = CombineClipped(reader, band, frame, clip, options, result);
                 break;
             }
             if (!ok && reader.finishFrames > 0)

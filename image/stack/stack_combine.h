@@ -29,6 +29,10 @@ public:
     // Rows [y0, y0 + rows) of one frame into out (rows × width × channels values).
     // False when the frame cannot be read.
     virtual bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) = 0;
+    // True when ReadRows may run for different frames at once on several
+    // threads; the combinations that hold a band of every frame then read the
+    // frames on all cores.
+    virtual bool ConcurrentReads() const { return false; }
 };
 
 enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2, MeanDeviation = 3 };

@@ -1,6 +1,7 @@
 #include "image/stack/stack_list_source.h"
 
 #include "core/arrays/arry_cursor.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/demosaic.h"
 #include "image/calib/image_settings.h"
@@ -13,6 +14,7 @@
 #include "image/stack/stack_align.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -101,14 +103,23 @@ bool ImageListFrameSource::ProbeGrey() {
     if (w != image_.DimSize(0) || h != image_.DimSize(1)) return false;
     std::vector<uint16_t> rows(size_t(w) * size_t(h));
     if (!probe.ReadRows(0, h, rows.data())) return false;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const dRGB16* p = PixelAt(image_, x, y);
-            const uint16_t v = rows[size_t(y) * size_t(w) + size_t(x)];
-            if (p->r != v || p->g != v || p->b != v) return false;
-        }
+    // The rows compared on all cores: the look is made before every stack.
+    std::atomic<bool> same{true};
+    ParallelLines(h, 64, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1 && same.load(std::memory_order_relaxed); ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const dRGB16* p = PixelAt(image_, x, int32_t(y));
+                const uint16_t v = rows[size_t(y) * size_t(w) + size_t(x)];
+                if (p->r != v || p->g != v || p->b != v) same = false;
+            }
+    });
+    if (!same) return false;
     bands_.resize(frames_.size());
     return true;
+}
+
+bool ImageListFrameSource::ConcurrentReads() const {
+    return grey_ && FitsBandReader::Concurrent();
 }
 
 bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out) {
@@ -120,6 +131,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
         // names what is wrong with it.
         if (!band->Open(f.path, f.index)) {
             band.reset();
+            const std::lock_guard<std::mutex> hold(failing_);
             if (Load(frame)) {
                 error_ = "Lesefehler!";
                 failed_ = frame;
@@ -127,6 +139,8 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
             return false;
         }
     }
+    // Samples of this call's own: frames may be read at once.
+    std::vector<uint16_t> samples;
     const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
     const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
     const int32_t fw = band->Width();
@@ -136,8 +150,9 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     const int32_t first = std::clamp(y0 + dy, 0, fh);
     const int32_t end = std::clamp(y0 + rows + dy, 0, fh);
     if (end > first) {
-        samples_.resize(size_t(end - first) * size_t(fw));
-        if (!band->ReadRows(first, end - first, samples_.data())) {
+        samples.resize(size_t(end - first) * size_t(fw));
+        if (!band->ReadRows(first, end - first, samples.data())) {
+            const std::lock_guard<std::mutex> hold(failing_);
             error_ = "Lesefehler!";
             failed_ = frame;
             return false;
@@ -152,7 +167,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
             std::fill(row, row + width_, missing);
             continue;
         }
-        const uint16_t* src = samples_.data() + size_t(sy - first) * size_t(fw);
+        const uint16_t* src = samples.data() + size_t(sy - first) * size_t(fw);
         for (int32_t x = 0; x < width_; ++x) {
             const int64_t sx = int64_t{x} + dx;
             row[x] = sx < 0 || sx >= fw ? missing : float(src[sx]);

@@ -13,6 +13,7 @@
 #include "image/stack/stack_combine.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ public:
     // bands are read straight from the files, one value per pixel.
     int32_t Channels() const override { return grey_ ? 1 : 3; }
     bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override;
+    // The grey frames' bands, each read from its own file.
+    bool ConcurrentReads() const override;
 
     // Only the rectangle of w × h from (x0, y0) of the grid is combined; the
     // frames keep their places on the whole grid (rotations turn about its centre).
@@ -128,5 +131,6 @@ private:
     bool sawColour_ = false, sawMosaic_ = false;
     // The grey frames' files, opened when first read and kept open.
     std::vector<std::unique_ptr<FitsBandReader>> bands_;
-    std::vector<uint16_t> samples_;
+    // A failed grey frame is loaded whole to name the fault, one at a time.
+    std::mutex failing_;
 };

@@ -13,7 +13,7 @@
 #include "image/stack/align_settings.h"
 #include "image/stack/star_profile.h"
 #include "image/stack/star_walk_p.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 namespace {
 

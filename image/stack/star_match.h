@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/stack/match_star.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 class Arry;
 class ImageFileIter;

@@ -5,7 +5,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
 #include "image/stack/image_list.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "image/stack/match_star.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 // Fit flags.
 constexpr int32_t kTransRoundScale = 1; // round the scale to an integer within 0.5 %

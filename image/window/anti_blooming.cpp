@@ -11,7 +11,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -485,13 +486,20 @@ public:
         const ImageListEntry* entry = j.list.Entry(uint32_t(j.current));
         const char* path = j.list.Name(uint32_t(j.current));
         BeginLogLine(path, entry->frame, j.position);
-        j.reader = std::make_unique<ImageFileIter>(&j.imageSettings, &j.readOptions);
-        ApplyCorrectionToReader(j.correction.get(), *j.reader);
-        // A grey frame is searched from its samples, without a pixel array.
-        j.reader->keepSamples = (formatWord_ & kFormatBayer) == 0;
+        bool loaded = false;
+        if (ahead_.reader && ahead_.slot == j.current) {
+            loaded = ahead_.loaded.get();
+            j.reader = std::move(ahead_.reader);
+        } else {
+            // A frame read ahead that is not this one is not wanted.
+            if (ahead_.reader) ahead_.loaded.wait();
+            ahead_.reader.reset();
+            j.reader = NewReader();
+            loaded = j.reader->Load(path, int32_t(entry->frame), true, 1);
+        }
+        ReadNextAhead();
         int result = count_;
-        if (j.reader->Load(path, int32_t(entry->frame), true, 1) &&
-            (j.reader->Kind() == kSourceSamples || j.reader->GetArray())) {
+        if (loaded && (j.reader->Kind() == kSourceSamples || j.reader->GetArray())) {
             const win::LRESULT answer =
                 win::SendMessage(j.target, WM_BV_ALIGNONE, 0, reinterpret_cast<win::LPARAM>(&j));
             if (answer == 0)
@@ -597,12 +605,48 @@ private:
         ShowLog();
     }
 
+    // A reader of a frame of the run, as every frame is read.
+    std::unique_ptr<ImageFileIter> NewReader() {
+        AlignJob& j = *job_;
+        auto reader = std::make_unique<ImageFileIter>(&j.imageSettings, &j.readOptions);
+        ApplyCorrectionToReader(j.correction.get(), *reader);
+        // A grey frame is searched from its samples, without a pixel array.
+        reader->keepSamples = (formatWord_ & kFormatBayer) == 0;
+        return reader;
+    }
+
+    // The next candidate's file is read on another thread while this frame's
+    // stars are searched, so that the reading does not hold up the cores.
+    // Not with a RAW dark, whose derived dark the readers share.
+    void ReadNextAhead() {
+        AlignJob& j = *job_;
+        if (j.correction && j.correction->RawDarks()) return;
+        int32_t slot = -1;
+        for (int32_t p = j.position + 1; p < j.end && slot < 0; ++p)
+            slot = j.list.NextCandidate(p, j.settings.options);
+        if (slot < 0) return;
+        ahead_.slot = slot;
+        ahead_.reader = NewReader();
+        ahead_.loaded =
+            std::async(std::launch::async, [reader = ahead_.reader.get(),
+                                            path = std::string(j.list.Name(uint32_t(slot))),
+                                            frame = int32_t(j.list.Entry(uint32_t(slot))->frame)] {
+                return reader->Load(path.c_str(), frame, true, 1);
+            });
+    }
+
     std::unique_ptr<AlignJob> job_;
     uint32_t formatWord_; // of the window's images
     std::vector<char> buffer_;
     int32_t candidates_ = 0;
     int32_t count_ = 0;
     bool firstStep_ = true;
+    // The frame read ahead; the reading is waited for before its reader goes.
+    struct ReadAhead {
+        int32_t slot = -1;
+        std::unique_ptr<ImageFileIter> reader;
+        std::future<bool> loaded;
+    } ahead_;
 };
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/result_placement.h"
 #include "shell/client/velquo.h"
 #include "uikit/controls/bound_check.h"

@@ -22,7 +22,7 @@
 #include "image/window/image_commands.h"
 #include "image/window/image_texts.h"
 #include "image/window/live_capture.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -849,8 +849,14 @@ void BitmapView::UpdateTitle() {
     } else if (description_.IsEmpty()) {
         BuildDefaultDescription(d);
         if (d.size() > 79) d.resize(79); // the caption's room for it
-    } else
+    } else {
+        // A description of several lines (a stack's log) would push the zoom and
+        // the list's count out of the title bar: its first line stands for it.
         d = description_.Text();
+        const size_t first = d.find_first_not_of("\r\n");
+        d = first == std::string::npos ? std::string() : d.substr(first);
+        d.resize(std::min(d.size(), d.find_first_of("\r\n")));
+    }
     if (!d.empty()) {
         // Control characters become blanks, a run of them one blank.
         std::string clean;

@@ -15,7 +15,7 @@
 #include "image/stack/image_list.h"
 #include "image/stack/master_stars.h"
 #include "image/stack/star_list.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/window.h"
 

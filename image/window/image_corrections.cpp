@@ -21,7 +21,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_frame.h"
 #include "image/window/reflex_correction.h"

@@ -8,27 +8,105 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/raw_dark.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
-// Reads the file's frame with the view's settings, darks and bad-pixel data into
-// the image; the reader stays for its information. A failure is shown.
-bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
-                  Arry& image) {
+// Loads the file's frame with the view's settings, darks and bad-pixel data.
+bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
     // Sensor frames are read with the window's RAW dark and bad-pixel data.
     SetRawDarkForReader(view, reader, false);
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
     reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
     if (const MasterFrame* bad = view.GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image;
-    if (!reader.Load(path, frame, true, 1) || !reader.ReadArray(image)) {
+    return reader.Load(path, frame, true, 1);
+}
+
+// Reads the file's frame into the image; the reader stays for its information.
+// A failure is shown.
+bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
+                  Arry& image) {
+    if (!LoadWithView(view, reader, path, frame) || !reader.ReadArray(image)) {
         FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
+    }
+    return true;
+}
+
+const char* const kRawOffsetCaption = "Offset für Raw-Bilder";
+
+// The offset the frame's values need to stay above 0, measured by a read that
+// keeps them signed and applies no zero offset; false when the dialog is left.
+bool AskRawOffset(BitmapView& view, const char* path, int32_t frame) {
+    const ImageListOptions options = WindowReadOptions(view);
+    ImageFileIter probe(&view.Settings(), &options);
+    probe.raw.rawFlags = uint16_t(probe.raw.rawFlags | kRawSignedData);
+    probe.raw.offset = 0.0;
+    LoadWithView(view, probe, path, frame);
+    const int32_t read = probe.signedOffset;
+    const double gain = view.Settings().rawGain;
+    std::string prompt = "Offset, der zu allen Pixelwerten addiert wird:";
+    if (read == 0x8000 && gain > 1.0) prompt += "\n(Achtung: Begrenzung durch Gain > 1 möglich!)";
+    if (!(probe.raw.rawFlags & kRawSignedData))
+        prompt += "\n(Achtung: Für das vorliegende Datenformat kann der Offset u.U. nicht sicher "
+                  "bestimmt werden.)";
+    // The offset is taken off the stored values before any gain, so it is the
+    // measured value itself.
+    int32_t value = std::clamp(read, 0, 65534);
+    IntInputDialog dialog(view.Frame(), kRawOffsetCaption, prompt.c_str(), &value, 0, 65534, 0);
+    if (dialog.RunModal() != win::IDOK) return false;
+    // The settings hold the offset that is taken off the values.
+    view.Settings().rawOffset = -double(value);
+    return true;
+}
+
+// A frame whose reading clipped values: the question, captioned with the file,
+// what to do with it. 1
+// keeps the result, 2 makes clipping silent for this and later frames, 3 asks
+// for an offset and reads the frame again; true when the reader holds the frame
+// to take.
+bool AnswerClippedFrame(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
+    // A long path is named by the file alone.
+    std::string name = path;
+    if (name.size() > 40) {
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+    }
+    ButtonDlgSpec spec{
+        name.c_str(),
+        reader.ErrorText(),
+        {"&Bild übernehmen", "&Immer ohne Nachfrage übernehmen", "&Offset eingeben..."},
+        nullptr,
+        0,
+        0,
+        0};
+    ButtonDialog dialog(view.Frame(), &spec);
+    dialog.RunModal();
+    if (spec.result == 2) {
+        for (uint16_t* flags : {&view.Settings().rawFlags, &reader.raw.rawFlags})
+            *flags = uint16_t((*flags | kRawSilentOverflow) & ~kRawSignedData);
+        view.MarkModified();
+    } else if (spec.result == 3 && AskRawOffset(view, path, frame)) {
+        view.MarkModified();
+        const ImageListOptions options = WindowReadOptions(view);
+        ImageFileIter again(&view.Settings(), &options);
+        again.mlvFrames = reader.mlvFrames;
+        if (!LoadWithView(view, again, path, frame)) {
+            FileErrorBox(view.Frame(), path, again.HasError() ? again.ErrorText() : "", "Fehler",
+                         0);
+            return false;
+        }
+        auto image = std::make_unique<Arry>();
+        if (!again.ReadArray(*image)) return false;
+        reader.Close();
+        reader.HoldArray(std::move(image));
     }
     return true;
 }
@@ -57,7 +135,7 @@ std::vector<MlvFramePosition> KeptFramePositions(const ImageList& list, const ch
 
 } // namespace
 
-bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image) {
+bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask) {
     const ImageListEntry* entry = view.List().Entry(slot);
     if (!entry) return false;
     const ImageListOptions options = WindowReadOptions(view);
@@ -65,8 +143,20 @@ bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image) {
     const std::vector<MlvFramePosition> known =
         KeptFramePositions(view.List(), view.List().Name(slot), entry->frame);
     if (!known.empty()) reader.mlvFrames = &known;
-    if (!ReadWithView(view, reader, view.List().Name(slot), int32_t(entry->frame), image))
+    const std::string path = view.List().Name(slot);
+    const int32_t frame = int32_t(entry->frame);
+    if (!LoadWithView(view, reader, path.c_str(), frame)) {
+        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
+                     "Fehler", 0);
         return false;
+    }
+    if (ask && reader.ErrorState() == 1 && !AnswerClippedFrame(view, reader, path.c_str(), frame))
+        return false;
+    if (!reader.ReadArray(image)) {
+        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
+                     "Fehler", 0);
+        return false;
+    }
     StoreEntrySize(*view.List().Entry(slot), image);
     return true;
 }

@@ -19,8 +19,10 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0
 
 // The image of list entry `slot` (its file and frame) as read, without touching
 // the view's images (the entry keeps the image's size); a failure shows the
-// reader's message. True when read.
-bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image);
+// reader's message. With `ask`, a frame whose values were clipped in reading
+// asks whether to take it, to clip silently from now on, or to read it again
+// with an offset. True when read.
+bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask = true);
 
 // The list options the window's frames are read with (FITS row order, RAW
 // sizes): the same for the window's own reads and its alignment jobs.

@@ -8,7 +8,7 @@
 #include "image/calib/image_settings.h"
 #include "image/window/anti_blooming.h"
 #include "image/window/compute_image.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/master_frame.h"
 #include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"

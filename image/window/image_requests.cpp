@@ -20,7 +20,7 @@
 #include "image/window/master_exchange.h"
 #include "image/window/master_frame.h"
 #include "image/window/master_load.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/image_requests.h"
 #include "image/window/star_requests.h"
 #include "shell/client/client_request.h"
@@ -109,7 +109,7 @@ bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         target.Copy(m->image, 0);
         if (cut) CutToActiveSection(target);
     } else if (slot >= 0) {
-        if (!ReadListEntryImage(*this, uint32_t(slot), target)) return false;
+        if (!ReadListEntryImage(*this, uint32_t(slot), target, false)) return false;
         if (!(flags & 4)) {
             UpdateDisplay();
             if (!ComputeImage(*this, &target, mode | kCiGivenSource, nullptr)) return false;

@@ -17,7 +17,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 #include "image/window/master_decode.h"
 #include "image/window/result_placement.h"
 #include "platform/qt/message_box.h"

@@ -10,7 +10,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/image_file_open.h"
 
 #include <cstdio>

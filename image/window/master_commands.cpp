@@ -38,7 +38,7 @@
 #include "image/window/processing_commands.h"
 #include "image/window/result_placement.h"
 #include "image/window/window_file_commands.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/histo_dialog.h"
 #include "image/window/raw_size_command.h"
 #include "image/window/raw_dark.h"

@@ -13,7 +13,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/raw_dark.h"
 #include "image/window/result_placement.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/image_corrections.h"
 #include "image/window/image_texts.h"
 #include "image/window/master_frame.h"

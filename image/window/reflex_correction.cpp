@@ -10,7 +10,7 @@
 #include "image/calib/peak_fit.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/image_corrections.h"
 #include "image/window/master_frame.h"
 #include "image/window/master_raw.h"

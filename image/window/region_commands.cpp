@@ -6,7 +6,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/message_box.h"
 

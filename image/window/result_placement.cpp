@@ -6,7 +6,7 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/master_frame.h"
 #include "image/window/master_load.h"
 

@@ -4,7 +4,7 @@
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"

@@ -59,6 +59,13 @@ protected:
         else
             QDialog::reject();
     }
+    // A caption that changes while the dialog shows (a fit's model named after
+    // it was chosen) widens it as the first one did.
+    void changeEvent(QEvent* e) override {
+        QDialog::changeEvent(e);
+        if (e->type() != QEvent::WindowTitleChange || !isVisible()) return;
+        if (auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this))) owner->FitCaption();
+    }
     void showEvent(QShowEvent* e) override {
         auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this));
         if (owner && !e->spontaneous()) {
@@ -384,12 +391,15 @@ void Dialog::GrowDownwards(Window& control, const QRect& r, int dy) {
 
 int WidthForCaption(const QWidget& window) {
     if (window.windowTitle().isEmpty()) return 0;
-    // The title bar's font is bold in most window managers; the icon and the
-    // close button need room of their own.
-    QFont bold = window.font();
+    // Window managers draw titles in the desktop's sans-serif font, bold, which
+    // runs wider than the dialogs' own, and at the screen's own resolution, which
+    // may be a tenth above the one the program takes; the icon and the three
+    // buttons of the title bar need room of their own.
+    QFont bold(QStringLiteral("Sans"));
+    bold.setPointSizeF(window.font().pointSizeF() > 0 ? window.font().pointSizeF() : 8);
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    return fm.horizontalAdvance(window.windowTitle()) + 3 * fm.height() + 24;
+    return fm.horizontalAdvance(window.windowTitle()) * 11 / 10 + 5 * fm.height() + 24;
 }
 
 void Dialog::FitCaption() {

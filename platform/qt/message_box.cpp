@@ -2,6 +2,7 @@
 // owner for help without closing the box.
 #include "platform/qt/message_box.h"
 
+#include "platform/qt/dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/base/win_constants.h"
 #include "platform/qt/window.h"
@@ -260,6 +261,9 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
         label->setText(WrapMessageText(full, label->fontMetrics(), textWidth - excess));
         box.adjustSize();
     }
+    // A short text under a long caption: the box is as wide as its title.
+    if (const int title = std::min(WidthForCaption(box), maxBoxWidth); title > box.width())
+        box.resize(title, box.height());
     CentreOverOwner(&box);
     box.exec();
     return box.result_ ? box.result_ : EscapeId(type);

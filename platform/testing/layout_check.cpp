@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -397,6 +398,17 @@ QString ShownText(const QString& text) {
 std::vector<std::string> LayoutProblems(const QWidget& window) {
     std::vector<std::string> problems;
     Check(window, problems);
+    // A shown window's title bar, as wide as the window, holds its whole caption
+    // (one longer than the screen allows is cut in any case).
+    if (window.isWindow() && window.isVisible()) {
+        const int need = WidthForCaption(window);
+        const QScreen* screen = window.screen();
+        const int most = screen ? screen->availableGeometry().width() * 9 / 10 : need;
+        if (need > window.width() && need <= most)
+            problems.push_back("title \"" + FromQString(window.windowTitle()) + "\" needs " +
+                               std::to_string(need) + " pixels, window is " +
+                               std::to_string(window.width()));
+    }
     return problems;
 }
 

@@ -376,7 +376,10 @@ void OutputDevice::DrawBox3D(const Box3D& b, int32_t c, bool filled) {
     for (int i = 0; i < 8; ++i)
         if (kTable[row][i] >= 0) p[kTable[row][i]] = Map(k[i].x, k[i].y);
     bool temporary = false;
-    if (c == kNoColor || (filled && c == fillColor)) {
+    // Edges in no colour or in the fill's own are not drawn at all: a metafile
+    // reader may fill the open path of lines with a null pen.
+    const bool edges = c != kNoColor && !(filled && c == fillColor);
+    if (!edges) {
         DevPen(0, 1, true);
         temporary = true;
     } else if (c != penColor) {
@@ -387,8 +390,10 @@ void OutputDevice::DrawBox3D(const Box3D& b, int32_t c, bool filled) {
         DevMoveTo(a);
         DevLineTo(b2);
     };
-    if (filled) {
-        DevPolygon(p, 6, win::ALTERNATE);
+    if (filled) DevPolygon(p, 6, win::ALTERNATE);
+    if (!edges) {
+        // The filled outline alone.
+    } else if (filled) {
         line(p[1], p[6]);
         DevLineTo(p[3]);
         line(p[5], p[6]);

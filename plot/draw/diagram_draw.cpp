@@ -149,6 +149,27 @@ void Diagram::DrawFrame(bool always) {
     FillRect(bottom);
 }
 
+bool Diagram::MeasureAxisTexts(OutputDevice* window, DblRect& out) {
+    PrepareOutput(window);
+    if (drawStatus.Severity() >= 3 || !output) return false;
+    const DblRect frame = frameRect, a = rectA, b = rectB;
+    FrameRect(frameRect);
+    rectA = rectB = frameRect;
+    EnableOutput(false);
+    DrawAxes(0);
+    EnableOutput(true);
+    out = frameRect;
+    // The texts' boxes reach from their baselines up; their letters hang below
+    // by the font's descent.
+    FontMetrics m;
+    SetFontSize(relFontSize, baseFontSize, &m);
+    out.y0 -= m.descent;
+    frameRect = frame;
+    rectA = a;
+    rectB = b;
+    return drawStatus.Severity() < 3;
+}
+
 const DrawStatus& Diagram::Draw(OutputDevice* window, int32_t number, int32_t option) {
     PrepareOutput(window);
     if (drawStatus.Severity() >= 3 || !output) return drawStatus;

@@ -407,6 +407,10 @@ public:
     // placeholder with that number; option goes to the 2-D painter. Failures
     // become the draw status; severity 3 stops the drawing.
     const DrawStatus& Draw(OutputDevice* window, int32_t number, int32_t option);
+    // The page area that the axes with their labels and titles, the diagram's
+    // title and its caption take on `window`, measured with the device's font
+    // and without output; false when nothing could be measured.
+    bool MeasureAxisTexts(OutputDevice* window, DblRect& out);
     const DrawStatus& DrawCurve(int32_t index, int32_t option);
     void DrawFrame(bool always);
     // The painter of a diagram type, installed by the painters' code; a type

@@ -797,12 +797,20 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
         BlockChainReader(&text).Read(p.description.data(), p.description.size());
     }
     int32_t highest = -1;
+    // The data sets' deflated arrays are inflated on all cores while their records
+    // are read; nothing looks at their values before the end below.
+    file.BeginParallelInflate();
     for (int32_t i = 0; i < p.header.setRecords; ++i) {
         ProjectProgress(kLoadingText, false);
         int32_t number = -1;
-        if (const char* error = ReadProjectDataSet(file, i, p.chain, false, &number)) return error;
+        if (const char* error = ReadProjectDataSet(file, i, p.chain, false, &number)) {
+            // A damaged stream of an earlier set is the first fault in the file.
+            const int32_t code = file.EndParallelInflate();
+            return code ? FileErrorText(code) : error;
+        }
         highest = std::max(highest, number);
     }
+    if (const int32_t code = file.EndParallelInflate()) return FileErrorText(code);
     if (highest < 0) p.chain.InsertNew(0, 1);
     if (p.chain.Count() == 0) return FileErrorText(kFileUnexpectedEnd);
     int32_t ordinal = 0;

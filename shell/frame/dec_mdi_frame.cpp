@@ -372,7 +372,9 @@ void DecMDIFrame::RebuildMenuBar() {
     for (std::size_t index = 0; index < menu_.Items().size(); ++index) {
         const MenuItem& item = menu_.Items()[index];
         if (!item.IsPopup()) continue;
-        QMenu* popup = bar->addMenu(ToQString(item.text));
+        // Blanks around a title ("     &Ebene", "&Datei  ") spaced the bar out where
+        // menu bars drew no gaps of their own; here they only show as holes.
+        QMenu* popup = bar->addMenu(ToQString(item.text).trimmed());
         FillMenu(popup, item.items);
         popup->setProperty("menuGeneration", menuGeneration_);
         QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup, index] {

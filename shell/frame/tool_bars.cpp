@@ -272,6 +272,11 @@ GroupHarbor::GroupHarbor(DecMDIFrame& frame) : frame_(frame) {
         bar->setIconSize(QSize(20, 20));
         bar->installEventFilter(events_);
         main->addToolBar(Qt::TopToolBarArea, bar);
+        // The button that shows the buttons a short bar has no room for.
+        if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            more->setToolTip(ToQString("Weitere Schaltflächen"));
+            more->installEventFilter(events_);
+        }
         bars_[i] = bar;
     }
     main->installEventFilter(events_);

@@ -201,6 +201,39 @@ TEST_F(CmdEvalTest, DeclarationsSurviveAFailingStatement) {
     EXPECT_EQ(host.Run("ISDEF(QQ)"), 0);
 }
 
+// A statement with a syntax error never runs: the declarations its parse made are
+// taken back, new names go and redeclared ones keep their values.
+TEST_F(CmdEvalTest, SyntaxErrorLeavesNoDeclaration) {
+    struct Case {
+        const char* text;
+        const char* check;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"HANDLE QX = PLOT() +", "?ISDEF(QX)", "0"},
+        {"HANDLE QX = PLOT(", "?ISDEF(QX)", "0"},
+        {"VAR QA, QB = 1 +", "?ISDEF(QA), ?ISDEF(QB)", "0|0"},
+        {"VAR QA = 1) 2", "?ISDEF(QA)", "0"},
+        {"VAR A = 1 +", "?A", "5"},
+        {"VAR A = 1, A = 2, QC = 3 +", "?A, ?ISDEF(QC)", "5|0"},
+        {"HANDLE T = PLOT() +", "?T", "abc"},
+        {"VAR V = 7 +", "?V[1]", "2"},
+        {"HANDLE HD = PLOT() +", "?HD.HANDLE()", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ClearCommandVariables(3);
+        ASSERT_EQ(Run({"VAR A = 5, T = \"abc\", V", "ASSIGN(V, 1, 2)", "HANDLE HD = DS(2)"}), 0)
+            << host.LastError();
+        host.Clear();
+        EXPECT_EQ(host.Run(c.text), kCmdSyntaxError);
+        EXPECT_EQ(Print(c.check), c.printed);
+    }
+    // The same declarations without the error are made.
+    ClearCommandVariables(3);
+    EXPECT_EQ(Print({"VAR QA, QB = 1 + 1", "?ISDEF(QA), ?QB"}), "1|2");
+}
+
 TEST_F(CmdEvalTest, TypesAndVersion) {
     EXPECT_EQ(Print("?1 .GETTYPE(), ?\"s\".GETTYPE(), ?DS(1).GETTYPE()"), "1|8|32");
     EXPECT_EQ(Print({"VAR A", "ASSIGN(A, 1, 2), ?A.GETTYPE(), ?(A * 2).GETTYPE()"}), "4|4");

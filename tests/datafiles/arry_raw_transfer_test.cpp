@@ -4,7 +4,8 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_scalar_op.h"
 #include "datafiles/data_file.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,8 @@
 #include "core/errors/any_error.h"
 #include "core/strings/day_number.h"
 #include "core/strings/non_finite.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

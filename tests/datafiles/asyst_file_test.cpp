@@ -5,7 +5,8 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/unknown_file.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

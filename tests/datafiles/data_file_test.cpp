@@ -5,8 +5,9 @@
 #include "datafiles/compression_settings.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/file_handles.h"
-#include "failing_media.h"
-#include "temp_folder.h"
+#include "support/failing_media.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

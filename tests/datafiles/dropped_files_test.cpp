@@ -5,7 +5,8 @@
 
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 #include "datafiles/asyst_file.h"
 #include "datafiles/file_handles.h"
 #include "datafiles/xdf_container.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

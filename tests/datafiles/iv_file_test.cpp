@@ -6,7 +6,8 @@
 #include "datafiles/data_file.h"
 #include "datafiles/import_target.h"
 #include "fake_import_host.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "datafiles/random_file.h"
 
 #include "core/arrays/arry.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -413,6 +413,15 @@ TEST(TextFormatTriples, ColumnsIntoAGrid) {
     ASSERT_EQ(set.Z.NumDims(), 2);
     EXPECT_DOUBLE_EQ(set.Z.Array2DElement(1, 1), 4);
 
+    // Kept as the list of points when asked.
+    AsciiFile again;
+    OpenOn(again, "X Y Z\n0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
+    d2DSet list;
+    EXPECT_EQ(format.ReadIntoDataSet(again, list, nullptr, nullptr, TextFormat::Triples::kList),
+              nullptr);
+    EXPECT_EQ(Values(list.X), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(Values(list.Z), (std::vector<double>{1, 2, 3, 4}));
+
     AsciiFile shortFile;
     OpenOn(shortFile, "1 2\n");
     Arry arrays[3];

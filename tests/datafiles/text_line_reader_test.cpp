@@ -2,7 +2,8 @@
 // lines, keywords, trimming and the decimal-character evidence of numbers.
 #include "datafiles/ascii_file.h"
 
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

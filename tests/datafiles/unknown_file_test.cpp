@@ -3,7 +3,8 @@
 #include "datafiles/unknown_file.h"
 
 #include "datafiles/file_handles.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_mem_file.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -518,6 +519,107 @@ TEST_F(XdfArrayRecordsTest, ATruncatedStreamIsAnError) {
     Arry* back = nullptr;
     EXPECT_NE(xdf.ReadArray(0, &back, 0, -1), nullptr);
     EXPECT_EQ(back, nullptr);
+}
+
+// Arrays read while a parallel inflation runs hold, after its end, what the
+// serial reading gives; arrays that are widened or converted are read at once.
+// A damaged stream is reported by the end (the first in file order), its block
+// zero and the others whole; an array dropped before the end costs nothing.
+TEST_F(XdfArrayRecordsTest, ParallelInflationGivesTheValuesOfTheSerialReading) {
+    constexpr int32_t kArrays = 12;
+    std::vector<std::unique_ptr<Arry>> written;
+    for (int32_t k = 0; k < kArrays; ++k) {
+        auto a = std::make_unique<Arry>();
+        if (k == 3) {
+            a->Construct1D(kArryFloat, 900);
+            for (int32_t i = 0; i < 900; ++i)
+                a->At1D<float>(i) = float(i) * 0.5f;
+        } else if (k == 5) {
+            a->Construct1D(kArryLong, 700);
+            for (int32_t i = 0; i < 700; ++i)
+                a->At1D<int32_t>(i) = i * 3 - 100;
+        } else if (k == 8) {
+            Ramp(*a, 20, 2.0); // below the limit: stored raw
+        } else {
+            Ramp(*a, 400 + 1731 * k, 0.001 * (k + 1));
+        }
+        written.push_back(std::move(a));
+    }
+    Write([&](XtdDataFile& xdf) {
+        for (int32_t k = 0; k < kArrays; ++k)
+            ASSERT_EQ(xdf.WriteArray(*written[size_t(k)], 0, uint16_t(k)), nullptr);
+    });
+    const std::vector<uint8_t> good = ReadWholeFile(name);
+    // The record behind array k begins where its stream ends.
+    const auto streamEnd = [&](int32_t k) {
+        return At<uint32_t>(good, 120 + 8 * size_t(k + 1) + 4);
+    };
+    // Reads every array as doubles, with or without a parallel inflation; the
+    // arrays and the error texts of ReadArray, and the end's code.
+    struct Reading {
+        std::vector<std::unique_ptr<Arry>> arrays;
+        std::vector<std::string> errors;
+        int32_t end = 0;
+    };
+    const auto read = [&](bool parallel, int32_t drop) {
+        Reading r;
+        XtdDataFile xdf;
+        EXPECT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+        if (parallel) xdf.BeginParallelInflate();
+        for (int32_t k = 0; k < kArrays; ++k) {
+            Arry* back = nullptr;
+            const char* error = xdf.ReadArray(k, &back, 0, kArryDouble);
+            r.errors.emplace_back(error ? error : "");
+            r.arrays.emplace_back(back);
+            if (k == drop) r.arrays.back().reset();
+        }
+        r.end = xdf.EndParallelInflate();
+        return r;
+    };
+    const Reading serial = read(false, -1);
+    for (int32_t k = 0; k < kArrays; ++k) {
+        ASSERT_EQ(serial.errors[size_t(k)], "") << k;
+        ASSERT_EQ(serial.arrays[size_t(k)]->Length(), written[size_t(k)]->Length());
+    }
+    const Reading parallel = read(true, 6);
+    EXPECT_EQ(parallel.end, 0);
+    for (int32_t k = 0; k < kArrays; ++k) {
+        if (k == 6) continue;
+        SCOPED_TRACE(k);
+        EXPECT_EQ(parallel.errors[size_t(k)], "");
+        EXPECT_EQ(Values(*parallel.arrays[size_t(k)]), Values(*serial.arrays[size_t(k)]));
+    }
+
+    // The checksums of arrays 4 and 9 damaged.
+    std::vector<uint8_t> damaged = good;
+    damaged[streamEnd(4) - 1] ^= 0x5A;
+    damaged[streamEnd(9) - 1] ^= 0x5A;
+    WriteWholeFile(name, damaged);
+    EXPECT_EQ(read(false, -1).errors[4], "Entpacken der Daten nicht möglich");
+    const Reading failed = read(true, -1);
+    EXPECT_EQ(failed.end, kFileInflateFailed);
+    for (int32_t k = 0; k < kArrays; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(failed.arrays[size_t(k)], nullptr);
+        const std::vector<double> values = Values(*failed.arrays[size_t(k)]);
+        if (k == 4 || k == 9) {
+            EXPECT_EQ(std::count(values.begin(), values.end(), 0.0),
+                      static_cast<ptrdiff_t>(values.size()));
+        } else {
+            EXPECT_EQ(values, Values(*serial.arrays[size_t(k)]));
+        }
+    }
+    // A stream cut by the end of the file: as the serial reading says.
+    std::vector<uint8_t> cut = good;
+    cut.resize((streamEnd(kArrays - 2) + good.size()) / 2);
+    WriteWholeFile(name, cut);
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    xdf.BeginParallelInflate();
+    Arry* last = nullptr;
+    ASSERT_EQ(xdf.ReadArray(kArrays - 1, &last, 0, kArryDouble), nullptr);
+    std::unique_ptr<Arry> owned(last);
+    EXPECT_EQ(xdf.EndParallelInflate(), kFileUnexpectedEnd);
 }
 
 } // namespace

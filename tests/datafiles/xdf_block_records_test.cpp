@@ -5,7 +5,8 @@
 #include "core/containers/block_chain.h"
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "datafiles/file_errors.h"
 #include "platform/base/clipboard.h"
 #include "array_slots.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
 #include "array_slots.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

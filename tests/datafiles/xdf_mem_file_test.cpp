@@ -4,7 +4,8 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/file_errors.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // descriptions read from record headers, skipping objects, and navigation.
 #include "datafiles/xdf_container.h"
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

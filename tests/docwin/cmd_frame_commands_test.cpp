@@ -1,6 +1,6 @@
 // The command window's keys, context menu, messages and settings as a person
 // and the other windows use them.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"

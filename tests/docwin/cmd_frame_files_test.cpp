@@ -2,7 +2,9 @@
 // talk to named pipes, pick files and delete them, as a person runs them: the
 // statements are typed and run with Enter, and the window's output and the boxes
 // shown are checked.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include "docwin/client_forward.h"
 #include "docwin/cmd_pipes.h"
@@ -26,24 +28,10 @@
 
 namespace {
 
-std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-}
-
 class CmdFilesTest : public CmdFrameTest {
 protected:
     void SetUp() override {
         CmdFrameTest::SetUp();
-        char pattern[] = "/tmp/velquo_cmdfiles_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         win::SetMessageBoxHook([this](const win::MessageBoxRequest& box) {
             boxes.push_back(box.caption + "\n" + box.text);
             return win::IDOK;
@@ -59,8 +47,6 @@ protected:
     void TearDown() override {
         win::SetMessageBoxHook(nullptr);
         SetClientRequestSender(nullptr);
-        std::string command = "rm -rf " + folder;
-        (void)std::system(command.c_str());
         CmdFrameTest::TearDown();
     }
     // Types a script (lines split by "\n"), selects it and presses Enter; returns
@@ -91,7 +77,8 @@ protected:
         return false;
     }
 
-    std::string folder;
+    TempFolder temp;
+    const std::string folder = temp.Path();
     std::vector<std::string> boxes;
 };
 
@@ -124,7 +111,8 @@ TEST_F(CmdFilesTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
                                " \"\"a; rm -rf " + folder + "\"\" \"\"$(touch " + marker +
                                ")\"\" `id` x|y 'q'\")";
     EXPECT_NE(Run(script).find("\r\n0\r\n"), std::string::npos) << Text();
-    EXPECT_EQ(ReadFile(out), "a; rm -rf " + folder + "\n$(touch " + marker + ")\n`id`\nx|y\n'q'\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(out),
+              "a; rm -rf " + folder + "\n$(touch " + marker + ")\n`id`\nx|y\n'q'\n");
     EXPECT_FALSE(win::StatFile(marker).exists);
 }
 
@@ -152,8 +140,8 @@ TEST_F(CmdFilesTest, ExecRunsCommandTextsAndFiles) {
     // A command file found beside the command file that runs it, without a dialog.
     const std::string sub = folder + "/sub";
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
-    WriteFile(sub + "/first.dcm", "?11\r\nEXEC(\"second\")\r\n?33\r\n");
-    WriteFile(sub + "/second.dcm", "?22\r\n");
+    WriteWholeFile(sub + "/first.dcm", "?11\r\nEXEC(\"second\")\r\n?33\r\n");
+    WriteWholeFile(sub + "/second.dcm", "?22\r\n");
     win::TestDriver driver;
     window->ClearWindow();
     window->RunFile((sub + "/first.dcm").c_str(), true, true);
@@ -166,7 +154,7 @@ TEST_F(CmdFilesTest, ExecRunsCommandTextsAndFiles) {
 // under its statement, the message of a failed statement too.
 TEST_F(CmdFilesTest, AnEchoedFilesAnswersStandBelowTheirStatements) {
     const std::string file = folder + "/antwort.dcm";
-    WriteFile(file, "VAR A = 2\r\n?A*21\r\n?A; ?A+1\r\n?X(9999)*2\r\n");
+    WriteWholeFile(file, "VAR A = 2\r\n?A*21\r\n?A; ?A+1\r\n?X(9999)*2\r\n");
     win::TestDriver driver;
     window->ClearWindow();
     window->RunFile(file.c_str(), true, false);
@@ -180,7 +168,7 @@ TEST_F(CmdFilesTest, AnEchoedFilesAnswersStandBelowTheirStatements) {
 
 TEST_F(CmdFilesTest, TextFilesAreReadInLinesAndBytes) {
     const std::string name = folder + "/lines.txt";
-    WriteFile(name, "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\n");
+    WriteWholeFile(name, "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\n");
     struct Case {
         const char* call;
         const char* value;
@@ -199,7 +187,7 @@ TEST_F(CmdFilesTest, TextFilesAreReadInLinesAndBytes) {
         EXPECT_NE(text.find("\r\n" + std::string(c.value) + "\r\n"), std::string::npos)
             << c.call << "\n"
             << text;
-        EXPECT_EQ(ReadFile(folder + "/out.txt"), c.text) << c.call;
+        EXPECT_EQ(ReadWholeFile<std::string>(folder + "/out.txt"), c.text) << c.call;
     }
 }
 
@@ -229,16 +217,16 @@ TEST_F(CmdFilesTest, FilesThatFailGiveTheirMessages) {
 
 TEST_F(CmdFilesTest, SavedTextReplacesOrExtendsTheFile) {
     const std::string name = folder + "/saved.txt";
-    WriteFile(name, "old");
+    WriteWholeFile(name, "old");
     EXPECT_EQ(Value("T.SAVEAS(\"" + name + "\", 1)", "T=\"neu\"\n"), "1") << Text();
-    EXPECT_EQ(ReadFile(name), "neu");
+    EXPECT_EQ(ReadWholeFile<std::string>(name), "neu");
     EXPECT_EQ(Value("T.SAVEAS(\"" + name + "\", 2)", "T=\"+mehr\"\n"), "1") << Text();
-    EXPECT_EQ(ReadFile(name), "neu+mehr");
+    EXPECT_EQ(ReadWholeFile<std::string>(name), "neu+mehr");
 }
 
 TEST_F(CmdFilesTest, DeleteReportsOnlyWhatItDeleted) {
     const std::string name = folder + "/gone.txt";
-    WriteFile(name, "x");
+    WriteWholeFile(name, "x");
     EXPECT_EQ(Value("DELETE(\"" + name + "\", 1)"), "1");
     EXPECT_FALSE(win::StatFile(name).exists);
     EXPECT_EQ(Value("DELETE(\"" + name + "\", 1)"), "0");
@@ -310,7 +298,7 @@ TEST_F(CmdFilesTest, PipeMessagesArriveInOrderAndAnswersComeBack) {
     EXPECT_EQ(peer.received, (std::vector<std::string>{"eins", "zwei", "drei", "frage"}));
     // Three messages sent, then two answers read.
     EXPECT_NE(text.find("\r\n1112\r\n>"), std::string::npos) << text;
-    EXPECT_EQ(ReadFile(folder + "/answer.txt"), longAnswer + "\nzwei");
+    EXPECT_EQ(ReadWholeFile<std::string>(folder + "/answer.txt"), longAnswer + "\nzwei");
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
 }
 
@@ -334,8 +322,8 @@ TEST_F(CmdFilesTest, MissingPipeCannotBeOpened) {
 TEST_F(CmdFilesTest, OpenDialogWithMultipleSelectionFillsTheSelectedFiles) {
     const std::string a = folder + "/a.txt";
     const std::string b = folder + "/b.txt";
-    WriteFile(a, "a");
-    WriteFile(b, "b");
+    WriteWholeFile(a, "a");
+    WriteWholeFile(b, "b");
     bool multi = false;
     win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
         multi = request.multiSelect;

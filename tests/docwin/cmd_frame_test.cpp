@@ -1,9 +1,9 @@
 // The command window as a person meets it: typed lines and Enter, selected
 // blocks, dropped files, and the trimming of long output.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 #include "docwin/client_forward.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"

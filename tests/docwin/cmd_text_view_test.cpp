@@ -2,7 +2,7 @@
 // selection, the clipboard, scrolling, trimming and what is painted.
 #include "docwin/cmd_text_view.h"
 
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // The command window as the program installs it: opened from the main menu,
 // typed into with keys, command files run from the "Datei" menu, user tool
 // buttons, and the window's text kept in projects.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"

@@ -5,9 +5,9 @@
 // a message names the window left out. Damage in the data sets refuses the
 // project with an error box, and the open work (data, windows, name, changed
 // state) stays as it was.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"

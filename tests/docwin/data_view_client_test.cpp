@@ -4,7 +4,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -235,7 +235,7 @@ protected:
 
 TEST_F(DataViewScriptTest, ScriptOpensFillsAndTitlesADataView) {
     MakeNamedCurves(5);
-    Run("HANDLE V, W, E");
+    Run("HANDLE V, W, VE");
     Run("V = VIEW(2, 4, 9)");
     auto views = DataViews(*client);
     ASSERT_EQ(views.size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(DataViewScriptTest, ScriptOpensFillsAndTitlesADataView) {
     EXPECT_EQ(ShownSets(v), (std::vector<int32_t>{0}));
     EXPECT_EQ(views[0]->GetWindowText(), "Datenansicht D1: S0");
     // No sets: always a new, empty view.
-    Run("E = VIEW()");
+    Run("VE = VIEW()");
     EXPECT_EQ(DataViews(*client).size(), 2u);
 }
 

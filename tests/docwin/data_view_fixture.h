@@ -3,7 +3,7 @@
 // parts handed to the client as the program does at start-up.
 #pragma once
 
-#include "../shell/dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "core/arrays/arry.h"
 #include "docwin/data_view.h"

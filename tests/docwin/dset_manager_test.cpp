@@ -4,7 +4,7 @@
 #include "docwin/dset_manager.h"
 
 #include "data_view_fixture.h"
-#include "list_drag.h"
+#include "support/docwin/list_drag.h"
 #include "docwin/dset_list.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/qt/keys.h"

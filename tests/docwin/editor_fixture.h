@@ -4,7 +4,7 @@
 
 #include "docwin/editor_frame.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"

@@ -3,7 +3,7 @@
 // between plain and rich text, previewed in pages and kept in projects.
 #include "docwin/editor_frame.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "editor_fixture.h"
 #include "docwin/rtf_stream.h"
 #include "platform/qt/file_dialog.h"

@@ -3,7 +3,7 @@
 // shared data, drops, the client's notices, the menu's enabling and projects.
 #include "docwin/grid_frame.h"
 
-#include "../uikit/grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 #include "data_view_fixture.h"
 #include "docwin/dset_iter.h"
 #include "plot/model/curve.h"

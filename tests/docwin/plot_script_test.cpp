@@ -1,7 +1,7 @@
 // Plots made by scripts typed into the program's command window: every plot
 // built-in goes through the command window to the client, which changes the
 // plot window, and the answers come back into the window's text.
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"

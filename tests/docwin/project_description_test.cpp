@@ -3,7 +3,7 @@
 // project through saving and opening it again.
 #include "docwin/project_description.h"
 
-#include "../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "editor_fixture.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/help.h"

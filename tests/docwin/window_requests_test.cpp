@@ -4,7 +4,7 @@
 // and closed.
 #include "docwin/window_requests.h"
 
-#include "cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
 #include "data_view_fixture.h"
 #include "plot/model/axis.h"
 #include "plotwin/diag_prn_win.h"

@@ -10,46 +10,20 @@
 #include "optics/dat_ldr.h"
 #include "optics/optics_records.h"
 #include "platform/base/clipboard.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
-
-#include <stdlib.h>
 
 namespace {
 
 using namespace evaluation_test;
 
 constexpr win::HWND kWindow = win::HWND::Null;
-
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velquo-optics-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const char* name) const { return path + "/" + name; }
-    size_t Count() const {
-        return size_t(std::distance(std::filesystem::directory_iterator(path),
-                                    std::filesystem::directory_iterator()));
-    }
-};
-
-std::string Contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void EmptyClipboard() {
     ASSERT_TRUE(win::Clipboard::Open(kWindow));
@@ -86,7 +60,7 @@ TEST(EvaluationTransferTest, AFailedSaveLeavesTheOldFile) {
     s.eval.layers.At(1)->reference.SetSource(longText.c_str(), 1);
     EXPECT_STREQ(SaveEvaluationFile(name.c_str(), s.eval, s.parts),
                  FileErrorText(kFileStringTooLong));
-    EXPECT_EQ(Contents(name), "alt");
+    EXPECT_EQ(ReadWholeFile<std::string>(name), "alt");
     EXPECT_EQ(folder.Count(), 1u);
     // Nor is a new file left behind.
     const std::string other = folder.File("neu.trd");
@@ -101,7 +75,7 @@ TEST(EvaluationTransferTest, ReferenceFileHoldsOneReferenceRecord) {
     MakeRef(ref, 1.0, "");
     const Arry* const arrays[3] = {&ref.X, &ref.Y, nullptr};
     ASSERT_EQ(ExportReferenceFile(name.c_str(), arrays, "Kronglas"), nullptr);
-    const std::string image = Contents(name);
+    const std::string image = ReadWholeFile<std::string>(name);
     const Entry first = EntryAt(image.data(), 0);
     EXPECT_EQ(first.type, kXdfOpticsReference);
     EXPECT_EQ(At<uint16_t>(image.data(), first.offset), 27299);

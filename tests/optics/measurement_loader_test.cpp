@@ -11,7 +11,8 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_values.h"
 
-#include "optics_temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-using TempDir = OpticsTempDir;
-
-void WriteFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-void WriteText(const std::string& name, const std::string& text) {
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
 
 template <typename T> void Put(Bytes& b, size_t offset, T value) {
     if (b.size() < offset + sizeof(T)) b.resize(offset + sizeof(T));
@@ -182,9 +171,9 @@ Bytes CaryFile() {
 }
 
 TEST(InstrumentFiles, Cary5BlockChain) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("messung.cry");
-    WriteFile(name, CaryFile());
+    WriteWholeFile(name, CaryFile());
     DatLdr loader(name.c_str());
     loader.fileKind = kOptCary5;
     RecordingHost host;
@@ -353,7 +342,7 @@ void WriteAsyst(const std::string& name, const std::vector<std::string>& texts,
 }
 
 TEST(AsystOptics, SimpleSpectrum) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("spektrum.rfl");
     std::vector<Arry> fields;
     fields.push_back(Vector({600, 400, 100, 0, 0, 0, 0, 0}));
@@ -375,7 +364,7 @@ TEST(AsystOptics, SimpleSpectrum) {
 }
 
 TEST(AsystOptics, EvaluationWithMeasurementRecord) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("auswertung.trd");
     std::vector<Arry> fields;
     fields.push_back(Vector({1.0, 2.0, 10000.0, 20000.0}));
@@ -422,7 +411,7 @@ TEST(AsystOptics, EvaluationWithMeasurementRecord) {
 }
 
 TEST(AsystOptics, EvaluationModelParameters) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("modell.trd");
     std::vector<Arry> fields;
     fields.push_back(Vector({10000.0, 20000.0}));
@@ -496,7 +485,7 @@ TEST(AsystOptics, EvaluationModelParameters) {
 }
 
 TEST(AsystOptics, EllipsometryRecords) {
-    TempDir dir;
+    TempFolder dir;
     OpticsEvaluation eval;
     RecordingHost host;
     {
@@ -547,7 +536,7 @@ TEST(AsystOptics, EllipsometryRecords) {
 }
 
 TEST(AsystOptics, EvaluationWithoutDataRecord) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("leer.trd");
     std::vector<Arry> fields;
     fields.push_back(Vector({1.0, 2.0}));
@@ -565,13 +554,13 @@ TEST(AsystOptics, EvaluationWithoutDataRecord) {
 // --- PDS files.
 
 TEST(PdsFiles, AbsorptionScaledAndCut) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("probe.pds");
     std::string text = "2\nKopf\nProbe A\n";
     for (int i = 0; i < 9000; ++i)
         text += std::to_string(1.0 + i * 0.0001) + " " + std::to_string(i + 1) + " 2 " +
                 std::to_string(i % 7) + "\n";
-    WriteText(name, text);
+    WriteWholeFile(name, text);
     RecordingHost host;
     PdsImportSettings settings;
     DatLdr loader(name.c_str());
@@ -608,9 +597,9 @@ TEST(PdsFiles, SignalTypesAndBadLines) {
         EXPECT_EQ(loader.dataType[0], c.dataType);
         EXPECT_EQ(loader.Z.NumDims(), 0);
     }
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("kaputt.pds");
-    WriteText(name, "1.0 2 3 4\n1.1 2 x 4\n");
+    WriteWholeFile(name, "1.0 2 3 4\n1.1 2 x 4\n");
     RecordingHost host;
     PdsImportSettings settings;
     DatLdr loader(name.c_str());
@@ -622,9 +611,9 @@ TEST(PdsFiles, SignalTypesAndBadLines) {
 // --- Text files and the dispatch.
 
 TEST(TextMeasurement, ColumnsWithPercentTransmission) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("messung.txt");
-    WriteText(name, "Probe 12\nnm %T\n400 50\n500 80\n600 90\n");
+    WriteWholeFile(name, "Probe 12\nnm %T\n400 50\n500 80\n600 90\n");
     RecordingHost host;
     const Loaded loaded = LoadWith(name, host);
     EXPECT_EQ(loaded.text, nullptr);
@@ -644,9 +633,9 @@ TEST(TextMeasurement, ColumnsWithPercentTransmission) {
 }
 
 TEST(TextMeasurement, DataInRows) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("zeilen.txt");
-    WriteText(name, "Kopf\n400 500 600\n0.5 0.6 0.7\n0.1 0.2 0.3\n");
+    WriteWholeFile(name, "Kopf\n400 500 600\n0.5 0.6 0.7\n0.1 0.2 0.3\n");
     SpectrumImportSettings text = SpectrumImportSettings::Measurement();
     text.layout = 0;
     text.commentLines = 1 | SpectrumImportSettings::kConfirmed;
@@ -667,9 +656,9 @@ TEST(TextMeasurement, DataInRows) {
 }
 
 TEST(TextMeasurement, CancelledDialogShowsNothing) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("messung.csv");
-    WriteText(name, "1 2\n3 4\n");
+    WriteWholeFile(name, "1 2\n3 4\n");
     RecordingHost host;
     host.cancel = true;
     EXPECT_EQ(LoadWith(name, host).text, nullptr);
@@ -677,9 +666,9 @@ TEST(TextMeasurement, CancelledDialogShowsNothing) {
 }
 
 TEST(TextMeasurement, TextNamedLikeAsystIsReadAsText) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("messung.trn");
-    WriteText(name, "5000 0.5\n6000 0.6\n");
+    WriteWholeFile(name, "5000 0.5\n6000 0.6\n");
     RecordingHost host;
     const Loaded loaded = LoadWith(name, host);
     EXPECT_EQ(loaded.text, nullptr);
@@ -690,7 +679,7 @@ TEST(TextMeasurement, TextNamedLikeAsystIsReadAsText) {
 }
 
 TEST(TextMeasurement, MissingAndUnknownFiles) {
-    TempDir dir;
+    TempFolder dir;
     OpticsEvaluation eval;
     RecordingHost host;
     SpectrumImportSettings text = SpectrumImportSettings::Measurement();
@@ -700,7 +689,7 @@ TEST(TextMeasurement, MissingAndUnknownFiles) {
                  kOpenErrorText);
     EXPECT_EQ(result, kLoadOpenError);
     const std::string name = dir.File("bild.trd");
-    WriteFile(name, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
+    WriteWholeFile(name, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
     EXPECT_STREQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result),
                  kCannotIdentifyText);
     EXPECT_EQ(host.taken, 0);
@@ -723,7 +712,7 @@ public:
 };
 
 TEST(MeasurementDispatch, XdfContainersAsEvaluationOrDataSet) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("auswertung.trd");
     {
         xdfile file;

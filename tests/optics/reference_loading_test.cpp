@@ -6,7 +6,7 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_records.h"
 
-#include "optics_temp_dir.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-using TempDir = OpticsTempDir;
 
 class ScriptedHost : public ReferenceLoadHost {
 public:
@@ -76,7 +74,7 @@ TEST(ReferenceLoading, PresetRecordOfSelectors) {
 }
 
 TEST(ReferenceLoading, ChosenRecordIntoLayerReference) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("daten.ord");
     WriteReferences(name, 3);
     OpticsEvaluation eval;
@@ -105,7 +103,7 @@ TEST(ReferenceLoading, ChosenRecordIntoLayerReference) {
 }
 
 TEST(ReferenceLoading, SingleRecordIntoSubstrateWithoutPrompt) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("eins.ord");
     WriteReferences(name, 1);
     OpticsEvaluation eval;
@@ -123,7 +121,7 @@ TEST(ReferenceLoading, SingleRecordIntoSubstrateWithoutPrompt) {
 }
 
 TEST(ReferenceLoading, FilesWithoutReferences) {
-    TempDir dir;
+    TempFolder dir;
     OpticsEvaluation eval;
     ScriptedHost host;
     SpectrumImportSettings settings = SpectrumImportSettings::Reference();
@@ -144,7 +142,7 @@ TEST(ReferenceLoading, FilesWithoutReferences) {
 }
 
 TEST(ReferenceLoading, TextInMicronsToSubstrate) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("glas.txt");
     std::ofstream(name) << "Glas BK7\n0.5 1.52\n1.0 1.51\n2.0 1.50\n";
     OpticsEvaluation eval;
@@ -161,7 +159,7 @@ TEST(ReferenceLoading, TextInMicronsToSubstrate) {
 }
 
 TEST(ReferenceLoading, PsiDeltaAsksForTheAngleOnce) {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.File("ellipso.txt");
     std::ofstream(name) << "eV psi delta\n2.0 10 170\n3.0 12 160\n";
     OpticsEvaluation eval;

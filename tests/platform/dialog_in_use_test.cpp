@@ -226,6 +226,15 @@ TEST_F(DialogInUseTest, LongCaptionWidensTheDialog) {
     const int title = QFontMetrics(bold).horizontalAdvance(dlg.Widget()->windowTitle());
     EXPECT_GT(title, before) << "the caption is wider than the template";
     EXPECT_GT(dlg.Widget()->width(), title);
+    // Wide enough for the title as a window manager draws it, beside its buttons.
+    EXPECT_GE(dlg.Widget()->width(), WidthForCaption(*dlg.Widget()));
+    EXPECT_EQ(LayoutProblems(*dlg.Widget()), std::vector<std::string>{});
+    // A longer caption given while the dialog shows widens it again.
+    const int shown = dlg.Widget()->width();
+    dlg.SetWindowText(caption + " - und ein Zusatz, der erst sp\xe4ter kommt");
+    QApplication::processEvents();
+    EXPECT_GT(dlg.Widget()->width(), shown);
+    EXPECT_EQ(LayoutProblems(*dlg.Widget()), std::vector<std::string>{});
     dlg.Destroy(IDCANCEL);
 }
 

@@ -4,7 +4,7 @@
 #include "plot/model/tick_list.h"
 
 #include "core/arrays/arry.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

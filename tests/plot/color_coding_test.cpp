@@ -7,8 +7,8 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "scaled_device.h"
-#include "test_arrays.h"
-#include "test_diagrams.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/test_diagrams.h"
 
 #include <gtest/gtest.h>
 

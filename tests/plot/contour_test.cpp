@@ -6,7 +6,7 @@
 #include "plot/draw/surface.h"
 #include "plot/model/tick_list.h"
 #include "scaled_device.h"
-#include "surface_fixture.h"
+#include "support/plot/surface_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "core/arrays/arry.h"
 #include "plot/model/curve_data.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

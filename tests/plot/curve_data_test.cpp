@@ -4,7 +4,7 @@
 
 #include "core/datasets/dset.h"
 #include "plot/model/curve.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

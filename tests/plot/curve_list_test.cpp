@@ -7,7 +7,7 @@
 #include "core/strings/new_str.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

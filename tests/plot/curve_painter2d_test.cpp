@@ -12,7 +12,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "scaled_device.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "core/arrays/arry.h"
 #include "plot/model/curve.h"
-#include "plot_fixtures.h"
-#include "test_arrays.h"
+#include "support/plot/plot_fixtures.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // interpolated onto the limits, index maps, and the clamps of bars and vectors.
 #include "plot/draw/curve_prep.h"
 
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "core/datasets/dset.h"
 #include "plot/model/curve_data.h"
 #include "record_bytes.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

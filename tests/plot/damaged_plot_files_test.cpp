@@ -12,7 +12,8 @@
 #include "plot/model/plot_page.h"
 #include "plot/model/plot_records.h"
 #include "scaled_device.h"
-#include "test_arrays.h"
+#include "support/file_bytes.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,7 @@
 namespace {
 
 std::string ReadDamaged(const std::string& name) {
-    std::ifstream in(std::string(VELQUO_TEST_DATA_DIR) + "/damaged/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadWholeFile<std::string>(std::string(VELQUO_TEST_DATA_DIR) + "/damaged/" + name);
 }
 
 uint64_t LittleEndian(const std::string& bytes, size_t at, size_t size) {

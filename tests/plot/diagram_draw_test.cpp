@@ -9,7 +9,7 @@
 #include "plot/model/diagram.h"
 #include "plot/model/tick_list.h"
 #include "scaled_device.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/hit_test.h"
-#include "plot_fixtures.h"
+#include "support/plot/plot_fixtures.h"
 #include "scaled_device.h"
 
 #include <gtest/gtest.h>

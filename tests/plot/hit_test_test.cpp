@@ -7,8 +7,8 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_polynomial.h"
 #include "plot/model/diagram.h"
-#include "plot_fixtures.h"
-#include "test_arrays.h"
+#include "support/plot/plot_fixtures.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "core/errors/any_error.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,6 +162,33 @@ TEST(OutputDeviceBoxes, ColumnOutlineAndInnerCorner) {
     d.calls.clear();
     d.DrawBox3D(box, kNoColor, false);
     EXPECT_TRUE(d.calls.empty());
+}
+
+// A filled box without edges of their own (the walls of a 3-D diagram's data
+// area) is its outline filled and no line: lines drawn with a null pen became
+// an open path that a metafile reader (Inkscape) filled white.
+TEST(OutputDeviceBoxes, AFilledBoxWithoutEdgesDrawsNoLines) {
+    Box3D box{0.5, 0.1, 0.05, 0.02, 0.03, 0.4};
+    for (const bool sameAsFill : {false, true}) {
+        Scaled d;
+        d.SetFillColor(0x00C0E0);
+        d.calls.clear();
+        d.DrawBox3D(box, sameAsFill ? 0x00C0E0 : kNoColor, true);
+        ASSERT_FALSE(d.calls.empty());
+        int polygons = 0;
+        for (const std::string& call : d.calls) {
+            EXPECT_NE(call.rfind("MoveTo", 0), 0u) << call;
+            EXPECT_NE(call.rfind("LineTo", 0), 0u) << call;
+            if (call.rfind("Polygon 1 6:", 0) == 0) ++polygons;
+        }
+        EXPECT_EQ(polygons, 1) << sameAsFill;
+    }
+    // Edges of another colour are drawn over the fill.
+    Scaled d;
+    d.SetFillColor(0x00C0E0);
+    d.calls.clear();
+    d.DrawBox3D(box, 0x000000, true);
+    EXPECT_NE(std::find(d.calls.begin(), d.calls.end(), "LineTo 520 620"), d.calls.end());
 }
 
 TEST(OutputDevicePens, NoColourMeansNullPenAndNoText) {

@@ -5,8 +5,8 @@
 
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "plot_fixtures.h"
-#include "undo_fixtures.h"
+#include "support/plot/plot_fixtures.h"
+#include "support/plot/undo_fixtures.h"
 
 #include <gtest/gtest.h>
 

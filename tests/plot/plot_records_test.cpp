@@ -13,9 +13,11 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
-#include "plot_fixtures.h"
+#include "support/plot/plot_fixtures.h"
 #include "record_bytes.h"
-#include "test_arrays.h"
+#include "support/core/test_arrays.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -418,20 +420,15 @@ const auto kWindow = static_cast<win::HWND>(1);
 // Copies the first record of the type in a container file to the clipboard, the
 // way the file information dialog does.
 const char* CopyFirstToClipboard(const Bytes& image, uint16_t type) {
-    const std::string name =
-        (std::filesystem::temp_directory_path() / "velquo_plot_records_copy.dgm").string();
-    {
-        std::ofstream out(name, std::ios::binary);
-        out.write(image.data(), long(image.size()));
-    }
+    TempFolder folder;
+    const std::string name = folder.File("copy.dgm");
+    WriteWholeFile(name, image);
     int32_t entryIndex = -1;
     {
         Opened o(image);
         entryIndex = o.file.FindEntryIndex(0, type);
     }
-    const char* result = CopyObjectToClipboard(kWindow, name.c_str(), entryIndex);
-    std::remove(name.c_str());
-    return result;
+    return CopyObjectToClipboard(kWindow, name.c_str(), entryIndex);
 }
 
 TEST(PlotRecords, ClipboardCopierCopiesADiagramThatPastesEqual) {

@@ -4,8 +4,8 @@
 
 #include "core/arrays/arry.h"
 #include "scaled_device.h"
-#include "surface_fixture.h"
-#include "test_arrays.h"
+#include "support/plot/surface_fixture.h"
+#include "support/core/test_arrays.h"
 
 #include "plot/model/axis.h"
 

@@ -15,8 +15,8 @@
 #include "plotwin/plot_elements.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
 #include <QApplication>

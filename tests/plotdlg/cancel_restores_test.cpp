@@ -7,7 +7,7 @@
 
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 #include "plot_dialog_test.h"
 #include "platform/testing/layout_check.h"
 #include "uikit/controls/number_edit.h"

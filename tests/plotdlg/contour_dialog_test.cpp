@@ -17,9 +17,9 @@
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "uikit/grid/dbl_grid.h"
-#include "../plot/undo_fixtures.h"
+#include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
-#include "../uikit/grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 
 #include <QApplication>
 #include <QImage>

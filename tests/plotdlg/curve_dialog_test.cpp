@@ -19,8 +19,8 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/dialogs/hdialog.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
 #include <QApplication>

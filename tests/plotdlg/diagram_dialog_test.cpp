@@ -13,7 +13,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/number_edit.h"
-#include "../plot/undo_fixtures.h"
+#include "support/plot/undo_fixtures.h"
 
 #include <QComboBox>
 #include <QTest>

@@ -9,7 +9,7 @@
 #include "plot/model/plot_page.h"
 #include "platform/qt/dialog_template.h"
 #include "uikit/dialogs/hdialog.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

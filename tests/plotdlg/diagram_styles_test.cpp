@@ -9,6 +9,7 @@
 #include "datafiles/xdf_container.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -74,22 +75,6 @@ struct StyleFixture : ::testing::Test {
     }
     ClearedStyles cleared;
     KeyFrame frame;
-};
-
-// Answers every file dialog with one name while it lives, recording the titles
-// and initial names it was asked with.
-struct FileDialogAnswer {
-    explicit FileDialogAnswer(const std::string& name) {
-        win::SetFileDialogHook([this, name](const win::FileDialogRequest& request) {
-            titles.push_back(request.title);
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
-    std::vector<std::string> titles;
 };
 
 std::unique_ptr<Diagram> Build(int32_t type, int32_t form, const ProfileKey* key) {
@@ -416,8 +401,8 @@ TEST_F(StyleFixture, ATemplateFileMakesItsDiagram) {
     EXPECT_STREQ(d->title, "zweites");
     EXPECT_EQ(d->diagramType, kDiagram3D);
     EXPECT_NE(d->AxisAt(kAxisZ, 0), nullptr);
-    ASSERT_EQ(answer.titles.size(), 1u);
-    EXPECT_EQ(answer.titles[0], kTemplateCaption);
+    ASSERT_EQ(answer.Titles().size(), 1u);
+    EXPECT_EQ(answer.Titles()[0], kTemplateCaption);
     // The folder of the chosen file is remembered for the next choice.
     ProfileKey key(kProfileRoot, "Diag2D", true);
     std::string folder;
@@ -472,7 +457,7 @@ TEST_F(StyleFixture, AFileWithoutDiagramsIsReported) {
     EXPECT_EQ(LoadDiagramFromFile(selection, "Titel", kTemplateReadFlags, -1), nullptr);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find("Die Datei enthält keine Diagramme!"), std::string::npos);
-    EXPECT_EQ(answer.titles, std::vector<std::string>{"Titel"});
+    EXPECT_EQ(answer.Titles(), std::vector<std::string>{"Titel"});
 }
 
 // --- Data sets as curves ---------------------------------------------------------------

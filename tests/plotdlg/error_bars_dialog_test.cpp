@@ -19,8 +19,8 @@
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
 #include <QApplication>

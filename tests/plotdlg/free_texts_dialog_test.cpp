@@ -12,8 +12,8 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/color_picker.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
 #include <QApplication>

@@ -16,8 +16,8 @@
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/hdialog.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/undo_fixtures.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
-#include "../plot/undo_fixtures.h"
+#include "support/plot/undo_fixtures.h"
 
 #include <QListWidget>
 #include <QTest>

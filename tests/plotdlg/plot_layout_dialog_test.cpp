@@ -8,7 +8,7 @@
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/edit_variants.h"
-#include "../plot/undo_fixtures.h"
+#include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
 #include <QComboBox>

@@ -11,7 +11,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QDir>
 #include <QImage>

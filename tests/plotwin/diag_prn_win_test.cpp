@@ -9,7 +9,7 @@
 #include "plot/model/curve.h"
 #include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <gtest/gtest.h>
 

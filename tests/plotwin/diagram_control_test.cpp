@@ -20,7 +20,7 @@
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_clipboard.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -11,8 +11,8 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/undo_fixtures.h"
 
 #include <QImage>
 #include <QTest>

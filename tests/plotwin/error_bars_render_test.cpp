@@ -10,8 +10,8 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "../plot/test_arrays.h"
-#include "../plot/test_diagrams.h"
+#include "support/core/test_arrays.h"
+#include "support/plot/test_diagrams.h"
 
 #include <QDir>
 #include <QImage>

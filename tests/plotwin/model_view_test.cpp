@@ -11,7 +11,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plotwin/plot_clipboard.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -16,8 +16,8 @@
 #include "plot/model/element_address.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
-#include "../plot/plot_fixtures.h"
-#include "../plot/test_arrays.h"
+#include "support/plot/plot_fixtures.h"
+#include "support/core/test_arrays.h"
 #include "platform/qt/menu.h"
 #include "platform/testing/test_driver.h"
 

@@ -28,9 +28,10 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_dialog.h"
-#include "../datafiles/excelio/office_fixture.h"
-#include "../plot/test_arrays.h"
-#include "../shell/list_dialog_helpers.h"
+#include "support/datafiles/excelio/office_fixture.h"
+#include "support/temp_folder.h"
+#include "support/core/test_arrays.h"
+#include "support/uikit/list_dialog_helpers.h"
 
 #include <QApplication>
 #include <QTest>
@@ -674,14 +675,20 @@ TEST_F(PlotCurvesTest, EditorOfADataSetCurveTellsTheClient) {
     w->CloseCurveEditors(0, 0);
 }
 
+// A path in the test program's own temporary folder, with no file there yet.
+std::string TempName(const char* name) {
+    static TempFolder folder;
+    const std::string path = folder.File(name);
+    std::filesystem::remove(path);
+    return path;
+}
+
 // A plot file holding one diagram with `curves` curves (colour indexes 5, 6,
 // ...) and, when asked, a template of colour index 9.
 std::string PlotFileWith(int32_t curves, bool withTemplate) {
     static int counter = 0;
-    const std::string name = (std::filesystem::temp_directory_path() /
-                              ("plot_curves_" + std::to_string(++counter) + ".dgm"))
-                                 .string();
-    std::filesystem::remove(name);
+    const std::string name =
+        TempName(("plot_curves_" + std::to_string(++counter) + ".dgm").c_str());
     Diagram d(kDiagram2D);
     for (int32_t i = 0; i < curves; ++i)
         d.AddCurveFromArrays(Values({0, 1}), Values({1, 2}), nullptr, 1, true, false)
@@ -730,12 +737,6 @@ TEST_F(PlotCurvesTest, TemplateFromAFileWithoutCurvesIsAnError) {
     EXPECT_EQ(driver.Boxes()[0].text, "Das Diagramm enthält keine Kurvenvorlage und keine Kurve!");
     EXPECT_EQ(w->Current()->curveTemplate, nullptr);
     std::filesystem::remove(file);
-}
-
-std::string TempName(const char* name) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::filesystem::remove(path);
-    return path;
 }
 
 // A data file with the sets "Alpha" (X/Y), "Beta" (a grid) and "Gamma" (X/Y).

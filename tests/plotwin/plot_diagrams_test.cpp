@@ -25,7 +25,9 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
-#include "../plot/test_arrays.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "support/core/test_arrays.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -135,18 +137,6 @@ void Mouse(QWidget* vp, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent e(type, QPointF(at), QPointF(vp->mapToGlobal(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(vp, &e);
 }
-
-// A temporary folder for diagram files.
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velquo-dgm-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string Name(const char* file) const { return (path / file).string(); }
-};
 
 // Answers the next file dialogs with the name.
 struct FileAnswer {
@@ -456,8 +446,8 @@ std::vector<std::pair<std::string, uint16_t>> DiagramRecords(const std::string& 
 }
 
 TEST(PlotDiagramsSave, AllOkAtTheFirstCommentWritesAllThreeWithIt) {
-    Folder folder;
-    const std::string name = folder.Name("drei.dgm");
+    TempFolder folder;
+    const std::string name = folder.File("drei.dgm");
     Plot p(4);
     TestDriver driver;
     FileAnswer answer(name);
@@ -502,8 +492,8 @@ TEST(PlotDiagramsSave, AllOkAtTheFirstCommentWritesAllThreeWithIt) {
 }
 
 TEST(PlotDiagramsSave, OkAsksForEachCommentAndTemplatesCarryTheirId) {
-    Folder folder;
-    const std::string name = folder.Name("vorlagen.dgm");
+    TempFolder folder;
+    const std::string name = folder.File("vorlagen.dgm");
     Plot p(2);
     TestDriver driver;
     FileAnswer answer(name);
@@ -522,8 +512,8 @@ TEST(PlotDiagramsSave, OkAsksForEachCommentAndTemplatesCarryTheirId) {
 }
 
 TEST(PlotDiagramsSave, CancellingTheCommentLeavesTheOldFileAlone) {
-    Folder folder;
-    const std::string name = folder.Name("alt.dgm");
+    TempFolder folder;
+    const std::string name = folder.File("alt.dgm");
     {
         std::ofstream old(name, std::ios::binary);
         old << "alter Inhalt";
@@ -535,10 +525,8 @@ TEST(PlotDiagramsSave, CancellingTheCommentLeavesTheOldFileAlone) {
     IndexList one;
     one.Append(1);
     p.w->SaveDiagrams(one, false);
-    std::ifstream in(name, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(content, "alter Inhalt");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
+    EXPECT_EQ(ReadWholeFile<std::string>(name), "alter Inhalt");
+    EXPECT_EQ(folder.Count(), 1u);
 }
 
 // --- Axis commands ------------------------------------------------------------------

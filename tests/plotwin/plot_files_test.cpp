@@ -14,6 +14,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -24,7 +25,8 @@
 #include "uikit/controls/idx_sel.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
-#include "../plot/test_arrays.h"
+#include "support/file_bytes.h"
+#include "support/core/test_arrays.h"
 #include "mouse_setup.h"
 #include "notice_frame.h"
 
@@ -53,16 +55,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // A 2-D diagram with two axes and one curve whose values tell it apart.
 Diagram* NumberedDiagram(double level, const char* titleText) {
@@ -155,19 +147,6 @@ std::vector<std::string> DiagramFiles(const QTemporaryDir& dir, int count) {
     }
     return names;
 }
-
-// Answers every file dialog with one name while it lives.
-struct FileDialogAnswer {
-    explicit FileDialogAnswer(const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
-};
 
 bool BoxSaid(const win::TestDriver& driver, const std::string& text) {
     for (const win::RecordedBox& box : driver.Boxes())
@@ -328,7 +307,7 @@ TEST(PlotFiles, TruncatedOrCorruptedFileLeavesThePlotAsItWas) {
     Plot source;
     FillPlot(*source.w);
     WritePlotFile(*source.w, good);
-    const std::string bytes = ReadBytes(good);
+    const std::string bytes = ReadWholeFile<std::string>(good);
     ASSERT_GT(bytes.size(), 2000u);
 
     Plot plot("Plot 9");
@@ -344,7 +323,7 @@ TEST(PlotFiles, TruncatedOrCorruptedFileLeavesThePlotAsItWas) {
     };
 
     auto check = [&](const std::string& content, const std::string& what, bool mustFail) {
-        WriteBytes(bad, content);
+        WriteWholeFile(bad, content);
         plot.w->modified = 0;
         driver.ClearBoxes();
         const bool loaded = plot.w->LoadPlotFile(bad.c_str(), -1);
@@ -391,7 +370,7 @@ TEST(PlotFiles, FailingSaveKeepsTheOldFile) {
         fs::create_directory(folder);
         const std::string path = folder + "/alt.dgm";
         const std::string old = "die alte Datei";
-        WriteBytes(path, old);
+        WriteWholeFile(path, old);
         Plot plot;
         FillPlot(*plot.w);
         plot.w->modified = 1;
@@ -419,7 +398,7 @@ TEST(PlotFiles, FailingSaveKeepsTheOldFile) {
             std::signal(SIGXFSZ, oldHandler);
         }
         EXPECT_FALSE(saved_ok);
-        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(ReadWholeFile<std::string>(path), old);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
         ASSERT_EQ(driver.ModalRuns(), 2);
         ASSERT_FALSE(driver.Boxes().empty());

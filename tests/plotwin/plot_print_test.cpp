@@ -10,6 +10,7 @@
 #include "platform/base/clipboard.h"
 #include "platform/qt/dc.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "platform/qt/printer.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
@@ -18,7 +19,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QDir>
 #include <QClipboard>
@@ -72,22 +73,6 @@ struct PdfPrinter {
         : pdf(dir.filePath("print.pdf")), scope(&printer, acceptDialog) {
         printer.SetPdfOutput(pdf, widthMm, heightMm, 300);
     }
-};
-
-// Answers the next file dialogs with the name.
-struct FileAnswer {
-    explicit FileAnswer(std::string name) {
-        win::SetFileDialogHook(
-            [this, name](const FileDialogRequest& r) -> std::optional<FileDialogResult> {
-                requests.push_back(r);
-                FileDialogResult result;
-                result.accepted = true;
-                result.names = {name};
-                return result;
-            });
-    }
-    ~FileAnswer() { win::SetFileDialogHook(nullptr); }
-    std::vector<FileDialogRequest> requests;
 };
 
 // The first page of a PDF as pdftoppm renders it at `dpi`; null when it fails.
@@ -363,7 +348,7 @@ TEST(PlotMetafile, FileExportHasTheFrameAndSizeAndLibreOfficeShowsIt) {
     ASSERT_NEAR(ScreenPixelsPerMm(false), 96 / 25.4, 1e-9); // the offscreen screen
     const std::string name = dir.filePath("plot.emf").toStdString();
     win::TestDriver driver;
-    FileAnswer answer(name);
+    FileDialogAnswer answer(name);
     {
         QFile old(QString::fromStdString(name));
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -449,7 +434,7 @@ TEST(PlotMetafile, ExportThatCannotBeWrittenIsReported) {
         PlotWindow plot(nullptr, "Plot");
         plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
         win::TestDriver driver;
-        FileAnswer answer(name);
+        FileDialogAnswer answer(name);
         ExportPlotMetafile(plot, kMetafileToFile | kMetafileHighRes);
         ASSERT_EQ(driver.Boxes().size(), 1u) << name;
         EXPECT_NE(driver.Boxes()[0].text.find("Kann Metafile nicht erstellen"), std::string::npos)
@@ -471,7 +456,7 @@ TEST(PlotMetafile, FileThatMayNotBeReplacedStaysAsItWas) {
     PlotWindow plot(nullptr, "Plot");
     plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
     win::TestDriver driver;
-    FileAnswer answer(locked.toStdString());
+    FileDialogAnswer answer(locked.toStdString());
     ExportPlotMetafile(plot, kMetafileToFile);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find("Kann Datei nicht löschen!"), std::string::npos);

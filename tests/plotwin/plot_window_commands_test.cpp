@@ -7,7 +7,7 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 
 #include "plot/model/curve.h"
 #include "plotwin/diag_prn_win.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 struct DiagFixture {
     NoticeFrame frame;

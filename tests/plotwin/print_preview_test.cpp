@@ -12,7 +12,7 @@
 #include "plot/model/curve.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_print.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,7 +2,7 @@
 // mesh with hidden lines. The pictures are kept beside the test binary.
 #include "plotwin/diag_window.h"
 
-#include "../plot/surface_fixture.h"
+#include "support/plot/surface_fixture.h"
 #include "platform/qt/dc.h"
 #include "plot/draw/surface.h"
 

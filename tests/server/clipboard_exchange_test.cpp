@@ -15,7 +15,7 @@
 #include "plot/model/element_address.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -18,7 +18,7 @@
 #include "server/ole_plot_info.h"
 #include "server/storage/object_storage.h"
 #include "server/storage/xdf_stream_file.h"
-#include "../plot/test_arrays.h"
+#include "support/core/test_arrays.h"
 
 #include <QApplication>
 #include <QFile>

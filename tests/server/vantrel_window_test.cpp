@@ -15,10 +15,10 @@
 #include "plotdlg/plotdlg_install.h"
 #include "server/server_layout_dialog.h"
 #include "server/storage/xdf_stream_file.h"
-#include "file_bytes.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "../plot/test_arrays.h"
+#include "support/file_bytes.h"
+#include "support/core/test_arrays.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -160,7 +160,7 @@ TEST_F(ServerViewTest, TheViewSavesTheStreamInItsOrderAndReadsItsOwnSaveBack) {
     PlotWindow plot(nullptr, "Plot");
     FillPlot(plot);
     WriteObjectFile(path, plot, OlePlotInfo{96, 96, 100}, nullptr);
-    const std::vector<char> before = FileBytes(path);
+    const std::vector<char> before = ReadWholeFile<std::vector<char>>(path);
     {
         VantrelWindow view(nullptr, true);
         ASSERT_TRUE(view.OpenObjectFile(path.c_str()));
@@ -172,7 +172,7 @@ TEST_F(ServerViewTest, TheViewSavesTheStreamInItsOrderAndReadsItsOwnSaveBack) {
         view.CmUpdate();
         EXPECT_EQ(view.objectModified, 0);
     }
-    EXPECT_NE(FileBytes(path), before);
+    EXPECT_NE(ReadWholeFile<std::vector<char>>(path), before);
 
     ObjectStorage storage;
     ASSERT_EQ(storage.Load(path.c_str()), nullptr);
@@ -398,7 +398,7 @@ TEST_F(ServerViewTest, DamagedObjectFilesGiveAClearErrorAndLeaveTheViewAsItWas) 
     PlotWindow plot(nullptr, "Plot");
     FillPlot(plot);
     WriteObjectFile(path, plot, OlePlotInfo{96, 96, 100}, nullptr);
-    const std::vector<char> good = FileBytes(path);
+    const std::vector<char> good = ReadWholeFile<std::vector<char>>(path);
 
     ObjectStorage withoutStream;
     withoutStream.OpenStream("Anderes", true);
@@ -422,9 +422,9 @@ TEST_F(ServerViewTest, DamagedObjectFilesGiveAClearErrorAndLeaveTheViewAsItWas) 
     ASSERT_EQ(cut.Save(cutPath.c_str()), nullptr);
 
     const std::string truncated = dir.filePath("truncated.dgo").toStdString();
-    WriteFile(truncated, std::vector<char>(good.begin(), good.end() - 40));
+    WriteWholeFile(truncated, std::vector<char>(good.begin(), good.end() - 40));
     const std::string foreign = dir.filePath("foreign.dgo").toStdString();
-    WriteFile(foreign, std::vector<char>(3000, 'f'));
+    WriteWholeFile(foreign, std::vector<char>(3000, 'f'));
 
     for (const std::string& bad : {noStream, junkPath, cutPath, truncated, foreign}) {
         driver.ClearBoxes();

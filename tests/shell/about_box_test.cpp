@@ -1,7 +1,7 @@
 // The about box as a person sees it: every text inside the dialog, the links to
 // the maker, the credits of the libraries, the slow scrolling of the two pages,
 // and the two ways out (with and without the splash).
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"

@@ -1,7 +1,7 @@
 // The client command table: each command reaches its operation, enablers follow
 // the data sets and grey what is not installed, the quick selection, the project
 // menu and the main accelerators.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
 #include "platform/qt/accel.h"

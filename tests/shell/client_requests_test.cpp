@@ -1,9 +1,9 @@
 // Requests to the client: scripts run against the real client (their data-set
 // requests answered by the client's dispatcher), and the request kinds that
 // windows send directly.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
-#include "dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"
@@ -19,7 +19,7 @@
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The data-set commands as a person uses them: the dialogs of new, moved and
 // deleted sets driven by keys and clicks, their refusals and questions, copying
 // with the Z question, exchanging, emptying and the active-set dialog.
-#include "dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "core/datasets/dset_classify.h"
 #include "shell/client/dset_commands.h"

@@ -1,8 +1,8 @@
 // The client's data-set files driven through the real client: import by file kind,
 // the save and export commands, and the lists of the data files used last. Every
 // file is written by the test into a temporary folder.
-#include "dset_test_support.h"
-#include "file_info_choice.h"
+#include "support/shell/dset_test_support.h"
+#include "support/datafiles/dialogs/file_info_choice.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/asyst_file.h"
@@ -18,12 +18,13 @@
 #include "datafiles/text_format.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
-#include "excelio/office_fixture.h"
+#include "support/datafiles/excelio/office_fixture.h"
 #include "platform/qt/app.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/file_dialog.h"
 #include "shell/client/dset_files.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
@@ -43,17 +44,6 @@
 using win::TestDriver;
 
 namespace {
-
-std::string ReadText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 // An XDF container with one data-set record per entry of `sets` (X, Y).
 void WriteXdf(const std::string& name,
@@ -118,10 +108,10 @@ TEST_F(DsetFilesTest, FilesWithoutSuitableDataGiveTheirMessageAndCreateNothing) 
     const std::string xdf = folder.File("leer.xdf");
     WriteXdf(xdf, {});
     const std::string png = folder.File("bild.png");
-    WriteText(png, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
+    WriteWholeFile(png, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
     // A spectrometer file belongs to the optics windows, not to the data sets.
     const std::string spectrum = folder.File("spektrum.dat");
-    WriteText(spectrum, std::string("\xBE\xDA", 2) + std::string(40, '\0'));
+    WriteWholeFile(spectrum, std::string("\xBE\xDA", 2) + std::string(40, '\0'));
     const struct {
         std::string file;
         int32_t mode;
@@ -202,7 +192,7 @@ TEST_F(DsetFilesTest, TheMenuImportAsksForTheTargetDataSet) {
 
 TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
     const std::string file = folder.File("signale.txt");
-    WriteText(file, "Zeit;Signal1;Signal2\n0;1;5\n1;2;6\n2;3;7\n");
+    WriteWholeFile(file, "Zeit;Signal1;Signal2\n0;1;5\n1;2;6\n2;3;7\n");
     TextFormat& remembered = TextFormat::Default();
     const TextFormat saved = remembered;
     remembered.layout = kTextColumns;
@@ -228,7 +218,7 @@ TEST_F(DsetFilesTest, AFileOfNoKnownKindShowsTheBinaryFormatDialog) {
     std::string bytes(64, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7 + 1);
-    WriteText(file, bytes);
+    WriteWholeFile(file, bytes);
     std::string caption;
     driver.OnNextModal([&](win::Window& w) {
         caption = w.GetWindowText();
@@ -266,8 +256,8 @@ TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord)
 TEST_F(DsetFilesTest, OkForAllReadsTheFurtherTextFilesWithoutTheDialog) {
     const std::string a = folder.File("a.txt");
     const std::string b = folder.File("b.txt");
-    WriteText(a, "1 10\n2 20\n");
-    WriteText(b, "1 30\n2 40\n");
+    WriteWholeFile(a, "1 10\n2 20\n");
+    WriteWholeFile(b, "1 30\n2 40\n");
     bool offered = false;
     driver.OnNextModal([&](win::Window& w) {
         offered = D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)->IsWindowEnabled();
@@ -349,7 +339,7 @@ TEST_F(DsetFilesTest, TheMenuTextImportReadsEveryLayoutOfSeveralSeries) {
         MakeSets(1);
         driver.ClearBoxes();
         const std::string file = folder.File(std::string(c.name) + ".txt");
-        WriteText(file, c.text);
+        WriteWholeFile(file, c.text);
         client->Files().importData.SetOverrideName(file.c_str());
         driver.OnNextModal([&](win::Window& w) {
             TestDriver::Click(w, IDC_TEXT_LAYOUT0 + c.layout);
@@ -396,7 +386,7 @@ TEST_F(DsetFilesTest, TheMenuTextImportReadsEveryLayoutOfSeveralSeries) {
 // 17 and 5 for "17,5 3,2".
 TEST_F(DsetFilesTest, TheMenuTextImportTellsALineOfDecimalCommas) {
     const std::string file = folder.File("komma.txt");
-    WriteText(file, "1.5 2.5\n2.5 3.5\n17,5 3,2\n4.5 5.5\n");
+    WriteWholeFile(file, "1.5 2.5\n2.5 3.5\n17,5 3,2\n4.5 5.5\n");
     client->Files().importData.SetOverrideName(file.c_str());
     // The text format's dialog and the choice of the target set, both with OK.
     std::vector<std::string> captions;
@@ -559,10 +549,10 @@ TEST_F(DsetSaveTest, SavedSetsReadBackAndCountAsSaved) {
 
 TEST_F(DsetSaveTest, ACancelledFirstCommentLeavesTheOldFileAndTheSetsUnsaved) {
     const std::string file = folder.File("alt.xdf");
-    WriteText(file, "alter Inhalt");
+    WriteWholeFile(file, "alter Inhalt");
     driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
     EXPECT_FALSE(Save(file, true));
-    EXPECT_EQ(ReadText(file), "alter Inhalt");
+    EXPECT_EQ(ReadWholeFile<std::string>(file), "alter Inhalt");
     EXPECT_NE(client->At(0)->flags & kSetUnsaved, 0u);
     EXPECT_TRUE(client->At(0)->Source().empty());
 }
@@ -571,12 +561,12 @@ TEST_F(DsetSaveTest, ACancelledFirstCommentLeavesTheOldFileAndTheSetsUnsaved) {
 // must still not replace the old file with half a save.
 TEST_F(DsetSaveTest, ACancelLaterInTheSeriesStillLeavesTheOldFile) {
     const std::string file = folder.File("alt.xdf");
-    WriteText(file, "alter Inhalt");
+    WriteWholeFile(file, "alter Inhalt");
     driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
     driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
     EXPECT_FALSE(Save(file, true));
     EXPECT_EQ(driver.ModalRuns(), 2);
-    EXPECT_EQ(ReadText(file), "alter Inhalt");
+    EXPECT_EQ(ReadWholeFile<std::string>(file), "alter Inhalt");
     EXPECT_EQ(folder.Names().size(), 1u) << "no temporary file is left";
     EXPECT_NE(client->At(0)->flags & kSetUnsaved, 0u);
 }
@@ -598,11 +588,11 @@ TEST_F(DsetSaveTest, AllOkInTheFirstCommentSavesBothAndKeepsTheOldName) {
 TEST_F(DsetSaveTest, TextLayoutsOfACurve) {
     const std::string file = folder.File("kurve.txt");
     ASSERT_TRUE(ExportText(file, {1}, kExportColumns));
-    EXPECT_EQ(ReadText(file), "7 70\r\n8 80\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(file), "7 70\r\n8 80\r\n");
     ASSERT_TRUE(ExportText(file, {1}, kExportRows));
-    EXPECT_EQ(ReadText(file), "7 8\r\n70 80\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(file), "7 8\r\n70 80\r\n");
     ASSERT_TRUE(ExportText(file, {0}, kExportColumns, kExportDecimalComma));
-    EXPECT_EQ(ReadText(file).substr(0, 7), "1 1,5\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(file).substr(0, 7), "1 1,5\r\n");
     // Written to a text file, the sets have it as their source and count as saved.
     EXPECT_EQ(client->At(0)->Source(), file);
     EXPECT_EQ(client->At(0)->flags & kSetUnsaved, 0u);
@@ -628,8 +618,8 @@ TEST_F(DsetSaveTest, TheTextExportOfTheMenuTakesItsLayoutAndSeparatorsFromItsDia
         driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
     client->CmExportText();
     EXPECT_EQ(driver.ModalRuns(), 4);
-    EXPECT_EQ(ReadText(file), "1\r\n1; 2; 3; 4; 5\r\n1,5; 2,5; 3,5; 4,5; 5,5\r\n"
-                              "2\r\n7; 8\r\n70; 80\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(file), "1\r\n1; 2; 3; 4; 5\r\n1,5; 2,5; 3,5; 4,5; 5,5\r\n"
+                                                "2\r\n7; 8\r\n70; 80\r\n");
     EXPECT_EQ(client->Files().exportLayout, kExportRows) << "kept for the next export";
 }
 
@@ -641,10 +631,11 @@ TEST_F(DsetSaveTest, AGridAsMatrixWithXAndYAndAsCoordinates) {
     set->noZ = 0;
     const std::string file = folder.File("raster.txt");
     ASSERT_TRUE(ExportText(file, {0}, kExportMatrixXY));
-    EXPECT_EQ(ReadText(file), " 1 2 3\r\n10 100 101 102\r\n20 200 201 202\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(file), " 1 2 3\r\n10 100 101 102\r\n20 200 201 202\r\n");
     ASSERT_TRUE(ExportText(file, {0}, kExportCoordinates));
-    EXPECT_EQ(ReadText(file), "1 10 100\r\n2 10 101\r\n3 10 102\r\n1 20 200\r\n2 20 201\r\n"
-                              "3 20 202\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(file),
+              "1 10 100\r\n2 10 101\r\n3 10 102\r\n1 20 200\r\n2 20 201\r\n"
+              "3 20 202\r\n");
 }
 
 TEST_F(DsetSaveTest, AThreeDimensionalArrayIsRefusedBeforeTheFileDialog) {
@@ -670,7 +661,7 @@ TEST_F(DsetSaveTest, SavesAndExportsOfTheCommandLanguage) {
     EXPECT_FALSE(FileExists(file.c_str()));
     EXPECT_EQ(client->At(0)->flags & kSetUnsaved, 0u);
     // Overwrite under the given name, without a dialog.
-    WriteText(file, "alt");
+    WriteWholeFile(file, "alt");
     EXPECT_TRUE(files.ReqSaveDataSet(1, file.c_str(), 1, true)) << BoxTexts();
     EXPECT_EQ(client->At(1)->Source(), file);
     // SAVE without a name writes to the set's file again.
@@ -690,10 +681,11 @@ TEST_F(DsetSaveTest, SavesAndExportsOfTheCommandLanguage) {
     format.prefix = "<";
     format.suffix = ">";
     EXPECT_TRUE(files.ReqExportText(1, text.c_str(), 1, kExportColumns, kExportName, format));
-    EXPECT_EQ(ReadText(text), "2\r\n<7\t71>\r\n<8\t81>\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(text), "2\r\n<7\t71>\r\n<8\t81>\r\n");
     // Save index 2 appends to the existing file.
     EXPECT_TRUE(files.ReqExportText(1, text.c_str(), 2, kExportRows, 0, format));
-    EXPECT_EQ(ReadText(text), "2\r\n<7\t71>\r\n<8\t81>\r\n<7\t8>\r\n<71\t81>\r\n");
+    EXPECT_EQ(ReadWholeFile<std::string>(text),
+              "2\r\n<7\t71>\r\n<8\t81>\r\n<7\t8>\r\n<71\t81>\r\n");
     EXPECT_FALSE(files.ReqExportText(9, text.c_str(), 1, kExportRows, 0, format));
 }
 

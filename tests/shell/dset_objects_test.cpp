@@ -1,7 +1,7 @@
 // Data sets as objects through the real client: the clipboard copy and paste of
 // the command language, bitmaps pasted as Z, image files imported and exported,
 // and the import and export commands of the main menu.
-#include "dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
@@ -19,7 +19,7 @@
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "uikit/controls/idx_sel.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"

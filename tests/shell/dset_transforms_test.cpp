@@ -2,7 +2,7 @@
 // dialog, sorting, reversing, resampling, field arithmetic, triangulation, the
 // interpolated arithmetic, convolution and Fourier transforms on the first three
 // sets, and their refusals, which leave every set as it was.
-#include "dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "core/arrays/arry_join.h"
 #include "shell/client/dset_commands.h"

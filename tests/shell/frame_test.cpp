@@ -1,8 +1,8 @@
 // The main frame as a switchboard: the shared printer, the window chooser of the
 // "Fenster" menu, dropped and pasted files, key strokes, the window list for other
 // menus and the moves of the frame; and the keyword help of texts.
-#include "list_dialog_helpers.h"
-#include "shell_fixture.h"
+#include "support/uikit/list_dialog_helpers.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/qt/controls.h"
 #include "platform/qt/help.h"

@@ -1,7 +1,7 @@
 // Layer dialogs driven as a user drives them, and the finders and walks of the
 // client over its document windows.
-#include "list_dialog_helpers.h"
-#include "shell_fixture.h"
+#include "support/uikit/list_dialog_helpers.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/qt/controls.h"
 #include "platform/testing/test_driver.h"
@@ -259,7 +259,7 @@ TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
     client->SetLayerName(2, "&Messung");
     QMenu* layers = nullptr;
     for (QAction* a : frame->MainWindow()->menuBar()->actions())
-        if (a->text() == QStringLiteral("     &Ebene")) layers = a->menu();
+        if (a->text() == QStringLiteral("&Ebene")) layers = a->menu();
     ASSERT_NE(layers, nullptr);
     Q_EMIT layers->aboutToShow();
     QAction* two = nullptr;

@@ -15,9 +15,10 @@
 #include "plotwin/plotwin_resources.h"
 #include "shell/app/app_services.h"
 #include "shell/frame/tool_bars.h"
-#include "shell_fixture.h"
-#include "window_menus_check.h"
-#include "temp_folder.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +83,7 @@ protected:
     }
 };
 
-const std::vector<std::string> kMainTitles = {"&Datei", "Daten&sätze", "&Fenster", "     &Ebene",
+const std::vector<std::string> kMainTitles = {"&Datei", "Daten&sätze", "&Fenster", "&Ebene",
                                               "&Hilfe"};
 
 TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
@@ -97,8 +98,8 @@ TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
     PlotWindow* plot = NewPlotWithSine();
     ASSERT_NE(plot, nullptr);
     const std::vector<std::string> plotTitles = {
-        "&Datei",  "&Bearbeiten", "&Ploteinstellungen", "D&iagramm",   "&Achsen",
-        "&Kurven", "A&nsicht",    "&Fenster",           "     &Ebene", "&Hilfe"};
+        "&Datei",  "&Bearbeiten", "&Ploteinstellungen", "D&iagramm", "&Achsen",
+        "&Kurven", "A&nsicht",    "&Fenster",           "&Ebene",    "&Hilfe"};
     EXPECT_EQ(BarTitles(), plotTitles);
     // The plot's file pop-up, with the project menu on top.
     QMenu* file = Popup("&Datei");

@@ -3,8 +3,8 @@
 // chosen while it still starts, a progress dialog shows and the windows stay
 // painted. A fake office on the search path takes its time and ends without
 // answering, so the import ends with the office's message.
-#include "dset_test_support.h"
-#include "temp_folder.h"
+#include "support/shell/dset_test_support.h"
+#include "support/temp_folder.h"
 
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"

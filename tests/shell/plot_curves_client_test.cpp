@@ -12,8 +12,8 @@
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo_data.h"
-#include "shell_fixture.h"
-#include "list_dialog_helpers.h"
+#include "support/shell/shell_fixture.h"
+#include "support/uikit/list_dialog_helpers.h"
 
 #include <string>
 #include <vector>

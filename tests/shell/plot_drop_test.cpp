@@ -12,7 +12,7 @@
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "uikit/controls/dset_drop.h"
 
 #include <string>

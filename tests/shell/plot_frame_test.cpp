@@ -19,7 +19,7 @@
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "uikit/settings/profile_key.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The client's plot requests on a real client and a real plot window: one table
 // of requests, each sent as the client-request message to a plot holding a 2-D
 // diagram with three curves, and the diagram records checked afterwards.
-#include "dset_test_support.h"
+#include "support/shell/dset_test_support.h"
 
 #include "cmdlang/plot_requests.h"
 #include "core/arrays/arry.h"

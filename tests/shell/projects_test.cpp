@@ -1,9 +1,11 @@
 // Projects: what a saved project file holds, opening it again, the guard against
 // damaged and foreign files, crash saves and the window records.
-#include "shell_fixture.h"
+#include "support/file_bytes.h"
+#include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/asyst_file.h"
+#include "datafiles/compression_settings.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/file_errors.h"
@@ -22,10 +24,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -39,16 +44,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<char> ReadBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& name, const std::vector<char>& bytes, size_t length) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(length));
-}
 
 // The file offset of the first record of a type.
 size_t RecordOffset(const std::string& name, uint16_t type) {
@@ -197,10 +192,23 @@ TEST_F(ProjectTest, SetsZeroAndTwoReopenWithAnEmptySetOne) {
 TEST_F(ProjectTest, TheStatusBarIsClearedAfterASaveAndAnOpen) {
     MakeSets();
     const std::string file = Path("status.dpr");
+    // What the status bar showed meanwhile.
+    QStringList shown;
+    QObject::connect(frame->MainWindow()->statusBar(), &QStatusBar::messageChanged,
+                     frame->MainWindow(), [&](const QString& text) { shown << text; });
     ASSERT_TRUE(Save(file)) << LastBoxText();
     EXPECT_EQ(frame->StatusText(), "");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Projekt wird gespeichert #")))
+        << shown.first().toStdString();
+    shown.clear();
+    // The row grows at most ten times a second: the reading comes later than that.
+    QThread::msleep(150);
     ASSERT_TRUE(Open(file)) << LastBoxText();
     EXPECT_EQ(frame->StatusText(), "");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Projekt wird geladen  #")))
+        << shown.first().toStdString();
 }
 
 TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {
@@ -208,7 +216,7 @@ TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {
     client->SetActiveDataSet(2);
     const std::string file = Path("kopf.dpr");
     ASSERT_TRUE(Save(file));
-    const std::vector<char> bytes = ReadBytes(file);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
     const size_t at = RecordOffset(file, kXdfProject);
     ProjectHeader h;
     ASSERT_LE(at + sizeof h, bytes.size());
@@ -241,16 +249,16 @@ TEST_F(ProjectTest, SavingAgainAfterReopeningGivesTheSameBytes) {
     EXPECT_STREQ(client->LayerName(3), "Auswertung");
     EXPECT_EQ(client->ProjectDescription(), "Messreihe vom Dienstag");
     ASSERT_TRUE(Save(second));
-    EXPECT_EQ(ReadBytes(first), ReadBytes(second));
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(first), ReadWholeFile<std::vector<char>>(second));
 }
 
 TEST_F(ProjectTest, TheOlderMagicIsReadAndAForeignFileIsRefused) {
     MakeSets();
     const std::string file = Path("magie.dpr");
     ASSERT_TRUE(Save(file));
-    std::vector<char> bytes = ReadBytes(file);
+    std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
     bytes[RecordOffset(file, kXdfProject)] = 0x23;
-    WriteBytes(file, bytes, bytes.size());
+    WriteWholeFile(file, bytes);
     EXPECT_TRUE(Open(file)) << LastBoxText();
 
     // A data file is an XDF container but no project.
@@ -275,9 +283,9 @@ TEST_F(ProjectTest, APlotCounterOutsideItsRangeBecomes15312) {
         int32_t stored, expected;
     };
     for (const Case c : {Case{4999, 15312}, Case{-1, 15312}, Case{4998, 20300}, Case{7, 15309}}) {
-        std::vector<char> bytes = ReadBytes(file);
+        std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
         std::memcpy(bytes.data() + at, &c.stored, 4);
-        WriteBytes(file, bytes, bytes.size());
+        WriteWholeFile(file, bytes);
         ASSERT_TRUE(Open(file)) << LastBoxText();
         EXPECT_EQ(*client->Counter(kCntPlot), c.expected) << c.stored;
     }
@@ -287,7 +295,7 @@ TEST_F(ProjectTest, ACutFileOpensNothingAndLeavesTheWorkspaceAlone) {
     MakeSets();
     const std::string file = Path("ganz.dpr");
     ASSERT_TRUE(Save(file));
-    const std::vector<char> bytes = ReadBytes(file);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
     // Another workspace is open while the damaged copies are tried.
     client->DeleteDataSets(1, 2);
     client->RenameDataSet(0, "Offen");
@@ -296,7 +304,7 @@ TEST_F(ProjectTest, ACutFileOpensNothingAndLeavesTheWorkspaceAlone) {
     const size_t places = 20;
     for (size_t k = 1; k <= places; ++k) {
         const size_t length = bytes.size() * k / (places + 1);
-        WriteBytes(cut, bytes, length);
+        WriteWholeFile(cut, bytes.data(), length);
         driver.ClearBoxes();
         EXPECT_FALSE(Open(cut)) << "cut at " << length;
         EXPECT_FALSE(driver.Boxes().empty()) << "cut at " << length;
@@ -327,6 +335,59 @@ TEST_F(ProjectTest, AnUnterminatedDataLabelFormatIsRefused) {
     EXPECT_STREQ(client->At(0)->Name(), "Offen");
 }
 
+// A project of many sets with deflated arrays (the default compression) opens
+// with every value as saved, its streams inflated on all cores. A damaged stream
+// in a later set refuses the whole project with the inflation's error, and the
+// open work stays.
+TEST_F(ProjectTest, DeflatedSetsOpenWithTheirValuesAndADamagedStreamIsRefused) {
+    const int32_t level = SetCompressionLevel(kDefaultCompressionLevel);
+    const uint32_t limit = SetCompressionLimit(kDefaultCompressionLimit);
+    constexpr int32_t kSets = 24;
+    client->EnsureDataSet(kSets - 1);
+    for (int32_t s = 0; s < kSets; ++s) {
+        FillLine(client->At(s)->X, 300 + 97 * s, 0.5 * s, 0.01);
+        FillLine(client->At(s)->Y, 300 + 97 * s, -3.0, 0.125 * (s + 1));
+    }
+    const std::string file = Path("gepackt.dpr");
+    ASSERT_TRUE(Save(file));
+    SetCompressionLevel(level);
+    SetCompressionLimit(limit);
+    client->DeleteDataSets(1, kSets - 1);
+    FillLine(client->At(0)->X, 5, 0, 1);
+    client->RenameDataSet(0, "Offen");
+    ASSERT_TRUE(Open(file)) << LastBoxText();
+    ASSERT_EQ(client->Count(), kSets);
+    for (int32_t s = 0; s < kSets; ++s) {
+        SCOPED_TRACE(s);
+        const VelquoData* set = client->At(s);
+        ASSERT_EQ(set->X.Length(), 300 + 97 * s);
+        ASSERT_EQ(set->Y.Length(), 300 + 97 * s);
+        const int32_t last = set->X.Length() - 1;
+        EXPECT_EQ(set->X.Value1D(last), 0.5 * s + 0.01 * last);
+        EXPECT_EQ(set->Y.Value1D(last), -3.0 + 0.125 * (s + 1) * last);
+    }
+
+    // The checksum of the array stored as the 41st (set 20's X) damaged.
+    std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
+    {
+        XtdDataFile container;
+        ASSERT_EQ(container.OpenFile(file.c_str(), false), nullptr);
+        const int32_t index = container.FindEntryIndex(40, kXdfArray);
+        ASSERT_GE(index, 0);
+        bytes[container.Entry(index + 1)->offset - 1] ^= 0x5A;
+    }
+    const std::string damaged = Path("beschaedigt.dpr");
+    WriteWholeFile(damaged, bytes);
+    client->DeleteDataSets(1, kSets - 1);
+    client->RenameDataSet(0, "Offen");
+    driver.ClearBoxes();
+    EXPECT_FALSE(Open(damaged));
+    EXPECT_NE(LastBoxText().find(FileErrorText(kFileInflateFailed)), std::string::npos)
+        << LastBoxText();
+    ASSERT_EQ(client->Count(), 1);
+    EXPECT_STREQ(client->At(0)->Name(), "Offen");
+}
+
 TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     MakeSets();
     client->SetDataChanged(true);
@@ -334,13 +395,13 @@ TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     ASSERT_TRUE(client->SaveProject(nullptr, 2));
     EXPECT_EQ(driver.Boxes().back().caption,
               "Unbehandelte Exception! Das Projekt wurde gesichert in:");
-    EXPECT_FALSE(ReadBytes(Path("CrashSave.dpr")).empty());
+    EXPECT_FALSE(ReadWholeFile<std::vector<char>>(Path("CrashSave.dpr")).empty());
 
     const std::string file = Path("messung.dpr");
     ASSERT_TRUE(Save(file));
     client->SetDataChanged(true);
     ASSERT_TRUE(client->SaveProject(nullptr, 2));
-    EXPECT_FALSE(ReadBytes(Path("messung~.dpr")).empty());
+    EXPECT_FALSE(ReadWholeFile<std::vector<char>>(Path("messung~.dpr")).empty());
     EXPECT_EQ(client->ProjectName(), file); // the crash save does not rename
 
     // Nothing unsaved: no file, only the message.
@@ -349,7 +410,7 @@ TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     EXPECT_FALSE(client->SaveProject(Path("leer.dpr").c_str(), 2));
     EXPECT_NE(LastBoxText().find("Es sind keine ungesicherten Daten vorhanden."),
               std::string::npos);
-    EXPECT_TRUE(ReadBytes(Path("leer.dpr")).empty());
+    EXPECT_TRUE(ReadWholeFile<std::vector<char>>(Path("leer.dpr")).empty());
 }
 
 TEST_F(ProjectTest, WindowsComeBackWithTheirIdsAndLayers) {
@@ -371,7 +432,7 @@ TEST_F(ProjectTest, WindowsComeBackWithTheirIdsAndLayers) {
 TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
     const std::string file = Path("sicher.dpr");
     ASSERT_TRUE(Save(file));
-    const std::vector<char> before = ReadBytes(file);
+    const std::vector<char> before = ReadWholeFile<std::vector<char>>(file);
     ASSERT_FALSE(before.empty());
     // The new project is far larger than the file size the process may write.
     FillLine(client->At(1)->X, 100000, 0, 1);
@@ -388,7 +449,7 @@ TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(saved);
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_EQ(driver.Boxes().back().caption, "Fehler beim Schreiben der Projekt-Datei");
-    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(file), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sicher.dpr"});
     EXPECT_TRUE(client->ProjectModified());
 }
@@ -396,7 +457,7 @@ TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
 TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave) {
     const std::string file = Path("sicher.dpr");
     ASSERT_TRUE(Save(file));
-    const std::vector<char> before = ReadBytes(file);
+    const std::vector<char> before = ReadWholeFile<std::vector<char>>(file);
     FillLine(client->At(1)->X, 100000, 0, 1);
     FillLine(client->At(1)->Y, 100000, 0, 2);
     client->DataSetChanged(1, false);
@@ -414,12 +475,12 @@ TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(file), before);
     const QStringList left = QDir(dir.path()).entryList(QDir::Files);
     ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
     // A temporary file of a process that still runs is never taken away.
     const std::string running = file + ".~" + std::to_string(getppid()) + "-1-0.tmp";
-    WriteBytes(running, before, before.size());
+    WriteWholeFile(running, before);
 
     ASSERT_TRUE(Save(file)) << LastBoxText();
     QStringList after = QDir(dir.path()).entryList(QDir::Files);
@@ -562,7 +623,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
     MenuCommand(shell::CM_SAVEPROJECTAS, file);
     ASSERT_EQ(client->ProjectName(), file) << LastBoxText();
     {
-        const std::vector<char> bytes = ReadBytes(file);
+        const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
         ProjectHeader h;
         std::memcpy(&h, bytes.data() + RecordOffset(file, kXdfProject), sizeof h);
         EXPECT_EQ(h.flags, 2u | 0x100u | 0x200u);
@@ -620,7 +681,7 @@ TEST_F(ProjectListsTest, ATemplateLeavesTheListsOutWhenAskedTo) {
         driver.AnswerNextBox(c.answer);
         ASSERT_TRUE(client->SaveProject(file.c_str(), 1)) << LastBoxText();
         EXPECT_EQ(driver.Boxes().back().caption, "Projektvorlage speichern");
-        const std::vector<char> bytes = ReadBytes(file);
+        const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
         ProjectHeader h;
         std::memcpy(&h, bytes.data() + RecordOffset(file, kXdfProject), sizeof h);
         EXPECT_EQ(h.flags, c.flags);

@@ -1,6 +1,6 @@
 // Start-up files: the default project, the files of the command line by their
 // link codes, and the start-up stages against the splash screen.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "datafiles/dropped_files.h"
 #include "datafiles/xdf_container.h"

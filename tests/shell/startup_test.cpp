@@ -128,7 +128,7 @@ TEST(Startup, MainWindowWithMenusOpensAndClosesThroughItsCloseQuery) {
     EXPECT_TRUE(run.output.contains("window: Velquo 640x480")) << run.output.toStdString();
     // UTF-16 literals: the program's narrow literals are Windows-1252.
     for (const char16_t* title : {u"menu: &Datei", u"menu: Daten&sätze", u"menu: &Fenster",
-                                  u"menu:      &Ebene", u"menu: &Hilfe"})
+                                  u"menu: &Ebene", u"menu: &Hilfe"})
         EXPECT_TRUE(run.output.contains(QString::fromUtf16(title)))
             << QString::fromUtf16(title).toStdString();
     EXPECT_TRUE(run.output.contains("splash: 1"));

@@ -1,7 +1,7 @@
 // The pictures a person sees on the tool-bar buttons and in the title bars: every
 // button bitmap and every kind of window has a drawing of its own, sharp at the
 // sizes the desktop asks for, and the buttons on screen show those drawings.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/qt/icon.h"
 #include "shell/docwin/window_icons.h"

@@ -2,7 +2,7 @@
 // window, the general bar carries the user buttons, the number field steps the
 // active set, the style commands and the bars' menu, and the layout that comes
 // back at the next start.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/qt/qtext.h"
 #include "platform/qt/reg_key.h"
@@ -270,6 +270,26 @@ TEST_F(ToolBarsTest, HintsReachTheStatusBarOnlyWhileSwitchedOn) {
     EXPECT_TRUE(message.isEmpty()) << message.toStdString();
     EXPECT_TRUE(tooltipShown.isEmpty());
     EXPECT_FALSE(first->statusTip().isEmpty());
+}
+
+TEST_F(ToolBarsTest, TheButtonForTheHiddenButtonsOfANarrowBarSaysWhatItIs) {
+    frame->MainWindow()->resize(260, 400);
+    Settle();
+    auto* more = Bar(0).findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(more->isVisible());
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), more->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(more, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), win::ToQString("Weitere Schaltflächen"));
+    QToolTip::hideText();
+    // Switched-off tooltips hold for it as for the buttons.
+    frame->Send(win::WM_COMMAND, CM_TOOLTIPS, 0);
+    for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
+        QTest::qWait(10);
+    QApplication::sendEvent(more, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(ToolBarsTest, RightClickOnTheDockingAreaOpensTheBarsMenu) {

@@ -2,7 +2,7 @@
 // way the command language asks, the tool bar told of every change, events and
 // data-set changes queued for the scripts and run one after another, and the
 // running request's block handed out.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
 #include "shell/client/client_request.h"

@@ -1,6 +1,6 @@
 // The MDI client's data sets: the initial sets, deleting and the active set,
 // default styles, and the flag words of the change notification.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/testing/test_driver.h"
 

@@ -5,7 +5,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/menu_descr.h"
 #include "shell/shell_messages.h"
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include <QApplication>
 #include <QMdiArea>

@@ -1,6 +1,6 @@
 // Document windows in the client: ids by kind and their wrap, the window list of
 // the menus, layers, status texts, Ctrl+wheel and the help launcher.
-#include "shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 
 #include "platform/testing/test_driver.h"
 #include "shell/app/velquo_app.h"

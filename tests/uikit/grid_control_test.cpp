@@ -3,7 +3,7 @@
 // boxes, the editor's number formats and stepping, clicks, drags, copy and paste.
 #include "uikit/grid/grid.h"
 
-#include "grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 #include "platform/base/clipboard.h"
 #include "uikit/grid/grid_edit.h"
 #include "uikit/grid/grid_parts.h"

@@ -3,7 +3,7 @@
 #include "uikit/grid/grid_dialog.h"
 
 #include "core/datasets/dset.h"
-#include "grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 #include "uikit/grid/dbl_grid.h"
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_input_dialog.h"

@@ -9,7 +9,7 @@
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
 #include "core/strings/non_finite.h"
-#include "grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 #include "uikit/controls/hedit.h"
 #include "uikit/grid/dbl_grid.h"
 #include "uikit/grid/grid_parts.h"

@@ -5,7 +5,7 @@
 #include "uikit/grid/dset_grid.h"
 
 #include "core/datasets/dset.h"
-#include "grid_test_util.h"
+#include "support/uikit/grid_test_util.h"
 #include "uikit/grid/grid_parts.h"
 
 #include <QDir>

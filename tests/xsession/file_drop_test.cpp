@@ -18,23 +18,7 @@ TEST_F(RealProgramTest, ATextFileDroppedFromAFileListOnTheMainWindowIsImported) 
     Start();
     const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
     ASSERT_FALSE(manager.isEmpty());
-    // The file list at the screen's lower right, clear of the main window's
-    // point where the file is released.
-    const QString list = session.StartFileList(900, 700, {path});
-    ASSERT_FALSE(list.isEmpty());
-
-    // The file's entry (the list's first line) pressed, moved past the drag
-    // threshold and carried over the main window's empty client area, below
-    // the manager; released once the main window has said it takes it.
-    ASSERT_TRUE(session.Xdo({"windowraise", list}));
-    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "20", "8", "mousedown", "1"}));
-    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "40", "14"}));
-    ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), "300", "420"}));
-    const bool taken = !session.WaitForWindow("^Dateiliste: Ziel nimmt an$").isEmpty();
-    ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
-    ASSERT_TRUE(taken) << session.WindowName(list).toStdString();
-    ASSERT_FALSE(session.WaitForWindow("^Dateiliste: abgelegt$").isEmpty())
-        << session.WindowName(list).toStdString();
+    DropFromFileList({path});
 
     // The import asks for the text's format and then for the target sets;
     // Return takes what each proposes.

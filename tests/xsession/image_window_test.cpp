@@ -51,25 +51,52 @@ template <class ValueOf> bool WriteFits(const QString& path, ValueOf value) {
 
 // The image window fits the small image and sits at the client area's top
 // left corner: the pixel under a point of it by the fixture's pixel tool.
-class ImageWindowFitsTest : public RealProgramTest {};
+class ImageWindowFitsTest : public RealProgramTest {
+protected:
+    // The pixel under the point x, y of the main window, in the image window,
+    // shows the value of Value() the file holds there (the screen's rows count
+    // from the top, the file's from the bottom).
+    void ExpectTheFileUnderTheMouse(int x = 20, int y = 90) {
+        const PixelInfo p = PixelUnder(x, y);
+        ASSERT_GE(p.x, 0) << session.Clipboard().toStdString()
+                          << session.ProgramOutput().toStdString();
+        ASSERT_LT(p.x, kWidth);
+        ASSERT_LT(p.y, kHeight);
+        const int shown = Value(p.x, kHeight - 1 - p.y) >> 8;
+        EXPECT_EQ(p.r, shown) << session.Clipboard().toStdString();
+        EXPECT_EQ(p.g, shown);
+        EXPECT_EQ(p.b, shown);
+        EXPECT_TRUE(session.ProgramRunning());
+    }
+};
 
 TEST_F(ImageWindowFitsTest, ImageWindowOpensAFitsAndCopiesThePixelUnderTheMouse) {
     const QString path = session.Home() + "/probe.fits";
     ASSERT_TRUE(WriteFits(path, Value));
     Start();
     OpenInImageWindow(path);
-    const PixelInfo p = PixelUnder(20, 90);
-    ASSERT_GE(p.x, 0) << session.Clipboard().toStdString();
+    ExpectTheFileUnderTheMouse();
+}
 
-    // The screen's rows count from the top, the file's from the bottom.
-    const int x = p.x, y = p.y;
-    ASSERT_LT(x, kWidth);
-    ASSERT_LT(y, kHeight);
-    const int shown = Value(x, kHeight - 1 - y) >> 8;
-    EXPECT_EQ(p.r, shown) << session.Clipboard().toStdString();
-    EXPECT_EQ(p.g, shown);
-    EXPECT_EQ(p.b, shown);
-    EXPECT_TRUE(session.ProgramRunning());
+// A FITS file named on the command line goes by the settings' links to an
+// image window, as the desktop opens it: the pixel tool reads its values.
+TEST_F(ImageWindowFitsTest, AFitsNamedOnTheCommandLineOpensInAnImageWindow) {
+    const QString path = session.Home() + "/aufruf.fits";
+    ASSERT_TRUE(WriteFits(path, Value));
+    Start({path});
+    ExpectTheFileUnderTheMouse();
+}
+
+// The same for a FITS file dragged from another program's file list onto the
+// main window: the image window opens where the file was let go, left of the
+// data-set manager.
+TEST_F(ImageWindowFitsTest, AFitsDroppedOnTheMainWindowOpensInAnImageWindow) {
+    const QString path = session.Home() + "/abgelegt.fits";
+    ASSERT_TRUE(WriteFits(path, Value));
+    Start();
+    ASSERT_FALSE(session.WaitForWindow("^Datensatz [0-9]+:").isEmpty());
+    DropFromFileList({path}, 20, 70);
+    ExpectTheFileUnderTheMouse(40, 110);
 }
 
 // A grey frame of bright and dark pixels in a checkerboard, as a sensor without

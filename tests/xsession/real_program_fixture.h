@@ -126,6 +126,28 @@ protected:
                          m.captured(4).toInt(), m.captured(5).toInt()};
     }
 
+    // `files` dragged with the real mouse from another program's file list (as
+    // a file manager offers them, a text/uri-list through the X server's
+    // drag-and-drop protocol) onto the main window's empty client area at x, y
+    // (by default below the data-set manager); released once the main window
+    // has said it takes them. The list stands at the screen's lower right,
+    // clear of that point.
+    void DropFromFileList(const QStringList& files, int x = 300, int y = 420) {
+        const QString list = session.StartFileList(900, 700, files);
+        ASSERT_FALSE(list.isEmpty());
+        // The first entry pressed, moved past the drag threshold and carried over.
+        ASSERT_TRUE(session.Xdo({"windowraise", list}));
+        ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "20", "8", "mousedown", "1"}));
+        ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "40", "14"}));
+        ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), QString::number(x),
+                                 QString::number(y)}));
+        const bool taken = !session.WaitForWindow("^Dateiliste: Ziel nimmt an$").isEmpty();
+        ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
+        ASSERT_TRUE(taken) << session.WindowName(list).toStdString();
+        ASSERT_FALSE(session.WaitForWindow("^Dateiliste: abgelegt$").isEmpty())
+            << session.WindowName(list).toStdString();
+    }
+
     // Types a line into the command window and runs it with Return.
     void RunLine(const QString& line) {
         ASSERT_TRUE(session.Type(line));

@@ -16,15 +16,7 @@ TEST_F(RealProgramTest, ScatteredTriplesDroppedOnTheMainWindowStayAPointList) {
     }
     Start();
     ASSERT_FALSE(session.WaitForWindow("^Datensatz [0-9]+:").isEmpty());
-    const QString list = session.StartFileList(900, 700, {path});
-    ASSERT_FALSE(list.isEmpty());
-    ASSERT_TRUE(session.Xdo({"windowraise", list}));
-    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "20", "8", "mousedown", "1"}));
-    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "40", "14"}));
-    ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), "300", "420"}));
-    const bool taken = !session.WaitForWindow("^Dateiliste: Ziel nimmt an$").isEmpty();
-    ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
-    ASSERT_TRUE(taken) << session.WindowName(list).toStdString();
+    DropFromFileList({path});
 
     // "Datentripel in &3 Spalten", then OK.
     const QString format = session.WaitForWindow("^Datei im Textformat laden");

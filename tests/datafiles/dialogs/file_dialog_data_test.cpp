@@ -17,8 +17,9 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/base/win_constants.h"
 #include "platform/testing/test_driver.h"
-#include "failing_media.h"
-#include "temp_folder.h"
+#include "support/failing_media.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,7 +4,8 @@
 
 #include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
-#include "temp_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

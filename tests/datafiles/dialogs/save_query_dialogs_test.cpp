@@ -9,7 +9,9 @@
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -463,6 +465,28 @@ TEST_F(SaveQueryTest, CommentDialogsShowTheirWholeTexts) {
         expectWhole("comment_15433");
         dlg.RunModal();
     }
+}
+
+// A log in the long-text form (the alignment's result) widens the dialog until
+// its longest line shows without scrolling sideways.
+TEST_F(SaveQueryTest, ALogShowsItsLinesWhole) {
+    NewStr text = NewStr::NewStrCopy(
+        "1: f0.fits: < MASTER (27) >, Stern-Mittel: FWHM=3.8, Exz.=0.243 (67\xB0), Deform.: "
+        "0.000654, Drehung 0.01\r\n"
+        "2: f1.fits: ***** (26 / 27 matches, sigma=2.23e-06) [+] Stern-Mittel: FWHM=3.8, "
+        "Exz.=0.25 (76\xB0)\r\n");
+    CmntDialog dlg(&frame, &text, "Ausrichtungs-Ergebnis", 0);
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        auto* edit = qobject_cast<QAbstractScrollArea*>(d.GetDlgItem(IDC_COMMENT_LINE1)->Widget());
+        ASSERT_NE(edit, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0) << d.Widget()->width();
+        for (const std::string& p : LayoutProblems(*w.Widget()))
+            ADD_FAILURE() << p;
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    dlg.RunModal();
 }
 
 // The texts of both forms, the caption without a file name, Escape as Cancel,

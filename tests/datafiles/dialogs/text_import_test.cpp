@@ -7,6 +7,7 @@
 #include "core/datasets/dset.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "main_frame_test.h"
+#include "platform/qt/controls.h"
 #include "uikit/dialogs/progress_dialog.h"
 
 #include <QTimer>
@@ -86,6 +87,41 @@ TEST_F(TextImportTest, CancelledProgressLeavesTheDataSetAlone) {
     again.flags = kTextSilent;
     EXPECT_TRUE(ImportTextIntoDataSet(&frame, name.c_str(), set, again));
     EXPECT_EQ(set.X.Length(), 120000);
+}
+
+// Triples in rows and in columns: the dialog's preview shows the points as read,
+// one per line; the import into the data set then arranges them as a grid.
+TEST_F(TextImportTest, TriplesPreviewedAsReadAndImportedAsAGrid) {
+    struct Case {
+        int32_t layout;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kTextColTriples, "X Y Z\n0 0 1\n1 0 2\n0 1 3\n1 1 4\n"},
+        {kTextRowTriples, "X Y Z\n0 1 0 1\n0 0 1 1\n1 2 3 4\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const std::string name = Write("tripel.txt", c.text);
+        TextFormat format;
+        format.layout = c.layout;
+        std::vector<std::string> preview;
+        driver.OnNextModal([&](Window& w) {
+            auto& d = dynamic_cast<Dialog&>(w);
+            auto* list = d.DlgItem<ListBox>(IDC_TEXT_PREVIEW);
+            for (int i = 0; list && i < list->GetCount(); ++i)
+                preview.push_back(list->GetString(i));
+            TestDriver::Click(d, IDOK);
+        });
+        d2DSet set;
+        EXPECT_TRUE(ImportTextIntoDataSet(&frame, name.c_str(), set, format));
+        EXPECT_EQ(preview, (std::vector<std::string>{"0\t0\t1", "1\t0\t2", "0\t1\t3", "1\t1\t4"}));
+        ASSERT_EQ(set.Z.NumDims(), 2);
+        EXPECT_EQ(set.X.Length(), 2);
+        EXPECT_EQ(set.Y.Length(), 2);
+        EXPECT_EQ(set.Z.Array2DElement(1, 0), 2);
+        EXPECT_EQ(set.Z.Array2DElement(0, 1), 3);
+    }
 }
 
 } // namespace

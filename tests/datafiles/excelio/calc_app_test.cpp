@@ -5,7 +5,7 @@
 #include "core/arrays/arry_dispatch.h"
 #include "datafiles/excelio/sheet_array_reader.h"
 #include "datafiles/sheet_range_options.h"
-#include "office_fixture.h"
+#include "support/datafiles/excelio/office_fixture.h"
 
 #include <gtest/gtest.h>
 

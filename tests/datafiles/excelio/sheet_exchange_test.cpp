@@ -9,8 +9,8 @@
 #include "datafiles/excelio/cell_conversion.h"
 #include "datafiles/excelio/sheet_import.h"
 #include "datafiles/sheet_range_options.h"
-#include "office_fixture.h"
-#include "temp_folder.h"
+#include "support/datafiles/excelio/office_fixture.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // again; "Datei-Info" loads a chosen object.
 #include "fit_window_fixture.h"
 
-#include "../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/recent_files.h"

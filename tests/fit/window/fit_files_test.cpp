@@ -5,7 +5,8 @@
 // window of the program.
 #include "fit_window_fixture.h"
 
-#include "../../docwin/cmd_frame_fixture.h"
+#include "support/docwin/cmd_frame_fixture.h"
+#include "support/file_bytes.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
@@ -14,6 +15,7 @@
 #include "fit/files/fit_sequence.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "shell/client/client_request.h"
 #include "shell/client/fit_request_handler.h"
 #include "shell/app/app_services.h"
@@ -34,28 +36,6 @@
 #include <sstream>
 
 namespace {
-
-struct FileDialogAnswer {
-    explicit FileDialogAnswer(const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {name};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
-};
-
-std::vector<char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 class FitFilesTest : public FitWindowTest {
 protected:
@@ -173,7 +153,7 @@ TEST_F(FitFilesTest, ASavedFitLoadsIntoANewWindowAsItWas) {
     EXPECT_EQ(a->hasFitFile, 1);
     EXPECT_EQ(a->fitFileName, path);
     EXPECT_FALSE(a->State() & kWinModified);
-    const std::vector<char> bytes = ReadBytes(path);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(path);
     ASSERT_GT(bytes.size(), size_t(kFitRecordSize));
 
     // "Fit öffnen..." in a second window on another set.
@@ -226,7 +206,7 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
     ASSERT_NE(a, nullptr);
     const std::string path = Path("ganz.fmo");
     SaveWithKeys(a, path);
-    const std::vector<char> bytes = ReadBytes(path);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(path);
     ASSERT_FALSE(bytes.empty());
 
     SetLine(2, 4, 1, 0, "Linie");
@@ -239,7 +219,8 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
     for (int32_t k = 0; k < 20; ++k) {
         const size_t cut = 1 + (bytes.size() - 2) * size_t(k) / 19;
         SCOPED_TRACE(cut);
-        WriteBytes(damaged, std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+        WriteWholeFile(damaged,
+                       std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
         driver.ClearBoxes();
         EXPECT_EQ(b->LoadModelFile(damaged.c_str(), -1, 0), 0);
         ASSERT_FALSE(driver.Boxes().empty());
@@ -252,7 +233,7 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
     for (size_t at : {bytes.size() / 2, bytes.size() - 40, size_t(1024 + 4 + 1696)}) {
         std::vector<char> flipped = bytes;
         flipped[at] = char(~flipped[at]);
-        WriteBytes(damaged, flipped);
+        WriteWholeFile(damaged, flipped);
         driver.ClearBoxes();
         const int32_t result = b->LoadModelFile(damaged.c_str(), -1, 0);
         if (result == 0) {

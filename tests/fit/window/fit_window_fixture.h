@@ -3,8 +3,8 @@
 // client's command, keys, the mouse and the picture on the screen.
 #pragma once
 
-#include "../../plotwin/model_view_probe.h"
-#include "../../shell/dset_test_support.h"
+#include "support/plotwin/model_view_probe.h"
+#include "support/shell/dset_test_support.h"
 
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"

@@ -3,7 +3,7 @@
 // handler or an enabler that greys it: no command falls through unanswered.
 #include "fit_window_fixture.h"
 
-#include "../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
@@ -85,7 +85,7 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
     Settle();
     ASSERT_NE(view, nullptr);
     const std::vector<std::string> viewTitles = {"&Datei",   "Daten&sätze", "&Anzeige",
-                                                 "&Fenster", "     &Ebene", "&Hilfe"};
+                                                 "&Fenster", "&Ebene",      "&Hilfe"};
     EXPECT_EQ(BarTitles(), viewTitles);
     // Ctrl+Shift+F4 among its keys goes to the main window.
     ExpectAllAnswered(view, "data view");
@@ -93,7 +93,7 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
     EditFrame* editor = OpenNewEditor(client);
     Settle();
     const std::vector<std::string> editorTitles = {"&Datei",   "&Bearbeiten", "&Format",
-                                                   "&Fenster", "     &Ebene", "&Hilfe"};
+                                                   "&Fenster", "&Ebene",      "&Hilfe"};
     EXPECT_EQ(BarTitles(), editorTitles);
     ExpectAllAnswered(editor, "editor", kEditorAccelerators);
 
@@ -104,8 +104,8 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
 
     CmdFrame* command = EnsureCommandWindow(client);
     Settle();
-    const std::vector<std::string> commandTitles = {"&Datei", "&Bearbeiten", "&Fenster",
-                                                    "     &Ebene", "&Hilfe"};
+    const std::vector<std::string> commandTitles = {"&Datei", "&Bearbeiten", "&Fenster", "&Ebene",
+                                                    "&Hilfe"};
     EXPECT_EQ(BarTitles(), commandTitles);
     ExpectAllAnswered(command, "command window", kCmdAccelerators);
 
@@ -116,14 +116,14 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
     ASSERT_NE(fit, nullptr);
     client->ActivateWindow(fit);
     Settle();
-    const std::vector<std::string> noModel = {"&Datei", "&Bearbeiten", "&Fenster", "     &Ebene",
+    const std::vector<std::string> noModel = {"&Datei", "&Bearbeiten", "&Fenster", "&Ebene",
                                               "&Hilfe"};
     EXPECT_EQ(BarTitles(), noModel);
     ExpectAllAnswered(fit, "fit window without a model", kFitAccelNoModel);
     fit->SetModel(Line(2, 1));
     Settle();
     const std::vector<std::string> withModel = {"&Datei",   "&Bearbeiten", "&Anzeige",
-                                                "&Fenster", "     &Ebene", "&Hilfe"};
+                                                "&Fenster", "&Ebene",      "&Hilfe"};
     EXPECT_EQ(BarTitles(), withModel);
     ExpectAllAnswered(fit, "fit window with a model", kFitAccelWithModel);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // A 3 × 2 bitmap whose blue byte is 10 × x + 100 × y and green 200.
@@ -63,6 +65,44 @@ TEST(ShiftedDibCursorTest, RangesInsidePartlyAndWhollyOutside) {
     EXPECT_EQ(v.b, 0);
     EXPECT_EQ(v.g, 0);
     EXPECT_FALSE(c.Next());
+}
+
+// The window walk of the alignment: positions outside the bitmap are walked as
+// invalid black samples, so sample k of the window is always position k; inside,
+// a pixel mixes with every neighbour the bitmap has, also beyond the window.
+TEST(ShiftedDibCursorTest, AWindowBeyondTheBitmapWalksOutsidePositionsAsInvalid) {
+    auto dib = Bitmap();
+    ShiftedDibCursor c;
+    c.Attach(*dib);
+    // From column -1 + 1/2 and row 0 + 1/4: three columns by three rows.
+    c.SetWindow(-256 + 128, 64, 3, 3);
+    std::vector<int32_t> blue;
+    std::vector<bool> valid;
+    while (c.NextInWindow()) {
+        blue.push_back(c.result.b);
+        valid.push_back(c.Valid());
+    }
+    // Row 0 mixes a quarter of row 1 in, each valid column half of the next
+    // (column 1: ((10 × 192 + 64 × 110) × 128 >> 16) + ((20 × 192 + 64 × 120) × 128 >> 16)
+    // = 17 + 22); row 1 has no row above it and mixes along x only; the first
+    // column and row 2 lie outside.
+    EXPECT_EQ(valid,
+              (std::vector<bool>{false, true, true, false, true, true, false, false, false}));
+    EXPECT_EQ(blue, (std::vector<int32_t>{0, 29, 39, 0, 105, 115, 0, 0, 0}));
+    EXPECT_FALSE(c.NextInWindow());
+
+    // A window wholly outside, and a walk without a bitmap: only invalid samples.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) c.Attach(nullptr, 0, 0, 3, 0);
+        c.SetWindow(5 * 256, 0, 2, 1);
+        int n = 0;
+        while (c.NextInWindow()) {
+            ++n;
+            EXPECT_FALSE(c.Valid());
+            EXPECT_EQ(c.result.g, 0);
+        }
+        EXPECT_EQ(n, 2);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The AVI reader against ffmpeg: videos made by ffmpeg (uncompressed BGR, grey,
-// YUY2 and Motion-JPEG) read frame by frame equal to ffmpeg's own decoding of the
+// YUY2, UYVY and Motion-JPEG) read frame by frame equal to ffmpeg's own decoding of the
 // same files (the YCbCr formats within the rounding of the colour conversion);
 // damaged files give the reader's messages. Videos of the codecs that go through
 // FFmpeg's libraries (FFV1, HuffYUV, MPEG-4) give the pixel arrays the own
@@ -9,6 +9,7 @@
 #include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kW = 32, kH = 24, kFrames = 3;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 class AviFileTest : public ::testing::Test {
 protected:
@@ -76,6 +72,7 @@ TEST_F(AviFileTest, FramesEqualFfmpegsDecoding) {
         {"bgr", "-c:v rawvideo -pix_fmt bgr24", 0, 3},
         {"grey", "-c:v rawvideo -pix_fmt gray", 0, 1},
         {"yuy2", "-c:v rawvideo -pix_fmt yuyv422", 3, 3},
+        {"uyvy", "-c:v rawvideo -pix_fmt uyvy422", 3, 3},
         {"mjpeg", "-c:v mjpeg -q:v 2 -pix_fmt yuvj444p", 3, 3},
     };
     for (const Case& c : cases) {
@@ -85,7 +82,7 @@ TEST_F(AviFileTest, FramesEqualFfmpegsDecoding) {
                       std::string(c.options) + " " + avi),
                   0);
         ASSERT_EQ(Run("ffmpeg -y -i " + avi + " -f rawvideo -pix_fmt rgb24 " + c.name + ".ref"), 0);
-        const std::vector<uint8_t> ref = ReadAll(Path(std::string(c.name) + ".ref"));
+        const std::vector<uint8_t> ref = ReadWholeFile(Path(std::string(c.name) + ".ref"));
         ASSERT_EQ(ref.size(), size_t(kW) * kH * 3 * kFrames);
         EXPECT_EQ(CountImageFileFrames(Path(avi).c_str(), 1), kFrames);
         ImageFileIter r(nullptr, nullptr);
@@ -119,7 +116,7 @@ TEST_F(AviFileTest, DamagedFilesGiveTheReadersMessages) {
         ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v " +
                       std::string(codec) + " good.avi"),
                   0);
-        CheckDamagedCopies(ReadAll(Path("good.avi")));
+        CheckDamagedCopies(ReadWholeFile(Path("good.avi")));
     }
 }
 
@@ -155,7 +152,7 @@ TEST_F(AviFileTest, AFrameHeaderAskingForGigapixelsIsRefused) {
     MakeInput();
     ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v mjpeg good.avi"),
               0);
-    std::vector<uint8_t> bytes = ReadAll(Path("good.avi"));
+    std::vector<uint8_t> bytes = ReadWholeFile(Path("good.avi"));
     // The first frame's start-of-frame marker: height and width behind its length
     // and precision.
     size_t sof = 0;
@@ -306,7 +303,7 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
     WriteFrames(Path("in.rgb"), 3, false);
     const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb ";
     ASSERT_EQ(Run(input + "-c:v huffyuv -pix_fmt bgr24 huff.avi"), 0);
-    std::vector<uint8_t> bytes = ReadAll(Path("huff.avi"));
+    std::vector<uint8_t> bytes = ReadWholeFile(Path("huff.avi"));
     // Every FourCC of the file ("HFYU" in the stream header and format) renamed.
     for (size_t i = 0; i + 4 <= bytes.size(); ++i)
         if (std::memcmp(&bytes[i], "HFYU", 4) == 0) std::memcpy(&bytes[i], "QQQQ", 4);
@@ -322,7 +319,7 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
     // The stream format's width and height (behind "strf", its size and the
     // header's size) set to another size than the frames'.
     ASSERT_EQ(Run(input + "-c:v mpeg4 mpeg4.avi"), 0);
-    const std::vector<uint8_t> good = ReadAll(Path("mpeg4.avi"));
+    const std::vector<uint8_t> good = ReadWholeFile(Path("mpeg4.avi"));
     size_t strf = 0;
     for (size_t i = 0; i + 20 < good.size() && !strf; ++i)
         if (std::memcmp(&good[i], "strf", 4) == 0) strf = i + 8;

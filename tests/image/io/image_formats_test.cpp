@@ -13,6 +13,7 @@
 #include "image/io/png_file.h"
 #include "image/io/raw_file.h"
 #include "image/io/tiff_file.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -36,18 +37,8 @@ namespace fs = std::filesystem;
 // The Debian interpreter, where the reference modules are installed.
 constexpr const char* kPython = "/usr/bin/python3";
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 std::vector<uint16_t> ReadWords(const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadAll(path);
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
     std::vector<uint16_t> words(bytes.size() / 2);
     std::memcpy(words.data(), bytes.data(), words.size() * 2);
     return words;
@@ -394,7 +385,7 @@ TEST_F(ImageFormatsTest, FitsWrittenReadBackByAstropy) {
                 words.push_back(uint8_t(v & 0xFF));
                 words.push_back(uint8_t(v >> 8));
             }
-    WriteAll(Path("planes.bin"), words);
+    WriteWholeFile(Path("planes.bin"), words);
     ASSERT_EQ(Python(R"(
 import numpy as np
 from astropy.io import fits
@@ -529,7 +520,7 @@ TEST_F(ImageFormatsTest, CompressedFitsReadBackEqualThroughUsAndAstropy) {
                                 words.push_back(uint8_t(v & 0xFF));
                                 words.push_back(uint8_t(v >> 8));
                             }
-                    WriteAll(Path(name + ".bin"), words);
+                    WriteWholeFile(Path(name + ".bin"), words);
                     // HCOMPRESS: never below 4 × 4 pixels, always for a smooth
                     // picture of several tiles; for the rest as the streams
                     // turn out.
@@ -574,6 +565,60 @@ TEST_F(ImageFormatsTest, FitsKeywordsGiveBayerCodeWithoutInfoText) {
             ParseFitsKeyword(s, card);
         s.Finish();
         EXPECT_EQ(s.BayerCode(c.height), c.code) << c.cards[0];
+    }
+}
+
+// The RAW flags and zero offset of the reader on integer FITS data with negative
+// values: without flags the clipping leaves a message of state 1; flag 1 clips
+// silently; flag 2 measures the offset that lifts the smallest value to 0 (only
+// 16-bit data tell it: for others the flag is cleared); a zero offset of -500
+// lifts every value by 500 before the clipping, for one plane and for three.
+TEST_F(ImageFormatsTest, FitsRawFlagsAndZeroOffsetActOnNegativeValues) {
+    REQUIRE_MODULES("numpy, astropy");
+    ASSERT_EQ(Python("import numpy as np\n"
+                     "from astropy.io import fits\n"
+                     "a = np.full((4, 6), 1000, dtype=np.int16); a[0, 0] = -500\n"
+                     "fits.PrimaryHDU(a).writeto('s16.fits')\n"
+                     "fits.PrimaryHDU(a.astype(np.int32)).writeto('s32.fits')\n"
+                     "fits.PrimaryHDU(np.stack([a, a, a])).writeto('rgb.fits')\n"),
+              0);
+    struct Case {
+        const char* file;
+        uint16_t flags;
+        double offset;
+        int16_t state;      // of the message, -2 none
+        int32_t measured;   // the signed-data offset
+        bool flagKept;      // flag 2 still set afterwards
+        uint16_t low, high; // the corner pixel and the others
+    };
+    const Case cases[] = {
+        {"s16.fits", 0, 0.0, 1, 0, false, 0, 1000},
+        {"s16.fits", kRawSilentOverflow, 0.0, -2, 0, false, 0, 1000},
+        {"s16.fits", kRawSignedData, 0.0, -2, 500, true, 0, 1000},
+        {"s32.fits", kRawSignedData, 0.0, -2, 500, false, 0, 1000},
+        {"s16.fits", 0, -500.0, -2, 0, false, 0, 1500},
+        {"rgb.fits", 0, -500.0, -2, 0, false, 0, 1500},
+        {"rgb.fits", 0, 0.0, 1, 0, false, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.flags) + " " +
+                     std::to_string(c.offset));
+        ImageSettings settings;
+        InitImageSettings(settings);
+        settings.rawFlags = uint16_t((settings.rawFlags & ~3u) | c.flags);
+        settings.rawOffset = c.offset;
+        ImageFileIter reader(&settings, nullptr);
+        ASSERT_TRUE(reader.Load(Path(c.file).c_str(), 0, true, 1));
+        EXPECT_EQ(reader.HasError() ? reader.ErrorState() : -2, c.state)
+            << (reader.HasError() ? reader.ErrorText() : "");
+        EXPECT_EQ(reader.signedOffset, c.measured);
+        EXPECT_EQ((reader.raw.rawFlags & kRawSignedData) != 0, c.flagKept);
+        const Arry* image = reader.GetArray();
+        ASSERT_NE(image, nullptr);
+        // The corner is the first stored pixel, the bottom row's first.
+        EXPECT_EQ(Pixel(*image, 0, 0).r, c.low);
+        EXPECT_EQ(Pixel(*image, 5, 0).r, c.high);
+        EXPECT_EQ(Pixel(*image, 2, 3).b, c.high);
     }
 }
 
@@ -649,7 +694,7 @@ TEST_F(ImageFormatsTest, TiffAndPngWrittenReadEqualByReferenceTools) {
                     bytes.push_back(uint8_t(v & 0xFF));
                     bytes.push_back(uint8_t(v >> 8));
                 }
-        WriteAll(Path(std::string(l.name) + ".bin"), bytes);
+        WriteWholeFile(Path(std::string(l.name) + ".bin"), bytes);
     }
     ASSERT_EQ(Python(R"(
 import numpy as np, tifffile
@@ -710,7 +755,7 @@ tifffile.imwrite('t.dng', data, photometric=32803, extratags=tags, subfiletype=0
               0);
     ASSERT_EQ(std::system(("cd '" + folder.string() + "' && unprocessed_raw -q t.dng").c_str()), 0);
     // LibRaw's dump: a 16-bit PGM, big-endian samples after three header lines.
-    const std::vector<uint8_t> pgm = ReadAll(Path("t.dng.pgm"));
+    const std::vector<uint8_t> pgm = ReadWholeFile(Path("t.dng.pgm"));
     size_t pos = 0;
     for (int lines = 0; lines < 3 && pos < pgm.size(); ++pos)
         if (pgm[pos] == '\n') ++lines;
@@ -965,7 +1010,7 @@ void LoadDamaged(const std::string& path, const std::vector<uint8_t>& good,
                  const std::set<std::string>& messages, const ImageSettings* settings = nullptr,
                  size_t flipStep = 7) {
     auto tryLoad = [&](const std::vector<uint8_t>& bytes, const char* what, size_t at) {
-        WriteAll(path, bytes);
+        WriteWholeFile(path, bytes);
         ImageFileIter r(settings, nullptr);
         NewStr info;
         r.infoText = &info;
@@ -1000,7 +1045,7 @@ TEST_F(ImageFormatsTest, DamagedFitsGivesItsMessages) {
     const Arry image = MakeImage(40, 30, true);
     ASSERT_EQ(WriteFitsImage(Path("good.fits"), image, false, 0, nullptr, FitsWriteOptions{}),
               nullptr);
-    const std::vector<uint8_t> good = ReadAll(Path("good.fits"));
+    const std::vector<uint8_t> good = ReadWholeFile(Path("good.fits"));
     // A file whose header is no longer FITS is tried as a camera RAW last.
     const std::set<std::string> messages = {kFitsReadError, kFitsOpenError, kFitsNoImageError,
                                             "Die Bild-Datei konnte nicht geöffnet werden!",
@@ -1011,7 +1056,7 @@ TEST_F(ImageFormatsTest, DamagedFitsGivesItsMessages) {
                              "NAXIS3  =           2000000000"}) {
         std::vector<uint8_t> bytes = good;
         Patch(bytes, std::string(card).substr(0, 10), card);
-        WriteAll(Path("huge.fits"), bytes);
+        WriteWholeFile(Path("huge.fits"), bytes);
         ImageFileIter r(nullptr, nullptr);
         EXPECT_FALSE(r.Load(Path("huge.fits").c_str(), 0, true, 1)) << card;
         EXPECT_EQ(std::string(r.ErrorText()), kFitsOpenError) << card;
@@ -1021,7 +1066,7 @@ TEST_F(ImageFormatsTest, DamagedFitsGivesItsMessages) {
 TEST_F(ImageFormatsTest, DamagedPngGivesItsMessage) {
     const Arry image = MakeImage(40, 30, true);
     ASSERT_EQ(WritePngFile(Path("good.png"), image, true, false, false), nullptr);
-    const std::vector<uint8_t> good = ReadAll(Path("good.png"));
+    const std::vector<uint8_t> good = ReadWholeFile(Path("good.png"));
     LoadDamaged(Path("bad.png"), good,
                 {kPngReadError, "Die Bild-Datei konnte nicht geöffnet werden!",
                  "Die Bilddatei konnte nicht geöffnet werden!"});
@@ -1029,7 +1074,7 @@ TEST_F(ImageFormatsTest, DamagedPngGivesItsMessage) {
     std::vector<uint8_t> bytes = good;
     const uint8_t huge[8] = {0x40, 0, 0, 0, 0x40, 0, 0, 0};
     std::memcpy(&bytes[16], huge, 8);
-    WriteAll(Path("huge.png"), bytes);
+    WriteWholeFile(Path("huge.png"), bytes);
     ImageFileIter r(nullptr, nullptr);
     EXPECT_FALSE(r.Load(Path("huge.png").c_str(), 0, true, 1));
     EXPECT_EQ(std::string(r.ErrorText()), kPngReadError);
@@ -1038,7 +1083,7 @@ TEST_F(ImageFormatsTest, DamagedPngGivesItsMessage) {
 TEST_F(ImageFormatsTest, DamagedTiffGivesItsMessages) {
     const Arry image = MakeImage(40, 30, true);
     ASSERT_EQ(WriteTiffImage(Path("good.tif"), image, true, false, false, nullptr), nullptr);
-    const std::vector<uint8_t> good = ReadAll(Path("good.tif"));
+    const std::vector<uint8_t> good = ReadWholeFile(Path("good.tif"));
     LoadDamaged(Path("bad.tif"), good,
                 {kTiffReadError, "Die Bild-Datei konnte nicht geöffnet werden!",
                  "Die Bilddatei konnte nicht geöffnet werden!"});
@@ -1055,7 +1100,7 @@ tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True
 tifffile.imwrite('good.dng', data, photometric=32803, extratags=tags, subfiletype=0)
 )"),
               0);
-    const std::vector<uint8_t> good = ReadAll(Path("good.dng"));
+    const std::vector<uint8_t> good = ReadWholeFile(Path("good.dng"));
     const std::set<std::string> messages = {kTiffReadError,
                                             "Die Bild-Datei konnte nicht geöffnet werden!",
                                             "Die Bilddatei konnte nicht geöffnet werden!"};

@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/image_iter.h"
 #include "image/calib/pixel_formats.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -61,16 +62,6 @@ dRGB16 Get(const Arry& a, int32_t x, int32_t y) {
     return px;
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // A binary PPM (P6, maxval 255): width, height and the RGB bytes top row first.
 struct Ppm {
     int32_t w = 0;
@@ -112,7 +103,7 @@ TEST_F(JpegFileTest, OurFileReadByDjpegKeepsColoursAndRowOrder) {
     ASSERT_EQ(WriteJpegFile(jpg, it, 95), nullptr);
     const std::string ppm = Path("bands.ppm");
     ASSERT_EQ(std::system(("djpeg -pnm -outfile '" + ppm + "' '" + jpg + "'").c_str()), 0);
-    const Ppm p = ParsePpm(ReadAll(ppm));
+    const Ppm p = ParsePpm(ReadWholeFile(ppm));
     ASSERT_EQ(p.w, 24);
     ASSERT_EQ(p.h, 32);
     ASSERT_EQ(p.rgb.size(), size_t(24 * 32 * 3));
@@ -155,7 +146,7 @@ TEST_F(JpegFileTest, CjpegFileReadByUsWithItsDescription) {
             bytes.insert(bytes.end(), kBands[row / 8], kBands[row / 8] + 3);
     }
     const std::string in = Path("in.ppm");
-    WriteAll(in, bytes);
+    WriteWholeFile(in, bytes);
     const std::string jpg = Path("from_cjpeg.jpg");
     ASSERT_EQ(
         std::system(("cjpeg -quality 95 -progressive -outfile '" + jpg + "' '" + in + "'").c_str()),
@@ -193,7 +184,7 @@ TEST_F(JpegFileTest, TheQualityReachesTheQuantisationTables) {
         dRGB16ImageIter it(&image);
         const std::string jpg = Path("q.jpg");
         ASSERT_EQ(WriteJpegFile(jpg, it, c.quality), nullptr);
-        const std::vector<uint8_t> bytes = ReadAll(jpg);
+        const std::vector<uint8_t> bytes = ReadWholeFile(jpg);
         // The first DQT segment: FF DB, length, Pq/Tq, then 64 steps in zigzag order.
         size_t at = 2;
         while (at + 5 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == 0xDB))
@@ -208,16 +199,17 @@ TEST_F(JpegFileTest, TruncatedAndForeignFilesReturnTheReadError) {
     dRGB16ImageIter it(&image);
     const std::string jpg = Path("t.jpg");
     ASSERT_EQ(WriteJpegFile(jpg, it, 90), nullptr);
-    const std::vector<uint8_t> bytes = ReadAll(jpg);
+    const std::vector<uint8_t> bytes = ReadWholeFile(jpg);
     Arry target = Image(3, 3);
     // Cut inside the headers: libjpeg's error comes back as our text.
     for (size_t cut : {size_t(0), size_t(2), size_t(20), size_t(150)}) {
-        WriteAll(Path("cut.jpg"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+        WriteWholeFile(Path("cut.jpg"),
+                       std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
         EXPECT_STREQ(LoadJpegImage(Path("cut.jpg"), target, nullptr), kJpegReadError) << cut;
         EXPECT_EQ(target.DimSize(0), 3) << "the target stays as it was";
     }
     // Cut inside the scan data: libjpeg warns and fills; the load completes.
-    WriteAll(Path("cut.jpg"), std::vector<uint8_t>(bytes.begin(), bytes.end() - 40));
+    WriteWholeFile(Path("cut.jpg"), std::vector<uint8_t>(bytes.begin(), bytes.end() - 40));
     EXPECT_EQ(LoadJpegImage(Path("cut.jpg"), target, nullptr), nullptr);
     EXPECT_STREQ(LoadJpegImage(Path("missing.jpg"), target, nullptr), kJpegReadError);
 }
@@ -251,12 +243,12 @@ TEST_F(JpegFileTest, DamagedFilesGiveTheReadErrorOrLoadWithTheirDescription) {
 
 TEST_F(JpegFileTest, FailedWritesLeaveTheOldFile) {
     const std::string jpg = Path("keep.jpg");
-    WriteAll(jpg, {'o', 'l', 'd'});
+    WriteWholeFile(jpg, "old");
     // An empty image makes libjpeg fail.
     Arry empty;
     dRGB16ImageIter none(&empty);
     EXPECT_STREQ(WriteJpegFile(jpg, none, 90), kJpegWriteError);
-    EXPECT_EQ(ReadAll(jpg), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(ReadWholeFile(jpg), std::vector<uint8_t>({'o', 'l', 'd'}));
     // A folder that does not exist.
     Arry image = BandImage(8);
     dRGB16ImageIter it(&image);

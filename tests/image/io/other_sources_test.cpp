@@ -12,6 +12,7 @@
 #include "image/io/other_sources.h"
 #include "image/io/png_file.h"
 #include "image/io/tiff_file.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,6 @@ protected:
     std::string File(const char* name) const { return (folder / name).string(); }
     fs::path folder;
 };
-
-void WriteAll(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 dRGB16 Pixel(const Arry& a, int32_t x, int32_t y) {
     dRGB16 px;
@@ -181,7 +178,7 @@ TEST_F(OtherSourcesTest, CameraFramesUnrotateAndScale) {
     bytes[1] = char(0x12);
     bytes[2] = char(0x00);
     bytes[3] = char(0x01); // stored 0x0100 → 0x0010
-    WriteAll(path, bytes);
+    WriteWholeFile(path, bytes);
     EXPECT_EQ(IdentifyImageFile(path.c_str()), kKindRawFrame);
     NewStr info;
     ImageFileIter reader(nullptr, nullptr);

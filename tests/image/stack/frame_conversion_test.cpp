@@ -13,12 +13,15 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -45,9 +48,22 @@ Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey, int32_t w = k
     return a;
 }
 
-std::string Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Every frame converted by a queue of `threads` threads into `out`, each put
+// in place.
+void ConvertAll(const FrameConversionSetup& setup, const std::vector<StackFrame>& frames,
+                const fs::path& out, int32_t threads) {
+    fs::create_directories(out);
+    ConversionQueue queue(setup, frames, (out / "x.fit").string(), threads);
+    EXPECT_EQ(queue.Threads(), std::min(threads, int32_t(frames.size())));
+    for (size_t k = 0; k < queue.Count(); ++k) {
+        const FrameOutcome* outcome = nullptr;
+        for (int32_t i = 0; i < 200 && !outcome; ++i)
+            outcome = queue.Wait(k, 50);
+        ASSERT_NE(outcome, nullptr);
+        ASSERT_EQ(outcome->kind, FrameOutcome::kWritten) << outcome->text;
+        EXPECT_EQ(PlaceConvertedFrame(*outcome), nullptr);
+        queue.Release(k);
+    }
 }
 
 class FrameConversionTest : public ::testing::Test {
@@ -189,27 +205,16 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
     setup.description = "Beschreibung";
     setup.correction = &corr;
     const auto run = [&](int32_t threads, const fs::path& out) {
-        fs::create_directories(out);
         SetParallelThreads(threads);
-        ConversionQueue queue(setup, frames, (out / "x.fit").string(), threads);
-        EXPECT_EQ(queue.Threads(), threads);
-        for (size_t k = 0; k < queue.Count(); ++k) {
-            const FrameOutcome* outcome = nullptr;
-            for (int32_t i = 0; i < 200 && !outcome; ++i)
-                outcome = queue.Wait(k, 50);
-            ASSERT_NE(outcome, nullptr);
-            ASSERT_EQ(outcome->kind, FrameOutcome::kWritten) << outcome->text;
-            EXPECT_EQ(PlaceConvertedFrame(*outcome), nullptr);
-            queue.Release(k);
-        }
+        ConvertAll(setup, frames, out, threads);
     };
     run(1, folder / "one");
     run(4, folder / "four");
     for (size_t k = 0; k < frames.size(); ++k) {
         const std::string name = "f" + std::to_string(k) + ".fit";
-        const std::string one = Bytes(folder / "one" / name);
+        const std::string one = ReadWholeFile<std::string>(folder / "one" / name);
         ASSERT_GT(one.size(), size_t(2880)) << name;
-        EXPECT_TRUE(one == Bytes(folder / "four" / name)) << name;
+        EXPECT_TRUE(one == ReadWholeFile<std::string>(folder / "four" / name)) << name;
     }
     // Nothing else is left in the folders.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "four"), fs::directory_iterator{}),
@@ -232,8 +237,123 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
         }
         queue.Stop();
     }
-    EXPECT_EQ(Bytes(folder / "stop" / "f0.fit"), "kept");
+    EXPECT_EQ(ReadWholeFile<std::string>(folder / "stop" / "f0.fit"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "stop"), fs::directory_iterator{}), 1);
+}
+
+// Grey frames taller than a band, with bad pixels at and across the bands'
+// edges (clusters that send the search several rows out, a whole row and a
+// whole column): converted by bands, on one thread and on several, they are
+// written in the bytes of the whole way.
+TEST_F(FrameConversionTest, FramesByBandsAreWrittenInTheBytesOfTheWholeWay) {
+    constexpr int32_t kTallW = 29, kTallH = 301;
+    std::vector<StackFrame> tall;
+    for (int32_t k = 0; k < 5; ++k) {
+        const std::string p = (folder / ("t" + std::to_string(k) + ".fits")).string();
+        ASSERT_EQ(WriteFitsImage(p, Frame(40 + k, k == 2 ? 60000 : 200, 5000, true, kTallW, kTallH),
+                                 false, 1, nullptr, FitsWriteOptions{}),
+                  nullptr);
+        StackFrame f;
+        f.path = p;
+        tall.push_back(f);
+    }
+    const Arry tallDark = Frame(7, 300, 400, true, kTallW, kTallH);
+    const Arry tallFlat = Frame(8, 20000, 9000, true, kTallW, kTallH);
+    std::vector<BadPixelEntry> list;
+    for (int32_t y = 120; y < 136; ++y)
+        for (int32_t x = 10; x < 16; ++x)
+            list.push_back({int16_t(x), int16_t(y), kBadAllChannels, {}});
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {28, 300}, {3, 172}, {4, 173}, {20, 255}, {21, 256}})
+        list.push_back({int16_t(x), int16_t(y), kBadAllChannels, {}});
+    list.push_back({7, -1, kBadAllChannels, {}});   // a column
+    list.push_back({-1, 200, kBadAllChannels, {}}); // a row
+    list.push_back({25, 50, 2, {}});                // green only: word 0 stays
+    Arry tallBad;
+    BadPixelData::Build(list.data(), int32_t(list.size()), nullptr, kTallH, tallBad);
+
+    struct Case {
+        int32_t mode;
+        bool badPixels;
+    };
+    for (const Case& c : {Case{3, true}, Case{1, true}, Case{2, false}, Case{0, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " bad " << c.badPixels);
+        CorrIterCopy corr;
+        ASSERT_TRUE(corr.SetDark(&tallDark, nullptr));
+        ASSERT_TRUE(corr.SetFlat(&tallFlat, nullptr));
+        std::vector<float> table(kFlatTableSize);
+        BuildFlatTable(tallFlat, 0, table.data());
+        corr.SetFlatTable(table.data());
+        corr.SetMode(c.mode);
+        if (c.badPixels) corr.SetBadPixels(&tallBad, -1);
+        FrameConversionSetup setup;
+        setup.type = kExportFits;
+        setup.greyOrColourWord = 1;
+        setup.description = "Beschreibung";
+        setup.correction = &corr;
+        // The whole way, frame by frame.
+        const fs::path whole = folder / ("whole" + std::to_string(c.mode));
+        fs::create_directories(whole);
+        {
+            FrameConverter converter(setup, corr);
+            ASSERT_FALSE(converter.bands);
+            for (size_t k = 0; k < tall.size(); ++k) {
+                const std::string temp = (whole / ("tmp" + std::to_string(k))).string();
+                const FrameOutcome o = converter.Convert(tall[k], (whole / "x.fit").string(), temp);
+                ASSERT_EQ(o.kind, FrameOutcome::kWritten) << o.text;
+                ASSERT_EQ(PlaceConvertedFrame(o), nullptr);
+            }
+        }
+        // The series may go by bands.
+        {
+            FrameConverter converter(setup, corr);
+            EXPECT_TRUE(converter.BandsMatchWhole(tall[0]).has_value());
+        }
+        for (const int32_t threads : {1, 2, 8}) {
+            SCOPED_TRACE(threads);
+            const fs::path out =
+                folder / ("bands" + std::to_string(c.mode) + "_" + std::to_string(threads));
+            ConvertAll(setup, tall, out, threads);
+            for (size_t k = 0; k < tall.size(); ++k) {
+                const std::string name = "t" + std::to_string(k) + ".fit";
+                const std::string expected = ReadFileBytes((whole / name).string());
+                ASSERT_GT(expected.size(), size_t(kTallW * kTallH * 2)) << name;
+                EXPECT_TRUE(expected == ReadFileBytes((out / name).string())) << name;
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator{}),
+                      std::ptrdiff_t(tall.size()));
+        }
+    }
+}
+
+// Only grey FITS frames without a crop of the bad-pixel data, in a setup
+// that writes them whole as FITS, go by bands.
+TEST_F(FrameConversionTest, OnlyGreyFitsFramesWrittenWholeGoByBands) {
+    CorrIterCopy corr;
+    Prepare(corr, 3, 1.0f, true);
+    const auto matches = [&](const StackFrame& f, auto change) {
+        FrameConversionSetup setup;
+        setup.type = kExportFits;
+        setup.greyOrColourWord = 1;
+        setup.correction = &corr;
+        change(setup);
+        FrameConverter converter(setup, corr);
+        return converter.BandsMatchWhole(f);
+    };
+    const auto same = [](FrameConversionSetup&) {};
+    const std::optional<FitsBandReader::Samples> form = matches(frames[0], same);
+    ASSERT_TRUE(form.has_value());
+    EXPECT_EQ(form->bits, 16);
+    EXPECT_FALSE(matches(frames[1], same).has_value()); // three planes
+    EXPECT_FALSE(matches(frames[0], [](FrameConversionSetup& s) { s.scale = 0.5; }));
+    EXPECT_FALSE(matches(frames[0], [](FrameConversionSetup& s) { s.type = kExportTiff16; }));
+    EXPECT_FALSE(matches(frames[0], [](FrameConversionSetup& s) { s.darkPerFrame = true; }));
+    const int32_t crop[4] = {1, 0, 0, 0};
+    std::vector<BadPixelEntry> list = {{3, 4, kBadAllChannels, {}}};
+    Arry cropping;
+    BadPixelData::Build(list.data(), 1, crop, kH, cropping);
+    corr.SetBadPixels(&cropping, -1);
+    EXPECT_FALSE(matches(frames[0], same).has_value());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "image/stack/frame_sampler.h"
 
 #include "image/calib/image_array_ops.h"
-#include "image/window/geometry/trans.h"
+#include "image/geometry/trans.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -98,6 +100,82 @@ TEST(MasterFinishTest, PixelsBeyondTheLimitsAreListedAndFilledFromTheirNeighbour
     EXPECT_EQ(acc.At(2, 3).g, 1000u);
     EXPECT_EQ(acc.At(4, 1).r, 1000u);
     EXPECT_EQ(acc.At(4, 1).count, 1u);
+}
+
+// A mosaic is listed plane by plane (red, green, blue, then the second green),
+// each plane row by row, with the full image's columns and rows and mask 1;
+// the second green takes the green limits and the green channel bit, and a
+// plane whose bit is not in the mask is left out.
+TEST(MasterFinishTest, AMosaicIsListedPlaneByPlane) {
+    const int32_t p = 2;
+    const BayerPhase phase = BayerPhase::FromCode(p);
+    ImageAccumulator acc;
+    Arry frame = Flat(5, 4, 1000);
+    // Dark pixels, in row order: (1, 0), (0, 1), (4, 2), (3, 3), (2, 2), (0, 3).
+    const int32_t dark[][2] = {{1, 0}, {0, 1}, {4, 2}, {3, 3}, {2, 2}, {0, 3}};
+    for (const auto& d : dark)
+        PixelAt(frame, d[0], d[1])->r = 10;
+    ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+    // The sites' planes: red 0, the green beside red 1, blue 2, the other green 3.
+    const auto plane = [&](int32_t x, int32_t y) {
+        const int32_t c = phase.ColourAt(x, y);
+        if (c != kBayerGreen) return c == kBayerRed ? 0 : 2;
+        return phase.ColourAt(x ^ 1, y) == kBayerRed ? 1 : 3;
+    };
+    std::vector<std::array<int32_t, 3>> expected; // plane, row, column
+    for (const auto& d : dark)
+        expected.push_back({plane(d[0], d[1]), d[1], d[0]});
+    std::sort(expected.begin(), expected.end());
+    const int64_t low[3] = {100, 100, 100}, high[3] = {5000, 5000, 5000};
+    for (const uint32_t mask : {7u, 5u}) {
+        SCOPED_TRACE(mask);
+        FillPixelList list;
+        int32_t below = 0, above = 0;
+        acc.CollectOutside(list, low, high, p, mask, below, above);
+        const int32_t colourOfPlane[4] = {0, 1, 2, 1};
+        std::vector<std::array<int32_t, 3>> want;
+        for (const auto& e : expected)
+            if (mask & (1u << colourOfPlane[e[0]])) want.push_back(e);
+        ASSERT_EQ(list.Count(), int32_t(want.size()));
+        EXPECT_EQ(below, list.Count());
+        EXPECT_EQ(above, 0);
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list[i].x, want[size_t(i)][2]) << i;
+            EXPECT_EQ(list[i].y, want[size_t(i)][1]) << i;
+            EXPECT_EQ(list[i].mask, 1) << i;
+            EXPECT_EQ(plane(list[i].x, list[i].y), want[size_t(i)][0]) << i;
+        }
+    }
+}
+
+// Two dead greens diagonal to each other lie in the two green planes, so the
+// mosaic lists them apart, with dead greens of both planes rows below in
+// between; each must still be filled from good neighbours only, never from
+// another's dead value.
+TEST(MasterFinishTest, DiagonalDeadGreensOfBothPlanesAreFilledFromGoodNeighbours) {
+    const int32_t p = 2;
+    const BayerPhase phase = BayerPhase::FromCode(p);
+    ImageAccumulator acc;
+    Arry frame = Flat(10, 10, 1000);
+    int32_t gx = 0;
+    while (phase.ColourAt(gx, 4) != kBayerGreen)
+        ++gx;
+    // (gx, 4) and (gx + 1, 3) are diagonal greens; (gx + 2, 8) lies in the plane
+    // of the first, (gx + 3, 7) in that of the second, both rows below.
+    const int32_t dead[][2] = {{gx, 4}, {gx + 1, 3}, {gx + 2, 8}, {gx + 3, 7}};
+    for (const auto& d : dead) {
+        ASSERT_EQ(phase.ColourAt(d[0], d[1]), kBayerGreen);
+        PixelAt(frame, d[0], d[1])->r = 10;
+    }
+    ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+    const int64_t low[3] = {100, 100, 100}, high[3] = {5000, 5000, 5000};
+    FillPixelList list;
+    int32_t below = 0, above = 0;
+    acc.CollectOutside(list, low, high, p, 7, below, above);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(acc.InterpolateSumPixels(list, p, 0, nullptr), 0);
+    for (const auto& d : dead)
+        EXPECT_EQ(acc.At(d[0], d[1]).r, 1000u) << d[0] << "," << d[1];
 }
 
 // Sums whose counts are weights: a neighbour serves when its count is not 0, so a

@@ -7,8 +7,8 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/stack/star_list.h"
-#include "image/window/geometry/trans.h"
-#include "star_field.h"
+#include "image/geometry/trans.h"
+#include "support/image/stack/star_field.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "image/stack/image_accumulator.h"
 #include "image/stack/image_list.h"
 #include "image/stack/star_list.h"
-#include "star_field.h"
+#include "support/image/stack/star_field.h"
 
 #include <gtest/gtest.h>
 

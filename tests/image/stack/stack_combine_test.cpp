@@ -4,12 +4,14 @@
 // values, limits far outside the integer range, and the number of passes.
 #include "image/stack/stack_combine.h"
 
+#include "core/arrays/arry_parallel.h"
 #include "core/progress/progress_info.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -331,6 +333,85 @@ TEST(StackCombineTest, ProgressCountsTheBandsReadAndAStopCancels) {
     EXPECT_EQ(stopped.error, nullptr);
     EXPECT_TRUE(stopped.values.empty());
     EXPECT_EQ(soon.advanced, 4);
+}
+
+// A source whose frames may be read at once: the frames of a band are read on
+// all cores, while failures are asked about and progress is reported on the
+// calling thread in frame order; the result is that of reading one frame after
+// another, on any number of threads. Frames 0 and 6 fail once.
+class ConcurrentSource : public MemorySource {
+public:
+    ConcurrentSource(int32_t w, int32_t h, bool concurrent, std::vector<int32_t> failOnce)
+        : MemorySource(w, h, 1), concurrent_(concurrent),
+          failing_(failOnce.begin(), failOnce.end()) {
+        for (int32_t f : failOnce)
+            failed_[size_t(f)] = false;
+    }
+    bool ConcurrentReads() const override { return concurrent_; }
+    bool ReadRows(int32_t f, int32_t y0, int32_t rows, float* out) override {
+        // Each listed frame fails the first time it is read.
+        if (std::count(failing_.begin(), failing_.end(), f) && !failed_[size_t(f)].exchange(true))
+            return false;
+        return MemorySource::ReadRows(f, y0, rows, out);
+    }
+
+private:
+    bool concurrent_;
+    std::vector<int32_t> failing_;
+    std::atomic<bool> failed_[16];
+};
+
+TEST(StackCombineTest, FramesReadAtOnceGiveTheResultOfReadingThemInTurn) {
+    constexpr int32_t kFrames = 11, kW = 7, kH = 9;
+    std::mt19937 rng(17);
+    std::vector<std::vector<float>> frames;
+    for (int32_t f = 0; f < kFrames; ++f) {
+        std::vector<float> v(size_t(kW * kH));
+        for (float& x : v)
+            x = float(1000 + int32_t(rng() % 200) + (rng() % 23 == 0 ? 30000 : 0));
+        frames.push_back(v);
+    }
+    for (const StackCombineMode mode : {StackCombineMode::SigmaClip, StackCombineMode::Median}) {
+        StackCombineResult expected;
+        for (const bool concurrent : {false, true})
+            for (const int32_t threads : {1, 8}) {
+                SCOPED_TRACE(testing::Message() << int32_t(mode) << " concurrent " << concurrent
+                                                << " threads " << threads);
+                SetParallelThreads(threads);
+                ConcurrentSource source(kW, kH, concurrent, {0, 6});
+                for (const auto& v : frames)
+                    source.Add(v);
+                StackCombineOptions o;
+                o.mode = mode;
+                o.kappaHigh = o.kappaLow = 2.0;
+                o.passes = 4;
+                o.bandRows = 4;
+                StopAfter progress(1000);
+                o.progress = &progress;
+                std::vector<int32_t> asked;
+                o.readFailed = [&](int32_t f) {
+                    asked.push_back(f);
+                    return StackReadAnswer::Retry;
+                };
+                const StackCombineResult r = CombineStack(source, o);
+                SetParallelThreads(0);
+                // Read at once, a frame that failed is read again before it
+                // is asked about: here it is read then.
+                EXPECT_EQ(asked,
+                          (concurrent ? std::vector<int32_t>{} : std::vector<int32_t>{0, 6}));
+                EXPECT_EQ(progress.advanced, 3 * kFrames); // bands × frames
+                ASSERT_EQ(r.values.size(), size_t(kW * kH));
+                if (expected.values.empty()) {
+                    expected = r;
+                    continue;
+                }
+                EXPECT_EQ(std::memcmp(r.values.data(), expected.values.data(),
+                                      r.values.size() * sizeof(float)),
+                          0);
+                EXPECT_EQ(r.used, expected.used);
+                EXPECT_EQ(r.rejected, expected.rejected);
+            }
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/stack/align_settings.h"
 #include "image/stack/channel_view.h"
-#include "star_field.h"
+#include "support/image/stack/star_field.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "image/stack/channel_view.h"
 #include "image/stack/match_message.h"
 #include "image/stack/star_list.h"
-#include "star_field.h"
+#include "support/image/stack/star_field.h"
 
 namespace {
 

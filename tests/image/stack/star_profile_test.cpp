@@ -6,7 +6,7 @@
 
 #include "image/stack/channel_view.h"
 #include "image/stack/star_list.h"
-#include "star_field.h"
+#include "support/image/stack/star_field.h"
 
 namespace {
 

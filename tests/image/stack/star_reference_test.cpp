@@ -5,7 +5,7 @@
 // them).
 #include "image/stack/align_settings.h"
 #include "image/stack/star_list.h"
-#include "star_field.h"
+#include "support/image/stack/star_field.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dim.h"
 #include "image/calib/pixel_formats.h"
-#include "image/window/geometry/trans.h"
-#include "star_field.h"
+#include "image/geometry/trans.h"
+#include "support/image/stack/star_field.h"
 
 namespace {
 

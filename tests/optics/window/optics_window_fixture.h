@@ -3,9 +3,9 @@
 // drop them, grab the plot and count the curve points it shows.
 #pragma once
 
-#include "../../docwin/cmd_frame_fixture.h"
-#include "../../plotwin/model_view_probe.h"
-#include "../../shell/dset_test_support.h"
+#include "support/docwin/cmd_frame_fixture.h"
+#include "support/plotwin/model_view_probe.h"
+#include "support/shell/dset_test_support.h"
 
 #include "fake_measurement_loader.h"
 #include "platform/base/drop_handle.h"

@@ -8,6 +8,8 @@
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_layout.h"
 #include "server/storage/xdf_stream_file.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,36 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<char> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 std::string Text(const StorageStream* s) {
     return s ? std::string(s->Bytes().begin(), s->Bytes().end()) : std::string("<none>");
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velquo-storage-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string File(const char* name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Runs a Python program of the system's interpreter on the file and returns what
 // it printed; the independent reader of compound files is olefile.
@@ -80,7 +54,7 @@ constexpr uint8_t kClassId[16] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80
                                   0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x01};
 
 TEST(ObjectStorage, ACompoundFileIsWrittenAndReadBackWithItsClassId) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("a.dgo");
     ObjectStorage storage;
     storage.SetClassId(kClassId);
@@ -95,7 +69,7 @@ TEST(ObjectStorage, ACompoundFileIsWrittenAndReadBackWithItsClassId) {
     storage.OpenStream("Groß", true)->Write(large.data(), uint32_t(large.size()));
     ASSERT_EQ(storage.Save(path.c_str()), nullptr);
 
-    const std::vector<char> bytes = FileBytes(path);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(path);
     ASSERT_GE(bytes.size(), 512u);
     EXPECT_EQ(std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), 0);
     EXPECT_TRUE(ObjectStorage::IsStorageFile(path.c_str()));
@@ -113,7 +87,7 @@ TEST(ObjectStorage, ACompoundFileIsWrittenAndReadBackWithItsClassId) {
 
 TEST(ObjectStorage, AnIndependentReaderSeesTheStreamsAndTheClassId) {
     if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("b.dgo");
     ObjectStorage storage;
     storage.SetClassId(kClassId);
@@ -132,7 +106,7 @@ TEST(ObjectStorage, AnIndependentReaderSeesTheStreamsAndTheClassId) {
 // and its class id stay as they were.
 TEST(ObjectStorage, AnotherWritersFileKeepsItsStreamsWhenTheDiagramIsAdded) {
     if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
-    TempDir dir;
+    TempFolder dir;
     const std::string original = std::string(VELQUO_TEST_DATA) + "/compound/messung.xls";
     const std::string path = dir.File("messung.xls");
     fs::copy_file(original, path);
@@ -181,7 +155,7 @@ TEST(ObjectStorage, AnotherWritersFileKeepsItsStreamsWhenTheDiagramIsAdded) {
 }
 
 TEST(ObjectStorage, FilesOfTheEarlierFormatAreReadAndSavedAsCompoundFiles) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("alt.dgo");
     const char earlier[] = "VQSTORE\x1A"
                            "\x01\0\0\0"
@@ -191,7 +165,7 @@ TEST(ObjectStorage, FilesOfTheEarlierFormatAreReadAndSavedAsCompoundFiles) {
                            "\x0B\0Objektgr\xF6\xDF"
                            "e"
                            "\x01\0\0\0\0\0\0\0z";
-    WriteFile(path, std::vector<char>(earlier, earlier + sizeof earlier - 1));
+    WriteWholeFile(path, std::vector<char>(earlier, earlier + sizeof earlier - 1));
     ASSERT_TRUE(ObjectStorage::IsStorageFile(path.c_str()));
     ObjectStorage storage;
     ASSERT_EQ(storage.Load(path.c_str()), nullptr);
@@ -199,7 +173,7 @@ TEST(ObjectStorage, FilesOfTheEarlierFormatAreReadAndSavedAsCompoundFiles) {
     EXPECT_EQ(Text(storage.OpenStream("Diagramm", false)), "abc");
     EXPECT_EQ(Text(storage.OpenStream("Objektgröße", false)), "z");
     ASSERT_EQ(storage.Save(path.c_str()), nullptr);
-    EXPECT_EQ(FileBytes(path)[0], char(0xD0));
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(path)[0], char(0xD0));
     ObjectStorage read;
     ASSERT_EQ(read.Load(path.c_str()), nullptr);
     EXPECT_EQ(Text(read.OpenStream("Objektgröße", false)), "z");
@@ -239,10 +213,10 @@ TEST(ObjectStorage, DamagedEarlierFilesAreRefusedAndChangeNothing) {
         {"nameless", name, kDamagedStorageText},
         {"trailing bytes", tail, kDamagedStorageText},
     };
-    TempDir dir;
+    TempFolder dir;
     for (const Case& c : cases) {
         const std::string path = dir.File("bad.dgo");
-        WriteFile(path, c.bytes);
+        WriteWholeFile(path, c.bytes);
         ObjectStorage kept;
         kept.OpenStream("Alt", true);
         EXPECT_STREQ(kept.Load(path.c_str()), c.text) << c.name;
@@ -267,18 +241,18 @@ void Put32(std::vector<char>& b, size_t at, uint32_t v) {
 // chains that loop are refused (or read as far as they are sound) without a
 // crash, a hang or a huge allocation, and a refused file changes nothing.
 TEST(ObjectStorage, DamagedCompoundFilesAreRefusedAndChangeNothing) {
-    TempDir dir;
+    TempFolder dir;
     const std::string good = dir.File("good.dgo");
     ObjectStorage storage;
     std::vector<char> large(20000, 'L');
     storage.OpenStream("Diagramm", true)->Write(large.data(), uint32_t(large.size()));
     storage.OpenStream("Klein", true)->Write("klein", 5);
     ASSERT_EQ(storage.Save(good.c_str()), nullptr);
-    const std::vector<char> bytes = FileBytes(good);
+    const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(good);
     const std::string path = dir.File("bad.dgo");
 
     auto check = [&](const std::vector<char>& damaged, const std::string& what) {
-        WriteFile(path, damaged);
+        WriteWholeFile(path, damaged);
         ObjectStorage kept;
         kept.OpenStream("Alt", true)->Write("alt", 3);
         const char* error = kept.Load(path.c_str());
@@ -328,9 +302,9 @@ TEST(ObjectStorage, DamagedCompoundFilesAreRefusedAndChangeNothing) {
 }
 
 TEST(ObjectStorage, ASaveReplacesTheFileWhole) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.File("a.dgo");
-    WriteFile(path, std::vector<char>(5000, 'z'));
+    WriteWholeFile(path, std::vector<char>(5000, 'z'));
     ObjectStorage storage;
     storage.OpenStream("Diagramm", true)->Write("x", 1);
     ASSERT_EQ(storage.Save(path.c_str()), nullptr);

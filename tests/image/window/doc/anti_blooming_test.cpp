@@ -13,7 +13,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/io/fits_file.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/dialog.h"

@@ -7,8 +7,8 @@
 // equal; the settings dialog's refusals and the run's pause and cancel.
 #include "image/window/auto_align.h"
 
-#include "../../../shell/shell_fixture.h"
-#include "../../stack/star_field.h"
+#include "support/shell/shell_fixture.h"
+#include "support/image/stack/star_field.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"

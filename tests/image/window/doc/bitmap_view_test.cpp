@@ -3,11 +3,11 @@
 // image window opened from the client and closed with its question answered.
 #include "image/window/bitmap_view.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -58,6 +58,23 @@ protected:
 
     win::TestDriver driver;
 };
+
+TEST_F(ImageDocTest, ADescriptionOfSeveralLinesGivesTheTitleItsFirstLine) {
+    ImageSet(0, 50, 40);
+    BitmapFrame* frame = Open(0);
+    ASSERT_NE(frame, nullptr);
+    BitmapView& view = *frame->View();
+    const std::string number = "Bild " + std::to_string(frame->WindowId() - 20302);
+    view.SetZoom(512);
+    // A stack's log: the first line names the stack, the rest its settings.
+    view.Description().Assign("\r\nf0.fits : Stack(6) 14/12/2026 07:39:39\r\nBias = 0, Raw "
+                              "Gain = 1\r\nSigma-Clipping < 3 Sigma\r\n");
+    view.UpdateTitle();
+    EXPECT_EQ(frame->GetWindowText(), number + ": f0.fits : Stack(6) 14/12/2026 07:39:39 (200%)");
+    view.Description().Assign("Nur eine Zeile");
+    view.UpdateTitle();
+    EXPECT_EQ(frame->GetWindowText(), number + ": Nur eine Zeile (200%)");
+}
 
 TEST_F(ImageDocTest, TheImageOnDisplayByTheDocumentsState) {
     ImageSet(4, 30, 20);

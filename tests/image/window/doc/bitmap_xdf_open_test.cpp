@@ -2,7 +2,7 @@
 // öffnen" and loaded as masters: the files the program writes itself and the
 // bitmaps another program (Pillow) writes, of every depth, read back with the
 // pixels they hold; an array that is not an image is refused with its message.
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"

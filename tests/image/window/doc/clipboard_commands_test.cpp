@@ -5,7 +5,7 @@
 // combined with the window's image pixel by pixel.
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_clipboard.h"
@@ -16,8 +16,8 @@
 #include "image/window/clipboard_commands.h"
 #include "image/window/image_commands.h"
 #include "datafiles/clip_formats.h"
-#include "image/window/geometry/image_rect.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/image_rect.h"
+#include "image/geometry/region_list.h"
 #include "platform/testing/test_driver.h"
 
 #include <QClipboard>

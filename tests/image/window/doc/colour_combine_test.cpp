@@ -10,7 +10,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/clipboard_combine.h"
 #include "image/window/clipboard_commands.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 

@@ -6,7 +6,8 @@
 // effects (continue, Abort, Retry, Ignore), and leave no temporary files.
 #include "image/window/stack_command.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/file_bytes.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/bad_pixel_data.h"
@@ -49,11 +50,6 @@ constexpr int32_t kW = 48;
 constexpr int32_t kH = 40;
 constexpr int32_t kFrames = 7;
 constexpr int32_t kHotX = 11, kHotY = 7;
-
-std::string Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ConvertSeriesTest : public ShellTest {
 protected:
@@ -198,9 +194,9 @@ TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
             m = std::min<double>(m, PixelAt(flat, x, y)->r);
     for (int32_t k = 0; k < kFrames; ++k) {
         const std::string name = "light" + std::to_string(k) + ".fits";
-        const std::string bytes = Bytes(one / name);
+        const std::string bytes = ReadWholeFile<std::string>(one / name);
         ASSERT_FALSE(bytes.empty()) << name;
-        EXPECT_TRUE(bytes == Bytes(three / name)) << name;
+        EXPECT_TRUE(bytes == ReadWholeFile<std::string>(three / name)) << name;
         ImageFileIter out(nullptr, nullptr), in(nullptr, nullptr);
         ASSERT_TRUE(out.Load((one / name).string().c_str(), 0, true, 1));
         ASSERT_TRUE(in.Load(paths[size_t(k)].c_str(), 0, true, 1));
@@ -258,7 +254,7 @@ TEST_F(ConvertSeriesTest, ErrorsComeOneAtATimeInFrameOrder) {
                       " :\n\nEine Datei dieses Namens existiert bereits - bitte zuerst löschen!");
     }
     EXPECT_EQ(JobWindow(), nullptr);
-    EXPECT_EQ(Bytes(out / "light4.fits"), "kept");
+    EXPECT_EQ(ReadWholeFile<std::string>(out / "light4.fits"), "kept");
     for (int32_t k : {0, 1, 3, 5, 6})
         EXPECT_TRUE(fs::exists(out / ("light" + std::to_string(k) + ".fits"))) << k;
     EXPECT_FALSE(fs::exists(out / "light2.fits"));
@@ -281,7 +277,7 @@ TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersTex
     EXPECT_NE(driver.Boxes()[0].text.find("existiert bereits"), std::string::npos);
     EXPECT_EQ(JobWindow(), nullptr);
     EXPECT_TRUE(fs::exists(out / "light0.fits"));
-    EXPECT_EQ(Bytes(out / "light1.fits"), "kept");
+    EXPECT_EQ(ReadWholeFile<std::string>(out / "light1.fits"), "kept");
     for (int32_t k = 2; k < kFrames; ++k)
         EXPECT_FALSE(fs::exists(out / ("light" + std::to_string(k) + ".fits"))) << k;
     EXPECT_EQ(Leftovers(out), 0);

@@ -13,7 +13,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/compute_image.h"
 #include "image/window/data_set_exchange.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/image_commands.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/controls.h"

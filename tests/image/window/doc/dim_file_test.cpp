@@ -2,7 +2,8 @@
 // "Bildbearbeitung speichern?", Ja writes a *.dim file; the file reopens into
 // another window with the same image, section, gradation and view, and writing
 // that window again gives the same records; the packed master flags.
-#include "../../../shell/shell_fixture.h"
+#include "support/file_bytes.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "image/calib/dib.h"
@@ -89,11 +90,6 @@ protected:
     std::vector<std::string> titles;
 };
 
-std::vector<char> Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The records of a container: type, id and bytes of each directory entry.
 struct Record {
     uint16_t type;
@@ -104,7 +100,7 @@ struct Record {
 
 std::vector<Record> Records(const std::string& path) {
     std::vector<Record> records;
-    const std::vector<char> all = Bytes(path);
+    const std::vector<char> all = ReadWholeFile<std::vector<char>>(path);
     xdfile file;
     if (file.OpenFile(path.c_str(), false)) return records;
     std::vector<uint32_t> starts;
@@ -326,7 +322,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
     }
     ASSERT_GT(arrayAt, 0u);
     ASSERT_GT(settingsAt, arrayAt);
-    const std::vector<char> whole = Bytes(dim);
+    const std::vector<char> whole = ReadWholeFile<std::vector<char>>(dim);
 
     BitmapFrame* frame = NewWindow();
     ASSERT_NE(frame, nullptr);

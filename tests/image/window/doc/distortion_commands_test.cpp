@@ -5,7 +5,7 @@
 // and computed from a list of star pairs in the clipboard.
 #include "image/window/distortion_commands.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"
 #include "datafiles/clip_formats.h"

@@ -5,7 +5,7 @@
 // keeps the settings.
 #include "image/window/histo_dialog.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/clip_formats.h"
 #include "image/calib/bad_pixel_data.h"

@@ -3,7 +3,7 @@
 // file's data), the zoom keys step as the zoom table says, the status bar shows
 // the pixel under the mouse, a Shift-drag defines section 3 which the display
 // and the copies are cut to, and the keys scroll.
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "mosaic_dng.h"
 #include "core/arrays/arry.h"
 #include "image/calib/dib.h"
@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -435,6 +436,42 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
     Settle();
     EXPECT_EQ(frame->StatusField().rfind("65 : 35 (", 0), 0u) << frame->StatusField();
     win::TestDriver::ReleaseModifiers();
+}
+
+// A faint grey frame in a fresh window: its settings show 16-bit values
+// linearly (1564 as level 6), and the pixel information then has no raw line,
+// the level being the raw value's high byte. A strong asinh() gradation lifts
+// the frame to a clear grey, and the pixel information names the raw value.
+TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenNamesItsRawValue) {
+    Arry faint;
+    MakePixelArray(faint, 64, 48);
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            *PixelAt(faint, x, y) = MakeRGB16(1564, 1564, 1564);
+    const std::string path = (folder / "schwach.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, faint, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, path);
+    EXPECT_EQ(qGray(Grab(view).pixel(20, 20)), 1564 >> 8);
+    QTest::mouseMove(view.Widget(), QPoint(20, 20));
+    Settle();
+    EXPECT_NE(view.PixelInfoText().find("R, G, B = 6, 6, 6"), std::string::npos)
+        << view.PixelInfoText();
+    EXPECT_EQ(view.PixelInfoText().find("Raw"), std::string::npos) << view.PixelInfoText();
+
+    ImageSettings& settings = view.OwnSettings();
+    ASSERT_EQ(settings.gradType, kGradAsinh);
+    settings.gradParam = 100.0;
+    view.Redraw(true);
+    // asinh() of strength 100: 65535 asinh(1980 x) / asinh(1980) at x = 1564 / 65535.
+    const int lifted =
+        int(65535.0 * std::asinh(1980.0 * 1564.0 / 65535.0) / std::asinh(1980.0)) >> 8;
+    EXPECT_EQ(qGray(Grab(view).pixel(20, 20)), lifted);
+    QTest::mouseMove(view.Widget(), QPoint(21, 20));
+    QTest::mouseMove(view.Widget(), QPoint(20, 20));
+    Settle();
+    EXPECT_NE(view.PixelInfoText().find("RawRGB: 0x61c, 0x61c, 0x61c"), std::string::npos)
+        << view.PixelInfoText();
 }
 
 TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {

@@ -3,9 +3,9 @@
 // shown, Ctrl adds to the list; Ctrl+Shift+C in one window and Ctrl+V in another
 // carry the whole document, a bitmap on the clipboard becomes the local image;
 // a data set dragged from the data-set manager becomes the image on display.
-#include "../../../shell/window_menus_check.h"
-#include "../../../docwin/list_drag.h"
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
+#include "support/docwin/list_drag.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "cmdlang/cmd_symbols.h"
 #include "docwin/cmd_frame.h"

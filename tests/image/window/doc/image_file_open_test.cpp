@@ -3,7 +3,7 @@
 // damaged file shows the reader's message in a box and leaves no image.
 #include "image/window/image_file_open.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"

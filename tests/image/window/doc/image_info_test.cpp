@@ -4,8 +4,8 @@
 // brings an image file or an array of a container into the window; and the
 // processing text that cropping to the section leaves as the description.
 #include "image_window_fixture.h"
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/xdf_clipboard.h"

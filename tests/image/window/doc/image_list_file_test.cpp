@@ -1,7 +1,7 @@
 // The image window's list text-file commands as the menu sends them: the list
 // of one window written with its file dialog, read into another window, with
 // the questions and messages a person answers.
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

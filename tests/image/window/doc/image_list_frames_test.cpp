@@ -2,8 +2,8 @@
 // with a FITS file of three image units and a plain FITS image gives one entry
 // per frame (frame index, position after the slot) and one for the plain file;
 // the first entry's image comes on display.
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/io/fits_file.h"

@@ -3,7 +3,7 @@
 // and Strg+O with several files replaces the list, showing the first.
 #include "image/window/video_frames_dialog.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/io/fits_file.h"

@@ -2,7 +2,7 @@
 // active: the capture, master and bad-pixel commands are on the full menu with
 // the enabled state their conditions give, every enabled item is answered, and
 // "Speichern" writes the image through its choice dialog and the file dialog.
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 #include "file_dialog_answer.h"
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"

@@ -2,8 +2,8 @@
 // commands; the hooks and the image-window command are put back afterwards.
 #pragma once
 
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

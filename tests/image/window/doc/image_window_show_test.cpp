@@ -1,7 +1,7 @@
 // "Bildfenster" from the main menu: the new image window is shown on the
 // current layer, active, and carries the image window's icon.
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
 #include "image/window/bitmap_frame.h"
 #include "platform/qt/icon.h"
 #include "platform/testing/test_driver.h"

@@ -2,19 +2,20 @@
 // the keys shows that entry's frame in the window with " [Vorschau]" in the
 // caption; leaving the dialog shows the window's own image again. A changed file
 // in the entry's edit dialog is shown at once.
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -241,6 +243,96 @@ TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
     EXPECT_EQ(red, 41000);
     EXPECT_EQ(caption, "2: f2.fits [Vorschau]");
     EXPECT_EQ(ShownRed(), 1000);
+}
+
+// A FITS frame of signed 16-bit values: 1000 everywhere, -500 in one corner.
+void WriteSignedFits(const std::string& path) {
+    std::string header;
+    const auto card = [&](const std::string& text) {
+        header += text;
+        header.append(80 - text.size(), ' ');
+    };
+    card("SIMPLE  =                    T");
+    card("BITPIX  =                   16");
+    card("NAXIS   =                    2");
+    card("NAXIS1  =                    6");
+    card("NAXIS2  =                    4");
+    card("END");
+    header.append(2880 - header.size(), ' ');
+    std::string data(2880, '\0');
+    for (int i = 0; i < 24; ++i) {
+        const uint16_t v = uint16_t(i == 0 ? -500 : 1000);
+        data[size_t(2 * i)] = char(v >> 8); // big-endian
+        data[size_t(2 * i + 1)] = char(v & 0xFF);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << header << data;
+}
+
+// A frame whose negative values were clipped in reading asks, when it is
+// previewed from the list, what to do: take it as read, take such frames
+// without asking from now on (the settings' RAW flags), or give an offset
+// (measured from the frame: 500) with which it is read again.
+TEST_F(ListPreviewTest, AClippedFrameAsksForTheRawOffset) {
+    struct Case {
+        int button;     // the answer: 0 take it, 1 always, 2 offset
+        int key;        // its Alt letter
+        int red;        // the previewed frame's level
+        uint16_t flags; // RAW flags 1 and 2 afterwards
+        double offset;  // the settings' RAW offset afterwards
+    };
+    const Case cases[] = {
+        {0, Qt::Key_B, 1000, 0, 0.0},
+        {1, Qt::Key_I, 1000, 1, 0.0},
+        {2, Qt::Key_O, 1500, 0, -500.0},
+    };
+    WriteSignedFits(paths[1]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        BitmapView& view = *image->View();
+        view.Settings().rawFlags &= uint16_t(~3u);
+        view.Settings().rawOffset = 0.0;
+        int red = -1;
+        std::string question, prompt;
+        int questions = 0;
+        const auto answer = [&](win::Window& b) {
+            ++questions;
+            question = b.GetWindowText();
+            // The question comes up from a key of the list dialog: it takes the
+            // keyboard as it shows, and its answer is typed with its Alt letter.
+            b.Widget()->activateWindow();
+            Settle();
+            win::TestDriver::Focus(b, IDC_CHOICE1);
+            win::TestDriver::PressKey(b, c.key, Qt::AltModifier);
+        };
+        driver.OnNextModal([&](win::Window& w) {
+            win::TestDriver::Focus(w, 1305);
+            win::TestDriver::PressKey(w, Qt::Key_Down); // the master
+            Settle();
+            win::TestDriver::PressKey(w, Qt::Key_Down); // the clipped frame
+            Settle();
+            red = ShownRed();
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        driver.OnNextModal(answer);
+        if (c.button == 2)
+            driver.OnNextModal([&](win::Window& d) {
+                prompt = d.GetWindowText();
+                win::TestDriver::PressKey(d, Qt::Key_Return); // the measured offset
+            });
+        const int before = driver.ModalRuns();
+        OpenListDialog();
+        // The file names the question; a long path by the file alone.
+        EXPECT_EQ(question, paths[1].size() > 40 ? "f1.fits" : paths[1]);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(driver.ModalRuns() - before, 1 + questions + (c.button == 2 ? 1 : 0));
+        if (c.button == 2) {
+            EXPECT_EQ(prompt, "Offset für Raw-Bilder");
+        }
+        EXPECT_EQ(red, c.red);
+        EXPECT_EQ(view.Settings().rawFlags & 3u, c.flags);
+        EXPECT_EQ(view.Settings().rawOffset, c.offset);
+    }
 }
 
 // Showing the main image (a negative position) and ending a preview that is

@@ -8,8 +8,8 @@
 
 #include "image/window/auto_align.h"
 
-#include "../../../shell/shell_fixture.h"
-#include "../../stack/star_field.h"
+#include "support/shell/shell_fixture.h"
+#include "support/image/stack/star_field.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -19,7 +19,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/help.h"
@@ -142,6 +142,16 @@ protected:
         QTest::keyClick(view.Widget(), Qt::Key_M, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
+    }
+    // Master and frames become one grey level everywhere.
+    void WriteUniformGrey() {
+        Arry grey;
+        MakePixelArray(grey, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
+        for (const std::string& path : paths_)
+            ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     }
     // The truth of frame k in the reader's rows, in 1/256 pixel.
     double TrueX(size_t k) const { return shifts_[k].dx * 256.0; }
@@ -775,13 +785,7 @@ namespace {
 // in green and a quarter in red and blue (unmasked it would stay grey).
 TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel) {
     AddFrame({0.0, 0.0});
-    Arry grey;
-    MakePixelArray(grey, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
-    for (const std::string& path : paths_)
-        ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    WriteUniformGrey();
     BitmapView* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     // 180 x 140 pixels are shown shrunk by 2.
@@ -825,6 +829,44 @@ TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel)
         EXPECT_NEAR(c.green(), 2 * c.red(), 2) << c.red() << " " << c.green() << " " << c.blue();
         EXPECT_NEAR(c.green(), 2 * c.blue(), 2);
     }
+}
+
+// A region moved half beyond the frame (Home moves it by its width): the
+// frame picture is black where the frame does not reach and the difference
+// picture shows the master there; where the frame covers the region the two
+// grey images agree, so the difference is black.
+TEST_F(ManualAlignTest, ARegionHalfBeyondTheFrameShowsTheMasterInTheDifference) {
+    AddFrame({0.0, 0.0});
+    WriteUniformGrey();
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 50, 100, 40, 80);
+    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    std::string offset;
+    // Master, difference and frame pictures, left and right of the middle.
+    QColor left[3], right[3];
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        win::TestDriver::Focus(dialog, kManualAlignList);
+        win::TestDriver::PressKey(dialog, Qt::Key_Home);
+        offset = dialog.GetDlgItemText(19404);
+        for (int k = 0; k < 3; ++k) {
+            const QImage image = dialog.GetDlgItem(19494 + k)->Widget()->grab().toImage();
+            left[k] = image.pixelColor(image.width() / 4, image.height() / 2);
+            right[k] = image.pixelColor(3 * image.width() / 4, image.height() / 2);
+        }
+        win::TestDriver::Click(dialog, 19402); // "&Verwerfen"
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    // Columns 150 … 249 of the 200 columns of the frame.
+    EXPECT_EQ(offset, "-100 0");
+    ASSERT_GT(left[0].green(), 0);
+    EXPECT_EQ(right[0], left[0]);
+    EXPECT_EQ(left[2], left[0]);            // the frame where it reaches
+    EXPECT_EQ(right[2], QColor(Qt::black)); // nothing beyond it
+    EXPECT_EQ(left[1], QColor(Qt::black));  // equal grey, no difference
+    EXPECT_EQ(right[1], left[0]);           // the master where the frame is not
 }
 
 // Frames of a Bayer format shown decoded: the master and frame pictures are

@@ -3,7 +3,7 @@
 // line of the manual alignment dialog (Strg+M). The list is re-referenced to
 // the new master, its image is shown, the sections follow, and the questions
 // come as the list's transformations demand.
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"

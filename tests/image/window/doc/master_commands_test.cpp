@@ -7,7 +7,7 @@
 // found.
 #include "image/window/master_commands.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"

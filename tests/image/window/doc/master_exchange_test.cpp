@@ -6,8 +6,8 @@
 
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/image_array_ops.h"

@@ -2,8 +2,8 @@
 // pixels cut from darks and the gaps closed, flat pixels beyond the limits
 // filled, monochrome flats, equalised Bayer flats kept as mosaics, median
 // filtering and polynomial smoothing; each step is named in the master's name.
-#include "../../../shell/window_menus_check.h"
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/demosaic.h"
@@ -119,6 +119,17 @@ protected:
         Arry a;
         MakePixelArray(a, kW, kH);
         return OpenWindow(a);
+    }
+    // A grey window whose settings take its images as undecoded mosaics of
+    // matrix `code`.
+    BitmapView* OpenMosaicWindow(int32_t code) {
+        BitmapView* view = OpenGreyWindow();
+        if (!view) return nullptr;
+        ImageSettings& settings = view->Settings();
+        settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
+                                   (code << kFormatMatrixShift));
+        settings.procFlags &= ~kProcDebayer;
+        return view;
     }
     std::vector<Arry> ReadAll(const std::vector<std::string>& paths) {
         std::vector<Arry> frames(paths.size());
@@ -269,12 +280,9 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
         const int32_t c = phase.ColourAt(x, y);
         return c == kBayerRed ? 8000 : c == kBayerGreen ? 4000 : 2000;
     });
-    BitmapView* view = OpenGreyWindow();
+    BitmapView* view = OpenMosaicWindow(code);
     ASSERT_NE(view, nullptr);
     ImageSettings& settings = view->Settings();
-    settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
-                               (code << kFormatMatrixShift));
-    settings.procFlags &= ~kProcDebayer;
     ChooseFiles(flats);
     bool debayerEnabled = false;
     driver.OnNextModal([&](win::Window& w) {
@@ -293,6 +301,51 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
         for (int32_t x = 0; x < kW; ++x)
             if (Red(flat.image, x, y) != 8000) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+// Dead pixels of a mosaic flat, one in each colour plane (the green beside red
+// and the green beside blue as well), are listed by the dark limit and filled
+// from their own colour's neighbours before the colours are equalised.
+TEST_F(MasterFinishingTest, DeadPixelsOfEveryPlaneOfABayerFlatAreFilled) {
+    const int32_t code = 2;
+    const BayerPhase phase = BayerPhase::FromCode(code);
+    // One site of each plane, in 2 × 2 cells far enough apart not to be
+    // each other's neighbours.
+    std::vector<std::pair<int32_t, int32_t>> dead;
+    const int32_t cells[4][2] = {{6, 6}, {16, 8}, {26, 14}, {32, 22}};
+    for (int32_t k = 0; k < 4; ++k)
+        for (int32_t y = cells[k][1]; y < cells[k][1] + 2; ++y)
+            for (int32_t x = cells[k][0]; x < cells[k][0] + 2; ++x) {
+                const int32_t c = phase.ColourAt(x, y);
+                const bool besideRed = phase.ColourAt(x ^ 1, y) == kBayerRed;
+                const int32_t plane = c == kBayerRed ? 0 : c == kBayerBlue ? 2 : besideRed ? 1 : 3;
+                if (plane == k) dead.emplace_back(x, y);
+            }
+    ASSERT_EQ(dead.size(), 4u);
+    const auto flats = WriteFrames("dead", [&](int32_t, int32_t x, int32_t y) {
+        for (const auto& d : dead)
+            if (d.first == x && d.second == y) return 0;
+        const int32_t c = phase.ColourAt(x, y);
+        return c == kBayerRed ? 16000 : c == kBayerGreen ? 8000 : 4000;
+    });
+    BitmapView* view = OpenMosaicWindow(code);
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(flats);
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::Click(w, 18901); // remove pixels darker than 10
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    const std::string name = flat.name.Text();
+    EXPECT_NE(name.find(", Low-Cut 10: 4"), std::string::npos) << name;
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x + 2 < kW; ++x)
+            if (Red(flat.image, x, y) != Red(flat.image, x + 2, y)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(Red(flat.image, 0, 0), 0);
 }
 
 // "VNG", "PPG" and "AHD" of the dark's decoding menu each decode the master dark

@@ -5,7 +5,7 @@
 #include "image/window/master_load.h"
 
 #include "image_window_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
@@ -15,7 +15,7 @@
 #include "image/window/bad_pixel_commands.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_file_open.h"
-#include "image/window/geometry/image_rect.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"

@@ -5,8 +5,8 @@
 #include "image/window/pixel_weights.h"
 
 #include "image_window_fixture.h"
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"

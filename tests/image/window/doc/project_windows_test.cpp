@@ -2,7 +2,8 @@
 // and an image window saved through the project menu, the project cleared and
 // opened again; the windows come back and a second save gives the same bytes.
 // An image window keeps the name of its *.dim file through the project.
-#include "../../../shell/shell_fixture.h"
+#include "support/file_bytes.h"
+#include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "docwin/data_view.h"
@@ -37,11 +38,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<char> ReadBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void Ramp(Arry& a, int32_t n, double start, double step) {
     a.Reset();
@@ -212,8 +208,8 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
     const std::string second = Path("wieder.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, second);
     ASSERT_EQ(client->ProjectName(), second) << LastBoxText();
-    const std::vector<char> a = ReadBytes(first);
-    const std::vector<char> b = ReadBytes(second);
+    const std::vector<char> a = ReadWholeFile<std::vector<char>>(first);
+    const std::vector<char> b = ReadWholeFile<std::vector<char>>(second);
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a.size(), b.size());
     size_t at = 0;

@@ -6,7 +6,7 @@
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
 
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_clipboard.h"
 

@@ -3,14 +3,14 @@
 // grid and takes the edited table back; "Ausschnitt manuell definieren" asks
 // which section (with list entries) and its distances and size, refusing a
 // size beyond the image unless the box limits it.
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
-#include "../../../uikit/grid_test_util.h"
+#include "support/shell/shell_fixture.h"
+#include "support/shell/window_menus_check.h"
+#include "support/uikit/grid_test_util.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"

@@ -9,8 +9,8 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
-#include "image/window/geometry/image_rect.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/image_rect.h"
+#include "image/geometry/region_list.h"
 #include "image/window/master_frame.h"
 #include "platform/testing/test_driver.h"
 

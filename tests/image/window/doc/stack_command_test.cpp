@@ -6,7 +6,7 @@
 // their texts.
 #include "image/window/stack_command.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "support/shell/shell_fixture.h"
 #include "file_dialog_answer.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
@@ -15,6 +15,7 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "platform/testing/layout_check.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_list_source.h"
@@ -23,7 +24,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/diff_histo_dialog.h"
 #include "image/window/image_save_dialogs.h"
-#include "image/window/geometry/region_list.h"
+#include "image/geometry/region_list.h"
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
 #include "image/window/stack_pass_dialogs.h"
@@ -1932,6 +1933,9 @@ np.stack([np.nanmean(cube, 0), np.nanstd(cube, 0)]).tofile(d + '/sigma.f64')
            [](win::Window& w) {
                EXPECT_EQ(w.GetWindowText(),
                          "Sigma-Export und Interpolation - Abschließen durch <Abbrechen>");
+               // The whole title shows, with every text of the dialog.
+               for (const std::string& p : win::LayoutProblems(*w.Widget()))
+                   ADD_FAILURE() << p;
                win::TestDriver::Click(w, kRowCheck + 0); // no export
                win::TestDriver::Click(w, kRowCheck + 3); // interpolate
                win::TestDriver::TypeText(w, kRowEdit + 4, "200");

@@ -2,8 +2,8 @@
 // command window: FINDSTARS measures the stars of an image window into a table,
 // MATCHSTARS matches two tables, or a table against the window's master stars,
 // and the transformation comes back as the 23 values of a TRANS.
-#include "../../../docwin/cmd_frame_fixture.h"
-#include "../../stack/star_field.h"
+#include "support/docwin/cmd_frame_fixture.h"
+#include "support/image/stack/star_field.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"

@@ -3,7 +3,7 @@
 // image window, whose FITS reads then turn over files not marked top-down; the
 // RAW size compatibility is a check mark that two choices bring back.
 #include "image_window_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "support/shell/window_menus_check.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"

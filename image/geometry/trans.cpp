@@ -1,0 +1,142 @@
+// Evaluation, inversion and canvas size of frame transformations.
+#include "image/geometry/trans.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/arrays/arry.h"
+#include <cmath>
+#include <limits>
+
+namespace {
+// Rounds a canvas extent up to an int32; absurd or undefined extents (a singular
+// transformation, NaN) are clamped instead of overflowing the conversion.
+int32_t CeilExtent(double v) {
+    if (!(v > 0.0)) return 0;
+    const double c = std::ceil(v);
+    if (c >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(c);
+}
+} // namespace
+
+double SnapUnitValue(double v) {
+    if (std::fabs(v) < 1e-7) return 0.0;
+    // Distances on both sides, so that values beyond ±1 are not pulled onto it.
+    if (std::fabs(1.0 - v) < 1e-7) return 1.0;
+    if (std::fabs(v + 1.0) < 1e-7) return -1.0;
+    return v;
+}
+
+void TRANS::Apply(double& x, double& y, int32_t type) const {
+    const double px = x, py = y;
+    const double r2 = px * px + py * py;
+    auto distortion = [&](const double* c) {
+        return c[3] * px * px + c[4] * px * py + c[5] * py * py + c[6] * px * r2 + c[7] * py * r2;
+    };
+    switch (type) {
+    case 1:
+    case 2:
+    case 3: {
+        double nx = cx[0] + cx[1] * px + cx[2] * py;
+        double ny = cy[0] + cy[1] * px + cy[2] * py;
+        if (type >= 2) {
+            nx += cx[3] * px * px + cx[4] * px * py + cx[5] * py * py;
+            ny += cy[3] * px * px + cy[4] * px * py + cy[5] * py * py;
+        }
+        if (type == 3) {
+            nx += cx[6] * px * r2 + cx[7] * py * r2;
+            ny += cy[6] * px * r2 + cy[7] * py * r2;
+        }
+        x = nx;
+        y = ny;
+        return;
+    }
+    case 4:
+        x = px + distortion(cx);
+        y = py + distortion(cy);
+        return;
+    case 5: {
+        const double dx = distortion(cx), dy = distortion(cy);
+        x = cx[0] + cx[1] * dx + cx[2] * dy;
+        y = cy[0] + cy[1] * dx + cy[2] * dy;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TRANS::InvertLinear() {
+    const double a0 = cx[0], a1 = cx[1], a2 = cx[2];
+    const double b0 = cy[0], b1 = cy[1], b2 = cy[2];
+    const double d = a1 * b2 - a2 * b1;
+    const double f = d == 0.0 ? 1.0 : 1.0 / d;
+    cx[1] = b2 * f;
+    cx[2] = -a2 * f;
+    cy[1] = -b1 * f;
+    cy[2] = a1 * f;
+    cx[0] = (b0 * a2 - a0 * b2) * f;
+    cy[0] = (a0 * b1 - b0 * a1) * f;
+    order = 1;
+}
+
+void TRANS::SetLinear(double x, double y, double s, double a) {
+    const double c = std::cos(a), sn = std::sin(a);
+    cx[0] = x;
+    cx[1] = c / s;
+    cx[2] = -sn / s;
+    cy[0] = y;
+    cy[1] = sn / s;
+    cy[2] = c / s;
+    N_match = 2;
+    if (order <= 3) {
+        // Element by element: a record inside a packed list entry may not be
+        // aligned for a pointer to double.
+        for (int i = 3; i < 8; ++i) {
+            cx[i] = 0.0;
+            cy[i] = 0.0;
+        }
+        order = 1;
+    }
+}
+
+void TRANS::ClearDistortion() {
+    if (order != 4) return;
+    for (int i = 3; i < 8; ++i) {
+        cx[i] = 0.0;
+        cy[i] = 0.0;
+    }
+    order = 1;
+}
+
+void TRANS::TransformedSize(int32_t& w, int32_t& h, double margin) const {
+    TRANS inv = *this;
+    inv.InvertLinear();
+    const double hw = w / 2.0, hh = h / 2.0;
+    double x1 = hw, y1 = hh, x2 = -hw, y2 = -hh; // one diagonal
+    double x3 = hw, y3 = -hh, x4 = -hw, y4 = hh; // the other
+    inv.Apply(x1, y1, 1);
+    inv.Apply(x2, y2, 1);
+    inv.Apply(x3, y3, 1);
+    inv.Apply(x4, y4, 1);
+    const double mx = std::fabs(inv.cx[0]) * margin, my = std::fabs(inv.cy[0]) * margin;
+    w = std::max(CeilExtent(std::fabs(x1 - x2) + mx), CeilExtent(std::fabs(x3 - x4) + mx));
+    h = std::max(CeilExtent(std::fabs(y1 - y2) + my), CeilExtent(std::fabs(y3 - y4) + my));
+}
+
+void TRANS::ToDistortionTemplate(Arry& array) const {
+    Arry result;
+    const int32_t sizes[2] = {2, 6};
+    result.ConstructN(kArryDouble, 2, sizes);
+    auto put = [&](int32_t i, int32_t j, double v) {
+        std::memcpy(result.Array2DElementPtr(i, j), &v, sizeof v);
+    };
+    put(0, 0, kDistortionTemplateMark);
+    put(1, 0, 0.0);
+    for (int32_t j = 0; j < 5; ++j) {
+        put(0, j + 1, cx[3 + j]);
+        put(1, j + 1, cy[3 + j]);
+    }
+    array.Swap(result);
+}
