@@ -4,10 +4,12 @@
 // "ms_median" (the median of the runs), "ns_per_pixel"; "speedup" = one-thread
 // median / all-core median of the same method; for bilinear "ratio_opencv" = our
 // median / the median of OpenCV's bilinear Bayer conversion of the same mosaic
-// on as many threads, writing into an output it was given beforehand, as ours
-// writes into the frame (python3-opencv, a measuring aid only; the counter is
-// missing when it is not installed). Ours works in place on 8-byte pixels;
-// OpenCV reads 2 and writes 6 bytes a pixel.
+// on as many threads, writing into an output it was given beforehand
+// (python3-opencv, a measuring aid only; the counter is missing when it is not
+// installed). OpenCV reads 2 and writes 6 bytes a pixel. Bilinear runs twice: in
+// place on the 8-byte pixels (read and written once each, 16 bytes a pixel), and
+// from the mosaic kept as 16-bit samples by rows into an existing pixel array
+// (2 read, 8 written past the caches), the same work as OpenCV's.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/demosaic.h"
@@ -60,10 +62,9 @@ void FillMosaic(Arry& frame) {
 // The median in milliseconds of OpenCV's bilinear conversion of the same mosaic
 // (rows of y, Bayer code by the phase of the top-left pixel) on `threads`
 // threads into an existing output, or a negative value without python3-opencv.
+// Measured anew right after each of our rows, so that both see the same load.
 double OpenCvBilinearMs(int32_t threads) {
-    static std::map<int32_t, double> known;
-    if (known.count(threads)) return known[threads];
-    const double ms = [threads] {
+    return [threads] {
         namespace fs = std::filesystem;
         const fs::path folder =
             fs::temp_directory_path() / ("velquo_demosaic_bench_" + std::to_string(::getpid()));
@@ -99,8 +100,6 @@ double OpenCvBilinearMs(int32_t threads) {
         fs::remove_all(folder);
         return result;
     }();
-    known[threads] = ms;
-    return ms;
 }
 
 // Median time per method and thread count (0 = all cores), for the speed-up.
@@ -109,21 +108,20 @@ std::map<std::string, double>& Medians() {
     return medians;
 }
 
-void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry&)) {
+// Times `step` (which works on `image`) after `reset` each time, and sets the
+// counters; `peer` compares with OpenCV's bilinear conversion on as many threads.
+template <typename Reset, typename Step>
+void Time(benchmark::State& state, const std::string& name, bool peer, Arry& image,
+          const Reset& reset, const Step& step) {
     const int32_t threads = int32_t(state.range(0));
     SetParallelThreads(threads);
-    Arry mosaic;
-    FillMosaic(mosaic);
-    Arry image;
-    image.Copy(mosaic, 0);
-    const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(image.FirstPtr(), mosaic.FirstPtr(), size_t(kPixels) * sizeof(dRGB16));
+        reset();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        run(phase, image);
+        step();
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(image.FirstPtr());
         times.push_back(std::chrono::duration<double>(t1 - t0).count());
@@ -135,17 +133,44 @@ void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry
     state.counters["ms_median"] = median * 1e3;
     state.counters["ns_per_pixel"] = median * 1e9 / double(kPixels);
     state.SetItemsProcessed(state.iterations() * kPixels);
-    const std::string key = std::string(name) + (threads == 1 ? "/1" : "/all");
+    const std::string key = name + (threads == 1 ? "/1" : "/all");
     Medians()[key] = median;
-    if (threads != 1 && Medians().count(std::string(name) + "/1"))
-        state.counters["speedup"] = Medians()[std::string(name) + "/1"] / median;
-    if (run == DemosaicBilinear) {
+    if (threads != 1 && Medians().count(name + "/1"))
+        state.counters["speedup"] = Medians()[name + "/1"] / median;
+    if (peer) {
         const double cv = OpenCvBilinearMs(used);
         if (cv > 0) {
             state.counters["ms_opencv"] = cv;
             state.counters["ratio_opencv"] = median * 1e3 / cv;
         }
     }
+}
+
+void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry&)) {
+    Arry mosaic;
+    FillMosaic(mosaic);
+    Arry image;
+    image.Copy(mosaic, 0);
+    const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
+    Time(
+        state, name, run == DemosaicBilinear, image,
+        [&] { std::memcpy(image.FirstPtr(), mosaic.FirstPtr(), size_t(kPixels) * sizeof(dRGB16)); },
+        [&] { run(phase, image); });
+}
+
+// The mosaic kept as 16-bit samples by rows (as a reader keeps a frame) into a
+// pixel array that exists already: the work OpenCV's row is given.
+void DemosaicBilinearFromSamples24MP(benchmark::State& state) {
+    std::vector<uint16_t> rows(static_cast<size_t>(kPixels));
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            rows[size_t(y) * kWidth + size_t(x)] = Sample(x, y);
+    Arry image;
+    FillMosaic(image);
+    const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
+    Time(
+        state, "bilinear from samples", true, image, [] {},
+        [&] { DemosaicBilinearSamples(rows.data(), kWidth, phase, image); });
 }
 
 void DemosaicBilinear24MP(benchmark::State& s) {
@@ -165,6 +190,11 @@ void DemosaicAHD24MP(benchmark::State& s) {
 
 // Argument: the number of threads, 1 or 0 for all cores.
 BENCHMARK(DemosaicBilinear24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DemosaicBilinearFromSamples24MP)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(DemosaicVNG24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DemosaicPPG24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DemosaicAHD24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -309,7 +309,10 @@ void PAuswahlDialog::Refresh(bool preview) {
     CheckDlgButton(IDC_PSEL_LEFT, newAxis.value == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_PSEL_NEWAXIS, newAxis.value == 1 ? BST_CHECKED : BST_UNCHECKED);
     ShowColour(*colour_, mixed, colour);
-    if (Window* box = GetDlgItem(IDC_PSEL_FLAG)) box->SetFocus();
+    // The flag box takes the keys after a choice in the list (or the set-up),
+    // not from the person who just ticked another box or typed a colour.
+    const bool fromList = preview || Window::GetFocusWindow() == list_;
+    if (Window* box = GetDlgItem(IDC_PSEL_FLAG); box && fromList) box->SetFocus();
 }
 
 void PAuswahlDialog::FlagSelected() {

@@ -376,6 +376,12 @@ void AchsenDialog::UpdatePage() {
     }
     const int32_t typeIndex = type_->GetSelection();
     const bool log = typeIndex >= 2;
+    // The pattern of a logarithmic axis and the minor count of a linear one
+    // share a place: one shows, with or without an axis chosen.
+    if (page == kAxisPageScale) {
+        ShowDlgItem(this, kLogPattern, log);
+        ShowDlgItem(this, kMinor, !log);
+    }
     if (page == kAxisPageScale && has) {
         const int32_t target = LinkedTarget();
         const Axis* root = target >= 0 ? diagram_->FollowAxisLink(target, false, true) : nullptr;
@@ -387,8 +393,6 @@ void AchsenDialog::UpdatePage() {
         type_->EnableButton(1, !linked || root->scaleType == 2);
         type_->EnableButton(2, !linked || root->scaleType > 2);
         type_->EnableButton(3, !linked || root->scaleType > 2);
-        ShowDlgItem(this, kLogPattern, log);
-        ShowDlgItem(this, kMinor, !log);
         EnableDlgItem(this, kLogPattern, !linked);
         EnableDlgItem(this, kMinor, !linked);
         EnableDlgItem(this, kLabelMinor, !linked && log);

@@ -2,9 +2,13 @@
 // launcher in the plot window.
 #include "plotdlg/diagram_dialog.h"
 
+#include "plotdlg/axis_install.h"
 #include "plotdlg/curve_dialog.h"
 #include "plotdlg/diagram_lists.h"
+#include "plotdlg/diagram_styles.h"
+#include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
+#include "plotdlg/settings_install.h"
 
 #include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
@@ -174,4 +178,12 @@ void RegisterPlotElementDialog(int32_t dialogKind, PlotElementDialog open) {
 void InstallCurveDialogs() {
     RegisterPlotdlgResources();
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Curves), &OpenCurveDialog);
+}
+
+void InstallPlotDialogs() {
+    InstallCurveDialogs();
+    InstallLabelDialogs();
+    InstallAxisDialogs();
+    InstallSettingsDialogs();
+    InstallDiagramStyles();
 }

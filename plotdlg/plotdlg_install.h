@@ -6,3 +6,7 @@ void RegisterPlotdlgResources();
 // Registers the resources and installs the curve style dialog into the plot
 // windows' element-dialog hook.
 void InstallCurveDialogs();
+
+// Every diagram dialog of the plot windows, as the programs start them: the
+// curve dialogs, the label, axis and settings dialogs and the diagram styles.
+void InstallPlotDialogs();

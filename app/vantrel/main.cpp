@@ -12,11 +12,7 @@
 #include "platform/qt/ui_setup.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
-#include "plotdlg/axis_install.h"
-#include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
-#include "plotdlg/diagram_styles.h"
 #include "plotwin/info_pictures.h"
 #include "plotwin/plotwin_resources.h"
 #include "server/storage/object_storage.h"
@@ -58,12 +54,7 @@ int main(int argc, char** argv) {
     win::SetupUserInterface();
     InstallCurvePainter2D();
     InstallSurfacePainter();
-    InstallCurveDialogs();
-    InstallLabelDialogs();
-    InstallAxisDialogs();
-    InstallSettingsDialogs();
-    // The diagram-style dialog of the plot windows, as in Velquo.
-    InstallDiagramStyles();
+    InstallPlotDialogs();
     InstallInfoPictures();
     RegisterUikitResources();
     RegisterDatafilesResources();

@@ -21,13 +21,9 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
-#include "plotdlg/diagram_styles.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
-#include "plotdlg/axis_install.h"
-#include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -204,11 +200,7 @@ int main(int argc, char** argv) {
     InstallExpressionHooks();
     InstallCurvePainter2D();
     InstallSurfacePainter();
-    InstallCurveDialogs();
-    InstallLabelDialogs();
-    InstallAxisDialogs();
-    InstallSettingsDialogs();
-    InstallDiagramStyles();
+    InstallPlotDialogs();
     InstallInfoPictures();
     RegisterPlotFrames();
     RegisterDataViewWindows();

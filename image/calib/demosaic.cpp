@@ -12,8 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -73,25 +78,34 @@ void ForPixels(const Plane& p, int32_t x0, int32_t x1, int32_t y0, int32_t y1, c
     });
 }
 
+// The missing colours of pixel (x, y) of a w × h mosaic as the means of the
+// samples of that colour among the pixel and its eight neighbours inside the
+// image (unsigned integer division); a colour without such a sample is left.
+template <typename SampleAt>
+void BorderPixel(int32_t x, int32_t y, int32_t w, int32_t h, const int32_t (&colour)[2][2],
+                 const SampleAt& sample, uint16_t* px) {
+    uint32_t sum[3] = {0, 0, 0};
+    uint32_t count[3] = {0, 0, 0};
+    for (int32_t yy = std::max(y - 1, 0); yy <= std::min(y + 1, h - 1); ++yy) {
+        for (int32_t xx = std::max(x - 1, 0); xx <= std::min(x + 1, w - 1); ++xx) {
+            const int32_t c = colour[yy & 1][xx & 1];
+            sum[c] += sample(xx, yy);
+            ++count[c];
+        }
+    }
+    const int32_t own = colour[y & 1][x & 1];
+    for (int32_t c = 0; c < 3; ++c) {
+        if (c != own && count[c] != 0) px[c] = static_cast<uint16_t>(sum[c] / count[c]);
+    }
+}
+
 void FillBorder(const Plane& p, int32_t w) {
+    const auto sample = [&](int32_t x, int32_t y) { return p.At(x, y)[p.Colour(x, y)]; };
     for (int32_t y = 0; y < p.h; ++y) {
         const bool band = y < w || y >= p.h - w;
         for (int32_t x = 0; x < p.w; ++x) {
             if (!band && x == w && p.w - w > x) x = p.w - w;
-            uint32_t sum[3] = {0, 0, 0};
-            uint32_t count[3] = {0, 0, 0};
-            for (int32_t yy = std::max(y - 1, 0); yy <= std::min(y + 1, p.h - 1); ++yy) {
-                for (int32_t xx = std::max(x - 1, 0); xx <= std::min(x + 1, p.w - 1); ++xx) {
-                    const int32_t c = p.Colour(xx, yy);
-                    sum[c] += p.At(xx, yy)[c];
-                    ++count[c];
-                }
-            }
-            uint16_t* px = p.At(x, y);
-            const int32_t own = p.Colour(x, y);
-            for (int32_t c = 0; c < 3; ++c) {
-                if (c != own && count[c] != 0) px[c] = static_cast<uint16_t>(sum[c] / count[c]);
-            }
+            BorderPixel(x, y, p.w, p.h, p.colour, sample, p.At(x, y));
         }
     }
 }
@@ -102,14 +116,148 @@ constexpr int32_t kDirRow[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 constexpr int32_t kDirCol[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 
 // The bilinear means of a standard Bayer pattern (greens on one diagonal, red and
-// blue apart) with the lines along y: per column, the means of the two direct
-// neighbours across and along the column at greens, and of the four direct and
-// the four diagonal neighbours at reds and blues, as unsigned floor divisions.
-// These are exactly the weighted sums of the general table below (weights 2 for
-// direct, 1 for diagonal neighbours, factor 256 / total). False when the image
-// or the pattern does not fit this path.
+// blue apart) with the lines along y and pixels packed along them: per column, the
+// means of the two direct neighbours across and along the column at greens, and of
+// the four direct and the four diagonal neighbours at reds and blues, as unsigned
+// floor divisions. These are exactly the weighted sums of the general table below
+// (weights 2 for direct, 1 for diagonal neighbours, factor 256 / total).
+//
+// Each band of columns keeps the samples (and tag words) of three neighbouring
+// columns as 16-bit words, so a pixel's own sample is taken out of its 8 bytes
+// once and every pixel of the band is written once, whole: the pass moves a read
+// and a write of each pixel and no more. False when the image or the pattern does
+// not fit this path.
+struct BilinearColumn {
+    const uint16_t* s[3]; // samples of columns x - 1, x, x + 1 from row `first`
+    const uint16_t* tag;  // tag words of column x from row `first`
+    int32_t first = 0;
+    uint16_t* out;    // column x's pixels, 4 words each
+    int32_t n;        // the column's red or blue word
+    int32_t greenRow; // parity of the column's green rows
+    // Stored past the caches, for a result that is not read again soon; needs
+    // row 1 of `out` on 16 bytes.
+    bool stream = false;
+};
+
+// Pixel y of a column by the scalar formulas.
+inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
+    const int32_t i = y - c.first;
+    const uint16_t* l = c.s[0];
+    const uint16_t* m = c.s[1];
+    const uint16_t* r = c.s[2];
+    uint16_t* px = c.out + 4 * int64_t{y};
+    const uint32_t h = uint32_t{l[i]} + r[i];
+    const uint32_t v = uint32_t{m[i - 1]} + m[i + 1];
+    if ((y & 1) == c.greenRow) {
+        px[c.n] = uint16_t(v >> 1);
+        px[1] = m[i];
+        px[2 - c.n] = uint16_t(h >> 1);
+    } else {
+        px[c.n] = m[i];
+        px[1] = uint16_t((h + v) >> 2);
+        px[2 - c.n] = uint16_t((uint32_t{l[i - 1]} + l[i + 1] + r[i - 1] + r[i + 1]) >> 2);
+    }
+    px[3] = c.tag[i];
+}
+
+#if defined(__SSE2__)
+// floor((a + b) / 2) of unsigned words.
+inline __m128i HalfSum(__m128i a, __m128i b, __m128i one) {
+    return _mm_sub_epi16(_mm_avg_epu16(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+}
+// floor((a + b + c + d) / 4) of unsigned words, without leaving 16 bits: from the
+// two halves and whether both pair sums were odd.
+inline __m128i QuarterSum(__m128i a, __m128i b, __m128i c, __m128i d, __m128i one) {
+    const __m128i ab = HalfSum(a, b, one);
+    const __m128i cd = HalfSum(c, d, one);
+    const __m128i bothOdd =
+        _mm_and_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), one);
+    return _mm_sub_epi16(_mm_avg_epu16(ab, cd),
+                         _mm_andnot_si128(bothOdd, _mm_and_si128(_mm_xor_si128(ab, cd), one)));
+}
+#endif
+
+// Rows [y, end) of a column (rows y - 1 and end read), eight at a time where the
+// processor has the vector words.
+void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
+#if defined(__SSE2__)
+    // Streamed stores go whole to 16 bytes.
+    if (c.stream && y < end && (reinterpret_cast<uintptr_t>(c.out + 4 * int64_t{y}) & 15) != 0)
+        BilinearPixel(c, y++);
+    const __m128i one = _mm_set1_epi16(1);
+    // Lane k holds row y + k: the green rows are the even lanes when y has the
+    // green rows' parity.
+    const __m128i greenLanes = (y & 1) == c.greenRow ? _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1)
+                                                     : _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
+    auto load = [](const uint16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    auto pick = [&](__m128i green, __m128i colour) {
+        return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, colour));
+    };
+    for (; y + 8 <= end; y += 8) {
+        const int32_t i = y - c.first;
+        const __m128i l = load(c.s[0] + i), lu = load(c.s[0] + i - 1), ld = load(c.s[0] + i + 1);
+        const __m128i r = load(c.s[2] + i), ru = load(c.s[2] + i - 1), rd = load(c.s[2] + i + 1);
+        const __m128i m = load(c.s[1] + i), mu = load(c.s[1] + i - 1), md = load(c.s[1] + i + 1);
+        const __m128i own = pick(HalfSum(mu, md, one), m);
+        const __m128i green = pick(m, QuarterSum(l, r, mu, md, one));
+        const __m128i other = pick(HalfSum(l, r, one), QuarterSum(lu, ld, ru, rd, one));
+        const __m128i w0 = c.n == 0 ? own : other;
+        const __m128i w2 = c.n == 0 ? other : own;
+        const __m128i tag = load(c.tag + i);
+        const __m128i lo01 = _mm_unpacklo_epi16(w0, green);
+        const __m128i hi01 = _mm_unpackhi_epi16(w0, green);
+        const __m128i lo23 = _mm_unpacklo_epi16(w2, tag);
+        const __m128i hi23 = _mm_unpackhi_epi16(w2, tag);
+        auto* out = reinterpret_cast<__m128i*>(c.out + 4 * int64_t{y});
+        const __m128i pixels[4] = {_mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
+                                   _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
+        for (int32_t k = 0; k < 4; ++k) {
+            if (c.stream) {
+                _mm_stream_si128(out + k, pixels[k]);
+            } else {
+                _mm_storeu_si128(out + k, pixels[k]);
+            }
+        }
+    }
+#endif
+    for (; y < end; ++y)
+        BilinearPixel(c, y);
+}
+
+// The own samples and tag words of a column of h packed pixels whose even rows
+// hold colour `even` and odd rows colour `odd`.
+void TakeColumnSamples(const uint16_t* px, int32_t h, int32_t even, int32_t odd, uint16_t* samples,
+                       uint16_t* tags) {
+    int32_t y = 0;
+#if defined(__SSE2__)
+    // Eight pixels turned into their four words of eight lanes each.
+    for (; y + 8 <= h; y += 8) {
+        const auto* in = reinterpret_cast<const __m128i*>(px + 4 * int64_t{y});
+        const __m128i v0 = _mm_loadu_si128(in), v1 = _mm_loadu_si128(in + 1);
+        const __m128i v2 = _mm_loadu_si128(in + 2), v3 = _mm_loadu_si128(in + 3);
+        const __m128i a0 = _mm_unpacklo_epi16(v0, v1), a1 = _mm_unpackhi_epi16(v0, v1);
+        const __m128i a2 = _mm_unpacklo_epi16(v2, v3), a3 = _mm_unpackhi_epi16(v2, v3);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i words[4] = {_mm_unpacklo_epi64(b0, b2), _mm_unpackhi_epi64(b0, b2),
+                                  _mm_unpacklo_epi64(b1, b3), _mm_unpackhi_epi64(b1, b3)};
+        const __m128i evenLanes = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+        const __m128i s = _mm_or_si128(_mm_and_si128(evenLanes, words[even]),
+                                       _mm_andnot_si128(evenLanes, words[odd]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + y), s);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tags + y), words[3]);
+    }
+#endif
+    for (; y < h; ++y) {
+        samples[y] = px[4 * int64_t{y} + ((y & 1) ? odd : even)];
+        tags[y] = px[4 * int64_t{y} + 3];
+    }
+}
+
 bool BilinearColumns(const Plane& p) {
-    if (!LinesAlongY(p) || p.sy % 2 != 0 || p.w < 3 || p.h < 3) return false;
+    if (!LinesAlongY(p) || p.sy != int64_t(sizeof(dRGB16)) || p.w < 3 || p.h < 3) return false;
     const auto c = p.colour;
     const bool greensFalling = c[0][0] == kBayerGreen && c[1][1] == kBayerGreen &&
                                c[0][1] != kBayerGreen && c[1][0] != kBayerGreen &&
@@ -118,52 +266,172 @@ bool BilinearColumns(const Plane& p) {
                               c[0][0] != kBayerGreen && c[1][1] != kBayerGreen &&
                               c[0][0] != c[1][1];
     if (!greensFalling && !greensRising) return false;
-    const int64_t ws = p.sy / 2; // words from one pixel to the next along y
     const int32_t h = p.h;
+    // A band's first and last columns are read by the neighbouring bands, so they
+    // are written only when every band is done.
+    struct HeldColumn {
+        int32_t x;
+        std::vector<uint16_t> words;
+    };
+    std::vector<HeldColumn> held;
+    std::mutex holding;
     ParallelLines(p.w - 2, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
-        for (int32_t x = 1 + int32_t(begin); x < 1 + int32_t(end); ++x) {
-            const uint16_t* __restrict left = reinterpret_cast<const uint16_t*>(p.At(x - 1, 0));
-            uint16_t* __restrict centre = reinterpret_cast<uint16_t*>(p.At(x, 0));
-            const uint16_t* __restrict right = reinterpret_cast<const uint16_t*>(p.At(x + 1, 0));
-            // The column's red or blue colour n; its greens lie in the rows of the
-            // other colour 2 - n, which they take from across the column.
-            const int32_t n = c[0][x & 1] == kBayerGreen ? c[1][x & 1] : c[0][x & 1];
-            const int32_t across = 2 - n;
-            auto green = [&](int64_t i) {
-                centre[i + across] =
-                    uint16_t((uint32_t{left[i + across]} + right[i + across]) >> 1);
-                centre[i + n] = uint16_t((uint32_t{centre[i - ws + n]} + centre[i + ws + n]) >> 1);
-            };
-            auto colour = [&](int64_t i) {
-                centre[i + 1] = uint16_t((uint32_t{left[i + 1]} + right[i + 1] +
-                                          centre[i - ws + 1] + centre[i + ws + 1]) >>
-                                         2);
-                centre[i + across] =
-                    uint16_t((uint32_t{left[i - ws + across]} + left[i + ws + across] +
-                              right[i - ws + across] + right[i + ws + across]) >>
-                             2);
-            };
-            // Pixel pairs: the first of each pair has the parity of row 1.
-            const bool firstGreen = c[1][x & 1] == kBayerGreen;
-            int32_t y = 1;
-            for (; y + 1 < h - 1; y += 2) {
-                const int64_t i = y * ws;
-                if (firstGreen) {
-                    green(i);
-                    colour(i + ws);
-                } else {
-                    colour(i);
-                    green(i + ws);
-                }
+        // Three columns of samples and tags, used round.
+        std::vector<uint16_t> ring(size_t(h) * 6);
+        auto samplesOf = [&](int32_t x) { return ring.data() + size_t(x % 3) * size_t(h); };
+        auto tagsOf = [&](int32_t x) { return ring.data() + size_t(3 + x % 3) * size_t(h); };
+        auto take = [&](int32_t x) {
+            TakeColumnSamples(reinterpret_cast<const uint16_t*>(p.At(x, 0)), h, c[0][x & 1],
+                              c[1][x & 1], samplesOf(x), tagsOf(x));
+        };
+        const int32_t first = 1 + int32_t(begin);
+        const int32_t last = int32_t(end);
+        std::vector<HeldColumn> edges;
+        take(first - 1);
+        take(first);
+        for (int32_t x = first; x <= last; ++x) {
+            take(x + 1);
+            BilinearColumn column;
+            column.s[0] = samplesOf(x - 1);
+            column.s[1] = samplesOf(x);
+            column.s[2] = samplesOf(x + 1);
+            column.tag = tagsOf(x);
+            column.out = reinterpret_cast<uint16_t*>(p.At(x, 0));
+            if (x == first || x == last) {
+                edges.push_back(HeldColumn{x, std::vector<uint16_t>(size_t(h) * 4)});
+                column.out = edges.back().words.data();
             }
-            if (y < h - 1) {
-                if (firstGreen) {
-                    green(y * ws);
-                } else {
-                    colour(y * ws);
-                }
+            column.greenRow = c[0][x & 1] == kBayerGreen ? 0 : 1;
+            column.n = c[1 - column.greenRow][x & 1];
+            BilinearColumnRows(column, 1, h - 1);
+        }
+        const std::lock_guard<std::mutex> hold(holding);
+        for (HeldColumn& e : edges)
+            held.push_back(std::move(e));
+    });
+    for (const HeldColumn& e : held)
+        std::memcpy(p.At(e.x, 1), e.words.data() + 4, size_t(h - 2) * sizeof(dRGB16));
+    return true;
+}
+
+// Rows [y0, y1) of the columns of a mosaic kept by rows, as runs of 16-bit words
+// by columns, made eight columns at a time. The blocks of the last two columns
+// asked for are kept, so columns x - 1, x and x + 1 can be held at once.
+class MosaicColumns {
+public:
+    MosaicColumns(const uint16_t* row0, int64_t rowStep, int32_t w, int32_t rows)
+        : row0_(row0), step_(rowStep), w_(w), words_(size_t(16) * size_t(rows)) {}
+
+    void SetRows(int32_t y0, int32_t y1) {
+        y0_ = y0;
+        n_ = y1 - y0;
+        loaded_[0] = loaded_[1] = -1;
+    }
+    // Column x's samples from row y0 on.
+    const uint16_t* Column(int32_t x) {
+        const int32_t block = x / 8;
+        const int32_t slot = block & 1;
+        if (loaded_[slot] != block) Load(block, slot);
+        return words_.data() + (size_t(slot) * 8 + size_t(x % 8)) * size_t(n_);
+    }
+
+private:
+    void Load(int32_t block, int32_t slot) {
+        loaded_[slot] = block;
+        const int32_t x0 = block * 8;
+        const int32_t columns = std::min(8, w_ - x0);
+        uint16_t* out = words_.data() + size_t(slot) * 8 * size_t(n_);
+        const uint16_t* first = row0_ + y0_ * step_ + x0;
+        int32_t y = 0;
+#if defined(__SSE2__)
+        // Eight rows of eight samples turned into eight columns of eight.
+        for (; columns == 8 && y + 8 <= n_; y += 8) {
+            __m128i r[8];
+            for (int32_t k = 0; k < 8; ++k)
+                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + (y + k) * step_));
+            __m128i a[8];
+            for (int32_t k = 0; k < 4; ++k) {
+                a[2 * k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
+                a[2 * k + 1] = _mm_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
+            }
+            const __m128i b[8] = {_mm_unpacklo_epi32(a[0], a[2]), _mm_unpackhi_epi32(a[0], a[2]),
+                                  _mm_unpacklo_epi32(a[1], a[3]), _mm_unpackhi_epi32(a[1], a[3]),
+                                  _mm_unpacklo_epi32(a[4], a[6]), _mm_unpackhi_epi32(a[4], a[6]),
+                                  _mm_unpacklo_epi32(a[5], a[7]), _mm_unpackhi_epi32(a[5], a[7])};
+            for (int32_t k = 0; k < 4; ++k) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(2 * k) * size_t(n_) + y),
+                                 _mm_unpacklo_epi64(b[k], b[k + 4]));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(out + size_t(2 * k + 1) * size_t(n_) + y),
+                    _mm_unpackhi_epi64(b[k], b[k + 4]));
             }
         }
+#endif
+        for (; y < n_; ++y) {
+            const uint16_t* row = first + y * step_;
+            for (int32_t k = 0; k < columns; ++k)
+                out[size_t(k) * size_t(n_) + size_t(y)] = row[k];
+        }
+    }
+
+    const uint16_t* row0_;
+    int64_t step_;
+    int32_t w_;
+    std::vector<uint16_t> words_;
+    int32_t y0_ = 0, n_ = 0;
+    int32_t loaded_[2] = {-1, -1};
+};
+
+// Rows a band of columns takes at a time from a mosaic kept by rows: few enough
+// pages and cache lines for the columns' turn to find them again.
+constexpr int32_t kSampleRowsPerTile = 256;
+
+// The bilinear result of a mosaic kept by rows written into the plane, every
+// pixel once and whole, the inner rows past the caches. False when the plane
+// does not fit the column path.
+bool BilinearFromSamples(const uint16_t* row0, int64_t rowStep, const Plane& p) {
+    if (!LinesAlongY(p) || p.sy != int64_t(sizeof(dRGB16)) || p.w < 3 || p.h < 3) return false;
+    const int32_t w = p.w, h = p.h;
+    const auto sample = [&](int32_t x, int32_t y) { return row0[y * rowStep + x]; };
+    ParallelLines(w, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
+        MosaicColumns columns(row0, rowStep, w, kSampleRowsPerTile + 2);
+        const std::vector<uint16_t> tags(size_t(kSampleRowsPerTile) + 2, dRGB16::kTag);
+        for (int32_t y0 = 0; y0 < h; y0 += kSampleRowsPerTile) {
+            const int32_t y1 = std::min(h, y0 + kSampleRowsPerTile);
+            const int32_t first = std::max(0, y0 - 1);
+            columns.SetRows(first, std::min(h, y1 + 1));
+            for (int32_t x = int32_t(begin); x < int32_t(end); ++x) {
+                uint16_t* out = reinterpret_cast<uint16_t*>(p.At(x, 0));
+                // A pixel of the outer ring: its sample in every word, then the means.
+                auto border = [&](int32_t y) {
+                    uint16_t* px = out + 4 * int64_t{y};
+                    px[0] = px[1] = px[2] = sample(x, y);
+                    px[3] = dRGB16::kTag;
+                    BorderPixel(x, y, w, h, p.colour, sample, px);
+                };
+                if (x == 0 || x == w - 1) {
+                    for (int32_t y = y0; y < y1; ++y)
+                        border(y);
+                    continue;
+                }
+                BilinearColumn column;
+                column.s[0] = columns.Column(x - 1);
+                column.s[1] = columns.Column(x);
+                column.s[2] = columns.Column(x + 1);
+                column.tag = tags.data();
+                column.first = first;
+                column.out = out;
+                column.greenRow = p.colour[0][x & 1] == kBayerGreen ? 0 : 1;
+                column.n = p.colour[1 - column.greenRow][x & 1];
+                column.stream = true;
+                BilinearColumnRows(column, std::max(y0, 1), std::min(y1, h - 1));
+                if (y0 == 0) border(0);
+                if (y1 == h) border(h - 1);
+            }
+        }
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
     });
     return true;
 }
@@ -685,6 +953,23 @@ void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image) {
 void DemosaicBilinear(BayerPhase phase, Arry& image) {
     Plane p;
     if (PrepareBorder(image, phase, 1, p)) Bilinear(p);
+}
+
+bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase, Arry& image) {
+    Plane p;
+    if (!MakePlane(image, phase, p)) return false;
+    if (BilinearFromSamples(row0, rowStep, p)) return true;
+    for (int32_t y = 0; y < p.h; ++y) {
+        for (int32_t x = 0; x < p.w; ++x) {
+            const uint16_t v = row0[y * rowStep + x];
+            uint16_t* px = p.At(x, y);
+            px[0] = px[1] = px[2] = v;
+            px[3] = dRGB16::kTag;
+        }
+    }
+    FillBorder(p, 1);
+    Bilinear(p);
+    return true;
 }
 
 void DemosaicVNG(BayerPhase phase, Arry& image) {

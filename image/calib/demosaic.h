@@ -36,6 +36,12 @@ void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image);
 // Border of 1, then the mean of the two or four nearest samples of each missing
 // colour.
 void DemosaicBilinear(BayerPhase phase, Arry& image);
+// The result of DemosaicBilinear on the pixels of a mosaic kept as 16-bit
+// samples (red, green and blue each the sample, the tag word dRGB16::kTag),
+// written into every pixel of `image` once: row y of the image (x the first
+// axis) at row0 + y × rowStep. False, nothing written, for an image that is not
+// such an array; the samples must cover its width and height.
+bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase, Arry& image);
 // Bilinear first, then each inner pixel (2 pixels from the edges) from the
 // directions whose gradients stay below a threshold; a pixel whose gradients are
 // all 0 keeps its bilinear values. Without working memory the bilinear result

@@ -365,6 +365,16 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
         r.bayerResult |= kBayerResultDecoded;
     } else if (q == -1 && identity && r.keepSamples && int64_t(samples.size()) >= int64_t{w} * h) {
         r.HoldSamples(std::move(samples), w, h, topFirst);
+    } else if (q == 0 && identity && int64_t(samples.size()) >= int64_t{w} * h) {
+        // Bilinear straight from the samples, each pixel written once; the phase
+        // is that of the array's first row, the picture's bottom.
+        std::unique_ptr<Arry> image = r.SpareOrNewImageArray(w, h);
+        if (!image) return false;
+        const uint16_t* bottom = samples.data() + (topFirst ? int64_t{h - 1} * w : 0);
+        DemosaicBilinearSamples(bottom, topFirst ? -int64_t{w} : int64_t{w},
+                                BayerPhase::FromCode((h & 1) ? code : code ^ 2), *image);
+        r.bayerResult |= kBayerResultDecoded;
+        r.HoldArray(std::move(image));
     } else {
         std::unique_ptr<Arry> image;
         if (!ScaleFrame(r, at, colours, image)) return false;

@@ -252,8 +252,8 @@ void MedianRow3(const uint16_t* a, const uint16_t* b, const uint16_t* c, int32_t
 
 } // namespace
 
-std::vector<uint16_t> MedianFiltered(const ChannelView& view, int32_t radius) {
-    std::vector<uint16_t> out(view.pixels.size());
+ChannelValues MedianFiltered(const ChannelView& view, int32_t radius) {
+    ChannelValues out(view.pixels.size());
     const bool innerDone = radius == 1 && view.width >= 3 && view.height >= 3;
     // Each output pixel reads only the view: the rows split over the threads.
     ParallelLines(view.height, 32, [&](int64_t row0, int64_t row1) {

@@ -3,12 +3,32 @@
 // the image may change while the view lives.
 #pragma once
 
+#include "core/arrays/arry_parallel.h"
+#include "image/io/raw_frame.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 class Arry;
+
+// The values of a channel: from whole 2 MB pages where the system offers them,
+// and left unset when the buffer is sized, since every maker writes each value,
+// on all cores; so neither a clearing pass on one thread nor a fault for every
+// small page comes before the search.
+template <class T> struct ChannelAllocator : LargePageAllocator<T> {
+    template <class U> struct rebind { using other = ChannelAllocator<U>; };
+    ChannelAllocator() = default;
+    template <class U> ChannelAllocator(const ChannelAllocator<U>&) {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ChannelValues = std::vector<uint16_t, ChannelAllocator<uint16_t>>;
 
 // The channels Build can take.
 enum : int32_t {
@@ -46,7 +66,7 @@ public:
 
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint16_t> pixels; // row by row, no padding
+    ChannelValues pixels; // row by row, no padding
 
     uint16_t median = 0;       // 50th percentile
     uint16_t percentile40 = 0; // 40th percentile
@@ -63,17 +83,20 @@ public:
 
 // A (2r + 1) × (2r + 1) moving median of the channel's values (the window is cut
 // at the channel's edges; an even count takes the upper middle value).
-std::vector<uint16_t> MedianFiltered(const ChannelView& view, int32_t radius);
+ChannelValues MedianFiltered(const ChannelView& view, int32_t radius);
 
 template <typename RowFn> void ChannelView::AssignRows(int32_t w, int32_t h, RowFn&& row) {
     *this = ChannelView();
     width = w > 0 && h > 0 ? w : 0;
     height = width > 0 ? h : 0;
     pixels.resize(size_t(width) * size_t(height));
-    for (int32_t y = 0; y < height; ++y) {
-        const uint16_t* from = row(y);
-        std::copy(from, from + width, pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(width)));
-    }
+    // Copied on all cores: the rows' first touch of the buffer is shared out too.
+    ParallelLines(height, 64, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint16_t* from = row(int32_t(y));
+            std::copy(from, from + width, pixels.data() + size_t(y) * size_t(width));
+        }
+    });
     centreX = float(width / 2);
     centreY = float(height / 2);
     ComputeStatistics();

@@ -97,21 +97,41 @@ bool ImageListFrameSource::ProbeGrey() {
     FitsBandReader probe;
     for (const StackFrame& f : frames_)
         if (!f.entry.IsWholePixelShift() || !probe.Open(f.path, f.index)) return false;
-    if (!Load(0) || image_.NumDims() != 2 || !probe.Open(frames_[0].path, frames_[0].index))
-        return false;
+    // The reader keeps a grey frame as its samples where it can, so that the look
+    // costs no frame of pixels; otherwise the frame is loaded as the stack would.
+    const StackFrame& first = frames_[0];
+    ImageFileIter reader(settings_, &readOptions_);
+    ApplyCorrectionToReader(correction_, reader, first.entry);
+    reader.keepSamples = true;
+    const bool kept = reader.Load(first.path.c_str(), first.index, true, 1) &&
+                      reader.Kind() == kSourceSamples && !RawDarkMissed(reader);
+    if (!kept) {
+        reader.Close();
+        if (!Load(0) || image_.NumDims() != 2) return false;
+    }
+    if (!probe.Open(first.path, first.index)) return false;
     const int32_t w = probe.Width(), h = probe.Height();
-    if (w != image_.DimSize(0) || h != image_.DimSize(1)) return false;
+    if (kept ? reader.width != w || reader.height != h
+             : w != image_.DimSize(0) || h != image_.DimSize(1))
+        return false;
     std::vector<uint16_t> rows(size_t(w) * size_t(h));
     if (!probe.ReadRows(0, h, rows.data())) return false;
-    // The rows compared on all cores: the look is made before every stack.
+    // The rows compared on all cores: the look is made before every stack. A kept
+    // sample stands for a pixel with red, green and blue equal to it.
     std::atomic<bool> same{true};
     ParallelLines(h, 64, [&](int64_t y0, int64_t y1) {
-        for (int64_t y = y0; y < y1 && same.load(std::memory_order_relaxed); ++y)
+        for (int64_t y = y0; y < y1 && same.load(std::memory_order_relaxed); ++y) {
+            const uint16_t* row = rows.data() + size_t(y) * size_t(w);
+            if (kept) {
+                const uint16_t* samples = reader.SampleRow(int32_t(y));
+                if (!samples || !std::equal(row, row + w, samples)) same = false;
+                continue;
+            }
             for (int32_t x = 0; x < w; ++x) {
                 const dRGB16* p = PixelAt(image_, x, int32_t(y));
-                const uint16_t v = rows[size_t(y) * size_t(w) + size_t(x)];
-                if (p->r != v || p->g != v || p->b != v) same = false;
+                if (p->r != row[x] || p->g != row[x] || p->b != row[x]) same = false;
             }
+        }
     });
     if (!same) return false;
     bands_.resize(frames_.size());
@@ -182,8 +202,14 @@ bool ImageListFrameSource::Load(int32_t frame) {
     StackFrame& f = frames_[size_t(frame)];
     ImageFileIter reader(settings_, &readOptions_);
     ApplyCorrectionToReader(correction_, reader, f.entry);
-    const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
-    if (!a) {
+    // A mosaic that is not corrected is decoded straight from the samples the
+    // reader keeps: its pixels are written once, with no copy before.
+    const bool corrected = correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry);
+    reader.keepSamples = mosaic_ && !corrected;
+    const bool read = reader.Load(f.path.c_str(), f.index, true, 1);
+    const bool kept = read && reader.Kind() == kSourceSamples;
+    const Arry* a = read && !kept ? reader.GetArray() : nullptr;
+    if (!a && !kept) {
         const char* text = reader.ErrorText();
         error_ = text && *text ? text : "Lesefehler!";
         failed_ = frame;
@@ -194,7 +220,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
         failed_ = frame;
         return false;
     }
-    image_.Copy(*a, 0);
+    if (a) image_.Copy(*a, 0);
     rawReading_ = RawReadingOf(reader);
     // A colour picture (no mosaic by the reader's word) in a Bayer list is not
     // decoded again.
@@ -202,7 +228,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
     (colour ? sawColour_ : sawMosaic_) = true;
     if (correction_) correction_->PrepareForFrame(reader.temperature);
     // A Bayer frame is corrected only when its entry asks for it.
-    if (correction_ && correction_->Mode() != 0 && EntryTakesCorrection(f.entry)) {
+    if (corrected) {
         Arr2DIter cursor;
         cursor.Init(&image_);
         if (!correction_->FitsImage(cursor)) {
@@ -214,24 +240,32 @@ bool ImageListFrameSource::Load(int32_t frame) {
         if (correction_->flatOn) correction_->flat.Rewind();
         correction_->CorrectImage(image_, nullptr);
     }
-    if (mosaic_ && !colour) DecodeMosaic(f.entry);
+    if (kept) {
+        const int32_t w = reader.width, h = reader.height;
+        if (image_.NumDims() != 2 || image_.DimSize(0) != w || image_.DimSize(1) != h)
+            MakePixelArray(image_, w, h);
+        const int64_t step = h > 1 ? reader.SampleRow(1) - reader.SampleRow(0) : 0;
+        DemosaicBilinearSamples(reader.SampleRow(0), step, FramePhase(f.entry, h), image_);
+    } else if (mosaic_ && !colour) {
+        DemosaicBilinear(FramePhase(f.entry, image_.DimSize(1)), image_);
+    }
     // Aligned once, when the frame is first read; the corrected image shows its stars.
     if (f.needsAlignment && aligner_) refused_[size_t(frame)] = !aligner_->Align(f, image_);
     loaded_ = frame;
     return true;
 }
 
-void ImageListFrameSource::DecodeMosaic(const ImageListEntry& entry) {
+BayerPhase ImageListFrameSource::FramePhase(const ImageListEntry& entry, int32_t height) const {
     BayerPhase phase =
         BayerPhase::FromCode((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
     if ((entry.format & 0x3) == 0x3) {
         // The frame's own phase.
         phase.px = uint8_t((entry.format >> 2) & 1);
         phase.py = uint8_t((entry.format >> 3) & 1);
-    } else if (!(entry.format & 0x1) && FlipsRowPhase(image_.DimSize(1), settings_->format)) {
+    } else if (!(entry.format & 0x1) && FlipsRowPhase(height, settings_->format)) {
         phase.py ^= 1;
     }
-    DemosaicBilinear(phase, image_);
+    return phase;
 }
 
 void ImageListFrameSource::SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows,

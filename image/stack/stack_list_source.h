@@ -104,9 +104,9 @@ private:
     // through the image reader.
     bool ProbeGrey();
     bool ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out);
-    // The loaded mosaic decoded (bilinear) with the settings' pattern, or the
-    // entry's own phase.
-    void DecodeMosaic(const ImageListEntry& entry);
+    // The Bayer phase a frame of `height` rows is decoded with: the settings'
+    // pattern, or the entry's own phase.
+    BayerPhase FramePhase(const ImageListEntry& entry, int32_t height) const;
     // Rows of a frame that is not shifted by whole pixels, through the sampler.
     void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 

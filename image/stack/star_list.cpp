@@ -76,7 +76,7 @@ int32_t StarList::DetectInChannel(const ChannelView& ch, int32_t flags) {
 
     const int32_t threshold =
         int32_t(std::min(65535.0, double(ch.median) + params.threshold * ch.deviation));
-    std::vector<uint16_t> filtered;
+    ChannelValues filtered;
     const uint16_t* search = ch.pixels.data();
     if (params.hotPixelRadius > 0) {
         filtered = MedianFiltered(ch, params.hotPixelRadius);

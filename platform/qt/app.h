@@ -46,6 +46,7 @@ public:
     // has started its loop, with the dialog; tests act as the user here.
     using ModalHook = std::function<void(Window& dialog)>;
     void SetModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
+    const ModalHook& GetModalHook() const { return modalHook_; }
     // Schedules the hook for a modal run that is about to start.
     void ScheduleModalHook(Window& dialog);
 

@@ -347,19 +347,42 @@ void Dialog::FitStaticText(Static& label) {
     }
     // A text of more lines than the label holds (or one that wraps) makes the
     // label grow downwards, and what lies below moves.
-    const int dy = NeededSize(*l, r.width()).height() - r.height();
-    if (dy <= 0) return;
+    GrowDownwards(label, r, NeededSize(*l, r.width()).height() - r.height());
+}
+
+void Dialog::FitCheckBox(Button& box) {
+    QWidget* b = box.Widget();
+    QWidget* self = Widget();
+    if (!b || !self || b->isHidden() || box.GetWindowText().empty()) return;
+    QRect r = b->geometry();
+    const QSize need = b->sizeHint();
+    // Wider, with the dialog keeping its right margin as wide as the left one.
+    if (need.width() > r.width()) {
+        r.setWidth(need.width());
+        b->setGeometry(r);
+        const int width = r.right() + 1 + r.left();
+        if (width > self->width()) {
+            Attr().w = width;
+            ApplySize(width, self->height());
+        }
+    }
+    GrowDownwards(box, r, need.height() - r.height());
+}
+
+void Dialog::GrowDownwards(Window& control, const QRect& r, int dy) {
+    QWidget* self = Widget();
+    if (dy <= 0 || !self || !control.Widget()) return;
     for (Window* c : Children()) {
         QWidget* w = c->Widget();
-        if (c == &label || !w || w->isWindow()) continue;
+        if (c == &control || !w || w->isWindow()) continue;
         const QRect g = w->geometry();
         if (g.top() > r.bottom())
             w->move(g.x(), g.y() + dy);
         else if (g.top() <= r.top() && g.bottom() >= r.bottom() && g.right() >= r.left() &&
                  g.left() <= r.right())
-            w->resize(g.width(), g.height() + dy); // a frame around the label
+            w->resize(g.width(), g.height() + dy); // a frame around the control
     }
-    l->resize(r.width(), r.height() + dy);
+    control.Widget()->resize(r.width(), r.height() + dy);
     Attr().h += dy;
     // Told first, so that a layout of the dialog takes the growth as its own.
     ClientGrown(dy);

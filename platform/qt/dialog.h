@@ -9,6 +9,7 @@
 #include "platform/qt/window.h"
 
 #include <QFont>
+#include <QRect>
 
 #include <string>
 #include <string_view>
@@ -84,6 +85,10 @@ public:
     // and for a static whose text changes while it is shown.
     void FitStaticText(Static& label);
     void FitStaticTexts();
+    // A check box whose text needs more room than its rectangle gives widens
+    // (and the dialog with it, keeping its right margin) and grows downwards
+    // for more lines, the controls below it and the dialog by as much.
+    void FitCheckBox(Button& box);
     // A dialog narrower than its caption widens so that the title bar shows the
     // whole caption beside the frame's buttons; runs when the dialog is shown.
     void FitCaption();
@@ -108,6 +113,9 @@ protected:
     virtual void CmCancel(); // Destroy(IDCANCEL)
     // The client area grew by dy pixels at its bottom because a text needed room.
     virtual void ClientGrown(int dy) { (void)dy; }
+    // Grows the control (with rectangle r) by dy downwards: the controls below
+    // move, a frame around it and the dialog grow.
+    void GrowDownwards(Window& control, const QRect& r, int dy);
     void ApplySize(int width, int height) override;
 
 private:

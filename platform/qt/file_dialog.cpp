@@ -51,6 +51,10 @@ void SetFileDialogHook(FileDialogHook hook) {
     Hook() = std::move(hook);
 }
 
+const FileDialogHook& GetFileDialogHook() {
+    return Hook();
+}
+
 std::vector<std::string> SplitFilterParts(const std::string& filter) {
     std::vector<std::string> parts;
     std::string current;

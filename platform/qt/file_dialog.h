@@ -40,6 +40,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request);
 using FileDialogHook = std::function<std::optional<FileDialogResult>(const FileDialogRequest&)>;
 // Installs (or with an empty function removes) the hook.
 void SetFileDialogHook(FileDialogHook hook);
+const FileDialogHook& GetFileDialogHook();
 
 // The parts of a "description|patterns|..." filter between the bars, in order.
 std::vector<std::string> SplitFilterParts(const std::string& filter);

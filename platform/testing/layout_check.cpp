@@ -356,7 +356,8 @@ std::vector<std::string> DialogProblems(Dialog& dialog) {
     return problems;
 }
 
-std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages) {
+std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages,
+                                      const std::function<std::vector<std::string>()>& more) {
     std::vector<std::string> problems;
     Window* item = dialog.GetDlgItem(tabsId);
     auto* bar = item ? qobject_cast<QTabBar*>(item->Widget()) : nullptr;
@@ -381,6 +382,9 @@ std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages) {
         std::vector<std::string> found = LayoutProblems(*dialog.Widget());
         for (std::string& p : DialogProblems(dialog))
             found.push_back(std::move(p));
+        if (more)
+            for (std::string& p : more())
+                found.push_back(std::move(p));
         for (const std::string& p : found)
             problems.push_back(name + p);
     }

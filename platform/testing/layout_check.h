@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,11 @@ std::vector<std::string> DialogProblems(Dialog& dialog);
 // the id `tabsId` is clicked as the mouse would, and the page then shown is
 // looked at by LayoutProblems and DialogProblems. Each problem starts with the
 // tab's text. Only the first `pages` tabs are looked at when it is not negative
-// (tabs after them may act rather than show a page). The dialog must be shown
-// and active.
-std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages = -1);
+// (tabs after them may act rather than show a page). `more`, when given, adds
+// the problems of a further check on each page. The dialog must be shown and
+// active.
+std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages = -1,
+                                      const std::function<std::vector<std::string>()>& more = {});
 
 // The text a control shows for a text with mnemonics: "&x" is x, "&&" is "&".
 QString ShownText(const QString& text);

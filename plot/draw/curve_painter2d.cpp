@@ -137,6 +137,8 @@ bool DropMissing(Arry* a, int32_t count, Arry& colour, IndexMap& map, bool needI
         if (!std::isnan(y[i]) && !(c && std::isnan(c[i]))) keep.push_back(i);
     if (int32_t(keep.size()) == n) return n > 0;
     const int32_t m = int32_t(keep.size());
+    // Every point missing: nothing to draw (and no empty arrays to make).
+    if (m == 0) return false;
     auto pack = [&](Arry& arr) {
         if (Length(arr) != n) return;
         Arry packed;

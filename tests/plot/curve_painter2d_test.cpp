@@ -209,6 +209,19 @@ TEST(CurvePainter2D, MissingYBreaksTheLineAndSymbolsSkipIt) {
     EXPECT_EQ(p.Count(calls, "LineTo"), 2u);
 }
 
+// A curve whose values are all missing (a model not computed yet) draws
+// nothing; the drawing goes on with the next curve.
+TEST(CurvePainter2D, ACurveOfMissingValuesOnlyDrawsNothing) {
+    Painted p;
+    Curve* c = p.Add({0.1, 0.2, 0.3}, {kNaN, kNaN, kNaN});
+    c->symbolType = 7;
+    c->symbolSize = 100;
+    std::vector<std::string> calls;
+    ASSERT_NO_THROW(calls = p.PaintCurve(c));
+    EXPECT_EQ(p.Count(calls, "LineTo"), 0u);
+    EXPECT_EQ(p.Count(calls, "Poly"), 0u);
+}
+
 TEST(CurvePainter2D, DataLabelsEveryThirdPointAlternating) {
     Painted p;
     Curve* c = p.Add({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});

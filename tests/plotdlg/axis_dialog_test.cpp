@@ -431,6 +431,24 @@ TEST_F(AxisDialogTest, EveryPageShownByItsTabIsTidy) {
 
 // The group of axis types as drawn: its frame line runs above the first radio
 // button, whose text it would otherwise cut.
+// A diagram whose axes were all deleted: the scale page shows the minor-tick
+// count of a linear scale alone, not the logarithmic pattern over it.
+TEST_F(AxisDialogTest, WithoutAnAxisTheScalePageShowsOneOfItsSharedControls) {
+    Show(new Diagram(kDiagram2D));
+    bool minor = false, pattern = true;
+    std::vector<std::string> problems;
+    Open([&](AchsenDialog& dlg) {
+        minor = Item(dlg, 1606)->Widget()->isVisibleTo(dlg.Widget());
+        pattern = Item(dlg, 1620)->Widget()->isVisibleTo(dlg.Widget());
+        problems = win::LayoutProblems(*dlg.Widget());
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_TRUE(minor);
+    EXPECT_FALSE(pattern);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
+
 TEST_F(AxisDialogTest, TheTypeGroupsFrameRunsAboveItsFirstRadio) {
     Show(Axes(kDiagram2D));
     int frameTop = -1;

@@ -283,5 +283,10 @@ void AutoNEditDialog::SetupWindow() {
         if (Window* w = GetDlgItem(check ? kRowLabel + row : kRowCheck + row))
             w->ShowWindow(SW_HIDE);
     }
+    // The callers' check texts are longer than the template's boxes, some of
+    // two lines.
+    for (size_t k = 0; k < items_.size(); ++k)
+        if (auto* box = dynamic_cast<Button*>(GetDlgItem(kRowCheck + static_cast<int>(k))))
+            if (items_[k]->IsCheckRow()) FitCheckBox(*box);
     if (Window* help = GetDlgItem(CM_DLGHELP)) help->ShowWindow(hasHelp_ ? SW_SHOW : SW_HIDE);
 }

@@ -4,6 +4,7 @@
 #include "image/calib/demosaic.h"
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,107 @@ TEST(DemosaicTest, RotateBayerPhaseFollowsTurnsAndMirrors) {
         EXPECT_EQ(p.px, c.outX) << c.angle << " " << c.mirror << " " << c.nx;
         EXPECT_EQ(p.py, c.outY) << c.angle << " " << c.mirror << " " << c.nx;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The bilinear result pixel by pixel: the border filler for the outer ring, and
+// inside the floor means of the two or four nearest samples of each missing
+// colour (all of them for a red or blue pixel's green, the diagonals for its
+// other colour); the tag word stays.
+Arry BilinearByHand(const Arry& mosaic, BayerPhase phase) {
+    Arry out;
+    out.Copy(mosaic, 0);
+    DemosaicBorder(1, phase, out);
+    const int32_t w = mosaic.DimSize(0), h = mosaic.DimSize(1);
+    auto sample = [&](int32_t x, int32_t y) {
+        return uint32_t(Get(mosaic, x, y).Word(phase.ColourAt(x, y)));
+    };
+    for (int32_t y = 1; y + 1 < h; ++y) {
+        for (int32_t x = 1; x + 1 < w; ++x) {
+            dRGB16 px = Get(mosaic, x, y);
+            const int32_t own = phase.ColourAt(x, y);
+            const uint32_t across = sample(x - 1, y) + sample(x + 1, y);
+            const uint32_t along = sample(x, y - 1) + sample(x, y + 1);
+            if (own == kBayerGreen) {
+                px.Word(phase.ColourAt(x + 1, y)) = uint16_t(across / 2);
+                px.Word(phase.ColourAt(x, y + 1)) = uint16_t(along / 2);
+            } else {
+                px.Word(kBayerGreen) = uint16_t((across + along) / 4);
+                px.Word(2 - own) = uint16_t((sample(x - 1, y - 1) + sample(x + 1, y - 1) +
+                                             sample(x - 1, y + 1) + sample(x + 1, y + 1)) /
+                                            4);
+            }
+            std::memcpy(out.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    }
+    return out;
+}
+
+// Every phase, odd and even sizes (columns shorter and longer than the vector
+// steps and the row tiles, images too small for them), full-range samples and stray tag words, on
+// one and on eight threads, in place and from samples kept by rows: the result
+// equals the means by hand byte for byte.
+TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) {
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{3, 3},   {2, 5},  {7, 1},   {4, 9},    {5, 10},  {9, 17},
+                          {17, 18}, {33, 3}, {40, 41}, {131, 67}, {37, 515}};
+    for (const int32_t threads : {1, 8}) {
+        SetParallelThreads(threads);
+        for (int32_t code = 0; code < 4; ++code) {
+            for (const Size& s : sizes) {
+                const BayerPhase phase = BayerPhase::FromCode(code);
+                std::mt19937 random(uint32_t(code * 1000 + s.w * 7 + s.h));
+                const Field noise = [&](int32_t, int32_t, int32_t) {
+                    return uint16_t(random() & 0xFFFF);
+                };
+                Arry a = Mosaic(s.w, s.h, phase, noise);
+                for (int32_t y = 0; y < s.h; ++y)
+                    for (int32_t x = 0; x < s.w; ++x)
+                        static_cast<uint16_t*>(a.Array2DElementPtr(x, y))[3] =
+                            uint16_t(random() & 0xFFFF);
+                const Arry expected = BilinearByHand(a, phase);
+                // The same mosaic kept by rows, top row first, and as the pixels a
+                // reader makes of such samples.
+                std::vector<uint16_t> rows(size_t(s.w) * size_t(s.h));
+                Arry grey;
+                grey.Copy(a, 0);
+                for (int32_t y = 0; y < s.h; ++y)
+                    for (int32_t x = 0; x < s.w; ++x) {
+                        const uint16_t v = Get(a, x, y).Word(phase.ColourAt(x, y));
+                        rows[size_t(s.h - 1 - y) * size_t(s.w) + size_t(x)] = v;
+                        const dRGB16 px = MakeRGB16(v, v, v);
+                        std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
+                    }
+                const Arry expectedFromRows = BilinearByHand(grey, phase);
+                DemosaicBilinear(phase, a);
+                // Written over pixels of another frame.
+                Arry fromRows = Mosaic(s.w, s.h, phase, noise);
+                ASSERT_TRUE(DemosaicBilinearSamples(rows.data() + size_t(s.h - 1) * size_t(s.w),
+                                                    -int64_t{s.w}, phase, fromRows));
+                int32_t wrong = 0, wrongFromRows = 0;
+                for (int32_t y = 0; y < s.h; ++y)
+                    for (int32_t x = 0; x < s.w; ++x) {
+                        if (std::memcmp(a.Array2DElementPtr(x, y), expected.Array2DElementPtr(x, y),
+                                        sizeof(dRGB16)) != 0)
+                            ++wrong;
+                        if (std::memcmp(fromRows.Array2DElementPtr(x, y),
+                                        expectedFromRows.Array2DElementPtr(x, y),
+                                        sizeof(dRGB16)) != 0)
+                            ++wrongFromRows;
+                    }
+                EXPECT_EQ(wrong, 0)
+                    << "code " << code << " " << s.w << "x" << s.h << " threads " << threads;
+                EXPECT_EQ(wrongFromRows, 0) << "from rows: code " << code << " " << s.w << "x"
+                                            << s.h << " threads " << threads;
+            }
+        }
+    }
+    SetParallelThreads(0);
 }
 
 } // namespace

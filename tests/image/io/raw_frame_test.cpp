@@ -7,6 +7,7 @@
 #include "core/strings/new_str.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/dark_frame_set.h"
+#include "image/calib/demosaic.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,51 @@ TEST(SamplesToPixelsTest, BandsOnSeveralThreadsGiveTheSamePixels) {
             }
     }
     SetParallelThreads(0);
+}
+
+// The reader's bilinear decoding of a mosaic without black or gain gives the
+// pixels that decoding the grey frame afterwards gives, for odd and even heights
+// and every matrix of the bottom row.
+TEST_F(RawFrameTest, BilinearDecodingEqualsDecodingTheGreyFrame) {
+    for (const int32_t h : {23, 24}) {
+        const int32_t w = 37;
+        Arry grey;
+        DimSpec spec;
+        spec.Set2(w, h);
+        grey.ConstructDims(kArryDouble, spec);
+        std::mt19937 noise{uint32_t(h)};
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint16_t v = uint16_t(noise() & 0xFFFF);
+                const dRGB16 px = MakeRGB16(v, v, v);
+                std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
+            }
+        ASSERT_EQ(WritePngFile(path, grey, true, false, true), nullptr);
+        for (int32_t code = 0; code < 4; ++code) {
+            SCOPED_TRACE(std::to_string(h) + " " + std::to_string(code));
+            settings.format =
+                uint16_t((settings.format & ~kFormatMatrixMask) | (code << kFormatMatrixShift));
+            settings.decoding = kDecodeBilinear;
+            ImageFileIter reader(&settings, nullptr);
+            ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+            EXPECT_NE(reader.bayerResult & kBayerResultDecoded, 0);
+            const Arry* image = reader.GetArray();
+            ASSERT_NE(image, nullptr);
+            ImageFileIter plain(nullptr, nullptr);
+            ASSERT_TRUE(plain.Load(path.c_str(), 0, true, 1));
+            ASSERT_NE(plain.GetArray(), nullptr);
+            Arry expected;
+            expected.Copy(*plain.GetArray(), 0);
+            DemosaicBilinear(BayerPhase::FromCode(code), expected);
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    if (std::memcmp(image->Array2DElementPtr(x, y),
+                                    expected.Array2DElementPtr(x, y), sizeof(dRGB16)) != 0)
+                        ++wrong;
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 } // namespace

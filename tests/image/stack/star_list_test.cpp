@@ -337,7 +337,7 @@ TEST(MedianFiltered, ThreeByThreeFilterAgreesWithTheGeneralMedian) {
             x = uint16_t(v(rng));
         ChannelView view;
         view.Assign(23, 17, values.data());
-        const std::vector<uint16_t> fast = MedianFiltered(view, 1);
+        const ChannelValues fast = MedianFiltered(view, 1);
         for (int32_t y = 0; y < 17; ++y)
             for (int32_t x = 0; x < 23; ++x) {
                 std::vector<uint16_t> w;
