@@ -14,9 +14,9 @@ void ActivateNow(QWidget* window);
 
 // A modal run of the window begins: it is activated now when it is shown
 // (else ActivateNow follows when it shows). RunEnded: the run is over (the
-// window may be gone); unless a shown window has the keys, they go back to its
-// owner's window, or to the window of the innermost run still going on when
-// the owner waits for that one.
+// window may be gone); when it ran inside another run, the keys go back at once
+// to its owner's window, or to the window of that run when the owner waits for
+// it, unless a shown window has them.
 void ModalRunStarted(QWidget* window);
 void ModalRunEnded(QWidget* window, QWidget* owner);
 

@@ -938,17 +938,18 @@ void ModalRunEnded(QWidget* window, QWidget* owner) {
     runs.erase(std::remove_if(runs.begin(), runs.end(),
                               [window](const QPointer<QWidget>& w) { return !w || w == window; }),
                runs.end());
+    // Back from the last run, the window system gives the keys back as it
+    // always has; within another run they go on at once.
+    QWidget* top = nullptr;
+    for (auto it = runs.rbegin(); it != runs.rend() && !top; ++it)
+        if ((*it)->isVisible()) top = *it;
+    if (!top) return;
     const QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible()) return; // a window the run opened has the keys
     // As the system does when a dialog ends: its owner, unless the owner waits
-    // for a modal run that is still going on, whose window then takes them.
+    // for the run still going on, whose window then takes them.
     QWidget* next = owner ? owner->window() : nullptr;
-    if (next && (!next->isVisible() || !next->isEnabled())) next = nullptr;
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        if (!(*it)->isVisible()) continue;
-        if (!next || !OwnedBy(next, *it)) next = *it;
-        break;
-    }
+    if (!next || !next->isVisible() || !next->isEnabled() || !OwnedBy(next, top)) next = top;
     ActivateNow(next);
 }
 
