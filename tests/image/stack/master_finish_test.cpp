@@ -19,12 +19,14 @@
 
 namespace {
 
-Arry Flat(int32_t w, int32_t h, uint16_t v) {
+// A frame of one colour (grey when only v is given).
+Arry Flat(int32_t w, int32_t h, uint16_t v, int32_t g = -1, int32_t b = -1) {
     Arry a;
     MakePixelArray(a, w, h);
+    const dRGB16 pixel = MakeRGB16(v, g < 0 ? v : uint16_t(g), b < 0 ? v : uint16_t(b));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            *PixelAt(a, x, y) = pixel;
     return a;
 }
 
@@ -281,10 +283,7 @@ TEST(MasterFinishTest, AWholeImagePolynomialReproducesAQuadraticSurface) {
 // Listed channels stay out of the means: of colour sums per channel, of a
 // mosaic (word 0) per site.
 TEST(MasterFinishTest, ChannelMeansLeaveOutTheListedChannels) {
-    Arry frame = Flat(4, 4, 0);
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x)
-            *PixelAt(frame, x, y) = MakeRGB16(900, 600, 300);
+    Arry frame = Flat(4, 4, 900, 600, 300);
     *PixelAt(frame, 1, 2) = MakeRGB16(0, 600, 0);
     *PixelAt(frame, 3, 3) = MakeRGB16(0, 0, 0);
     ImageAccumulator colour;
@@ -320,10 +319,7 @@ TEST(MasterFinishTest, ChannelMeansLeaveOutTheListedChannels) {
 }
 
 TEST(MasterFinishTest, MergedChannelsAndEqualisedPositions) {
-    Arry frame = Flat(4, 4, 0);
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x)
-            *PixelAt(frame, x, y) = MakeRGB16(900, 600, 300);
+    Arry frame = Flat(4, 4, 900, 600, 300);
     ImageAccumulator acc;
     ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
     double means[3];

@@ -245,20 +245,26 @@ TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
     EXPECT_EQ(ShownRed(), 1000);
 }
 
-// A FITS frame of signed 16-bit values: 1000 everywhere, -500 in one corner.
-void WriteSignedFits(const std::string& path) {
+// The header block of a 6 × 4 FITS frame with the bits per value given.
+std::string FitsHeader(const char* bitpix) {
     std::string header;
     const auto card = [&](const std::string& text) {
         header += text;
         header.append(80 - text.size(), ' ');
     };
     card("SIMPLE  =                    T");
-    card("BITPIX  =                   16");
+    card(std::string("BITPIX  = ") + std::string(20 - std::strlen(bitpix), ' ') + bitpix);
     card("NAXIS   =                    2");
     card("NAXIS1  =                    6");
     card("NAXIS2  =                    4");
     card("END");
     header.append(2880 - header.size(), ' ');
+    return header;
+}
+
+// A FITS frame of signed 16-bit values: 1000 everywhere, -500 in one corner.
+void WriteSignedFits(const std::string& path) {
+    const std::string header = FitsHeader("16");
     std::string data(2880, '\0');
     for (int i = 0; i < 24; ++i) {
         const uint16_t v = uint16_t(i == 0 ? -500 : 1000);
@@ -335,18 +341,7 @@ TEST_F(ListPreviewTest, AClippedFrameAsksForTheRawOffset) {
 
 // A float frame with a value beyond the 16-bit range, read with it clipped.
 void WriteOverflowingFloatFits(const std::string& path) {
-    std::string header;
-    const auto card = [&](const std::string& text) {
-        header += text;
-        header.append(80 - text.size(), ' ');
-    };
-    card("SIMPLE  =                    T");
-    card("BITPIX  =                  -32");
-    card("NAXIS   =                    2");
-    card("NAXIS1  =                    6");
-    card("NAXIS2  =                    4");
-    card("END");
-    header.append(2880 - header.size(), ' ');
+    const std::string header = FitsHeader("-32");
     std::string data(2880, '\0');
     for (int i = 0; i < 24; ++i) {
         const float v = i == 0 ? 100000.0f : 1000.0f;
