@@ -613,7 +613,6 @@ TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
     driver.OnNextModal([&](win::Window& dialog) {
         EXPECT_EQ(dialog.ChildWithId(18604)->GetWindowText(), "20");
         EXPECT_TRUE(dialog.ChildWithId(18604)->IsWindowEnabled());
-        QApplication::setActiveWindow(dialog.Widget());
         win::TestDriver::TypeText(dialog, 18601, "12");
         win::TestDriver::PressKey(dialog, Qt::Key_Return);
         Settle();
