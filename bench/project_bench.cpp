@@ -16,6 +16,7 @@
 #include "datafiles/compression_settings.h"
 #include "platform/qt/app.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_resources.h"
 

@@ -5,6 +5,8 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "uikit/dialogs/help_services.h"
 
 #include <QMdiSubWindow>
@@ -71,7 +73,7 @@ void PDocFrame::CmHelp() {
 
 PDocFrame* FindProjectDescription(Velquo* client) {
     if (!client) return nullptr;
-    return dynamic_cast<PDocFrame*>(client->FindChildById(kDescriptionWindowId));
+    return dynamic_cast<PDocFrame*>(client->Windows().FindChildById(kDescriptionWindowId));
 }
 
 std::string ProjectDescriptionCaption(Velquo* client) {
@@ -89,19 +91,19 @@ void ProjectDescriptionTitle(Velquo* client) {
 PDocFrame* OpenProjectDescription(Velquo* client, const ProjectWindowRecord* record) {
     if (!client) return nullptr;
     if (PDocFrame* frame = FindProjectDescription(client)) {
-        const bool hadFocus = client->ActiveChild() == frame;
-        client->ActivateWindow(frame);
+        const bool hadFocus = client->Windows().ActiveChild() == frame;
+        client->Windows().ActivateWindow(frame);
         if (IsMinimized(frame)) {
             frame->ShowWindow(win::SW_RESTORE);
             return frame;
         }
         if (hadFocus && frame->IsOnCurrentLayer()) {
             // A second press while the window is active takes it out of sight.
-            client->RemoveFromCurrentLayer(frame);
+            client->Layers().RemoveFromCurrentLayer(frame);
             return frame;
         }
-        client->AddToCurrentLayer(frame);
-        client->ActivateWindow(frame);
+        client->Layers().AddToCurrentLayer(frame);
+        client->Windows().ActivateWindow(frame);
         return frame;
     }
     auto* frame = new PDocFrame(client);
@@ -109,14 +111,14 @@ PDocFrame* OpenProjectDescription(Velquo* client, const ProjectWindowRecord* rec
     if (record) {
         created = frame->CreateRestored(PlacementFromRecord(*record, 600, 400), record->layerWord);
     } else {
-        created = frame->CreateWithSize(600, 400, client->CurrentLayer() - 1);
+        created = frame->CreateWithSize(600, 400, client->Layers().CurrentLayer() - 1);
     }
     if (!created) {
         delete frame;
         return nullptr;
     }
     frame->SetCaption(ProjectDescriptionCaption(client).c_str());
-    client->ActivateWindow(frame);
+    client->Windows().ActivateWindow(frame);
     if (frame->Edit()) frame->Edit()->setFocus();
     return frame;
 }

@@ -11,6 +11,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/window_icons.h"
 #include "plotwin/plot_print.h"
 #include "shell/frame/app_printer.h"
@@ -144,7 +145,7 @@ public:
                 VelquoApp::SetHelpMode(true);
             } else if (mods & Qt::ControlModifier) {
                 if (Velquo* client = g_frame->Client())
-                    if (Window* active = reinterpret_cast<Window*>(client->ActiveChild()))
+                    if (Window* active = reinterpret_cast<Window*>(client->Windows().ActiveChild()))
                         active->Post(WM_COMMAND, CM_HELPACTIVE, 0);
             } else {
                 ShowAppHelp(g_frame, 3, 0);

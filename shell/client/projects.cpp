@@ -23,6 +23,11 @@
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_notify.h"
+#include "shell/client/dset_files.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -364,40 +369,40 @@ void SetProjectDescriptionHooks(const ProjectDescriptionHooks& hooks) {
 // The state of the project.
 
 bool Velquo::ProjectModified() {
-    if (dataChanged_ || descriptionChanged_) return true;
+    if (d_->dataChanged_ || d_->descriptionChanged_) return true;
     if (DescriptionHooks().modified && DescriptionHooks().modified(*this)) return true;
-    if (WindowsQuery(1, int32_t(projectKinds_))) return true;
-    for (VelquoData* s = chain_.First(); s; s = s->Next())
+    if (Windows().WindowsQuery(1, int32_t(d_->projectKinds_))) return true;
+    for (VelquoData* s = d_->chain_.First(); s; s = s->Next())
         if (s->flags & kSetUnsaved) return true;
     return false;
 }
 
 TimedFileData& Velquo::ProjectSelector() {
-    if (!projectSelector_) {
-        projectSelector_ = std::make_unique<TimedFileData>();
-        projectSelector_->SetParent(this);
-        projectSelector_->SetFilter("Velquo-Projekte (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|");
-        projectSelector_->SetDefaultExtension("dpr");
-        if (!projectFile_.empty()) projectSelector_->SetName(projectFile_.c_str(), 0);
+    if (!d_->projectSelector_) {
+        d_->projectSelector_ = std::make_unique<TimedFileData>();
+        d_->projectSelector_->SetParent(this);
+        d_->projectSelector_->SetFilter("Velquo-Projekte (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|");
+        d_->projectSelector_->SetDefaultExtension("dpr");
+        if (!d_->projectFile_.empty()) d_->projectSelector_->SetName(d_->projectFile_.c_str(), 0);
     }
-    return *projectSelector_;
+    return *d_->projectSelector_;
 }
 
-void Velquo::SetProjectName(const std::string& name) {
+void VelquoPrivate::SetProjectName(const std::string& name) {
     projectName_ = name;
     if (!name.empty()) {
         projectFile_ = name;
-        ProjectSelector().SetName(name.c_str(), 0);
+        q.ProjectSelector().SetName(name.c_str(), 0);
     }
-    UpdateCaption();
-    if (DescriptionHooks().retitle) DescriptionHooks().retitle(*this);
+    q.UpdateCaption();
+    if (DescriptionHooks().retitle) DescriptionHooks().retitle(q);
 }
 
-void Velquo::SetStatus(const char* text) {
-    if (Parent()) Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
+void VelquoPrivate::SetStatus(const char* text) {
+    if (q.Parent()) q.Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
 }
 
-void Velquo::ProjectProgress(const char* text, bool force) {
+void VelquoPrivate::ProjectProgress(const char* text, bool force) {
     // The status bar's row grows and the windows' pending paints are done at most
     // ten times a second. Only paints: commands posted meanwhile and the user's
     // input wait until the project is read or written.
@@ -473,7 +478,7 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
         set = into.InsertNew(first, n - first + 1);
         if (!set) return FileErrorText(kFileUnexpectedEnd);
         for (int32_t i = first;; ++i, set = set->Next()) {
-            set->SetDefaultStyle(i, palette_);
+            set->SetDefaultStyle(i, d_->palette_);
             if (i == n) break;
         }
     } else {
@@ -544,14 +549,14 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
 
 bool Velquo::SaveProject(const char* name, int32_t mode) {
     if (mode == 2) {
-        if (projectBusy_ || !ProjectModified()) {
+        if (d_->projectBusy_ || !ProjectModified()) {
             ShowMessageBox(nullptr,
-                           projectBusy_ ? "Unbehandelte Exception!\nMöglicherweise steht nicht "
-                                          "ausreichend Speicher zur Verfügung.\n\nDie "
-                                          "Programmausführung wird beendet!"
-                                        : "Unbehandelte Exception!\n\nEs sind keine "
-                                          "ungesicherten Daten vorhanden.\nDie "
-                                          "Programmausführung wird beendet!",
+                           d_->projectBusy_ ? "Unbehandelte Exception!\nMöglicherweise steht nicht "
+                                              "ausreichend Speicher zur Verfügung.\n\nDie "
+                                              "Programmausführung wird beendet!"
+                                            : "Unbehandelte Exception!\n\nEs sind keine "
+                                              "ungesicherten Daten vorhanden.\nDie "
+                                              "Programmausführung wird beendet!",
                            "Unbehandelte Exception!", MB_OK | MB_ICONERROR);
             return false;
         }
@@ -559,9 +564,9 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     // The windows of the project kinds, and those hidden by the layer filter.
     std::vector<DMDIChild*> windows;
     bool hidden = false;
-    for (DMDIChild* w : DocumentWindows()) {
+    for (DMDIChild* w : Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
-        if (kind < 0 || kind >= kProjectKindCount || !(projectKinds_ & (1u << kind))) continue;
+        if (kind < 0 || kind >= kProjectKindCount || !(d_->projectKinds_ & (1u << kind))) continue;
         windows.push_back(w);
         if (w->State() & kWinLayerHidden) hidden = true;
     }
@@ -577,20 +582,20 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     if (mode == 2) {
         if (name && *name) {
             file = name;
-        } else if (!projectName_.empty()) {
-            const size_t dot = projectName_.find_last_of('.');
-            const size_t slash = projectName_.find_last_of("/\\");
+        } else if (!d_->projectName_.empty()) {
+            const size_t dot = d_->projectName_.find_last_of('.');
+            const size_t slash = d_->projectName_.find_last_of("/\\");
             const bool hasExt =
                 dot != std::string::npos && (slash == std::string::npos || dot > slash);
-            file = (hasExt ? projectName_.substr(0, dot) : projectName_) + "~.dpr";
+            file = (hasExt ? d_->projectName_.substr(0, dot) : d_->projectName_) + "~.dpr";
         } else {
             file = FolderPart(ProjectSelector().GetName()) + "CrashSave.dpr";
         }
     } else {
         if (name && *name)
             file = name;
-        else if (!name && !projectName_.empty())
-            file = projectName_;
+        else if (!name && !d_->projectName_.empty())
+            file = d_->projectName_;
         if (file.empty()) {
             TimedFileData& selector = ProjectSelector();
             if (!selector.Select(0, "Projekt speichern (*.dpr)")) return false;
@@ -608,13 +613,13 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     }
     // The open description window's text goes into the storage the file gets.
     if (DescriptionHooks().store) DescriptionHooks().store(*this);
-    const char* error = WriteProjectFile(file, windows, withRecent);
-    SetStatus("");
+    const char* error = d_->WriteProjectFile(file, windows, withRecent);
+    d_->SetStatus("");
     if (error) {
         ShowFileError(this, file, error, kWriteCaption);
         return false;
     }
-    AddRecentProject(file);
+    Files().AddRecentProject(file);
     if (mode == 2) {
         ShowMessageBox(
             nullptr, file.c_str(),
@@ -623,17 +628,18 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     }
     for (DMDIChild* w : windows)
         w->ModifiedState(-4);
-    for (VelquoData* s = chain_.First(); s; s = s->Next())
+    for (VelquoData* s = d_->chain_.First(); s; s = s->Next())
         s->SetFlag(false, kSetUnsaved);
     NotifyWindows(kNotifyMarks, false);
-    dataChanged_ = false;
-    descriptionChanged_ = false;
-    if (mode == 0) SetProjectName(file);
+    d_->dataChanged_ = false;
+    d_->descriptionChanged_ = false;
+    if (mode == 0) d_->SetProjectName(file);
     return true;
 }
 
-const char* Velquo::WriteProjectFile(const std::string& name,
-                                     const std::vector<DMDIChild*>& windows, bool withRecent) {
+const char* VelquoPrivate::WriteProjectFile(const std::string& name,
+                                            const std::vector<DMDIChild*>& windows,
+                                            bool withRecent) {
     XtdDataFile file;
     if (const char* error = file.CreateFile(name.c_str(), kProjectFileKind, "", true)) return error;
     // The chain is walked once: looking each set up by its number would walk it
@@ -642,7 +648,7 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     int32_t number = 0;
     for (const VelquoData* s = chain_.First(); s; s = s->Next(), ++number)
         if (ShapeBits(*s) != 0) sets.emplace_back(s, number);
-    RecordZOrder();
+    q.Layers().RecordZOrder();
 
     ProjectHeader header{};
     header.magic = kProjectMagic;
@@ -650,11 +656,11 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     header.setRecords = int32_t(sets.size());
     header.lastSet = sets.empty() ? 0 : sets.back().second;
     ProjectLists lists;
-    if (withRecent) CollectRecentLists(this, lists);
+    if (withRecent) CollectRecentLists(&q, lists);
     header.flags = 2 | (description_.empty() ? 0 : 1) | lists.flags;
     header.kinds = projectKinds_;
     for (int i = 0; i < kCntCount; ++i)
-        header.counters[i] = counters_[i] - kInitialCounters[i];
+        header.counters[i] = q.Windows().Counters()[i] - kInitialCounters[i];
     // Each window's record is checked as the reader will check it: a window
     // whose record would be refused on opening is left out of the file, with
     // a word to the user, instead of making the whole project unreadable.
@@ -673,7 +679,7 @@ const char* Velquo::WriteProjectFile(const std::string& name,
             const ProjectWindowCheck check = GetProjectWindowCheck(kind);
             const char* refusal = !SaneWindowRecord(record, kind)
                                       ? FileErrorText(kFileUnknownObject)
-                                  : check ? check(*this, record)
+                                  : check ? check(q, record)
                                           : nullptr;
             if (refusal) {
                 leftOut += "\n" + ProjectWindowName(kind, w->WindowId()) + ": " + refusal;
@@ -685,17 +691,18 @@ const char* Velquo::WriteProjectFile(const std::string& name,
         if (projectKinds_ & (1u << kind)) header.windowCounts[g] = count;
     }
     header.activeSet = active_;
-    header.currentPlot = (currentPlot_ ? currentPlot_ : kPlotCounterBase) - kPlotCounterBase;
+    const int32_t plot = q.Windows().CurrentPlot();
+    header.currentPlot = (plot ? plot : kPlotCounterBase) - kPlotCounterBase;
     header.managerPosition =
         managerDialogs_ ? managerDialogs_->ProjectPosition() : int32_t(0x80008000u);
     std::memcpy(header.palette, palette_.entries, sizeof header.palette);
     header.readTarget = readTarget_;
     bool custom = false;
-    for (int k = 1; k <= kLayerCount; ++k)
-        custom = custom || CustomLayerName(layerNames_[k - 1], k);
+    for (int k = 1; k <= ClientLayers::kLayerCount; ++k)
+        custom = custom || CustomLayerName(q.Layers().Names()[k - 1], k);
     header.userTools = uint16_t(userTools_.Tools().size());
     header.layerWord = custom ? kCustomLayerNames : 0;
-    header.currentLayer = currentLayer_;
+    header.currentLayer = q.Layers().Current();
 
     if (const char* error = file.WriteFixedRecord(kXdfProject, &header, sizeof header, 0))
         return error;
@@ -741,18 +748,18 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     }
     const char* message = nullptr;
     if (const char* error = SaveCommandVariables(file, 0, &message)) return error;
-    if (message) AppMessage(this, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+    if (message) AppMessage(&q, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     if (const char* error = WriteRecentLists(file, lists)) return error;
     if (const char* error = WriteUserTools(file, userTools_)) return error;
     if (custom)
-        if (const char* error =
-                file.WriteFixedRecord(kXdfLayerNames, layerNames_, sizeof layerNames_, 0))
+        if (const char* error = file.WriteFixedRecord(kXdfLayerNames, q.Layers().Names(),
+                                                      sizeof q.Layers().Names(), 0))
             return error;
     if (const char* error = file.Close(true)) return error;
-    ProjectSelector().RememberWriteTime();
+    q.ProjectSelector().RememberWriteTime();
     if (!leftOut.empty()) {
         const std::string text = "Nicht in das Projekt gespeichert:" + leftOut;
-        AppMessage(this, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+        AppMessage(&q, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     }
     return nullptr;
 }
@@ -761,7 +768,7 @@ const char* Velquo::WriteProjectFile(const std::string& name,
 // Opening.
 
 // The workspace read from a project file before it replaces the open one.
-struct Velquo::LoadedProject {
+struct VelquoPrivate::LoadedProject {
     ProjectHeader header{};
     DataChain chain;
     std::string description;
@@ -770,14 +777,14 @@ struct Velquo::LoadedProject {
         uint32_t ownRecord; // directory index of the window's own record
     };
     std::vector<Window> windows;
-    char layerNames[kLayerCount][kLayerNameSize] = {};
+    char layerNames[ClientLayers::kLayerCount][ClientLayers::kLayerNameSize] = {};
     bool layerNamesRead = false;
     ProjectLists lists;
     // The windows that could not be made, each on a line of its own with why.
     std::string badWindows;
 };
 
-const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
+const char* VelquoPrivate::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
     notAProject = false;
     // A file cut short anywhere is damaged, even where no record would be read.
     if (file.Length() < int64_t(file.DataEnd())) return FileErrorText(kFileUnexpectedEnd);
@@ -800,7 +807,8 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
     for (int32_t i = 0; i < p.header.setRecords; ++i) {
         ProjectProgress(kLoadingText, false);
         int32_t number = -1;
-        if (const char* error = ReadProjectDataSet(file, i, p.chain, false, &number)) return error;
+        if (const char* error = q.ReadProjectDataSet(file, i, p.chain, false, &number))
+            return error;
         highest = std::max(highest, number);
     }
     if (highest < 0) p.chain.InsertNew(0, 1);
@@ -834,14 +842,14 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
                 ReadRecordAt(file, 0, kXdfLayerNames, p.layerNames, sizeof p.layerNames))
             return error;
         for (auto& n : p.layerNames)
-            n[kLayerNameSize - 1] = '\0';
+            n[ClientLayers::kLayerNameSize - 1] = '\0';
         p.layerNamesRead = true;
     }
     if (const char* error = ReadProjectLists(file, p.header, p.lists)) return error;
     return nullptr;
 }
 
-struct Velquo::KeptWorkspace {
+struct VelquoPrivate::KeptWorkspace {
     DataChain chain;
     int32_t counters[kCntCount] = {};
     std::string description;
@@ -851,7 +859,7 @@ struct Velquo::KeptWorkspace {
     int32_t currentPlot = 0;
     int32_t currentLayer = 0;
     ColorTable palette;
-    char layerNames[kLayerCount][kLayerNameSize] = {};
+    char layerNames[ClientLayers::kLayerCount][ClientLayers::kLayerNameSize] = {};
     bool dataChanged = false;
     // The parked windows and where they were, in stacking order from the
     // bottom, with the one that was active.
@@ -863,30 +871,34 @@ struct Velquo::KeptWorkspace {
     win::Window* activeWindow = nullptr;
 };
 
-void Velquo::ExchangeWorkspace(KeptWorkspace& kept) {
+void VelquoPrivate::ExchangeWorkspace(KeptWorkspace& kept) {
     chain_.Swap(kept.chain);
-    std::swap(counters_, kept.counters);
+    std::swap(q.Windows().Counters(), kept.counters);
     std::swap(description_, kept.description);
     std::swap(descriptionChanged_, kept.descriptionChanged);
     std::swap(active_, kept.active);
     std::swap(readTarget_, kept.readTarget);
-    std::swap(currentPlot_, kept.currentPlot);
-    std::swap(currentLayer_, kept.currentLayer);
+    const int32_t plot = q.Windows().CurrentPlot();
+    q.Windows().SetCurrentPlot(kept.currentPlot);
+    kept.currentPlot = plot;
+    std::swap(q.Layers().Current(), kept.currentLayer);
     std::swap(palette_, kept.palette);
-    std::swap(layerNames_, kept.layerNames);
+    std::swap(q.Layers().Names(), kept.layerNames);
     std::swap(dataChanged_, kept.dataChanged);
-    ScriptChain();
+    q.ScriptChain();
 
     // The shown project windows, bottom first, go aside: out of sight and out of
     // every walk over the document windows.
     std::vector<KeptWorkspace::Place> shown;
-    win::Window* active = ActiveChild();
-    if (QMdiArea* area = Area())
+    win::Window* active = q.Windows().ActiveChild();
+    if (QMdiArea* area = q.Area())
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
             if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub))) {
                 const int32_t kind = ProjectWindowKind(d->WindowId());
                 if (!d->IsCreated() || kind < 0 || !(projectKinds_ & (1u << kind))) continue;
-                if (std::find(parked_.begin(), parked_.end(), d) != parked_.end()) continue;
+                if (std::find(q.Windows().Parked().begin(), q.Windows().Parked().end(), d) !=
+                    q.Windows().Parked().end())
+                    continue;
                 shown.push_back({d, sub->pos()});
             }
     std::vector<win::Window*> nowParked;
@@ -896,8 +908,8 @@ void Velquo::ExchangeWorkspace(KeptWorkspace& kept) {
     }
     // The parked ones come back where they were, in their order; a window that
     // went meanwhile is left out.
-    parked_ = nowParked;
-    const std::vector<Window*>& living = Children();
+    q.Windows().Parked() = nowParked;
+    const std::vector<Window*>& living = q.Children();
     for (const KeptWorkspace::Place& p : kept.windows) {
         if (std::find(living.begin(), living.end(), p.window) == living.end()) continue;
         if (QWidget* widget = p.window->Widget()) {
@@ -907,7 +919,7 @@ void Velquo::ExchangeWorkspace(KeptWorkspace& kept) {
     }
     if (kept.activeWindow &&
         std::find(living.begin(), living.end(), kept.activeWindow) != living.end())
-        ActivateWindow(dynamic_cast<DMDIChild*>(kept.activeWindow));
+        q.Windows().ActivateWindow(dynamic_cast<DMDIChild*>(kept.activeWindow));
     kept.windows = std::move(shown);
     kept.activeWindow = active;
 }
@@ -917,8 +929,8 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     if (!CloseProjectQuery(name, newProject && asTemplate)) return false;
     if (newProject && asTemplate) {
         // Split: the work stays, the project loses its name.
-        dataChanged_ = true;
-        SetProjectName("");
+        d_->dataChanged_ = true;
+        d_->SetProjectName("");
         return true;
     }
     std::string file = name ? name : "";
@@ -929,17 +941,17 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
             return false;
         file = selector.GetName();
         if (!FileExists(file)) {
-            ClearProject();
-            NewProjectState();
-            SetProjectName(file);
-            AddRecentProject(file);
+            d_->ClearProject();
+            d_->NewProjectState();
+            d_->SetProjectName(file);
+            Files().AddRecentProject(file);
             return true;
         }
     }
     if (newProject) {
-        ClearProject();
-        NewProjectState();
-        SetProjectName("");
+        d_->ClearProject();
+        d_->NewProjectState();
+        d_->SetProjectName("");
         return true;
     }
 
@@ -961,29 +973,29 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
                        "Projekt öffnen", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
 
-    projectBusy_ = true;
-    LoadedProject loaded;
+    d_->projectBusy_ = true;
+    VelquoPrivate::LoadedProject loaded;
     bool notAProject = false;
-    variablesMessage_.clear();
-    const char* error = ReadProjectFile(container, loaded, notAProject);
+    d_->variablesMessage_.clear();
+    const char* error = d_->ReadProjectFile(container, loaded, notAProject);
     if (error) {
-        projectBusy_ = false;
-        if (!notAProject) AddRecentProject(file);
+        d_->projectBusy_ = false;
+        if (!notAProject) Files().AddRecentProject(file);
         ShowFileError(this, file, error, nullptr);
         return false;
     }
     // Windows of kinds the project brings but this workspace does not keep must
     // agree to close first.
-    const uint32_t foreign = loaded.header.kinds & ~projectKinds_;
-    if (foreign && !WindowsQuery(0, int32_t(foreign))) {
-        projectBusy_ = false;
+    const uint32_t foreign = loaded.header.kinds & ~d_->projectKinds_;
+    if (foreign && !Windows().WindowsQuery(0, int32_t(foreign))) {
+        d_->projectBusy_ = false;
         return false;
     }
 
     // The new project is made beside the open work, which is set aside whole
     // (its data sets, windows and state) and comes back unchanged when a window
     // or the variables of the new project fail.
-    KeptWorkspace kept;
+    VelquoPrivate::KeptWorkspace kept;
     kept.chain.Swap(loaded.chain);
     std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), kept.counters);
     for (int i = 0; i < kCntCount; ++i)
@@ -995,138 +1007,139 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     kept.description = loaded.description;
     kept.readTarget = loaded.header.readTarget;
     kept.currentPlot = loaded.header.currentPlot + kPlotCounterBase;
-    kept.currentLayer = std::clamp(loaded.header.currentLayer, 0, int32_t(kLayerCount));
-    kept.palette = palette_;
+    kept.currentLayer =
+        std::clamp(loaded.header.currentLayer, 0, int32_t(ClientLayers::kLayerCount));
+    kept.palette = d_->palette_;
     if (loaded.header.version >= 1)
         std::memcpy(kept.palette.entries, loaded.header.palette, sizeof kept.palette.entries);
     if (loaded.layerNamesRead)
         std::memcpy(kept.layerNames, loaded.layerNames, sizeof kept.layerNames);
-    projectLoading_ = true;
-    ExchangeWorkspace(kept);
-    for (VelquoData* s = chain_.First(); s; s = s->Next())
+    d_->projectLoading_ = true;
+    d_->ExchangeWorkspace(kept);
+    for (VelquoData* s = d_->chain_.First(); s; s = s->Next())
         s->SetFlag(true, kSetModified);
     const int32_t active = loaded.header.activeSet;
-    active_ = active >= 0 && active < Count() ? active : 0;
-    ShowActiveSet();
+    d_->active_ = active >= 0 && active < Count() ? active : 0;
+    d_->ShowActiveSet();
     if (loaded.header.version >= 1) {
         WindowQuery q;
         q.code = 7;
-        q.ptr = &palette_;
-        QueryWindows(q);
+        q.ptr = &d_->palette_;
+        Windows().QueryWindows(q);
     }
     NotifyWindows(kNotifyContents | kNotifyNames, true);
 
     const char* windowError = nullptr;
-    for (const LoadedProject::Window& w : loaded.windows) {
+    for (const VelquoPrivate::LoadedProject::Window& w : loaded.windows) {
         ProjectWindowMaker maker = GetProjectWindowMaker(w.record.kind);
         if (!maker) continue;
         container.SetCurrent(w.ownRecord);
         const int32_t id = RecordWindowId(w.record.kind, w.record.index);
         // A window that cannot be made is named afterwards, and what its maker
         // left of it goes; the data sets and the other windows open all the same.
-        const std::vector<DMDIChild*> before = DocumentWindows();
+        const std::vector<DMDIChild*> before = Windows().DocumentWindows();
         if (const char* error = maker(*this, w.record, container, id)) {
             loaded.badWindows += "\n" + ProjectWindowName(w.record.kind, id) + ": " + error;
-            for (DMDIChild* made : DocumentWindows())
+            for (DMDIChild* made : Windows().DocumentWindows())
                 if (std::find(before.begin(), before.end(), made) == before.end()) made->Destroy(0);
         }
-        ProjectProgress(kLoadingText, true);
+        d_->ProjectProgress(kLoadingText, true);
     }
     // The variables last: they change only when their records were read whole.
     if (!windowError && (loaded.header.flags & 2)) {
-        DSetChain cursor(chain_.First());
+        DSetChain cursor(d_->chain_.First());
         DataSetAccess access;
         access.SetDataSets(&cursor);
         const char* message = nullptr;
         windowError = RestoreCommandVariables(0, container, &message, &access);
-        if (!windowError) variablesMessage_ = message ? message : "";
+        if (!windowError) d_->variablesMessage_ = message ? message : "";
     }
     if (windowError) {
         // The new windows go with the new data; the open work comes back.
         WindowQuery q;
         q.code = -481;
-        q.arg = int32_t(projectKinds_);
-        QueryWindows(q);
-        ExchangeWorkspace(kept);
-        ShowActiveSet();
+        q.arg = int32_t(d_->projectKinds_);
+        Windows().QueryWindows(q);
+        d_->ExchangeWorkspace(kept);
+        d_->ShowActiveSet();
         NotifyWindows(kNotifyContents | kNotifyNames, true);
-        UpdateLayerMenu(nullptr, false);
-        projectLoading_ = false;
-        projectBusy_ = false;
-        SetStatus("");
-        AddRecentProject(file);
+        Layers().UpdateLayerMenu(nullptr, false);
+        d_->projectLoading_ = false;
+        d_->projectBusy_ = false;
+        d_->SetStatus("");
+        Files().AddRecentProject(file);
         ShowFileError(this, file, windowError, nullptr);
         return false;
     }
     // The open work is closed as a new project closes it, with its own data in
     // place, while the new windows wait aside.
-    ExchangeWorkspace(kept);
-    ClearProject();
-    ExchangeWorkspace(kept);
-    ShowActiveSet();
-    UpdateLayerMenu(nullptr, false);
-    ShowLayer(nullptr);
-    projectLoading_ = false;
-    if (!variablesMessage_.empty())
-        projectMessages_ += "\n---------------------------------\n" + variablesMessage_ +
-                            "\n---------------------------------\n";
-    dataChanged_ = false;
-    projectBusy_ = false;
-    SetStatus("");
-    for (DMDIChild* w : DocumentWindows()) {
+    d_->ExchangeWorkspace(kept);
+    d_->ClearProject();
+    d_->ExchangeWorkspace(kept);
+    d_->ShowActiveSet();
+    Layers().UpdateLayerMenu(nullptr, false);
+    Layers().ShowLayer(nullptr);
+    d_->projectLoading_ = false;
+    if (!d_->variablesMessage_.empty())
+        d_->projectMessages_ += "\n---------------------------------\n" + d_->variablesMessage_ +
+                                "\n---------------------------------\n";
+    d_->dataChanged_ = false;
+    d_->projectBusy_ = false;
+    d_->SetStatus("");
+    for (DMDIChild* w : Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
-        if (kind < 0 || !(projectKinds_ & (1u << kind))) continue;
+        if (kind < 0 || !(d_->projectKinds_ & (1u << kind))) continue;
         w->ModifiedState(-4);
         w->ModifiedState(0);
     }
     ApplyProjectLists(this, loaded.lists);
-    userTools_ = std::move(loaded.lists.tools);
-    if (loaded.lists.toolCount != 0) PostToolBarState();
-    SetProjectName(asTemplate ? "" : file);
-    if (!asTemplate) AddRecentProject(file);
+    d_->userTools_ = std::move(loaded.lists.tools);
+    if (loaded.lists.toolCount != 0) d_->PostToolBarState();
+    d_->SetProjectName(asTemplate ? "" : file);
+    if (!asTemplate) Files().AddRecentProject(file);
     if (!loaded.badWindows.empty()) {
         const std::string text = file + " :\n\nNicht geöffnete Fenster:" + loaded.badWindows;
         AppMessage(this, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
     }
     if (loaded.header.managerPosition != int32_t(0x80008000u)) {
-        if (!managerDialogs_ && openManager_) openManager_(*this);
-        if (managerDialogs_) managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
+        if (!d_->managerDialogs_ && d_->openManager_) d_->openManager_(*this);
+        if (d_->managerDialogs_) d_->managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
     }
     return true;
 }
 
-void Velquo::ClearProject() {
+void VelquoPrivate::ClearProject() {
     if (managerDialogs_) managerDialogs_->CloseForProject();
     if (sectionDialog_) sectionDialog_->CloseForProject();
-    WindowQuery q;
-    q.code = -481;
-    q.arg = int32_t(projectKinds_);
-    for (DMDIChild* w : DocumentWindows()) {
+    WindowQuery query;
+    query.code = -481;
+    query.arg = int32_t(projectKinds_);
+    for (DMDIChild* w : q.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
         if (kind >= 0 && (projectKinds_ & (1u << kind)) && w->Widget())
             w->Widget()->move(22222, 22222);
     }
-    QueryWindows(q);
+    q.Windows().QueryWindows(query);
     description_.clear();
     descriptionChanged_ = false;
     if (!userTools_.Tools().empty()) {
         userTools_.Clear();
         PostToolBarState();
     }
-    std::memset(layerNames_, 0, sizeof layerNames_);
+    std::memset(q.Layers().Names(), 0, sizeof q.Layers().Names());
 }
 
-void Velquo::NewProjectState() {
-    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), counters_);
+void VelquoPrivate::NewProjectState() {
+    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), q.Windows().Counters());
     // The variables of the former project go with it.
     ResetCommandVariables();
-    chain_.RemoveFrom(0, Count());
-    InitialDataSets(*this);
-    currentLayer_ = 0;
-    UpdateLayerMenu(nullptr, false);
+    chain_.RemoveFrom(0, q.Count());
+    InitialDataSets(q);
+    q.Layers().Current() = 0;
+    q.Layers().UpdateLayerMenu(nullptr, false);
     dataChanged_ = false;
-    NotifyWindows(kNotifyContents | kNotifyNames, true);
-    ScriptChain();
+    q.NotifyWindows(kNotifyContents | kNotifyNames, true);
+    q.ScriptChain();
 }
 
 // ---------------------------------------------------------------------------
@@ -1134,10 +1147,10 @@ void Velquo::NewProjectState() {
 
 bool Velquo::CloseProjectQuery(const char* name, bool split) {
     if (!ProjectModified()) return true;
-    const bool named = !projectName_.empty();
-    std::string title =
-        named ? "Projekt " + FileNamePart(projectName_) : std::string("Velquo Projektverwaltung");
-    if (name && *name && named && strcasecmp(name, projectName_.c_str()) == 0)
+    const bool named = !d_->projectName_.empty();
+    std::string title = named ? "Projekt " + FileNamePart(d_->projectName_)
+                              : std::string("Velquo Projektverwaltung");
+    if (name && *name && named && strcasecmp(name, d_->projectName_.c_str()) == 0)
         return ShowMessageBox(this,
                               "Soll das aktuelle Projekt unter Verlust aller Änderungen erneut "
                               "geöffnet werden?",
@@ -1154,7 +1167,7 @@ bool Velquo::CloseProjectQuery(const char* name, bool split) {
     constexpr int32_t kEvaluationKinds = 58;
     int answer = 0;
     bool singly = false;
-    if (WindowsQuery(1, kEvaluationKinds)) {
+    if (Windows().WindowsQuery(1, kEvaluationKinds)) {
         ButtonDlgSpec spec{title.c_str(),
                            question,
                            {"&Ja", "&Nein", "Abbrechen"},
@@ -1174,9 +1187,9 @@ bool Velquo::CloseProjectQuery(const char* name, bool split) {
     } else if (answer != IDNO) {
         return false;
     } else if (singly) {
-        return WindowsQuery(0, -1);
+        return Windows().WindowsQuery(0, -1);
     }
-    ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    Windows().ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
     return true;
 }
 
@@ -1192,50 +1205,50 @@ std::string Velquo::DefaultProjectName(bool* available) {
     return buffer;
 }
 
-void Velquo::CmOpenProject() {
-    OpenProject(nullptr, false);
+void VelquoPrivate::CmOpenProject() {
+    q.OpenProject(nullptr, false);
 }
-void Velquo::CmNewProject() {
-    OpenProject("", false);
+void VelquoPrivate::CmNewProject() {
+    q.OpenProject("", false);
 }
-void Velquo::CmSplitProject() {
-    OpenProject("", true);
+void VelquoPrivate::CmSplitProject() {
+    q.OpenProject("", true);
 }
-void Velquo::CmChooseTemplate() {
-    OpenProject(nullptr, true);
+void VelquoPrivate::CmChooseTemplate() {
+    q.OpenProject(nullptr, true);
 }
-void Velquo::CmSaveProject() {
-    SaveProject(nullptr, 0);
+void VelquoPrivate::CmSaveProject() {
+    q.SaveProject(nullptr, 0);
 }
-void Velquo::CmSaveProjectAs() {
-    SaveProject("", 0);
-}
-
-void Velquo::CmNewFromDefault() {
-    bool available = false;
-    const std::string name = DefaultProjectName(&available);
-    if (!available) {
-        AppError(this, "Es ist keine Projektvorlage definiert!");
-        return;
-    }
-    OpenProject(name.c_str(), true);
+void VelquoPrivate::CmSaveProjectAs() {
+    q.SaveProject("", 0);
 }
 
-void Velquo::CmSaveAsDefault() {
+void VelquoPrivate::CmNewFromDefault() {
     bool available = false;
-    const std::string name = DefaultProjectName(&available);
+    const std::string name = q.DefaultProjectName(&available);
     if (!available) {
-        AppError(this, "Es kann keine Projektvorlage definiert werden!");
+        AppError(&q, "Es ist keine Projektvorlage definiert!");
         return;
     }
-    TimedFileData& selector = ProjectSelector();
+    q.OpenProject(name.c_str(), true);
+}
+
+void VelquoPrivate::CmSaveAsDefault() {
+    bool available = false;
+    const std::string name = q.DefaultProjectName(&available);
+    if (!available) {
+        AppError(&q, "Es kann keine Projektvorlage definiert werden!");
+        return;
+    }
+    TimedFileData& selector = q.ProjectSelector();
     const std::string kept = selector.GetName();
     selector.SetName(name.c_str(), kSetNameEmptyToo);
     std::string chosen;
     const std::string keptProject = projectName_;
-    if (SaveProject("", 1)) {
+    if (q.SaveProject("", 1)) {
         chosen = selector.GetName();
-        if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
+        if (std::unique_ptr<ProfileKey> key(GetProfileKey(&q, "Client", nullptr)); key)
             key->WriteString("DefProject", chosen.c_str());
     }
     selector.SetName(kept.c_str(), kSetNameEmptyToo);
@@ -1249,19 +1262,19 @@ int32_t Velquo::StartupProjectSetting(int32_t fallback, bool* available) {
     return key ? key->ReadInt("StartupProject", fallback) : fallback;
 }
 
-void Velquo::CmToggleStartupProject() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+void VelquoPrivate::CmToggleStartupProject() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&q, "Client", nullptr));
     if (!key) {
-        AppError(this, "Es ist keine Projektvorlage definiert!");
+        AppError(&q, "Es ist keine Projektvorlage definiert!");
         return;
     }
     key->WriteInt("StartupProject", key->ReadInt("StartupProject", kStartupProjectDefault) == 0);
 }
 
-void Velquo::CeStartupProject(CommandEnabler& ce) {
-    ce.SetCheck(StartupProjectSetting(kStartupProjectDefault, nullptr) != 0 ? 1 : 0);
+void VelquoPrivate::CeStartupProject(CommandEnabler& ce) {
+    ce.SetCheck(q.StartupProjectSetting(kStartupProjectDefault, nullptr) != 0 ? 1 : 0);
 }
 
-void Velquo::CeProjectNamed(CommandEnabler& ce) {
+void VelquoPrivate::CeProjectNamed(CommandEnabler& ce) {
     ce.Enable(!projectName_.empty());
 }

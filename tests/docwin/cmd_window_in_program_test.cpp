@@ -3,6 +3,8 @@
 // buttons, and the window's text kept in projects.
 #include "cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 
 #include "../shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
@@ -122,7 +124,7 @@ TEST_F(CmdWindowInProgramTest, TheMenuOpensTheWindowAndTypedLinesRun) {
     // The same command again finds the window rather than making a second one.
     EXPECT_EQ(OpenFromMenu(), window);
     int windows = 0;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (dynamic_cast<CmdFrame*>(w)) ++windows;
     EXPECT_EQ(windows, 1);
 }
@@ -355,9 +357,9 @@ protected:
     }
     // A data view on the layers of the mask, made the active window.
     DMDIChild* OtherWindow(uint32_t layers) {
-        DMDIChild* other = NewWindow(client->Counter(kCntDataView), "Daten");
+        DMDIChild* other = NewWindow(client->Windows().Counter(kCntDataView), "Daten");
         other->SetLayerWord(layers);
-        client->ActivateWindow(other);
+        client->Windows().ActivateWindow(other);
         QApplication::processEvents();
         return other;
     }
@@ -366,7 +368,7 @@ protected:
 };
 
 TEST_F(CmdWindowLayersTest, CtrlBSwitchesBetweenTheCommandWindowAndTheWindowBefore) {
-    client->SwitchLayer(2);
+    client->Layers().SwitchLayer(2);
     DMDIChild* other = OtherWindow(2);
     EXPECT_FALSE(CommandLineTicked());
 
@@ -376,7 +378,7 @@ TEST_F(CmdWindowLayersTest, CtrlBSwitchesBetweenTheCommandWindowAndTheWindowBefo
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->LayerMask(), 2u);
     EXPECT_TRUE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(client->Windows().ActiveChild(), window);
     EXPECT_EQ(window->Text(), ">");
     EXPECT_TRUE(CommandLineTicked());
 
@@ -386,14 +388,14 @@ TEST_F(CmdWindowLayersTest, CtrlBSwitchesBetweenTheCommandWindowAndTheWindowBefo
     EXPECT_EQ(FindCommandWindow(client), window);
     EXPECT_EQ(window->LayerMask(), 0u);
     EXPECT_FALSE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), other);
+    EXPECT_EQ(client->Windows().ActiveChild(), other);
     EXPECT_TRUE(CommandLineTicked());
 
     // From the other window the key brings it back onto the layer, text kept.
     CtrlB();
     EXPECT_EQ(window->LayerMask(), 2u);
     EXPECT_TRUE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(client->Windows().ActiveChild(), window);
     EXPECT_EQ(window->Text(), ">");
 }
 
@@ -405,16 +407,16 @@ TEST_F(CmdWindowLayersTest, OnLayerZeroTheKeyKeepsTheCommandWindow) {
     CtrlB();
     // Layer 0 shows every window: nothing to take it off.
     EXPECT_TRUE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(client->Windows().ActiveChild(), window);
     EXPECT_EQ(window->LayerMask(), 0u);
 }
 
 TEST_F(CmdWindowLayersTest, OpenersFindTheWindowOnAnotherLayerAndAddItToTheCurrentOne) {
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     CmdFrame* window = OpenFromMenu();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->LayerMask(), 1u);
-    client->SwitchLayer(3);
+    client->Layers().SwitchLayer(3);
     QApplication::processEvents();
     ASSERT_FALSE(window->IsWindowVisible());
 
@@ -432,7 +434,7 @@ TEST_F(CmdWindowLayersTest, OpenersFindTheWindowOnAnotherLayerAndAddItToTheCurre
     EXPECT_EQ(window->LayerMask(), 1u | 4u);
     EXPECT_TRUE(window->IsWindowVisible());
     EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     EXPECT_TRUE(window->IsWindowVisible());
 }
 
@@ -445,11 +447,11 @@ TEST_F(CmdWindowLayersTest, TheActiveCommandWindowAsksForTheGeneralToolBar) {
     EXPECT_EQ(log.toolBars.back(), (std::pair<win::WPARAM, win::LPARAM>(100, 0)));
     EXPECT_EQ(log.active.back(), win::WPARAM(CmdFrame::kWindowId));
 
-    client->ActivateWindow(other);
+    client->Windows().ActivateWindow(other);
     QApplication::processEvents();
     EXPECT_EQ(log.toolBars.back().first, win::WPARAM(other->WindowId()));
     EXPECT_EQ(log.active.back(), win::WPARAM(other->WindowId()));
-    client->ActivateWindow(window);
+    client->Windows().ActivateWindow(window);
     QApplication::processEvents();
     EXPECT_EQ(log.toolBars.back(), (std::pair<win::WPARAM, win::LPARAM>(100, 0)));
     EXPECT_EQ(log.active.back(), win::WPARAM(CmdFrame::kWindowId));

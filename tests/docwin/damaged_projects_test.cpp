@@ -8,6 +8,7 @@
 #include "cmd_frame_fixture.h"
 
 #include "../shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
@@ -113,14 +114,14 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     };
     const auto shown = [&] {
         std::vector<Shown> all;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             all.push_back({w, w->WindowId(), w->Widget()->geometry(), w->Widget()->isVisible(),
                            w == command ? command->Edit()->Text() : std::string()});
         return all;
     };
     const std::vector<Shown> before = shown();
     ASSERT_FALSE(before.empty());
-    const DMDIChild* activeBefore = client->ActiveChild();
+    const DMDIChild* activeBefore = client->Windows().ActiveChild();
     const int32_t setsBefore = client->Count();
 
     driver.ClearBoxes();
@@ -132,7 +133,7 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
         // The project's data sets took the place of the open ones.
         ASSERT_GT(client->Count(), 0);
         EXPECT_STRNE(client->At(0)->Name(), "Offen");
-        for (DMDIChild* w : client->DocumentWindows()) {
+        for (DMDIChild* w : client->Windows().DocumentWindows()) {
             EXPECT_NE(w->WindowId(), GetParam().lackingId);
             if (w->Widget()) w->Widget()->grab();
         }
@@ -168,7 +169,7 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
             EXPECT_EQ(after[i].visible, before[i].visible);
             EXPECT_EQ(after[i].text, before[i].text);
         }
-        EXPECT_EQ(client->ActiveChild(), activeBefore);
+        EXPECT_EQ(client->Windows().ActiveChild(), activeBefore);
         // The command window still runs lines with the variables of before.
         TypeInto(command->Edit(), "?OFFEN*6");
         SendKey(command->Edit(), Qt::Key_Return);
@@ -179,7 +180,7 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     if (client->ProjectModified()) driver.AnswerNextBox(win::IDNO);
     ASSERT_TRUE(client->OpenProject("", false));
     QApplication::processEvents();
-    EXPECT_TRUE(client->DocumentWindows().empty());
+    EXPECT_TRUE(client->Windows().DocumentWindows().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_windows.h"
 #include "cmd_frame_fixture.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
@@ -29,7 +30,7 @@ namespace {
 
 std::vector<DataFrame*> DataViews(Velquo& client) {
     std::vector<DataFrame*> views;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<DataFrame*>(w)) views.push_back(f);
     return views;
 }

@@ -4,6 +4,9 @@
 #include "docwin/dset_manager.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_notify.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_edits.h"
 #include "list_drag.h"
 #include "docwin/dset_list.h"
 #include "datafiles/xdf_clipboard.h"
@@ -436,7 +439,7 @@ TEST_F(DataSetManagerTest, ClosedWhileCollapsedReopensCollapsedAndExpandsToItsPa
 // The number of document windows of a kind.
 template <class Kind> int32_t WindowsOf(Velquo& client) {
     int32_t n = 0;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (dynamic_cast<Kind*>(w)) ++n;
     return n;
 }
@@ -469,7 +472,7 @@ TEST_F(DataSetManagerTest, PlottingMakesAPlotOfTheChosenSetAndEmptySetsAreRefuse
     Events();
     EXPECT_EQ(WindowsOf<PlotFrame>(*client), before + 1);
     // An empty set gives a beep and no plot.
-    client->ClearDataSet(3);
+    client->Edits().ClearDataSet(3);
     Events();
     Choose(d, 11542, 3);
     TestDriver::Click(d, 11538);
@@ -716,7 +719,7 @@ TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
         win::SetSimulatedModifiers(std::nullopt);
         Events();
         PlotFrame* newest = nullptr;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<PlotFrame*>(w)) newest = f;
         ASSERT_NE(newest, nullptr);
         Diagram* diagram = newest->Plot()->Current();

@@ -14,6 +14,7 @@
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "shell/frame/app_printer.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/small_helpers.h"
 #include "uikit/dialogs/color_dialog.h"
@@ -60,11 +61,11 @@ protected:
     // A new editor through the client's menu command.
     EditFrame* OpenEditor() {
         win::Window::RouteCommand(client, CM_EDITOR);
-        return dynamic_cast<EditFrame*>(client->ActiveChild());
+        return dynamic_cast<EditFrame*>(client->Windows().ActiveChild());
     }
     std::vector<EditFrame*> Editors() const {
         std::vector<EditFrame*> all;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* e = dynamic_cast<EditFrame*>(w)) all.push_back(e);
         return all;
     }
@@ -84,7 +85,7 @@ TEST_F(EditorTest, MenuCommandOpensANumberedPlainTextEditor) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->WindowId(), id + 1);
     EXPECT_EQ(second->GetWindowText(), "Editor " + std::to_string(id + 1 - 5202));
-    EXPECT_EQ(client->ActiveChild(), second);
+    EXPECT_EQ(client->Windows().ActiveChild(), second);
 }
 
 TEST_F(EditorTest, TypedTextIsSavedWithCrLfInWindows1252AndReadBack) {

@@ -4,6 +4,7 @@
 #include "docwin/grid_frame.h"
 
 #include "../uikit/grid_test_util.h"
+#include "shell/client/client_windows.h"
 #include "data_view_fixture.h"
 #include "docwin/dset_iter.h"
 #include "plot/model/curve.h"
@@ -67,7 +68,7 @@ protected:
     }
     std::vector<GridFrame*> Grids() const {
         std::vector<GridFrame*> grids;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* g = dynamic_cast<GridFrame*>(w); g && g->IsCreated()) grids.push_back(g);
         return grids;
     }
@@ -151,7 +152,7 @@ TEST_F(GridFrameTest, TheClientRequestOpensOneWindowPerSet) {
     // Asked again for set 0, the client brings up the window it has.
     EXPECT_EQ(Request(0), kInputGridOpened);
     EXPECT_EQ(Grids().size(), 2u);
-    EXPECT_EQ(client->ActiveChild(), first);
+    EXPECT_EQ(client->Windows().ActiveChild(), first);
 }
 
 TEST_F(GridFrameTest, TheMainMenuCommandAsksForTheSet) {
@@ -406,7 +407,7 @@ TEST_F(GridFrameTest, WithoutFocusTheQuestionWaitsForTheWindow) {
     EXPECT_EQ(first->GetWindowText(), "[DS1: M1 - nicht synchronisiert]");
     // The user keeps the grid's values: they are no longer in step with the set.
     driver.AnswerNextBox(win::IDNO);
-    client->ActivateWindow(first);
+    client->Windows().ActivateWindow(first);
     QApplication::processEvents();
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(Values(*first->Dialog()->Grid()->X), (std::vector<double>{1, 2, 3}));
@@ -686,7 +687,7 @@ TEST_F(GridFrameTest, AProjectSavedAfterACancelledGridOpensWithEveryWindow) {
     ASSERT_EQ(Grids().size(), 1u);
     EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
     int views = 0;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (dynamic_cast<DataFrame*>(w) && w->IsCreated()) ++views;
     EXPECT_EQ(views, 1);
 }
@@ -727,7 +728,7 @@ TEST_F(GridFrameTest, ABadGridRecordLeavesTheRestOfTheProjectOpen) {
     ASSERT_EQ(client->Count(), 2);
     EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{21, 22, 23}));
     int views = 0;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (dynamic_cast<DataFrame*>(w) && w->IsCreated()) ++views;
     EXPECT_EQ(views, 1);
     const std::string text = LastBoxText();
@@ -773,13 +774,13 @@ TEST_F(GridFrameTest, CopyingTheEditedSetTakesTheGridsInputFirst) {
     Enter(*g, "3.5");
     driver.ClearBoxes();
     driver.AnswerNextBox(win::IDCANCEL);
-    EXPECT_FALSE(client->CopyDataSetsToClipboard(0));
+    EXPECT_FALSE(client->Files().CopyDataSetsToClipboard(0));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
     driver.AnswerNextBox(win::IDYES);
-    EXPECT_TRUE(client->CopyDataSetsToClipboard(0));
+    EXPECT_TRUE(client->Files().CopyDataSetsToClipboard(0));
     EXPECT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{3.5, 2, 3}));
     g->Dialog()->ClearModified();

@@ -11,6 +11,8 @@
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -59,10 +61,10 @@ TEST_F(DescriptionTest, CommandOpensTheRichTextWindowWithoutProjectName) {
 }
 
 TEST_F(DescriptionTest, TheCommandTogglesTheActiveWindowOffTheLayer) {
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     PDocFrame* f = Command();
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(client->ActiveChild(), f);
+    ASSERT_EQ(client->Windows().ActiveChild(), f);
     EXPECT_TRUE(f->IsWindowVisible());
     // Second press while it is active: off the current layer.
     EXPECT_EQ(Command(), f);
@@ -70,7 +72,7 @@ TEST_F(DescriptionTest, TheCommandTogglesTheActiveWindowOffTheLayer) {
     // Third press shows it again.
     EXPECT_EQ(Command(), f);
     EXPECT_TRUE(f->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), f);
+    EXPECT_EQ(client->Windows().ActiveChild(), f);
 }
 
 TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {

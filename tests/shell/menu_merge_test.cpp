@@ -5,6 +5,7 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include "platform/qt/file_dialog.h"
+#include "shell/client/client_windows.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/menu_descr.h"
 #include "platform/qt/qtext.h"
@@ -112,12 +113,12 @@ TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
     ASSERT_NE(second, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(BarTitles(), plotTitles);
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         w->CloseWindow(0);
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     QApplication::processEvents();
-    EXPECT_TRUE(client->DocumentWindows().empty());
+    EXPECT_TRUE(client->Windows().DocumentWindows().empty());
     EXPECT_EQ(BarTitles(), kMainTitles);
     EXPECT_NE(Item(Popup("&Datei"), 7161), nullptr);
 }

@@ -3,6 +3,9 @@
 #include "shell_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/recent_files.h"
@@ -230,15 +233,15 @@ TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {
 
 TEST_F(ProjectTest, SavingAgainAfterReopeningGivesTheSameBytes) {
     MakeSets();
-    client->SetLayerName(3, "Auswertung");
+    client->Layers().SetLayerName(3, "Auswertung");
     client->ProjectDescription() = "Messreihe vom Dienstag";
     MakeTools();
-    client->AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentDataFile("/messungen/a.xdf");
     RecentList("PlotWin", false)->AddEntry("/plots/b.dgm");
     const std::string first = Path("eins.dpr"), second = Path("zwei.dpr");
     ASSERT_TRUE(Save(first));
     ASSERT_TRUE(Open(first));
-    EXPECT_STREQ(client->LayerName(3), "Auswertung");
+    EXPECT_STREQ(client->Layers().LayerName(3), "Auswertung");
     EXPECT_EQ(client->ProjectDescription(), "Messreihe vom Dienstag");
     ASSERT_TRUE(Save(second));
     EXPECT_EQ(ReadBytes(first), ReadBytes(second));
@@ -279,7 +282,7 @@ TEST_F(ProjectTest, APlotCounterOutsideItsRangeBecomes15312) {
         std::memcpy(bytes.data() + at, &c.stored, 4);
         WriteBytes(file, bytes, bytes.size());
         ASSERT_TRUE(Open(file)) << LastBoxText();
-        EXPECT_EQ(*client->Counter(kCntPlot), c.expected) << c.stored;
+        EXPECT_EQ(*client->Windows().Counter(kCntPlot), c.expected) << c.stored;
     }
 }
 
@@ -353,16 +356,16 @@ TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
 }
 
 TEST_F(ProjectTest, WindowsComeBackWithTheirIdsAndLayers) {
-    DMDIChild* view = NewWindow(client->Counter(kCntDataView), "Ansicht");
+    DMDIChild* view = NewWindow(client->Windows().Counter(kCntDataView), "Ansicht");
     const int32_t id = view->WindowId();
     view->SetLayerWord(0x4);
     const std::string file = Path("fenster.dpr");
     ASSERT_TRUE(Save(file));
     view->Destroy(0);
     win::App::Instance().DeleteCondemned();
-    ASSERT_EQ(client->FindChildById(id), nullptr);
+    ASSERT_EQ(client->Windows().FindChildById(id), nullptr);
     ASSERT_TRUE(Open(file)) << LastBoxText();
-    DMDIChild* back = client->FindChildById(id);
+    DMDIChild* back = client->Windows().FindChildById(id);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->LayerMask(), 0x4);
     EXPECT_FALSE(client->ProjectModified());
@@ -440,8 +443,8 @@ TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
         {1, "1", false}, {2, "&2", false}, {4, "", false}, {5, "&6", true}, {9, "Bilder", true}};
     for (const Case& c : cases) {
         for (int k = 1; k <= 9; ++k)
-            client->SetLayerName(k, "");
-        client->SetLayerName(c.layer, c.name);
+            client->Layers().SetLayerName(k, "");
+        client->Layers().SetLayerName(c.layer, c.name);
         const std::string file = Path("ebenen.dpr");
         ASSERT_TRUE(Save(file));
         XtdDataFile f;
@@ -552,8 +555,8 @@ TEST_F(ProjectListsTest, TheRecentEntryOfAProjectSavedElsewhereOpensThatFile) {
 TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
     MakeSets();
     MakeTools();
-    client->AddRecentDataFile("/messungen/a.xdf");
-    client->AddRecentDataFile("/messungen/b.xdf");
+    client->Files().AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentDataFile("/messungen/b.xdf");
     RecentList("Cmd", false)->AddEntry("/skripte/lauf.dcm");
     RecentList("Cmd", true)->AddEntry("/skripte");
     // Folders alone are not kept: the list of their files is empty.
@@ -574,7 +577,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
 
     // Meanwhile the lists change and the tools go with a new project.
     ClearRecentLists();
-    client->AddRecentDataFile("/anderswo/c.xdf");
+    client->Files().AddRecentDataFile("/anderswo/c.xdf");
     MenuCommand(shell::CM_NEWPROJECT, "");
     EXPECT_TRUE(client->Tools().Tools().empty());
     ASSERT_FALSE(Frame().buttons.empty());
@@ -609,7 +612,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
 }
 
 TEST_F(ProjectListsTest, ATemplateLeavesTheListsOutWhenAskedTo) {
-    client->AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentDataFile("/messungen/a.xdf");
     MakeTools();
     struct Case {
         int answer;

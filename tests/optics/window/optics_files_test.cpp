@@ -5,6 +5,7 @@
 #include "optics_window_fixture.h"
 
 #include "../../shell/file_info_choice.h"
+#include "shell/client/user_tools.h"
 #include "../../shell/window_menus_check.h"
 
 #include "datafiles/asyst_file.h"

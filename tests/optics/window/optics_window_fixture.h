@@ -5,6 +5,7 @@
 
 #include "../../docwin/cmd_frame_fixture.h"
 #include "../../plotwin/model_view_probe.h"
+#include "shell/client/client_windows.h"
 #include "../../shell/dset_test_support.h"
 
 #include "fake_measurement_loader.h"
@@ -63,7 +64,7 @@ protected:
     }
     std::vector<TrnFrame*> OpticsWindows() const {
         std::vector<TrnFrame*> found;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<TrnFrame*>(w)) found.push_back(f);
         return found;
     }

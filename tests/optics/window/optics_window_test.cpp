@@ -4,6 +4,7 @@
 // its settings kept and the window re-made from a saved project.
 #include "../../docwin/cmd_frame_fixture.h"
 #include "../../plotwin/model_view_probe.h"
+#include "shell/client/user_tools.h"
 #include "../../shell/dset_test_support.h"
 
 #include "../../docwin/list_drag.h"

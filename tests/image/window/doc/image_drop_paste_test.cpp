@@ -5,6 +5,8 @@
 // a data set dragged from the data-set manager becomes the image on display.
 #include "../../../shell/window_menus_check.h"
 #include "../../../docwin/list_drag.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "cmdlang/cmd_symbols.h"
@@ -75,7 +77,7 @@ protected:
     BitmapView& NewWindow() {
         CmImageWindow(*client);
         Settle();
-        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         EXPECT_NE(frame, nullptr);
         return *frame->View();
     }

@@ -4,6 +4,8 @@
 // An image window keeps the name of its *.dim file through the project.
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "datafiles/xdf_container.h"
 #include "docwin/data_view.h"
 #include "docwin/editor_frame.h"
@@ -59,14 +61,14 @@ Arry* CopyOf(const Arry& a) {
 // The number of document windows of each project kind.
 std::map<int32_t, int> KindCounts(Velquo& client) {
     std::map<int32_t, int> counts;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         ++counts[ProjectWindowKind(w->WindowId())];
     return counts;
 }
 
 template <class T> std::vector<T*> WindowsOf(Velquo& client) {
     std::vector<T*> found;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
     return found;
 }
@@ -161,7 +163,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
     images[0]->SetMenuType(1);
     // The windows are shown as a person sees them (a data view lays itself out
     // when it is drawn).
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (w->Widget()) w->Widget()->grab();
     QApplication::processEvents();
     const std::map<int32_t, int> before = KindCounts(*client);

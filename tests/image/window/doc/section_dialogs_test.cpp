@@ -5,6 +5,7 @@
 // size beyond the image unless the box limits it.
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 #include "../../../uikit/grid_test_util.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
@@ -37,7 +38,7 @@ protected:
         RegisterImageWindows();
         CmImageWindow(*client);
         Settle();
-        auto* image = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        auto* image = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         ASSERT_NE(image, nullptr);
         view = image->View();
         Arry picture;
