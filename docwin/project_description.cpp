@@ -5,6 +5,7 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
 #include "uikit/dialogs/help_services.h"
@@ -44,7 +45,7 @@ void PDocFrame::SetupWindow() {
     if (!edit) return;
     edit->SetDescriptionMode(true);
     edit->SetRichMode(true);
-    const std::string& storage = Client()->ProjectDescription();
+    const std::string& storage = Client()->Projects().ProjectDescription();
     if (!storage.empty())
         LoadTextRecord(reinterpret_cast<const uint8_t*>(storage.data()), storage.size());
     edit->SetModified(false);
@@ -55,9 +56,9 @@ bool PDocFrame::StoreText() {
     if (!edit || !edit->IsModified()) return false;
     const std::vector<uint8_t> record = TextRecordBytes();
     // An empty text leaves no description in the project.
-    Client()->ProjectDescription() =
+    Client()->Projects().ProjectDescription() =
         edit->document()->isEmpty() ? std::string() : std::string(record.begin(), record.end());
-    Client()->SetDescriptionChanged();
+    Client()->Projects().SetDescriptionChanged();
     edit->SetModified(false);
     return true;
 }
@@ -78,8 +79,8 @@ PDocFrame* FindProjectDescription(Velquo* client) {
 
 std::string ProjectDescriptionCaption(Velquo* client) {
     std::string caption = kDescriptionCaption;
-    if (client && !client->ProjectName().empty())
-        caption += " [" + NamePart(client->ProjectName()) + "]";
+    if (client && !client->Projects().ProjectName().empty())
+        caption += " [" + NamePart(client->Projects().ProjectName()) + "]";
     return caption;
 }
 
@@ -125,11 +126,11 @@ PDocFrame* OpenProjectDescription(Velquo* client, const ProjectWindowRecord* rec
 
 std::string& SaveProjectDescription(Velquo* client) {
     if (PDocFrame* frame = FindProjectDescription(client)) frame->StoreText();
-    return client->ProjectDescription();
+    return client->Projects().ProjectDescription();
 }
 
 bool ProjectDescriptionModified(Velquo* client) {
-    if (client->DescriptionChanged()) return true;
+    if (client->Projects().DescriptionChanged()) return true;
     PDocFrame* frame = FindProjectDescription(client);
     return frame && frame->Edit() && frame->Edit()->IsModified();
 }

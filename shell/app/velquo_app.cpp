@@ -11,6 +11,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "shell/docwin/window_icons.h"
 #include "plotwin/plot_print.h"
@@ -184,7 +185,7 @@ std::string ExtensionOf(const char* path) {
 void CrashSave() {
     // The unsaved work goes into the crash save; the settings are kept so that
     // the next start finds the frame where it was.
-    if (Velquo* client = Velquo::Global()) client->SaveProject(nullptr, 2);
+    if (Velquo* client = Velquo::Global()) client->Projects().SaveProject(nullptr, 2);
     if (g_frame) g_frame->Send(WM_SAVESETTINGS, 0, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "platform/qt/menu.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/dset_edits.h"
 #include "shell/client/velquo_p.h"
 #include "shell/client/client_windows.h"
@@ -179,17 +180,17 @@ int32_t ProposedSetToDelete(const Velquo& client) {
 const ResponseTable& VelquoCommandTable::ClassResponseTable() {
     static const Response entries[] = {
         Response{},
-        OnCommand<&VelquoPrivate::CmOpenProject>(CM_OPENPROJECT),
-        OnCommand<&VelquoPrivate::CmNewProject>(CM_NEWPROJECT),
-        OnCommand<&VelquoPrivate::CmSplitProject>(CM_SPLITPROJECT),
-        OnCommandEnable<&VelquoPrivate::CeProjectNamed>(CM_SPLITPROJECT),
-        OnCommand<&VelquoPrivate::CmChooseTemplate>(CM_CHOOSETEMPLATE),
-        OnCommand<&VelquoPrivate::CmNewFromDefault>(CM_NEWFROMDEFAULT),
-        OnCommand<&VelquoPrivate::CmSaveAsDefault>(CM_SAVEASDEFAULT),
-        OnCommand<&VelquoPrivate::CmToggleStartupProject>(CM_STARTUPPROJECT),
-        OnCommandEnable<&VelquoPrivate::CeStartupProject>(CM_STARTUPPROJECT),
-        OnCommand<&VelquoPrivate::CmSaveProject>(CM_SAVEPROJECT),
-        OnCommand<&VelquoPrivate::CmSaveProjectAs>(CM_SAVEPROJECTAS),
+        OnCommand<&ClientProjects::CmOpenProject>(CM_OPENPROJECT),
+        OnCommand<&ClientProjects::CmNewProject>(CM_NEWPROJECT),
+        OnCommand<&ClientProjects::CmSplitProject>(CM_SPLITPROJECT),
+        OnCommandEnable<&ClientProjects::CeProjectNamed>(CM_SPLITPROJECT),
+        OnCommand<&ClientProjects::CmChooseTemplate>(CM_CHOOSETEMPLATE),
+        OnCommand<&ClientProjects::CmNewFromDefault>(CM_NEWFROMDEFAULT),
+        OnCommand<&ClientProjects::CmSaveAsDefault>(CM_SAVEASDEFAULT),
+        OnCommand<&ClientProjects::CmToggleStartupProject>(CM_STARTUPPROJECT),
+        OnCommandEnable<&ClientProjects::CeStartupProject>(CM_STARTUPPROJECT),
+        OnCommand<&ClientProjects::CmSaveProject>(CM_SAVEPROJECT),
+        OnCommand<&ClientProjects::CmSaveProjectAs>(CM_SAVEPROJECTAS),
         OnCommand<&VelquoPrivate::CmProjectPopup>(CM_PROJECTPOPUP),
         OnMessage<&VelquoPrivate::EvOpenArguments>(WM_OPENARGUMENTS),
         OnMessage<&VelquoPrivate::EvFilesDropped>(WM_FILESDROPPED),

@@ -24,6 +24,7 @@
 #include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_p.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_edits.h"
 #include "shell/client/client_notify.h"
@@ -549,7 +550,7 @@ bool VelquoPrivate::DataSetCodeRequest(ClientRequest& r) {
     case kWinReqGetFileName:
         if (set->Source().empty()) {
             r.Value = 0;
-            r.ArgA = reinterpret_cast<intptr_t>(projectName_.c_str());
+            r.ArgA = reinterpret_cast<intptr_t>(q.Projects().ProjectName().c_str());
         } else {
             r.ArgA = reinterpret_cast<intptr_t>(set->Source().c_str());
         }

@@ -41,6 +41,7 @@
 #include "platform/qt/win_types.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/velquo_p.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_edits.h"
@@ -1766,7 +1767,7 @@ void DsetFiles::AddRecentProject(const std::string& name) {
 void DsetFiles::OpenRecentProject(win::UINT id) {
     std::string name;
     if (PickRecentFile(&client_, client_.Files().recentProjects, int32_t(id), name))
-        client_.OpenProject(name.c_str(), false);
+        client_.Projects().OpenProject(name.c_str(), false);
 }
 
 void DsetFiles::RemoveStaleProjectTemps() {

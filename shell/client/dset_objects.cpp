@@ -23,6 +23,7 @@
 #include "shell/client/dset_commands.h"
 #include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/plotframe/plot_frame.h"
@@ -107,7 +108,7 @@ const char* ReadArrayRecord(xdfile& file, int32_t ordinal, std::unique_ptr<Arry>
 bool DsetFiles::CopyDataSetsToClipboard(int32_t n) {
     if (!client_.At(n) || !client_.Files().CommitGridEdits({n})) return false;
     XtdClipbdFile clip;
-    if (client_.WriteProjectDataSet(clip, n)) return false;
+    if (client_.Projects().WriteProjectDataSet(clip, n)) return false;
     return clip.CopyToClipboard(client_.GetHandle(), nullptr, kClipDataSetObject) == nullptr;
 }
 
@@ -151,7 +152,8 @@ const char* DsetFiles::PasteObject(int32_t n, int32_t format, uint32_t flags) {
     client_.Windows().RefreshDataSetViews(n);
     VelquoData* set = client_.At(n);
     if (format == kClipDataSetObject)
-        return client_.ReadProjectDataSet(clip, 0, client_.Chain(), (flags & 1) != 0, nullptr, n);
+        return client_.Projects().ReadProjectDataSet(clip, 0, client_.Chain(), (flags & 1) != 0,
+                                                     nullptr, n);
     if (ClipFormatProvides(format, kClipDataSet)) {
         Arry* arrays[3] = {};
         char name[kXdfDescriptionSize] = {};
@@ -286,7 +288,8 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
                 break;
             case kXdfDataSetObject: {
                 int32_t number = -1;
-                e = client_.ReadProjectDataSet(file, ordinal, client_.Chain(), false, &number);
+                e = client_.Projects().ReadProjectDataSet(file, ordinal, client_.Chain(), false,
+                                                          &number);
                 if (!e) target.count += 1;
                 break;
             }
@@ -311,7 +314,7 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
             if (e) error = e;
         }
         file.Close(false);
-        if (project) client_.OpenProject(name, false);
+        if (project) client_.Projects().OpenProject(name, false);
         if (target.count > 0) AddRecentFile(name);
         if (!error.empty()) FileErrorBox(&client_, name, error.c_str(), "Fehler", 0);
     }

@@ -7,6 +7,8 @@
 // was read, so a damaged file leaves the open work as it was.
 #include "shell/client/projects.h"
 
+#include "shell/client/client_projects.h"
+
 #include "cmdlang/cmd_symbols.h"
 #include "cmdlang/command_variables.h"
 #include "cmdlang/data_set_access.h"
@@ -368,41 +370,46 @@ void SetProjectDescriptionHooks(const ProjectDescriptionHooks& hooks) {
 // ---------------------------------------------------------------------------
 // The state of the project.
 
-bool Velquo::ProjectModified() {
-    if (d_->dataChanged_ || d_->descriptionChanged_) return true;
-    if (DescriptionHooks().modified && DescriptionHooks().modified(*this)) return true;
-    if (Windows().WindowsQuery(1, int32_t(d_->projectKinds_))) return true;
-    for (VelquoData* s = d_->chain_.First(); s; s = s->Next())
+ClientProjects::ClientProjects(Velquo& client) : client_(client) {}
+
+ClientProjects::~ClientProjects() = default;
+
+bool ClientProjects::ProjectModified() {
+    if (client_.D().dataChanged_ || descriptionChanged_) return true;
+    if (DescriptionHooks().modified && DescriptionHooks().modified(client_)) return true;
+    if (client_.Windows().WindowsQuery(1, int32_t(projectKinds_))) return true;
+    for (VelquoData* s = client_.D().chain_.First(); s; s = s->Next())
         if (s->flags & kSetUnsaved) return true;
     return false;
 }
 
-TimedFileData& Velquo::ProjectSelector() {
-    if (!d_->projectSelector_) {
-        d_->projectSelector_ = std::make_unique<TimedFileData>();
-        d_->projectSelector_->SetParent(this);
-        d_->projectSelector_->SetFilter("Velquo-Projekte (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|");
-        d_->projectSelector_->SetDefaultExtension("dpr");
-        if (!d_->projectFile_.empty()) d_->projectSelector_->SetName(d_->projectFile_.c_str(), 0);
+TimedFileData& ClientProjects::ProjectSelector() {
+    if (!projectSelector_) {
+        projectSelector_ = std::make_unique<TimedFileData>();
+        projectSelector_->SetParent(&client_);
+        projectSelector_->SetFilter("Velquo-Projekte (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|");
+        projectSelector_->SetDefaultExtension("dpr");
+        if (!client_.D().projectFile_.empty())
+            projectSelector_->SetName(client_.D().projectFile_.c_str(), 0);
     }
-    return *d_->projectSelector_;
+    return *projectSelector_;
 }
 
-void VelquoPrivate::SetProjectName(const std::string& name) {
+void ClientProjects::SetProjectName(const std::string& name) {
     projectName_ = name;
     if (!name.empty()) {
-        projectFile_ = name;
-        q.ProjectSelector().SetName(name.c_str(), 0);
+        client_.D().projectFile_ = name;
+        ProjectSelector().SetName(name.c_str(), 0);
     }
-    q.UpdateCaption();
-    if (DescriptionHooks().retitle) DescriptionHooks().retitle(q);
+    client_.UpdateCaption();
+    if (DescriptionHooks().retitle) DescriptionHooks().retitle(client_);
 }
 
-void VelquoPrivate::SetStatus(const char* text) {
-    if (q.Parent()) q.Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
+void ClientProjects::SetStatus(const char* text) {
+    if (client_.Parent()) client_.Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
 }
 
-void VelquoPrivate::ProjectProgress(const char* text, bool force) {
+void ClientProjects::ProjectProgress(const char* text, bool force) {
     // The status bar's row grows and the windows' pending paints are done at most
     // ten times a second. Only paints: commands posted meanwhile and the user's
     // input wait until the project is read or written.
@@ -457,13 +464,13 @@ const char* WriteSetRecords(xdfile& file, const VelquoData& set, int32_t n) {
 
 } // namespace
 
-const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
-    const VelquoData* set = At(n);
+const char* ClientProjects::WriteProjectDataSet(xdfile& file, int32_t n) {
+    const VelquoData* set = client_.At(n);
     return set ? WriteSetRecords(file, *set, n) : nullptr;
 }
 
-const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
-                                       int32_t* number, int32_t target) {
+const char* ClientProjects::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into,
+                                               bool noStyle, int32_t* number, int32_t target) {
     ProjectSetRecord record{};
     if (const char* error = ReadRecordAt(file, ordinal, kXdfDataSetObject, &record, sizeof record))
         return error;
@@ -478,7 +485,7 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
         set = into.InsertNew(first, n - first + 1);
         if (!set) return FileErrorText(kFileUnexpectedEnd);
         for (int32_t i = first;; ++i, set = set->Next()) {
-            set->SetDefaultStyle(i, d_->palette_);
+            set->SetDefaultStyle(i, client_.D().palette_);
             if (i == n) break;
         }
     } else {
@@ -547,16 +554,16 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
 // ---------------------------------------------------------------------------
 // Saving.
 
-bool Velquo::SaveProject(const char* name, int32_t mode) {
+bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     if (mode == 2) {
-        if (d_->projectBusy_ || !ProjectModified()) {
+        if (projectBusy_ || !ProjectModified()) {
             ShowMessageBox(nullptr,
-                           d_->projectBusy_ ? "Unbehandelte Exception!\nMöglicherweise steht nicht "
-                                              "ausreichend Speicher zur Verfügung.\n\nDie "
-                                              "Programmausführung wird beendet!"
-                                            : "Unbehandelte Exception!\n\nEs sind keine "
-                                              "ungesicherten Daten vorhanden.\nDie "
-                                              "Programmausführung wird beendet!",
+                           projectBusy_ ? "Unbehandelte Exception!\nMöglicherweise steht nicht "
+                                          "ausreichend Speicher zur Verfügung.\n\nDie "
+                                          "Programmausführung wird beendet!"
+                                        : "Unbehandelte Exception!\n\nEs sind keine "
+                                          "ungesicherten Daten vorhanden.\nDie "
+                                          "Programmausführung wird beendet!",
                            "Unbehandelte Exception!", MB_OK | MB_ICONERROR);
             return false;
         }
@@ -564,14 +571,14 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     // The windows of the project kinds, and those hidden by the layer filter.
     std::vector<DMDIChild*> windows;
     bool hidden = false;
-    for (DMDIChild* w : Windows().DocumentWindows()) {
+    for (DMDIChild* w : client_.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
-        if (kind < 0 || kind >= kProjectKindCount || !(d_->projectKinds_ & (1u << kind))) continue;
+        if (kind < 0 || kind >= kProjectKindCount || !(projectKinds_ & (1u << kind))) continue;
         windows.push_back(w);
         if (w->State() & kWinLayerHidden) hidden = true;
     }
     if (mode == 0 && hidden &&
-        ShowMessageBox(this,
+        ShowMessageBox(&client_,
                        "Achtung: Unsichtbare Fenster, die im Hintergrund Berechnungen "
                        "durchführen, werden nicht vollständig gespeichert!\n\nSoll das Projekt "
                        "trotzdem gesichert werden?",
@@ -582,20 +589,20 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     if (mode == 2) {
         if (name && *name) {
             file = name;
-        } else if (!d_->projectName_.empty()) {
-            const size_t dot = d_->projectName_.find_last_of('.');
-            const size_t slash = d_->projectName_.find_last_of("/\\");
+        } else if (!projectName_.empty()) {
+            const size_t dot = projectName_.find_last_of('.');
+            const size_t slash = projectName_.find_last_of("/\\");
             const bool hasExt =
                 dot != std::string::npos && (slash == std::string::npos || dot > slash);
-            file = (hasExt ? d_->projectName_.substr(0, dot) : d_->projectName_) + "~.dpr";
+            file = (hasExt ? projectName_.substr(0, dot) : projectName_) + "~.dpr";
         } else {
             file = FolderPart(ProjectSelector().GetName()) + "CrashSave.dpr";
         }
     } else {
         if (name && *name)
             file = name;
-        else if (!name && !d_->projectName_.empty())
-            file = d_->projectName_;
+        else if (!name && !projectName_.empty())
+            file = projectName_;
         if (file.empty()) {
             TimedFileData& selector = ProjectSelector();
             if (!selector.Select(0, "Projekt speichern (*.dpr)")) return false;
@@ -605,21 +612,21 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     bool withRecent = true;
     if (mode == 1) {
         const int answer = ShowMessageBox(
-            this,
+            &client_,
             "Soll die Projektvorlage auch die Namen der zuletzt verwendeten Dateien enthalten?",
             "Projektvorlage speichern", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         withRecent = answer == IDYES;
     }
     // The open description window's text goes into the storage the file gets.
-    if (DescriptionHooks().store) DescriptionHooks().store(*this);
-    const char* error = d_->WriteProjectFile(file, windows, withRecent);
-    d_->SetStatus("");
+    if (DescriptionHooks().store) DescriptionHooks().store(client_);
+    const char* error = WriteProjectFile(file, windows, withRecent);
+    SetStatus("");
     if (error) {
-        ShowFileError(this, file, error, kWriteCaption);
+        ShowFileError(&client_, file, error, kWriteCaption);
         return false;
     }
-    Files().AddRecentProject(file);
+    client_.Files().AddRecentProject(file);
     if (mode == 2) {
         ShowMessageBox(
             nullptr, file.c_str(),
@@ -628,27 +635,27 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     }
     for (DMDIChild* w : windows)
         w->ModifiedState(-4);
-    for (VelquoData* s = d_->chain_.First(); s; s = s->Next())
+    for (VelquoData* s = client_.D().chain_.First(); s; s = s->Next())
         s->SetFlag(false, kSetUnsaved);
-    NotifyWindows(kNotifyMarks, false);
-    d_->dataChanged_ = false;
-    d_->descriptionChanged_ = false;
-    if (mode == 0) d_->SetProjectName(file);
+    client_.NotifyWindows(kNotifyMarks, false);
+    client_.D().dataChanged_ = false;
+    descriptionChanged_ = false;
+    if (mode == 0) SetProjectName(file);
     return true;
 }
 
-const char* VelquoPrivate::WriteProjectFile(const std::string& name,
-                                            const std::vector<DMDIChild*>& windows,
-                                            bool withRecent) {
+const char* ClientProjects::WriteProjectFile(const std::string& name,
+                                             const std::vector<DMDIChild*>& windows,
+                                             bool withRecent) {
     XtdDataFile file;
     if (const char* error = file.CreateFile(name.c_str(), kProjectFileKind, "", true)) return error;
     // The chain is walked once: looking each set up by its number would walk it
     // again for every set.
     std::vector<std::pair<const VelquoData*, int32_t>> sets;
     int32_t number = 0;
-    for (const VelquoData* s = chain_.First(); s; s = s->Next(), ++number)
+    for (const VelquoData* s = client_.D().chain_.First(); s; s = s->Next(), ++number)
         if (ShapeBits(*s) != 0) sets.emplace_back(s, number);
-    q.Layers().RecordZOrder();
+    client_.Layers().RecordZOrder();
 
     ProjectHeader header{};
     header.magic = kProjectMagic;
@@ -656,11 +663,11 @@ const char* VelquoPrivate::WriteProjectFile(const std::string& name,
     header.setRecords = int32_t(sets.size());
     header.lastSet = sets.empty() ? 0 : sets.back().second;
     ProjectLists lists;
-    if (withRecent) CollectRecentLists(&q, lists);
+    if (withRecent) CollectRecentLists(&client_, lists);
     header.flags = 2 | (description_.empty() ? 0 : 1) | lists.flags;
     header.kinds = projectKinds_;
     for (int i = 0; i < kCntCount; ++i)
-        header.counters[i] = q.Windows().Counters()[i] - kInitialCounters[i];
+        header.counters[i] = client_.Windows().Counters()[i] - kInitialCounters[i];
     // Each window's record is checked as the reader will check it: a window
     // whose record would be refused on opening is left out of the file, with
     // a word to the user, instead of making the whole project unreadable.
@@ -679,7 +686,7 @@ const char* VelquoPrivate::WriteProjectFile(const std::string& name,
             const ProjectWindowCheck check = GetProjectWindowCheck(kind);
             const char* refusal = !SaneWindowRecord(record, kind)
                                       ? FileErrorText(kFileUnknownObject)
-                                  : check ? check(q, record)
+                                  : check ? check(client_, record)
                                           : nullptr;
             if (refusal) {
                 leftOut += "\n" + ProjectWindowName(kind, w->WindowId()) + ": " + refusal;
@@ -690,19 +697,20 @@ const char* VelquoPrivate::WriteProjectFile(const std::string& name,
         }
         if (projectKinds_ & (1u << kind)) header.windowCounts[g] = count;
     }
-    header.activeSet = active_;
-    const int32_t plot = q.Windows().CurrentPlot();
+    header.activeSet = client_.D().active_;
+    const int32_t plot = client_.Windows().CurrentPlot();
     header.currentPlot = (plot ? plot : kPlotCounterBase) - kPlotCounterBase;
-    header.managerPosition =
-        managerDialogs_ ? managerDialogs_->ProjectPosition() : int32_t(0x80008000u);
-    std::memcpy(header.palette, palette_.entries, sizeof header.palette);
-    header.readTarget = readTarget_;
+    header.managerPosition = client_.D().managerDialogs_
+                                 ? client_.D().managerDialogs_->ProjectPosition()
+                                 : int32_t(0x80008000u);
+    std::memcpy(header.palette, client_.D().palette_.entries, sizeof header.palette);
+    header.readTarget = client_.D().readTarget_;
     bool custom = false;
     for (int k = 1; k <= ClientLayers::kLayerCount; ++k)
-        custom = custom || CustomLayerName(q.Layers().Names()[k - 1], k);
-    header.userTools = uint16_t(userTools_.Tools().size());
+        custom = custom || CustomLayerName(client_.Layers().Names()[k - 1], k);
+    header.userTools = uint16_t(client_.D().userTools_.Tools().size());
     header.layerWord = custom ? kCustomLayerNames : 0;
-    header.currentLayer = q.Layers().Current();
+    header.currentLayer = client_.Layers().Current();
 
     if (const char* error = file.WriteFixedRecord(kXdfProject, &header, sizeof header, 0))
         return error;
@@ -748,18 +756,19 @@ const char* VelquoPrivate::WriteProjectFile(const std::string& name,
     }
     const char* message = nullptr;
     if (const char* error = SaveCommandVariables(file, 0, &message)) return error;
-    if (message) AppMessage(&q, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+    if (message)
+        AppMessage(&client_, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     if (const char* error = WriteRecentLists(file, lists)) return error;
-    if (const char* error = WriteUserTools(file, userTools_)) return error;
+    if (const char* error = WriteUserTools(file, client_.D().userTools_)) return error;
     if (custom)
-        if (const char* error = file.WriteFixedRecord(kXdfLayerNames, q.Layers().Names(),
-                                                      sizeof q.Layers().Names(), 0))
+        if (const char* error = file.WriteFixedRecord(kXdfLayerNames, client_.Layers().Names(),
+                                                      sizeof client_.Layers().Names(), 0))
             return error;
     if (const char* error = file.Close(true)) return error;
-    q.ProjectSelector().RememberWriteTime();
+    ProjectSelector().RememberWriteTime();
     if (!leftOut.empty()) {
         const std::string text = "Nicht in das Projekt gespeichert:" + leftOut;
-        AppMessage(&q, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+        AppMessage(&client_, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     }
     return nullptr;
 }
@@ -768,7 +777,7 @@ const char* VelquoPrivate::WriteProjectFile(const std::string& name,
 // Opening.
 
 // The workspace read from a project file before it replaces the open one.
-struct VelquoPrivate::LoadedProject {
+struct ClientProjects::LoadedProject {
     ProjectHeader header{};
     DataChain chain;
     std::string description;
@@ -784,7 +793,8 @@ struct VelquoPrivate::LoadedProject {
     std::string badWindows;
 };
 
-const char* VelquoPrivate::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
+const char* ClientProjects::ReadProjectFile(XtdDataFile& file, LoadedProject& p,
+                                            bool& notAProject) {
     notAProject = false;
     // A file cut short anywhere is damaged, even where no record would be read.
     if (file.Length() < int64_t(file.DataEnd())) return FileErrorText(kFileUnexpectedEnd);
@@ -807,8 +817,7 @@ const char* VelquoPrivate::ReadProjectFile(XtdDataFile& file, LoadedProject& p, 
     for (int32_t i = 0; i < p.header.setRecords; ++i) {
         ProjectProgress(kLoadingText, false);
         int32_t number = -1;
-        if (const char* error = q.ReadProjectDataSet(file, i, p.chain, false, &number))
-            return error;
+        if (const char* error = ReadProjectDataSet(file, i, p.chain, false, &number)) return error;
         highest = std::max(highest, number);
     }
     if (highest < 0) p.chain.InsertNew(0, 1);
@@ -849,7 +858,7 @@ const char* VelquoPrivate::ReadProjectFile(XtdDataFile& file, LoadedProject& p, 
     return nullptr;
 }
 
-struct VelquoPrivate::KeptWorkspace {
+struct ClientProjects::KeptWorkspace {
     DataChain chain;
     int32_t counters[kCntCount] = {};
     std::string description;
@@ -871,33 +880,33 @@ struct VelquoPrivate::KeptWorkspace {
     win::Window* activeWindow = nullptr;
 };
 
-void VelquoPrivate::ExchangeWorkspace(KeptWorkspace& kept) {
-    chain_.Swap(kept.chain);
-    std::swap(q.Windows().Counters(), kept.counters);
+void ClientProjects::ExchangeWorkspace(KeptWorkspace& kept) {
+    client_.D().chain_.Swap(kept.chain);
+    std::swap(client_.Windows().Counters(), kept.counters);
     std::swap(description_, kept.description);
     std::swap(descriptionChanged_, kept.descriptionChanged);
-    std::swap(active_, kept.active);
-    std::swap(readTarget_, kept.readTarget);
-    const int32_t plot = q.Windows().CurrentPlot();
-    q.Windows().SetCurrentPlot(kept.currentPlot);
+    std::swap(client_.D().active_, kept.active);
+    std::swap(client_.D().readTarget_, kept.readTarget);
+    const int32_t plot = client_.Windows().CurrentPlot();
+    client_.Windows().SetCurrentPlot(kept.currentPlot);
     kept.currentPlot = plot;
-    std::swap(q.Layers().Current(), kept.currentLayer);
-    std::swap(palette_, kept.palette);
-    std::swap(q.Layers().Names(), kept.layerNames);
-    std::swap(dataChanged_, kept.dataChanged);
-    q.ScriptChain();
+    std::swap(client_.Layers().Current(), kept.currentLayer);
+    std::swap(client_.D().palette_, kept.palette);
+    std::swap(client_.Layers().Names(), kept.layerNames);
+    std::swap(client_.D().dataChanged_, kept.dataChanged);
+    client_.ScriptChain();
 
     // The shown project windows, bottom first, go aside: out of sight and out of
     // every walk over the document windows.
     std::vector<KeptWorkspace::Place> shown;
-    win::Window* active = q.Windows().ActiveChild();
-    if (QMdiArea* area = q.Area())
+    win::Window* active = client_.Windows().ActiveChild();
+    if (QMdiArea* area = client_.Area())
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
             if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub))) {
                 const int32_t kind = ProjectWindowKind(d->WindowId());
                 if (!d->IsCreated() || kind < 0 || !(projectKinds_ & (1u << kind))) continue;
-                if (std::find(q.Windows().Parked().begin(), q.Windows().Parked().end(), d) !=
-                    q.Windows().Parked().end())
+                if (std::find(client_.Windows().Parked().begin(), client_.Windows().Parked().end(),
+                              d) != client_.Windows().Parked().end())
                     continue;
                 shown.push_back({d, sub->pos()});
             }
@@ -908,8 +917,8 @@ void VelquoPrivate::ExchangeWorkspace(KeptWorkspace& kept) {
     }
     // The parked ones come back where they were, in their order; a window that
     // went meanwhile is left out.
-    q.Windows().Parked() = nowParked;
-    const std::vector<Window*>& living = q.Children();
+    client_.Windows().Parked() = nowParked;
+    const std::vector<Window*>& living = client_.Children();
     for (const KeptWorkspace::Place& p : kept.windows) {
         if (std::find(living.begin(), living.end(), p.window) == living.end()) continue;
         if (QWidget* widget = p.window->Widget()) {
@@ -919,18 +928,18 @@ void VelquoPrivate::ExchangeWorkspace(KeptWorkspace& kept) {
     }
     if (kept.activeWindow &&
         std::find(living.begin(), living.end(), kept.activeWindow) != living.end())
-        q.Windows().ActivateWindow(dynamic_cast<DMDIChild*>(kept.activeWindow));
+        client_.Windows().ActivateWindow(dynamic_cast<DMDIChild*>(kept.activeWindow));
     kept.windows = std::move(shown);
     kept.activeWindow = active;
 }
 
-bool Velquo::OpenProject(const char* name, bool asTemplate) {
+bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     const bool newProject = name && !*name;
     if (!CloseProjectQuery(name, newProject && asTemplate)) return false;
     if (newProject && asTemplate) {
         // Split: the work stays, the project loses its name.
-        d_->dataChanged_ = true;
-        d_->SetProjectName("");
+        client_.D().dataChanged_ = true;
+        SetProjectName("");
         return true;
     }
     std::string file = name ? name : "";
@@ -941,23 +950,23 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
             return false;
         file = selector.GetName();
         if (!FileExists(file)) {
-            d_->ClearProject();
-            d_->NewProjectState();
-            d_->SetProjectName(file);
-            Files().AddRecentProject(file);
+            ClearProject();
+            NewProjectState();
+            SetProjectName(file);
+            client_.Files().AddRecentProject(file);
             return true;
         }
     }
     if (newProject) {
-        d_->ClearProject();
-        d_->NewProjectState();
-        d_->SetProjectName("");
+        ClearProject();
+        NewProjectState();
+        SetProjectName("");
         return true;
     }
 
     XtdDataFile container;
     if (const char* error = container.OpenFile(file.c_str(), false)) {
-        ShowFileError(this, file, error,
+        ShowFileError(&client_, file, error,
                       asTemplate ? "Fehler beim Öffnen der Projektvorlage!" : nullptr);
         return false;
     }
@@ -965,7 +974,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     container.EnableReadAhead();
     if ((container.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) &&
         (container.GetFileKind() & 0xFF) >= 2 &&
-        ShowMessageBox(this,
+        ShowMessageBox(&client_,
                        "Achtung: Das Projekt in der angegebenen Datei wurde mit einer neueren "
                        "Programmversion\ngespeichert - möglicherweise können nicht alle "
                        "Einstellungen oder Daten korrekt gelesen werden!\n\nSoll das Projekt "
@@ -973,29 +982,29 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
                        "Projekt öffnen", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
 
-    d_->projectBusy_ = true;
-    VelquoPrivate::LoadedProject loaded;
+    projectBusy_ = true;
+    ClientProjects::LoadedProject loaded;
     bool notAProject = false;
-    d_->variablesMessage_.clear();
-    const char* error = d_->ReadProjectFile(container, loaded, notAProject);
+    variablesMessage_.clear();
+    const char* error = ReadProjectFile(container, loaded, notAProject);
     if (error) {
-        d_->projectBusy_ = false;
-        if (!notAProject) Files().AddRecentProject(file);
-        ShowFileError(this, file, error, nullptr);
+        projectBusy_ = false;
+        if (!notAProject) client_.Files().AddRecentProject(file);
+        ShowFileError(&client_, file, error, nullptr);
         return false;
     }
     // Windows of kinds the project brings but this workspace does not keep must
     // agree to close first.
-    const uint32_t foreign = loaded.header.kinds & ~d_->projectKinds_;
-    if (foreign && !Windows().WindowsQuery(0, int32_t(foreign))) {
-        d_->projectBusy_ = false;
+    const uint32_t foreign = loaded.header.kinds & ~projectKinds_;
+    if (foreign && !client_.Windows().WindowsQuery(0, int32_t(foreign))) {
+        projectBusy_ = false;
         return false;
     }
 
     // The new project is made beside the open work, which is set aside whole
     // (its data sets, windows and state) and comes back unchanged when a window
     // or the variables of the new project fail.
-    VelquoPrivate::KeptWorkspace kept;
+    ClientProjects::KeptWorkspace kept;
     kept.chain.Swap(loaded.chain);
     std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), kept.counters);
     for (int i = 0; i < kCntCount; ++i)
@@ -1009,149 +1018,152 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     kept.currentPlot = loaded.header.currentPlot + kPlotCounterBase;
     kept.currentLayer =
         std::clamp(loaded.header.currentLayer, 0, int32_t(ClientLayers::kLayerCount));
-    kept.palette = d_->palette_;
+    kept.palette = client_.D().palette_;
     if (loaded.header.version >= 1)
         std::memcpy(kept.palette.entries, loaded.header.palette, sizeof kept.palette.entries);
     if (loaded.layerNamesRead)
         std::memcpy(kept.layerNames, loaded.layerNames, sizeof kept.layerNames);
-    d_->projectLoading_ = true;
-    d_->ExchangeWorkspace(kept);
-    for (VelquoData* s = d_->chain_.First(); s; s = s->Next())
+    projectLoading_ = true;
+    ExchangeWorkspace(kept);
+    for (VelquoData* s = client_.D().chain_.First(); s; s = s->Next())
         s->SetFlag(true, kSetModified);
     const int32_t active = loaded.header.activeSet;
-    d_->active_ = active >= 0 && active < Count() ? active : 0;
-    d_->ShowActiveSet();
+    client_.D().active_ = active >= 0 && active < client_.Count() ? active : 0;
+    client_.D().ShowActiveSet();
     if (loaded.header.version >= 1) {
         WindowQuery q;
         q.code = 7;
-        q.ptr = &d_->palette_;
-        Windows().QueryWindows(q);
+        q.ptr = &client_.D().palette_;
+        client_.Windows().QueryWindows(q);
     }
-    NotifyWindows(kNotifyContents | kNotifyNames, true);
+    client_.NotifyWindows(kNotifyContents | kNotifyNames, true);
 
     const char* windowError = nullptr;
-    for (const VelquoPrivate::LoadedProject::Window& w : loaded.windows) {
+    for (const ClientProjects::LoadedProject::Window& w : loaded.windows) {
         ProjectWindowMaker maker = GetProjectWindowMaker(w.record.kind);
         if (!maker) continue;
         container.SetCurrent(w.ownRecord);
         const int32_t id = RecordWindowId(w.record.kind, w.record.index);
         // A window that cannot be made is named afterwards, and what its maker
         // left of it goes; the data sets and the other windows open all the same.
-        const std::vector<DMDIChild*> before = Windows().DocumentWindows();
-        if (const char* error = maker(*this, w.record, container, id)) {
+        const std::vector<DMDIChild*> before = client_.Windows().DocumentWindows();
+        if (const char* error = maker(client_, w.record, container, id)) {
             loaded.badWindows += "\n" + ProjectWindowName(w.record.kind, id) + ": " + error;
-            for (DMDIChild* made : Windows().DocumentWindows())
+            for (DMDIChild* made : client_.Windows().DocumentWindows())
                 if (std::find(before.begin(), before.end(), made) == before.end()) made->Destroy(0);
         }
-        d_->ProjectProgress(kLoadingText, true);
+        ProjectProgress(kLoadingText, true);
     }
     // The variables last: they change only when their records were read whole.
     if (!windowError && (loaded.header.flags & 2)) {
-        DSetChain cursor(d_->chain_.First());
+        DSetChain cursor(client_.D().chain_.First());
         DataSetAccess access;
         access.SetDataSets(&cursor);
         const char* message = nullptr;
         windowError = RestoreCommandVariables(0, container, &message, &access);
-        if (!windowError) d_->variablesMessage_ = message ? message : "";
+        if (!windowError) variablesMessage_ = message ? message : "";
     }
     if (windowError) {
         // The new windows go with the new data; the open work comes back.
         WindowQuery q;
         q.code = -481;
-        q.arg = int32_t(d_->projectKinds_);
-        Windows().QueryWindows(q);
-        d_->ExchangeWorkspace(kept);
-        d_->ShowActiveSet();
-        NotifyWindows(kNotifyContents | kNotifyNames, true);
-        Layers().UpdateLayerMenu(nullptr, false);
-        d_->projectLoading_ = false;
-        d_->projectBusy_ = false;
-        d_->SetStatus("");
-        Files().AddRecentProject(file);
-        ShowFileError(this, file, windowError, nullptr);
+        q.arg = int32_t(projectKinds_);
+        client_.Windows().QueryWindows(q);
+        ExchangeWorkspace(kept);
+        client_.D().ShowActiveSet();
+        client_.NotifyWindows(kNotifyContents | kNotifyNames, true);
+        client_.Layers().UpdateLayerMenu(nullptr, false);
+        projectLoading_ = false;
+        projectBusy_ = false;
+        SetStatus("");
+        client_.Files().AddRecentProject(file);
+        ShowFileError(&client_, file, windowError, nullptr);
         return false;
     }
     // The open work is closed as a new project closes it, with its own data in
     // place, while the new windows wait aside.
-    d_->ExchangeWorkspace(kept);
-    d_->ClearProject();
-    d_->ExchangeWorkspace(kept);
-    d_->ShowActiveSet();
-    Layers().UpdateLayerMenu(nullptr, false);
-    Layers().ShowLayer(nullptr);
-    d_->projectLoading_ = false;
-    if (!d_->variablesMessage_.empty())
-        d_->projectMessages_ += "\n---------------------------------\n" + d_->variablesMessage_ +
-                                "\n---------------------------------\n";
-    d_->dataChanged_ = false;
-    d_->projectBusy_ = false;
-    d_->SetStatus("");
-    for (DMDIChild* w : Windows().DocumentWindows()) {
+    ExchangeWorkspace(kept);
+    ClearProject();
+    ExchangeWorkspace(kept);
+    client_.D().ShowActiveSet();
+    client_.Layers().UpdateLayerMenu(nullptr, false);
+    client_.Layers().ShowLayer(nullptr);
+    projectLoading_ = false;
+    if (!variablesMessage_.empty())
+        projectMessages_ += "\n---------------------------------\n" + variablesMessage_ +
+                            "\n---------------------------------\n";
+    client_.D().dataChanged_ = false;
+    projectBusy_ = false;
+    SetStatus("");
+    for (DMDIChild* w : client_.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
-        if (kind < 0 || !(d_->projectKinds_ & (1u << kind))) continue;
+        if (kind < 0 || !(projectKinds_ & (1u << kind))) continue;
         w->ModifiedState(-4);
         w->ModifiedState(0);
     }
-    ApplyProjectLists(this, loaded.lists);
-    d_->userTools_ = std::move(loaded.lists.tools);
-    if (loaded.lists.toolCount != 0) d_->PostToolBarState();
-    d_->SetProjectName(asTemplate ? "" : file);
-    if (!asTemplate) Files().AddRecentProject(file);
+    ApplyProjectLists(&client_, loaded.lists);
+    client_.D().userTools_ = std::move(loaded.lists.tools);
+    if (loaded.lists.toolCount != 0) client_.D().PostToolBarState();
+    SetProjectName(asTemplate ? "" : file);
+    if (!asTemplate) client_.Files().AddRecentProject(file);
     if (!loaded.badWindows.empty()) {
         const std::string text = file + " :\n\nNicht geöffnete Fenster:" + loaded.badWindows;
-        AppMessage(this, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
+        AppMessage(&client_, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
     }
     if (loaded.header.managerPosition != int32_t(0x80008000u)) {
-        if (!d_->managerDialogs_ && d_->openManager_) d_->openManager_(*this);
-        if (d_->managerDialogs_) d_->managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
+        if (!client_.D().managerDialogs_ && client_.D().openManager_)
+            client_.D().openManager_(client_);
+        if (client_.D().managerDialogs_)
+            client_.D().managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
     }
     return true;
 }
 
-void VelquoPrivate::ClearProject() {
-    if (managerDialogs_) managerDialogs_->CloseForProject();
-    if (sectionDialog_) sectionDialog_->CloseForProject();
+void ClientProjects::ClearProject() {
+    if (client_.D().managerDialogs_) client_.D().managerDialogs_->CloseForProject();
+    if (client_.D().sectionDialog_) client_.D().sectionDialog_->CloseForProject();
     WindowQuery query;
     query.code = -481;
     query.arg = int32_t(projectKinds_);
-    for (DMDIChild* w : q.Windows().DocumentWindows()) {
+    for (DMDIChild* w : client_.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
         if (kind >= 0 && (projectKinds_ & (1u << kind)) && w->Widget())
             w->Widget()->move(22222, 22222);
     }
-    q.Windows().QueryWindows(query);
+    client_.Windows().QueryWindows(query);
     description_.clear();
     descriptionChanged_ = false;
-    if (!userTools_.Tools().empty()) {
-        userTools_.Clear();
-        PostToolBarState();
+    if (!client_.D().userTools_.Tools().empty()) {
+        client_.D().userTools_.Clear();
+        client_.D().PostToolBarState();
     }
-    std::memset(q.Layers().Names(), 0, sizeof q.Layers().Names());
+    std::memset(client_.Layers().Names(), 0, sizeof client_.Layers().Names());
 }
 
-void VelquoPrivate::NewProjectState() {
-    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), q.Windows().Counters());
+void ClientProjects::NewProjectState() {
+    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters),
+              client_.Windows().Counters());
     // The variables of the former project go with it.
     ResetCommandVariables();
-    chain_.RemoveFrom(0, q.Count());
-    InitialDataSets(q);
-    q.Layers().Current() = 0;
-    q.Layers().UpdateLayerMenu(nullptr, false);
-    dataChanged_ = false;
-    q.NotifyWindows(kNotifyContents | kNotifyNames, true);
-    q.ScriptChain();
+    client_.D().chain_.RemoveFrom(0, client_.Count());
+    InitialDataSets(client_);
+    client_.Layers().Current() = 0;
+    client_.Layers().UpdateLayerMenu(nullptr, false);
+    client_.D().dataChanged_ = false;
+    client_.NotifyWindows(kNotifyContents | kNotifyNames, true);
+    client_.ScriptChain();
 }
 
 // ---------------------------------------------------------------------------
 // The close query.
 
-bool Velquo::CloseProjectQuery(const char* name, bool split) {
+bool ClientProjects::CloseProjectQuery(const char* name, bool split) {
     if (!ProjectModified()) return true;
-    const bool named = !d_->projectName_.empty();
-    std::string title = named ? "Projekt " + FileNamePart(d_->projectName_)
-                              : std::string("Velquo Projektverwaltung");
-    if (name && *name && named && strcasecmp(name, d_->projectName_.c_str()) == 0)
-        return ShowMessageBox(this,
+    const bool named = !projectName_.empty();
+    std::string title =
+        named ? "Projekt " + FileNamePart(projectName_) : std::string("Velquo Projektverwaltung");
+    if (name && *name && named && strcasecmp(name, projectName_.c_str()) == 0)
+        return ShowMessageBox(&client_,
                               "Soll das aktuelle Projekt unter Verlust aller Änderungen erneut "
                               "geöffnet werden?",
                               title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -1167,7 +1179,7 @@ bool Velquo::CloseProjectQuery(const char* name, bool split) {
     constexpr int32_t kEvaluationKinds = 58;
     int answer = 0;
     bool singly = false;
-    if (Windows().WindowsQuery(1, kEvaluationKinds)) {
+    if (client_.Windows().WindowsQuery(1, kEvaluationKinds)) {
         ButtonDlgSpec spec{title.c_str(),
                            question,
                            {"&Ja", "&Nein", "Abbrechen"},
@@ -1176,28 +1188,29 @@ bool Velquo::CloseProjectQuery(const char* name, bool split) {
                            0,
                            0,
                            0};
-        ButtonDialog(this, &spec).RunModal();
+        ButtonDialog(&client_, &spec).RunModal();
         answer = spec.result == 1 ? IDYES : spec.result == 2 ? IDNO : IDCANCEL;
         singly = spec.checkState != 0;
     } else {
-        answer = ShowMessageBox(this, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        answer =
+            ShowMessageBox(&client_, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
     }
     if (answer == IDYES) {
         if (!SaveProject(nullptr, 0)) return false;
     } else if (answer != IDNO) {
         return false;
     } else if (singly) {
-        return Windows().WindowsQuery(0, -1);
+        return client_.Windows().WindowsQuery(0, -1);
     }
-    Windows().ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    client_.Windows().ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // The default project and the project menu.
 
-std::string Velquo::DefaultProjectName(bool* available) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+std::string ClientProjects::DefaultProjectName(bool* available) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
     if (available) *available = key != nullptr;
     if (!key) return {};
     char buffer[261];
@@ -1205,50 +1218,50 @@ std::string Velquo::DefaultProjectName(bool* available) {
     return buffer;
 }
 
-void VelquoPrivate::CmOpenProject() {
-    q.OpenProject(nullptr, false);
+void ClientProjects::CmOpenProject() {
+    OpenProject(nullptr, false);
 }
-void VelquoPrivate::CmNewProject() {
-    q.OpenProject("", false);
+void ClientProjects::CmNewProject() {
+    OpenProject("", false);
 }
-void VelquoPrivate::CmSplitProject() {
-    q.OpenProject("", true);
+void ClientProjects::CmSplitProject() {
+    OpenProject("", true);
 }
-void VelquoPrivate::CmChooseTemplate() {
-    q.OpenProject(nullptr, true);
+void ClientProjects::CmChooseTemplate() {
+    OpenProject(nullptr, true);
 }
-void VelquoPrivate::CmSaveProject() {
-    q.SaveProject(nullptr, 0);
+void ClientProjects::CmSaveProject() {
+    SaveProject(nullptr, 0);
 }
-void VelquoPrivate::CmSaveProjectAs() {
-    q.SaveProject("", 0);
-}
-
-void VelquoPrivate::CmNewFromDefault() {
-    bool available = false;
-    const std::string name = q.DefaultProjectName(&available);
-    if (!available) {
-        AppError(&q, "Es ist keine Projektvorlage definiert!");
-        return;
-    }
-    q.OpenProject(name.c_str(), true);
+void ClientProjects::CmSaveProjectAs() {
+    SaveProject("", 0);
 }
 
-void VelquoPrivate::CmSaveAsDefault() {
+void ClientProjects::CmNewFromDefault() {
     bool available = false;
-    const std::string name = q.DefaultProjectName(&available);
+    const std::string name = DefaultProjectName(&available);
     if (!available) {
-        AppError(&q, "Es kann keine Projektvorlage definiert werden!");
+        AppError(&client_, "Es ist keine Projektvorlage definiert!");
         return;
     }
-    TimedFileData& selector = q.ProjectSelector();
+    OpenProject(name.c_str(), true);
+}
+
+void ClientProjects::CmSaveAsDefault() {
+    bool available = false;
+    const std::string name = DefaultProjectName(&available);
+    if (!available) {
+        AppError(&client_, "Es kann keine Projektvorlage definiert werden!");
+        return;
+    }
+    TimedFileData& selector = ProjectSelector();
     const std::string kept = selector.GetName();
     selector.SetName(name.c_str(), kSetNameEmptyToo);
     std::string chosen;
     const std::string keptProject = projectName_;
-    if (q.SaveProject("", 1)) {
+    if (SaveProject("", 1)) {
         chosen = selector.GetName();
-        if (std::unique_ptr<ProfileKey> key(GetProfileKey(&q, "Client", nullptr)); key)
+        if (std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr)); key)
             key->WriteString("DefProject", chosen.c_str());
     }
     selector.SetName(kept.c_str(), kSetNameEmptyToo);
@@ -1256,25 +1269,25 @@ void VelquoPrivate::CmSaveAsDefault() {
     SetProjectName("");
 }
 
-int32_t Velquo::StartupProjectSetting(int32_t fallback, bool* available) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+int32_t ClientProjects::StartupProjectSetting(int32_t fallback, bool* available) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
     if (available) *available = key != nullptr;
     return key ? key->ReadInt("StartupProject", fallback) : fallback;
 }
 
-void VelquoPrivate::CmToggleStartupProject() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(&q, "Client", nullptr));
+void ClientProjects::CmToggleStartupProject() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
     if (!key) {
-        AppError(&q, "Es ist keine Projektvorlage definiert!");
+        AppError(&client_, "Es ist keine Projektvorlage definiert!");
         return;
     }
     key->WriteInt("StartupProject", key->ReadInt("StartupProject", kStartupProjectDefault) == 0);
 }
 
-void VelquoPrivate::CeStartupProject(CommandEnabler& ce) {
-    ce.SetCheck(q.StartupProjectSetting(kStartupProjectDefault, nullptr) != 0 ? 1 : 0);
+void ClientProjects::CeStartupProject(CommandEnabler& ce) {
+    ce.SetCheck(StartupProjectSetting(kStartupProjectDefault, nullptr) != 0 ? 1 : 0);
 }
 
-void VelquoPrivate::CeProjectNamed(CommandEnabler& ce) {
+void ClientProjects::CeProjectNamed(CommandEnabler& ce) {
     ce.Enable(!projectName_.empty());
 }

@@ -14,6 +14,7 @@
 #include "shell/client/projects.h"
 #include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/velquo_p.h"
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
@@ -65,7 +66,7 @@ bool ImportXdfFile(Velquo& client, const char* path, int32_t, ImportTarget& targ
     if ((file.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) ||
         strcasecmp(ExtensionOf(path).c_str(), "dpr") == 0) {
         file.Close(false);
-        client.OpenProject(path, false);
+        client.Projects().OpenProject(path, false);
         return true;
     }
     const int32_t sets = file.CountEntries(kXdfDataSet);
@@ -206,15 +207,15 @@ LRESULT VelquoPrivate::EvFilesDropped(WPARAM dropParam, LPARAM) {
 
 void Velquo::LoadDefaultProject() {
     bool available = false;
-    const int32_t mode = StartupProjectSetting(kStartupProjectDefault, &available);
+    const int32_t mode = Projects().StartupProjectSetting(kStartupProjectDefault, &available);
     if (!available || mode == 0) return;
-    const std::string name = DefaultProjectName(nullptr);
+    const std::string name = Projects().DefaultProjectName(nullptr);
     if (mode < 0 && !Readable(name)) {
         if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
             key->WriteInt("StartupProject", 0);
         return;
     }
-    OpenProject(name.c_str(), true);
+    Projects().OpenProject(name.c_str(), true);
     if (d_->startupStage_ == 1 || d_->startupStage_ == 9) d_->startupStage_ = 3;
 }
 

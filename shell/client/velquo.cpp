@@ -4,6 +4,7 @@
 #include "shell/client/velquo_p.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/client_layers.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/dset_edits.h"
 #include "shell/client/client_notify.h"
 
@@ -189,7 +190,7 @@ LRESULT VelquoPrivate::EvSaveSettings(WPARAM, LPARAM) {
 
 bool Velquo::CanClose() {
     // The project decides: saved, discarded, or each changed window asked.
-    return CloseProjectQuery(nullptr, false);
+    return Projects().CloseProjectQuery(nullptr, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -448,9 +449,10 @@ void Velquo::UpdateCaption() {
         caption.find(" [") != std::string::npos ? caption.find(" [") : caption.find(" /");
     std::string text = caption.substr(0, cut);
     // The project's file name without its folder.
-    if (!d_->projectName_.empty()) {
-        const std::size_t slash = d_->projectName_.find_last_of("/\\");
-        text += " [" + d_->projectName_.substr(slash == std::string::npos ? 0 : slash + 1) + "]";
+    const std::string& project = Projects().ProjectName();
+    if (!project.empty()) {
+        const std::size_t slash = project.find_last_of("/\\");
+        text += " [" + project.substr(slash == std::string::npos ? 0 : slash + 1) + "]";
     }
     if (Layers().Current() != 0) {
         char layer[16];
@@ -560,6 +562,7 @@ LRESULT VelquoPrivate::EvPrinterChanged(WPARAM wParam, LPARAM lParam) {
 VelquoPrivate::VelquoPrivate(Velquo& client)
     : q(client), windows_(std::make_unique<ClientWindows>(client)),
       layers_(std::make_unique<ClientLayers>(client)),
+      projects_(std::make_unique<ClientProjects>(client)),
       edits_(std::make_unique<DataSetEdits>(client)) {}
 
 VelquoPrivate::~VelquoPrivate() = default;
@@ -569,6 +572,9 @@ ClientWindows& Velquo::Windows() const {
 }
 ClientLayers& Velquo::Layers() const {
     return *d_->layers_;
+}
+ClientProjects& Velquo::Projects() const {
+    return *d_->projects_;
 }
 DataSetEdits& Velquo::Edits() const {
     return *d_->edits_;
@@ -622,25 +628,6 @@ int32_t Velquo::StartupStage() const {
 }
 void Velquo::SetStartupStage(int32_t stage) {
     d_->startupStage_ = stage;
-}
-
-const std::string& Velquo::ProjectName() const {
-    return d_->projectName_;
-}
-std::string& Velquo::ProjectDescription() {
-    return d_->description_;
-}
-void Velquo::SetDescriptionChanged() {
-    d_->descriptionChanged_ = true;
-}
-bool Velquo::DescriptionChanged() const {
-    return d_->descriptionChanged_;
-}
-bool Velquo::ProjectBusy() const {
-    return d_->projectBusy_;
-}
-std::string& Velquo::ProjectMessages() {
-    return d_->projectMessages_;
 }
 
 void Velquo::SetManagerOpener(void (*open)(Velquo&)) {

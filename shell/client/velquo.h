@@ -1,9 +1,11 @@
 // Velquo, the MDI client of the main frame and the one container of the numbered
 // data sets. Its features are parts it owns, each with a header of its own: the
 // document windows and their ids (client_windows.h), the layers
-// (client_layers.h), the files of data sets (dset_files.h), the user buttons and
-// scripts (user_tools.h); the data sets' nodes are in velquo_data.h. Its own
-// state lies behind a private pointer (velquo_p.h).
+// (client_layers.h), the projects (client_projects.h), the data-set commands and
+// transforms (dset_edits.h), the files of data sets (dset_files.h), the user
+// buttons and scripts (user_tools.h); the data sets' nodes are in velquo_data.h.
+// Its own state and its message handlers lie behind a private pointer
+// (velquo_p.h).
 #pragma once
 
 #include "platform/qt/window.h"
@@ -14,24 +16,20 @@
 #include <vector>
 
 class ClientLayers;
+class ClientProjects;
 class ClientWindows;
 class ColorTable;
 class DataSetEdits;
 class DataChain;
 class DataSetDialogs;
-class DMDIChild;
 class DSetChain;
 class DsetFiles;
 class IndexList;
 class QMdiArea;
 class SectionDialogs;
-class TimedFileData;
 class ToolRequests;
 class UserTools;
 class VelquoData;
-class XtdDataFile;
-class xdfile;
-struct ClientRequest;
 struct VelquoPrivate;
 namespace win {
 struct MenuItem;
@@ -58,6 +56,8 @@ public:
     // The features.
     ClientWindows& Windows() const;
     ClientLayers& Layers() const;
+    ClientProjects& Projects() const;
+    DataSetEdits& Edits() const;
     DsetFiles& Files();
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools();
@@ -118,34 +118,10 @@ public:
     void InstallAreaHandling();
     static std::vector<win::MenuItem> AreaMenuItems();
 
-    // Data-set commands and transforms.
-    DataSetEdits& Edits() const;
     // The curve style of set n (negative: of all) changed.
     void CurveStyleChanged(int32_t n);
     // The cursor over the chain that scripts use, brought up to date.
     DSetChain* ScriptChain();
-
-    // Projects (projects.cpp). OpenProject: null name asks, "" a new project;
-    // SaveProject mode 0 normal, 1 template, 2 crash save.
-    bool OpenProject(const char* name, bool asTemplate);
-    bool SaveProject(const char* name, int32_t mode);
-    bool CloseProjectQuery(const char* name, bool split);
-    bool ProjectModified();
-    const char* WriteProjectDataSet(xdfile& file, int32_t n);
-    // The data-set object record into the set it names, or into set `target`
-    // when that is 0 or more.
-    const char* ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
-                                   int32_t* number, int32_t target = -1);
-    const std::string& ProjectName() const;
-    std::string& ProjectDescription();
-    void SetDescriptionChanged();
-    bool DescriptionChanged() const;
-    TimedFileData& ProjectSelector();
-    bool ProjectBusy() const;
-    // Texts meant for the command window (the variables' warnings after opening).
-    std::string& ProjectMessages();
-    std::string DefaultProjectName(bool* available);
-    int32_t StartupProjectSetting(int32_t fallback, bool* available);
 
     // Start-up (startup_files.cpp).
     void LoadDefaultProject();
@@ -174,7 +150,3 @@ protected:
 private:
     std::unique_ptr<VelquoPrivate> d_;
 };
-
-// "StartupProject" when it is not set: load the default project when its file
-// exists (a missing one switches the loading off).
-inline constexpr int32_t kStartupProjectDefault = -1;

@@ -1,7 +1,7 @@
-// The client's own state and its handlers behind the private pointer: the data
-// sets, the settings, the project's state, the requests of windows and scripts,
-// and the messages and commands of the client's response tables. Only the
-// client's sources include it.
+// The client's own state and its handlers behind the private pointer: the parts
+// it owns, the data sets, the settings, the requests of windows and scripts, and
+// the messages and commands of the client's response tables. Only the client's
+// sources include it.
 #pragma once
 
 #include "core/datasets/color_table.h"
@@ -18,13 +18,10 @@
 #include <vector>
 
 class ClientLayers;
+class ClientProjects;
 class ClientWindows;
 class DataSetEdits;
-class DMDIChild;
 class DsetFiles;
-class TimedFileData;
-class XtdDataFile;
-class xdfile;
 struct ClientRequest;
 
 struct VelquoPrivate {
@@ -36,6 +33,7 @@ struct VelquoPrivate {
     // The features.
     std::unique_ptr<ClientWindows> windows_;
     std::unique_ptr<ClientLayers> layers_;
+    std::unique_ptr<ClientProjects> projects_;
     std::unique_ptr<DataSetEdits> edits_;
     std::shared_ptr<DsetFiles> files_;
     UserTools userTools_;
@@ -64,17 +62,7 @@ struct VelquoPrivate {
     // overwrite box), kept while the program runs.
     int32_t transferOptions_ = 0;
 
-    // Projects.
-    uint32_t projectKinds_ = 511;
-    int64_t lastProgress_ = 0;
-    std::string projectName_;
-    std::unique_ptr<TimedFileData> projectSelector_;
-    std::string description_;
-    bool descriptionChanged_ = false;
-    bool projectBusy_ = false;
-    bool projectLoading_ = false;
-    std::string variablesMessage_;
-    std::string projectMessages_;
+    // Start-up.
     void (*openManager_)(Velquo&) = nullptr;
     std::unique_ptr<DataSetDialogs> managerDialogs_;
     std::unique_ptr<SectionDialogs> sectionDialog_;
@@ -144,35 +132,6 @@ struct VelquoPrivate {
     void RunToolRequest();
     void UserToolRequest(ClientRequest& r);
     void ToolBlockRequest(ClientRequest& r);
-
-    // Projects (projects.cpp).
-    void CmOpenProject();
-    void CmNewProject();
-    void CmSplitProject();
-    void CmChooseTemplate();
-    void CmNewFromDefault();
-    void CmSaveAsDefault();
-    void CmToggleStartupProject();
-    void CmSaveProject();
-    void CmSaveProjectAs();
-    void CeStartupProject(win::CommandEnabler& ce);
-    void CeProjectNamed(win::CommandEnabler& ce);
-    struct LoadedProject;
-    const char* ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject);
-    // The workspace that is not shown while a project opens: its state, and its
-    // windows parked outside every walk over the document windows. Exchanging
-    // swaps it with the shown one.
-    struct KeptWorkspace;
-    void ExchangeWorkspace(KeptWorkspace& kept);
-    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows,
-                                 bool withRecent);
-    void ClearProject();
-    void NewProjectState();
-    void SetProjectName(const std::string& name);
-    void SetStatus(const char* text);
-    // The status-bar progress of a long project save or load, the windows kept
-    // painted; unforced steps come at most every 100 ms.
-    void ProjectProgress(const char* text, bool force);
 };
 
 // The client's response tables reach the handlers of its parts.
@@ -182,6 +141,9 @@ template <> struct HandlerTarget<VelquoPrivate> {
 };
 template <> struct HandlerTarget<ClientLayers> {
     static ClientLayers& Of(Window& w) { return static_cast<Velquo&>(w).Layers(); }
+};
+template <> struct HandlerTarget<ClientProjects> {
+    static ClientProjects& Of(Window& w) { return static_cast<Velquo&>(w).Projects(); }
 };
 template <> struct HandlerTarget<DsetFiles> {
     static DsetFiles& Of(Window& w) { return static_cast<Velquo&>(w).Files(); }

@@ -3,6 +3,7 @@
 // buttons, and the window's text kept in projects.
 #include "cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
 
@@ -288,14 +289,14 @@ TEST_F(CmdWindowInProgramTest, TheWindowTextComesBackWithTheProject) {
     const std::string saved = window->Text();
     ASSERT_EQ(saved, ">?3+4\r\n7\r\n>");
     const std::string file = dir.path().toStdString() + "/mit_befehlen.vpj";
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
 
     // A new, empty project closes the window; opening the saved one brings it back.
-    ASSERT_TRUE(client->OpenProject("", false));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     ASSERT_EQ(FindCommandWindow(client), nullptr);
-    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
     CmdFrame* back = FindCommandWindow(client);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Text(), saved);

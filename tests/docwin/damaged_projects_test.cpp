@@ -8,6 +8,7 @@
 #include "cmd_frame_fixture.h"
 
 #include "../shell/shell_fixture.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
@@ -85,7 +86,7 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
         layout.EnableDataLabels(true);
         std::memset(layout.dataLabels->format, 'x', sizeof layout.dataLabels->format);
         path = dir.path().toStdString() + "/kaputte_daten.dpr";
-        ASSERT_TRUE(client->SaveProject(path.c_str(), 0));
+        ASSERT_TRUE(client->Projects().SaveProject(path.c_str(), 0));
         layout.EnableDataLabels(false);
     }
     // The work that is open: a saved project with a data set and the command
@@ -98,8 +99,8 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     CmdFrame* command = FreshCommandWindow(client);
     ASSERT_NE(command, nullptr);
     const std::string saved = dir.path().toStdString() + "/offen.dpr";
-    ASSERT_TRUE(client->SaveProject(saved.c_str(), 0));
-    ASSERT_EQ(client->ProjectName(), saved);
+    ASSERT_TRUE(client->Projects().SaveProject(saved.c_str(), 0));
+    ASSERT_EQ(client->Projects().ProjectName(), saved);
     TypeInto(command->Edit(), "VAR OFFEN = 7");
     SendKey(command->Edit(), Qt::Key_Return);
     client->SetDataChanged(true);
@@ -129,7 +130,7 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     driver.AnswerNextBox(win::IDNO);
     OpenFromMenu(path);
     if (GetParam().outcome != kRefused) {
-        ASSERT_EQ(client->ProjectName(), path);
+        ASSERT_EQ(client->Projects().ProjectName(), path);
         // The project's data sets took the place of the open ones.
         ASSERT_GT(client->Count(), 0);
         EXPECT_STRNE(client->At(0)->Name(), "Offen");
@@ -154,9 +155,9 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
         ASSERT_GE(driver.Boxes().size(), 2u);
         EXPECT_NE(driver.Boxes().back().text.find(path), std::string::npos)
             << driver.Boxes().back().text;
-        EXPECT_EQ(client->ProjectName(), saved);
+        EXPECT_EQ(client->Projects().ProjectName(), saved);
         EXPECT_TRUE(client->DataChanged());
-        EXPECT_TRUE(client->ProjectModified());
+        EXPECT_TRUE(client->Projects().ProjectModified());
         ASSERT_EQ(client->Count(), setsBefore);
         EXPECT_STREQ(client->At(0)->Name(), "Offen");
         EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
@@ -177,8 +178,8 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     }
 
     // A new project after it finds nothing left over of the damaged one.
-    if (client->ProjectModified()) driver.AnswerNextBox(win::IDNO);
-    ASSERT_TRUE(client->OpenProject("", false));
+    if (client->Projects().ProjectModified()) driver.AnswerNextBox(win::IDNO);
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
     EXPECT_TRUE(client->Windows().DocumentWindows().empty());
 }

@@ -4,6 +4,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "cmd_frame_fixture.h"
 #include "platform/testing/test_driver.h"
@@ -57,7 +58,7 @@ TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
     const int32_t id = frame->WindowId();
 
     const std::string file = Path("ansicht.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     // The views go with the project that is opened again.
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
 
@@ -74,7 +75,7 @@ TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
     DataFrame* other = back == views[0] ? views[1] : views[0];
     EXPECT_EQ(other->GetWindowText(), "Messung D1, D5");
     EXPECT_EQ(ShownSets(other->View()), (std::vector<int32_t>{0, 4}));
-    EXPECT_FALSE(client->ProjectModified());
+    EXPECT_FALSE(client->Projects().ProjectModified());
 }
 
 TEST_F(DataViewTest, MenuCommandOpensAnEmptyView) {

@@ -6,6 +6,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -166,7 +167,7 @@ TEST_F(DataViewDialogsTest, DialogPlaceComesBackWithTheProject) {
     EXPECT_EQ(values[0], kClosedPosition);
 
     const std::string file = Path("dialoge.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
     DataWindow* back = nullptr;
     for (DMDIChild* w : client->Windows().DocumentWindows())

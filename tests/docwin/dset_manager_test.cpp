@@ -4,6 +4,7 @@
 #include "docwin/dset_manager.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_notify.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_edits.h"
@@ -656,16 +657,16 @@ TEST_F(DataSetManagerTest, AProjectRecordsTheOpenManagerAndOpensItAgain) {
     const std::string withManager = dir.path().toStdString() + "/mit.dpr";
     const std::string without = dir.path().toStdString() + "/ohne.dpr";
     client->SetManagerOpener(&ToggleDataSetManager);
-    ASSERT_TRUE(client->SaveProject(without.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(without.c_str(), 0));
     ZuwsDialog& d = Open(kPageEdit, 2);
     d.Widget()->move(40, 30);
     Events();
-    ASSERT_TRUE(client->SaveProject(withManager.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(withManager.c_str(), 0));
     // Opening a project clears the present one: the manager closes.
-    ASSERT_TRUE(client->OpenProject(without.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(without.c_str(), false));
     Events();
     EXPECT_EQ(DataSetManager::Of(*client).Dialog(), nullptr);
-    ASSERT_TRUE(client->OpenProject(withManager.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(withManager.c_str(), false));
     Events();
     ZuwsDialog* again = DataSetManager::Of(*client).Dialog();
     ASSERT_NE(again, nullptr);

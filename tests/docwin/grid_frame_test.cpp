@@ -4,6 +4,7 @@
 #include "docwin/grid_frame.h"
 
 #include "../uikit/grid_test_util.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "data_view_fixture.h"
 #include "docwin/dset_iter.h"
@@ -368,7 +369,7 @@ TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
     GridFrame* inStep = Open(0);
     ASSERT_NE(inStep, nullptr);
     const std::string file = Path("eingabe.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     g->Dialog()->ClearModified();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
 
@@ -535,7 +536,7 @@ TEST_F(GridFrameTest, AProjectKeepsTheInputOfAMatrix) {
     const std::vector<double> typed = Values(*g->Dialog()->Grid()->Z);
     ASSERT_NE(typed, Values(m->Z));
     const std::string file = Path("matrix.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     g->Dialog()->ClearModified();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
     ASSERT_EQ(Grids().size(), 1u);
@@ -680,7 +681,7 @@ TEST_F(GridFrameTest, AProjectSavedAfterACancelledGridOpensWithEveryWindow) {
     ASSERT_EQ(Grids().size(), 1u);
     const std::string file = Path("nach_abbruch.dpr");
     driver.ClearBoxes();
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
     EXPECT_EQ(LastBoxText().find("Fehler"), std::string::npos) << LastBoxText();
@@ -701,7 +702,7 @@ TEST_F(GridFrameTest, ABadGridRecordLeavesTheRestOfTheProjectOpen) {
     ASSERT_NE(g, nullptr);
     const int32_t id = g->WindowId();
     const std::string file = Path("kaputtes_fenster.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
 
     // The grid's record gets a data-set number the project does not have.
     QFile f(QString::fromStdString(file));
@@ -749,7 +750,7 @@ TEST_F(GridFrameTest, SavingLeavesOutAWindowItsReaderWouldRefuse) {
     client->At(1)->gridWindow = nullptr;
     const std::string file = Path("ohne_fenster.dpr");
     driver.ClearBoxes();
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Projekt speichern - Achtung:");
     EXPECT_NE(driver.Boxes()[0].text.find("Dateneingabe (Fenster " + std::to_string(id) + ")"),

@@ -5,6 +5,7 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include "platform/qt/file_dialog.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/menu_descr.h"
@@ -275,7 +276,7 @@ TEST_F(MenuMergeTest, NewPlotFillsTheAreaWhileTheActiveWindowIsMaximized) {
 TEST_F(MenuMergeTest, TitleBarNamesTheProject) {
     win::TestDriver driver;
     TempFolder folder;
-    ASSERT_TRUE(client->SaveProject(folder.File("Versuch.dpr").c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(folder.File("Versuch.dpr").c_str(), 0));
     EXPECT_EQ(frame->GetWindowText(), "Velquo [Versuch.dpr]");
     client->Send(win::WM_COMMAND, 7432, 0); // layer 2
     EXPECT_EQ(frame->GetWindowText(), "Velquo [Versuch.dpr] /2/");

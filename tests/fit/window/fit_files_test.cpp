@@ -6,6 +6,7 @@
 #include "fit_window_fixture.h"
 
 #include "../../docwin/cmd_frame_fixture.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
@@ -404,13 +405,13 @@ TEST_F(FitFilesTest, AFitWindowSurvivesItsProject) {
     const std::vector<double> x = Column(a->dataX);
     const int32_t number = a->dataSetNumber;
     const std::string file = Path("fit.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
 
-    ASSERT_TRUE(client->OpenProject("", false));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     ASSERT_TRUE(FitWindows().empty());
-    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
     Settle();
     const std::vector<FitFrame*> back = FitWindows();
     ASSERT_EQ(back.size(), 1u);

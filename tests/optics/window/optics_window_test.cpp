@@ -4,6 +4,7 @@
 // its settings kept and the window re-made from a saved project.
 #include "../../docwin/cmd_frame_fixture.h"
 #include "../../plotwin/model_view_probe.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/user_tools.h"
 #include "../../shell/dset_test_support.h"
 
@@ -392,13 +393,13 @@ TEST_F(OpticsWindowTest, TheWindowComesBackFromASavedProject) {
     const std::string caption = f->GetWindowText();
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/optik.vpj";
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
 
-    ASSERT_TRUE(client->OpenProject("", false));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     ASSERT_TRUE(OpticsWindows().empty());
-    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
     Settle();
     const std::vector<TrnFrame*> back = OpticsWindows();
     ASSERT_EQ(back.size(), 1u);

@@ -4,6 +4,7 @@
 // An image window keeps the name of its *.dim file through the project.
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "datafiles/xdf_container.h"
@@ -173,7 +174,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
 
     const std::string first = Path("fenster.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, first);
-    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), first) << LastBoxText();
     {
         // Each plot writes its own record: the plot with its diagrams.
         XtdDataFile f;
@@ -186,7 +187,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
     EXPECT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
 
     MenuCommand(shell::CM_OPENPROJECT, first);
-    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), first) << LastBoxText();
     EXPECT_EQ(KindCounts(*client), before);
 
     const auto plots = WindowsOf<PlotFrame>(*client);
@@ -213,7 +214,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
 
     const std::string second = Path("wieder.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, second);
-    ASSERT_EQ(client->ProjectName(), second) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), second) << LastBoxText();
     const std::vector<char> a = ReadBytes(first);
     const std::vector<char> b = ReadBytes(second);
     ASSERT_FALSE(a.empty());
@@ -267,7 +268,7 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
 
     const std::string project = Path("mit_bild.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, project);
-    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
     MenuCommand(shell::CM_NEWPROJECT, "");
     ASSERT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
     MenuCommand(shell::CM_OPENPROJECT, project);
@@ -316,7 +317,7 @@ TEST_F(ProjectWindowsTest, ImageWindowsKeepTheirFilesMosaicOrGreyThroughTheProje
     }
     const std::string project = Path("mosaik.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, project);
-    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
     MenuCommand(shell::CM_NEWPROJECT, "");
     ASSERT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
     MenuCommand(shell::CM_OPENPROJECT, project);
@@ -347,7 +348,7 @@ TEST_F(ProjectWindowsTest, AProjectWhoseImageHasAnotherElementTypeIsRefused) {
     images[0]->View()->SetLocalImage(picture);
     const std::string project = Path("offen.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, project);
-    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
     client->SetDataChanged(true);
 
     driver.ClearBoxes();
@@ -358,7 +359,7 @@ TEST_F(ProjectWindowsTest, AProjectWhoseImageHasAnotherElementTypeIsRefused) {
     QApplication::processEvents();
     EXPECT_NE(LastBoxText().find("project_image_int8_render_heap_overflow.dpr"), std::string::npos)
         << LastBoxText();
-    EXPECT_EQ(client->ProjectName(), project);
+    EXPECT_EQ(client->Projects().ProjectName(), project);
     const auto after = WindowsOf<BitmapFrame>(*client);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0], images[0]);
