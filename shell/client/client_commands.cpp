@@ -448,7 +448,7 @@ void VelquoPrivate::CmStatusbarSwitch() {
 void DsetFiles::CeExportDataSets(CommandEnabler& ce) {
     // An export needs a data set that holds arrays.
     bool any = false;
-    for (const VelquoData* s = client_.D().chain_.First(); s && !any; s = s->Next())
+    for (const VelquoData* s = client_.Chain().First(); s && !any; s = s->Next())
         any = s->HoldsArrays();
     ce.Enable(any);
 }

@@ -116,7 +116,7 @@ bool DataSetEdits::CheckDataSetDims(int32_t n, int32_t dims) {
 }
 
 bool DataSetEdits::ChooseActiveDataSet() {
-    const int32_t chosen = RunActiveSetDialog(client_, client_.D().active_);
+    const int32_t chosen = RunActiveSetDialog(client_, client_.ActiveDataSet());
     return chosen >= 0 && client_.SetActiveDataSet(chosen);
 }
 
@@ -234,10 +234,10 @@ void DataSetEdits::ExchangeDataSets(int32_t a, int32_t b) {
     const int32_t lo = std::min(a, b);
     const int32_t hi = std::max(a, b);
     // Set hi goes to lo, which pushes lo one place up; then that one goes to hi.
-    client_.D().chain_.Move(hi, lo, 1);
-    client_.D().chain_.Move(lo + 1, hi, 1);
+    client_.Chain().Move(hi, lo, 1);
+    client_.Chain().Move(lo + 1, hi, 1);
     client_.SetsMoved(a, b, 0);
-    client_.D().dataChanged_ = true;
+    client_.SetDataChanged(true);
 }
 
 bool DataSetEdits::CopyDataSet(int32_t dest, int32_t src) {
@@ -329,7 +329,7 @@ void DataSetEdits::SetDataSetSource(int32_t n, const char* text) {
 }
 
 void DataSetEdits::SetSourceForSelection(const std::vector<int32_t>& sets, const char* text) {
-    client_.D().chain_.SetAllFlags(kSetInView, false);
+    client_.Chain().SetAllFlags(kSetInView, false);
     for (int32_t n : sets) {
         VelquoData* set = client_.At(n);
         if (!set) continue;

@@ -1554,7 +1554,7 @@ int32_t DsetFiles::ImportFileInto(int32_t mode, const char* name, int32_t index)
     const int32_t count = client_.Files().ImportFile(mode, target);
     if (count > 0) {
         client_.NotifyDataSetsChanged(false);
-        client_.D().chain_.SetAllFlags(kSetRenamed, false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
     }
     return count;
 }

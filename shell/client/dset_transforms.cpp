@@ -282,7 +282,7 @@ void DataSetEdits::InterpolateGrid(int32_t n, int32_t mode) {
 // Smoothing.
 
 void DataSetEdits::CanSmooth(CommandEnabler& ce, int32_t mode) {
-    const VelquoData* set = client_.At(client_.D().active_);
+    const VelquoData* set = client_.At(client_.ActiveDataSet());
     if (!set) {
         ce.Enable(false);
         return;
@@ -805,7 +805,7 @@ void DataSetEdits::FourierTransform(int32_t kind) {
     d3 = client_.At(2);
     VelquoData* d1 = client_.At(0);
     BusyCursor busy;
-    client_.D().chain_.SetAllFlags(kSetInView, false);
+    client_.Chain().SetAllFlags(kSetInView, false);
 
     // Results: [set][0 X, 1 Y, 2 Z]; only those marked are swapped in.
     Arry out[3][3];

@@ -375,10 +375,10 @@ ClientProjects::ClientProjects(Velquo& client) : client_(client) {}
 ClientProjects::~ClientProjects() = default;
 
 bool ClientProjects::ProjectModified() {
-    if (client_.D().dataChanged_ || descriptionChanged_) return true;
+    if (client_.DataChanged() || descriptionChanged_) return true;
     if (DescriptionHooks().modified && DescriptionHooks().modified(client_)) return true;
     if (client_.Windows().WindowsQuery(1, int32_t(projectKinds_))) return true;
-    for (VelquoData* s = client_.D().chain_.First(); s; s = s->Next())
+    for (VelquoData* s = client_.Chain().First(); s; s = s->Next())
         if (s->flags & kSetUnsaved) return true;
     return false;
 }
@@ -485,7 +485,7 @@ const char* ClientProjects::ReadProjectDataSet(xdfile& file, int32_t ordinal, Da
         set = into.InsertNew(first, n - first + 1);
         if (!set) return FileErrorText(kFileUnexpectedEnd);
         for (int32_t i = first;; ++i, set = set->Next()) {
-            set->SetDefaultStyle(i, client_.D().palette_);
+            set->SetDefaultStyle(i, client_.Palette());
             if (i == n) break;
         }
     } else {
@@ -635,10 +635,10 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     }
     for (DMDIChild* w : windows)
         w->ModifiedState(-4);
-    for (VelquoData* s = client_.D().chain_.First(); s; s = s->Next())
+    for (VelquoData* s = client_.Chain().First(); s; s = s->Next())
         s->SetFlag(false, kSetUnsaved);
     client_.NotifyWindows(kNotifyMarks, false);
-    client_.D().dataChanged_ = false;
+    client_.SetDataChanged(false);
     descriptionChanged_ = false;
     if (mode == 0) SetProjectName(file);
     return true;
@@ -653,7 +653,7 @@ const char* ClientProjects::WriteProjectFile(const std::string& name,
     // again for every set.
     std::vector<std::pair<const VelquoData*, int32_t>> sets;
     int32_t number = 0;
-    for (const VelquoData* s = client_.D().chain_.First(); s; s = s->Next(), ++number)
+    for (const VelquoData* s = client_.Chain().First(); s; s = s->Next(), ++number)
         if (ShapeBits(*s) != 0) sets.emplace_back(s, number);
     client_.Layers().RecordZOrder();
 
@@ -697,18 +697,17 @@ const char* ClientProjects::WriteProjectFile(const std::string& name,
         }
         if (projectKinds_ & (1u << kind)) header.windowCounts[g] = count;
     }
-    header.activeSet = client_.D().active_;
+    header.activeSet = client_.ActiveDataSet();
     const int32_t plot = client_.Windows().CurrentPlot();
     header.currentPlot = (plot ? plot : kPlotCounterBase) - kPlotCounterBase;
-    header.managerPosition = client_.D().managerDialogs_
-                                 ? client_.D().managerDialogs_->ProjectPosition()
-                                 : int32_t(0x80008000u);
-    std::memcpy(header.palette, client_.D().palette_.entries, sizeof header.palette);
-    header.readTarget = client_.D().readTarget_;
+    header.managerPosition = client_.ManagerDialogs() ? client_.ManagerDialogs()->ProjectPosition()
+                                                      : int32_t(0x80008000u);
+    std::memcpy(header.palette, client_.Palette().entries, sizeof header.palette);
+    header.readTarget = client_.ReadTarget();
     bool custom = false;
     for (int k = 1; k <= ClientLayers::kLayerCount; ++k)
         custom = custom || CustomLayerName(client_.Layers().Names()[k - 1], k);
-    header.userTools = uint16_t(client_.D().userTools_.Tools().size());
+    header.userTools = uint16_t(client_.Tools().Tools().size());
     header.layerWord = custom ? kCustomLayerNames : 0;
     header.currentLayer = client_.Layers().Current();
 
@@ -759,7 +758,7 @@ const char* ClientProjects::WriteProjectFile(const std::string& name,
     if (message)
         AppMessage(&client_, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     if (const char* error = WriteRecentLists(file, lists)) return error;
-    if (const char* error = WriteUserTools(file, client_.D().userTools_)) return error;
+    if (const char* error = WriteUserTools(file, client_.Tools())) return error;
     if (custom)
         if (const char* error = file.WriteFixedRecord(kXdfLayerNames, client_.Layers().Names(),
                                                       sizeof client_.Layers().Names(), 0))
@@ -881,7 +880,7 @@ struct ClientProjects::KeptWorkspace {
 };
 
 void ClientProjects::ExchangeWorkspace(KeptWorkspace& kept) {
-    client_.D().chain_.Swap(kept.chain);
+    client_.Chain().Swap(kept.chain);
     std::swap(client_.Windows().Counters(), kept.counters);
     std::swap(description_, kept.description);
     std::swap(descriptionChanged_, kept.descriptionChanged);
@@ -938,7 +937,7 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     if (!CloseProjectQuery(name, newProject && asTemplate)) return false;
     if (newProject && asTemplate) {
         // Split: the work stays, the project loses its name.
-        client_.D().dataChanged_ = true;
+        client_.SetDataChanged(true);
         SetProjectName("");
         return true;
     }
@@ -1018,14 +1017,14 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     kept.currentPlot = loaded.header.currentPlot + kPlotCounterBase;
     kept.currentLayer =
         std::clamp(loaded.header.currentLayer, 0, int32_t(ClientLayers::kLayerCount));
-    kept.palette = client_.D().palette_;
+    kept.palette = client_.Palette();
     if (loaded.header.version >= 1)
         std::memcpy(kept.palette.entries, loaded.header.palette, sizeof kept.palette.entries);
     if (loaded.layerNamesRead)
         std::memcpy(kept.layerNames, loaded.layerNames, sizeof kept.layerNames);
     projectLoading_ = true;
     ExchangeWorkspace(kept);
-    for (VelquoData* s = client_.D().chain_.First(); s; s = s->Next())
+    for (VelquoData* s = client_.Chain().First(); s; s = s->Next())
         s->SetFlag(true, kSetModified);
     const int32_t active = loaded.header.activeSet;
     client_.D().active_ = active >= 0 && active < client_.Count() ? active : 0;
@@ -1056,7 +1055,7 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     }
     // The variables last: they change only when their records were read whole.
     if (!windowError && (loaded.header.flags & 2)) {
-        DSetChain cursor(client_.D().chain_.First());
+        DSetChain cursor(client_.Chain().First());
         DataSetAccess access;
         access.SetDataSets(&cursor);
         const char* message = nullptr;
@@ -1092,7 +1091,7 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     if (!variablesMessage_.empty())
         projectMessages_ += "\n---------------------------------\n" + variablesMessage_ +
                             "\n---------------------------------\n";
-    client_.D().dataChanged_ = false;
+    client_.SetDataChanged(false);
     projectBusy_ = false;
     SetStatus("");
     for (DMDIChild* w : client_.Windows().DocumentWindows()) {
@@ -1102,7 +1101,7 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
         w->ModifiedState(0);
     }
     ApplyProjectLists(&client_, loaded.lists);
-    client_.D().userTools_ = std::move(loaded.lists.tools);
+    client_.Tools() = std::move(loaded.lists.tools);
     if (loaded.lists.toolCount != 0) client_.D().PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
     if (!asTemplate) client_.Files().AddRecentProject(file);
@@ -1111,17 +1110,17 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
         AppMessage(&client_, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
     }
     if (loaded.header.managerPosition != int32_t(0x80008000u)) {
-        if (!client_.D().managerDialogs_ && client_.D().openManager_)
+        if (!client_.ManagerDialogs() && client_.D().openManager_)
             client_.D().openManager_(client_);
         if (client_.D().managerDialogs_)
-            client_.D().managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
+            client_.ManagerDialogs()->OpenAtPosition(loaded.header.managerPosition);
     }
     return true;
 }
 
 void ClientProjects::ClearProject() {
-    if (client_.D().managerDialogs_) client_.D().managerDialogs_->CloseForProject();
-    if (client_.D().sectionDialog_) client_.D().sectionDialog_->CloseForProject();
+    if (client_.D().managerDialogs_) client_.ManagerDialogs()->CloseForProject();
+    if (client_.D().sectionDialog_) client_.SectionDialog()->CloseForProject();
     WindowQuery query;
     query.code = -481;
     query.arg = int32_t(projectKinds_);
@@ -1133,8 +1132,8 @@ void ClientProjects::ClearProject() {
     client_.Windows().QueryWindows(query);
     description_.clear();
     descriptionChanged_ = false;
-    if (!client_.D().userTools_.Tools().empty()) {
-        client_.D().userTools_.Clear();
+    if (!client_.Tools().Tools().empty()) {
+        client_.Tools().Clear();
         client_.D().PostToolBarState();
     }
     std::memset(client_.Layers().Names(), 0, sizeof client_.Layers().Names());
@@ -1145,11 +1144,11 @@ void ClientProjects::NewProjectState() {
               client_.Windows().Counters());
     // The variables of the former project go with it.
     ResetCommandVariables();
-    client_.D().chain_.RemoveFrom(0, client_.Count());
+    client_.Chain().RemoveFrom(0, client_.Count());
     InitialDataSets(client_);
     client_.Layers().Current() = 0;
     client_.Layers().UpdateLayerMenu(nullptr, false);
-    client_.D().dataChanged_ = false;
+    client_.SetDataChanged(false);
     client_.NotifyWindows(kNotifyContents | kNotifyNames, true);
     client_.ScriptChain();
 }
