@@ -12,6 +12,7 @@
 #include "image/window/image_commands.h"
 #include "image/window/image_requests.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 
 #include <cstdio>
@@ -208,7 +209,7 @@ int32_t BitmapView::CopyRequest(intptr_t option) {
     if (option > 100) {
         // Another image window: the routing put its id here.
         if (!client_) return 0;
-        auto* frame = dynamic_cast<BitmapFrame*>(client_->FindChildById(int32_t(option)));
+        auto* frame = dynamic_cast<BitmapFrame*>(client_->Windows().FindChildById(int32_t(option)));
         if (!frame || !frame->View()) return 0;
         return CopyDocument(*frame->View()) ? 1 : 0;
     }

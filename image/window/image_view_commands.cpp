@@ -15,6 +15,7 @@
 #include "platform/qt/menu.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -241,7 +242,7 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
         if (n >= client_->Count() && !client_->EnsureDataSet(n)) return false;
         VelquoData* set = client_->At(n);
         if (!set) return false;
-        client_->RefreshDataSetViews(n);
+        client_->Windows().RefreshDataSetViews(n);
         set->Z.Swap(image);
         set->noZ = 0;
         if (n != linkedDataSet_) {
@@ -267,7 +268,7 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
             }
             client_->RenameDataSet(n, text.c_str());
         }
-        client_->PropagateDataSet(1, n);
+        client_->Windows().PropagateDataSet(1, n);
         client_->DataSetChanged(n, true);
         return true;
     } catch (const std::bad_alloc&) {

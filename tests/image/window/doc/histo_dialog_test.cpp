@@ -6,6 +6,7 @@
 #include "image/window/histo_dialog.h"
 
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "datafiles/clip_formats.h"
 #include "image/calib/bad_pixel_data.h"
@@ -74,7 +75,7 @@ protected:
         RegisterImageWindows();
         CmImageWindow(*client);
         Settle();
-        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         ASSERT_NE(frame, nullptr);
         view = frame->View();
         picture = Picture(80, 60);

@@ -4,6 +4,7 @@
 // in the entry's edit dialog is shown at once.
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/stack/image_list.h"
@@ -51,7 +52,7 @@ protected:
         }
         image = NewBitmapFrame(*client, -1, paths[0].c_str(), false, nullptr);
         ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         Settle();
         BitmapView& view = *image->View();
         view.AddDroppedToList({paths[0], paths[1], paths[2]});
