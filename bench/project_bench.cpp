@@ -277,7 +277,7 @@ void LargeProjectOpenDeflated(benchmark::State& state) {
     const std::string project = dir.path().toStdString() + "/gross.dpr";
     const std::string plain = dir.path().toStdString() + "/gross.bin";
     ws.client->SetDataChanged(false);
-    if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+    if (!ws.client->Projects().SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
     const std::vector<std::vector<char>> pieces = SetBytes(*ws.client);
     std::vector<size_t> streamSizes;
     std::vector<size_t> blockSizes;
@@ -294,7 +294,7 @@ void LargeProjectOpenDeflated(benchmark::State& state) {
     bench::RunAgainstReference(
         state, int64_t(kLargeSets) * kLargePoints,
         [&] {
-            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+            if (!ws.client->Projects().OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
         },
         [&] { ReadAndInflate(plain, streamSizes, blockSizes); });
     SetCompressionLevel(level);
