@@ -294,7 +294,8 @@ void LargeProjectOpenDeflated(benchmark::State& state) {
     bench::RunAgainstReference(
         state, int64_t(kLargeSets) * kLargePoints,
         [&] {
-            if (!ws.client->Projects().OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+            if (!ws.client->Projects().OpenProject(project.c_str(), false))
+                state.SkipWithError("open failed");
         },
         [&] { ReadAndInflate(plain, streamSizes, blockSizes); });
     SetCompressionLevel(level);
