@@ -13,11 +13,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -615,6 +617,13 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
         const bool in = event->type() == QEvent::FocusIn;
+        // A combo box's list belongs to the box: the focus going into it and
+        // back as it opens and closes is no change of the focus (a box that
+        // opens its list when it gets the focus would open it again as it
+        // closes).
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason &&
+            qobject_cast<QComboBox*>(target))
+            return false;
         dispatchNative(in ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
         FocusChanged(in);
         return false;

@@ -11,6 +11,7 @@
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -150,6 +151,33 @@ TEST_F(DialogInUseTest, ClosedComboBoxIsOneLineAndLeavesTheControlsBelowFree) {
     EXPECT_FALSE(combo->GetDroppedState());
     QWidget* edit = dlg.GetDlgItem(kEditBelow)->Widget();
     EXPECT_EQ(ClickAt(dlg.Widget(), edit->geometry().center()), edit);
+    dlg.Destroy(IDCANCEL);
+}
+
+// A letter with Alt while the box's list is open closes the list and goes on to
+// the dialog's control of that letter; the selection stays as it was.
+TEST_F(DialogInUseTest, AnAltLetterLeavesAnOpenListForItsControl) {
+    Dialog dlg(nullptr, kComboTemplate);
+    ASSERT_TRUE(dlg.Create());
+    auto* combo = dlg.DlgItem<ComboBox>(kCombo);
+    ASSERT_TRUE(combo);
+    for (const char* s : {"linear", "logarithmisch", "unterteilt"})
+        combo->AddString(s);
+    combo->SetSelIndex(1);
+    dlg.ShowWindow(SW_SHOW);
+    App::Instance().PumpWaitingMessages();
+    TestDriver::Focus(dlg, kCombo);
+    combo->ShowDropDown(true);
+    ASSERT_TRUE(combo->GetDroppedState());
+    // "u" is also the first letter of an entry, which the list alone would pick.
+    QTest::keyClick(combo->Combo()->view(), Qt::Key_U, Qt::AltModifier);
+    TestDriver::ReleaseModifiers();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(combo->GetDroppedState());
+    // (Where the focus goes is seen in the real-session test: without a window
+    // system the focus does not come back from a closed list.)
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kCheckBelow), BST_CHECKED);
+    EXPECT_EQ(combo->GetSelIndex(), 1);
     dlg.Destroy(IDCANCEL);
 }
 
