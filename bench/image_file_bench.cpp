@@ -1,13 +1,23 @@
 // Reading a 24-megapixel (6000 × 4000) 16-bit frame from FITS and TIFF and
 // decoding a camera RAW (a DNG mosaic) of the same size, each against the
 // independent tool on the same file: astropy's getdata, tifffile's imread and
-// LibRaw's own dcraw_emu. "ratio" = our best time / the tool's best time; the
-// files and the tools' timings are made once per run with the Debian Python.
+// LibRaw's own dcraw_emu. "ratio" = our median time / the tool's median time.
+// The files are made once per run with the Debian Python; the TIFF and RAW
+// tools are timed once then, the FITS peer right after each FITS row, so that
+// both sides see the same machine load.
 // The plain cases read the frame the way the data-set import does (a grey
 // frame kept as its 16-bit samples, like the tools' arrays); the "Pixels" cases
-// also build the image window's pixel records (8 bytes per pixel); the last
-// case times that conversion alone against a plain loop on one thread.
+// also build the image window's pixel records (8 bytes per pixel), and their
+// FITS peer converts astropy's array into the same records with numpy (rows
+// turned over, each sample three times plus the tag word, in numpy's own row
+// order); "ratio_getdata" compares them with astropy's getdata alone. The
+// "Cold" cases drop the file's pages from the page cache before every read,
+// ours and astropy's alike, and give freed large blocks back to the system
+// first, so that both sides read from the disk into memory the kernel has to
+// clear. The last case times that conversion alone against a plain loop on one
+// thread.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_buf.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -26,10 +36,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -55,10 +65,37 @@ const fs::path& Folder() {
     return folder;
 }
 
-// Makes the three files and times the tools on them once; the tools' best
-// times in milliseconds, negative when a tool is missing.
+// astropy's side of the FITS rows: `n` reads of the file, cold or warm, as
+// samples or further into 8-byte pixel records; prints the median in ms.
+constexpr const char* kFitsPeer = R"(
+import os, sys, time
+import numpy as np
+from astropy.io import fits
+path, cold, pixels, n = sys.argv[1], sys.argv[2] == 'cold', sys.argv[3] == 'pixels', int(sys.argv[4])
+def drop():
+    fd = os.open(path, os.O_RDONLY)
+    os.fsync(fd)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    os.close(fd)
+t = []
+for _ in range(n):
+    if cold:
+        drop()
+    t0 = time.perf_counter()
+    a = fits.getdata(path)
+    if pixels:
+        out = np.empty(a.shape + (4,), dtype=np.uint16)
+        out[:, :, :3] = a[::-1, :, None]
+        out[:, :, 3] = 0xBF8D
+    t.append(time.perf_counter() - t0)
+    del a
+print(sorted(t)[len(t) // 2] * 1e3)
+)";
+
+// Makes the three files and times the TIFF and RAW tools on them once; the
+// tools' median times in milliseconds, negative when a tool is missing.
 struct Reference {
-    double fits = -1, tiff = -1, raw = -1;
+    double tiff = -1, raw = -1;
     bool made = false;
 };
 
@@ -66,6 +103,7 @@ const Reference& Files() {
     static Reference ref = [] {
         Reference r;
         const std::string script = (Folder() / "make.py").string();
+        std::ofstream(Folder() / "fits_peer.py") << kFitsPeer;
         std::ofstream(script) << R"(
 import os, sys, time, subprocess
 import numpy as np
@@ -80,21 +118,20 @@ tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Bench', Tru
         (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
         (50717, 'I', 1, 65535, True), (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Bench', True)]
 tifffile.imwrite('frame.dng', a, photometric=32803, extratags=tags, subfiletype=0)
-def best(fn, n=5):
+def median(fn, n=5):
     t = []
     for _ in range(n):
         t0 = time.perf_counter(); fn(); t.append(time.perf_counter() - t0)
-    return min(t) * 1e3
-print(best(lambda: fits.getdata('frame.fits')))
-print(best(lambda: tifffile.imread('frame.tif')))
-print(best(lambda: subprocess.run(['dcraw_emu', '-4', '-T', 'frame.dng'], check=True), 3))
+    return sorted(t)[len(t) // 2] * 1e3
+print(median(lambda: tifffile.imread('frame.tif')))
+print(median(lambda: subprocess.run(['dcraw_emu', '-4', '-T', 'frame.dng'], check=True), 3))
 )";
         const std::string out = (Folder() / "times.txt").string();
         const std::string cmd =
             "/usr/bin/python3 " + script + " " + Folder().string() + " > " + out + " 2>/dev/null";
         if (std::system(cmd.c_str()) == 0) {
             std::ifstream in(out);
-            in >> r.fits >> r.tiff >> r.raw;
+            in >> r.tiff >> r.raw;
             r.made = true;
         }
         return r;
@@ -102,15 +139,52 @@ print(best(lambda: subprocess.run(['dcraw_emu', '-4', '-T', 'frame.dng'], check=
     return ref;
 }
 
+// Writes the file's pages out and drops them from the page cache: the next
+// read comes from the disk (no root needed, unlike drop_caches).
+void DropFromPageCache(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// astropy's median time of the FITS read in the same state; negative when it
+// cannot be run.
+double FitsPeerMs(const std::string& path, bool cold, bool pixels, int32_t n) {
+    const std::string out = (Folder() / "peer.txt").string();
+    const std::string cmd = "/usr/bin/python3 " + (Folder() / "fits_peer.py").string() + " " +
+                            path + (cold ? " cold" : " warm") +
+                            (pixels ? " pixels " : " samples ") + std::to_string(n) + " > " + out +
+                            " 2>/dev/null";
+    double ms = -1;
+    if (std::system(cmd.c_str()) == 0) std::ifstream(out) >> ms;
+    return ms;
+}
+
+double Median(std::vector<double> t) {
+    if (t.empty()) return 0;
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// Our reads of the file; the reference is the tool's median, or with a negative
+// `referenceMs` astropy run right after in the same state.
 void ReadFile(benchmark::State& state, const char* name, double referenceMs, bool pixels,
-              const ImageSettings* settings = nullptr) {
+              const ImageSettings* settings = nullptr, bool cold = false) {
     if (!Files().made) {
         state.SkipWithError("python3-astropy, python3-tifffile or dcraw_emu missing");
         return;
     }
     const std::string path = (Folder() / name).string();
-    double best = std::numeric_limits<double>::infinity();
+    std::vector<double> times;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            DropFromPageCache(path);
+            ArryBuf::TrimCache();
+            state.ResumeTiming();
+        }
         const auto t0 = std::chrono::steady_clock::now();
         ImageFileIter reader(settings, nullptr);
         reader.keepSamples = !pixels;
@@ -123,15 +197,27 @@ void ReadFile(benchmark::State& state, const char* name, double referenceMs, boo
         else
             benchmark::DoNotOptimize(reader.SampleRow(0));
         const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    state.counters["ms_best"] = best;
+    const double ms = Median(times);
+    const bool fitsPeer = referenceMs < 0;
+    if (fitsPeer) referenceMs = FitsPeerMs(path, cold, pixels, int32_t(times.size()));
+    state.counters["ms_median"] = ms;
     state.counters["ms_reference"] = referenceMs;
-    state.counters["ratio"] = best / referenceMs;
+    state.counters["ratio"] = referenceMs > 0 ? ms / referenceMs : 0.0;
+    // Our pixels against astropy's plain array as well: the comparison a user
+    // makes who opens the file in either program.
+    if (fitsPeer && pixels) {
+        const double samplesMs = FitsPeerMs(path, cold, false, int32_t(times.size()));
+        state.counters["ratio_getdata"] = samplesMs > 0 ? ms / samplesMs : 0.0;
+    }
 }
 
 void BM_ReadFits24MP(benchmark::State& state) {
-    ReadFile(state, "frame.fits", Files().fits, false);
+    ReadFile(state, "frame.fits", -1, false);
+}
+void BM_ReadFits24MPCold(benchmark::State& state) {
+    ReadFile(state, "frame.fits", -1, false, nullptr, true);
 }
 void BM_ReadTiff24MP(benchmark::State& state) {
     ReadFile(state, "frame.tif", Files().tiff, false);
@@ -147,7 +233,10 @@ void BM_InterpolateRaw24MP(benchmark::State& state) {
     ReadFile(state, "frame.dng", Files().raw, true, &settings);
 }
 void BM_ReadFits24MPPixels(benchmark::State& state) {
-    ReadFile(state, "frame.fits", Files().fits, true);
+    ReadFile(state, "frame.fits", -1, true);
+}
+void BM_ReadFits24MPPixelsCold(benchmark::State& state) {
+    ReadFile(state, "frame.fits", -1, true, nullptr, true);
 }
 void BM_ReadTiff24MPPixels(benchmark::State& state) {
     ReadFile(state, "frame.tif", Files().tiff, true);
@@ -175,26 +264,27 @@ void SamplesToPixelsCase(benchmark::State& state, int32_t threads) {
             }
     };
     plain(); // every page of the array in memory
-    double reference = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 3; ++i) {
+    std::vector<double> plainTimes;
+    for (int i = 0; i < 5; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         plain();
         benchmark::DoNotOptimize(image.Data());
         const auto t1 = std::chrono::steady_clock::now();
-        reference = std::min(reference, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        plainTimes.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    double best = std::numeric_limits<double>::infinity();
+    std::vector<double> times;
     SetParallelThreads(threads);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         SamplesToPixels(image, samples.data(), kWidth, kHeight, true);
         benchmark::DoNotOptimize(image.Data());
         const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    state.counters["ms_best"] = best;
+    const double ms = Median(times), reference = Median(plainTimes);
+    state.counters["ms_median"] = ms;
     state.counters["ms_reference"] = reference;
-    state.counters["ratio"] = best / reference;
+    state.counters["ratio"] = ms / reference;
     SetParallelThreads(0);
 }
 void BM_SamplesToPixels24MP(benchmark::State& state) {
@@ -204,11 +294,13 @@ void BM_SamplesToPixels24MPOneThread(benchmark::State& state) {
     SamplesToPixelsCase(state, 1);
 }
 
-BENCHMARK(BM_ReadFits24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadFits24MP)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ReadFits24MPCold)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ReadTiff24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InterpolateRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadFits24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadFits24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ReadFits24MPPixelsCold)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ReadTiff24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SamplesToPixels24MP)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SamplesToPixels24MPOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -19,7 +19,9 @@
 //   the other (goal: at most 1.2).
 #include "datafiles/compression_settings.h"
 #include "platform/qt/app.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_resources.h"
 
@@ -102,9 +104,10 @@ void PlainFileRoundTrip(const std::string& name, const std::vector<char>& chunk,
 void TimedSaveAndOpen(benchmark::State& state, Workspace& ws, const std::string& project) {
     ws.client->SetDataChanged(false);
     const auto t0 = std::chrono::steady_clock::now();
-    if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+    if (!ws.client->Projects().SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
     const auto t1 = std::chrono::steady_clock::now();
-    if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+    if (!ws.client->Projects().OpenProject(project.c_str(), false))
+        state.SkipWithError("open failed");
     const auto t2 = std::chrono::steady_clock::now();
     state.counters["ms_save"] = bench::Seconds(t0, t1) * 1e3;
     state.counters["ms_open"] = bench::Seconds(t1, t2) * 1e3;
@@ -147,11 +150,12 @@ void ProjectOpen(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string project = dir.path().toStdString() + "/gross.dpr";
     ws.client->SetDataChanged(false);
-    if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+    if (!ws.client->Projects().SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
     bench::RunAgainstReference(
         state, int64_t(kSets) * kPoints,
         [&] {
-            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+            if (!ws.client->Projects().OpenProject(project.c_str(), false))
+                state.SkipWithError("open failed");
         },
         [&] { ReadIntoNewBlocks(project, kSets); });
     SetCompressionLevel(level);
@@ -273,7 +277,7 @@ void LargeProjectOpenDeflated(benchmark::State& state) {
     const std::string project = dir.path().toStdString() + "/gross.dpr";
     const std::string plain = dir.path().toStdString() + "/gross.bin";
     ws.client->SetDataChanged(false);
-    if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+    if (!ws.client->Projects().SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
     const std::vector<std::vector<char>> pieces = SetBytes(*ws.client);
     std::vector<size_t> streamSizes;
     std::vector<size_t> blockSizes;
@@ -290,7 +294,8 @@ void LargeProjectOpenDeflated(benchmark::State& state) {
     bench::RunAgainstReference(
         state, int64_t(kLargeSets) * kLargePoints,
         [&] {
-            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+            if (!ws.client->Projects().OpenProject(project.c_str(), false))
+                state.SkipWithError("open failed");
         },
         [&] { ReadAndInflate(plain, streamSizes, blockSizes); });
     SetCompressionLevel(level);

@@ -20,6 +20,8 @@
 #include "platform/qt/menu.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/settings/profile_key.h"
@@ -536,8 +538,9 @@ void CmdFrame::Activate() {
     Restore();
     // Output printed during a run activates the window again and again: only a
     // change of the active window goes to the MDI area.
-    if (auto* client = dynamic_cast<Velquo*>(Parent()); client && client->ActiveChild() != this)
-        client->ActivateWindow(this);
+    if (auto* client = dynamic_cast<Velquo*>(Parent());
+        client && client->Windows().ActiveChild() != this)
+        client->Windows().ActivateWindow(this);
     if (edit_) edit_->setFocus();
 }
 
@@ -611,12 +614,13 @@ void CmdFrame::ExecuteInput(std::string text) {
         // The person typing here goes on typing here: a window that the line
         // made or activated stays shown, and the keys come back to this one.
         auto* client = dynamic_cast<Velquo*>(Parent());
-        const bool hadKeys = client && client->ActiveChild() == this;
+        const bool hadKeys = client && client->Windows().ActiveChild() == this;
         const bool echo = runner_.Echo();
         runner_.SetEcho(false);
         runner_.RunText(text.c_str(), false);
         if (!runner_.Echo()) runner_.SetEcho(echo);
-        if (hadKeys && IsCreated() && client->ActiveChild() != this && !runner_.ExitRequested())
+        if (hadKeys && IsCreated() && client->Windows().ActiveChild() != this &&
+            !runner_.ExitRequested())
             Activate();
         return;
     }
@@ -857,13 +861,13 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
 
 CmdFrame* FindCommandWindow(Velquo* client) {
     if (!client) return nullptr;
-    return dynamic_cast<CmdFrame*>(client->FindChildById(CmdFrame::kWindowId));
+    return dynamic_cast<CmdFrame*>(client->Windows().FindChildById(CmdFrame::kWindowId));
 }
 
 void CmdFrame::SetToolBarId(int32_t id) {
     toolBarId_ = id;
     auto* client = dynamic_cast<Velquo*>(Parent());
-    if (client && client->ActiveChild() == this)
+    if (client && client->Windows().ActiveChild() == this)
         MainFrameMessage(this, shell::WM_SWITCHTOOLBAR, win::WPARAM(id), 0, kMfmPost);
 }
 
@@ -880,11 +884,11 @@ namespace {
 CmdFrame* FindOrCreateCommandWindow(Velquo* client, const char* caption) {
     if (!client) return nullptr;
     if (CmdFrame* frame = FindCommandWindow(client)) {
-        client->AddToCurrentLayer(frame);
+        client->Layers().AddToCurrentLayer(frame);
         return frame;
     }
     auto* frame = new CmdFrame(client, caption);
-    if (!frame->CreateWithSize(500, 200, client->CurrentLayer() - 1)) {
+    if (!frame->CreateWithSize(500, 200, client->Layers().CurrentLayer() - 1)) {
         delete frame;
         return nullptr;
     }
@@ -922,7 +926,7 @@ bool ToggleCommandLine(Velquo* client) {
         const QWidget* focus = QApplication::focusWidget();
         const bool focused =
             focus && (focus == frame->Widget() || frame->Widget()->isAncestorOf(focus));
-        if (focused && client->RemoveFromCurrentLayer(frame)) return false;
+        if (focused && client->Layers().RemoveFromCurrentLayer(frame)) return false;
     }
     return RunCommandFile(client, false, nullptr) != nullptr;
 }

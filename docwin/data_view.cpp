@@ -21,6 +21,8 @@
 #include "shell/shell_messages.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/plotframe/plot_frame.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -516,7 +518,7 @@ void DataWindow::ApplySelection(PlotSelection& dialog, const ColorTable& colours
         WindowQuery q;
         q.code = 8;
         q.value = -1;
-        client_->QueryWindows(q);
+        client_->Windows().QueryWindows(q);
         return;
     }
     const bool differed = sel_.RefreshAll(!stopped_);
@@ -656,7 +658,7 @@ int32_t DataWindow::OnDiagramChanged(const void* change) {
         WindowQuery q;
         q.code = 8;
         q.value = -1;
-        client_->QueryWindows(q);
+        client_->Windows().QueryWindows(q);
     }
     if (code == 12 && client_) {
         std::vector<std::pair<int32_t, std::string>> names;
@@ -734,7 +736,7 @@ const char* DataFrame::WriteProjectRecord(xdfile& file) {
 }
 
 DataFrame::DataFrame(Velquo* client, uint32_t mask)
-    : DMDIChild(client, "Datenansicht ", client->Counter(kCntDataView)),
+    : DMDIChild(client, "Datenansicht ", client->Windows().Counter(kCntDataView)),
       view_(new DataWindow(this, "", client, mask)) {}
 
 VQ_DEFINE_RESPONSE_TABLE(DataFrame, DMDIChild,
@@ -763,7 +765,8 @@ void DataFrame::Query(WindowQuery& query) {
 
 DataFrame* NewDataView(Velquo& client, uint32_t mask) {
     auto* frame = new DataFrame(&client, mask);
-    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight, client.CurrentLayer() - 1)) {
+    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight,
+                               client.Layers().CurrentLayer() - 1)) {
         delete frame;
         return nullptr;
     }
@@ -772,7 +775,7 @@ DataFrame* NewDataView(Velquo& client, uint32_t mask) {
 
 DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options) {
     DataFrame* found = nullptr;
-    for (DMDIChild* w : client.DocumentWindows()) {
+    for (DMDIChild* w : client.Windows().DocumentWindows()) {
         auto* frame = dynamic_cast<DataFrame*>(w);
         if (!frame || !frame->View() || !frame->View()->ShowsAll(mask, options)) continue;
         found = frame;
@@ -784,7 +787,7 @@ DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options) {
 void ShowDataView(Velquo& client, int32_t flags) {
     if (DataFrame* view = FindDataView(client, kSetNew, 0)) {
         if (flags & 1) view->ShowWindow(win::SW_RESTORE);
-        client.ActivateWindow(view);
+        client.Windows().ActivateWindow(view);
     } else {
         bool made = false;
         if ((flags & 2) && client.Count() > 0) {
@@ -840,7 +843,7 @@ const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& recor
     frame->SetLayerWord(record.layerWord);
     if (!frame->CreateWithSize(sized ? record.w : DataFrame::kWidth,
                                sized ? record.h : DataFrame::kHeight,
-                               record.layerWord ? -1 : client.CurrentLayer() - 1, &at))
+                               record.layerWord ? -1 : client.Layers().CurrentLayer() - 1, &at))
         return "Fehler beim Erzeugen der Datenansicht";
     view->SetStateFlag(kViewLimitsFixed, limitsFixed);
     if (view->StateFlags() & kViewUserTitle) view->UpdateCaption(true);
@@ -857,7 +860,7 @@ DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring) {
     if (bring)
         if (DataFrame* view = FindDataView(client, kSetInView, 0)) {
             view->ShowWindow(win::SW_RESTORE);
-            client.ActivateWindow(view);
+            client.Windows().ActivateWindow(view);
             return view;
         }
     return NewDataView(client, kSetInView);
@@ -923,7 +926,7 @@ intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
     }
     if (AnswerWindowRequest(client, r)) return shell::kRequestDone;
     if (code < kWinReqViewAdd || code > kWinReqSetComment || code == kWinReqSetDirty) return 0;
-    auto* frame = dynamic_cast<DataFrame*>(client.FindChildById(r.IntA()));
+    auto* frame = dynamic_cast<DataFrame*>(client.Windows().FindChildById(r.IntA()));
     DataWindow* view = frame ? frame->View() : nullptr;
     if (!view) {
         r.Value = 0;

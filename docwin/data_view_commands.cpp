@@ -18,6 +18,7 @@
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
+#include "shell/client/dset_files.h"
 #include "shell/client/velquo_data.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
@@ -183,7 +184,8 @@ void DataWindow::CmCopy() {
     const DiagElement* marked = MarkedObject();
     if (marked && marked->type == kElemCurve) {
         const int32_t n = CurveDataSet(marked->index);
-        if (n < 0 || !client_->CopyDataSetsToClipboard(n)) ErrorBox(this, kCopySetFailedText);
+        if (n < 0 || !client_->Files().CopyDataSetsToClipboard(n))
+            ErrorBox(this, kCopySetFailedText);
         return;
     }
     CmCopyDiagram();

@@ -4,6 +4,8 @@
 #include "docwin/dset_manager.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
 #include "docwin/docwin_resources.h"
@@ -514,7 +516,7 @@ bool ZuwsDialog::Dimension() {
     VelquoData* set = CurrentSet();
     if (!set) return false;
     const int32_t n = state_.current;
-    client_->RefreshDataSetViews(n);
+    client_->Windows().RefreshDataSetViews(n);
     try {
         const uint32_t x = dims_[0]->ParseValue();
         switch (form) {
@@ -547,7 +549,7 @@ bool ZuwsDialog::Dimension() {
                               b);
                 ErrorBoxTitled(this, text, "Fehler in der Datensatzverwaltung:");
                 dims_[2]->SetFocus();
-                client_->PropagateDataSet(1, n);
+                client_->Windows().PropagateDataSet(1, n);
                 return false;
             } else {
                 const int32_t sizes[2] = {int32_t(a), int32_t(b)};
@@ -636,7 +638,7 @@ void ZuwsDialog::ReduceGridToCurve() {
     } else {
         return;
     }
-    client_->RefreshDataSetViews(n);
+    client_->Windows().RefreshDataSetViews(n);
     try {
         // With a single X value the exchange (which transposes Z) puts the one
         // column along the first dimension, as a single Y value has it.

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "core/datasets/color_table.h"
-#include "shell/client/velquo.h"
+#include "shell/client/dset_dialog_links.h"
 #include "uikit/dialogs/hdialog.h"
 
 #include <cstdint>
 #include <memory>
 
+class Velquo;
 class ASTEdit;
 class ColorIndexPicker;
 class DListBox;

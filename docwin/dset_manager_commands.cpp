@@ -4,6 +4,10 @@
 #include "docwin/dset_manager.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_edits.h"
+#include "shell/client/dset_files.h"
 #include "core/datasets/dset_classify.h"
 #include "docwin/data_view.h"
 #include "docwin/dset_iter.h"
@@ -119,11 +123,11 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
             return true;
         }
     if (id >= 7131 && id <= 7157) {
-        if (sel1 >= 0) client_->GridTransform(int32_t(id), sel1);
+        if (sel1 >= 0) client_->Edits().GridTransform(int32_t(id), sel1);
         return true;
     }
     if (id >= 7302 && id <= 7399) {
-        if (sel1 >= 0) client_->AxisArithmetic(int32_t(id), sel1);
+        if (sel1 >= 0) client_->Edits().AxisArithmetic(int32_t(id), sel1);
         return true;
     }
     switch (id) {
@@ -137,17 +141,17 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         }
         return true;
     case kCopySet:
-        if (sel >= 0) client_->CopyDataSetsToClipboard(sel);
+        if (sel >= 0) client_->Files().CopyDataSetsToClipboard(sel);
         return true;
     case kPasteSet:
     case kPasteDataOnly:
-        client_->PasteIntoDataSet(cur, 1);
+        client_->Files().PasteWithFlags(cur, 1);
         return true;
     case kPasteWithSettings:
-        client_->PasteIntoDataSet(cur, 0);
+        client_->Files().PasteWithFlags(cur, 0);
         return true;
     case kPasteSection:
-        client_->PasteIntoDataSet(cur, 5);
+        client_->Files().PasteWithFlags(cur, 5);
         return true;
     case kSectionKey:
     case kSectionButton:
@@ -177,26 +181,26 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
                            "Fehler in der Datensatzverwaltung:");
         return true;
     case kDeleteSet:
-        if (cur >= 0) client_->CmDeleteDataSets(cur, 0);
+        if (cur >= 0) client_->Edits().CmDeleteDataSets(cur, 0);
         SetFocus();
         return true;
     case kNewSets:
-        client_->CmNewDataSets(client_->Count(), client_->Count());
+        client_->Edits().CmNewDataSets(client_->Count(), client_->Count());
         SetFocus();
         return true;
     case kRemoveSets:
-        if (cur >= 0) client_->CmDeleteDataSets(cur, 1);
+        if (cur >= 0) client_->Edits().CmDeleteDataSets(cur, 1);
         SetFocus();
         return true;
     case kClearSet:
-        if (cur >= 0) client_->ClearDataSet(cur);
+        if (cur >= 0) client_->Edits().ClearDataSet(cur);
         return true;
     case kMoveSets:
-        if (cur >= 0) client_->CmMoveDataSets(cur, 1);
+        if (cur >= 0) client_->Edits().CmMoveDataSets(cur, 1);
         SetFocus();
         return true;
     case kChooseActive:
-        client_->AskActiveDataSet(cur);
+        client_->Edits().AskActiveDataSet(cur);
         SetFocus();
         return true;
     case 11561:
@@ -216,7 +220,7 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         ReduceGridToCurve();
         return true;
     case kSort:
-        if (cur >= 0) client_->SortDataSet(cur, 0, true);
+        if (cur >= 0) client_->Edits().SortDataSet(cur, 0, true);
         return true;
     case 11566:
         if (notifyCode == EN_KILLFOCUS) CommitName();
@@ -227,7 +231,7 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         state_.transferMode = int16_t(id - 11608);
         return true;
     case kExchange:
-        if (sel1 >= 0 && cur >= 0 && sel1 != cur) client_->ExchangeDataSets(sel1, cur);
+        if (sel1 >= 0 && cur >= 0 && sel1 != cur) client_->Edits().ExchangeDataSets(sel1, cur);
         return true;
     case kTransferAll:
         Transfer(-1, -1);
@@ -241,13 +245,13 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         if (notifyCode == LBN_DBLCLK && sel >= 0) client_->SetActiveDataSet(sel);
         return true;
     case kEditCopy:
-        if (sel1 >= 0) client_->CopyDataSetsToClipboard(sel1);
+        if (sel1 >= 0) client_->Files().CopyDataSetsToClipboard(sel1);
         return true;
     case kEditPaste:
-        if (sel1 >= 0) client_->PasteIntoDataSet(sel1, 1);
+        if (sel1 >= 0) client_->Files().PasteWithFlags(sel1, 1);
         return true;
     case kEditClear:
-        if (sel1 >= 0) client_->ClearDataSet(sel1);
+        if (sel1 >= 0) client_->Edits().ClearDataSet(sel1);
         return true;
     case kShowLine:
     case kShowSymbols:
@@ -273,9 +277,9 @@ void ZuwsDialog::Transfer(int32_t sourceField, int32_t targetField) {
     if (source < 0 || target < 0 || !client_->At(source) || !client_->At(target)) return;
     const int32_t flag = CopyFlag(state_.transferMode);
     if (sourceField < 0) {
-        client_->CopyDataSetArrays(target, source, 7, -1, flag);
+        client_->Edits().CopyDataSetArrays(target, source, 7, -1, flag);
     } else {
-        client_->CopyDataSetArrays(target, source, sourceField, targetField, flag);
+        client_->Edits().CopyDataSetArrays(target, source, sourceField, targetField, flag);
     }
 }
 
@@ -292,7 +296,7 @@ void ZuwsDialog::UpdateTransferButtons() {
 void ZuwsDialog::SwapXY() {
     VelquoData* set = CurrentSet();
     if (!set) return;
-    client_->RefreshDataSetViews(state_.current);
+    client_->Windows().RefreshDataSetViews(state_.current);
     set->SwapXY();
     ClearModified();
     client_->DataSetChanged(state_.current, false);
@@ -352,9 +356,9 @@ LRESULT ZuwsDialog::ListRequest(WPARAM request, LPARAM set) {
     if (request == WPARAM(kDropCopy) || request == WPARAM(kDropPaste)) {
         if (n < 0) return 0;
         if (request == WPARAM(kDropCopy)) {
-            client_->CopyDataSetsToClipboard(n);
+            client_->Files().CopyDataSetsToClipboard(n);
         } else {
-            client_->PasteIntoDataSet(n, 1);
+            client_->Files().PasteWithFlags(n, 1);
         }
         return 1;
     }
@@ -442,5 +446,6 @@ void ZuwsDialog::PlotSelected(bool refer) {
     PlotWindow* plot = selection.CreatePlot(target, this, &client_->Palette(), false);
     if (!plot) return;
     KillTimer(1);
-    if (auto* frame = dynamic_cast<DMDIChild*>(plot->Parent())) client_->ActivateWindow(frame);
+    if (auto* frame = dynamic_cast<DMDIChild*>(plot->Parent()))
+        client_->Windows().ActivateWindow(frame);
 }

@@ -2,6 +2,7 @@
 #include "docwin/dset_section.h"
 
 #include "core/datasets/dset_classify.h"
+#include "shell/client/velquo.h"
 #include "docwin/docwin_resources.h"
 #include "docwin/dset_list.h"
 #include "shell/client/client_commands.h"

@@ -5,13 +5,14 @@
 #pragma once
 
 #include "docwin/dset_iter.h"
-#include "shell/client/velquo.h"
+#include "shell/client/dset_dialog_links.h"
 #include "uikit/dialogs/section_dialog.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class Velquo;
 class SetBox;
 
 inline constexpr int kSubDialogTemplate = 17090;

@@ -17,6 +17,8 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "shell/frame/app_printer.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -296,17 +298,17 @@ void EditFrame::CmPageSetup() {
 // --- The client's side ------------------------------------------------------------------
 
 EditFrame* NewEditor(Velquo* client, int32_t id) {
-    if (id == 0) return new EditFrame(client, nullptr, client->Counter(kCntEditor));
+    if (id == 0) return new EditFrame(client, nullptr, client->Windows().Counter(kCntEditor));
     return new EditFrame(client, nullptr, id);
 }
 
 EditFrame* OpenNewEditor(Velquo* client) {
     EditFrame* frame = NewEditor(client, 0);
-    if (!frame->CreateWithSize(500, 300, client->CurrentLayer() - 1)) {
+    if (!frame->CreateWithSize(500, 300, client->Layers().CurrentLayer() - 1)) {
         delete frame;
         return nullptr;
     }
-    client->ActivateWindow(frame);
+    client->Windows().ActivateWindow(frame);
     if (frame->Edit()) frame->Edit()->setFocus();
     return frame;
 }

@@ -12,6 +12,7 @@
 #include "shell/app/app_services.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
@@ -113,7 +114,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     OnCommand<&GridFrame::CmDataSet>(CM_GF_DATASET), OnCommand<&GridFrame::CmHelp>(CM_GF_HELP))
 
 GridFrame::GridFrame(Velquo* client, VelquoData* edited, d2DSet* shown)
-    : DMDIChild(client, "", client->Counter(kCntInputGrid)), client_(client) {
+    : DMDIChild(client, "", client->Windows().Counter(kCntInputGrid)), client_(client) {
     Init(edited, shown);
 }
 

@@ -11,6 +11,9 @@
 #include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_dialog.h"
@@ -30,7 +33,7 @@ GridFrame* CreateFrame(Velquo& client, std::unique_ptr<GridFrame> frame, const d
     int32_t w = grid ? GridFrame::kGridWidth : GridFrame::kWidth;
     int32_t h = GridFrame::kHeight;
     win::POINT at{-1, -1};
-    int32_t layer = client.CurrentLayer() - 1;
+    int32_t layer = client.Layers().CurrentLayer() - 1;
     if (record) {
         if (record->w > 0 && record->h > 0) {
             w = record->w;
@@ -57,9 +60,9 @@ GridFrame* OpenInputGrid(Velquo& client, int32_t n) {
         if (auto* open = static_cast<GridFrame*>(set->gridWindow)) {
             if (open->IsIconic()) open->ShowWindow(win::SW_RESTORE);
             open->BringWindowToTop();
-            if (const int32_t layer = client.CurrentLayer(); layer >= 1 && layer <= 16)
+            if (const int32_t layer = client.Layers().CurrentLayer(); layer >= 1 && layer <= 16)
                 open->SetLayerWord(open->LayerWord() | (1u << (layer - 1)));
-            client.ActivateWindow(open);
+            client.Windows().ActivateWindow(open);
             return open;
         }
         if (!CanShowInGrid(*set)) {

@@ -5,6 +5,9 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "uikit/dialogs/help_services.h"
 
 #include <QMdiSubWindow>
@@ -42,7 +45,7 @@ void PDocFrame::SetupWindow() {
     if (!edit) return;
     edit->SetDescriptionMode(true);
     edit->SetRichMode(true);
-    const std::string& storage = Client()->ProjectDescription();
+    const std::string& storage = Client()->Projects().ProjectDescription();
     if (!storage.empty())
         LoadTextRecord(reinterpret_cast<const uint8_t*>(storage.data()), storage.size());
     edit->SetModified(false);
@@ -53,9 +56,9 @@ bool PDocFrame::StoreText() {
     if (!edit || !edit->IsModified()) return false;
     const std::vector<uint8_t> record = TextRecordBytes();
     // An empty text leaves no description in the project.
-    Client()->ProjectDescription() =
+    Client()->Projects().ProjectDescription() =
         edit->document()->isEmpty() ? std::string() : std::string(record.begin(), record.end());
-    Client()->SetDescriptionChanged();
+    Client()->Projects().SetDescriptionChanged();
     edit->SetModified(false);
     return true;
 }
@@ -71,13 +74,13 @@ void PDocFrame::CmHelp() {
 
 PDocFrame* FindProjectDescription(Velquo* client) {
     if (!client) return nullptr;
-    return dynamic_cast<PDocFrame*>(client->FindChildById(kDescriptionWindowId));
+    return dynamic_cast<PDocFrame*>(client->Windows().FindChildById(kDescriptionWindowId));
 }
 
 std::string ProjectDescriptionCaption(Velquo* client) {
     std::string caption = kDescriptionCaption;
-    if (client && !client->ProjectName().empty())
-        caption += " [" + NamePart(client->ProjectName()) + "]";
+    if (client && !client->Projects().ProjectName().empty())
+        caption += " [" + NamePart(client->Projects().ProjectName()) + "]";
     return caption;
 }
 
@@ -89,19 +92,19 @@ void ProjectDescriptionTitle(Velquo* client) {
 PDocFrame* OpenProjectDescription(Velquo* client, const ProjectWindowRecord* record) {
     if (!client) return nullptr;
     if (PDocFrame* frame = FindProjectDescription(client)) {
-        const bool hadFocus = client->ActiveChild() == frame;
-        client->ActivateWindow(frame);
+        const bool hadFocus = client->Windows().ActiveChild() == frame;
+        client->Windows().ActivateWindow(frame);
         if (IsMinimized(frame)) {
             frame->ShowWindow(win::SW_RESTORE);
             return frame;
         }
         if (hadFocus && frame->IsOnCurrentLayer()) {
             // A second press while the window is active takes it out of sight.
-            client->RemoveFromCurrentLayer(frame);
+            client->Layers().RemoveFromCurrentLayer(frame);
             return frame;
         }
-        client->AddToCurrentLayer(frame);
-        client->ActivateWindow(frame);
+        client->Layers().AddToCurrentLayer(frame);
+        client->Windows().ActivateWindow(frame);
         return frame;
     }
     auto* frame = new PDocFrame(client);
@@ -109,25 +112,25 @@ PDocFrame* OpenProjectDescription(Velquo* client, const ProjectWindowRecord* rec
     if (record) {
         created = frame->CreateRestored(PlacementFromRecord(*record, 600, 400), record->layerWord);
     } else {
-        created = frame->CreateWithSize(600, 400, client->CurrentLayer() - 1);
+        created = frame->CreateWithSize(600, 400, client->Layers().CurrentLayer() - 1);
     }
     if (!created) {
         delete frame;
         return nullptr;
     }
     frame->SetCaption(ProjectDescriptionCaption(client).c_str());
-    client->ActivateWindow(frame);
+    client->Windows().ActivateWindow(frame);
     if (frame->Edit()) frame->Edit()->setFocus();
     return frame;
 }
 
 std::string& SaveProjectDescription(Velquo* client) {
     if (PDocFrame* frame = FindProjectDescription(client)) frame->StoreText();
-    return client->ProjectDescription();
+    return client->Projects().ProjectDescription();
 }
 
 bool ProjectDescriptionModified(Velquo* client) {
-    if (client->DescriptionChanged()) return true;
+    if (client->Projects().DescriptionChanged()) return true;
     PDocFrame* frame = FindProjectDescription(client);
     return frame && frame->Edit() && frame->Edit()->IsModified();
 }

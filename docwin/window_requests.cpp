@@ -13,6 +13,7 @@
 #include "shell/client/axis_request.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -57,7 +58,7 @@ protected:
     void SetupWindow() override {
         ChildSelDialog::SetupWindow();
         if (GetClientServices()) return;
-        for (DMDIChild* w : client_.DocumentWindows())
+        for (DMDIChild* w : client_.Windows().DocumentWindows())
             if (IsOfKinds(mask_, w->WindowId()))
                 List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
         List()->SelectValue(*result_);
@@ -71,31 +72,31 @@ private:
 
 DMDIChild* ChooseWindow(Velquo& client, uint32_t mask, const char* prompt) {
     // The active window is offered when it is of the kinds, else the topmost one.
-    DMDIChild* offered = client.ActiveChild();
+    DMDIChild* offered = client.Windows().ActiveChild();
     if (!offered || !IsOfKinds(mask, offered->WindowId()))
-        offered = client.FindWindowOfKinds(mask, -999);
+        offered = client.Windows().FindWindowOfKinds(mask, -999);
     int32_t chosen = offered ? offered->WindowId() : -1;
     WindowChooser dialog(&client, client, mask, &chosen, prompt);
     if (dialog.RunModal() != win::IDOK || chosen <= 0) return nullptr;
-    return client.FindChildById(chosen);
+    return client.Windows().FindChildById(chosen);
 }
 
 int32_t Find(Velquo& client, const ClientRequest& r) {
     const int32_t flags = r.IntA();
     if (flags == -1) {
         const int32_t id = r.IntB();
-        return client.FindChildById(id) ? HandleTypeOfWindowId(id) : kHandleOther;
+        return client.Windows().FindChildById(id) ? HandleTypeOfWindowId(id) : kHandleOther;
     }
     const uint32_t mask = KindMask(flags);
     if (mask == 0) return 0;
     DMDIChild* found = nullptr;
     if (flags & kWinFindByCaption) {
-        found = client.FindChildByTitle(mask, r.PtrB<const char>(), r.IntC());
+        found = client.Windows().FindChildByTitle(mask, r.PtrB<const char>(), r.IntC());
     } else {
         const int32_t n = r.IntB();
         // Other negative numbers let the user choose, with the text as the prompt.
         if (n >= 0 || n == -1000 || n == -999)
-            found = client.FindWindowOfKinds(mask, n);
+            found = client.Windows().FindWindowOfKinds(mask, n);
         else
             found = ChooseWindow(client, mask, r.PtrC<const char>());
     }
@@ -189,7 +190,7 @@ int32_t AxisOfView(DataWindow& view, int32_t code, const ClientRequest& r) {
 
 int32_t Answer(Velquo& client, int32_t code, ClientRequest& r) {
     if (code == kWinReqFind) return Find(client, r);
-    DMDIChild* w = client.FindChildById(r.IntA());
+    DMDIChild* w = client.Windows().FindChildById(r.IntA());
     if (!w || !w->IsCreated()) return 0;
     const int32_t id = w->WindowId();
     switch (code) {
@@ -198,7 +199,7 @@ int32_t Answer(Velquo& client, int32_t code, ClientRequest& r) {
     case kWinReqClose:
         w->SetFocus();
         w->Send(win::WM_CLOSE, 0, 0);
-        return client.FindChildById(id) && w->IsCreated() ? 0 : 1;
+        return client.Windows().FindChildById(id) && w->IsCreated() ? 0 : 1;
     case kWinReqGetTitle: {
         // The script copies the caption at once; it lives until the next request.
         static std::string caption;

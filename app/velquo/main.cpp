@@ -17,6 +17,7 @@
 #include "plotwin/info_pictures.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
@@ -137,7 +138,7 @@ void ArmSelfCheck() {
         // runs after half a minute more is looked at as it stands.
         static int waits = 0;
         if (Velquo* client = frame->Client(); client && waits < 150) {
-            for (DMDIChild* w : client->DocumentWindows()) {
+            for (DMDIChild* w : client->Windows().DocumentWindows()) {
                 auto* cmd = dynamic_cast<CmdFrame*>(w);
                 if (cmd && cmd->Runner().Running()) {
                     ++waits;
@@ -154,7 +155,7 @@ void ArmSelfCheck() {
         std::printf("splash: %d\n", VelquoApp::SplashShown() ? 1 : 0);
         // The document windows the start-up files opened, with what they show.
         if (Velquo* client = frame->Client()) {
-            for (DMDIChild* w : client->DocumentWindows()) {
+            for (DMDIChild* w : client->Windows().DocumentWindows()) {
                 const QString caption = win::ToQString(w->GetWindowText());
                 if (auto* plot = dynamic_cast<PlotFrame*>(w)) {
                     int32_t curves = 0;

@@ -12,6 +12,7 @@
 #include "plot/model/axis.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "plot/model/curve.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 

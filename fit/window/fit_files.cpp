@@ -24,6 +24,7 @@
 #include "shell/app/app_services.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"

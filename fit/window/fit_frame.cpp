@@ -17,6 +17,9 @@
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
@@ -161,7 +164,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_SHOWMODEL));
 
 FitFrame::FitFrame(Velquo* client, const char* fileName)
-    : DMDIChild(client, "", client->Counter(kCntFit)) {
+    : DMDIChild(client, "", client->Windows().Counter(kCntFit)) {
     if (fileName) {
         fileToLoadText_ = fileName;
         fileToLoad_ = fileToLoadText_.c_str();
@@ -657,10 +660,10 @@ void FitFrame::CeShowDiff(win::CommandEnabler& ce) {
 
 FitFrame* NewFitFrame(Velquo& client, const char* fileName) {
     auto* frame = new FitFrame(&client, fileName);
-    if (!frame->CreateWithSize(kFitWidth, kFitHeight, client.CurrentLayer() - 1)) {
+    if (!frame->CreateWithSize(kFitWidth, kFitHeight, client.Layers().CurrentLayer() - 1)) {
         delete frame;
         return nullptr;
     }
-    client.ActivateWindow(frame);
+    client.Windows().ActivateWindow(frame);
     return frame;
 }

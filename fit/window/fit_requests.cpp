@@ -14,6 +14,7 @@
 #include "fit/window/fit_window.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 
 #include <algorithm>
@@ -461,7 +462,7 @@ intptr_t RouteFitRequest(Velquo& client, ClientRequest& r) {
             return shell::kRequestDone;
         }
     }
-    DMDIChild* child = client.FindChildById(r.IntA());
+    DMDIChild* child = client.Windows().FindChildById(r.IntA());
     auto* frame = dynamic_cast<FitFrame*>(child);
     if (!frame || frame->WindowId() < kFitIdBase || frame->WindowId() > kFitIdLast) {
         r.Value = 0;

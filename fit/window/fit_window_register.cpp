@@ -10,11 +10,12 @@
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
 
 namespace {
 
 void OpenFitWindow(Velquo& client, int) {
-    if (FitFrame* frame = NewFitFrame(client, nullptr)) client.ShowWindowLayer(frame);
+    if (FitFrame* frame = NewFitFrame(client, nullptr)) client.Layers().ShowWindowLayer(frame);
 }
 
 } // namespace

@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -333,7 +335,7 @@ int32_t FitsReader::Open(std::string_view path) {
     int s = 0;
     fitsfile* f = nullptr;
     // The disk-file form: a name is never read as cfitsio's filter syntax.
-    const std::string native = win::PathToNative(path);
+    native = win::PathToNative(path);
     if (!CompressedTilesDescribed(native)) return 0;
     if (fits_open_diskfile(&f, native.c_str(), READONLY, &s) != 0 || !f) {
         status = s;
@@ -501,6 +503,61 @@ private:
     double zero_ = 0.0;
 };
 
+// Asks the system to fetch the bytes of a frame's plain (uncompressed) data ahead
+// of cfitsio's reads, a few bands at a time: a frame not yet in memory then
+// streams in from the disk while the bands before are converted, instead of
+// each band waiting for its own bytes.
+class FrameReadAhead {
+public:
+    // `offset`: the frame's first byte within the HDU's data.
+    FrameReadAhead(fitsfile* f, const std::string& native, int64_t offset, int64_t bandBytes,
+                   int64_t totalBytes)
+        : bandBytes_(bandBytes) {
+        int s = 0;
+        LONGLONG head = 0, data = 0, dataEnd = 0;
+        if (fits_is_compressed_image(f, &s) || s != 0 ||
+            fits_get_hduaddrll(f, &head, &data, &dataEnd, &s) != 0)
+            return;
+        start_ = next_ = int64_t(data) + offset;
+        end_ = std::min(start_ + totalBytes, int64_t(dataEnd));
+        fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        BeforeBand(0);
+    }
+    ~FrameReadAhead() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FrameReadAhead(const FrameReadAhead&) = delete;
+    FrameReadAhead& operator=(const FrameReadAhead&) = delete;
+
+    // Before band k is read: the bytes up to the end of band k + kBandsAhead are
+    // asked for (advice only; a refusal changes nothing).
+    void BeforeBand(int64_t k) {
+        if (fd_ < 0) return;
+        const int64_t upTo = std::min(start_ + (k + 1 + kBandsAhead) * bandBytes_, end_);
+        if (upTo <= next_) return;
+        ::posix_fadvise(fd_, off_t(next_), off_t(upTo - next_), POSIX_FADV_WILLNEED);
+        next_ = upTo;
+    }
+
+private:
+    static constexpr int64_t kBandsAhead = 3;
+    int fd_ = -1;
+    int64_t bandBytes_;
+    int64_t start_ = 0;
+    int64_t end_ = 0;
+    int64_t next_ = 0;
+};
+
+// Runs fn on a thread of its own, or when no thread can be started, on the
+// caller's at get().
+template <class Fn> std::future<int> InBackground(Fn&& fn) {
+    try {
+        return std::async(std::launch::async, fn);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, fn);
+    }
+}
+
 } // namespace
 
 void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r) {
@@ -519,10 +576,12 @@ bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, ImageFileIt
     // About two million samples a band: enough rows for the conversion to
     // spread over the cores.
     const int32_t rows = std::clamp(int32_t((int64_t{1} << 21) / w), 1, h);
-    SampleBuffer band = std::move(r.spareSamples);
+    // Two bands: the next one is read while the cores convert the last.
+    SampleBuffer bands[2] = {std::move(r.spareSamples), SampleBuffer()};
     std::unique_ptr<Arry> image;
     try {
-        band.resize(size_t(int64_t{w} * rows));
+        bands[0].resize(size_t(int64_t{w} * rows));
+        if (rows < h) bands[1].resize(size_t(int64_t{w} * rows));
         image = r.SpareOrNewImageArray(w, h);
     } catch (const std::bad_alloc&) {
         r.SetOutOfMemory();
@@ -530,30 +589,43 @@ bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, ImageFileIt
     }
     if (!image) return false;
     const LONGLONG first = LONGLONG(w) * h * f.indexInHdu + 1;
-    bool clipped = false;
-    for (int32_t y0 = 0; y0 < h; y0 += rows) {
-        const int32_t n = std::min(rows, h - y0);
+    const int64_t sampleBytes = f.bitpix / 8;
+    FrameReadAhead ahead(Fits(file), native, (first - 1) * sampleBytes,
+                         int64_t{w} * rows * sampleBytes, int64_t{w} * h * sampleBytes);
+    // Band k into its buffer; cfitsio's status. Only one read runs at a time, and
+    // nothing else touches the file meanwhile.
+    const auto readBand = [&, this](int32_t k) {
+        const int32_t y0 = k * rows;
+        ahead.BeforeBand(k);
         int s = 0, anynul = 0;
         uint16_t nul = 0;
-        fits_read_img(Fits(file), TUSHORT, first + LONGLONG(y0) * w, LONGLONG(w) * n, &nul,
-                      band.data(), &anynul, &s);
+        fits_read_img(Fits(file), TUSHORT, first + LONGLONG(y0) * w,
+                      LONGLONG(w) * std::min(rows, h - y0), &nul, bands[k & 1].data(), &anynul, &s);
+        return s;
+    };
+    bool clipped = false;
+    std::future<int> pending = InBackground([&] { return readBand(0); });
+    for (int32_t k = 0, y0 = 0; y0 < h; ++k, y0 += rows) {
+        const int s = pending.get();
         clipped = clipped || s == NUM_OVERFLOW;
         if (s != 0 && s != NUM_OVERFLOW) {
             status = s;
             r.SetError(kFitsReadError);
             return false;
         }
+        if (y0 + rows < h) pending = InBackground([&readBand, k] { return readBand(k + 1); });
+        const int32_t n = std::min(rows, h - y0);
         // The file's rows y0 … y0 + n - 1 are the picture's rows from the bottom,
         // or from the top with topFirst.
         Arry rowsView;
         rowsView.AssignFrom(*image, kArryShare);
         rowsView.SubRangeN(uint32_t(topFirst ? h - y0 - n : y0), uint32_t(n), 1, 1);
-        SamplesToPixels(rowsView, band.data(), w, n, topFirst);
+        SamplesToPixels(rowsView, bands[k & 1].data(), w, n, topFirst);
     }
     r.HoldArray(std::move(image));
     r.channels = 1;
     r.bayerResult = -1;
-    if (r.recycleBuffers) r.spareSamples = std::move(band);
+    if (r.recycleBuffers) r.spareSamples = std::move(bands[0]);
     FinishIntegerFrame(f, flip, clipped, r);
     return true;
 }

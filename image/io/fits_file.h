@@ -83,6 +83,7 @@ private:
     void FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r);
 
     void* file = nullptr; // fitsfile*
+    std::string native;   // the open file's name for the system
     std::vector<FitsFrame> frames;
 };
 

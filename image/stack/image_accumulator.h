@@ -113,8 +113,9 @@ public:
 
     // --- Finishing steps of master frames (master_finish.cpp).
     // Means of words 0 … 2 over all pixels (p < 0), or of word 0 per site colour
-    // of a mosaic of phase p (green: the mean of both green positions).
-    void ChannelMeans(double means[3], int32_t p) const;
+    // of a mosaic of phase p (green: the mean of both green positions). The
+    // channels listed in `leaveOut` (word 0 of a mosaic) are left out.
+    void ChannelMeans(double means[3], int32_t p, const FillPixelList* leaveOut = nullptr) const;
     // Lists the pixels with a selected channel word below `low` or above `high`
     // (limits per colour; a mosaic compares word 0 against its site colour's
     // limit and lists it with mask 1), row by row; counts how many were listed

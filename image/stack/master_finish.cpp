@@ -107,8 +107,18 @@ const char* ImageAccumulator::AddCutFrame(const Arry& frame) {
     return nullptr;
 }
 
-void ImageAccumulator::ChannelMeans(double means[3], int32_t p) const {
-    // Blocks of 10000 pixels keep the double sums exact on large images.
+void ImageAccumulator::ChannelMeans(double means[3], int32_t p,
+                                    const FillPixelList* leaveOut) const {
+    // The listed channels of each pixel (word 0 of a mosaic); they do not count.
+    std::vector<uint8_t> listed;
+    if (leaveOut && leaveOut->Count() > 0) {
+        listed.assign(sums.size(), 0);
+        for (const FillPixel& e : leaveOut->entries)
+            if (e.x >= 0 && e.x < width && e.y < height)
+                listed[size_t(e.y) * width + e.x] |= uint8_t(e.mask & 7);
+    }
+    // Blocks of 10000 pixels keep the double sums exact on large images. Slot k
+    // is channel k of colour sums and mosaic position k of a mosaic.
     double total[4] = {0, 0, 0, 0};
     int64_t count[4] = {0, 0, 0, 0};
     double block[4] = {0, 0, 0, 0};
@@ -122,12 +132,16 @@ void ImageAccumulator::ChannelMeans(double means[3], int32_t p) const {
     };
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t* w = Words(sums[size_t(y) * width + x]);
+            const size_t i = size_t(y) * width + x;
+            const uint32_t* w = Words(sums[i]);
+            const uint32_t skip = listed.empty() ? 0u : listed[i];
             if (p < 0) {
-                for (int32_t k = 0; k < 3; ++k)
+                for (int32_t k = 0; k < 3; ++k) {
+                    if (skip & (1u << k)) continue;
                     block[k] += w[k];
-                ++count[0];
-            } else {
+                    ++count[k];
+                }
+            } else if (!(skip & 1u)) {
                 const int32_t pos = 2 * (y & 1) + (x & 1);
                 block[pos] += w[0];
                 ++count[pos];
@@ -137,7 +151,7 @@ void ImageAccumulator::ChannelMeans(double means[3], int32_t p) const {
     flush();
     if (p < 0) {
         for (int32_t k = 0; k < 3; ++k)
-            means[k] = count[0] ? total[k] / double(count[0]) : 0.0;
+            means[k] = count[k] ? total[k] / double(count[k]) : 0.0;
         return;
     }
     double green = 0;

@@ -22,6 +22,8 @@
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 
 VQ_DEFINE_RESPONSE_TABLE(
     BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
@@ -35,7 +37,7 @@ VQ_DEFINE_RESPONSE_TABLE(
 // The view is the frame's child window, made with the frame (the frame deletes
 // it); it records the frame as its own.
 BitmapFrame::BitmapFrame(Velquo* client, int32_t dataSet, const char* imagePath)
-    : DMDIChild(client, "", client->Counter(kCntImage)),
+    : DMDIChild(client, "", client->Windows().Counter(kCntImage)),
       view_(new BitmapView(this, client, dataSet, imagePath)) {
     view_->SetFrame(this);
     SetView(view_);
@@ -144,7 +146,8 @@ BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePa
         const win::RECT r = placement->GetWindowRect();
         at = client.ScreenToClient(win::POINT{r.left, r.top});
     }
-    if (!frame->CreateWithSize(640, 480, client.CurrentLayer() - 1, placement ? &at : nullptr)) {
+    if (!frame->CreateWithSize(640, 480, client.Layers().CurrentLayer() - 1,
+                               placement ? &at : nullptr)) {
         delete frame;
         return nullptr;
     }
@@ -154,7 +157,7 @@ BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePa
 
 void CmImageWindow(Velquo& client) {
     if (BitmapFrame* frame = NewBitmapFrame(client, -1, nullptr, false, nullptr))
-        client.ShowWindowLayer(frame);
+        client.Layers().ShowWindowLayer(frame);
 }
 
 namespace {
@@ -164,11 +167,11 @@ constexpr int32_t kImageProjectKind = 8;
 // The place of a new window at a drop point of the client.
 BitmapFrame* NewBitmapFrameAt(Velquo& client, const char* path, const win::POINT* drop) {
     auto* frame = new BitmapFrame(&client, -1, path);
-    if (!frame->CreateWithSize(640, 480, client.CurrentLayer() - 1, drop)) {
+    if (!frame->CreateWithSize(640, 480, client.Layers().CurrentLayer() - 1, drop)) {
         delete frame;
         return nullptr;
     }
-    client.ActivateWindow(frame);
+    client.Windows().ActivateWindow(frame);
     return frame;
 }
 

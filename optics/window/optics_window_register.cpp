@@ -7,11 +7,12 @@
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
 
 namespace {
 
 void OpenOpticsWindow(Velquo& client, int) {
-    if (TrnFrame* frame = NewTrnFrame(client, nullptr)) client.ShowWindowLayer(frame);
+    if (TrnFrame* frame = NewTrnFrame(client, nullptr)) client.Layers().ShowWindowLayer(frame);
 }
 
 } // namespace

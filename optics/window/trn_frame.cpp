@@ -22,6 +22,8 @@
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
@@ -114,7 +116,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&TrnFrame::CeSeriesSecond>(CM_TRN_SERIES_SECOND));
 
 TrnFrame::TrnFrame(Velquo* client, const char* fileToLoad)
-    : DMDIChild(client, "", client->Counter(kCntOptics)) {
+    : DMDIChild(client, "", client->Windows().Counter(kCntOptics)) {
     if (fileToLoad) pendingFile = fileToLoad;
     Init();
 }
@@ -644,10 +646,10 @@ void TrnFrame::Redraw() {
 
 TrnFrame* NewTrnFrame(Velquo& client, const char* fileName) {
     auto* frame = new TrnFrame(&client, fileName);
-    if (!frame->CreateWithSize(kTrnWidth, kTrnHeight, client.CurrentLayer() - 1)) {
+    if (!frame->CreateWithSize(kTrnWidth, kTrnHeight, client.Layers().CurrentLayer() - 1)) {
         delete frame;
         return nullptr;
     }
-    client.ActivateWindow(frame);
+    client.Windows().ActivateWindow(frame);
     return frame;
 }

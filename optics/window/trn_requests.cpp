@@ -15,6 +15,7 @@
 #include "plot/model/diagram.h"
 #include "shell/client/axis_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -182,7 +183,7 @@ intptr_t RouteOpticsRequest(Velquo& client, ClientRequest& r) {
         }
         return shell::kRequestDone;
     }
-    DMDIChild* child = client.FindChildById(r.IntA());
+    DMDIChild* child = client.Windows().FindChildById(r.IntA());
     auto* frame = dynamic_cast<TrnFrame*>(child);
     if (!frame || frame->WindowId() < kTrnIdBase || frame->WindowId() > kTrnIdLast) {
         r.Value = 0;

@@ -2,6 +2,7 @@
 // pre-filter that gives windows their PreProcessMsg.
 #include "platform/qt/app.h"
 
+#include "platform/qt/activation_p.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/window.h"
@@ -218,7 +219,13 @@ int App::RunModalLoop(Window& dialog) {
     if (main) main->EnableWindow(false);
     // Qt disables a disabled widget's child windows too; the dialog is enabled
     // explicitly, as an owned window stays enabled on Windows.
-    if (QWidget* w = dialog.Widget(); w && w->isWindow()) w->setEnabled(true);
+    QPointer<QWidget> window, owner;
+    if (QWidget* w = dialog.Widget(); w && w->isWindow()) {
+        w->setEnabled(true);
+        window = w;
+        owner = w->parentWidget();
+        ModalRunStarted(w); // the keys go to the dialog from its first event on
+    }
     QEventLoop loop;
     Loop entry{&dialog, &loop, 0, false};
     loops_.push_back(&entry);
@@ -235,6 +242,7 @@ int App::RunModalLoop(Window& dialog) {
         if (focus && top && !top->focusWidget() && focus->isVisible() && focus->isEnabled())
             ActiveDocumentWindow(focus)->setFocus(Qt::OtherFocusReason);
     }
+    if (window || owner) ModalRunEnded(window, owner);
     return entry.result;
 }
 

@@ -30,26 +30,46 @@
 namespace win {
 namespace {
 
-// Tab in an open drop-down list closes it and goes on to the next control, as
-// in a closed box: a box that opens its list when it gets the focus must not
-// keep the keyboard.
-class TabLeavesList : public QObject {
+// Keys that leave an open drop-down list for the rest of the dialog: a box that
+// opens its list when it gets the focus must not keep the keyboard. Tab closes
+// the list and goes on to the next control, as in a closed box. An Alt letter
+// or digit closes the list and goes to the dialog as the key of a mnemonic (a
+// label's buddy, a button): while the list is open Qt matches no shortcut of
+// the dialog, and the letter would stay in the list.
+class KeysLeavingList : public QObject {
 public:
-    explicit TabLeavesList(QComboBox* combo) : QObject(combo), combo_(combo) {}
+    explicit KeysLeavingList(QComboBox* combo) : QObject(combo), combo_(combo) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-            return QObject::eventFilter(watched, event);
+        QObject* next = nullptr;
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            next = combo_;
+        else if (IsMnemonicKey(*key))
+            // Posted, not sent: a key press that did not come from the window
+            // system is matched against the shortcuts first, once the list has
+            // gone. The dialog, not the box, so that a letter that is no
+            // mnemonic does not pick an entry.
+            next = combo_->window();
+        if (!next) return QObject::eventFilter(watched, event);
         combo_->hidePopup();
         QApplication::postEvent(
-            combo_, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers(), key->text()));
+            next, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers(), key->text()));
         return true;
     }
 
 private:
+    // Alt with a letter or digit and no Ctrl; Alt+Up/Down stay the list's own.
+    static bool IsMnemonicKey(const QKeyEvent& key) {
+        const Qt::KeyboardModifiers mods = key.modifiers();
+        if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier)))
+            return false;
+        const QString text = key.text();
+        return !text.isEmpty() && text.at(0).isLetterOrNumber();
+    }
+
     QComboBox* combo_;
 };
 
@@ -970,7 +990,7 @@ QWidget* ComboBox::MakeWidget(QWidget* parentWidget) {
     combo->setEditable(!IsDropDownList());
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(20);
-    combo->view()->installEventFilter(new TabLeavesList(combo));
+    combo->view()->installEventFilter(new KeysLeavingList(combo));
     if (combo->isEditable()) {
         combo->setEditText(ToQString(Attr().text));
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo] {

@@ -1,6 +1,7 @@
 // win::Dialog: template building, dialog keyboard and the modal runs.
 #include "platform/qt/dialog.h"
 
+#include "platform/qt/activation_p.h"
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/mnemonic_p.h"
@@ -11,6 +12,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -38,6 +40,16 @@ public:
     explicit DialogWidget(QWidget* owner) : QDialog(owner) { ActivateWhenShown(this); }
 
 protected:
+    bool event(QEvent* e) override {
+        const bool done = QDialog::event(e);
+        // Shown by a modal run (the platform window is visible by now): active
+        // before the run's loop deals its first event.
+        if (e->type() == QEvent::ShowToParent)
+            if (auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this));
+                owner && owner->IsInExecute())
+                ActivateNow(this);
+        return done;
+    }
     void keyPressEvent(QKeyEvent* e) override {
         auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this));
         if (!owner) return QDialog::keyPressEvent(e);
@@ -481,9 +493,12 @@ int Dialog::Execute() {
     App::Instance().ScheduleModalHook(*this);
     d->setWindowModality(Qt::ApplicationModal);
     if (!(GetStyle() & WS_DISABLED)) d->setEnabled(true); // even when its owner is disabled
+    const QPointer<QWidget> widget = d, owner = d->parentWidget();
+    ModalRunStarted(d);
     d->exec();
     inExecute_ = false;
     if (IsCreated()) Window::Destroy(executeResult_);
+    ModalRunEnded(widget, owner);
     return executeResult_;
 }
 

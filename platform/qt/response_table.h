@@ -68,13 +68,18 @@ namespace detail {
 template <class T> struct MemberOf;
 template <class C, class R, class... A> struct MemberOf<R (C::*)(A...)> { using Class = C; };
 template <auto Method> using ClassOf = typename MemberOf<decltype(Method)>::Class;
+// The object a handler runs on: the window itself, unless the handler's class is
+// a part that the window owns; such a part specialises this with the way there.
+template <class C> struct HandlerTarget {
+    static C& Of(Window& w) { return static_cast<C&>(w); }
+};
 } // namespace detail
 
 // A message handler: LRESULT C::Handler(WPARAM, LPARAM).
 template <auto Method> Response OnMessage(UINT msg) {
     using C = detail::ClassOf<Method>;
     return {Response::Kind::Message, msg, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
-                return (static_cast<C&>(w).*Method)(wp, lp);
+                return (detail::HandlerTarget<C>::Of(w).*Method)(wp, lp);
             }};
 }
 
@@ -82,7 +87,7 @@ template <auto Method> Response OnMessage(UINT msg) {
 template <auto Method> Response OnCommand(UINT id) {
     using C = detail::ClassOf<Method>;
     return {Response::Kind::Command, 0, id, id, 0, [](Window& w, WPARAM, LPARAM) -> LRESULT {
-                (static_cast<C&>(w).*Method)();
+                (detail::HandlerTarget<C>::Of(w).*Method)();
                 return 0;
             }};
 }
@@ -96,7 +101,7 @@ template <auto Method> Response OnCommandRange(UINT first, UINT last) {
             last,
             0,
             [](Window& w, WPARAM wp, LPARAM) -> LRESULT {
-                (static_cast<C&>(w).*Method)(LOWORD(wp));
+                (detail::HandlerTarget<C>::Of(w).*Method)(LOWORD(wp));
                 return 0;
             }};
 }
@@ -105,7 +110,7 @@ template <auto Method> Response OnCommandRange(UINT first, UINT last) {
 template <auto Method> Response OnNotify(UINT id, UINT code) {
     using C = detail::ClassOf<Method>;
     return {Response::Kind::Notify, 0, id, id, code, [](Window& w, WPARAM, LPARAM) -> LRESULT {
-                (static_cast<C&>(w).*Method)();
+                (detail::HandlerTarget<C>::Of(w).*Method)();
                 return 0;
             }};
 }
@@ -114,7 +119,7 @@ template <auto Method> Response OnNotify(UINT id, UINT code) {
 template <auto Method> Response OnCommandEnable(UINT id) {
     using C = detail::ClassOf<Method>;
     return {Response::Kind::Enabler, 0, id, id, 0, [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
-                (static_cast<C&>(w).*Method)(*reinterpret_cast<CommandEnabler*>(lp));
+                (detail::HandlerTarget<C>::Of(w).*Method)(*reinterpret_cast<CommandEnabler*>(lp));
                 return 0;
             }};
 }
@@ -125,7 +130,7 @@ template <auto Method> Response OnCommandEnableRange(UINT first, UINT last) {
     using C = detail::ClassOf<Method>;
     return {
         Response::Kind::Enabler, 0, first, last, 0, [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
-            (static_cast<C&>(w).*Method)(*reinterpret_cast<CommandEnabler*>(lp));
+            (detail::HandlerTarget<C>::Of(w).*Method)(*reinterpret_cast<CommandEnabler*>(lp));
             return 0;
         }};
 }
@@ -197,7 +202,7 @@ template <auto Method> Response OnSize() {
     using C = detail::ClassOf<Method>;
     return {
         Response::Kind::Message, WM_SIZE, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
-            (static_cast<C&>(w).*
+            (detail::HandlerTarget<C>::Of(w).*
              Method)(static_cast<UINT>(wp),
                      SIZE{LOWORD(static_cast<uintptr_t>(lp)), HIWORD(static_cast<uintptr_t>(lp))});
             return 0;
@@ -208,7 +213,7 @@ template <auto Method> Response OnTimer() {
     using C = detail::ClassOf<Method>;
     return {
         Response::Kind::Message, WM_TIMER, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM) -> LRESULT {
-            (static_cast<C&>(w).*Method)(static_cast<UINT>(wp));
+            (detail::HandlerTarget<C>::Of(w).*Method)(static_cast<UINT>(wp));
             return 0;
         }};
 }
@@ -221,7 +226,7 @@ template <auto Method> Response OnWindowPosChanged() {
             0,
             0,
             [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
-                (static_cast<C&>(w).*Method)(*reinterpret_cast<const WINDOWPOS*>(lp));
+                (detail::HandlerTarget<C>::Of(w).*Method)(*reinterpret_cast<const WINDOWPOS*>(lp));
                 return 0;
             }};
 }
@@ -234,7 +239,7 @@ template <auto Method> Response OnGetMinMaxInfo() {
             0,
             0,
             [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
-                (static_cast<C&>(w).*Method)(*reinterpret_cast<MINMAXINFO*>(lp));
+                (detail::HandlerTarget<C>::Of(w).*Method)(*reinterpret_cast<MINMAXINFO*>(lp));
                 return 0;
             }};
 }
@@ -242,9 +247,9 @@ template <auto Method> Response OnGetMinMaxInfo() {
 template <auto Method> Response OnMouseWheel(UINT msg = WM_MOUSEWHEEL) {
     using C = detail::ClassOf<Method>;
     return {Response::Kind::Message, msg, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
-                return (static_cast<C&>(w).*Method)(GET_KEYSTATE_WPARAM(wp),
-                                                    GET_WHEEL_DELTA_WPARAM(wp),
-                                                    POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})
+                return (detail::HandlerTarget<C>::Of(w).*
+                        Method)(GET_KEYSTATE_WPARAM(wp), GET_WHEEL_DELTA_WPARAM(wp),
+                                POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})
                            ? 1
                            : 0;
             }};
@@ -253,8 +258,8 @@ template <auto Method> Response OnMouseWheel(UINT msg = WM_MOUSEWHEEL) {
 template <auto Method> Response OnMouse(UINT msg) {
     using C = detail::ClassOf<Method>;
     return {Response::Kind::Message, msg, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
-                (static_cast<C&>(w).*Method)(static_cast<UINT>(wp),
-                                             POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+                (detail::HandlerTarget<C>::Of(w).*
+                 Method)(static_cast<UINT>(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
                 return 0;
             }};
 }
@@ -263,7 +268,8 @@ template <auto Method> Response OnKey(UINT msg) {
     using C = detail::ClassOf<Method>;
     return {Response::Kind::Message, msg, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
                 const auto bits = static_cast<uintptr_t>(lp);
-                (static_cast<C&>(w).*Method)(static_cast<UINT>(wp), LOWORD(bits), HIWORD(bits));
+                (detail::HandlerTarget<C>::Of(w).*Method)(static_cast<UINT>(wp), LOWORD(bits),
+                                                          HIWORD(bits));
                 return 0;
             }};
 }

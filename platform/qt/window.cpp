@@ -3,6 +3,7 @@
 #include "platform/qt/window.h"
 
 #include "platform/base/drop_handle.h"
+#include "platform/qt/activation_p.h"
 #include "platform/qt/command_route.h"
 
 #include "platform/qt/app.h"
@@ -12,13 +13,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace win {
 
@@ -612,6 +617,13 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
         const bool in = event->type() == QEvent::FocusIn;
+        // A combo box's list belongs to the box: the focus going into it and
+        // back as it opens and closes is no change of the focus (a box that
+        // opens its list when it gets the focus would open it again as it
+        // closes).
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason &&
+            qobject_cast<QComboBox*>(target))
+            return false;
         dispatchNative(in ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
         FocusChanged(in);
         return false;
@@ -895,6 +907,59 @@ void CentreOverOwner(QWidget* window) {
 
 void ActivateWhenShown(QWidget* window) {
     if (window) window->installEventFilter(new ActivateOnShow(window));
+}
+
+void ActivateNow(QWidget* window) {
+    if (!window || !window->isWindow() || !window->isVisible()) return;
+    window->raise();
+    window->activateWindow();
+    // The window system answers the request in a later pass of the event loop;
+    // until then keys sent to the window would find it inactive and its
+    // letters would do nothing.
+    if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+}
+
+namespace {
+
+// The windows of the modal runs in progress, the innermost last.
+std::vector<QPointer<QWidget>>& ModalRunWindows() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// Whether `window` is `top` or owned by it through its owners.
+bool OwnedBy(const QWidget* window, const QWidget* top) {
+    for (const QWidget* w = window; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == top) return true;
+    return false;
+}
+
+} // namespace
+
+void ModalRunStarted(QWidget* window) {
+    ModalRunWindows().emplace_back(window);
+    ActivateNow(window);
+}
+
+void ModalRunEnded(QWidget* window, QWidget* owner) {
+    auto& runs = ModalRunWindows();
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [window](const QPointer<QWidget>& w) { return !w || w == window; }),
+               runs.end());
+    // Back from the last run, the window system gives the keys back as it
+    // always has; within another run they go on at once.
+    QWidget* top = nullptr;
+    for (auto it = runs.rbegin(); it != runs.rend() && !top; ++it)
+        if ((*it)->isVisible()) top = *it;
+    if (!top) return;
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible()) return; // a window the run opened has the keys
+    // As the system does when a dialog ends: its owner, unless the owner waits
+    // for the run still going on, whose window then takes them.
+    QWidget* next = owner ? owner->window() : nullptr;
+    if (!next || !next->isVisible() || !next->isEnabled() || !OwnedBy(next, top)) next = top;
+    ActivateNow(next);
 }
 
 int GetSystemMetrics(int index) {

@@ -1,7 +1,9 @@
 // Message boxes, identity texts and the initial data sets of the shell.
 #include "shell/app/app_services.h"
 
+#include "core/datasets/dset.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 

@@ -11,6 +11,8 @@
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/window_icons.h"
 #include "plotwin/plot_print.h"
 #include "shell/frame/app_printer.h"
@@ -144,7 +146,7 @@ public:
                 VelquoApp::SetHelpMode(true);
             } else if (mods & Qt::ControlModifier) {
                 if (Velquo* client = g_frame->Client())
-                    if (Window* active = reinterpret_cast<Window*>(client->ActiveChild()))
+                    if (Window* active = reinterpret_cast<Window*>(client->Windows().ActiveChild()))
                         active->Post(WM_COMMAND, CM_HELPACTIVE, 0);
             } else {
                 ShowAppHelp(g_frame, 3, 0);
@@ -183,7 +185,7 @@ std::string ExtensionOf(const char* path) {
 void CrashSave() {
     // The unsaved work goes into the crash save; the settings are kept so that
     // the next start finds the frame where it was.
-    if (Velquo* client = Velquo::Global()) client->SaveProject(nullptr, 2);
+    if (Velquo* client = Velquo::Global()) client->Projects().SaveProject(nullptr, 2);
     if (g_frame) g_frame->Send(WM_SAVESETTINGS, 0, 0);
 }
 

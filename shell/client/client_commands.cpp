@@ -10,6 +10,10 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "platform/qt/menu.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/dset_edits.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
 
@@ -73,37 +77,43 @@ DataSetOperations& DataSetCommandOperations() {
     static DataSetOperations operations = [] {
         DataSetOperations o;
         o.newDataSets = [](Velquo& c, int32_t position, int32_t count) {
-            return c.CmNewDataSets(position, count);
+            return c.Edits().CmNewDataSets(position, count);
         };
         o.deleteDataSets = [](Velquo& c, int32_t first, int32_t ask) {
-            return c.CmDeleteDataSets(first, ask);
+            return c.Edits().CmDeleteDataSets(first, ask);
         };
         o.moveDataSets = [](Velquo& c, int32_t first, int32_t count) {
-            return c.CmMoveDataSets(first, count);
+            return c.Edits().CmMoveDataSets(first, count);
         };
-        o.chooseActiveDataSet = [](Velquo& c) { return c.ChooseActiveDataSet(); };
+        o.chooseActiveDataSet = [](Velquo& c) { return c.Edits().ChooseActiveDataSet(); };
         o.copyDataSet = [](Velquo& c, int32_t dest, int32_t src) {
-            return c.CopyDataSet(dest, src);
+            return c.Edits().CopyDataSet(dest, src);
         };
-        o.gridTransform = [](Velquo& c, int32_t id, int32_t set) { c.GridTransform(id, set); };
+        o.gridTransform = [](Velquo& c, int32_t id, int32_t set) {
+            c.Edits().GridTransform(id, set);
+        };
         o.canSmooth = [](Velquo& c, int32_t mode) {
             CommandEnabler ce;
-            c.CanSmooth(ce, mode);
+            c.Edits().CanSmooth(ce, mode);
             return ce.enabled;
         };
-        o.axisArithmetic = [](Velquo& c, int32_t id, int32_t set) { c.AxisArithmetic(id, set); };
-        o.combineDataSets = [](Velquo& c, int32_t operation) { c.CombineDataSets(operation); };
-        o.fourierTransform = [](Velquo& c, int32_t kind) { c.FourierTransform(kind); };
+        o.axisArithmetic = [](Velquo& c, int32_t id, int32_t set) {
+            c.Edits().AxisArithmetic(id, set);
+        };
+        o.combineDataSets = [](Velquo& c, int32_t operation) {
+            c.Edits().CombineDataSets(operation);
+        };
+        o.fourierTransform = [](Velquo& c, int32_t kind) { c.Edits().FourierTransform(kind); };
         // The data files used last (from 15900) and their folders (from 15920).
         o.openRecent = [](Velquo& c, int32_t code) -> int32_t {
             const int32_t id = CM_RECENT_FIRST + code;
             if (id < DsetFiles::kRecentDirBase) {
-                c.CmRecentDataFile(win::UINT(id));
+                c.Files().CmRecentDataFile(win::UINT(id));
             } else if (id < DsetFiles::kRecentDirBase + 30) {
-                c.CmRecentDataDir(win::UINT(id));
+                c.Files().CmRecentDataDir(win::UINT(id));
             } else if (id >= DsetFiles::kRecentProjectBase &&
                        id <= DsetFiles::kRecentProjectBase + 12) {
-                c.OpenRecentProject(win::UINT(id));
+                c.Files().OpenRecentProject(win::UINT(id));
             } else {
                 return 0;
             }
@@ -141,8 +151,8 @@ void SetClientDropHandler(ClientDropHandler handler) {
     g_dropHandler = handler;
 }
 
-LRESULT Velquo::EvDropDataSets(WPARAM code, LPARAM record) {
-    return g_dropHandler ? g_dropHandler(*this, int32_t(code), reinterpret_cast<void*>(record)) : 0;
+LRESULT VelquoPrivate::EvDropDataSets(WPARAM code, LPARAM record) {
+    return g_dropHandler ? g_dropHandler(q, int32_t(code), reinterpret_cast<void*>(record)) : 0;
 }
 
 ClientCommandHandler FindClientCommand(int id) {
@@ -170,49 +180,49 @@ int32_t ProposedSetToDelete(const Velquo& client) {
 const ResponseTable& VelquoCommandTable::ClassResponseTable() {
     static const Response entries[] = {
         Response{},
-        OnCommand<&Velquo::CmOpenProject>(CM_OPENPROJECT),
-        OnCommand<&Velquo::CmNewProject>(CM_NEWPROJECT),
-        OnCommand<&Velquo::CmSplitProject>(CM_SPLITPROJECT),
-        OnCommandEnable<&Velquo::CeProjectNamed>(CM_SPLITPROJECT),
-        OnCommand<&Velquo::CmChooseTemplate>(CM_CHOOSETEMPLATE),
-        OnCommand<&Velquo::CmNewFromDefault>(CM_NEWFROMDEFAULT),
-        OnCommand<&Velquo::CmSaveAsDefault>(CM_SAVEASDEFAULT),
-        OnCommand<&Velquo::CmToggleStartupProject>(CM_STARTUPPROJECT),
-        OnCommandEnable<&Velquo::CeStartupProject>(CM_STARTUPPROJECT),
-        OnCommand<&Velquo::CmSaveProject>(CM_SAVEPROJECT),
-        OnCommand<&Velquo::CmSaveProjectAs>(CM_SAVEPROJECTAS),
-        OnCommand<&Velquo::CmProjectPopup>(CM_PROJECTPOPUP),
-        OnMessage<&Velquo::EvOpenArguments>(WM_OPENARGUMENTS),
-        OnMessage<&Velquo::EvFilesDropped>(WM_FILESDROPPED),
-        OnMessage<&Velquo::EvProjectMenu>(WM_PROJECTMENU),
-        OnMessage<&Velquo::EvOpenRecent>(WM_OPENRECENT),
-        OnCommand<&Velquo::CmFileInfo>(CM_FILEINFO),
-        OnCommand<&Velquo::LoadDataSetFile>(CM_LOADDATASETS),
-        OnCommand<&Velquo::SaveDataSetFile>(CM_SAVEDATASETS),
-        OnCommand<&Velquo::CmImportAuto>(CM_IMPORTAUTO),
-        OnCommand<&Velquo::CmImportAsyst>(CM_IMPORTASYST),
-        OnCommand<&Velquo::CmImportText>(CM_IMPORTTEXT),
-        OnCommand<&Velquo::CmImportCurves>(CM_IMPORTCURVES),
-        OnCommand<&Velquo::CmImportBitmap>(CM_IMPORTBITMAP),
-        OnCommand<&Velquo::CmImportExcel>(CM_IMPORTEXCEL),
-        OnCommand<&Velquo::CmImportBinary>(CM_IMPORTBINARY),
-        OnCommand<&Velquo::CmExportText>(CM_EXPORTTEXT),
-        OnCommand<&Velquo::CmExportBitmaps>(CM_EXPORTBITMAPS),
-        OnCommand<&Velquo::CmExportExcel>(CM_EXPORTEXCEL),
-        OnCommand<&Velquo::CmExportAsyst>(CM_EXPORTASYST),
-        OnCommand<&Velquo::CmExportPlotObject>(CM_EXPORTPLOTOBJECT),
-        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTTEXT),
-        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTBITMAPS),
-        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTEXCEL),
-        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTASYST),
-        OnMessage<&Velquo::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
-        OnCommand<&Velquo::CmStartupManager>(CM_STARTUPMANAGER),
-        OnCommand<&Velquo::CmMenuOpened>(CM_INITMENU),
-        OnCommandRange<&Velquo::CmQuickSelect>(CM_QUICKSET_FIRST, CM_QUICKSET_LAST),
-        OnCommand<&Velquo::CmToolbarSwitch>(CM_TOOLBARSWITCH),
-        OnCommand<&Velquo::CmStatusbarSwitch>(CM_STATUSBARSWITCH),
-        OnCommandEnable<&Velquo::CeToolbarSwitch>(CM_TOOLBARSWITCH),
-        OnCommandEnable<&Velquo::CeStatusbarSwitch>(CM_STATUSBARSWITCH),
+        OnCommand<&ClientProjects::CmOpenProject>(CM_OPENPROJECT),
+        OnCommand<&ClientProjects::CmNewProject>(CM_NEWPROJECT),
+        OnCommand<&ClientProjects::CmSplitProject>(CM_SPLITPROJECT),
+        OnCommandEnable<&ClientProjects::CeProjectNamed>(CM_SPLITPROJECT),
+        OnCommand<&ClientProjects::CmChooseTemplate>(CM_CHOOSETEMPLATE),
+        OnCommand<&ClientProjects::CmNewFromDefault>(CM_NEWFROMDEFAULT),
+        OnCommand<&ClientProjects::CmSaveAsDefault>(CM_SAVEASDEFAULT),
+        OnCommand<&ClientProjects::CmToggleStartupProject>(CM_STARTUPPROJECT),
+        OnCommandEnable<&ClientProjects::CeStartupProject>(CM_STARTUPPROJECT),
+        OnCommand<&ClientProjects::CmSaveProject>(CM_SAVEPROJECT),
+        OnCommand<&ClientProjects::CmSaveProjectAs>(CM_SAVEPROJECTAS),
+        OnCommand<&VelquoPrivate::CmProjectPopup>(CM_PROJECTPOPUP),
+        OnMessage<&VelquoPrivate::EvOpenArguments>(WM_OPENARGUMENTS),
+        OnMessage<&VelquoPrivate::EvFilesDropped>(WM_FILESDROPPED),
+        OnMessage<&VelquoPrivate::EvProjectMenu>(WM_PROJECTMENU),
+        OnMessage<&VelquoPrivate::EvOpenRecent>(WM_OPENRECENT),
+        OnCommand<&DsetFiles::CmFileInfo>(CM_FILEINFO),
+        OnCommand<&DsetFiles::LoadDataSetFile>(CM_LOADDATASETS),
+        OnCommand<&DsetFiles::SaveDataSetFile>(CM_SAVEDATASETS),
+        OnCommand<&DsetFiles::CmImportAuto>(CM_IMPORTAUTO),
+        OnCommand<&DsetFiles::CmImportAsyst>(CM_IMPORTASYST),
+        OnCommand<&DsetFiles::CmImportText>(CM_IMPORTTEXT),
+        OnCommand<&DsetFiles::CmImportCurves>(CM_IMPORTCURVES),
+        OnCommand<&DsetFiles::CmImportBitmap>(CM_IMPORTBITMAP),
+        OnCommand<&DsetFiles::CmImportExcel>(CM_IMPORTEXCEL),
+        OnCommand<&DsetFiles::CmImportBinary>(CM_IMPORTBINARY),
+        OnCommand<&DsetFiles::CmExportText>(CM_EXPORTTEXT),
+        OnCommand<&DsetFiles::CmExportBitmaps>(CM_EXPORTBITMAPS),
+        OnCommand<&DsetFiles::CmExportExcel>(CM_EXPORTEXCEL),
+        OnCommand<&DsetFiles::CmExportAsyst>(CM_EXPORTASYST),
+        OnCommand<&DsetFiles::CmExportPlotObject>(CM_EXPORTPLOTOBJECT),
+        OnCommandEnable<&DsetFiles::CeExportDataSets>(CM_EXPORTTEXT),
+        OnCommandEnable<&DsetFiles::CeExportDataSets>(CM_EXPORTBITMAPS),
+        OnCommandEnable<&DsetFiles::CeExportDataSets>(CM_EXPORTEXCEL),
+        OnCommandEnable<&DsetFiles::CeExportDataSets>(CM_EXPORTASYST),
+        OnMessage<&DsetFiles::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
+        OnCommand<&VelquoPrivate::CmStartupManager>(CM_STARTUPMANAGER),
+        OnCommand<&VelquoPrivate::CmMenuOpened>(CM_INITMENU),
+        OnCommandRange<&VelquoPrivate::CmQuickSelect>(CM_QUICKSET_FIRST, CM_QUICKSET_LAST),
+        OnCommand<&VelquoPrivate::CmToolbarSwitch>(CM_TOOLBARSWITCH),
+        OnCommand<&VelquoPrivate::CmStatusbarSwitch>(CM_STATUSBARSWITCH),
+        OnCommandEnable<&VelquoPrivate::CeToolbarSwitch>(CM_TOOLBARSWITCH),
+        OnCommandEnable<&VelquoPrivate::CeStatusbarSwitch>(CM_STATUSBARSWITCH),
     };
     static const ResponseTable table{&Window::ClassResponseTable(), entries, std::size(entries)};
     return table;
@@ -224,66 +234,66 @@ const ResponseTable& VelquoCommandTable::ClassResponseTable() {
 bool Velquo::EvCommand(UINT id, HWND control, UINT notifyCode) {
     if (int(id) == CM_PLOTTARGET) {
         // A plot window chose itself as the target; its window id is the code.
-        currentPlot_ = int32_t(notifyCode);
+        Windows().SetCurrentPlot(int32_t(notifyCode));
         return true;
     }
     if (Window::EvCommand(id, control, notifyCode)) return true;
-    return RunInstalledCommand(int(id));
+    return d_->RunInstalledCommand(int(id));
 }
 
-bool Velquo::RunInstalledCommand(int id) {
+bool VelquoPrivate::RunInstalledCommand(int id) {
     DataSetOperations& ops = DataSetCommandOperations();
     const int32_t active = active_;
     if (id >= CM_TRANSFORM_FIRST && id <= CM_TRANSFORM_LAST && ops.gridTransform) {
-        ops.gridTransform(*this, id, active);
+        ops.gridTransform(q, id, active);
         return true;
     }
     if (id >= CM_ARITHMETIC_FIRST && id <= CM_ARITHMETIC_LAST && ops.axisArithmetic) {
-        ops.axisArithmetic(*this, id, active);
+        ops.axisArithmetic(q, id, active);
         return true;
     }
     if (id >= CM_INTERPOLATE_FIRST && id <= CM_INTERPOLATE_LAST && id != 7418 && ops.copyDataSet &&
         ops.combineDataSets) {
-        if (ops.copyDataSet(*this, 0, 1))
-            ops.combineDataSets(*this, id <= 7417 ? id - 7414 : id - 7419 + 4);
+        if (ops.copyDataSet(q, 0, 1))
+            ops.combineDataSets(q, id <= 7417 ? id - 7414 : id - 7419 + 4);
         return true;
     }
     if ((id == CM_CONVOLVE || id == CM_DECONVOLVE) && ops.combineDataSets) {
-        ops.combineDataSets(*this, id == CM_CONVOLVE ? 8 : 9);
+        ops.combineDataSets(q, id == CM_CONVOLVE ? 8 : 9);
         return true;
     }
     if (id >= CM_FFT_FIRST && id <= CM_FFT_LAST && ops.fourierTransform) {
-        ops.fourierTransform(*this, id - CM_FFT_FIRST + 10);
+        ops.fourierTransform(q, id - CM_FFT_FIRST + 10);
         return true;
     }
     switch (id) {
     case CM_NEWSETS:
         if (!ops.newDataSets) break;
-        ops.newDataSets(*this, Count(), 1);
+        ops.newDataSets(q, q.Count(), 1);
         return true;
     case CM_DELETESETS:
         if (!ops.deleteDataSets) break;
-        ops.deleteDataSets(*this, ProposedSetToDelete(*this), 1);
+        ops.deleteDataSets(q, ProposedSetToDelete(q), 1);
         return true;
     case CM_MOVESETS:
         if (!ops.moveDataSets) break;
-        ops.moveDataSets(*this, 0, 1);
+        ops.moveDataSets(q, 0, 1);
         return true;
     case CM_ACTIVESET:
         if (!ops.chooseActiveDataSet) break;
-        ops.chooseActiveDataSet(*this);
+        ops.chooseActiveDataSet(q);
         return true;
     case CM_SETMANAGER:
         if (!openManager_) break;
-        openManager_(*this);
+        openManager_(q);
         return true;
     default:
         break;
     }
     if (id >= CM_RECENT_FIRST && id <= CM_RECENT_LAST && ops.openRecent)
-        return ops.openRecent(*this, id - CM_RECENT_FIRST) != 0;
+        return ops.openRecent(q, id - CM_RECENT_FIRST) != 0;
     if (ClientCommandHandler handler = FindClientCommand(id)) {
-        handler(*this, id);
+        handler(q, id);
         return true;
     }
     return false;
@@ -318,7 +328,7 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
     if (Window::EvCommandEnable(ce)) return true;
     const int id = int(ce.id);
     DataSetOperations& ops = DataSetCommandOperations();
-    const VelquoData* set = At(active_);
+    const VelquoData* set = At(d_->active_);
     const uint32_t shape = set ? uint32_t(ClassifyXYZ(&set->X, &set->Y, &set->Z)) : 0;
     if (id >= CM_TRANSFORM_FIRST && id <= CM_TRANSFORM_LAST) {
         bool on = ops.gridTransform != nullptr;
@@ -360,7 +370,7 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
         ce.Enable(ops.chooseActiveDataSet != nullptr);
         return true;
     case CM_SETMANAGER:
-        ce.Enable(openManager_ != nullptr);
+        ce.Enable(d_->openManager_ != nullptr);
         return true;
     case CM_OPTICSWINDOW:
         // Its enabler always enables it; without the optics windows it does nothing.
@@ -407,8 +417,8 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
 // ---------------------------------------------------------------------------
 // The client's own commands of the table.
 
-void Velquo::CmQuickSelect(UINT id) {
-    DMDIChild* active = ActiveChild();
+void VelquoPrivate::CmQuickSelect(UINT id) {
+    DMDIChild* active = q.Windows().ActiveChild();
     if (TakesQuickSelection(active)) {
         active->Post(WM_QUICKSELECT, id - CM_QUICKSET_FIRST, 0);
         return;
@@ -417,47 +427,47 @@ void Velquo::CmQuickSelect(UINT id) {
     if (int(id) <= 7018)
         n = int32_t(id) - CM_QUICKSET_FIRST;
     else if (int(id) == 7019)
-        n = Count() - 1;
+        n = q.Count() - 1;
     else if (int(id) == 7020)
         n = active_ - 1;
     else
         n = active_ + 1;
-    if (n >= 0 && n < Count()) SetActiveDataSet(n);
+    if (n >= 0 && n < q.Count()) q.SetActiveDataSet(n);
 }
 
-void Velquo::CmToolbarSwitch() {
-    if (Parent()) Parent()->Post(WM_COMMAND, CM_FRAMETOOLBAR, 0);
+void VelquoPrivate::CmToolbarSwitch() {
+    if (q.Parent()) q.Parent()->Post(WM_COMMAND, CM_FRAMETOOLBAR, 0);
     toolbar_ = toolbar_ ? 0 : 1;
 }
 
-void Velquo::CmStatusbarSwitch() {
-    if (Parent()) Parent()->Post(WM_COMMAND, CM_FRAMESTATUSBAR, 0);
+void VelquoPrivate::CmStatusbarSwitch() {
+    if (q.Parent()) q.Parent()->Post(WM_COMMAND, CM_FRAMESTATUSBAR, 0);
     statusbar_ = statusbar_ ? 0 : 1;
 }
 
-void Velquo::CeExportDataSets(CommandEnabler& ce) {
+void DsetFiles::CeExportDataSets(CommandEnabler& ce) {
     // An export needs a data set that holds arrays.
     bool any = false;
-    for (const VelquoData* s = chain_.First(); s && !any; s = s->Next())
+    for (const VelquoData* s = client_.Chain().First(); s && !any; s = s->Next())
         any = s->HoldsArrays();
     ce.Enable(any);
 }
 
-void Velquo::CeToolbarSwitch(CommandEnabler& ce) {
+void VelquoPrivate::CeToolbarSwitch(CommandEnabler& ce) {
     ce.SetCheck(toolbar_ ? 1 : 0);
 }
 
-void Velquo::CeStatusbarSwitch(CommandEnabler& ce) {
+void VelquoPrivate::CeStatusbarSwitch(CommandEnabler& ce) {
     ce.SetCheck(statusbar_ ? 1 : 0);
 }
 
-LRESULT Velquo::EvOpenRecent(WPARAM code, LPARAM) {
+LRESULT VelquoPrivate::EvOpenRecent(WPARAM code, LPARAM) {
     DataSetOperations& ops = DataSetCommandOperations();
-    return ops.openRecent ? ops.openRecent(*this, int32_t(code)) : 0;
+    return ops.openRecent ? ops.openRecent(q, int32_t(code)) : 0;
 }
 
 // WM_USER+190: the project menu into the first submenu of the popup menu lParam.
-LRESULT Velquo::EvProjectMenu(WPARAM spread, LPARAM menuParam) {
+LRESULT VelquoPrivate::EvProjectMenu(WPARAM spread, LPARAM menuParam) {
     auto* menu = reinterpret_cast<Menu*>(menuParam);
     std::unique_ptr<Menu> project = Menu::Load(CM_PROJECTMENU);
     if (!menu || !project || project->Items().empty() || menu->Items().empty()) return 0;
@@ -483,11 +493,11 @@ LRESULT Velquo::EvProjectMenu(WPARAM spread, LPARAM menuParam) {
     return 0;
 }
 
-void Velquo::CmProjectPopup() {
+void VelquoPrivate::CmProjectPopup() {
     std::unique_ptr<Menu> project = Menu::Load(CM_PROJECTMENU);
     if (!project || project->Items().empty()) return;
     Menu popup(project->Items().front().items);
-    Files().recentProjects.UpdateMenu(popup);
-    const POINT at = ClientToScreen(POINT{100, 100});
-    TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, Parent());
+    q.Files().recentProjects.UpdateMenu(popup);
+    const POINT at = q.ClientToScreen(POINT{100, 100});
+    TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, q.Parent());
 }

@@ -4,7 +4,7 @@
 // bridge from the interpreter's host requests.
 #include "shell/client/client_request.h"
 #include "shell/client/fit_request_handler.h"
-#include "shell/client/window_queries_p.h"
+#include "shell/client/client_windows_p.h"
 
 #include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_context.h"
@@ -23,6 +23,11 @@
 #include "shell/app/app_services.h"
 #include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_edits.h"
+#include "shell/client/client_notify.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/idx_sel.h"
@@ -124,7 +129,7 @@ void SetObjectKindHandler(int32_t subKind, ObjectKindHandler handler) {
 // ---------------------------------------------------------------------------
 // WM_USER+120.
 
-LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
+LRESULT VelquoPrivate::EvClientRequest(WPARAM kind, LPARAM record) {
     auto* r = reinterpret_cast<ClientRequest*>(record);
     switch (int32_t(kind)) {
     case kCrTransferIn:
@@ -134,37 +139,37 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         TransferRequest(int32_t(kind), *r);
         return kRequestDone;
     case kCrShowInView:
-        return r && g_dataViewRequests ? g_dataViewRequests(*this, int32_t(kind), *r) : 0;
+        return r && g_dataViewRequests ? g_dataViewRequests(q, int32_t(kind), *r) : 0;
     case kCrPlotSelection: {
         // Whether the change of a data-set notice (ArgA, the notice's record)
         // concerns set Number.
         const auto* query = r ? r->PtrA<const DataSetFlagQuery>() : nullptr;
         if (!query) return 0;
-        const VelquoData* set = At(r->Number);
+        const VelquoData* set = q.At(r->Number);
         r->Value = set && (set->flags & query->bits) ? 1 : 0;
         return kRequestDone;
     }
     case kCrFindPlot: {
         // Number: the plot's window id, 0 the current plot.
         if (!r) return 0;
-        auto* frame = dynamic_cast<PlotFrame*>(FindPlotWindow(r->Number));
+        auto* frame = dynamic_cast<PlotFrame*>(q.Windows().FindPlotWindow(r->Number));
         r->ArgA = reinterpret_cast<intptr_t>(frame);
         r->ArgB = reinterpret_cast<intptr_t>(frame ? frame->Plot() : nullptr);
         return kRequestDone;
     }
     case kCrFillWindowList:
         if (!r) return 0;
-        r->Value = FillWindowList(r->PtrA<IdxSel>(), r->IntB(), r->IntC());
+        r->Value = q.Windows().FillWindowList(r->PtrA<IdxSel>(), r->IntB(), r->IntC());
         return kRequestDone;
     case kCrFillDiagramList:
         if (!r) return 0;
-        r->Value = FillDiagramList(r->PtrA<IdxSel>(), r->Number);
+        r->Value = q.Windows().FillDiagramList(r->PtrA<IdxSel>(), r->Number);
         return kRequestDone;
     case kCrNewPlot: {
         if (!r) return 0;
         int32_t id = 0;
         PlotWindow* plot =
-            NewPlotFrame(this, r->PtrA<Diagram>(), r->PtrB<const char>(), &id, nullptr);
+            NewPlotFrame(&q, r->PtrA<Diagram>(), r->PtrB<const char>(), &id, nullptr);
         r->ArgA = reinterpret_cast<intptr_t>(plot);
         r->ArgB = plot ? id : 0;
         return kRequestDone;
@@ -172,22 +177,22 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
     case kCrSectionDialog:
     case kCrSectionDialogEx:
         if (!g_sectionRequest || !r) return 0;
-        return g_sectionRequest(*this, r->Number, r->Value, r->Text,
+        return g_sectionRequest(q, r->Number, r->Value, r->Text,
                                 kind == kCrSectionDialogEx ? r->PtrA<const double>() : nullptr)
                    ? kRequestDone
                    : 0;
     case kCrCommandText:
         if (!r || !g_commandText) return 0;
-        g_commandText(*this, *r);
+        g_commandText(q, *r);
         return kRequestDone;
     case kCrSetChanged:
         if (record == -1) {
             chain_.SetAllFlags(kSetModified, true);
-            NotifyDataSetsChanged(false);
+            q.NotifyDataSetsChanged(false);
         } else if (record < 0) {
-            NotifyDataSetsChanged(false);
+            q.NotifyDataSetsChanged(false);
         } else {
-            DataSetChanged(int32_t(record), true);
+            q.DataSetChanged(int32_t(record), true);
         }
         return kRequestDone;
     case kCrObject:
@@ -195,7 +200,7 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
     case kCrInputGrid:
         // lParam -1 only asks whether the client is there.
         if (record == -1 || !g_inputGrid) return kRequestDone;
-        return g_inputGrid(*this, int32_t(record)) ? kInputGridOpened : kRequestDone;
+        return g_inputGrid(q, int32_t(record)) ? kInputGridOpened : kRequestDone;
     case kCrToolEvent:
         ToolEvent(reinterpret_cast<const double*>(record));
         return kRequestDone;
@@ -218,7 +223,7 @@ void WindowNameRequest(Velquo& client, ClientRequest& r) {
     // The text stays until the next name is asked for; the printing of a window
     // handle copies it at once.
     static std::string name;
-    DMDIChild* window = client.FindChildById(r.IntA());
+    DMDIChild* window = client.Windows().FindChildById(r.IntA());
     if (!window) {
         r.Value = 0;
         r.ArgA = 0;
@@ -231,7 +236,7 @@ void WindowNameRequest(Velquo& client, ClientRequest& r) {
 
 } // namespace
 
-LRESULT Velquo::ObjectRequest(ClientRequest& r) {
+LRESULT VelquoPrivate::ObjectRequest(ClientRequest& r) {
     switch (r.Number) {
     case kCoChain:
         ChainRequest(r);
@@ -244,10 +249,10 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return DataSetCodeRequest(r) ? kRequestDone : 0;
     case kCoDataView:
         if (r.Value == kOpWindowName) {
-            WindowNameRequest(*this, r);
+            WindowNameRequest(q, r);
             return kRequestDone;
         }
-        return g_dataViewRequests ? g_dataViewRequests(*this, kCrObject, r) : 0;
+        return g_dataViewRequests ? g_dataViewRequests(q, kCrObject, r) : 0;
     case kCoSelectors:
         SelectorRequest(r);
         return kRequestDone;
@@ -266,18 +271,18 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
     case kCoPlot:
         return PlotRequest(r);
     case kCoFit:
-        return g_fitRequests ? g_fitRequests(*this, r) : 0;
+        return g_fitRequests ? g_fitRequests(q, r) : 0;
     case kCoOptics:
     case kCoImage: {
         const ObjectKindHandler handler = g_kindHandlers[r.Number - kCoFit];
-        return handler ? handler(*this, r) : 0;
+        return handler ? handler(q, r) : 0;
     }
     default:
         return 0;
     }
 }
 
-int32_t Velquo::FillDiagramList(IdxSel* list, int32_t plotId) {
+int32_t ClientWindows::FillDiagramList(IdxSel* list, int32_t plotId) {
     if (!list) return 0;
     auto* frame = plotId > 0 ? dynamic_cast<PlotFrame*>(FindPlotWindow(plotId)) : nullptr;
     PlotWindow* plot = frame ? frame->Plot() : nullptr;
@@ -290,19 +295,19 @@ int32_t Velquo::FillDiagramList(IdxSel* list, int32_t plotId) {
     return added;
 }
 
-void Velquo::SelectorRequest(ClientRequest& r) {
+void VelquoPrivate::SelectorRequest(ClientRequest& r) {
     r.Value = 1;
     if (r.ArgA == 0) {
-        r.ArgA = reinterpret_cast<intptr_t>(&Files().dataFileData);
+        r.ArgA = reinterpret_cast<intptr_t>(&q.Files().dataFileData);
         return;
     }
-    FileDialogData& selector = Files().importData;
+    FileDialogData& selector = q.Files().importData;
     r.ArgA = reinterpret_cast<intptr_t>(&selector);
     if (r.ArgB != 0) selector.SetFilterIndex(r.IntB() == -1 ? kAllFilesFilter : r.IntB());
 }
 
-void Velquo::ClipboardWriteRequest(ClientRequest& r) {
-    const HWND window = GetHandle();
+void VelquoPrivate::ClipboardWriteRequest(ClientRequest& r) {
+    const HWND window = q.GetHandle();
     switch (r.ArgA) {
     case 0:
         r.Value = CopyTextToClipboard(window, r.PtrB<const char>(), true) ? 0 : 1;
@@ -325,10 +330,10 @@ void Velquo::ClipboardWriteRequest(ClientRequest& r) {
     }
 }
 
-void Velquo::ClipboardReadRequest(ClientRequest& r) {
+void VelquoPrivate::ClipboardReadRequest(ClientRequest& r) {
     const int32_t flags = r.IntA();
     r.Value = 0;
-    const HWND window = GetHandle();
+    const HWND window = q.GetHandle();
     const int32_t format = FindClipboardFormat();
     NewStr probe;
     const bool hasText = !GetClipboardText(window, probe);
@@ -351,7 +356,7 @@ void Velquo::ClipboardReadRequest(ClientRequest& r) {
         bool blocked = false;
         Arry read;
         if (!ReadClipboardBitmap(window, bitmap, blocked) ||
-            ImportBitmapToArray(this, bitmap, read, kBitmapAskGrey)) {
+            ImportBitmapToArray(&q, bitmap, read, kBitmapAskGrey)) {
             r.Value = -1;
             return;
         }
@@ -373,27 +378,27 @@ void Velquo::ClipboardReadRequest(ClientRequest& r) {
     r.Value = first ? kPastedArray : -1;
 }
 
-void Velquo::ChainRequest(ClientRequest& r) {
-    const int32_t count = Count();
+void VelquoPrivate::ChainRequest(ClientRequest& r) {
+    const int32_t count = q.Count();
     int32_t c = r.IntA();
     const int32_t d = r.IntB();
     switch (r.Value) {
     case 0: {
         if (c < 0) c = count;
         if (int64_t(d) + std::max(c, count) > kMaxDataSets) {
-            AppError(this, kTooManySets);
+            AppError(&q, kTooManySets);
             r.Value = -1;
             return;
         }
         bool done;
         try {
-            done = c < count ? (d <= 0 || InsertDataSets(c, d))
-                             : EnsureDataSet(c + std::max(d, 1) - 1);
+            done = c < count ? (d <= 0 || q.InsertDataSets(c, d))
+                             : q.EnsureDataSet(c + std::max(d, 1) - 1);
         } catch (const std::bad_alloc&) {
             done = false;
         }
         if (!done) {
-            AppError(this, kNoMemory);
+            AppError(&q, kNoMemory);
             r.Value = -1;
             return;
         }
@@ -401,11 +406,11 @@ void Velquo::ChainRequest(ClientRequest& r) {
         return;
     }
     case 1:
-        ClearDataSet(c);
+        q.Edits().ClearDataSet(c);
         r.Value = 1;
         return;
     case 2:
-        r.Value = DeleteDataSets(c, d) ? 1 : 0;
+        r.Value = q.DeleteDataSets(c, d) ? 1 : 0;
         return;
     case 3: {
         // The request names the set the block is put in front of (the count of
@@ -414,9 +419,10 @@ void Velquo::ChainRequest(ClientRequest& r) {
         // or right behind it moves nothing.
         const int32_t t = r.IntC();
         const bool outside = t <= c || t > c + d;
-        r.Value = d >= 1 && c != t && outside && t <= count && MoveDataSets(c, t > c ? t - d : t, d)
-                      ? 1
-                      : 0;
+        r.Value =
+            d >= 1 && c != t && outside && t <= count && q.MoveDataSets(c, t > c ? t - d : t, d)
+                ? 1
+                : 0;
         return;
     }
     default:
@@ -424,9 +430,9 @@ void Velquo::ChainRequest(ClientRequest& r) {
     }
 }
 
-void Velquo::CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags) {
-    VelquoData* to = At(dest);
-    VelquoData* from = At(src);
+void VelquoPrivate::CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags) {
+    VelquoData* to = q.At(dest);
+    VelquoData* from = q.At(src);
     if (!to || !from) return;
     if (to != from) {
         try {
@@ -435,35 +441,35 @@ void Velquo::CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags) {
             to->Z.Copy(from->Z, copyFlags);
             to->noZ = from->noZ;
         } catch (const std::bad_alloc&) {
-            AppError(this, "Fehler bei der Erzeugung eines Datensatzes:\n\nNicht ausreichend "
-                           "Speicher verfügbar!");
+            AppError(&q, "Fehler bei der Erzeugung eines Datensatzes:\n\nNicht ausreichend "
+                         "Speicher verfügbar!");
         }
-        RenameDataSet(dest, from->Name());
+        q.RenameDataSet(dest, from->Name());
         to->SetSource(from->Source().c_str());
     }
-    DataSetChanged(dest, false);
+    q.DataSetChanged(dest, false);
 }
 
-bool Velquo::DataSetCodeRequest(ClientRequest& r) {
+bool VelquoPrivate::DataSetCodeRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     const int32_t n = r.IntA();
     if (code == kWinReqFind) {
         if (r.ArgA == 0) {
             // The user picks the set; ArgB is the set to start at, ArgC the caption.
             if (!g_dataSetChoice) return false;
-            r.Value = g_dataSetChoice(*this, r.IntB(), r.PtrC<const char>());
+            r.Value = g_dataSetChoice(q, r.IntB(), r.PtrC<const char>());
             return true;
         }
         const char* pattern = r.PtrB<const char>();
         r.Value = -1;
-        for (int32_t i = 0; pattern && i < Count(); ++i)
-            if (NameMatches(At(i)->Name(), pattern, int32_t(r.ArgC & 7))) {
+        for (int32_t i = 0; pattern && i < q.Count(); ++i)
+            if (NameMatches(q.At(i)->Name(), pattern, int32_t(r.ArgC & 7))) {
                 r.Value = i;
                 break;
             }
         return true;
     }
-    VelquoData* set = At(n);
+    VelquoData* set = q.At(n);
     if (!set) {
         r.Value = 0;
         return true;
@@ -478,29 +484,29 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         if (auto* text = r.PtrB<NewStr>()) text->Assign(set->Name());
         return true;
     case kWinReqSetComment:
-        RenameDataSet(n, r.PtrB<const char>());
+        q.RenameDataSet(n, r.PtrB<const char>());
         return true;
     case kWinReqOpen:
-        r.Value = Files().ReqOpenDataSet(n, r.PtrB<const char>(), int32_t(r.ArgC));
+        r.Value = q.Files().ReqOpenDataSet(n, r.PtrB<const char>(), int32_t(r.ArgC));
         return true;
     case kWinReqOpenText:
-        r.Value = Files().ReqImportText(n, r.PtrB<const char>(), r.PtrC<TextFormat>());
+        r.Value = q.Files().ReqImportText(n, r.PtrB<const char>(), r.PtrC<TextFormat>());
         return true;
     case kWinReqOpenBinary:
-        r.Value = Files().ReqImportBinary(n, r.PtrB<const char>(), r.PtrC<BinImportFormat>());
+        r.Value = q.Files().ReqImportBinary(n, r.PtrB<const char>(), r.PtrC<BinImportFormat>());
         return true;
     case kWinReqOpenSheet:
         r.Value =
-            Files().ReqImportSpreadsheet(n, r.PtrB<const char>(), r.PtrC<SheetRangeOptions>());
+            q.Files().ReqImportSpreadsheet(n, r.PtrB<const char>(), r.PtrC<SheetRangeOptions>());
         return true;
     case kWinReqOpenImage: {
         const int32_t* values = r.PtrC<const int32_t>();
-        r.Value = Files().ReqImportImage(n, r.PtrB<const char>(), values ? values[0] : 0);
+        r.Value = q.Files().ReqImportImage(n, r.PtrB<const char>(), values ? values[0] : 0);
         return true;
     }
     case kWinReqSave:
     case kWinReqSaveAs:
-        r.Value = Files().ReqSaveDataSet(n, r.PtrB<const char>(), r.IntC(), code == kWinReqSaveAs)
+        r.Value = q.Files().ReqSaveDataSet(n, r.PtrB<const char>(), r.IntC(), code == kWinReqSaveAs)
                       ? 1
                       : 0;
         return true;
@@ -518,33 +524,33 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         format.prefix = texts[2];
         format.suffix = texts[3];
         r.Value =
-            Files().ReqExportText(n, texts[0], values[0], values[1], values[2], format) ? 1 : 0;
+            q.Files().ReqExportText(n, texts[0], values[0], values[1], values[2], format) ? 1 : 0;
         return true;
     }
     case kWinReqSaveImage: {
         const int32_t* values = r.PtrC<const int32_t>();
-        r.Value = Files().ReqExportImage(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
+        r.Value = q.Files().ReqExportImage(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
         return true;
     }
     case kWinReqSaveSheet: {
         const int32_t* values = r.PtrC<const int32_t>();
         r.Value =
-            Files().ReqExportSpreadsheet(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
+            q.Files().ReqExportSpreadsheet(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
         return true;
     }
     case kWinReqIsDirty:
         r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
         return true;
     case kWinReqCopy:
-        r.Value = Files().CopyDataSetsToClipboard(n) ? 1 : 0;
+        r.Value = q.Files().CopyDataSetsToClipboard(n) ? 1 : 0;
         return true;
     case kWinReqPaste:
-        r.Value = Files().PasteIntoDataSet(n, 3) ? 1 : 0;
+        r.Value = q.Files().PasteIntoDataSet(n, 3) ? 1 : 0;
         return true;
     case kWinReqGetFileName:
         if (set->Source().empty()) {
             r.Value = 0;
-            r.ArgA = reinterpret_cast<intptr_t>(projectName_.c_str());
+            r.ArgA = reinterpret_cast<intptr_t>(q.Projects().ProjectName().c_str());
         } else {
             r.ArgA = reinterpret_cast<intptr_t>(set->Source().c_str());
         }
@@ -552,7 +558,7 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     case kWinReqSetFileName:
         set->SetSource(r.PtrB<const char>());
         set->SetFlag(true, kSetRenamed);
-        NotifyWindows(kNotifyMarks, false);
+        q.NotifyWindows(kNotifyMarks, false);
         chain_.SetAllFlags(kSetRenamed, false);
         return true;
     case kWinReqCurveStyle:
@@ -566,7 +572,7 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         return DataSetStyleRequest(n, code, r);
     case kWinReqSetActive:
         r.Value = active_;
-        SetActiveDataSet(n);
+        q.SetActiveDataSet(n);
         return true;
     case kWinReqGetActive:
         r.Value = active_;
@@ -576,8 +582,8 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     }
 }
 
-void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
-    VelquoData* set = At(n);
+void VelquoPrivate::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
+    VelquoData* set = q.At(n);
     if (!set || !values) return;
     CurveLayoutRecord& style = set->layout.record;
     const CurveLayoutRecord before = style;
@@ -593,7 +599,7 @@ void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
         }
         if (values[3] >= 1) style.symbolSize = int16_t(values[3]);
     }
-    if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
+    if (std::memcmp(&before, &style, sizeof style) != 0) q.CurveStyleChanged(n);
 }
 
 void Velquo::CurveStyleChanged(int32_t n) {
@@ -602,25 +608,25 @@ void Velquo::CurveStyleChanged(int32_t n) {
     WindowQuery q;
     q.code = 8;
     q.value = n;
-    QueryWindows(q);
-    if (managerDialogs_) managerDialogs_->CurveStyleChanged(n);
+    Windows().QueryWindows(q);
+    if (d_->managerDialogs_) d_->managerDialogs_->CurveStyleChanged(n);
 }
 
 // The data transfer of kinds 0 to 2.
-void Velquo::TransferRequest(int32_t kind, ClientRequest& r) {
+void VelquoPrivate::TransferRequest(int32_t kind, ClientRequest& r) {
     if (r.Number == -3) {
-        r.Value = Count();
+        r.Value = q.Count();
         return;
     }
     if (r.Number == -1) r.Number = active_;
     bool remembered = false;
     if (r.Number == -2 || r.Number == -4) {
         constexpr const char* kPrompt = "Datensatz für den Transfer auswählen:";
-        const int32_t start = At(r.Value) ? r.Value : active_;
+        const int32_t start = q.At(r.Value) ? r.Value : active_;
         const int32_t chosen =
-            r.Number == -2
-                ? Files().SelectImportTarget(kPrompt, start, kind == kCrTransferIn ? 3 : 0, nullptr)
-                : Files().SelectImportTarget(kPrompt, start, 4, &transferOptions_);
+            r.Number == -2 ? q.Files().SelectImportTarget(kPrompt, start,
+                                                          kind == kCrTransferIn ? 3 : 0, nullptr)
+                           : q.Files().SelectImportTarget(kPrompt, start, 4, &transferOptions_);
         remembered = r.Number == -4 && (transferOptions_ & 8);
         if (chosen < 0) {
             r.Number = chosen;
@@ -629,11 +635,11 @@ void Velquo::TransferRequest(int32_t kind, ClientRequest& r) {
         r.Number = chosen;
     }
     if (r.Number < 0) return;
-    if (kind == kCrTransferIn && r.Number >= Count() && !EnsureDataSet(r.Number)) {
+    if (kind == kCrTransferIn && r.Number >= q.Count() && !q.EnsureDataSet(r.Number)) {
         r.Number = -2;
         return;
     }
-    VelquoData* set = At(r.Number);
+    VelquoData* set = q.At(r.Number);
     r.Value = r.Number;
     if (!set) {
         r.Number = -2;
@@ -659,12 +665,12 @@ void Velquo::TransferRequest(int32_t kind, ClientRequest& r) {
                 given && given != members[i])
                 members[i]->Copy(*given, 0);
     } catch (const std::bad_alloc&) {
-        AppError(this, kNoMemory);
+        AppError(&q, kNoMemory);
         return;
     }
     if (r.ArgC) set->noZ = 0;
-    if (r.Text) RenameDataSet(n, r.Text);
-    DataSetChangedKeepMark(n, true);
+    if (r.Text) q.RenameDataSet(n, r.Text);
+    q.DataSetChangedKeepMark(n, true);
     for (int i = 0; i < 3; ++i)
         if (*argSlot[i]) *argSlot[i] = reinterpret_cast<intptr_t>(members[i]);
 }
@@ -672,32 +678,32 @@ void Velquo::TransferRequest(int32_t kind, ClientRequest& r) {
 // ---------------------------------------------------------------------------
 // WM_USER+122 and WM_USER+103.
 
-LRESULT Velquo::EvDataSetOffer(WPARAM operation, LPARAM arg) {
+LRESULT VelquoPrivate::EvDataSetOffer(WPARAM operation, LPARAM arg) {
     if (operation == 21) {
         auto* window = reinterpret_cast<Window*>(arg);
-        for (int32_t i = 0; window && i < Count(); ++i)
-            if (window->Send(WM_DATASETNOTICE, 15, reinterpret_cast<LPARAM>(At(i))) == 1)
-                At(i)->SetFlag(true, kSetModified);
-        NotifyWindows(0xFFFFFFFF, true);
+        for (int32_t i = 0; window && i < q.Count(); ++i)
+            if (window->Send(WM_DATASETNOTICE, 15, reinterpret_cast<LPARAM>(q.At(i))) == 1)
+                q.At(i)->SetFlag(true, kSetModified);
+        q.NotifyWindows(0xFFFFFFFF, true);
         return kRequestDone;
     }
     if (operation == 22) {
-        if (arg >= 0 && arg < Count()) DataSetChanged(int32_t(arg), true);
+        if (arg >= 0 && arg < q.Count()) q.DataSetChanged(int32_t(arg), true);
         return kRequestDone;
     }
     return 0;
 }
 
-LRESULT Velquo::EvActiveSetControl(WPARAM control, LPARAM value) {
+LRESULT VelquoPrivate::EvActiveSetControl(WPARAM control, LPARAM value) {
     const auto bits = static_cast<uintptr_t>(value);
     if (HIWORD(bits) != 7197) return 0;
     activeSetControl_ = control;
     const int32_t step = int16_t(LOWORD(bits));
-    const int32_t target = std::clamp(active_ + step, 0, Count() - 1);
+    const int32_t target = std::clamp(active_ + step, 0, q.Count() - 1);
     if (step == 0 || target == active_)
         ShowActiveSet();
     else
-        SetActiveDataSet(target);
+        q.SetActiveDataSet(target);
     return 0;
 }
 
@@ -705,8 +711,8 @@ LRESULT Velquo::EvActiveSetControl(WPARAM control, LPARAM value) {
 // The scripts' view of the chain.
 
 DSetChain* Velquo::ScriptChain() {
-    scriptChain_ = chain_.Cursor();
-    return &scriptChain_;
+    d_->scriptChain_ = d_->chain_.Cursor();
+    return &d_->scriptChain_;
 }
 
 bool ForwardToClient(Velquo* client, CmdRequest& request) {

@@ -8,6 +8,9 @@
 #include "core/errors/any_error.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_edits.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -35,7 +38,7 @@ void RefreshViews(Velquo& client, int32_t n) {
     q.code = 4;
     q.value = 0;
     q.arg = n;
-    client.QueryWindows(q);
+    client.Windows().QueryWindows(q);
 }
 
 void FlagModified(Velquo& client, int32_t n) {
@@ -100,32 +103,32 @@ Arry& Field(d2DSet& set, int32_t k) {
 
 } // namespace
 
-bool Velquo::CheckDataSetDims(int32_t n, int32_t dims) {
-    const VelquoData* set = At(n);
+bool DataSetEdits::CheckDataSetDims(int32_t n, int32_t dims) {
+    const VelquoData* set = client_.At(n);
     const int32_t bits = set ? Classify(*set) : 0;
     const bool ok = dims == 2 ? (bits & kXyzCurve) != 0 : (bits & (kXyzGrid | kXyzPointList)) != 0;
     if (ok) return true;
     char text[96];
     std::snprintf(text, sizeof text, "Der Datensatz %d ist nicht %d-dimensional initialisiert!",
                   n + 1, dims);
-    AppError(this, text);
+    AppError(&client_, text);
     return false;
 }
 
-bool Velquo::ChooseActiveDataSet() {
-    const int32_t chosen = RunActiveSetDialog(*this, active_);
-    return chosen >= 0 && SetActiveDataSet(chosen);
+bool DataSetEdits::ChooseActiveDataSet() {
+    const int32_t chosen = RunActiveSetDialog(client_, client_.ActiveDataSet());
+    return chosen >= 0 && client_.SetActiveDataSet(chosen);
 }
 
-int32_t Velquo::AskActiveDataSet(int32_t proposal) {
-    const int32_t chosen = RunActiveSetDialog(*this, proposal);
+int32_t DataSetEdits::AskActiveDataSet(int32_t proposal) {
+    const int32_t chosen = RunActiveSetDialog(client_, proposal);
     if (chosen < 0) return -1;
-    SetActiveDataSet(chosen);
+    client_.SetActiveDataSet(chosen);
     return chosen;
 }
 
-int32_t Velquo::CmNewDataSets(int32_t position, int32_t count) {
-    const int32_t total = Count();
+int32_t DataSetEdits::CmNewDataSets(int32_t position, int32_t count) {
+    const int32_t total = client_.Count();
     // Half of what is left below the 32-bit limit keeps the numbering and the
     // chain's count far from overflowing.
     const int32_t most = int32_t((uint32_t(INT32_MAX - total) >> 1) - 1);
@@ -140,25 +143,25 @@ int32_t Velquo::CmNewDataSets(int32_t position, int32_t count) {
         AutoItem::InitInt(rows[2], &allowMore, 0, 1, kNewAllowCheck);
         rows[2].checkIdOrDigits = -kNewAllowCheck;
         AutoItem* items[] = {&rows[0], &rows[1], &rows[2], nullptr};
-        if (!RunRows(*this, 7689, kNewSetsDialog, items)) return -1;
+        if (!RunRows(client_, 7689, kNewSetsDialog, items)) return -1;
         if (allowMore || howMany <= 10000) break;
-        if (AppMessage(this, "Mehr als 10000 Datensätze erzeugen?", "Neue Datensätze",
+        if (AppMessage(&client_, "Mehr als 10000 Datensätze erzeugen?", "Neue Datensätze",
                        MB_YESNO | MB_ICONQUESTION) == IDYES)
             break;
     }
     bool made = false;
     try {
-        made = InsertDataSets(before - 1, howMany);
+        made = client_.InsertDataSets(before - 1, howMany);
     } catch (const std::bad_alloc&) {
         made = false;
     }
     if (made) return howMany;
-    AppError(this, "Nicht genug Speicher für alle Datensätze vorhanden!");
+    AppError(&client_, "Nicht genug Speicher für alle Datensätze vorhanden!");
     return -1;
 }
 
-int32_t Velquo::CmMoveDataSets(int32_t first, int32_t count) {
-    const int32_t total = Count();
+int32_t DataSetEdits::CmMoveDataSets(int32_t first, int32_t count) {
+    const int32_t total = client_.Count();
     if (total <= 1) return -1;
     int32_t from = first + 1;
     int32_t to = std::min(first + count, total);
@@ -169,7 +172,7 @@ int32_t Velquo::CmMoveDataSets(int32_t first, int32_t count) {
         AutoItem::InitInt(rows[1], &to, 1, total, kMoveToEdit);
         AutoItem::InitInt(rows[2], &target, 1, total + 1, kMoveTargetEdit);
         AutoItem* items[] = {&rows[0], &rows[1], &rows[2], nullptr};
-        if (!RunRows(*this, 7682, kMoveSetsDialog, items)) return -1;
+        if (!RunRows(client_, 7682, kMoveSetsDialog, items)) return -1;
         int32_t a = from - 1;
         int32_t b = to - 1;
         if (a > b) std::swap(a, b);
@@ -177,10 +180,11 @@ int32_t Velquo::CmMoveDataSets(int32_t first, int32_t count) {
         const int32_t block = b - a + 1;
         if (t < a || t > b + 1) {
             // The chain counts a target behind the block without the block itself.
-            MoveDataSets(a, t > b ? t - block : t, block);
+            client_.MoveDataSets(a, t > b ? t - block : t, block);
             return block;
         }
-        AppErrorTitled(this, "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen",
+        AppErrorTitled(&client_,
+                       "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen",
                        "Datensätze verschieben");
         from = a + 1;
         to = b + 1;
@@ -188,62 +192,63 @@ int32_t Velquo::CmMoveDataSets(int32_t first, int32_t count) {
     }
 }
 
-int32_t Velquo::CmDeleteDataSets(int32_t first, int32_t ask) {
-    const int32_t total = Count();
+int32_t DataSetEdits::CmDeleteDataSets(int32_t first, int32_t ask) {
+    const int32_t total = client_.Count();
     if (total < 2) {
-        AppError(this, "Mindestens ein Datensatz muss erhalten bleiben!");
+        AppError(&client_, "Mindestens ein Datensatz muss erhalten bleiben!");
         return -1;
     }
     int32_t d = std::clamp(first, 0, total - 1);
     int32_t count = 1;
     if (ask != 0) {
-        d = InputIndex(this, d, total, "Datensätze löschen", "Datensätze löschen ab &Datensatz:");
+        d = InputIndex(&client_, d, total, "Datensätze löschen",
+                       "Datensätze löschen ab &Datensatz:");
         if (d < 0) return -1;
         count = int64_t(d) + ask > total ? total - d : ask;
         // From set 0 on, the last set is never offered.
-        IntScrollDialog dlg(this, "Datensätze löschen",
+        IntScrollDialog dlg(&client_, "Datensätze löschen",
                             "&Wie viele Datensätze sollen gelöscht werden?", &count, 1,
                             total - std::max(d, 1), 0);
         if (dlg.RunModal() != IDOK) return -1;
-    } else if (At(d)->HoldsArrays()) {
+    } else if (client_.At(d)->HoldsArrays()) {
         char text[48];
         std::snprintf(text, sizeof text, "Datensatz %d löschen?", d + 1);
-        if (AppMessage(this, text, "Datensatz löschen", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (AppMessage(&client_, text, "Datensatz löschen", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return -1;
     }
-    DeleteDataSets(d, count);
+    client_.DeleteDataSets(d, count);
     return count;
 }
 
-void Velquo::ClearDataSet(int32_t n) {
-    VelquoData* set = At(n);
+void DataSetEdits::ClearDataSet(int32_t n) {
+    VelquoData* set = client_.At(n);
     if (!set) return;
-    RefreshViews(*this, n);
+    RefreshViews(client_, n);
     set->Clear();
-    FlagModified(*this, n);
-    NotifyDataSetsChanged(true);
+    FlagModified(client_, n);
+    client_.NotifyDataSetsChanged(true);
 }
 
-void Velquo::ExchangeDataSets(int32_t a, int32_t b) {
-    if (a == b || !At(a) || !At(b)) return;
+void DataSetEdits::ExchangeDataSets(int32_t a, int32_t b) {
+    if (a == b || !client_.At(a) || !client_.At(b)) return;
     const int32_t lo = std::min(a, b);
     const int32_t hi = std::max(a, b);
     // Set hi goes to lo, which pushes lo one place up; then that one goes to hi.
-    chain_.Move(hi, lo, 1);
-    chain_.Move(lo + 1, hi, 1);
-    SetsMoved(a, b, 0);
-    dataChanged_ = true;
+    client_.Chain().Move(hi, lo, 1);
+    client_.Chain().Move(lo + 1, hi, 1);
+    client_.SetsMoved(a, b, 0);
+    client_.SetDataChanged(true);
 }
 
-bool Velquo::CopyDataSet(int32_t dest, int32_t src) {
-    VelquoData* from = At(src);
-    VelquoData* into = At(dest);
+bool DataSetEdits::CopyDataSet(int32_t dest, int32_t src) {
+    VelquoData* from = client_.At(src);
+    VelquoData* into = client_.At(dest);
     if (!from || !into) return false;
     const int32_t bits = Classify(*from);
     if ((bits & 0xFFFF) == 0) {
         char text[64];
         std::snprintf(text, sizeof text, "Der Datensatz %d enthält keine Daten!", src + 1);
-        AppError(this, text);
+        AppError(&client_, text);
         return false;
     }
     bool dropZ = false;
@@ -251,11 +256,11 @@ bool Velquo::CopyDataSet(int32_t dest, int32_t src) {
         char text[64];
         std::snprintf(text, sizeof text, "Bestehendes Z-Array von Datensatz %d löschen?", dest + 1);
         const int answer =
-            AppMessage(this, text, "Datensatz zuweisen:", MB_YESNOCANCEL | MB_ICONQUESTION);
+            AppMessage(&client_, text, "Datensatz zuweisen:", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         dropZ = answer == IDYES;
     }
-    RefreshViews(*this, dest);
+    RefreshViews(client_, dest);
     // Built aside: a failed copy leaves the target as it was.
     Arry copies[3] = {Arry(into->X.Type()), Arry(into->Y.Type()), Arry(into->Z.Type())};
     bool ok = true;
@@ -272,19 +277,19 @@ bool Velquo::CopyDataSet(int32_t dest, int32_t src) {
             if (Field(*from, k).NumDims() > 0) Field(*into, k).Swap(copies[k]);
         if (dropZ) into->Z.Reset();
     } else {
-        CreationError(*this);
+        CreationError(client_);
     }
-    DataSetChanged(dest, false);
+    client_.DataSetChanged(dest, false);
     return ok;
 }
 
-void Velquo::CopyDataSetArrays(int32_t dest, int32_t src, int32_t mask, int32_t field,
-                               int32_t copyFlags) {
-    VelquoData* from = At(src);
-    VelquoData* into = At(dest);
+void DataSetEdits::CopyDataSetArrays(int32_t dest, int32_t src, int32_t mask, int32_t field,
+                                     int32_t copyFlags) {
+    VelquoData* from = client_.At(src);
+    VelquoData* into = client_.At(dest);
     if (!from || !into) return;
     if (field != -1 && (field < 0 || field > 2 || mask < 0 || mask > 2)) return;
-    RefreshViews(*this, dest);
+    RefreshViews(client_, dest);
     Arry copies[3] = {Arry(into->X.Type()), Arry(into->Y.Type()), Arry(into->Z.Type())};
     bool ok = true;
     try {
@@ -307,26 +312,26 @@ void Velquo::CopyDataSetArrays(int32_t dest, int32_t src, int32_t mask, int32_t 
             if (mask == 7) {
                 const std::string name = from->Name();
                 const std::string source = from->Source();
-                RenameDataSet(dest, name.c_str());
+                client_.RenameDataSet(dest, name.c_str());
                 SetDataSetSource(dest, source.c_str());
             }
         } else {
             Field(*into, field).Swap(copies[field]);
         }
     } else {
-        CreationError(*this);
+        CreationError(client_);
     }
-    DataSetChanged(dest, false);
+    client_.DataSetChanged(dest, false);
 }
 
-void Velquo::SetDataSetSource(int32_t n, const char* text) {
-    if (VelquoData* set = At(n)) set->SetSource(text);
+void DataSetEdits::SetDataSetSource(int32_t n, const char* text) {
+    if (VelquoData* set = client_.At(n)) set->SetSource(text);
 }
 
-void Velquo::SetSourceForSelection(const std::vector<int32_t>& sets, const char* text) {
-    chain_.SetAllFlags(kSetInView, false);
+void DataSetEdits::SetSourceForSelection(const std::vector<int32_t>& sets, const char* text) {
+    client_.Chain().SetAllFlags(kSetInView, false);
     for (int32_t n : sets) {
-        VelquoData* set = At(n);
+        VelquoData* set = client_.At(n);
         if (!set) continue;
         set->SetSource(text);
         set->SetFlag(true, kSetInView);

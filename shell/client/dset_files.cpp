@@ -41,6 +41,10 @@
 #include "platform/qt/win_types.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_edits.h"
 #include "shell/shell_messages.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "uikit/controls/index_list.h"
@@ -1143,7 +1147,7 @@ bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption, 
     }
     for (int32_t i = 0; i < chosen.Count(); ++i)
         list.push_back(chosen.At(i));
-    return !list.empty() && client_.CommitGridEdits(list);
+    return !list.empty() && client_.Files().CommitGridEdits(list);
 }
 
 bool DsetFiles::SaveDataSets(DataFile& object, const std::vector<int32_t>& list,
@@ -1194,7 +1198,7 @@ bool DsetFiles::SaveDataSets(DataFile& object, const std::vector<int32_t>& list,
     }
     for (int32_t n : saved) {
         client_.MarkDataSet(n, false);
-        client_.SetDataSetSource(n, name.c_str());
+        client_.Edits().SetDataSetSource(n, name.c_str());
     }
     AddRecentFile(name.c_str());
     return true;
@@ -1446,7 +1450,7 @@ bool DsetFiles::ExportAsyst(const std::vector<int32_t>& list) {
 
 bool DsetFiles::ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool named) {
     VelquoData* set = client_.At(n);
-    if (!set || !client_.CommitGridEdits({n})) return false;
+    if (!set || !client_.Files().CommitGridEdits({n})) return false;
     const int32_t index = param & 0xFF;
     const bool comments = (param >> 8) != 0;
     if (index == 3) {
@@ -1471,14 +1475,14 @@ bool DsetFiles::ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool 
 
 bool DsetFiles::ReqExportText(int32_t n, const char* name, int32_t saveIndex, int32_t layout,
                               int32_t options, const TextExportFormat& format) {
-    if (!client_.At(n) || !client_.CommitGridEdits({n})) return false;
+    if (!client_.At(n) || !client_.Files().CommitGridEdits({n})) return false;
     const std::string chosen = name ? name : "";
     if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
     return ExportDataSetText(SaveModeOf(saveIndex), {n}, layout, options, format);
 }
 
 bool DsetFiles::ReqExportSpreadsheet(int32_t n, const char* name, int32_t saveIndex) {
-    if (!client_.At(n) || !client_.CommitGridEdits({n})) return false;
+    if (!client_.At(n) || !client_.Files().CommitGridEdits({n})) return false;
     const std::string chosen = name ? name : "";
     if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
     return ExportDataSetsExcel(SaveModeOf(saveIndex), {n});
@@ -1507,7 +1511,7 @@ void DsetFiles::UpdateMenus(win::Menu& menu) {
     // The menu shows the lists of the active document window's kind, or the
     // client's own when none or a data view is active (the same command ids);
     // the projects always.
-    const DMDIChild* active = client_.ActiveChild();
+    const DMDIChild* active = client_.Windows().ActiveChild();
     const int32_t kind = active ? active->KindIndex() : 0;
     for (int32_t k = 1; k < kRecentKindCount; ++k)
         if (k != kind) {
@@ -1538,30 +1542,30 @@ void DsetFiles::RefreshFrameMenu() {
 // --- The client's commands --------------------------------------------------------
 
 DsetFiles& Velquo::Files() {
-    if (!files_) files_ = std::make_shared<DsetFiles>(*this);
-    return *files_;
+    if (!d_->files_) d_->files_ = std::make_shared<DsetFiles>(*this);
+    return *d_->files_;
 }
 
-int32_t Velquo::ImportFileInto(int32_t mode, const char* name, int32_t index) {
+int32_t DsetFiles::ImportFileInto(int32_t mode, const char* name, int32_t index) {
     ImportTarget target;
     target.Init(name);
     target.index = index;
     if (index >= 0) target.options = kImportOverwrite;
-    const int32_t count = Files().ImportFile(mode, target);
+    const int32_t count = client_.Files().ImportFile(mode, target);
     if (count > 0) {
-        NotifyDataSetsChanged(false);
-        chain_.SetAllFlags(kSetRenamed, false);
+        client_.NotifyDataSetsChanged(false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
     }
     return count;
 }
 
-void Velquo::LoadDataSetFile() {
+void DsetFiles::LoadDataSetFile() {
     ImportFileInto(kImportModeLoad, nullptr, -1);
 }
-void Velquo::CmImportAuto() {
+void DsetFiles::CmImportAuto() {
     // Several files may be chosen at once; they fill consecutive data sets, and
     // the text-format dialog offers to take its format for all of them.
-    FileDialogData& data = Files().importData;
+    FileDialogData& data = client_.Files().importData;
     data.SetFilterIndex(7);
     if (!data.Select(kSelectOpenDialog | kSelectMulti, "Datei-Import")) return;
     std::vector<std::string> names{data.GetName()};
@@ -1570,7 +1574,7 @@ void Velquo::CmImportAuto() {
     if (names.size() == 1)
         ImportFileInto(kImportModeAuto, names[0].c_str(), -1);
     else
-        Files().ImportFiles(names, -1);
+        client_.Files().ImportFiles(names, -1);
 }
 
 namespace {
@@ -1612,18 +1616,18 @@ void ImportByMenu(Velquo& client, const char* ext, int32_t filterIndex, const ch
 
 } // namespace
 
-void Velquo::CmImportAsyst() {
-    ImportByMenu(*this, "dat", 2, "Asyst-Datei importieren (*.dat)", 0);
+void DsetFiles::CmImportAsyst() {
+    ImportByMenu(client_, "dat", 2, "Asyst-Datei importieren (*.dat)", 0);
 }
-void Velquo::CmImportCurves() {
-    ImportByMenu(*this, "dat", 2, "Kennlinien-Datei importieren (*.dat)", 1);
+void DsetFiles::CmImportCurves() {
+    ImportByMenu(client_, "dat", 2, "Kennlinien-Datei importieren (*.dat)", 1);
 }
-void Velquo::CmImportText() {
-    ImportByMenu(*this, "txt", 1, "Text-Datei importieren (*.txt)", 2);
+void DsetFiles::CmImportText() {
+    ImportByMenu(client_, "txt", 1, "Text-Datei importieren (*.txt)", 2);
 }
 
-void Velquo::CmImportExcel() {
-    DsetFiles& files = Files();
+void DsetFiles::CmImportExcel() {
+    DsetFiles& files = client_.Files();
     FileDialogData& data = files.importData;
     data.SetDefaultExtension("xls");
     data.SetFilterIndex(4);
@@ -1639,8 +1643,8 @@ void Velquo::CmImportExcel() {
     target.index = -1;
     const std::string name = data.GetName();
     const char* error = files.ImportSpreadsheet(target);
-    NotifyDataSetsChanged(false);
-    if (error && *error) FileErrorBox(this, name.c_str(), error, "Fehler", 0);
+    client_.NotifyDataSetsChanged(false);
+    if (error && *error) FileErrorBox(&client_, name.c_str(), error, "Fehler", 0);
     data.SetOverrideName(nullptr);
 }
 
@@ -1664,33 +1668,33 @@ bool DescribeImageFile(const char* name, std::string& text) {
 
 } // namespace
 
-void Velquo::CmFileInfo() {
+void DsetFiles::CmFileInfo() {
     SetImageFileDescriber(DescribeImageFile);
     // The records the client can load one by one; other objects the dialog shows.
     static const int32_t kLoadable[] = {kXdfArray,   kXdfDataSet,    kXdfDataSetObject,
                                         kXdfProject, kXdfLayerNames, 0};
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", "InfoFName%d"));
-    ShowFileInfoDialog(this, key.get(), 1, kLoadable);
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", "InfoFName%d"));
+    ShowFileInfoDialog(&client_, key.get(), 1, kLoadable);
 }
 
-win::LRESULT Velquo::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
+win::LRESULT DsetFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
     const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
     // Objects the clipboard code does not copy are not copied by the client either.
     if (!request || (word & kFileInfoCopy)) return 0;
     // Only XDF objects are loaded one by one; any other request reads the file.
     const bool object = word == kFileInfoObject && request->what == kInfoKindXdf;
-    return Files().ImportXdfObject(object ? 0 : 1, request->fileName.c_str(),
-                                   request->objectIndex) > 0
+    return client_.Files().ImportXdfObject(object ? 0 : 1, request->fileName.c_str(),
+                                           request->objectIndex) > 0
                ? 1
                : 0;
 }
 
-void Velquo::SaveDataSetFile() {
-    DsetFiles& files = Files();
+void DsetFiles::SaveDataSetFile() {
+    DsetFiles& files = client_.Files();
     std::vector<int32_t> list;
     if (!files.ChooseDataSets(list, "Datensätze speichern")) return;
     FileDialogData& data = files.dataFileData;
-    if (VelquoData* first = At(list[0]); first && !first->Source().empty())
+    if (VelquoData* first = client_.At(list[0]); first && !first->Source().empty())
         data.SetName(first->Source().c_str(), kSetNameEmptyToo);
     SetFileDialogFilter(data, 1);
     std::unique_ptr<DataFile> file = data.CreateDataFile(3, "Datensatz speichern (*.xdf)", nullptr);
@@ -1698,8 +1702,8 @@ void Velquo::SaveDataSetFile() {
     if (file) files.SaveDataSets(*file, list, data, true);
 }
 
-void Velquo::CmExportText() {
-    DsetFiles& files = Files();
+void DsetFiles::CmExportText() {
+    DsetFiles& files = client_.Files();
     // The radio buttons in their order, and the layouts they choose.
     static const int32_t kLayouts[5] = {kExportRows, kExportColumns, kExportMatrixXY, kExportMatrix,
                                         kExportCoordinates};
@@ -1707,7 +1711,7 @@ void Velquo::CmExportText() {
     for (int16_t r = 0; r < 5; ++r)
         if (kLayouts[r] == files.exportLayout) radio = r;
     AutoDlgSpec spec{0, 15850, 15841, 0, 0xF, uint32_t(files.exportChecks), 0xF, 5, radio, 0x1F};
-    AutoDialog dialog(this, HDialogDef{5220, 15840, nullptr, nullptr}, &spec, nullptr);
+    AutoDialog dialog(&client_, HDialogDef{5220, 15840, nullptr, nullptr}, &spec, nullptr);
     dialog.RunModal();
     if (spec.result != 1) return;
     files.exportChecks = int32_t(spec.flagWord & 0xF);
@@ -1726,21 +1730,21 @@ void Velquo::CmExportText() {
     files.ExportDataSetText(3, list, files.exportLayout, options, format);
 }
 
-void Velquo::CmExportExcel() {
+void DsetFiles::CmExportExcel() {
     std::vector<int32_t> list;
-    if (Files().ChooseDataSets(list, "Datensätze als Excel Arbeitsmappe exportieren", 0))
-        Files().ExportDataSetsExcel(3, list);
+    if (client_.Files().ChooseDataSets(list, "Datensätze als Excel Arbeitsmappe exportieren", 0))
+        client_.Files().ExportDataSetsExcel(3, list);
 }
 
-void Velquo::CmExportAsyst() {
+void DsetFiles::CmExportAsyst() {
     std::vector<int32_t> list;
-    if (Files().ChooseDataSets(list, "Datensätze nach Asyst exportieren", 0))
-        Files().ExportAsyst(list);
+    if (client_.Files().ChooseDataSets(list, "Datensätze nach Asyst exportieren", 0))
+        client_.Files().ExportAsyst(list);
 }
 
-bool Velquo::CommitGridEdits(const std::vector<int32_t>& list) {
+bool DsetFiles::CommitGridEdits(const std::vector<int32_t>& list) {
     for (int32_t n : list) {
-        VelquoData* set = At(n);
+        VelquoData* set = client_.At(n);
         if (!set || !set->gridWindow) continue;
         const LRESULT answer = set->gridWindow->Send(shell::WM_GRIDREQUEST, shell::kGridBeforeSave,
                                                      reinterpret_cast<LPARAM>(set->gridWindow));
@@ -1749,53 +1753,49 @@ bool Velquo::CommitGridEdits(const std::vector<int32_t>& list) {
     return true;
 }
 
-void Velquo::AddRecentDataFile(const char* name) {
-    Files().AddRecentFile(name);
+void DsetFiles::AddRecentDataFile(const char* name) {
+    client_.Files().AddRecentFile(name);
 }
 
-void Velquo::AddRecentProject(const std::string& name) {
+void DsetFiles::AddRecentProject(const std::string& name) {
     if (name.empty()) return;
     std::string full;
-    Files().importData.MakeFullPath(full, name.c_str(), 0);
-    Files().recentProjects.AddEntry(full.c_str());
+    client_.Files().importData.MakeFullPath(full, name.c_str(), 0);
+    client_.Files().recentProjects.AddEntry(full.c_str());
 }
 
-void Velquo::OpenRecentProject(win::UINT id) {
+void DsetFiles::OpenRecentProject(win::UINT id) {
     std::string name;
-    if (PickRecentFile(this, Files().recentProjects, int32_t(id), name))
-        OpenProject(name.c_str(), false);
+    if (PickRecentFile(&client_, client_.Files().recentProjects, int32_t(id), name))
+        client_.Projects().OpenProject(name.c_str(), false);
 }
 
-void Velquo::RemoveStaleProjectTemps() {
-    RecentMenu& list = Files().recentProjects;
+void DsetFiles::RemoveStaleProjectTemps() {
+    RecentMenu& list = client_.Files().recentProjects;
     std::string entry;
     for (int32_t i = 0; i < list.Count(); ++i)
         if (list.GetEntry(i, entry)) win::RemoveStaleTemps(entry);
-    if (!projectFile_.empty()) win::RemoveStaleTemps(projectFile_);
+    if (!client_.D().projectFile_.empty()) win::RemoveStaleTemps(client_.D().projectFile_);
 }
 
-void Velquo::CmRecentDataFile(win::UINT id) {
+void DsetFiles::CmRecentDataFile(win::UINT id) {
     std::string name;
-    if (PickRecentFile(this, Files().recentFiles, int32_t(id), name))
+    if (PickRecentFile(&client_, client_.Files().recentFiles, int32_t(id), name))
         ImportFileInto(kImportModeAuto, name.c_str(), -1);
 }
 
-void Velquo::CmRecentDataDir(win::UINT id) {
+void DsetFiles::CmRecentDataDir(win::UINT id) {
     std::string dir;
-    if (!PickRecentDirectory(this, Files().recentDirs, int32_t(id), dir)) return;
+    if (!PickRecentDirectory(&client_, client_.Files().recentDirs, int32_t(id), dir)) return;
     // The folder becomes where the next data-file dialogs start.
-    Files().dataFileData.SetDirectory(dir.c_str());
-    Files().importData.SetDirectory(dir.c_str());
+    client_.Files().dataFileData.SetDirectory(dir.c_str());
+    client_.Files().importData.SetDirectory(dir.c_str());
 }
 
 // --- Data sets on the clipboard -------------------------------------------------------
 
-bool Velquo::CopyDataSetsToClipboard(int32_t n) {
-    return Files().CopyDataSetsToClipboard(n);
-}
-
-bool Velquo::PasteIntoDataSet(int32_t n, int32_t flags) {
+bool DsetFiles::PasteWithFlags(int32_t n, int32_t flags) {
     // Data only leaves the set its name as well as its curve style.
     const uint32_t keepName = (flags & 1) ? 8u : 0u;
-    return Files().PasteIntoDataSet(n, uint32_t(flags) | keepName);
+    return PasteIntoDataSet(n, uint32_t(flags) | keepName);
 }

@@ -75,6 +75,10 @@ struct TextExportFormat {
 // 3 projects, anything else all files.
 void SetFileDialogFilter(FileDialogData& data, int32_t kind);
 
+namespace win {
+struct CommandEnabler;
+}
+
 class DsetFiles : public ImportHost {
 public:
     // The recent lists' command ids.
@@ -193,6 +197,42 @@ public:
     // The same in the main window's menu as it opens, so that it shows the lists
     // as they are now.
     void RefreshFrameMenu();
+
+    // The client's file commands: loading and import by file kind, saving and
+    // export, and the lists of the data files and projects used last.
+    int32_t ImportFileInto(int32_t mode, const char* name, int32_t index);
+    void LoadDataSetFile();
+    void CmImportAuto();
+    void CmImportAsyst();
+    void CmImportText();
+    void CmImportCurves();
+    void CmImportExcel();
+    void CmFileInfo();
+    win::LRESULT EvFileInfoRequest(win::WPARAM word, win::LPARAM record);
+    void SaveDataSetFile();
+    void CmExportText();
+    void CmExportExcel();
+    void CmExportAsyst();
+    void CmImportBitmap();
+    void CmImportBinary();
+    void CmExportBitmaps();
+    void CmExportPlotObject();
+    void CeExportDataSets(win::CommandEnabler& ce);
+    void AddRecentDataFile(const char* name);
+    // The projects used last (command ids 15950 to 15962 and their clean-up).
+    void AddRecentProject(const std::string& name);
+    void OpenRecentProject(win::UINT id);
+    // Removes what killed saves left beside the projects used last.
+    void RemoveStaleProjectTemps();
+    void CmRecentDataFile(win::UINT id);
+    void CmRecentDataDir(win::UINT id);
+    // Every input grid that edits one of the listed sets is asked to store its
+    // pending input first; false when one of them refused (the save stops).
+    bool CommitGridEdits(const std::vector<int32_t>& list);
+    // The clipboard's data into set n. Flags: bit 0 data only (the name and the
+    // curve style stay), bit 1 no error box, bit 2 each array reduced to a
+    // private copy of its section. False when nothing was pasted.
+    bool PasteWithFlags(int32_t n, int32_t flags);
 
     // --- ImportHost.
     int32_t DataSetCount() override;

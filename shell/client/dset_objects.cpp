@@ -23,6 +23,11 @@
 #include "shell/client/dset_commands.h"
 #include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
+#include "shell/plotframe/plot_frame.h"
+#include "shell/client/client_layers.h"
 #include "uikit/controls/index_list.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -101,9 +106,9 @@ const char* ReadArrayRecord(xdfile& file, int32_t ordinal, std::unique_ptr<Arry>
 // --- The clipboard ----------------------------------------------------------------
 
 bool DsetFiles::CopyDataSetsToClipboard(int32_t n) {
-    if (!client_.At(n) || !client_.CommitGridEdits({n})) return false;
+    if (!client_.At(n) || !client_.Files().CommitGridEdits({n})) return false;
     XtdClipbdFile clip;
-    if (client_.WriteProjectDataSet(clip, n)) return false;
+    if (client_.Projects().WriteProjectDataSet(clip, n)) return false;
     return clip.CopyToClipboard(client_.GetHandle(), nullptr, kClipDataSetObject) == nullptr;
 }
 
@@ -144,10 +149,11 @@ const char* DsetFiles::PasteText(int32_t n) {
 const char* DsetFiles::PasteObject(int32_t n, int32_t format, uint32_t flags) {
     XtdClipbdFile clip(client_.GetHandle(), format);
     if (const char* error = clip.OpenError()) return error;
-    client_.RefreshDataSetViews(n);
+    client_.Windows().RefreshDataSetViews(n);
     VelquoData* set = client_.At(n);
     if (format == kClipDataSetObject)
-        return client_.ReadProjectDataSet(clip, 0, client_.Chain(), (flags & 1) != 0, nullptr, n);
+        return client_.Projects().ReadProjectDataSet(clip, 0, client_.Chain(), (flags & 1) != 0,
+                                                     nullptr, n);
     if (ClipFormatProvides(format, kClipDataSet)) {
         Arry* arrays[3] = {};
         char name[kXdfDescriptionSize] = {};
@@ -253,7 +259,7 @@ const char* DsetFiles::ReadXdfArray(xdfile& file, ImportTarget& target, int32_t 
 
 int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index) {
     if (!name || !*name) return 0;
-    if (form == 1) return client_.ImportFileInto(kImportModeLoad, name, -1);
+    if (form == 1) return client_.Files().ImportFileInto(kImportModeLoad, name, -1);
     if (form != 0) return 0;
     ImportTarget target;
     target.Init(name);
@@ -282,7 +288,8 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
                 break;
             case kXdfDataSetObject: {
                 int32_t number = -1;
-                e = client_.ReadProjectDataSet(file, ordinal, client_.Chain(), false, &number);
+                e = client_.Projects().ReadProjectDataSet(file, ordinal, client_.Chain(), false,
+                                                          &number);
                 if (!e) target.count += 1;
                 break;
             }
@@ -290,14 +297,14 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
                 project = true;
                 break;
             case kXdfLayerNames: {
-                char names[Velquo::kLayerCount][Velquo::kLayerNameSize] = {};
+                char names[ClientLayers::kLayerCount][ClientLayers::kLayerNameSize] = {};
                 e = file.ReadSizedBlock(ordinal, kXdfLayerNames, names, sizeof names, 0);
                 if (e) break;
-                for (int k = 1; k <= Velquo::kLayerCount; ++k) {
-                    names[k - 1][Velquo::kLayerNameSize - 1] = '\0';
-                    client_.SetLayerName(k, names[k - 1]);
+                for (int k = 1; k <= ClientLayers::kLayerCount; ++k) {
+                    names[k - 1][ClientLayers::kLayerNameSize - 1] = '\0';
+                    client_.Layers().SetLayerName(k, names[k - 1]);
                 }
-                client_.UpdateLayerMenu(client_.ActiveChild(), false);
+                client_.Layers().UpdateLayerMenu(client_.Windows().ActiveChild(), false);
                 break;
             }
             default:
@@ -307,7 +314,7 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
             if (e) error = e;
         }
         file.Close(false);
-        if (project) client_.OpenProject(name, false);
+        if (project) client_.Projects().OpenProject(name, false);
         if (target.count > 0) AddRecentFile(name);
         if (!error.empty()) FileErrorBox(&client_, name, error.c_str(), "Fehler", 0);
     }
@@ -597,8 +604,8 @@ bool DsetFiles::ReqExportImage(int32_t n, const char* name, int32_t saveIndex) {
 
 // --- The client's commands ---------------------------------------------------------
 
-void Velquo::CmImportBitmap() {
-    Files().ImportBitmapFile(-1, 8);
+void DsetFiles::CmImportBitmap() {
+    client_.Files().ImportBitmapFile(-1, 8);
 }
 
 bool DsetFiles::ImportBinaryFile(int32_t index) {
@@ -622,19 +629,19 @@ bool DsetFiles::ImportBinaryFile(int32_t index) {
     return handle > 0 && error.empty();
 }
 
-void Velquo::CmImportBinary() {
-    Files().ImportBinaryFile(-1);
+void DsetFiles::CmImportBinary() {
+    client_.Files().ImportBinaryFile(-1);
 }
 
-void Velquo::CmExportBitmaps() {
+void DsetFiles::CmExportBitmaps() {
     std::vector<int32_t> list;
-    if (Files().ChooseDataSets(list, "Datensätze als Bitmap-Grafik exportieren", 4))
-        Files().ExportDataSetsBitmap(nullptr, 6, list);
+    if (client_.Files().ChooseDataSets(list, "Datensätze als Bitmap-Grafik exportieren", 4))
+        client_.Files().ExportDataSetsBitmap(nullptr, 6, list);
 }
 
-void Velquo::CmExportPlotObject() {
+void DsetFiles::CmExportPlotObject() {
     const int answer = HelpMessageBox(
-        this, 4320,
+        &client_, 4320,
         "Plots können als Objekte in fremde Dokumente eingebunden werden.\nSpezielles "
         "Exportieren ist dazu nicht notwendig, es genügt einen Plot zu erzeugen und\nin die "
         "Zwischenablage zu kopieren oder als '.dgm' Datei zu speichern.\n\nDas Einbinden unter "
@@ -642,5 +649,5 @@ void Velquo::CmExportPlotObject() {
         "Objekt | Velquo-Diagramm'. (Weitere Informationen dazu können mit <Hilfe> abgerufen "
         "werden.)\n\nSoll aus den aktuellen Daten jetzt ein Plot erzeugt werden?\n",
         "Plot als Objekt exportieren", MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDYES) CmCreatePlot();
+    if (answer == IDYES) CreateActiveSetPlot(client_);
 }

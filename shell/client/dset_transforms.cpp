@@ -21,6 +21,8 @@
 #include "core/errors/any_error.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/dset_edits.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 
@@ -160,7 +162,7 @@ Arry RealPart(const Arry& complex, bool imaginary) {
 // ---------------------------------------------------------------------------
 // The command dispatch of one set.
 
-void Velquo::GridTransform(int32_t id, int32_t n) {
+void DataSetEdits::GridTransform(int32_t id, int32_t n) {
     if (id >= 7139 && id <= 7141) return ResampleDataSet(id - 7139, n);
     if (id >= 7143 && id <= 7148) return SortDataSet(n, (id - 7143) % 3, id <= 7145);
     switch (id) {
@@ -189,21 +191,21 @@ void Velquo::GridTransform(int32_t id, int32_t n) {
     default:
         break;
     }
-    VelquoData* set = At(n);
+    VelquoData* set = client_.At(n);
     if (!set) return;
     if (id >= 7152 && id <= 7154) {
         const char* error = nullptr;
         const bool done = Guarded(
-            *this, [&] { error = id == 7154 ? set->ListToGrid() : set->GridToList(id == 7152); },
+            client_, [&] { error = id == 7154 ? set->ListToGrid() : set->GridToList(id == 7152); },
             false);
         if (!done) return;
         if (error) {
-            AppError(this, error);
+            AppError(&client_, error);
             return;
         }
-        DataSetChanged(n, true);
+        client_.DataSetChanged(n, true);
         if (id == 7154 && HasInvalid(set->Z, false) &&
-            AppMessage(this,
+            AppMessage(&client_,
                        "Sollen fehlende Datenwerte durch lineare Interpolation aufgefüllt "
                        "werden?",
                        "Koordinatenliste auf Grid umrechnen:", MB_YESNO | MB_ICONQUESTION) == IDYES)
@@ -216,20 +218,21 @@ void Velquo::GridTransform(int32_t id, int32_t n) {
     {
         BusyCursor busy;
         if (!Guarded(
-                *this, [&] { error = tri.Build(*set, 0.0, 0.0); }, false))
+                client_, [&] { error = tri.Build(*set, 0.0, 0.0); }, false))
             return;
     }
     if (error) {
-        AppError(this, error);
+        AppError(&client_, error);
         return;
     }
     const bool separate =
-        AppMessage(this, "Sollen die Dreieckskanten durch ungültige Datenpunkte separiert werden?",
+        AppMessage(&client_,
+                   "Sollen die Dreieckskanten durch ungültige Datenpunkte separiert werden?",
                    "Dreiecksvermaschung", MB_YESNO | MB_ICONQUESTION) == IDYES;
     const bool threeD = set->HasZ();
     d2DSet edges;
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             if (threeD)
                 tri.EdgeList3D(edges, separate);
@@ -244,18 +247,18 @@ void Velquo::GridTransform(int32_t id, int32_t n) {
         set->Z.Swap(edges.Z);
         set->noZ = 0;
     }
-    DataSetChanged(n, true);
+    client_.DataSetChanged(n, true);
 }
 
-void Velquo::InterpolateGrid(int32_t n, int32_t mode) {
-    VelquoData* set = At(n);
+void DataSetEdits::InterpolateGrid(int32_t n, int32_t mode) {
+    VelquoData* set = client_.At(n);
     if (!set) return;
     BusyCursor busy;
     Triangulation tri;
     const char* error = nullptr;
     d2DSet result;
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             error = tri.Build(*set, 0.0, 0.0);
             if (error) return;
@@ -265,21 +268,21 @@ void Velquo::InterpolateGrid(int32_t n, int32_t mode) {
         false);
     if (!done) return;
     if (error) {
-        AppError(this, error);
+        AppError(&client_, error);
         return;
     }
     set->X.Swap(result.X);
     set->Y.Swap(result.Y);
     set->Z.Swap(result.Z);
     set->noZ = result.noZ;
-    DataSetChanged(n, true);
+    client_.DataSetChanged(n, true);
 }
 
 // ---------------------------------------------------------------------------
 // Smoothing.
 
-void Velquo::CanSmooth(CommandEnabler& ce, int32_t mode) {
-    const VelquoData* set = At(active_);
+void DataSetEdits::CanSmooth(CommandEnabler& ce, int32_t mode) {
+    const VelquoData* set = client_.At(client_.ActiveDataSet());
     if (!set) {
         ce.Enable(false);
         return;
@@ -293,8 +296,8 @@ void Velquo::CanSmooth(CommandEnabler& ce, int32_t mode) {
     ce.Enable(data.NumDims() == 1);
 }
 
-void Velquo::SmoothDataSet(int32_t type, int32_t n) {
-    VelquoData* set = At(n);
+void DataSetEdits::SmoothDataSet(int32_t type, int32_t n) {
+    VelquoData* set = client_.At(n);
     if (!set) return;
     const int32_t bits = Classify(*set);
     const bool grid = (bits & kXyzGrid) != 0;
@@ -303,8 +306,9 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
     const bool allowed =
         grid ? (type == kSmoothMedian || type == kSmoothMean) : (data.NumDims() == 1 && d > 1);
     if (!allowed) {
-        AppError(this, "Diese Filterfunktion ist nur für 1-dimensionale Felder mit mindestens 2 "
-                       "Elementen verfügbar!");
+        AppError(&client_,
+                 "Diese Filterfunktion ist nur für 1-dimensionale Felder mit mindestens 2 "
+                 "Elementen verfügbar!");
         return;
     }
     const char* kind = type == kSmoothMedian ? "Median"
@@ -331,7 +335,7 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
         spec.radioCount = 3;
         spec.radioValue = weighting;
         spec.radioEnableMask = 7;
-        MeanFilterDialog dlg(this, &spec, items, title, grid);
+        MeanFilterDialog dlg(&client_, &spec, items, title, grid);
         dlg.RunModal();
         if (spec.result != 1) return;
         weighting = spec.radioValue;
@@ -339,12 +343,12 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
         g_kept.extra = extra;
         if (!grid) g_kept.order = order;
     } else {
-        IntInputDialog dlg(this, title, "Filter über je\n  Werte links und rechts bilden", &m, 1, d,
-                           7635);
+        IntInputDialog dlg(&client_, title, "Filter über je\n  Werte links und rechts bilden", &m,
+                           1, d, 7635);
         if (dlg.RunModal() != IDOK) return;
         if (grid) {
             k = std::clamp(g_kept.medianAverage, 0, m - 1);
-            IntInputDialog more(this, title,
+            IntInputDialog more(&client_, title,
                                 "Zusätzlich das Mittel aus je\n  Median-Werten links und rechts "
                                 "bilden",
                                 &k, 0, m - 1, 7635);
@@ -363,7 +367,7 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
     if (!grid && !weighted) {
         order = std::clamp(g_kept.order, 0, m);
         if (type != kSmoothMean) {
-            IntInputDialog ask(this, title,
+            IntInputDialog ask(&client_, title,
                                type == kSmoothMedian ? "Ordnung des Basislinien-Polynoms"
                                                      : "Ordnung des Polynoms",
                                &order, 0, m, 7635);
@@ -375,7 +379,7 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
     }
 
     Guarded(
-        *this,
+        client_,
         [&] {
             Arry result;
             if (!grid && weighted) {
@@ -403,7 +407,7 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
             data.CopyElements(result);
         },
         false);
-    DataSetChanged(n, true);
+    client_.DataSetChanged(n, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -448,7 +452,7 @@ void CalculusOf(Calculus what, const double* x, const double* y, double* out, in
 } // namespace
 
 static void RunCalculus(Velquo& client, int32_t n, Calculus what) {
-    if (!client.CheckDataSetDims(n, 2)) return;
+    if (!client.Edits().CheckDataSetDims(n, 2)) return;
     VelquoData* set = client.At(n);
     const int32_t count = set->X.DimSize(0);
     if (count < 2) return;
@@ -467,29 +471,29 @@ static void RunCalculus(Velquo& client, int32_t n, Calculus what) {
     if (done) client.DataSetChanged(n, true);
 }
 
-void Velquo::Differentiate(int32_t n) {
-    RunCalculus(*this, n, Calculus::kDerivative);
+void DataSetEdits::Differentiate(int32_t n) {
+    RunCalculus(client_, n, Calculus::kDerivative);
 }
 
-void Velquo::AntiDifferentiate(int32_t n) {
-    RunCalculus(*this, n, Calculus::kAntiDerivative);
+void DataSetEdits::AntiDifferentiate(int32_t n) {
+    RunCalculus(client_, n, Calculus::kAntiDerivative);
 }
 
-void Velquo::IntegrateTrapezoid(int32_t n) {
-    RunCalculus(*this, n, Calculus::kTrapezoid);
+void DataSetEdits::IntegrateTrapezoid(int32_t n) {
+    RunCalculus(client_, n, Calculus::kTrapezoid);
 }
 
 // ---------------------------------------------------------------------------
 // Exchange, resampling, sorting, reversing, sections.
 
-void Velquo::SwapDataSetXY(int32_t n) {
-    VelquoData* set = At(n);
+void DataSetEdits::SwapDataSetXY(int32_t n) {
+    VelquoData* set = client_.At(n);
     if (!set) return;
     // The exchange runs on views of the set's blocks; the transposed Z gets a
     // block of its own, so a failure leaves the set untouched.
     d2DSet swapped;
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             swapped.noZ = set->noZ;
             for (int32_t k = 0; k < 3; ++k)
@@ -500,22 +504,22 @@ void Velquo::SwapDataSetXY(int32_t n) {
     if (!done) return;
     for (int32_t k = 0; k < 3; ++k)
         Field(*set, k).Swap(Field(swapped, k));
-    DataSetChanged(n, false);
+    client_.DataSetChanged(n, false);
 }
 
-void Velquo::ResampleDataSet(int32_t field, int32_t n) {
+void DataSetEdits::ResampleDataSet(int32_t field, int32_t n) {
     if (field < 0 || field > 2 || !CheckDataSetDims(n, 2)) return;
-    VelquoData* set = At(n);
+    VelquoData* set = client_.At(n);
     const bool list = (Classify(*set) & kXyzPointList) != 0;
     if (field == 2 && !list) return;
     int32_t count = Field(*set, field).Count();
     if (count < 2) return;
-    IntInputDialog dlg(this, "Äquidistante Verteilung für y(x) oder z(x,y)",
+    IntInputDialog dlg(&client_, "Äquidistante Verteilung für y(x) oder z(x,y)",
                        "Stützstellenzahl:", &count, 2, INT32_MAX, 0);
     if (dlg.RunModal() != IDOK) return;
-    RefreshViews(*this, n);
+    RefreshViews(client_, n);
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             Arry x = CopyOf(set->X), y = CopyOf(set->Y), z = CopyOf(set->Z);
             ResampleSet(&x, &y, list ? &z : nullptr, field, count, false);
@@ -524,16 +528,16 @@ void Velquo::ResampleDataSet(int32_t field, int32_t n) {
             if (list) set->Z.Swap(z);
         },
         false);
-    if (done) DataSetChanged(n, true);
+    if (done) client_.DataSetChanged(n, true);
 }
 
-void Velquo::SortDataSet(int32_t n, int32_t field, bool ascending) {
-    VelquoData* set = At(n);
+void DataSetEdits::SortDataSet(int32_t n, int32_t field, bool ascending) {
+    VelquoData* set = client_.At(n);
     if (!set || field < 0 || field > 2) return;
     const int32_t bits = Classify(*set);
     const int32_t direction = ascending ? 1 : 0;
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             if (bits & kXyzGrid) {
                 if (field == 2) return;
@@ -564,15 +568,15 @@ void Velquo::SortDataSet(int32_t n, int32_t field, bool ascending) {
                 if (moves[k]) Field(*set, k).Swap(sorted[k]);
         },
         false);
-    if (done) DataSetChanged(n, true);
+    if (done) client_.DataSetChanged(n, true);
 }
 
-void Velquo::ReverseDataSet(int32_t n) {
+void DataSetEdits::ReverseDataSet(int32_t n) {
     if (!CheckDataSetDims(n, 2)) return;
-    VelquoData* set = At(n);
+    VelquoData* set = client_.At(n);
     const int32_t bits = Classify(*set);
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             Arry x = CopyOf(set->X), y = CopyOf(set->Y), z;
             ArryScalarOp(x, kArryReverse, reinterpret_cast<void*>(intptr_t(0)), nullptr);
@@ -589,11 +593,11 @@ void Velquo::ReverseDataSet(int32_t n) {
             if (withZ) set->Z.Swap(z);
         },
         false);
-    if (done) DataSetChanged(n, true);
+    if (done) client_.DataSetChanged(n, true);
 }
 
-void Velquo::ReduceToSection(int32_t n) {
-    VelquoData* set = At(n);
+void DataSetEdits::ReduceToSection(int32_t n) {
+    VelquoData* set = client_.At(n);
     if (!set) return;
     const auto restricted = [](const Arry& a) {
         if (a.NumDims() == 0) return false;
@@ -605,7 +609,7 @@ void Velquo::ReduceToSection(int32_t n) {
     bool changes[3] = {};
     Arry copies[3];
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             for (int32_t k = 2; k >= 0; --k) {
                 changes[k] = restricted(Field(*set, k));
@@ -620,7 +624,7 @@ void Velquo::ReduceToSection(int32_t n) {
         Field(*set, k).Swap(copies[k]);
         any = true;
     }
-    if (any) DataSetChanged(n, false);
+    if (any) client_.DataSetChanged(n, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -677,14 +681,14 @@ template <class T> T FieldFunction(int32_t k, T x, double v) {
 
 } // namespace
 
-void Velquo::AxisArithmetic(int32_t id, int32_t n) {
+void DataSetEdits::AxisArithmetic(int32_t id, int32_t n) {
     if (id < 7302 || id > 7399) return;
     const int32_t k = (id - 7301) / 5;
     const int32_t field = (id - 7301) % 5 - 1;
     if (field < 0 || field > 2 || k > 19) return;
-    VelquoData* set = At(n);
+    VelquoData* set = client_.At(n);
     if (!set || Field(*set, field).NumDims() == 0) {
-        AppError(this, "Das gewählte Datenfeld ist nicht geeignet initialisiert!");
+        AppError(&client_, "Das gewählte Datenfeld ist nicht geeignet initialisiert!");
         return;
     }
     double number = 0.0;
@@ -698,13 +702,13 @@ void Velquo::AxisArithmetic(int32_t id, int32_t n) {
         double* kept = k == 17 ? &g_kept.addend : (k == 18 ? &g_kept.factor : &g_kept.divisor);
         number = *kept;
         const double lo = -1.797693e308, hi = 1.797693e308;
-        DblInputDialog dlg(this, captions[k - 17], prompts[k - 17], &number, &lo, &hi, 0);
+        DblInputDialog dlg(&client_, captions[k - 17], prompts[k - 17], &number, &lo, &hi, 0);
         if (dlg.RunModal() != IDOK) return;
         *kept = number;
     }
     Arry& target = Field(*set, field);
     Guarded(
-        *this,
+        client_,
         [&] {
             if (target.Type() == kArryComplex) {
                 Arry work = CopyOf(target);
@@ -724,26 +728,26 @@ void Velquo::AxisArithmetic(int32_t id, int32_t n) {
             target.CopyElements(work);
         },
         false);
-    DataSetChanged(n, true);
+    client_.DataSetChanged(n, true);
 }
 
 // ---------------------------------------------------------------------------
 // Operations on the first three sets.
 
-void Velquo::CombineDataSets(int32_t op) {
+void DataSetEdits::CombineDataSets(int32_t op) {
     if (op < 0 || op > 9) return;
     if (!CheckDataSetDims(1, 2) || !CheckDataSetDims(2, 2)) return;
-    VelquoData* d1 = At(0);
-    VelquoData* d2 = At(1);
-    VelquoData* d3 = At(2);
+    VelquoData* d1 = client_.At(0);
+    VelquoData* d2 = client_.At(1);
+    VelquoData* d3 = client_.At(2);
     if (op >= 8 && (HasInvalid(d2->Y, false) || HasInvalid(d3->Y, false))) {
-        AppError(this, "Die Felder dürfen keine ungültigen Werten (+/-NAN) enthalten!");
+        AppError(&client_, "Die Felder dürfen keine ungültigen Werten (+/-NAN) enthalten!");
         return;
     }
     BusyCursor busy;
     Arry newX, newY;
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             if (op < 8) {
                 Arry positions, values;
@@ -765,49 +769,49 @@ void Velquo::CombineDataSets(int32_t op) {
     if (!done) return;
     d1->Y.Swap(newY);
     if (op >= 8) d1->X.Swap(newX);
-    DataSetChanged(0, true);
+    client_.DataSetChanged(0, true);
 }
 
-void Velquo::FourierTransform(int32_t kind) {
+void DataSetEdits::FourierTransform(int32_t kind) {
     if (kind < 10 || kind > 13) return;
-    VelquoData* d2 = At(1);
+    VelquoData* d2 = client_.At(1);
     const int32_t bits = d2 ? Classify(*d2) : 0;
     const bool twoD = (bits & kXyzGrid) != 0;
     if (!twoD && !(bits & kXyzCurve)) {
-        AppError(this, "Datensatz 2 ist für FFT nicht geeignet initialisiert!");
+        AppError(&client_, "Datensatz 2 ist für FFT nicht geeignet initialisiert!");
         return;
     }
-    VelquoData* d3 = At(2);
+    VelquoData* d3 = client_.At(2);
     const Arry& data2 = twoD ? d2->Z : d2->Y;
     if (kind != 10 && (!d3 || !data2.SameShape(twoD ? d3->Z : d3->Y))) {
-        AppError(this, "Real- und Imaginärteil (aus Datensatz 2 und 3) passen nicht zusammen!");
+        AppError(&client_, "Real- und Imaginärteil (aus Datensatz 2 und 3) passen nicht zusammen!");
         return;
     }
     if (HasInvalid(data2, true) || (kind != 10 && HasInvalid(twoD ? d3->Z : d3->Y, true))) {
-        AppError(this, "Die Felder dürfen keine ungültigen Werten (+/-NAN, +/-INF) enthalten!");
+        AppError(&client_, "Die Felder dürfen keine ungültigen Werten (+/-NAN, +/-INF) enthalten!");
         return;
     }
     if (twoD && kind < 12) {
-        AppError(this, "Für zweidimensionale Felder muss die allgemeine FFT verwendet werden!");
+        AppError(&client_, "Für zweidimensionale Felder muss die allgemeine FFT verwendet werden!");
         return;
     }
     // The third set receives results of every kind but 11; the real FFT needs no
     // input from it, so it may have to be made.
-    if (kind != 11 && !EnsureDataSet(2)) {
-        CreationError(*this);
+    if (kind != 11 && !client_.EnsureDataSet(2)) {
+        CreationError(client_);
         return;
     }
-    d2 = At(1);
-    d3 = At(2);
-    VelquoData* d1 = At(0);
+    d2 = client_.At(1);
+    d3 = client_.At(2);
+    VelquoData* d1 = client_.At(0);
     BusyCursor busy;
-    chain_.SetAllFlags(kSetInView, false);
+    client_.Chain().SetAllFlags(kSetInView, false);
 
     // Results: [set][0 X, 1 Y, 2 Z]; only those marked are swapped in.
     Arry out[3][3];
     bool put[3][3] = {};
     const bool done = Guarded(
-        *this,
+        client_,
         [&] {
             if (twoD) {
                 Arry re, im;
@@ -867,13 +871,13 @@ void Velquo::FourierTransform(int32_t kind) {
             if (put[s][k]) Field(*sets[s], k).Swap(out[s][k]);
         if (put[s][2]) sets[s]->noZ = 0;
     }
-    MarkDataSet(1, true);
+    client_.MarkDataSet(1, true);
     d2->SetFlag(true, kSetModified);
     if (kind != 11) {
-        MarkDataSet(2, true);
-        MarkDataSet(0, true);
+        client_.MarkDataSet(2, true);
+        client_.MarkDataSet(0, true);
         d3->SetFlag(true, kSetModified);
         d1->SetFlag(true, kSetModified);
     }
-    NotifyDataSetsChanged(false);
+    client_.NotifyDataSetsChanged(false);
 }

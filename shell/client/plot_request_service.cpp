@@ -5,6 +5,8 @@
 #include "shell/client/projects.h"
 #include "shell/client/axis_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_p.h"
 
 #include "cmdlang/plot_requests.h"
 #include "cmdlang/window_request_codes.h"
@@ -65,7 +67,7 @@ bool LoadPlotFileInto(PlotWindow& plot, const char* name, int32_t plotIndex) {
 
 PlotWindow* PlotOfWindowId(Velquo& client, int32_t id) {
     if (id < kPlotIdBase || id > kPlotIdLast) return nullptr;
-    auto* frame = dynamic_cast<PlotFrame*>(client.FindChildById(id));
+    auto* frame = dynamic_cast<PlotFrame*>(client.Windows().FindChildById(id));
     return frame ? frame->Plot() : nullptr;
 }
 
@@ -211,7 +213,7 @@ const Curve* FetchPlotCurve(Velquo& client, const int32_t* source) {
     fetch.Value = kWinReqObjects;
     fetch.ArgA = source[0];
     fetch.ArgB = reinterpret_cast<intptr_t>(list);
-    client.PlotRequest(fetch);
+    client.D().PlotRequest(fetch);
     return fetch.Value == 1 ? fetch.PtrC<const Curve>() : nullptr;
 }
 
@@ -574,9 +576,9 @@ bool AxisRequest(Diagram& diagram, const int32_t* list, CmdAxisValues* values, i
     return true;
 }
 
-win::LRESULT Velquo::PlotRequest(ClientRequest& r) {
+win::LRESULT VelquoPrivate::PlotRequest(ClientRequest& r) {
     try {
-        return ExecutePlotRequest(*this, r);
+        return ExecutePlotRequest(q, r);
     } catch (const AnyError& error) {
         DataSetCreationError(nullptr, error.Message());
     } catch (const std::bad_alloc&) {
@@ -585,8 +587,8 @@ win::LRESULT Velquo::PlotRequest(ClientRequest& r) {
     return kRequestDone;
 }
 
-bool Velquo::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
-    VelquoData* set = At(n);
+bool VelquoPrivate::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
+    VelquoData* set = q.At(n);
     if (!set) return false;
     CurveLayoutRecord& style = set->layout.record;
     const CurveLayoutRecord before = style;
@@ -595,11 +597,11 @@ bool Velquo::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
         r.Value = 0;
         if (!source) return true;
         if (source[0] != 0) {
-            const Curve* from = FetchPlotCurve(*this, source);
+            const Curve* from = FetchPlotCurve(q, source);
             if (!from) return true;
             set->layout.FillFromCurve(*from);
         } else {
-            const VelquoData* from = At(source[1]);
+            const VelquoData* from = q.At(source[1]);
             if (!from) return true;
             if (from != set) set->layout = from->layout;
         }
@@ -628,6 +630,6 @@ bool Velquo::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
             style.options = scratch->GetOptionBlock();
         }
     }
-    if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
+    if (std::memcmp(&before, &style, sizeof style) != 0) q.CurveStyleChanged(n);
     return true;
 }

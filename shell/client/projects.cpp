@@ -7,6 +7,8 @@
 // was read, so a damaged file leaves the open work as it was.
 #include "shell/client/projects.h"
 
+#include "shell/client/client_projects.h"
+
 #include "cmdlang/cmd_symbols.h"
 #include "cmdlang/command_variables.h"
 #include "cmdlang/data_set_access.h"
@@ -23,6 +25,11 @@
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_notify.h"
+#include "shell/client/dset_files.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -363,41 +370,46 @@ void SetProjectDescriptionHooks(const ProjectDescriptionHooks& hooks) {
 // ---------------------------------------------------------------------------
 // The state of the project.
 
-bool Velquo::ProjectModified() {
-    if (dataChanged_ || descriptionChanged_) return true;
-    if (DescriptionHooks().modified && DescriptionHooks().modified(*this)) return true;
-    if (WindowsQuery(1, int32_t(projectKinds_))) return true;
-    for (VelquoData* s = chain_.First(); s; s = s->Next())
+ClientProjects::ClientProjects(Velquo& client) : client_(client) {}
+
+ClientProjects::~ClientProjects() = default;
+
+bool ClientProjects::ProjectModified() {
+    if (client_.DataChanged() || descriptionChanged_) return true;
+    if (DescriptionHooks().modified && DescriptionHooks().modified(client_)) return true;
+    if (client_.Windows().WindowsQuery(1, int32_t(projectKinds_))) return true;
+    for (VelquoData* s = client_.Chain().First(); s; s = s->Next())
         if (s->flags & kSetUnsaved) return true;
     return false;
 }
 
-TimedFileData& Velquo::ProjectSelector() {
+TimedFileData& ClientProjects::ProjectSelector() {
     if (!projectSelector_) {
         projectSelector_ = std::make_unique<TimedFileData>();
-        projectSelector_->SetParent(this);
+        projectSelector_->SetParent(&client_);
         projectSelector_->SetFilter("Velquo-Projekte (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|");
         projectSelector_->SetDefaultExtension("dpr");
-        if (!projectFile_.empty()) projectSelector_->SetName(projectFile_.c_str(), 0);
+        if (!client_.D().projectFile_.empty())
+            projectSelector_->SetName(client_.D().projectFile_.c_str(), 0);
     }
     return *projectSelector_;
 }
 
-void Velquo::SetProjectName(const std::string& name) {
+void ClientProjects::SetProjectName(const std::string& name) {
     projectName_ = name;
     if (!name.empty()) {
-        projectFile_ = name;
+        client_.D().projectFile_ = name;
         ProjectSelector().SetName(name.c_str(), 0);
     }
-    UpdateCaption();
-    if (DescriptionHooks().retitle) DescriptionHooks().retitle(*this);
+    client_.UpdateCaption();
+    if (DescriptionHooks().retitle) DescriptionHooks().retitle(client_);
 }
 
-void Velquo::SetStatus(const char* text) {
-    if (Parent()) Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
+void ClientProjects::SetStatus(const char* text) {
+    if (client_.Parent()) client_.Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
 }
 
-void Velquo::ProjectProgress(const char* text, bool force) {
+void ClientProjects::ProjectProgress(const char* text, bool force) {
     // The status bar's row grows and the windows' pending paints are done at most
     // ten times a second. Only paints: commands posted meanwhile and the user's
     // input wait until the project is read or written.
@@ -452,13 +464,13 @@ const char* WriteSetRecords(xdfile& file, const VelquoData& set, int32_t n) {
 
 } // namespace
 
-const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
-    const VelquoData* set = At(n);
+const char* ClientProjects::WriteProjectDataSet(xdfile& file, int32_t n) {
+    const VelquoData* set = client_.At(n);
     return set ? WriteSetRecords(file, *set, n) : nullptr;
 }
 
-const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
-                                       int32_t* number, int32_t target) {
+const char* ClientProjects::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into,
+                                               bool noStyle, int32_t* number, int32_t target) {
     ProjectSetRecord record{};
     if (const char* error = ReadRecordAt(file, ordinal, kXdfDataSetObject, &record, sizeof record))
         return error;
@@ -473,7 +485,7 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
         set = into.InsertNew(first, n - first + 1);
         if (!set) return FileErrorText(kFileUnexpectedEnd);
         for (int32_t i = first;; ++i, set = set->Next()) {
-            set->SetDefaultStyle(i, palette_);
+            set->SetDefaultStyle(i, client_.Palette());
             if (i == n) break;
         }
     } else {
@@ -542,7 +554,7 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
 // ---------------------------------------------------------------------------
 // Saving.
 
-bool Velquo::SaveProject(const char* name, int32_t mode) {
+bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     if (mode == 2) {
         if (projectBusy_ || !ProjectModified()) {
             ShowMessageBox(nullptr,
@@ -559,14 +571,14 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     // The windows of the project kinds, and those hidden by the layer filter.
     std::vector<DMDIChild*> windows;
     bool hidden = false;
-    for (DMDIChild* w : DocumentWindows()) {
+    for (DMDIChild* w : client_.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
         if (kind < 0 || kind >= kProjectKindCount || !(projectKinds_ & (1u << kind))) continue;
         windows.push_back(w);
         if (w->State() & kWinLayerHidden) hidden = true;
     }
     if (mode == 0 && hidden &&
-        ShowMessageBox(this,
+        ShowMessageBox(&client_,
                        "Achtung: Unsichtbare Fenster, die im Hintergrund Berechnungen "
                        "durchführen, werden nicht vollständig gespeichert!\n\nSoll das Projekt "
                        "trotzdem gesichert werden?",
@@ -600,21 +612,21 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     bool withRecent = true;
     if (mode == 1) {
         const int answer = ShowMessageBox(
-            this,
+            &client_,
             "Soll die Projektvorlage auch die Namen der zuletzt verwendeten Dateien enthalten?",
             "Projektvorlage speichern", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         withRecent = answer == IDYES;
     }
     // The open description window's text goes into the storage the file gets.
-    if (DescriptionHooks().store) DescriptionHooks().store(*this);
+    if (DescriptionHooks().store) DescriptionHooks().store(client_);
     const char* error = WriteProjectFile(file, windows, withRecent);
     SetStatus("");
     if (error) {
-        ShowFileError(this, file, error, kWriteCaption);
+        ShowFileError(&client_, file, error, kWriteCaption);
         return false;
     }
-    AddRecentProject(file);
+    client_.Files().AddRecentProject(file);
     if (mode == 2) {
         ShowMessageBox(
             nullptr, file.c_str(),
@@ -623,26 +635,27 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
     }
     for (DMDIChild* w : windows)
         w->ModifiedState(-4);
-    for (VelquoData* s = chain_.First(); s; s = s->Next())
+    for (VelquoData* s = client_.Chain().First(); s; s = s->Next())
         s->SetFlag(false, kSetUnsaved);
-    NotifyWindows(kNotifyMarks, false);
-    dataChanged_ = false;
+    client_.NotifyWindows(kNotifyMarks, false);
+    client_.SetDataChanged(false);
     descriptionChanged_ = false;
     if (mode == 0) SetProjectName(file);
     return true;
 }
 
-const char* Velquo::WriteProjectFile(const std::string& name,
-                                     const std::vector<DMDIChild*>& windows, bool withRecent) {
+const char* ClientProjects::WriteProjectFile(const std::string& name,
+                                             const std::vector<DMDIChild*>& windows,
+                                             bool withRecent) {
     XtdDataFile file;
     if (const char* error = file.CreateFile(name.c_str(), kProjectFileKind, "", true)) return error;
     // The chain is walked once: looking each set up by its number would walk it
     // again for every set.
     std::vector<std::pair<const VelquoData*, int32_t>> sets;
     int32_t number = 0;
-    for (const VelquoData* s = chain_.First(); s; s = s->Next(), ++number)
+    for (const VelquoData* s = client_.Chain().First(); s; s = s->Next(), ++number)
         if (ShapeBits(*s) != 0) sets.emplace_back(s, number);
-    RecordZOrder();
+    client_.Layers().RecordZOrder();
 
     ProjectHeader header{};
     header.magic = kProjectMagic;
@@ -650,11 +663,11 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     header.setRecords = int32_t(sets.size());
     header.lastSet = sets.empty() ? 0 : sets.back().second;
     ProjectLists lists;
-    if (withRecent) CollectRecentLists(this, lists);
+    if (withRecent) CollectRecentLists(&client_, lists);
     header.flags = 2 | (description_.empty() ? 0 : 1) | lists.flags;
     header.kinds = projectKinds_;
     for (int i = 0; i < kCntCount; ++i)
-        header.counters[i] = counters_[i] - kInitialCounters[i];
+        header.counters[i] = client_.Windows().Counters()[i] - kInitialCounters[i];
     // Each window's record is checked as the reader will check it: a window
     // whose record would be refused on opening is left out of the file, with
     // a word to the user, instead of making the whole project unreadable.
@@ -673,7 +686,7 @@ const char* Velquo::WriteProjectFile(const std::string& name,
             const ProjectWindowCheck check = GetProjectWindowCheck(kind);
             const char* refusal = !SaneWindowRecord(record, kind)
                                       ? FileErrorText(kFileUnknownObject)
-                                  : check ? check(*this, record)
+                                  : check ? check(client_, record)
                                           : nullptr;
             if (refusal) {
                 leftOut += "\n" + ProjectWindowName(kind, w->WindowId()) + ": " + refusal;
@@ -684,18 +697,19 @@ const char* Velquo::WriteProjectFile(const std::string& name,
         }
         if (projectKinds_ & (1u << kind)) header.windowCounts[g] = count;
     }
-    header.activeSet = active_;
-    header.currentPlot = (currentPlot_ ? currentPlot_ : kPlotCounterBase) - kPlotCounterBase;
-    header.managerPosition =
-        managerDialogs_ ? managerDialogs_->ProjectPosition() : int32_t(0x80008000u);
-    std::memcpy(header.palette, palette_.entries, sizeof header.palette);
-    header.readTarget = readTarget_;
+    header.activeSet = client_.ActiveDataSet();
+    const int32_t plot = client_.Windows().CurrentPlot();
+    header.currentPlot = (plot ? plot : kPlotCounterBase) - kPlotCounterBase;
+    header.managerPosition = client_.ManagerDialogs() ? client_.ManagerDialogs()->ProjectPosition()
+                                                      : int32_t(0x80008000u);
+    std::memcpy(header.palette, client_.Palette().entries, sizeof header.palette);
+    header.readTarget = client_.ReadTarget();
     bool custom = false;
-    for (int k = 1; k <= kLayerCount; ++k)
-        custom = custom || CustomLayerName(layerNames_[k - 1], k);
-    header.userTools = uint16_t(userTools_.Tools().size());
+    for (int k = 1; k <= ClientLayers::kLayerCount; ++k)
+        custom = custom || CustomLayerName(client_.Layers().Names()[k - 1], k);
+    header.userTools = uint16_t(client_.Tools().Tools().size());
     header.layerWord = custom ? kCustomLayerNames : 0;
-    header.currentLayer = currentLayer_;
+    header.currentLayer = client_.Layers().Current();
 
     if (const char* error = file.WriteFixedRecord(kXdfProject, &header, sizeof header, 0))
         return error;
@@ -741,18 +755,19 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     }
     const char* message = nullptr;
     if (const char* error = SaveCommandVariables(file, 0, &message)) return error;
-    if (message) AppMessage(this, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+    if (message)
+        AppMessage(&client_, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     if (const char* error = WriteRecentLists(file, lists)) return error;
-    if (const char* error = WriteUserTools(file, userTools_)) return error;
+    if (const char* error = WriteUserTools(file, client_.Tools())) return error;
     if (custom)
-        if (const char* error =
-                file.WriteFixedRecord(kXdfLayerNames, layerNames_, sizeof layerNames_, 0))
+        if (const char* error = file.WriteFixedRecord(kXdfLayerNames, client_.Layers().Names(),
+                                                      sizeof client_.Layers().Names(), 0))
             return error;
     if (const char* error = file.Close(true)) return error;
     ProjectSelector().RememberWriteTime();
     if (!leftOut.empty()) {
         const std::string text = "Nicht in das Projekt gespeichert:" + leftOut;
-        AppMessage(this, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+        AppMessage(&client_, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     }
     return nullptr;
 }
@@ -761,7 +776,7 @@ const char* Velquo::WriteProjectFile(const std::string& name,
 // Opening.
 
 // The workspace read from a project file before it replaces the open one.
-struct Velquo::LoadedProject {
+struct ClientProjects::LoadedProject {
     ProjectHeader header{};
     DataChain chain;
     std::string description;
@@ -770,14 +785,15 @@ struct Velquo::LoadedProject {
         uint32_t ownRecord; // directory index of the window's own record
     };
     std::vector<Window> windows;
-    char layerNames[kLayerCount][kLayerNameSize] = {};
+    char layerNames[ClientLayers::kLayerCount][ClientLayers::kLayerNameSize] = {};
     bool layerNamesRead = false;
     ProjectLists lists;
     // The windows that could not be made, each on a line of its own with why.
     std::string badWindows;
 };
 
-const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
+const char* ClientProjects::ReadProjectFile(XtdDataFile& file, LoadedProject& p,
+                                            bool& notAProject) {
     notAProject = false;
     // A file cut short anywhere is damaged, even where no record would be read.
     if (file.Length() < int64_t(file.DataEnd())) return FileErrorText(kFileUnexpectedEnd);
@@ -842,14 +858,14 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
                 ReadRecordAt(file, 0, kXdfLayerNames, p.layerNames, sizeof p.layerNames))
             return error;
         for (auto& n : p.layerNames)
-            n[kLayerNameSize - 1] = '\0';
+            n[ClientLayers::kLayerNameSize - 1] = '\0';
         p.layerNamesRead = true;
     }
     if (const char* error = ReadProjectLists(file, p.header, p.lists)) return error;
     return nullptr;
 }
 
-struct Velquo::KeptWorkspace {
+struct ClientProjects::KeptWorkspace {
     DataChain chain;
     int32_t counters[kCntCount] = {};
     std::string description;
@@ -859,7 +875,7 @@ struct Velquo::KeptWorkspace {
     int32_t currentPlot = 0;
     int32_t currentLayer = 0;
     ColorTable palette;
-    char layerNames[kLayerCount][kLayerNameSize] = {};
+    char layerNames[ClientLayers::kLayerCount][ClientLayers::kLayerNameSize] = {};
     bool dataChanged = false;
     // The parked windows and where they were, in stacking order from the
     // bottom, with the one that was active.
@@ -871,30 +887,34 @@ struct Velquo::KeptWorkspace {
     win::Window* activeWindow = nullptr;
 };
 
-void Velquo::ExchangeWorkspace(KeptWorkspace& kept) {
-    chain_.Swap(kept.chain);
-    std::swap(counters_, kept.counters);
+void ClientProjects::ExchangeWorkspace(KeptWorkspace& kept) {
+    client_.Chain().Swap(kept.chain);
+    std::swap(client_.Windows().Counters(), kept.counters);
     std::swap(description_, kept.description);
     std::swap(descriptionChanged_, kept.descriptionChanged);
-    std::swap(active_, kept.active);
-    std::swap(readTarget_, kept.readTarget);
-    std::swap(currentPlot_, kept.currentPlot);
-    std::swap(currentLayer_, kept.currentLayer);
-    std::swap(palette_, kept.palette);
-    std::swap(layerNames_, kept.layerNames);
-    std::swap(dataChanged_, kept.dataChanged);
-    ScriptChain();
+    std::swap(client_.D().active_, kept.active);
+    std::swap(client_.D().readTarget_, kept.readTarget);
+    const int32_t plot = client_.Windows().CurrentPlot();
+    client_.Windows().SetCurrentPlot(kept.currentPlot);
+    kept.currentPlot = plot;
+    std::swap(client_.Layers().Current(), kept.currentLayer);
+    std::swap(client_.D().palette_, kept.palette);
+    std::swap(client_.Layers().Names(), kept.layerNames);
+    std::swap(client_.D().dataChanged_, kept.dataChanged);
+    client_.ScriptChain();
 
     // The shown project windows, bottom first, go aside: out of sight and out of
     // every walk over the document windows.
     std::vector<KeptWorkspace::Place> shown;
-    win::Window* active = ActiveChild();
-    if (QMdiArea* area = Area())
+    win::Window* active = client_.Windows().ActiveChild();
+    if (QMdiArea* area = client_.Area())
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
             if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub))) {
                 const int32_t kind = ProjectWindowKind(d->WindowId());
                 if (!d->IsCreated() || kind < 0 || !(projectKinds_ & (1u << kind))) continue;
-                if (std::find(parked_.begin(), parked_.end(), d) != parked_.end()) continue;
+                if (std::find(client_.Windows().Parked().begin(), client_.Windows().Parked().end(),
+                              d) != client_.Windows().Parked().end())
+                    continue;
                 shown.push_back({d, sub->pos()});
             }
     std::vector<win::Window*> nowParked;
@@ -904,8 +924,8 @@ void Velquo::ExchangeWorkspace(KeptWorkspace& kept) {
     }
     // The parked ones come back where they were, in their order; a window that
     // went meanwhile is left out.
-    parked_ = nowParked;
-    const std::vector<Window*>& living = Children();
+    client_.Windows().Parked() = nowParked;
+    const std::vector<Window*>& living = client_.Children();
     for (const KeptWorkspace::Place& p : kept.windows) {
         if (std::find(living.begin(), living.end(), p.window) == living.end()) continue;
         if (QWidget* widget = p.window->Widget()) {
@@ -915,17 +935,17 @@ void Velquo::ExchangeWorkspace(KeptWorkspace& kept) {
     }
     if (kept.activeWindow &&
         std::find(living.begin(), living.end(), kept.activeWindow) != living.end())
-        ActivateWindow(dynamic_cast<DMDIChild*>(kept.activeWindow));
+        client_.Windows().ActivateWindow(dynamic_cast<DMDIChild*>(kept.activeWindow));
     kept.windows = std::move(shown);
     kept.activeWindow = active;
 }
 
-bool Velquo::OpenProject(const char* name, bool asTemplate) {
+bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     const bool newProject = name && !*name;
     if (!CloseProjectQuery(name, newProject && asTemplate)) return false;
     if (newProject && asTemplate) {
         // Split: the work stays, the project loses its name.
-        dataChanged_ = true;
+        client_.SetDataChanged(true);
         SetProjectName("");
         return true;
     }
@@ -940,7 +960,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
             ClearProject();
             NewProjectState();
             SetProjectName(file);
-            AddRecentProject(file);
+            client_.Files().AddRecentProject(file);
             return true;
         }
     }
@@ -953,7 +973,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
 
     XtdDataFile container;
     if (const char* error = container.OpenFile(file.c_str(), false)) {
-        ShowFileError(this, file, error,
+        ShowFileError(&client_, file, error,
                       asTemplate ? "Fehler beim Öffnen der Projektvorlage!" : nullptr);
         return false;
     }
@@ -961,7 +981,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     container.EnableReadAhead();
     if ((container.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) &&
         (container.GetFileKind() & 0xFF) >= 2 &&
-        ShowMessageBox(this,
+        ShowMessageBox(&client_,
                        "Achtung: Das Projekt in der angegebenen Datei wurde mit einer neueren "
                        "Programmversion\ngespeichert - möglicherweise können nicht alle "
                        "Einstellungen oder Daten korrekt gelesen werden!\n\nSoll das Projekt "
@@ -970,20 +990,20 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
         return false;
 
     projectBusy_ = true;
-    LoadedProject loaded;
+    ClientProjects::LoadedProject loaded;
     bool notAProject = false;
     variablesMessage_.clear();
     const char* error = ReadProjectFile(container, loaded, notAProject);
     if (error) {
         projectBusy_ = false;
-        if (!notAProject) AddRecentProject(file);
-        ShowFileError(this, file, error, nullptr);
+        if (!notAProject) client_.Files().AddRecentProject(file);
+        ShowFileError(&client_, file, error, nullptr);
         return false;
     }
     // Windows of kinds the project brings but this workspace does not keep must
     // agree to close first.
     const uint32_t foreign = loaded.header.kinds & ~projectKinds_;
-    if (foreign && !WindowsQuery(0, int32_t(foreign))) {
+    if (foreign && !client_.Windows().WindowsQuery(0, int32_t(foreign))) {
         projectBusy_ = false;
         return false;
     }
@@ -991,7 +1011,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     // The new project is made beside the open work, which is set aside whole
     // (its data sets, windows and state) and comes back unchanged when a window
     // or the variables of the new project fail.
-    KeptWorkspace kept;
+    ClientProjects::KeptWorkspace kept;
     kept.chain.Swap(loaded.chain);
     std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), kept.counters);
     for (int i = 0; i < kCntCount; ++i)
@@ -1003,46 +1023,47 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     kept.description = loaded.description;
     kept.readTarget = loaded.header.readTarget;
     kept.currentPlot = loaded.header.currentPlot + kPlotCounterBase;
-    kept.currentLayer = std::clamp(loaded.header.currentLayer, 0, int32_t(kLayerCount));
-    kept.palette = palette_;
+    kept.currentLayer =
+        std::clamp(loaded.header.currentLayer, 0, int32_t(ClientLayers::kLayerCount));
+    kept.palette = client_.Palette();
     if (loaded.header.version >= 1)
         std::memcpy(kept.palette.entries, loaded.header.palette, sizeof kept.palette.entries);
     if (loaded.layerNamesRead)
         std::memcpy(kept.layerNames, loaded.layerNames, sizeof kept.layerNames);
     projectLoading_ = true;
     ExchangeWorkspace(kept);
-    for (VelquoData* s = chain_.First(); s; s = s->Next())
+    for (VelquoData* s = client_.Chain().First(); s; s = s->Next())
         s->SetFlag(true, kSetModified);
     const int32_t active = loaded.header.activeSet;
-    active_ = active >= 0 && active < Count() ? active : 0;
-    ShowActiveSet();
+    client_.D().active_ = active >= 0 && active < client_.Count() ? active : 0;
+    client_.D().ShowActiveSet();
     if (loaded.header.version >= 1) {
         WindowQuery q;
         q.code = 7;
-        q.ptr = &palette_;
-        QueryWindows(q);
+        q.ptr = &client_.D().palette_;
+        client_.Windows().QueryWindows(q);
     }
-    NotifyWindows(kNotifyContents | kNotifyNames, true);
+    client_.NotifyWindows(kNotifyContents | kNotifyNames, true);
 
     const char* windowError = nullptr;
-    for (const LoadedProject::Window& w : loaded.windows) {
+    for (const ClientProjects::LoadedProject::Window& w : loaded.windows) {
         ProjectWindowMaker maker = GetProjectWindowMaker(w.record.kind);
         if (!maker) continue;
         container.SetCurrent(w.ownRecord);
         const int32_t id = RecordWindowId(w.record.kind, w.record.index);
         // A window that cannot be made is named afterwards, and what its maker
         // left of it goes; the data sets and the other windows open all the same.
-        const std::vector<DMDIChild*> before = DocumentWindows();
-        if (const char* error = maker(*this, w.record, container, id)) {
+        const std::vector<DMDIChild*> before = client_.Windows().DocumentWindows();
+        if (const char* error = maker(client_, w.record, container, id)) {
             loaded.badWindows += "\n" + ProjectWindowName(w.record.kind, id) + ": " + error;
-            for (DMDIChild* made : DocumentWindows())
+            for (DMDIChild* made : client_.Windows().DocumentWindows())
                 if (std::find(before.begin(), before.end(), made) == before.end()) made->Destroy(0);
         }
         ProjectProgress(kLoadingText, true);
     }
     // The variables last: they change only when their records were read whole.
     if (!windowError && (loaded.header.flags & 2)) {
-        DSetChain cursor(chain_.First());
+        DSetChain cursor(client_.Chain().First());
         DataSetAccess access;
         access.SetDataSets(&cursor);
         const char* message = nullptr;
@@ -1054,16 +1075,16 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
         WindowQuery q;
         q.code = -481;
         q.arg = int32_t(projectKinds_);
-        QueryWindows(q);
+        client_.Windows().QueryWindows(q);
         ExchangeWorkspace(kept);
-        ShowActiveSet();
-        NotifyWindows(kNotifyContents | kNotifyNames, true);
-        UpdateLayerMenu(nullptr, false);
+        client_.D().ShowActiveSet();
+        client_.NotifyWindows(kNotifyContents | kNotifyNames, true);
+        client_.Layers().UpdateLayerMenu(nullptr, false);
         projectLoading_ = false;
         projectBusy_ = false;
         SetStatus("");
-        AddRecentProject(file);
-        ShowFileError(this, file, windowError, nullptr);
+        client_.Files().AddRecentProject(file);
+        ShowFileError(&client_, file, windowError, nullptr);
         return false;
     }
     // The open work is closed as a new project closes it, with its own data in
@@ -1071,82 +1092,85 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     ExchangeWorkspace(kept);
     ClearProject();
     ExchangeWorkspace(kept);
-    ShowActiveSet();
-    UpdateLayerMenu(nullptr, false);
-    ShowLayer(nullptr);
+    client_.D().ShowActiveSet();
+    client_.Layers().UpdateLayerMenu(nullptr, false);
+    client_.Layers().ShowLayer(nullptr);
     projectLoading_ = false;
     if (!variablesMessage_.empty())
         projectMessages_ += "\n---------------------------------\n" + variablesMessage_ +
                             "\n---------------------------------\n";
-    dataChanged_ = false;
+    client_.SetDataChanged(false);
     projectBusy_ = false;
     SetStatus("");
-    for (DMDIChild* w : DocumentWindows()) {
+    for (DMDIChild* w : client_.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
         if (kind < 0 || !(projectKinds_ & (1u << kind))) continue;
         w->ModifiedState(-4);
         w->ModifiedState(0);
     }
-    ApplyProjectLists(this, loaded.lists);
-    userTools_ = std::move(loaded.lists.tools);
-    if (loaded.lists.toolCount != 0) PostToolBarState();
+    ApplyProjectLists(&client_, loaded.lists);
+    client_.Tools() = std::move(loaded.lists.tools);
+    if (loaded.lists.toolCount != 0) client_.D().PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
-    if (!asTemplate) AddRecentProject(file);
+    if (!asTemplate) client_.Files().AddRecentProject(file);
     if (!loaded.badWindows.empty()) {
         const std::string text = file + " :\n\nNicht geöffnete Fenster:" + loaded.badWindows;
-        AppMessage(this, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
+        AppMessage(&client_, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);
     }
     if (loaded.header.managerPosition != int32_t(0x80008000u)) {
-        if (!managerDialogs_ && openManager_) openManager_(*this);
-        if (managerDialogs_) managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
+        if (!client_.ManagerDialogs() && client_.D().openManager_)
+            client_.D().openManager_(client_);
+        if (client_.D().managerDialogs_)
+            client_.ManagerDialogs()->OpenAtPosition(loaded.header.managerPosition);
     }
     return true;
 }
 
-void Velquo::ClearProject() {
-    if (managerDialogs_) managerDialogs_->CloseForProject();
-    if (sectionDialog_) sectionDialog_->CloseForProject();
-    WindowQuery q;
-    q.code = -481;
-    q.arg = int32_t(projectKinds_);
-    for (DMDIChild* w : DocumentWindows()) {
+void ClientProjects::ClearProject() {
+    if (client_.D().managerDialogs_) client_.ManagerDialogs()->CloseForProject();
+    if (client_.D().sectionDialog_) client_.SectionDialog()->CloseForProject();
+    WindowQuery query;
+    query.code = -481;
+    query.arg = int32_t(projectKinds_);
+    for (DMDIChild* w : client_.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
         if (kind >= 0 && (projectKinds_ & (1u << kind)) && w->Widget())
             w->Widget()->move(22222, 22222);
     }
-    QueryWindows(q);
+    client_.Windows().QueryWindows(query);
     description_.clear();
     descriptionChanged_ = false;
-    if (!userTools_.Tools().empty()) {
-        userTools_.Clear();
-        PostToolBarState();
+    if (!client_.Tools().Tools().empty()) {
+        client_.Tools().Clear();
+        client_.D().PostToolBarState();
     }
-    std::memset(layerNames_, 0, sizeof layerNames_);
+    std::memset(client_.Layers().Names(), 0, sizeof client_.Layers().Names());
 }
 
-void Velquo::NewProjectState() {
-    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), counters_);
+void ClientProjects::NewProjectState() {
+    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters),
+              client_.Windows().Counters());
     // The variables of the former project go with it.
     ResetCommandVariables();
-    chain_.RemoveFrom(0, Count());
-    InitialDataSets(*this);
-    currentLayer_ = 0;
-    UpdateLayerMenu(nullptr, false);
-    dataChanged_ = false;
-    NotifyWindows(kNotifyContents | kNotifyNames, true);
-    ScriptChain();
+    client_.Chain().RemoveFrom(0, client_.Count());
+    InitialDataSets(client_);
+    client_.Layers().Current() = 0;
+    client_.Layers().UpdateLayerMenu(nullptr, false);
+    client_.SetDataChanged(false);
+    client_.NotifyWindows(kNotifyContents | kNotifyNames, true);
+    client_.ScriptChain();
 }
 
 // ---------------------------------------------------------------------------
 // The close query.
 
-bool Velquo::CloseProjectQuery(const char* name, bool split) {
+bool ClientProjects::CloseProjectQuery(const char* name, bool split) {
     if (!ProjectModified()) return true;
     const bool named = !projectName_.empty();
     std::string title =
         named ? "Projekt " + FileNamePart(projectName_) : std::string("Velquo Projektverwaltung");
     if (name && *name && named && strcasecmp(name, projectName_.c_str()) == 0)
-        return ShowMessageBox(this,
+        return ShowMessageBox(&client_,
                               "Soll das aktuelle Projekt unter Verlust aller Änderungen erneut "
                               "geöffnet werden?",
                               title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -1162,7 +1186,7 @@ bool Velquo::CloseProjectQuery(const char* name, bool split) {
     constexpr int32_t kEvaluationKinds = 58;
     int answer = 0;
     bool singly = false;
-    if (WindowsQuery(1, kEvaluationKinds)) {
+    if (client_.Windows().WindowsQuery(1, kEvaluationKinds)) {
         ButtonDlgSpec spec{title.c_str(),
                            question,
                            {"&Ja", "&Nein", "Abbrechen"},
@@ -1171,28 +1195,29 @@ bool Velquo::CloseProjectQuery(const char* name, bool split) {
                            0,
                            0,
                            0};
-        ButtonDialog(this, &spec).RunModal();
+        ButtonDialog(&client_, &spec).RunModal();
         answer = spec.result == 1 ? IDYES : spec.result == 2 ? IDNO : IDCANCEL;
         singly = spec.checkState != 0;
     } else {
-        answer = ShowMessageBox(this, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        answer =
+            ShowMessageBox(&client_, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
     }
     if (answer == IDYES) {
         if (!SaveProject(nullptr, 0)) return false;
     } else if (answer != IDNO) {
         return false;
     } else if (singly) {
-        return WindowsQuery(0, -1);
+        return client_.Windows().WindowsQuery(0, -1);
     }
-    ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    client_.Windows().ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // The default project and the project menu.
 
-std::string Velquo::DefaultProjectName(bool* available) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+std::string ClientProjects::DefaultProjectName(bool* available) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
     if (available) *available = key != nullptr;
     if (!key) return {};
     char buffer[261];
@@ -1200,40 +1225,40 @@ std::string Velquo::DefaultProjectName(bool* available) {
     return buffer;
 }
 
-void Velquo::CmOpenProject() {
+void ClientProjects::CmOpenProject() {
     OpenProject(nullptr, false);
 }
-void Velquo::CmNewProject() {
+void ClientProjects::CmNewProject() {
     OpenProject("", false);
 }
-void Velquo::CmSplitProject() {
+void ClientProjects::CmSplitProject() {
     OpenProject("", true);
 }
-void Velquo::CmChooseTemplate() {
+void ClientProjects::CmChooseTemplate() {
     OpenProject(nullptr, true);
 }
-void Velquo::CmSaveProject() {
+void ClientProjects::CmSaveProject() {
     SaveProject(nullptr, 0);
 }
-void Velquo::CmSaveProjectAs() {
+void ClientProjects::CmSaveProjectAs() {
     SaveProject("", 0);
 }
 
-void Velquo::CmNewFromDefault() {
+void ClientProjects::CmNewFromDefault() {
     bool available = false;
     const std::string name = DefaultProjectName(&available);
     if (!available) {
-        AppError(this, "Es ist keine Projektvorlage definiert!");
+        AppError(&client_, "Es ist keine Projektvorlage definiert!");
         return;
     }
     OpenProject(name.c_str(), true);
 }
 
-void Velquo::CmSaveAsDefault() {
+void ClientProjects::CmSaveAsDefault() {
     bool available = false;
     const std::string name = DefaultProjectName(&available);
     if (!available) {
-        AppError(this, "Es kann keine Projektvorlage definiert werden!");
+        AppError(&client_, "Es kann keine Projektvorlage definiert werden!");
         return;
     }
     TimedFileData& selector = ProjectSelector();
@@ -1243,7 +1268,7 @@ void Velquo::CmSaveAsDefault() {
     const std::string keptProject = projectName_;
     if (SaveProject("", 1)) {
         chosen = selector.GetName();
-        if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
+        if (std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr)); key)
             key->WriteString("DefProject", chosen.c_str());
     }
     selector.SetName(kept.c_str(), kSetNameEmptyToo);
@@ -1251,25 +1276,25 @@ void Velquo::CmSaveAsDefault() {
     SetProjectName("");
 }
 
-int32_t Velquo::StartupProjectSetting(int32_t fallback, bool* available) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+int32_t ClientProjects::StartupProjectSetting(int32_t fallback, bool* available) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
     if (available) *available = key != nullptr;
     return key ? key->ReadInt("StartupProject", fallback) : fallback;
 }
 
-void Velquo::CmToggleStartupProject() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+void ClientProjects::CmToggleStartupProject() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
     if (!key) {
-        AppError(this, "Es ist keine Projektvorlage definiert!");
+        AppError(&client_, "Es ist keine Projektvorlage definiert!");
         return;
     }
     key->WriteInt("StartupProject", key->ReadInt("StartupProject", kStartupProjectDefault) == 0);
 }
 
-void Velquo::CeStartupProject(CommandEnabler& ce) {
+void ClientProjects::CeStartupProject(CommandEnabler& ce) {
     ce.SetCheck(StartupProjectSetting(kStartupProjectDefault, nullptr) != 0 ? 1 : 0);
 }
 
-void Velquo::CeProjectNamed(CommandEnabler& ce) {
+void ClientProjects::CeProjectNamed(CommandEnabler& ce) {
     ce.Enable(!projectName_.empty());
 }

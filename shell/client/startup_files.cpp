@@ -14,6 +14,8 @@
 #include "shell/client/projects.h"
 #include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/velquo_p.h"
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
 
@@ -64,7 +66,7 @@ bool ImportXdfFile(Velquo& client, const char* path, int32_t, ImportTarget& targ
     if ((file.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) ||
         strcasecmp(ExtensionOf(path).c_str(), "dpr") == 0) {
         file.Close(false);
-        client.OpenProject(path, false);
+        client.Projects().OpenProject(path, false);
         return true;
     }
     const int32_t sets = file.CountEntries(kXdfDataSet);
@@ -112,9 +114,9 @@ bool ImportByKind(Velquo& client, const char* path, int32_t mode, ImportTarget& 
 
 // WM_USER+124: wParam -2 start-up, -1 new sets, n >= 0 from set n on; lParam a
 // drop position or null.
-LRESULT Velquo::EvOpenArguments(WPARAM index, LPARAM dropParam) {
+LRESULT VelquoPrivate::EvOpenArguments(WPARAM index, LPARAM dropParam) {
     const auto* drop = reinterpret_cast<const POINT*>(dropParam);
-    if (Parent()) Parent()->SetFocus();
+    if (q.Parent()) q.Parent()->SetFocus();
     const bool startup = int32_t(index) == -2;
     ImportTarget target;
     target.index = startup ? 0 : int32_t(index);
@@ -126,13 +128,13 @@ LRESULT Velquo::EvOpenArguments(WPARAM index, LPARAM dropParam) {
     bool cancelled = false;
     for (bool first = true;; first = false) {
         ArgumentRecord arg;
-        if (Parent()) Parent()->Send(WM_NEXTARGUMENT, 0, reinterpret_cast<LPARAM>(&arg));
+        if (q.Parent()) q.Parent()->Send(WM_NEXTARGUMENT, 0, reinterpret_cast<LPARAM>(&arg));
         if (startup && first) {
             if (arg.remaining > 0 && arg.fileName &&
                 strcasecmp(ExtensionOf(arg.fileName).c_str(), "dpr") == 0) {
                 firstIsProject = true;
             } else {
-                LoadDefaultProject();
+                q.LoadDefaultProject();
             }
         }
         if (arg.remaining <= 0 || !arg.fileName) break;
@@ -143,29 +145,29 @@ LRESULT Velquo::EvOpenArguments(WPARAM index, LPARAM dropParam) {
         case kLinkSkip:
             break;
         case kLinkPlot:
-            if (handlers.plot) handlers.plot(*this, path.c_str(), drop);
+            if (handlers.plot) handlers.plot(q, path.c_str(), drop);
             break;
         case kLinkFit:
-            if (handlers.fit) handlers.fit(*this, path.c_str());
+            if (handlers.fit) handlers.fit(q, path.c_str());
             break;
         case kLinkCommand:
         case kLinkCommandToo:
-            if (handlers.commandFile) handlers.commandFile(*this, path.c_str());
+            if (handlers.commandFile) handlers.commandFile(q, path.c_str());
             break;
         case kLinkImage:
-            if (handlers.image) handlers.image(*this, path.c_str(), drop);
+            if (handlers.image) handlers.image(q, path.c_str(), drop);
             break;
         case kLinkImageList:
-            if (handlers.imageList) handlers.imageList(*this, path.c_str(), imageWindow, drop);
+            if (handlers.imageList) handlers.imageList(q, path.c_str(), imageWindow, drop);
             break;
         default:
             if (code >= 1 && code <= 9) {
-                if (handlers.optics) handlers.optics(*this, path.c_str(), code);
+                if (handlers.optics) handlers.optics(q, path.c_str(), code);
                 break;
             }
             target.fileName.Assign(path.c_str());
             target.error.Free();
-            ImportByKind(*this, path.c_str(), code, target);
+            ImportByKind(q, path.c_str(), code, target);
             // An error text that is there but empty is the user's cancel.
             cancelled = target.error.Data() && !*target.error.Data();
             break;
@@ -174,71 +176,71 @@ LRESULT Velquo::EvOpenArguments(WPARAM index, LPARAM dropParam) {
     }
     int32_t result = handled ? 0 : -1;
     if (target.count > 0) {
-        NotifyDataSetsChanged(false);
+        q.NotifyDataSetsChanged(false);
         chain_.SetAllFlags(kSetRenamed, false);
         result = target.count;
     }
     if (firstIsProject) {
         startupStage_ = 5;
-        Post(WM_COMMAND, CM_STARTUP, 0);
+        q.Post(WM_COMMAND, CM_STARTUP, 0);
     }
     return result;
 }
 
 // WM_USER+125: files dropped on a document window (wParam: the drop's names) are
 // read into new sets until the import refuses one.
-LRESULT Velquo::EvFilesDropped(WPARAM dropParam, LPARAM) {
+LRESULT VelquoPrivate::EvFilesDropped(WPARAM dropParam, LPARAM) {
     const auto* drop = reinterpret_cast<const DropHandle*>(dropParam);
     if (!drop) return 0;
-    if (Parent()) Parent()->SetFocus();
+    if (q.Parent()) q.Parent()->SetFocus();
     chain_.SetAllFlags(kSetNew, false);
     ImportTarget target;
     target.index = -1;
     for (const std::string& name : drop->names) {
         const std::string path = FullPath(name.c_str());
         target.fileName.Assign(path.c_str());
-        if (!ImportByKind(*this, path.c_str(), kImportModeLoad, target)) break;
+        if (!ImportByKind(q, path.c_str(), kImportModeLoad, target)) break;
     }
-    if (target.count > 0) NotifyDataSetsChanged(false);
+    if (target.count > 0) q.NotifyDataSetsChanged(false);
     return target.count;
 }
 
 void Velquo::LoadDefaultProject() {
     bool available = false;
-    const int32_t mode = StartupProjectSetting(kStartupProjectDefault, &available);
+    const int32_t mode = Projects().StartupProjectSetting(kStartupProjectDefault, &available);
     if (!available || mode == 0) return;
-    const std::string name = DefaultProjectName(nullptr);
+    const std::string name = Projects().DefaultProjectName(nullptr);
     if (mode < 0 && !Readable(name)) {
         if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
             key->WriteInt("StartupProject", 0);
         return;
     }
-    OpenProject(name.c_str(), true);
-    if (startupStage_ == 1 || startupStage_ == 9) startupStage_ = 3;
+    Projects().OpenProject(name.c_str(), true);
+    if (d_->startupStage_ == 1 || d_->startupStage_ == 9) d_->startupStage_ = 3;
 }
 
-void Velquo::CmStartup() {
+void VelquoPrivate::CmStartup() {
     const int32_t before = startupStage_++;
     switch (before) {
     case 0:
     case 8: {
         // Temporary files of saves that were killed go before anything is opened.
-        RemoveStaleProjectTemps();
-        if (Parent()) Parent()->SetFocus();
-        const LRESULT opened = Send(WM_OPENARGUMENTS, WPARAM(-2), 0);
+        q.Files().RemoveStaleProjectTemps();
+        if (q.Parent()) q.Parent()->SetFocus();
+        const LRESULT opened = q.Send(WM_OPENARGUMENTS, WPARAM(-2), 0);
         if (startupStage_ != 9) return;
         startupStage_ = 2;
         if (opened >= 0) return;
-        Post(WM_COMMAND, CM_STARTUPMANAGER, 0);
-        if (Parent()) Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
+        q.Post(WM_COMMAND, CM_STARTUPMANAGER, 0);
+        if (q.Parent()) q.Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
         return;
     }
     case 1:
-        Post(WM_COMMAND, CM_STARTUPMANAGER, 0);
-        if (Parent()) Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
+        q.Post(WM_COMMAND, CM_STARTUPMANAGER, 0);
+        if (q.Parent()) q.Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
         return;
     case 3:
-        if (Parent()) Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
+        if (q.Parent()) q.Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
         return;
     case 5:
         return;
@@ -248,13 +250,13 @@ void Velquo::CmStartup() {
     }
 }
 
-void Velquo::CmStartupManager() {
+void VelquoPrivate::CmStartupManager() {
     // The data-set manager dialog belongs to the data-set management windows,
     // which install it here.
-    if (openManager_) openManager_(*this);
+    if (openManager_) openManager_(q);
 }
 
-void Velquo::CmMenuOpened() {
+void VelquoPrivate::CmMenuOpened() {
     if (startupStage_ == 1) startupStage_ = 3;
-    Files().RefreshFrameMenu();
+    q.Files().RefreshFrameMenu();
 }

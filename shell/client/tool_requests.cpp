@@ -3,6 +3,7 @@
 // after another, and the running request's block handed to its script.
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_p.h"
 
 #include "core/arrays/arry.h"
 #include "shell/shell_messages.h"
@@ -47,11 +48,11 @@ std::vector<int32_t> TriggersOf(const int32_t* sources) {
 
 } // namespace
 
-void Velquo::PostToolBarState() {
-    MainFrameMessage(this, WM_SETUSERTOOLS, 0, reinterpret_cast<LPARAM>(&userTools_), kMfmPost);
+void VelquoPrivate::PostToolBarState() {
+    MainFrameMessage(&q, WM_SETUSERTOOLS, 0, reinterpret_cast<LPARAM>(&userTools_), kMfmPost);
 }
 
-void Velquo::ToolEvent(const double* block) {
+void VelquoPrivate::ToolEvent(const double* block) {
     const auto merge = [](const UserTool& t) { return (t.flags & kToolMergeMask) != 0; };
     const auto& tools = userTools_.Tools();
     if (block) {
@@ -65,7 +66,7 @@ void Velquo::ToolEvent(const double* block) {
         }
     } else {
         const auto modified = [this](int32_t n) {
-            const VelquoData* set = At(n);
+            const VelquoData* set = q.At(n);
             return set && (set->flags & kSetModified) != 0;
         };
         int32_t set = 0;
@@ -75,19 +76,19 @@ void Velquo::ToolEvent(const double* block) {
             toolRequests_.QueueSetChange(set, kUserToolBase - t.id, merge(t));
         }
     }
-    Post(WM_CLIENTREQUEST, kCrToolRun, 0);
+    q.Post(WM_CLIENTREQUEST, kCrToolRun, 0);
 }
 
-void Velquo::RunToolRequest() {
+void VelquoPrivate::RunToolRequest() {
     const ToolRunner runner = CurrentToolRunner();
     const bool more = toolRequests_.RunFirst(
         userTools_, [this, runner](const UserTool& tool, const std::vector<double>&) {
-            if (runner) runner(*this, tool);
+            if (runner) runner(q, tool);
         });
-    if (more) Post(WM_CLIENTREQUEST, kCrToolRun, 0);
+    if (more) q.Post(WM_CLIENTREQUEST, kCrToolRun, 0);
 }
 
-void Velquo::UserToolRequest(ClientRequest& r) {
+void VelquoPrivate::UserToolRequest(ClientRequest& r) {
     const int32_t value = r.Value;
     if (value >= kUserButtonCount) {
         r.Value = 0;
@@ -128,7 +129,7 @@ void Velquo::UserToolRequest(ClientRequest& r) {
     PostToolBarState();
 }
 
-void Velquo::ToolBlockRequest(ClientRequest& r) {
+void VelquoPrivate::ToolBlockRequest(ClientRequest& r) {
     const std::vector<double>* block = toolRequests_.Pending();
     auto* target = reinterpret_cast<Arry*>(r.ArgA);
     if (!block || !target) return;

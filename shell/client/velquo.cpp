@@ -1,6 +1,12 @@
 // The MDI client: its window on a QMdiArea, the data-set operations, the palette,
 // the settings of the section "Client" and its own wheel and Alt-key timer.
 #include "shell/client/velquo.h"
+#include "shell/client/velquo_p.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/dset_edits.h"
+#include "shell/client/client_notify.h"
 
 #include "shell/client/startup_files.h"
 
@@ -8,7 +14,7 @@
 #include "platform/qt/keys.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "shell/app/app_services.h"
-#include "shell/client/window_queries_p.h"
+#include "shell/client/client_windows_p.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
@@ -36,33 +42,36 @@ constexpr UINT kAltTimer = 1;
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(
-    Velquo, VelquoCommandTable, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
-    OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE), OnMessage<&Velquo::EvLayer>(WM_LAYER),
-    OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
-    OnMessage<&Velquo::EvAltKeyTimer>(WM_ALTKEYTIMER),
-    OnMessage<&Velquo::EvFrameMoved>(WM_FRAMEMOVED),
-    OnMessage<&Velquo::EvPrinterChanged>(WM_PRINTERCHANGED),
-    OnMessage<&Velquo::EvClientRequest>(WM_CLIENTREQUEST),
-    OnMessage<&Velquo::EvDataSetOffer>(WM_DATASETOFFER),
-    OnMessage<&Velquo::EvActiveSetControl>(WM_ACTIVESETCONTROL),
-    OnMessage<&Velquo::EvDropDataSets>(WM_DROPDATASETS), OnMouseWheel<&Velquo::EvMouseWheel>(),
-    OnMessage<&Velquo::EvRunCommandText>(WM_RUNCOMMANDTEXT), OnTimer<&Velquo::EvTimer>(),
-    OnCommand<&Velquo::CmStartup>(CM_STARTUP), OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
-    OnCommand<&Velquo::CmCreatePlot>(CM_CREATEPLOT),
-    OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
-    OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
-    OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
-    OnCommand<&Velquo::CmAddToLayer>(CM_ADDTOLAYER),
-    OnCommand<&Velquo::CmSelectForLayer>(CM_SELECTFORLAYER),
-    OnCommand<&Velquo::CmDeselectFromLayer>(CM_DESELECTFROMLAYER),
-    OnCommand<&Velquo::CmRenameLayer>(CM_RENAMELAYER),
-    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_SELECTFORLAYER),
-    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_DESELECTFROMLAYER),
-    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER),
-    OnCommand<&Velquo::CmDuplicateLayer>(CM_DUPLAYER),
-    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_LAYER0, CM_LAYER0 + 9),
-    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_MOVELAYER0 + 1, CM_MOVELAYER0 + 9),
-    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_EMPTYCURRENT + 1, CM_EMPTYCURRENT + 9))
+    Velquo, VelquoCommandTable, OnMessage<&VelquoPrivate::EvSaveSettings>(WM_SAVESETTINGS),
+    OnMessage<&VelquoPrivate::EvWindowActive>(WM_WINDOWACTIVE),
+    OnMessage<&VelquoPrivate::EvLayer>(WM_LAYER),
+    OnMessage<&VelquoPrivate::EvChangeState>(WM_CHANGESTATE),
+    OnMessage<&VelquoPrivate::EvAltKeyTimer>(WM_ALTKEYTIMER),
+    OnMessage<&VelquoPrivate::EvFrameMoved>(WM_FRAMEMOVED),
+    OnMessage<&VelquoPrivate::EvPrinterChanged>(WM_PRINTERCHANGED),
+    OnMessage<&VelquoPrivate::EvClientRequest>(WM_CLIENTREQUEST),
+    OnMessage<&VelquoPrivate::EvDataSetOffer>(WM_DATASETOFFER),
+    OnMessage<&VelquoPrivate::EvActiveSetControl>(WM_ACTIVESETCONTROL),
+    OnMessage<&VelquoPrivate::EvDropDataSets>(WM_DROPDATASETS),
+    OnMouseWheel<&VelquoPrivate::EvMouseWheel>(),
+    OnMessage<&VelquoPrivate::EvRunCommandText>(WM_RUNCOMMANDTEXT),
+    OnTimer<&VelquoPrivate::EvTimer>(), OnCommand<&VelquoPrivate::CmStartup>(CM_STARTUP),
+    OnCommand<&VelquoPrivate::CmResetPalette>(CM_RESETPALETTE),
+    OnCommand<&VelquoPrivate::CmCreatePlot>(CM_CREATEPLOT),
+    OnCommandRange<&ClientLayers::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
+    OnCommandRange<&ClientLayers::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
+    OnCommandRange<&ClientLayers::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
+    OnCommand<&ClientLayers::CmAddToLayer>(CM_ADDTOLAYER),
+    OnCommand<&ClientLayers::CmSelectForLayer>(CM_SELECTFORLAYER),
+    OnCommand<&ClientLayers::CmDeselectFromLayer>(CM_DESELECTFROMLAYER),
+    OnCommand<&ClientLayers::CmRenameLayer>(CM_RENAMELAYER),
+    OnCommandEnable<&ClientLayers::CeNeedsLayer>(CM_SELECTFORLAYER),
+    OnCommandEnable<&ClientLayers::CeNeedsLayer>(CM_DESELECTFROMLAYER),
+    OnCommandEnable<&ClientLayers::CeNeedsLayer>(CM_RENAMELAYER),
+    OnCommand<&ClientLayers::CmDuplicateLayer>(CM_DUPLAYER),
+    OnCommandEnableRange<&ClientLayers::CeLayerEntry>(CM_LAYER0, CM_LAYER0 + 9),
+    OnCommandEnableRange<&ClientLayers::CeLayerEntry>(CM_MOVELAYER0 + 1, CM_MOVELAYER0 + 9),
+    OnCommandEnableRange<&ClientLayers::CeLayerEntry>(CM_EMPTYCURRENT + 1, CM_EMPTYCURRENT + 9))
 
 namespace {
 void (*g_defaultManagerOpener)(Velquo&) = nullptr;
@@ -75,14 +84,14 @@ std::map<const Velquo*, QMetaObject::Connection>& ActivationConnections() {
 }
 } // namespace
 
-win::LRESULT Velquo::EvRunCommandText(win::WPARAM, win::LPARAM name) {
+win::LRESULT VelquoPrivate::EvRunCommandText(win::WPARAM, win::LPARAM name) {
     const auto run = FileLinkHandlers().commandText;
-    return run && run(*this, reinterpret_cast<const char*>(name)) ? 1 : 0;
+    return run && run(q, reinterpret_cast<const char*>(name)) ? 1 : 0;
 }
 
-Velquo::Velquo(Window* frame) : Window(frame, 0) {
-    palette_.InitDefault();
-    openManager_ = g_defaultManagerOpener;
+Velquo::Velquo(Window* frame) : Window(frame, 0), d_(std::make_unique<VelquoPrivate>(*this)) {
+    d_->palette_.InitDefault();
+    d_->openManager_ = g_defaultManagerOpener;
     g_client = this;
 }
 
@@ -93,8 +102,8 @@ Velquo::~Velquo() {
     }
     // The manager's and the section dialog's windows are children of the
     // client's: they go first.
-    managerDialogs_.reset();
-    sectionDialog_.reset();
+    d_->managerDialogs_.reset();
+    d_->sectionDialog_.reset();
     if (g_client == this) g_client = nullptr;
 }
 
@@ -120,7 +129,7 @@ QWidget* Velquo::MakeWidget(QWidget* parentWidget) {
 
 void Velquo::SetupWindow() {
     Window::SetupWindow();
-    ReadSettings();
+    d_->ReadSettings();
     ActivationConnections()[this] =
         QObject::connect(Area(), &QMdiArea::subWindowActivated, Area(), [this](QMdiSubWindow* sub) {
             // The main window only lost the activation: nothing changes.
@@ -137,18 +146,18 @@ void Velquo::SetupWindow() {
             if (child) child->Activated();
             // The menu of the window that is active now is merged into the main
             // menu; with none left, the main menu comes back.
-            UpdateLayerMenu(child, false);
+            Layers().UpdateLayerMenu(child, false);
         });
-    UpdateLayerMenu(nullptr, false);
+    Layers().UpdateLayerMenu(nullptr, false);
     InstallAreaHandling();
     if (!InitialDataSets(*this)) return;
     Post(WM_COMMAND, CM_STARTUP, 0);
 }
 
-void Velquo::ReadSettings() {
+void VelquoPrivate::ReadSettings() {
     // At set-up the frame is not yet the program's main window: it is asked as
     // the client's parent.
-    std::unique_ptr<ProfileKey> key(GetProfileKey(Parent(), "Client", nullptr));
+    std::unique_ptr<ProfileKey> key(GetProfileKey(q.Parent(), "Client", nullptr));
     if (!key) return;
     toolbar_ = key->ReadInt("Toolbar", 1);
     statusbar_ = key->ReadInt("Statusbar", 1);
@@ -167,21 +176,21 @@ void Velquo::ReadSettings() {
         SetCompressionLevel(level);
 }
 
-LRESULT Velquo::EvSaveSettings(WPARAM, LPARAM) {
+LRESULT VelquoPrivate::EvSaveSettings(WPARAM, LPARAM) {
     toolRequests_.Clear();
-    if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key) {
+    if (std::unique_ptr<ProfileKey> key(GetProfileKey(&q, "Client", nullptr)); key) {
         key->WriteInt("Toolbar", toolbar_);
         key->WriteInt("Statusbar", statusbar_);
         key->WriteRecentDir(workDir_.empty() ? nullptr : workDir_.c_str());
         key->WriteString("PrjFile", projectFile_.c_str());
     }
-    ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    q.Windows().ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
     return 0;
 }
 
 bool Velquo::CanClose() {
     // The project decides: saved, discarded, or each changed window asked.
-    return CloseProjectQuery(nullptr, false);
+    return Projects().CloseProjectQuery(nullptr, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,12 +204,12 @@ bool Velquo::EnsureDataSet(int32_t n) {
 
 bool Velquo::InsertDataSets(int32_t pos, int32_t count) {
     const bool inside = pos < Count();
-    if (!chain_.InsertNew(pos, count)) return false;
+    if (!d_->chain_.InsertNew(pos, count)) return false;
     for (int32_t i = pos; i < pos + count; ++i)
-        chain_.At(i)->SetDefaultStyle(i, palette_);
+        d_->chain_.At(i)->SetDefaultStyle(i, d_->palette_);
     if (inside) {
         SetsMoved(pos, -1, count);
-        dataChanged_ = true;
+        d_->dataChanged_ = true;
     } else {
         NotifyWindows(kNotifyCountChanged, false);
     }
@@ -222,50 +231,50 @@ bool Velquo::DeleteDataSets(int32_t pos, int32_t count) {
         count = total - 1;
         if (pos + count > total) pos = total - count;
     }
-    if (active_ >= pos && active_ < pos + count)
-        active_ = pos;
-    else if (active_ >= pos + count)
-        active_ -= count;
-    if (active_ < total) SetActiveDataSet(std::min(active_, total - count - 1));
+    if (d_->active_ >= pos && d_->active_ < pos + count)
+        d_->active_ = pos;
+    else if (d_->active_ >= pos + count)
+        d_->active_ -= count;
+    if (d_->active_ < total) SetActiveDataSet(std::min(d_->active_, total - count - 1));
     if (pos + count < total) {
-        chain_.Move(pos, total - count, count);
+        d_->chain_.Move(pos, total - count, count);
         // Told as a move to the end: a target of -1 would announce new sets.
         SetsMoved(pos, total, count);
     }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t last = Count() - 1;
-        VelquoData* set = chain_.At(last);
+        VelquoData* set = d_->chain_.At(last);
         DataSetGoing(set, last);
         set->DestroyCopy();
         set->SetFlag(true, kSetModified);
         NotifyWindows(kNotifyRemoved, false);
-        chain_.RemoveFrom(last, 1);
+        d_->chain_.RemoveFrom(last, 1);
     }
     NotifyWindows(kNotifyCountChanged, true);
-    dataChanged_ = true;
+    d_->dataChanged_ = true;
     return true;
 }
 
 bool Velquo::MoveDataSets(int32_t pos, int32_t target, int32_t count) {
     count = std::min(count, Count());
-    if (!chain_.Move(pos, target, count)) return false;
+    if (!d_->chain_.Move(pos, target, count)) return false;
     // The windows are told where the block went in the numbering before the move
     // (the set it now stands in front of), as they follow rearrangements.
     SetsMoved(pos, target > pos ? target + count : target, count);
-    dataChanged_ = true;
+    d_->dataChanged_ = true;
     return true;
 }
 
 bool Velquo::SetActiveDataSet(int32_t n) {
     if (n < 0 || n >= Count()) return false;
-    active_ = n;
-    readTarget_ = -1;
-    ShowActiveSet();
-    if (managerDialogs_) managerDialogs_->RefreshLists();
+    d_->active_ = n;
+    d_->readTarget_ = -1;
+    d_->ShowActiveSet();
+    if (d_->managerDialogs_) d_->managerDialogs_->RefreshLists();
     return true;
 }
 
-void Velquo::ShowActiveSet() {
+void VelquoPrivate::ShowActiveSet() {
     char text[32];
     std::snprintf(text, sizeof text, "%d. Datensatz", active_ + 1);
     activeSetText_ = text;
@@ -275,9 +284,9 @@ void Velquo::ShowActiveSet() {
                          win::LPARAM(activeSetText_.c_str()));
 }
 
-int Velquo::NameChanged(VelquoData* set) {
+int VelquoPrivate::NameChanged(VelquoData* set) {
     set->SetFlag(true, kSetRenamed);
-    NotifyWindows(kNotifyNames, false);
+    q.NotifyWindows(kNotifyNames, false);
     chain_.SetAllFlags(kSetRenamed, false);
     return 1;
 }
@@ -288,7 +297,7 @@ int Velquo::RenameDataSet(int32_t n, const char* name) {
     if (!name) name = "";
     if (std::strcmp(set->Name(), name) == 0) return 0;
     set->SetName(name);
-    return NameChanged(set);
+    return d_->NameChanged(set);
 }
 
 int Velquo::AppendDataSetName(int32_t n, const char* text) {
@@ -300,14 +309,14 @@ int Velquo::AppendDataSetName(int32_t n, const char* text) {
     if (length > 0) name += ", ";
     name += text;
     set->SetName(name.c_str());
-    return NameChanged(set);
+    return d_->NameChanged(set);
 }
 
 int Velquo::MarkDataSetQuiet(int32_t n, bool on) {
     VelquoData* set = At(n);
     if (!set || ((set->flags & kSetUnsaved) != 0) == on) return 0;
     set->SetFlag(on, kSetUnsaved);
-    dataChanged_ = true;
+    d_->dataChanged_ = true;
     return 1;
 }
 
@@ -336,14 +345,14 @@ void Velquo::SetBusyCursor(int32_t kind) {
 
 void Velquo::DataSetChanged(int32_t n, bool shared) {
     const int newlyMarked = MarkDataSetQuiet(n, true);
-    DSetChain cursor = chain_.Cursor();
+    DSetChain cursor = d_->chain_.Cursor();
     cursor.FlagShared(n, shared);
     NotifyWindows(kNotifyContents, false);
     NotifyWindows(newlyMarked ? 18 : 50, true);
 }
 
 void Velquo::DataSetChangedKeepMark(int32_t n, bool shared) {
-    DSetChain cursor = chain_.Cursor();
+    DSetChain cursor = d_->chain_.Cursor();
     cursor.FlagShared(n, shared);
     NotifyWindows(kNotifyContents, false);
     NotifyWindows(50, true);
@@ -358,7 +367,7 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
     WindowQuery q;
     if (flagWord & 1) {
         q.code = 2;
-        QueryWindows(q);
+        Windows().QueryWindows(q);
     }
     // Fit, image and plot windows learn which sets changed through a query of
     // the sets by their flag bits.
@@ -368,22 +377,23 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
         n.code = code;
         n.arg = what;
         n.result = &sets;
-        QueryWindows(n);
+        Windows().QueryWindows(n);
     };
     if (flagWord & 0x100) {
         q = WindowQuery{};
         q.code = 3;
-        QueryWindows(q);
+        Windows().QueryWindows(q);
         tell(-479, 6, kSetRenamed);
     }
     if (flagWord & 0x200) tell(-477, 22, kSetModified);
     if (flagWord & 4) tell(-479, 3, kSetModified);
     if (flagWord & 2)
-        for (VelquoData* set = chain_.First(); set; set = set->Next())
+        for (VelquoData* set = d_->chain_.First(); set; set = set->Next())
             if ((set->flags & kSetModified) && set->gridWindow)
                 set->gridWindow->Send(WM_GRIDREQUEST, 0, reinterpret_cast<LPARAM>(set->gridWindow));
-    if ((flagWord & 0x30) && managerDialogs_) managerDialogs_->UpdateDataSetDialogs(flagWord);
-    if ((flagWord & 0x10) && sectionDialog_) sectionDialog_->UpdateDataSetDialogs(flagWord);
+    if ((flagWord & 0x30) && d_->managerDialogs_)
+        d_->managerDialogs_->UpdateDataSetDialogs(flagWord);
+    if ((flagWord & 0x10) && d_->sectionDialog_) d_->sectionDialog_->UpdateDataSetDialogs(flagWord);
     if (flagWord & 8)
         for (int32_t i = 0; i < Count(); ++i)
             if (At(i)->flags & kSetModified) {
@@ -391,9 +401,9 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
                 n.code = -478;
                 n.arg = 8;
                 n.result = At(i);
-                QueryWindows(n);
+                Windows().QueryWindows(n);
             }
-    if (clear) chain_.SetAllFlags(kSetModified, false);
+    if (clear) d_->chain_.SetAllFlags(kSetModified, false);
 }
 
 void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
@@ -402,7 +412,7 @@ void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
     q.value = pos;
     q.arg = target;
     q.extra = count;
-    QueryWindows(q);
+    Windows().QueryWindows(q);
     if (VelquoData* s = At(pos)) s->SetFlag(true, kSetModified);
     if (count != 0) {
         int32_t from = pos, to = target < 0 ? Count() : target;
@@ -415,7 +425,7 @@ void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
     } else if (VelquoData* t = At(target)) {
         t->SetFlag(true, kSetModified);
     }
-    chain_.SetAllFlags(kSetModified | 16, false);
+    d_->chain_.SetAllFlags(kSetModified | 16, false);
 }
 
 void Velquo::DataSetGoing(VelquoData* set, int32_t n) {
@@ -428,23 +438,44 @@ void Velquo::DataSetGoing(VelquoData* set, int32_t n) {
     q.value = n;
     q.arg = 14;
     q.result = set;
-    QueryWindows(q);
+    Windows().QueryWindows(q);
+}
+
+void Velquo::UpdateCaption() {
+    auto* frame = Parent();
+    if (!frame) return;
+    std::string caption = frame->GetWindowText();
+    const std::size_t cut =
+        caption.find(" [") != std::string::npos ? caption.find(" [") : caption.find(" /");
+    std::string text = caption.substr(0, cut);
+    // The project's file name without its folder.
+    const std::string& project = Projects().ProjectName();
+    if (!project.empty()) {
+        const std::size_t slash = project.find_last_of("/\\");
+        text += " [" + project.substr(slash == std::string::npos ? 0 : slash + 1) + "]";
+    }
+    if (Layers().Current() != 0) {
+        char layer[16];
+        std::snprintf(layer, sizeof layer, " /%d/", Layers().Current());
+        text += layer;
+    }
+    if (text != caption) frame->SetWindowText(text);
 }
 
 // ---------------------------------------------------------------------------
 // Palette.
 
 void Velquo::SetPalette(const ColorTable* colours) {
-    if (!colours || !colours->Differs(palette_)) return;
-    palette_ = *colours;
+    if (!colours || !colours->Differs(d_->palette_)) return;
+    d_->palette_ = *colours;
     if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
         for (int i = 0; i < ColorTable::kCount; ++i)
-            key->WriteIntF("RGB%d", i + 1, int32_t(palette_.entries[i]));
+            key->WriteIntF("RGB%d", i + 1, int32_t(d_->palette_.entries[i]));
     WindowQuery q;
     q.code = 7;
-    q.ptr = &palette_;
-    QueryWindows(q);
-    if (managerDialogs_) managerDialogs_->UpdateDataSetDialogs(0x40);
+    q.ptr = &d_->palette_;
+    Windows().QueryWindows(q);
+    if (d_->managerDialogs_) d_->managerDialogs_->UpdateDataSetDialogs(0x40);
 }
 
 void Velquo::ResetPalette() {
@@ -453,54 +484,56 @@ void Velquo::ResetPalette() {
     SetPalette(&defaults);
 }
 
-void Velquo::CmResetPalette() {
-    ResetPalette();
+void VelquoPrivate::CmCreatePlot() {
+    CreateActiveSetPlot(q);
+}
+
+void VelquoPrivate::CmResetPalette() {
+    q.ResetPalette();
 }
 
 // ---------------------------------------------------------------------------
 // Messages.
 
-LRESULT Velquo::EvWindowActive(WPARAM id, LPARAM window) {
+LRESULT VelquoPrivate::EvWindowActive(WPARAM id, LPARAM window) {
     if (window) {
-        UpdateLayerMenu(nullptr, false);
+        q.Layers().UpdateLayerMenu(nullptr, false);
         return 0;
     }
     // A window is gone: scripts forget it, and its kind's counter steps back when
     // it issued that id.
     userTools_.DropWindow(int32_t(id));
-    for (int32_t& c : counters_)
-        if (c == int32_t(id)) --c;
-    if (otherCounter_ == int32_t(id)) --otherCounter_;
-    UpdateLayerMenu(nullptr, true);
+    q.Windows().IdReleased(int32_t(id));
+    q.Layers().UpdateLayerMenu(nullptr, true);
     return 0;
 }
 
-LRESULT Velquo::EvLayer(WPARAM query, LPARAM out) {
+LRESULT VelquoPrivate::EvLayer(WPARAM query, LPARAM out) {
     if (query != 0 || !out) return 0;
-    *reinterpret_cast<int32_t*>(out) = currentLayer_ - 1;
+    *reinterpret_cast<int32_t*>(out) = q.Layers().Current() - 1;
     return 1;
 }
 
-LRESULT Velquo::EvChangeState(WPARAM type, LPARAM value) {
+LRESULT VelquoPrivate::EvChangeState(WPARAM type, LPARAM value) {
     if (type == 1 && value > 0) dataChanged_ = true;
     return 0;
 }
 
-LRESULT Velquo::EvAltKeyTimer(WPARAM period, LPARAM) {
-    SetTimer(kAltTimer, UINT(period));
+LRESULT VelquoPrivate::EvAltKeyTimer(WPARAM period, LPARAM) {
+    q.SetTimer(kAltTimer, UINT(period));
     return 1;
 }
 
-void Velquo::EvTimer(UINT id) {
+void VelquoPrivate::EvTimer(UINT id) {
     if (id != kAltTimer) return;
     // Linux menu bars do not open on a lone Alt release, so nothing needs to be
     // synthesized: the timer only ends once Alt is up.
     if (GetKeyState(VK_MENU) < 0) return;
-    KillTimer(kAltTimer);
+    q.KillTimer(kAltTimer);
 }
 
-bool Velquo::EvMouseWheel(UINT keys, int delta, const POINT&) {
-    QMdiArea* area = Area();
+bool VelquoPrivate::EvMouseWheel(UINT keys, int delta, const POINT&) {
+    QMdiArea* area = q.Area();
     if (!area) return false;
     const bool alt = GetKeyState(VK_MENU) < 0;
     QScrollBar* bar = alt ? area->horizontalScrollBar() : area->verticalScrollBar();
@@ -508,155 +541,107 @@ bool Velquo::EvMouseWheel(UINT keys, int delta, const POINT&) {
     const bool page = (keys & MK_SHIFT) != 0;
     const int step = page ? bar->pageStep() : bar->singleStep();
     bar->setValue(bar->value() + (delta > 0 ? -step : step));
-    if (alt) Send(WM_ALTKEYTIMER, 100, 0);
+    if (alt) q.Send(WM_ALTKEYTIMER, 100, 0);
     return true;
 }
 
-LRESULT Velquo::EvFrameMoved(WPARAM wParam, LPARAM lParam) {
-    ForEachChild([&](Window& w) { w.Send(WM_FRAMEMOVED, wParam, lParam); });
+LRESULT VelquoPrivate::EvFrameMoved(WPARAM wParam, LPARAM lParam) {
+    q.Windows().ForEachChild([&](Window& w) { w.Send(WM_FRAMEMOVED, wParam, lParam); });
     return 0;
 }
 
-LRESULT Velquo::EvPrinterChanged(WPARAM wParam, LPARAM lParam) {
-    for (DMDIChild* w : DocumentWindows())
+LRESULT VelquoPrivate::EvPrinterChanged(WPARAM wParam, LPARAM lParam) {
+    for (DMDIChild* w : q.Windows().DocumentWindows())
         w->Send(WM_PRINTERCHANGED, wParam, lParam);
     return 0;
 }
 
 // ---------------------------------------------------------------------------
-// Walks over the children.
+// The features and the state behind the private pointer.
 
-void Velquo::ForEachChild(const std::function<void(Window&)>& fn) {
-    const std::vector<Window*> kids = Children();
-    for (Window* w : kids) {
-        // A callback may have destroyed a later child.
-        const auto& now = Children();
-        if (std::find(now.begin(), now.end(), w) == now.end()) continue;
-        fn(*w);
-    }
+VelquoPrivate::VelquoPrivate(Velquo& client)
+    : q(client), windows_(std::make_unique<ClientWindows>(client)),
+      layers_(std::make_unique<ClientLayers>(client)),
+      projects_(std::make_unique<ClientProjects>(client)),
+      edits_(std::make_unique<DataSetEdits>(client)) {}
+
+VelquoPrivate::~VelquoPrivate() = default;
+
+ClientWindows& Velquo::Windows() const {
+    return *d_->windows_;
+}
+ClientLayers& Velquo::Layers() const {
+    return *d_->layers_;
+}
+ClientProjects& Velquo::Projects() const {
+    return *d_->projects_;
+}
+DataSetEdits& Velquo::Edits() const {
+    return *d_->edits_;
+}
+UserTools& Velquo::Tools() {
+    return d_->userTools_;
+}
+ToolRequests& Velquo::ToolQueue() {
+    return d_->toolRequests_;
 }
 
-std::vector<DMDIChild*> Velquo::DocumentWindows() const {
-    std::vector<DMDIChild*> out;
-    for (Window* w : Children())
-        if (auto* d = dynamic_cast<DMDIChild*>(w); d && d->IsCreated())
-            if (std::find(parked_.begin(), parked_.end(), w) == parked_.end()) out.push_back(d);
-    return out;
+DataChain& Velquo::Chain() {
+    return d_->chain_;
+}
+int32_t Velquo::Count() const {
+    return int32_t(d_->chain_.Count());
+}
+VelquoData* Velquo::At(int32_t n) const {
+    return d_->chain_.At(n);
+}
+int32_t Velquo::ActiveDataSet() const {
+    return d_->active_;
+}
+int32_t Velquo::ReadTarget() const {
+    return d_->readTarget_;
+}
+bool Velquo::DataChanged() const {
+    return d_->dataChanged_;
+}
+void Velquo::SetDataChanged(bool on) {
+    d_->dataChanged_ = on;
+}
+const std::string& Velquo::ActiveSetText() const {
+    return d_->activeSetText_;
+}
+const ColorTable& Velquo::Palette() const {
+    return d_->palette_;
 }
 
-DMDIChild* Velquo::FindChildById(int32_t id) {
-    for (DMDIChild* d : DocumentWindows())
-        if (d->WindowId() == id) return d;
-    return nullptr;
+int32_t Velquo::ToolbarShown() const {
+    return d_->toolbar_;
+}
+int32_t Velquo::StatusbarShown() const {
+    return d_->statusbar_;
+}
+int32_t Velquo::PreviewLimit() const {
+    return d_->previewLimit_;
+}
+int32_t Velquo::StartupStage() const {
+    return d_->startupStage_;
+}
+void Velquo::SetStartupStage(int32_t stage) {
+    d_->startupStage_ = stage;
 }
 
-DMDIChild* Velquo::ActiveChild() const {
-    QMdiArea* area = Area();
-    if (!area) return nullptr;
-    // While another top-level window (a dialog, another program) has the
-    // activation, the area names none active; the window that becomes active
-    // again when the main window does is still the active child.
-    return dynamic_cast<DMDIChild*>(Window::FromExactWidget(area->currentSubWindow()));
+void Velquo::SetManagerOpener(void (*open)(Velquo&)) {
+    d_->openManager_ = open;
 }
-
-void Velquo::ActivateWindow(DMDIChild* child) {
-    if (!child || !Area()) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->Widget())) {
-        Area()->setActiveSubWindow(sub);
-        child->SetFocus();
-    }
+DataSetDialogs* Velquo::ManagerDialogs() const {
+    return d_->managerDialogs_.get();
 }
-
-void Velquo::QueryWindows(WindowQuery& q) {
-    for (DMDIChild* d : DocumentWindows()) {
-        const uint32_t kind = WindowKindBit(d->WindowId());
-        switch (q.code) {
-        case -500:
-            if (d->WindowId() == q.value) q.ptr = d;
-            break;
-        case -494:
-            if ((q.arg == -1 || (kind & uint32_t(q.arg))) && q.value)
-                q.value = d->ModifiedState(-2);
-            break;
-        case -493:
-            if (!q.value && (q.arg == -1 || (kind & uint32_t(q.arg))))
-                q.value = d->ModifiedState(-3);
-            break;
-        case -489:
-            q.value |= int32_t(d->LayerMask());
-            break;
-        case -488: {
-            const uint32_t bits = uint32_t(q.value) & 0xFFFF;
-            d->SetLayerWord(q.arg ? (d->LayerWord() | bits) : (d->LayerWord() & ~bits));
-            break;
-        }
-        case -487:
-            if (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg)))
-                d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
-            break;
-        case -486:
-            if ((q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))) &&
-                (d->LayerMask() & ~uint32_t(q.arg)) == 0)
-                d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
-            break;
-        case -485:
-            if ((d->LayerMask() & uint32_t(q.value)) && (d->LayerMask() & uint32_t(q.arg)))
-                d->SetLayerWord(d->LayerWord() & ~(uint32_t(q.value) & 0xFFFF));
-            break;
-        case -484:
-            if (q.value && (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))))
-                q.value = d->CanClose();
-            break;
-        case -481:
-            if ((q.arg == -1 || (kind & uint32_t(q.arg))) &&
-                (q.value == 0 || (d->LayerMask() & uint32_t(q.value))))
-                d->Destroy(0);
-            break;
-        default:
-            if (!QueryFinders(*this, *d, q)) d->Query(q);
-            break;
-        }
-    }
+void Velquo::SetManagerDialogs(std::unique_ptr<DataSetDialogs> dialogs) {
+    d_->managerDialogs_ = std::move(dialogs);
 }
-
-bool Velquo::WindowsQuery(int32_t type, int32_t mask) {
-    WindowQuery q;
-    q.arg = mask;
-    if (type == 0) {
-        q.code = -494;
-        q.value = 1;
-        QueryWindows(q);
-        return q.value != 0;
-    }
-    if (type == 1) {
-        q.code = -493;
-        QueryWindows(q);
-        return q.value != 0;
-    }
-    switch (type) {
-    case 2:
-        q.code = -491;
-        QueryWindows(q);
-        break;
-    case 3:
-        q.code = -490;
-        QueryWindows(q);
-        break;
-    case 4:
-        q.code = -492;
-        q.value = 0;
-        QueryWindows(q);
-        break;
-    case 5:
-        // Hidden windows are first shown far outside the area; then all go.
-        q.code = -474;
-        QueryWindows(q);
-        q.code = -481;
-        q.value = 0;
-        QueryWindows(q);
-        break;
-    default:
-        break;
-    }
-    return false;
+SectionDialogs* Velquo::SectionDialog() const {
+    return d_->sectionDialog_.get();
+}
+void Velquo::SetSectionDialog(std::unique_ptr<SectionDialogs> dialog) {
+    d_->sectionDialog_ = std::move(dialog);
 }

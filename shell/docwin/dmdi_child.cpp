@@ -9,6 +9,8 @@
 #include "platform/qt/qtext.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/window_icons.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -51,7 +53,7 @@ const Range* RangeOf(int32_t id) {
 }
 
 bool IdInUse(int32_t id, void* data) {
-    return static_cast<Velquo*>(data)->FindChildById(id) != nullptr;
+    return static_cast<Velquo*>(data)->Windows().FindChildById(id) != nullptr;
 }
 
 // Activates a document window once it is enabled again, then goes.
@@ -148,7 +150,7 @@ DMDIChild::DMDIChild(Velquo* client, const char* caption, int32_t windowId)
 
 DMDIChild::DMDIChild(Velquo* client, const char* caption, int32_t* counter)
     : DMDIChild(client, caption, 0) {
-    int32_t* c = counter ? counter : client->OtherCounter();
+    int32_t* c = counter ? counter : client->Windows().OtherCounter();
     windowId_ = NextWindowId(*c, IdInUse, client);
 }
 
@@ -343,7 +345,8 @@ void DMDIChild::SetMenuDescr(const win::MenuDescr& descr, bool withProjectMenu) 
     // The project menu goes in as a pop-up of the first pop-up.
     if (withProjectMenu && client_ && !menuDescr_.IsEmpty())
         client_->Send(WM_PROJECTMENU, 0, LPARAM(&menuDescr_.menu));
-    if (client_ && client_->ActiveChild() == this) client_->UpdateLayerMenu(this, false);
+    if (client_ && client_->Windows().ActiveChild() == this)
+        client_->Layers().UpdateLayerMenu(this, false);
 }
 
 win::Window* DMDIChild::CommandStart() {
@@ -393,7 +396,7 @@ void DMDIChild::Destroy(int retValue) {
     Window::Destroy(retValue);
     // The window's menu leaves the main menu with it; the next active window's
     // comes in when it is activated. A client that is going itself is left alone.
-    if (client_ && Velquo::Global() == client_) client_->UpdateLayerMenu(nullptr, false);
+    if (client_ && Velquo::Global() == client_) client_->Layers().UpdateLayerMenu(nullptr, false);
     // The client owns its children; the object goes once the event loop runs.
     App::Instance().Condemn(this);
 }

@@ -13,6 +13,7 @@
 #include "shell/app/velquo_app.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/app/about_box.h"
 #include "shell/frame/app_printer.h"
@@ -315,7 +316,7 @@ bool DecMDIFrame::CommandAnswered(Window* start, int id) {
 
 Window* DecMDIFrame::CommandStart() {
     if (!client_) return this;
-    if (DMDIChild* active = client_->ActiveChild()) return active->CommandStart();
+    if (DMDIChild* active = client_->Windows().ActiveChild()) return active->CommandStart();
     return client_;
 }
 
@@ -448,9 +449,9 @@ std::vector<DecMDIFrame::ListEntry> DecMDIFrame::BuildWindowList() {
     std::vector<DMDIChild*> windows;
     DMDIChild* active = nullptr;
     if (client_) {
-        for (DMDIChild* d : client_->DocumentWindows())
+        for (DMDIChild* d : client_->Windows().DocumentWindows())
             if (d->IsWindowEnabled() && d->IsWindowVisible()) windows.push_back(d);
-        active = client_->ActiveChild();
+        active = client_->Windows().ActiveChild();
     }
     std::vector<DMDIChild*> listed = windows;
     const auto activeAt = std::find(windows.begin(), windows.end(), active);
@@ -488,14 +489,14 @@ bool DecMDIFrame::WindowListCommand(int id) {
     }
     const int n = id - CM_WINDOWLIST_FIRST - (id > CM_MOREWINDOWS ? 1 : 0);
     if (n < int(lastList_.size()) && client_)
-        client_->ActivateWindow(lastList_[std::size_t(n)].window);
+        client_->Windows().ActivateWindow(lastList_[std::size_t(n)].window);
     return true;
 }
 
 void DecMDIFrame::ChooseWindow() {
     std::string items;
     int32_t selected = 0;
-    DMDIChild* active = client_ ? client_->ActiveChild() : nullptr;
+    DMDIChild* active = client_ ? client_->Windows().ActiveChild() : nullptr;
     for (std::size_t i = 0; i < lastList_.size(); ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%d: ", int(i + 1));
@@ -512,7 +513,7 @@ void DecMDIFrame::ChooseWindow() {
     if (dialog.RunModal() != IDOK || result.Count() < 1) return;
     const int32_t n = result.At(0);
     if (n >= 0 && n < int32_t(lastList_.size()) && client_)
-        client_->ActivateWindow(lastList_[std::size_t(n)].window);
+        client_->Windows().ActivateWindow(lastList_[std::size_t(n)].window);
 }
 
 bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
@@ -542,7 +543,7 @@ bool DecMDIFrame::PreProcessMsg(MSG& msg) {
     // The active document window's keys come before the main window's, also
     // while the focus is outside it (on a tool bar or the frame).
     if (client_)
-        if (DMDIChild* active = client_->ActiveChild();
+        if (DMDIChild* active = client_->Windows().ActiveChild();
             active && active->IsWindowVisible() && active->PreProcessMsg(msg))
             return true;
     if (const AccelTable* keys = FindAccelTable(kMainAccel); keys && keys->Translate(*this, msg))
@@ -782,7 +783,7 @@ LRESULT DecMDIFrame::EvAppendWindowList(WPARAM, LPARAM menuParam) {
 }
 
 LRESULT DecMDIFrame::EvActiveId(WPARAM, LPARAM) {
-    DMDIChild* active = client_ ? client_->ActiveChild() : nullptr;
+    DMDIChild* active = client_ ? client_->Windows().ActiveChild() : nullptr;
     return active ? active->WindowId() : 0;
 }
 

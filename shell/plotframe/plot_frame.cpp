@@ -22,6 +22,9 @@
 #include "shell/client/startup_files.h"
 #include "shell/docwin/window_icons.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -55,7 +58,8 @@ VQ_DEFINE_RESPONSE_TABLE(PlotFrame, DMDIChild,
                          win::OnMessage<&PlotFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE));
 
 PlotFrame::PlotFrame(Velquo* client, const char* caption)
-    : DMDIChild(client, caption, client->Counter(kCntPlot)), plot_(new PlotWindow(this, caption)) {
+    : DMDIChild(client, caption, client->Windows().Counter(kCntPlot)),
+      plot_(new PlotWindow(this, caption)) {
     SetMenuDescr(win::MenuDescr::Load(kPlotMenu, {1, 5, 1, -1, 0, 0}));
     SetAccelTable(kPlotAccelerators);
 }
@@ -194,7 +198,7 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
     char defaultCaption[32];
     if (!caption) {
         std::snprintf(defaultCaption, sizeof defaultCaption, "Plot %d",
-                      int(*client->Counter(kCntPlot) - (kPlotIdBase - 1)));
+                      int(*client->Windows().Counter(kCntPlot) - (kPlotIdBase - 1)));
         caption = defaultCaption;
     }
     auto* frame = new PlotFrame(client, caption);
@@ -203,7 +207,7 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
     plot->ReadPlotDefaults();
     int32_t width = 0, height = 0;
     PlotFrameSize(plot->paperWidth, plot->paperHeight, width, height);
-    if (!frame->CreateWithSize(width, height, client->CurrentLayer() - 1, placement)) {
+    if (!frame->CreateWithSize(width, height, client->Layers().CurrentLayer() - 1, placement)) {
         frame->Destroy(0);
         return nullptr;
     }
@@ -213,7 +217,7 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
 
 PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
     if (!client || number <= 0) return nullptr;
-    auto* frame = dynamic_cast<PlotFrame*>(client->FindChildById(kPlotIdBase + number));
+    auto* frame = dynamic_cast<PlotFrame*>(client->Windows().FindChildById(kPlotIdBase + number));
     return frame ? frame->Plot() : nullptr;
 }
 
@@ -222,7 +226,7 @@ int32_t PlotNumberOf(int32_t windowId) {
 }
 
 void ListClientPlots(Velquo& client, PlotSelDialog& dialog, const int32_t target[2]) {
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* frame = dynamic_cast<PlotFrame*>(w))
             dialog.Plots()->AddItem(frame->GetWindowText().c_str(),
                                     PlotNumberOf(frame->WindowId()));
@@ -441,17 +445,17 @@ PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWind
     return plot;
 }
 
-void Velquo::CmCreatePlot() {
+void CreateActiveSetPlot(Velquo& client) {
     // The plot-selection dialog belongs to the document windows, which hand it in
     // at start-up; the shell on its own plots the active data set.
     if (ClientCommandHandler dialog = FindClientCommand(CM_CREATEPLOT)) {
-        dialog(*this, CM_CREATEPLOT);
+        dialog(client, CM_CREATEPLOT);
         return;
     }
-    const VelquoData* set = At(ActiveDataSet());
+    const VelquoData* set = client.At(client.ActiveDataSet());
     if (!set || !set->HoldsArrays()) return;
-    PlotCreation creation(this);
-    creation.Entry(ActiveDataSet()) = {kPlotThisSet, set->layout.record.colors.colorIndex};
+    PlotCreation creation(&client);
+    creation.Entry(client.ActiveDataSet()) = {kPlotThisSet, set->layout.record.colors.colorIndex};
     int32_t target[2] = {0, 0};
-    creation.CreatePlot(target, this, &Palette(), false);
+    creation.CreatePlot(target, &client, &client.Palette(), false);
 }

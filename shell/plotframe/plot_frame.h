@@ -75,6 +75,9 @@ void RegisterPlotFrames();
 
 // The plot window of the 1-based plot number, or null.
 PlotWindow* FindPlotWindow(Velquo* client, int32_t number);
+// The client's command for a new plot: the plot-selection dialog when the
+// document windows installed one, else a plot of the active data set.
+void CreateActiveSetPlot(Velquo& client);
 // The plot number of a plot frame's window id.
 int32_t PlotNumberOf(int32_t windowId);
 // Lists the client's plots by their numbers in the plot list of a plot-choice

@@ -3,6 +3,9 @@
 // buttons, and the window's text kept in projects.
 #include "support/docwin/cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 
 #include "support/shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
@@ -122,7 +125,7 @@ TEST_F(CmdWindowInProgramTest, TheMenuOpensTheWindowAndTypedLinesRun) {
     // The same command again finds the window rather than making a second one.
     EXPECT_EQ(OpenFromMenu(), window);
     int windows = 0;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (dynamic_cast<CmdFrame*>(w)) ++windows;
     EXPECT_EQ(windows, 1);
 }
@@ -286,14 +289,14 @@ TEST_F(CmdWindowInProgramTest, TheWindowTextComesBackWithTheProject) {
     const std::string saved = window->Text();
     ASSERT_EQ(saved, ">?3+4\r\n7\r\n>");
     const std::string file = dir.path().toStdString() + "/mit_befehlen.vpj";
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
 
     // A new, empty project closes the window; opening the saved one brings it back.
-    ASSERT_TRUE(client->OpenProject("", false));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     ASSERT_EQ(FindCommandWindow(client), nullptr);
-    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
     CmdFrame* back = FindCommandWindow(client);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Text(), saved);
@@ -355,9 +358,9 @@ protected:
     }
     // A data view on the layers of the mask, made the active window.
     DMDIChild* OtherWindow(uint32_t layers) {
-        DMDIChild* other = NewWindow(client->Counter(kCntDataView), "Daten");
+        DMDIChild* other = NewWindow(client->Windows().Counter(kCntDataView), "Daten");
         other->SetLayerWord(layers);
-        client->ActivateWindow(other);
+        client->Windows().ActivateWindow(other);
         QApplication::processEvents();
         return other;
     }
@@ -366,7 +369,7 @@ protected:
 };
 
 TEST_F(CmdWindowLayersTest, CtrlBSwitchesBetweenTheCommandWindowAndTheWindowBefore) {
-    client->SwitchLayer(2);
+    client->Layers().SwitchLayer(2);
     DMDIChild* other = OtherWindow(2);
     EXPECT_FALSE(CommandLineTicked());
 
@@ -376,7 +379,7 @@ TEST_F(CmdWindowLayersTest, CtrlBSwitchesBetweenTheCommandWindowAndTheWindowBefo
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->LayerMask(), 2u);
     EXPECT_TRUE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(client->Windows().ActiveChild(), window);
     EXPECT_EQ(window->Text(), ">");
     EXPECT_TRUE(CommandLineTicked());
 
@@ -386,14 +389,14 @@ TEST_F(CmdWindowLayersTest, CtrlBSwitchesBetweenTheCommandWindowAndTheWindowBefo
     EXPECT_EQ(FindCommandWindow(client), window);
     EXPECT_EQ(window->LayerMask(), 0u);
     EXPECT_FALSE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), other);
+    EXPECT_EQ(client->Windows().ActiveChild(), other);
     EXPECT_TRUE(CommandLineTicked());
 
     // From the other window the key brings it back onto the layer, text kept.
     CtrlB();
     EXPECT_EQ(window->LayerMask(), 2u);
     EXPECT_TRUE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(client->Windows().ActiveChild(), window);
     EXPECT_EQ(window->Text(), ">");
 }
 
@@ -405,16 +408,16 @@ TEST_F(CmdWindowLayersTest, OnLayerZeroTheKeyKeepsTheCommandWindow) {
     CtrlB();
     // Layer 0 shows every window: nothing to take it off.
     EXPECT_TRUE(window->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(client->Windows().ActiveChild(), window);
     EXPECT_EQ(window->LayerMask(), 0u);
 }
 
 TEST_F(CmdWindowLayersTest, OpenersFindTheWindowOnAnotherLayerAndAddItToTheCurrentOne) {
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     CmdFrame* window = OpenFromMenu();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->LayerMask(), 1u);
-    client->SwitchLayer(3);
+    client->Layers().SwitchLayer(3);
     QApplication::processEvents();
     ASSERT_FALSE(window->IsWindowVisible());
 
@@ -432,7 +435,7 @@ TEST_F(CmdWindowLayersTest, OpenersFindTheWindowOnAnotherLayerAndAddItToTheCurre
     EXPECT_EQ(window->LayerMask(), 1u | 4u);
     EXPECT_TRUE(window->IsWindowVisible());
     EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     EXPECT_TRUE(window->IsWindowVisible());
 }
 
@@ -445,11 +448,11 @@ TEST_F(CmdWindowLayersTest, TheActiveCommandWindowAsksForTheGeneralToolBar) {
     EXPECT_EQ(log.toolBars.back(), (std::pair<win::WPARAM, win::LPARAM>(100, 0)));
     EXPECT_EQ(log.active.back(), win::WPARAM(CmdFrame::kWindowId));
 
-    client->ActivateWindow(other);
+    client->Windows().ActivateWindow(other);
     QApplication::processEvents();
     EXPECT_EQ(log.toolBars.back().first, win::WPARAM(other->WindowId()));
     EXPECT_EQ(log.active.back(), win::WPARAM(other->WindowId()));
-    client->ActivateWindow(window);
+    client->Windows().ActivateWindow(window);
     QApplication::processEvents();
     EXPECT_EQ(log.toolBars.back(), (std::pair<win::WPARAM, win::LPARAM>(100, 0)));
     EXPECT_EQ(log.active.back(), win::WPARAM(CmdFrame::kWindowId));

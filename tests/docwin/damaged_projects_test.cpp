@@ -8,6 +8,8 @@
 #include "support/docwin/cmd_frame_fixture.h"
 
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
@@ -84,7 +86,7 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
         layout.EnableDataLabels(true);
         std::memset(layout.dataLabels->format, 'x', sizeof layout.dataLabels->format);
         path = dir.path().toStdString() + "/kaputte_daten.dpr";
-        ASSERT_TRUE(client->SaveProject(path.c_str(), 0));
+        ASSERT_TRUE(client->Projects().SaveProject(path.c_str(), 0));
         layout.EnableDataLabels(false);
     }
     // The work that is open: a saved project with a data set and the command
@@ -97,8 +99,8 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     CmdFrame* command = FreshCommandWindow(client);
     ASSERT_NE(command, nullptr);
     const std::string saved = dir.path().toStdString() + "/offen.dpr";
-    ASSERT_TRUE(client->SaveProject(saved.c_str(), 0));
-    ASSERT_EQ(client->ProjectName(), saved);
+    ASSERT_TRUE(client->Projects().SaveProject(saved.c_str(), 0));
+    ASSERT_EQ(client->Projects().ProjectName(), saved);
     TypeInto(command->Edit(), "VAR OFFEN = 7");
     SendKey(command->Edit(), Qt::Key_Return);
     client->SetDataChanged(true);
@@ -113,14 +115,14 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     };
     const auto shown = [&] {
         std::vector<Shown> all;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             all.push_back({w, w->WindowId(), w->Widget()->geometry(), w->Widget()->isVisible(),
                            w == command ? command->Edit()->Text() : std::string()});
         return all;
     };
     const std::vector<Shown> before = shown();
     ASSERT_FALSE(before.empty());
-    const DMDIChild* activeBefore = client->ActiveChild();
+    const DMDIChild* activeBefore = client->Windows().ActiveChild();
     const int32_t setsBefore = client->Count();
 
     driver.ClearBoxes();
@@ -128,11 +130,11 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     driver.AnswerNextBox(win::IDNO);
     OpenFromMenu(path);
     if (GetParam().outcome != kRefused) {
-        ASSERT_EQ(client->ProjectName(), path);
+        ASSERT_EQ(client->Projects().ProjectName(), path);
         // The project's data sets took the place of the open ones.
         ASSERT_GT(client->Count(), 0);
         EXPECT_STRNE(client->At(0)->Name(), "Offen");
-        for (DMDIChild* w : client->DocumentWindows()) {
+        for (DMDIChild* w : client->Windows().DocumentWindows()) {
             EXPECT_NE(w->WindowId(), GetParam().lackingId);
             if (w->Widget()) w->Widget()->grab();
         }
@@ -153,9 +155,9 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
         ASSERT_GE(driver.Boxes().size(), 2u);
         EXPECT_NE(driver.Boxes().back().text.find(path), std::string::npos)
             << driver.Boxes().back().text;
-        EXPECT_EQ(client->ProjectName(), saved);
+        EXPECT_EQ(client->Projects().ProjectName(), saved);
         EXPECT_TRUE(client->DataChanged());
-        EXPECT_TRUE(client->ProjectModified());
+        EXPECT_TRUE(client->Projects().ProjectModified());
         ASSERT_EQ(client->Count(), setsBefore);
         EXPECT_STREQ(client->At(0)->Name(), "Offen");
         EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
@@ -168,7 +170,7 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
             EXPECT_EQ(after[i].visible, before[i].visible);
             EXPECT_EQ(after[i].text, before[i].text);
         }
-        EXPECT_EQ(client->ActiveChild(), activeBefore);
+        EXPECT_EQ(client->Windows().ActiveChild(), activeBefore);
         // The command window still runs lines with the variables of before.
         TypeInto(command->Edit(), "?OFFEN*6");
         SendKey(command->Edit(), Qt::Key_Return);
@@ -176,10 +178,10 @@ TEST_P(DamagedProjectTest, CostsWhatTheDamageReaches) {
     }
 
     // A new project after it finds nothing left over of the damaged one.
-    if (client->ProjectModified()) driver.AnswerNextBox(win::IDNO);
-    ASSERT_TRUE(client->OpenProject("", false));
+    if (client->Projects().ProjectModified()) driver.AnswerNextBox(win::IDNO);
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
-    EXPECT_TRUE(client->DocumentWindows().empty());
+    EXPECT_TRUE(client->Windows().DocumentWindows().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

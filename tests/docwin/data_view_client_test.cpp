@@ -5,6 +5,8 @@
 
 #include "data_view_fixture.h"
 #include "support/docwin/cmd_frame_fixture.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -29,7 +31,7 @@ namespace {
 
 std::vector<DataFrame*> DataViews(Velquo& client) {
     std::vector<DataFrame*> views;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<DataFrame*>(w)) views.push_back(f);
     return views;
 }
@@ -56,7 +58,7 @@ TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
     const int32_t id = frame->WindowId();
 
     const std::string file = Path("ansicht.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     // The views go with the project that is opened again.
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
 
@@ -73,7 +75,7 @@ TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
     DataFrame* other = back == views[0] ? views[1] : views[0];
     EXPECT_EQ(other->GetWindowText(), "Messung D1, D5");
     EXPECT_EQ(ShownSets(other->View()), (std::vector<int32_t>{0, 4}));
-    EXPECT_FALSE(client->ProjectModified());
+    EXPECT_FALSE(client->Projects().ProjectModified());
 }
 
 TEST_F(DataViewTest, MenuCommandOpensAnEmptyView) {

@@ -5,6 +5,8 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_files.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_container.h"
 #include "plot/model/axis.h"
@@ -138,7 +140,7 @@ TEST_F(DataViewCommandsTest, ConversionMakesAPlotOfNamedCurvesAndClosesTheView) 
     EXPECT_TRUE(d->legendShown);
     // The view's frame was closed.
     bool open = false;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (w == frame && w->IsCreated()) open = true;
     EXPECT_FALSE(open);
 }
@@ -158,7 +160,7 @@ TEST_F(DataViewCommandsTest, ADataSetObjectIsPastedAndDiagramsAreRefused) {
     MakeNamedCurves(3);
     DataWindow* v = View({0});
     ASSERT_NE(v, nullptr);
-    ASSERT_TRUE(client->CopyDataSetsToClipboard(2));
+    ASSERT_TRUE(client->Files().CopyDataSetsToClipboard(2));
     ASSERT_EQ(FindClipboardFormat(), kClipDataSetObject);
     Command(v, CM_VIEWPASTE);
     EXPECT_TRUE(v->IsShown(2));

@@ -6,6 +6,8 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/element_address.h"
@@ -165,10 +167,10 @@ TEST_F(DataViewDialogsTest, DialogPlaceComesBackWithTheProject) {
     EXPECT_EQ(values[0], kClosedPosition);
 
     const std::string file = Path("dialoge.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
     DataWindow* back = nullptr;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<DataFrame*>(w)) back = f->View();
     ASSERT_NE(back, nullptr);
     ASSERT_NE(back, view);
@@ -298,12 +300,12 @@ TEST_F(DataViewDialogsTest, PrintOffersAPlotWindowInstead) {
         EXPECT_EQ(w.GetWindowText(), "Datendiagramm drucken");
         TestDriver::Click(w, IDC_CHOICE2);
     });
-    const size_t before = client->DocumentWindows().size();
+    const size_t before = client->Windows().DocumentWindows().size();
     view->Send(win::WM_COMMAND, win::WPARAM(CM_VIEWPRINT), 0);
     QApplication::processEvents();
     EXPECT_EQ(driver.ModalRuns(), 1);
     // A plot window beside the view, which stays.
-    EXPECT_EQ(client->DocumentWindows().size(), before + 1);
+    EXPECT_EQ(client->Windows().DocumentWindows().size(), before + 1);
     EXPECT_NE(view->Parent(), nullptr);
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kDataViewMenu);
     ASSERT_TRUE(menu && !menu->Items().empty());

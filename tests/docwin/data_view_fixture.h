@@ -6,6 +6,7 @@
 #include "support/shell/dset_test_support.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/client_projects.h"
 #include "docwin/data_view.h"
 #include "docwin/dset_list.h"
 #include "shell/client/client_commands.h"
@@ -108,8 +109,8 @@ protected:
     std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
     // Opening the project's own file asks whether the changes may be lost.
     bool Reopen(const std::string& file) {
-        if (client->ProjectModified()) driver.AnswerNextBox(win::IDYES);
-        return client->OpenProject(file.c_str(), false);
+        if (client->Projects().ProjectModified()) driver.AnswerNextBox(win::IDYES);
+        return client->Projects().OpenProject(file.c_str(), false);
     }
     std::string LastBoxText() const {
         return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;

@@ -4,6 +4,8 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_edits.h"
 #include "plot/model/axis.h"
 #include "plot/model/draw_status.h"
 #include "platform/testing/test_driver.h"
@@ -243,10 +245,11 @@ TEST_F(DataViewTest, ManyLoadedValuesAskBeforeANewView) {
         client->At(n)->SetFlag(true, kSetNew);
         win::TestDriver driver;
         if (values >= 50000) driver.AnswerNextBox(win::IDNO);
-        const size_t before = client->DocumentWindows().size();
+        const size_t before = client->Windows().DocumentWindows().size();
         ShowDataView(*client, 2);
         EXPECT_EQ(driver.Boxes().size(), values < 50000 ? 0u : 1u) << values;
-        EXPECT_EQ(client->DocumentWindows().size(), before + (values < 50000 ? 1 : 0)) << values;
+        EXPECT_EQ(client->Windows().DocumentWindows().size(), before + (values < 50000 ? 1 : 0))
+            << values;
         EXPECT_EQ(client->At(n)->flags & kSetNew, 0u);
     }
 }
@@ -442,7 +445,7 @@ TEST_F(DataViewTest, ShownSetsFollowEveryKindOfClientChange) {
     };
     ASSERT_TRUE(client->MoveDataSets(0, 3, 1)); // S0 forwards
     EXPECT_EQ(names(), "S2 S0");
-    client->ExchangeDataSets(0, 5);
+    client->Edits().ExchangeDataSets(0, 5);
     EXPECT_EQ(names(), "S2 S0");
     ASSERT_TRUE(client->InsertDataSets(1, 1));
     EXPECT_EQ(names(), "S2 S0");

@@ -4,6 +4,7 @@
 #include "docwin/dset_dialogs.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_notify.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "datafiles/xdf_container.h"

@@ -4,6 +4,7 @@
 #include "docwin/dset_list.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/client_windows.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
@@ -248,7 +249,7 @@ TEST_F(DsetListTest, SmallMovesStartNoDrag) {
     EXPECT_EQ(single->DragState(), 0);
     EXPECT_EQ(DragCursorShown(), -1);
     Mouse(Port(single), QEvent::MouseButtonRelease, p, Qt::NoButton);
-    EXPECT_EQ(client->DocumentWindows().size(), 0u);
+    EXPECT_EQ(client->Windows().DocumentWindows().size(), 0u);
 }
 
 TEST_F(DsetListTest, ShiftOrCtrlPressNeverDrags) {
@@ -312,7 +313,7 @@ TEST_F(DsetListTest, DropOnARefusingWindowDropsNothingAndShowsTheNoCursor) {
     EXPECT_EQ(DragCursorShown(), 0);
     Mouse(Port(single), QEvent::MouseButtonRelease, Port(single)->mapFromGlobal(over),
           Qt::NoButton);
-    EXPECT_EQ(client->DocumentWindows().size(), 0u);
+    EXPECT_EQ(client->Windows().DocumentWindows().size(), 0u);
     manager.Destroy(IDCANCEL);
 }
 
@@ -324,7 +325,7 @@ TEST_F(DsetListTest, DropOnTheClientMakesAViewCentredOnThePoint) {
     const QPoint target = client->Widget()->mapToGlobal(QPoint(300, 10));
     ASSERT_EQ(Window::FromWidget(QApplication::widgetAt(target)), client);
     Drag(single, 2, target);
-    const auto windows = client->DocumentWindows();
+    const auto windows = client->Windows().DocumentWindows();
     ASSERT_EQ(windows.size(), 1u);
     auto* view = dynamic_cast<DataFrame*>(windows[0]);
     ASSERT_NE(view, nullptr);
@@ -356,7 +357,7 @@ TEST_F(DsetListTest, CtrlDropOnTheClientMakesAPlotOfTheSetsInTheirColours) {
     Mouse(Port(multi), QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::ControlModifier);
     EXPECT_EQ(multi->DragState(), 0);
 
-    const auto windows = client->DocumentWindows();
+    const auto windows = client->Windows().DocumentWindows();
     ASSERT_EQ(windows.size(), 1u);
     auto* frame = dynamic_cast<PlotFrame*>(windows[0]);
     ASSERT_NE(frame, nullptr);

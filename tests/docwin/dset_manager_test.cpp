@@ -5,6 +5,10 @@
 
 #include "data_view_fixture.h"
 #include "support/docwin/list_drag.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_notify.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/dset_edits.h"
 #include "docwin/dset_list.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/qt/keys.h"
@@ -436,7 +440,7 @@ TEST_F(DataSetManagerTest, ClosedWhileCollapsedReopensCollapsedAndExpandsToItsPa
 // The number of document windows of a kind.
 template <class Kind> int32_t WindowsOf(Velquo& client) {
     int32_t n = 0;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (dynamic_cast<Kind*>(w)) ++n;
     return n;
 }
@@ -469,7 +473,7 @@ TEST_F(DataSetManagerTest, PlottingMakesAPlotOfTheChosenSetAndEmptySetsAreRefuse
     Events();
     EXPECT_EQ(WindowsOf<PlotFrame>(*client), before + 1);
     // An empty set gives a beep and no plot.
-    client->ClearDataSet(3);
+    client->Edits().ClearDataSet(3);
     Events();
     Choose(d, 11542, 3);
     TestDriver::Click(d, 11538);
@@ -653,16 +657,16 @@ TEST_F(DataSetManagerTest, AProjectRecordsTheOpenManagerAndOpensItAgain) {
     const std::string withManager = dir.path().toStdString() + "/mit.dpr";
     const std::string without = dir.path().toStdString() + "/ohne.dpr";
     client->SetManagerOpener(&ToggleDataSetManager);
-    ASSERT_TRUE(client->SaveProject(without.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(without.c_str(), 0));
     ZuwsDialog& d = Open(kPageEdit, 2);
     d.Widget()->move(40, 30);
     Events();
-    ASSERT_TRUE(client->SaveProject(withManager.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(withManager.c_str(), 0));
     // Opening a project clears the present one: the manager closes.
-    ASSERT_TRUE(client->OpenProject(without.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(without.c_str(), false));
     Events();
     EXPECT_EQ(DataSetManager::Of(*client).Dialog(), nullptr);
-    ASSERT_TRUE(client->OpenProject(withManager.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(withManager.c_str(), false));
     Events();
     ZuwsDialog* again = DataSetManager::Of(*client).Dialog();
     ASSERT_NE(again, nullptr);
@@ -716,7 +720,7 @@ TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
         win::SetSimulatedModifiers(std::nullopt);
         Events();
         PlotFrame* newest = nullptr;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<PlotFrame*>(w)) newest = f;
         ASSERT_NE(newest, nullptr);
         Diagram* diagram = newest->Plot()->Current();

@@ -4,6 +4,7 @@
 #include "docwin/dset_section.h"
 
 #include "data_view_fixture.h"
+#include "shell/client/dset_dialog_links.h"
 #include "docwin/dset_list.h"
 #include "platform/testing/test_driver.h"
 #include "shell/shell_messages.h"

@@ -14,6 +14,8 @@
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "shell/frame/app_printer.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/small_helpers.h"
 #include "uikit/dialogs/color_dialog.h"
@@ -60,11 +62,11 @@ protected:
     // A new editor through the client's menu command.
     EditFrame* OpenEditor() {
         win::Window::RouteCommand(client, CM_EDITOR);
-        return dynamic_cast<EditFrame*>(client->ActiveChild());
+        return dynamic_cast<EditFrame*>(client->Windows().ActiveChild());
     }
     std::vector<EditFrame*> Editors() const {
         std::vector<EditFrame*> all;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* e = dynamic_cast<EditFrame*>(w)) all.push_back(e);
         return all;
     }
@@ -84,7 +86,7 @@ TEST_F(EditorTest, MenuCommandOpensANumberedPlainTextEditor) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->WindowId(), id + 1);
     EXPECT_EQ(second->GetWindowText(), "Editor " + std::to_string(id + 1 - 5202));
-    EXPECT_EQ(client->ActiveChild(), second);
+    EXPECT_EQ(client->Windows().ActiveChild(), second);
 }
 
 TEST_F(EditorTest, TypedTextIsSavedWithCrLfInWindows1252AndReadBack) {
@@ -324,13 +326,13 @@ TEST_F(EditorTest, TitleAndTextComeBackFromTheProject) {
     const int32_t id = e->WindowId();
 
     const std::string project = Path("p.dpr");
-    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
     // The project took the text over: unlinked, the caption names the file.
     EXPECT_TRUE(e->Edit()->FileName().empty());
     EXPECT_TRUE(e->Edit()->TakenOver());
     EXPECT_EQ(e->GetWindowText(), "A:B (~ brief.txt)");
 
-    ASSERT_TRUE(client->OpenProject(project.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
     const std::vector<EditFrame*> editors = Editors();
     ASSERT_EQ(editors.size(), 1u);
     EditFrame* back = editors[0];
@@ -344,7 +346,7 @@ TEST_F(EditorTest, TitleAndTextComeBackFromTheProject) {
     EXPECT_EQ(back->Edit()->SelEnd(), 3);
     EXPECT_EQ(back->GetWindowText(), "A:B (~ brief.txt)");
     EXPECT_FALSE(back->Edit()->IsModified());
-    EXPECT_FALSE(client->ProjectModified());
+    EXPECT_FALSE(client->Projects().ProjectModified());
     // The next save asks for a name again.
     DialogAnswers answers(Path("neu.txt"));
     ASSERT_TRUE(back->Edit()->Save());
@@ -357,7 +359,7 @@ TEST_F(EditorTest, TheFileNameEntryDoublesTheColonsOfTheTitle) {
     e->Edit()->SetTitle("A:B");
     e->Edit()->SetDialogFileName("/tmp/x.txt");
     const std::string project = Path("t.dpr");
-    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
     const std::string bytes = FileBytes(project);
     EXPECT_NE(bytes.find(":A::B:/tmp/x.txt"), std::string::npos);
 }

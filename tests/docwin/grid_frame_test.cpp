@@ -4,6 +4,8 @@
 #include "docwin/grid_frame.h"
 
 #include "support/uikit/grid_test_util.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "data_view_fixture.h"
 #include "docwin/dset_iter.h"
 #include "plot/model/curve.h"
@@ -67,7 +69,7 @@ protected:
     }
     std::vector<GridFrame*> Grids() const {
         std::vector<GridFrame*> grids;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* g = dynamic_cast<GridFrame*>(w); g && g->IsCreated()) grids.push_back(g);
         return grids;
     }
@@ -151,7 +153,7 @@ TEST_F(GridFrameTest, TheClientRequestOpensOneWindowPerSet) {
     // Asked again for set 0, the client brings up the window it has.
     EXPECT_EQ(Request(0), kInputGridOpened);
     EXPECT_EQ(Grids().size(), 2u);
-    EXPECT_EQ(client->ActiveChild(), first);
+    EXPECT_EQ(client->Windows().ActiveChild(), first);
 }
 
 TEST_F(GridFrameTest, TheMainMenuCommandAsksForTheSet) {
@@ -367,7 +369,7 @@ TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
     GridFrame* inStep = Open(0);
     ASSERT_NE(inStep, nullptr);
     const std::string file = Path("eingabe.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     g->Dialog()->ClearModified();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
 
@@ -406,7 +408,7 @@ TEST_F(GridFrameTest, WithoutFocusTheQuestionWaitsForTheWindow) {
     EXPECT_EQ(first->GetWindowText(), "[DS1: M1 - nicht synchronisiert]");
     // The user keeps the grid's values: they are no longer in step with the set.
     driver.AnswerNextBox(win::IDNO);
-    client->ActivateWindow(first);
+    client->Windows().ActivateWindow(first);
     QApplication::processEvents();
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(Values(*first->Dialog()->Grid()->X), (std::vector<double>{1, 2, 3}));
@@ -534,7 +536,7 @@ TEST_F(GridFrameTest, AProjectKeepsTheInputOfAMatrix) {
     const std::vector<double> typed = Values(*g->Dialog()->Grid()->Z);
     ASSERT_NE(typed, Values(m->Z));
     const std::string file = Path("matrix.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     g->Dialog()->ClearModified();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
     ASSERT_EQ(Grids().size(), 1u);
@@ -679,14 +681,14 @@ TEST_F(GridFrameTest, AProjectSavedAfterACancelledGridOpensWithEveryWindow) {
     ASSERT_EQ(Grids().size(), 1u);
     const std::string file = Path("nach_abbruch.dpr");
     driver.ClearBoxes();
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
     ASSERT_TRUE(Reopen(file)) << LastBoxText();
     EXPECT_EQ(LastBoxText().find("Fehler"), std::string::npos) << LastBoxText();
     ASSERT_EQ(Grids().size(), 1u);
     EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
     int views = 0;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (dynamic_cast<DataFrame*>(w) && w->IsCreated()) ++views;
     EXPECT_EQ(views, 1);
 }
@@ -700,7 +702,7 @@ TEST_F(GridFrameTest, ABadGridRecordLeavesTheRestOfTheProjectOpen) {
     ASSERT_NE(g, nullptr);
     const int32_t id = g->WindowId();
     const std::string file = Path("kaputtes_fenster.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
 
     // The grid's record gets a data-set number the project does not have.
     QFile f(QString::fromStdString(file));
@@ -727,7 +729,7 @@ TEST_F(GridFrameTest, ABadGridRecordLeavesTheRestOfTheProjectOpen) {
     ASSERT_EQ(client->Count(), 2);
     EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{21, 22, 23}));
     int views = 0;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (dynamic_cast<DataFrame*>(w) && w->IsCreated()) ++views;
     EXPECT_EQ(views, 1);
     const std::string text = LastBoxText();
@@ -748,7 +750,7 @@ TEST_F(GridFrameTest, SavingLeavesOutAWindowItsReaderWouldRefuse) {
     client->At(1)->gridWindow = nullptr;
     const std::string file = Path("ohne_fenster.dpr");
     driver.ClearBoxes();
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0)) << LastBoxText();
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Projekt speichern - Achtung:");
     EXPECT_NE(driver.Boxes()[0].text.find("Dateneingabe (Fenster " + std::to_string(id) + ")"),
@@ -773,13 +775,13 @@ TEST_F(GridFrameTest, CopyingTheEditedSetTakesTheGridsInputFirst) {
     Enter(*g, "3.5");
     driver.ClearBoxes();
     driver.AnswerNextBox(win::IDCANCEL);
-    EXPECT_FALSE(client->CopyDataSetsToClipboard(0));
+    EXPECT_FALSE(client->Files().CopyDataSetsToClipboard(0));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
     driver.AnswerNextBox(win::IDYES);
-    EXPECT_TRUE(client->CopyDataSetsToClipboard(0));
+    EXPECT_TRUE(client->Files().CopyDataSetsToClipboard(0));
     EXPECT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{3.5, 2, 3}));
     g->Dialog()->ClearModified();

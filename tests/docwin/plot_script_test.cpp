@@ -4,6 +4,8 @@
 #include "support/docwin/cmd_frame_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/file_dialog.h"
 #include "plot/model/axis.h"
@@ -349,11 +351,11 @@ TEST_F(StyledPlotScriptTest, ANewPlotOfDataSetsTakesItsDiagramFromTheStyleDialog
         << "contour lines asked for: black boundaries of the areas";
 
     // Cancelled, nothing is made.
-    const size_t windows = client->DocumentWindows().size();
+    const size_t windows = client->Windows().DocumentWindows().size();
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
     int32_t again[2] = {0, 0};
     EXPECT_EQ(creation.CreatePlot(again, client, &client->Palette(), false), nullptr);
-    EXPECT_EQ(client->DocumentWindows().size(), windows);
+    EXPECT_EQ(client->Windows().DocumentWindows().size(), windows);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 

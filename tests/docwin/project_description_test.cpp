@@ -11,6 +11,9 @@
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -59,10 +62,10 @@ TEST_F(DescriptionTest, CommandOpensTheRichTextWindowWithoutProjectName) {
 }
 
 TEST_F(DescriptionTest, TheCommandTogglesTheActiveWindowOffTheLayer) {
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     PDocFrame* f = Command();
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(client->ActiveChild(), f);
+    ASSERT_EQ(client->Windows().ActiveChild(), f);
     EXPECT_TRUE(f->IsWindowVisible());
     // Second press while it is active: off the current layer.
     EXPECT_EQ(Command(), f);
@@ -70,14 +73,14 @@ TEST_F(DescriptionTest, TheCommandTogglesTheActiveWindowOffTheLayer) {
     // Third press shows it again.
     EXPECT_EQ(Command(), f);
     EXPECT_TRUE(f->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), f);
+    EXPECT_EQ(client->Windows().ActiveChild(), f);
 }
 
 TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {
     PDocFrame* f = Command();
     ASSERT_NE(f, nullptr);
     EditorType(f->Edit(), "Messreihe Mai, Küvette 3");
-    EXPECT_TRUE(client->ProjectModified());
+    EXPECT_TRUE(client->Projects().ProjectModified());
     // Closing asks nothing and hands the text to the storage.
     EXPECT_TRUE(f->CanClose());
     EXPECT_TRUE(driver.Boxes().empty());
@@ -85,14 +88,14 @@ TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {
     win::App::Instance().DeleteCondemned();
     ASSERT_EQ(FindProjectDescription(client), nullptr);
     EXPECT_TRUE(ProjectDescriptionModified(client));
-    EXPECT_FALSE(client->ProjectDescription().empty());
+    EXPECT_FALSE(client->Projects().ProjectDescription().empty());
 
     const std::string project = Path("mai.dpr");
-    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
-    EXPECT_FALSE(client->ProjectModified());
-    client->ProjectDescription().clear();
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
+    EXPECT_FALSE(client->Projects().ProjectModified());
+    client->Projects().ProjectDescription().clear();
 
-    ASSERT_TRUE(client->OpenProject(project.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
     PDocFrame* back = Command();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Text(back->Edit()), "Messreihe Mai, Küvette 3");
@@ -105,16 +108,16 @@ TEST_F(DescriptionTest, AnOpenWindowIsSavedWithTheProjectAndReopened) {
     ASSERT_NE(f, nullptr);
     EditorType(f->Edit(), "offen");
     const std::string project = Path("offen.dpr");
-    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
     EXPECT_EQ(f->GetWindowText(), "Projektbeschreibung [offen.dpr]");
     EXPECT_FALSE(f->Edit()->IsModified());
 
-    ASSERT_TRUE(client->OpenProject(project.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
     PDocFrame* back = FindProjectDescription(client);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Text(back->Edit()), "offen");
     EXPECT_EQ(back->GetWindowText(), "Projektbeschreibung [offen.dpr]");
-    EXPECT_FALSE(client->ProjectModified());
+    EXPECT_FALSE(client->Projects().ProjectModified());
 }
 
 TEST_F(DescriptionTest, ADroppedFileIsNotOpened) {

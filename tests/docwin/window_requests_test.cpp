@@ -5,6 +5,7 @@
 #include "docwin/window_requests.h"
 
 #include "support/docwin/cmd_frame_fixture.h"
+#include "shell/client/client_windows.h"
 #include "data_view_fixture.h"
 #include "plot/model/axis.h"
 #include "plotwin/diag_prn_win.h"
@@ -120,7 +121,7 @@ TEST_F(WindowRequestsTest, AScriptFindsShowsMovesTitlesAndClosesADataView) {
     EXPECT_EQ(out[13], "1");
     EXPECT_EQ(out[14], "1");
     EXPECT_EQ(out[15], "0");
-    EXPECT_EQ(client->FindChildById(id), nullptr);
+    EXPECT_EQ(client->Windows().FindChildById(id), nullptr);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -37,6 +38,8 @@ using namespace win;
 
 constexpr int kComboTemplate = 9151, kLabelTemplate = 9152, kSizableTemplate = 9153;
 constexpr int kCountedListTemplate = 9154, kCountedList = 403, kCountedListAfter = 404;
+constexpr int kOuterTemplate = 9155, kOuterEdit = 501, kOuterMore = 502;
+constexpr int kInnerTemplate = 9156, kInnerEdit = 601, kInnerCheck = 602;
 constexpr int kCheckBelow = 201, kCombo = 202, kEditBelow = 203;
 constexpr int kLateLabel = 301, kLabelledEdit = 302, kOtherEdit = 303, kAmpersandLabel = 304;
 
@@ -73,9 +76,19 @@ DIALOG 9154 0 0 160 100 "Liste"
   EDIT 404 7 72 60 12 "" WS_TABSTOP
   BUTTON 1 7 84 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
 END
+DIALOG 9155 0 0 160 50 "Auswahl"
+  EDIT 501 7 7 100 12 "" WS_TABSTOP
+  BUTTON 502 7 28 50 14 "&Mehr..." WS_TABSTOP
+  BUTTON 1 60 28 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
+END
+DIALOG 9156 0 0 140 50 "Einzelheiten"
+  EDIT 601 7 7 100 12 "" WS_TABSTOP
+  CHECKBOX 602 7 22 100 10 "&Zusatz" BS_AUTOCHECKBOX|WS_TABSTOP
+  BUTTON 1 7 34 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
+END
 )",
                                           &error);
-    ASSERT_EQ(n, 4) << error;
+    ASSERT_EQ(n, 6) << error;
 }
 
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -138,6 +151,33 @@ TEST_F(DialogInUseTest, ClosedComboBoxIsOneLineAndLeavesTheControlsBelowFree) {
     EXPECT_FALSE(combo->GetDroppedState());
     QWidget* edit = dlg.GetDlgItem(kEditBelow)->Widget();
     EXPECT_EQ(ClickAt(dlg.Widget(), edit->geometry().center()), edit);
+    dlg.Destroy(IDCANCEL);
+}
+
+// A letter with Alt while the box's list is open closes the list and goes on to
+// the dialog's control of that letter; the selection stays as it was.
+TEST_F(DialogInUseTest, AnAltLetterLeavesAnOpenListForItsControl) {
+    Dialog dlg(nullptr, kComboTemplate);
+    ASSERT_TRUE(dlg.Create());
+    auto* combo = dlg.DlgItem<ComboBox>(kCombo);
+    ASSERT_TRUE(combo);
+    for (const char* s : {"linear", "logarithmisch", "unterteilt"})
+        combo->AddString(s);
+    combo->SetSelIndex(1);
+    dlg.ShowWindow(SW_SHOW);
+    App::Instance().PumpWaitingMessages();
+    TestDriver::Focus(dlg, kCombo);
+    combo->ShowDropDown(true);
+    ASSERT_TRUE(combo->GetDroppedState());
+    // "u" is also the first letter of an entry, which the list alone would pick.
+    QTest::keyClick(combo->Combo()->view(), Qt::Key_U, Qt::AltModifier);
+    TestDriver::ReleaseModifiers();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(combo->GetDroppedState());
+    // (Where the focus goes is seen in the real-session test: without a window
+    // system the focus does not come back from a closed list.)
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kCheckBelow), BST_CHECKED);
+    EXPECT_EQ(combo->GetSelIndex(), 1);
     dlg.Destroy(IDCANCEL);
 }
 
@@ -464,6 +504,58 @@ TEST_F(DialogInUseTest, ModalDialogIsActiveCentredOverItsOwnerAndKeepsItsSize) {
         App::Instance().PumpWaitingMessages();
         EXPECT_EQ(QApplication::activeWindow(), frame.Widget()) << c.templateId;
     }
+}
+
+// A dialog that opens another one from its "&Mehr..." button.
+class OuterDialog : public Dialog {
+public:
+    explicit OuterDialog(Window* parent) : Dialog(parent, kOuterTemplate) {}
+    VQ_DECLARE_RESPONSE_TABLE(OuterDialog);
+    void CmMore() {
+        Dialog inner(this, kInnerTemplate);
+        innerResult = inner.Execute();
+    }
+    int innerResult = 0;
+};
+
+VQ_DEFINE_RESPONSE_TABLE(OuterDialog, Dialog, OnCommand<&OuterDialog::CmMore>(kOuterMore))
+
+// A dialog opened by a key inside another modal dialog is the active window
+// as soon as it shows and takes its letters at once, as on a desktop; closing
+// it gives the keys back to the outer dialog.
+TEST_F(DialogInUseTest, NestedModalDialogTakesItsLettersAsItShows) {
+    Frame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.ShowWindow(SW_SHOW);
+    App::Instance().PumpWaitingMessages();
+    TestDriver driver;
+    OuterDialog outer(&frame);
+    bool outerActive = false, innerActive = false, outerActiveAgain = false;
+    uint32_t ticked = 0;
+    driver.OnNextModal([&](Window& w) {
+        outerActive = QApplication::activeWindow() == w.Widget();
+        driver.OnNextModal([&](Window& inner) {
+            innerActive = QApplication::activeWindow() == inner.Widget();
+            TestDriver::Focus(inner, kInnerEdit);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+            TestDriver::ReleaseModifiers();
+            ticked = static_cast<Dialog&>(inner).IsDlgButtonChecked(kInnerCheck);
+            TestDriver::PressKey(inner, Qt::Key_Return);
+        });
+        // Return on the focused "Mehr..." button opens the inner dialog.
+        TestDriver::Focus(w, kOuterMore);
+        TestDriver::PressKey(w, Qt::Key_Return);
+        App::Instance().PumpWaitingMessages();
+        outerActiveAgain = QApplication::activeWindow() == w.Widget();
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(outer.Execute(), IDCANCEL);
+    EXPECT_EQ(driver.ModalRuns(), 2);
+    EXPECT_TRUE(outerActive);
+    EXPECT_TRUE(innerActive);
+    EXPECT_EQ(ticked, 1u);
+    EXPECT_EQ(outer.innerResult, IDOK);
+    EXPECT_TRUE(outerActiveAgain);
 }
 
 } // namespace

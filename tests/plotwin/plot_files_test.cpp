@@ -487,6 +487,9 @@ TEST(PlotLoadDialog, ReplacedDiagramKeepsItsPlaceAndComesBackByUndo) {
         EXPECT_FALSE(d.GetDlgItem(2503)->IsWindowEnabled());
         EXPECT_EQ(d.IsDlgButtonChecked(2504), win::BST_CHECKED);
         EXPECT_EQ(d.Diagrams()->GetCurValue(), 2);
+        // Return from the diagram list (on the focused "Info" button it would
+        // press that one).
+        win::TestDriver::Focus(d, d.Diagrams()->GetId());
         win::TestDriver::PressKey(d, Qt::Key_Return);
     });
     EXPECT_EQ(plot.w->LoadPlotElements(path.c_str(), 1), 1);

@@ -4,6 +4,8 @@
 #include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/menu.h"
 #include "platform/testing/test_driver.h"
@@ -203,10 +205,10 @@ TEST_F(CommandTest, QuickSelectionPicksSetsOrGoesToThePlot) {
     Command(7018); // set 8 does not exist
     EXPECT_EQ(client->ActiveDataSet(), 2);
 
-    auto* plot = new NotingWindow(client, "Plot", client->Counter(kCntPlot));
+    auto* plot = new NotingWindow(client, "Plot", client->Windows().Counter(kCntPlot));
     plot->CreateWithSize(200, 150, -1);
-    client->ActivateWindow(plot);
-    ASSERT_EQ(client->ActiveChild(), plot);
+    client->Windows().ActivateWindow(plot);
+    ASSERT_EQ(client->Windows().ActiveChild(), plot);
     Command(7012); // Alt+3
     QCoreApplication::processEvents();
     EXPECT_EQ(plot->codes, std::vector<int>{2});

@@ -4,6 +4,7 @@
 #include "support/shell/dset_test_support.h"
 
 #include "core/datasets/dset_classify.h"
+#include "shell/client/dset_edits.h"
 #include "shell/client/dset_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 
@@ -28,7 +29,7 @@ TEST_F(DataSetCommandTest, NewSetsGoBeforeTheChosenSet) {
         TestDriver::TypeText(w, kNewPositionEdit, "2");
         TestDriver::Click(w, IDOK);
     });
-    EXPECT_EQ(client->CmNewDataSets(client->Count(), 1), 2);
+    EXPECT_EQ(client->Edits().CmNewDataSets(client->Count(), 1), 2);
     EXPECT_EQ(Names(), "1   2");
     EXPECT_TRUE(driver.Boxes().empty());
 }
@@ -51,7 +52,7 @@ TEST_F(DataSetCommandTest, MoreThanTenThousandSetsAreAskedFor) {
         EXPECT_EQ(D(w).GetDlgItemText(kNewCountEdit), "10001");
         TestDriver::Click(w, IDCANCEL);
     });
-    EXPECT_EQ(client->CmNewDataSets(client->Count(), 1), -1);
+    EXPECT_EQ(client->Edits().CmNewDataSets(client->Count(), 1), -1);
     EXPECT_EQ(client->Count(), 2);
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_TRUE(BoxSays(driver, 1, "Mehr als 10000 Datensätze erzeugen?"));
@@ -63,7 +64,7 @@ TEST_F(DataSetCommandTest, MoreThanTenThousandSetsAreAskedFor) {
         TestDriver::Click(w, kNewAllowCheck);
         TestDriver::Click(w, IDOK);
     });
-    EXPECT_EQ(client->CmNewDataSets(client->Count(), 1), 10001);
+    EXPECT_EQ(client->Edits().CmNewDataSets(client->Count(), 1), 10001);
     EXPECT_EQ(client->Count(), 10003);
     EXPECT_EQ(driver.Boxes().size(), 2u);
 }
@@ -89,7 +90,7 @@ TEST_F(DataSetCommandTest, MovingABlock) {
             TestDriver::TypeText(w, kMoveTargetEdit, c.before);
             TestDriver::Click(w, IDOK);
         });
-        EXPECT_EQ(client->CmMoveDataSets(0, 1), c.moved);
+        EXPECT_EQ(client->Edits().CmMoveDataSets(0, 1), c.moved);
         EXPECT_EQ(Names(), c.names) << c.from << "-" << c.to << " before " << c.before;
     }
 }
@@ -113,7 +114,7 @@ TEST_F(DataSetCommandTest, MovingBehindItselfIsRefusedAndAskedAgain) {
         EXPECT_EQ(D(w).GetDlgItemText(kMoveTargetEdit), "1");
         TestDriver::Click(w, IDCANCEL);
     });
-    EXPECT_EQ(client->CmMoveDataSets(1, 2), -1);
+    EXPECT_EQ(client->Edits().CmMoveDataSets(1, 2), -1);
     EXPECT_EQ(Names(), "1 2 3 4 5 6 7");
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks"));
@@ -123,8 +124,8 @@ TEST_F(DataSetCommandTest, MovingBehindItselfIsRefusedAndAskedAgain) {
 TEST_F(DataSetCommandTest, OneSetCannotBeMovedOrDeleted) {
     MakeSets(1);
     TestDriver driver;
-    EXPECT_EQ(client->CmMoveDataSets(0, 1), -1);
-    EXPECT_EQ(client->CmDeleteDataSets(0, 1), -1);
+    EXPECT_EQ(client->Edits().CmMoveDataSets(0, 1), -1);
+    EXPECT_EQ(client->Edits().CmDeleteDataSets(0, 1), -1);
     EXPECT_EQ(client->Count(), 1);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Mindestens ein Datensatz muss erhalten bleiben!"));
@@ -134,10 +135,10 @@ TEST_F(DataSetCommandTest, DeletingWithoutAskingAsksOnlyForASetWithData) {
     MakeSets(3);
     Store(client->At(1)->X, {1, 2});
     TestDriver driver;
-    EXPECT_EQ(client->CmDeleteDataSets(2, 0), 1); // empty: no question
+    EXPECT_EQ(client->Edits().CmDeleteDataSets(2, 0), 1); // empty: no question
     EXPECT_TRUE(driver.Boxes().empty());
     driver.AnswerNextBox(IDNO);
-    EXPECT_EQ(client->CmDeleteDataSets(1, 0), -1);
+    EXPECT_EQ(client->Edits().CmDeleteDataSets(1, 0), -1);
     EXPECT_EQ(Names(), "1 2");
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Datensatz 2 löschen?"));
@@ -172,7 +173,7 @@ TEST_F(DataSetCommandTest, DeletingAsksForTheFirstSetAndTheCount) {
             TestDriver::Click(w, IDOK);
         });
         driver.AnswerNextBox(IDOK);
-        EXPECT_EQ(client->CmDeleteDataSets(1, 1), std::stoi(c.count));
+        EXPECT_EQ(client->Edits().CmDeleteDataSets(1, 1), std::stoi(c.count));
         EXPECT_EQ(Names(), c.names);
     }
 }
@@ -186,13 +187,13 @@ TEST_F(DataSetCommandTest, ActiveSetDialog) {
         TestDriver::TypeText(w, IDC_INPUT_EDIT2, "3");
         TestDriver::Click(w, IDOK);
     });
-    EXPECT_TRUE(client->ChooseActiveDataSet());
+    EXPECT_TRUE(client->Edits().ChooseActiveDataSet());
     EXPECT_EQ(client->ActiveDataSet(), 2);
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(D(w).GetDlgItemText(IDC_INPUT_EDIT2), "2");
         TestDriver::Click(w, IDCANCEL);
     });
-    EXPECT_EQ(client->AskActiveDataSet(1), -1);
+    EXPECT_EQ(client->Edits().AskActiveDataSet(1), -1);
     EXPECT_EQ(client->ActiveDataSet(), 2);
 }
 
@@ -207,12 +208,12 @@ TEST_F(DataSetCommandTest, DimensionCheck) {
     Store(client->At(2)->Y, {3, 4, 5});
     StoreGrid(client->At(2)->Z, 2, 3, [](int i, int j) { return i + j; });
     TestDriver driver;
-    EXPECT_TRUE(client->CheckDataSetDims(0, 2));
-    EXPECT_TRUE(client->CheckDataSetDims(1, 3));
-    EXPECT_TRUE(client->CheckDataSetDims(2, 3));
+    EXPECT_TRUE(client->Edits().CheckDataSetDims(0, 2));
+    EXPECT_TRUE(client->Edits().CheckDataSetDims(1, 3));
+    EXPECT_TRUE(client->Edits().CheckDataSetDims(2, 3));
     EXPECT_TRUE(driver.Boxes().empty());
-    EXPECT_FALSE(client->CheckDataSetDims(2, 2));
-    EXPECT_FALSE(client->CheckDataSetDims(3, 3));
+    EXPECT_FALSE(client->Edits().CheckDataSetDims(2, 2));
+    EXPECT_FALSE(client->Edits().CheckDataSetDims(3, 3));
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_TRUE(BoxSays(driver, 0, "Der Datensatz 3 ist nicht 2-dimensional initialisiert!"));
     EXPECT_TRUE(BoxSays(driver, 1, "Der Datensatz 4 ist nicht 3-dimensional initialisiert!"));
@@ -234,7 +235,7 @@ TEST_F(DataSetCommandTest, CopyingACurveAsksAboutTheTargetsZ) {
         Store(client->At(0)->Z, {11, 12});
         TestDriver driver;
         driver.AnswerNextBox(c.answer);
-        EXPECT_EQ(client->CopyDataSet(0, 1), c.copied);
+        EXPECT_EQ(client->Edits().CopyDataSet(0, 1), c.copied);
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_TRUE(BoxSays(driver, 0, "Bestehendes Z-Array von Datensatz 1 löschen?"));
         EXPECT_EQ(driver.Boxes()[0].caption, "Datensatz zuweisen:");
@@ -248,7 +249,7 @@ TEST_F(DataSetCommandTest, CopyingAnEmptySetIsRefused) {
     MakeSets(3);
     Store(client->At(0)->X, {1});
     TestDriver driver;
-    EXPECT_FALSE(client->CopyDataSet(0, 2));
+    EXPECT_FALSE(client->Edits().CopyDataSet(0, 2));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Der Datensatz 3 enthält keine Daten!"));
     EXPECT_EQ(Values(client->At(0)->X), std::vector<double>{1});
@@ -258,37 +259,37 @@ TEST_F(DataSetCommandTest, CopyingAllArraysTakesNameAndSource) {
     MakeSets(2);
     Store(client->At(1)->X, {1, 2});
     Store(client->At(1)->Y, {3, 4});
-    client->SetDataSetSource(1, "/daten/messung.txt");
-    client->CopyDataSetArrays(0, 1, 7, -1, 0);
+    client->Edits().SetDataSetSource(1, "/daten/messung.txt");
+    client->Edits().CopyDataSetArrays(0, 1, 7, -1, 0);
     EXPECT_STREQ(client->At(0)->Name(), "2");
     EXPECT_EQ(client->At(0)->Source(), "/daten/messung.txt");
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{3, 4}));
     // One array into another place: Y of set 2 becomes Z of set 1.
-    client->CopyDataSetArrays(0, 1, 1, 2, 0);
+    client->Edits().CopyDataSetArrays(0, 1, 1, 2, 0);
     EXPECT_EQ(Values(client->At(0)->Z), (std::vector<double>{3, 4}));
 }
 
 TEST_F(DataSetCommandTest, ExchangingAndEmptying) {
     MakeSets(5);
-    client->ExchangeDataSets(3, 1);
+    client->Edits().ExchangeDataSets(3, 1);
     EXPECT_EQ(Names(), "1 4 3 2 5");
-    client->ExchangeDataSets(0, 4);
+    client->Edits().ExchangeDataSets(0, 4);
     EXPECT_EQ(Names(), "5 4 3 2 1");
     EXPECT_TRUE(client->DataChanged());
     Store(client->At(2)->X, {1, 2});
     client->At(2)->SetFlag(true, 1);
-    client->ClearDataSet(2);
+    client->Edits().ClearDataSet(2);
     EXPECT_FALSE(client->At(2)->HoldsArrays());
     EXPECT_STREQ(client->At(2)->Name(), "");
     EXPECT_EQ(client->At(2)->flags & 1u, 0u);
-    client->ClearDataSet(9); // no such set: nothing
+    client->Edits().ClearDataSet(9); // no such set: nothing
     EXPECT_EQ(client->Count(), 5);
 }
 
 TEST_F(DataSetCommandTest, SourceForSelectionMarksTheListedSets) {
     MakeSets(4);
     client->At(0)->SetFlag(true, kSetInView);
-    client->SetSourceForSelection({1, 3, 7}, "ergebnis.xdf");
+    client->Edits().SetSourceForSelection({1, 3, 7}, "ergebnis.xdf");
     EXPECT_EQ(client->At(0)->flags & kSetInView, 0u);
     EXPECT_NE(client->At(1)->flags & kSetInView, 0u);
     EXPECT_EQ(client->At(3)->Source(), "ergebnis.xdf");

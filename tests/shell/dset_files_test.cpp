@@ -3,6 +3,7 @@
 // file is written by the test into a temporary folder.
 #include "support/shell/dset_test_support.h"
 #include "support/datafiles/dialogs/file_info_choice.h"
+#include "shell/client/dset_edits.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/asyst_file.h"
@@ -94,7 +95,7 @@ TEST_F(DsetFilesTest, AnXdfFileLoadsItsDataSetsNamedAndWithTheFileAsSource) {
     const std::string file = folder.File("messung.xdf");
     WriteXdf(file, {{"erste", {1, 2, 3}}, {"zweite", {4, 5}}});
     ChooseAllRecords();
-    EXPECT_EQ(client->ImportFileInto(kImportModeLoad, file.c_str(), 0), 2);
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeLoad, file.c_str(), 0), 2);
     ASSERT_GE(client->Count(), 2);
     EXPECT_STREQ(client->At(0)->Name(), "erste");
     EXPECT_STREQ(client->At(1)->Name(), "zweite");
@@ -123,7 +124,7 @@ TEST_F(DsetFilesTest, FilesWithoutSuitableDataGiveTheirMessageAndCreateNothing) 
     };
     for (const auto& c : cases) {
         driver.ClearBoxes();
-        EXPECT_EQ(client->ImportFileInto(c.mode, c.file.c_str(), 0), 0) << c.file;
+        EXPECT_EQ(client->Files().ImportFileInto(c.mode, c.file.c_str(), 0), 0) << c.file;
         EXPECT_EQ(client->Count(), 1) << c.file;
         EXPECT_FALSE(client->At(0)->HoldsArrays()) << c.file;
         ASSERT_EQ(driver.Boxes().size(), 1u) << c.file;
@@ -145,7 +146,7 @@ TEST_F(DsetFilesTest, AnAsystFileOpensByItsKindWithItsCommentAsName) {
         ASSERT_EQ(asyst.WriteFields(2, both), nullptr);
         ASSERT_EQ(asyst.Close(true), nullptr);
     }
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20, 30, 40}));
     EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Spektrum A", 0), 0u)
@@ -180,7 +181,7 @@ TEST_F(DsetFilesTest, TheMenuImportAsksForTheTargetDataSet) {
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
         TestDriver::Click(w, win::IDOK);
     });
-    client->CmImportAsyst();
+    client->Files().CmImportAsyst();
     EXPECT_EQ(caption, "Datensatzauswahl");
     EXPECT_TRUE(problems.empty()) << problems.front();
     // Data set 2 holds data: a new one is inserted in its place.
@@ -200,7 +201,7 @@ TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
     remembered.yIndex = 2;
     remembered.ordinateSets = 2;
     remembered.flags |= kTextSilent;
-    const int32_t created = client->ImportFileInto(kImportModeAuto, file.c_str(), 0);
+    const int32_t created = client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0);
     remembered = saved;
     ASSERT_EQ(created, 2) << BoxTexts();
     EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Signal1 vs. Zeit", 0), 0u)
@@ -224,7 +225,7 @@ TEST_F(DsetFilesTest, AFileOfNoKnownKindShowsTheBinaryFormatDialog) {
         caption = w.GetWindowText();
         TestDriver::Click(w, win::IDCANCEL);
     });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 0);
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0), 0);
     EXPECT_EQ(driver.ModalRuns(), 1);
     EXPECT_TRUE(driver.Boxes().empty()) << "a cancelled dialog is no error: " << BoxTexts();
     EXPECT_FALSE(client->At(0)->HoldsArrays());
@@ -395,7 +396,7 @@ TEST_F(DsetFilesTest, TheMenuTextImportTellsALineOfDecimalCommas) {
             captions.push_back(w.GetWindowText());
             TestDriver::Click(w, win::IDOK);
         });
-    client->CmImportText();
+    client->Files().CmImportText();
     EXPECT_EQ(captions,
               (std::vector<std::string>{"Datei im Textformat laden", "Datensatzauswahl"}));
     ASSERT_GE(client->Count(), 1);
@@ -616,7 +617,7 @@ TEST_F(DsetSaveTest, TheTextExportOfTheMenuTakesItsLayoutAndSeparatorsFromItsDia
     ChooseAllRecords();
     for (int i = 0; i < 2; ++i)
         driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
-    client->CmExportText();
+    client->Files().CmExportText();
     EXPECT_EQ(driver.ModalRuns(), 4);
     EXPECT_EQ(ReadWholeFile<std::string>(file), "1\r\n1; 2; 3; 4; 5\r\n1,5; 2,5; 3,5; 4,5; 5,5\r\n"
                                                 "2\r\n7; 8\r\n70; 80\r\n");
@@ -727,7 +728,7 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
     SKIP_WITHOUT_OFFICE();
     const std::string book = folder.File("export.xlsx");
     client->RenameDataSet(1, "Probe B");
-    client->SetDataSetSource(1, "quelle.dat");
+    client->Edits().SetDataSetSource(1, "quelle.dat");
     client->Files().importData.SetOverrideName(book.c_str());
     ASSERT_TRUE(client->Files().ExportDataSetsExcel(1, {1})) << BoxTexts();
     EXPECT_EQ(client->At(1)->Source(), book);
@@ -770,7 +771,7 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
         EXPECT_EQ(D(w).IsDlgButtonChecked(15837), win::BST_CHECKED);
         TestDriver::Click(w, win::IDOK);
     });
-    ASSERT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 0), 2) << BoxTexts();
+    ASSERT_EQ(client->Files().ImportFileInto(kImportModeAuto, typed.c_str(), 0), 2) << BoxTexts();
     EXPECT_EQ(caption, "2D Datenfeld importieren:");
     EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Wert vs. Zeit", 0), 0u)
         << client->At(0)->Name();
@@ -784,7 +785,7 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
         TestDriver::Click(w, 15839);
         TestDriver::Click(w, win::IDOK);
     });
-    ASSERT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 2), 1) << BoxTexts();
+    ASSERT_EQ(client->Files().ImportFileInto(kImportModeAuto, typed.c_str(), 2), 1) << BoxTexts();
     const VelquoData& line = *client->At(2);
     EXPECT_EQ(Values(line.X), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(Values(line.Y), (std::vector<double>{10, 20, 30}));
@@ -792,7 +793,7 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
     EXPECT_EQ(std::string(line.Name()).rfind("Druck vs. Wert vs. Zeit", 0), 0u) << line.Name();
     // Cancelled, the dialog makes nothing.
     driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 3), 0) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, typed.c_str(), 3), 0) << BoxTexts();
     EXPECT_EQ(client->Count(), 3);
 }
 
@@ -821,7 +822,7 @@ TEST_F(RecentDataFilesTest, LoadedFilesAreListedFirstAndSurviveARestart) {
     WriteXdf(b, {{"b", {2}}});
     for (const std::string& f : {a, b, a}) {
         ChooseAllRecords();
-        ASSERT_EQ(client->ImportFileInto(kImportModeLoad, f.c_str(), 0), 1) << BoxTexts();
+        ASSERT_EQ(client->Files().ImportFileInto(kImportModeLoad, f.c_str(), 0), 1) << BoxTexts();
     }
     EXPECT_EQ(Entries(client->Files().recentFiles), (std::vector<std::string>{a, b}));
     EXPECT_EQ(Entries(client->Files().recentDirs), (std::vector<std::string>{folder.Path()}));
@@ -858,10 +859,10 @@ TEST_F(RecentDataFilesTest, LoadedFilesAreListedFirstAndSurviveARestart) {
 TEST_F(RecentDataFilesTest, AMissingFileIsReportedAndRemovedWhenNotSearchedFor) {
     const std::string kept = folder.File("da.xdf"), gone = folder.File("weg.xdf");
     WriteXdf(kept, {{"da", {1}}});
-    client->AddRecentDataFile(kept.c_str());
-    client->AddRecentDataFile(gone.c_str());
+    client->Files().AddRecentDataFile(kept.c_str());
+    client->Files().AddRecentDataFile(gone.c_str());
     driver.AnswerNextBox(win::IDNO);
-    client->CmRecentDataFile(DsetFiles::kRecentFileBase); // slot 0: the vanished file
+    client->Files().CmRecentDataFile(DsetFiles::kRecentFileBase); // slot 0: the vanished file
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler:");
     EXPECT_TRUE(BoxSays(

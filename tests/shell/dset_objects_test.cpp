@@ -4,6 +4,7 @@
 #include "support/shell/dset_test_support.h"
 
 #include "core/strings/new_str.h"
+#include "shell/client/client_layers.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -325,7 +326,7 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
         rows = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST)->List()->count();
         ChooseRow(w, 2);
     });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_EQ(caption, "Zielformat für Bild-Import:");
     EXPECT_EQ(rows, 5);
     // The weighted grey of pure green: its factor on the 16-bit word.
@@ -376,7 +377,7 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
         rows = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST)->List()->count();
         ChooseRow(w, 1);
     });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_EQ(caption, "Zielformat für Bild-Import:");
     EXPECT_EQ(rows, 4) << "a grey frame offers no weighted grey";
     const Arry& z = client->At(0)->Z;
@@ -389,7 +390,7 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
 
     // The mean grey keeps the fraction of 8-bit units.
     driver.OnNextModal([](win::Window& w) { ChooseRow(w, 2); });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_NEAR(client->At(0)->Z.Array2DElement(1, 0), 1001 * 3 * 0.001302083333, 1e-9);
 
     // A video of several key frames asks which one; the first is kept here.
@@ -406,7 +407,7 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
             driver.OnNextModal([](win::Window& f) { ChooseRow(f, 1); });
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
-        EXPECT_EQ(client->ImportFileInto(kImportModeAuto, avi.c_str(), 0), 1) << BoxTexts();
+        EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, avi.c_str(), 0), 1) << BoxTexts();
         EXPECT_EQ(question, "Bild aus Video laden:");
         const Arry& frame = client->At(0)->Z;
         ASSERT_EQ(frame.NumDims(), 2);
@@ -419,7 +420,7 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
     // A damaged FITS file gives the reader's message.
     const std::string bad = folder.File("kaputt.fits");
     std::ofstream(bad) << "SIMPLE  =                    T";
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, bad.c_str(), 0), 0);
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, bad.c_str(), 0), 0);
     EXPECT_NE(BoxTexts().find("Die FITS-Datei konnte nicht geöffnet werden!"), std::string::npos)
         << BoxTexts();
 }
@@ -436,7 +437,7 @@ TEST_F(DsetObjectsTest, AnImageFileCanBeOpenedInAnImageWindowInstead) {
     handlers.image = [](Velquo&, const char* path, const win::POINT*) { opened.push_back(path); };
     const int32_t sets = client->Count();
     driver.OnNextModal([&](win::Window& w) { ChooseRow(w, 4); });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     handlers.image = kept;
     EXPECT_EQ(opened, std::vector<std::string>{file});
     EXPECT_EQ(client->Count(), sets) << "no set is made";
@@ -451,7 +452,7 @@ TEST_F(DsetObjectsTest, TextImagesAndCameraFramesOpenIntoASet) {
     std::ofstream(table, std::ios::binary) << "#TSG Lock-In data consisting of 2 lines with 3 "
                                               "values\n1 2 3\n400,5 5 6\n";
     driver.OnNextModal([](win::Window& w) { ChooseRow(w, 1); });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, table.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, table.c_str(), 0), 1) << BoxTexts();
     const Arry& z = client->At(0)->Z;
     ASSERT_EQ(z.NumDims(), 2);
     ASSERT_EQ(z.DimSize(0), 3);
@@ -470,7 +471,7 @@ TEST_F(DsetObjectsTest, TextImagesAndCameraFramesOpenIntoASet) {
         std::ofstream(frame, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     }
     driver.OnNextModal([](win::Window& w) { ChooseRow(w, 2); });
-    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, frame.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, frame.c_str(), 0), 1) << BoxTexts();
     const Arry& grid = client->At(0)->Z;
     ASSERT_EQ(grid.DimSize(0), 688);
     ASSERT_EQ(grid.DimSize(1), 516);
@@ -486,7 +487,7 @@ TEST_F(DsetObjectsTest, SingleRecordsOfAnXdfFileLoadByTheirType) {
         StoreGrid(grid, 2, 3, [](int32_t i, int32_t j) { return double(i + 10 * j); });
         ASSERT_EQ(xdf.WriteArray(grid, 0, 1), nullptr);
         ASSERT_EQ(xdf.WriteText("nur Text", 2), nullptr);
-        char layers[Velquo::kLayerCount][Velquo::kLayerNameSize] = {};
+        char layers[ClientLayers::kLayerCount][ClientLayers::kLayerNameSize] = {};
         std::strcpy(layers[1], "Messungen");
         ASSERT_EQ(xdf.WriteFixedRecord(kXdfLayerNames, layers, sizeof layers, 3), nullptr);
         ASSERT_EQ(xdf.Close(true), nullptr);
@@ -503,7 +504,7 @@ TEST_F(DsetObjectsTest, SingleRecordsOfAnXdfFileLoadByTheirType) {
 
     // The layer names go to the client's layers.
     EXPECT_EQ(client->Files().ImportXdfObject(0, file.c_str(), 2), 0);
-    EXPECT_STREQ(client->LayerName(2), "Messungen");
+    EXPECT_STREQ(client->Layers().LayerName(2), "Messungen");
     EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
 
     EXPECT_EQ(client->Files().ImportXdfObject(0, file.c_str(), 1), 0);
@@ -641,7 +642,7 @@ TEST_F(DsetObjectsTest, TheOpeningFileMenuShowsTheFilesUsedLast) {
         TestDriver::Click(w, IDC_SEL_ALL);
         TestDriver::Click(w, win::IDOK);
     });
-    ASSERT_EQ(client->ImportFileInto(kImportModeLoad, file.c_str(), 0), 1) << BoxTexts();
+    ASSERT_EQ(client->Files().ImportFileInto(kImportModeLoad, file.c_str(), 0), 1) << BoxTexts();
     QMenuBar* bar = frame->MainWindow()->menuBar();
     ASSERT_FALSE(bar->actions().isEmpty());
     QMenu* fileMenu = bar->actions().front()->menu();

@@ -5,6 +5,7 @@
 #include "support/shell/dset_test_support.h"
 
 #include "core/arrays/arry_join.h"
+#include "shell/client/dset_edits.h"
 #include "shell/client/dset_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 
@@ -91,10 +92,10 @@ TEST_F(TransformTest, TheMainMenuReachesTheTransformsOfTheActiveSet) {
 TEST_F(TransformTest, DerivativeAndItsInverse) {
     MakeSets(1);
     Curve(0, {0, 1, 3}, {0, 1, 5});
-    client->GridTransform(7134, 0);
+    client->Edits().GridTransform(7134, 0);
     ExpectNear(Values(client->At(0)->Y), {1, 1.5, 2});
     ExpectNear(Values(client->At(0)->X), {0, 1, 3});
-    client->GridTransform(7135, 0);
+    client->Edits().GridTransform(7135, 0);
     ExpectNear(Values(client->At(0)->Y), {0, 1, 5});
     EXPECT_NE(client->At(0)->flags & kSetUnsaved, 0u);
 }
@@ -102,17 +103,17 @@ TEST_F(TransformTest, DerivativeAndItsInverse) {
 TEST_F(TransformTest, TrapezoidIntegral) {
     MakeSets(1);
     Curve(0, {0, 2}, {1, 3});
-    client->GridTransform(7136, 0);
+    client->Edits().GridTransform(7136, 0);
     ExpectNear(Values(client->At(0)->Y), {0, 4});
 }
 
 TEST_F(TransformTest, CalculusNeedsACurve) {
     MakeSets(2);
     Curve(1, {0}, {1}); // one point: nothing happens
-    client->Differentiate(1);
+    client->Edits().Differentiate(1);
     ExpectNear(Values(client->At(1)->Y), {1});
     TestDriver driver;
-    client->Differentiate(0);
+    client->Edits().Differentiate(0);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Der Datensatz 1 ist nicht 2-dimensional"));
 }
@@ -129,7 +130,7 @@ TEST_F(TransformTest, MeanFilterThroughItsDialog) {
         TestDriver::Click(w, kMeanWeighting + 1); // rectangle
         TestDriver::Click(w, IDOK);
     });
-    client->GridTransform(7131, 0);
+    client->Edits().GridTransform(7131, 0);
     const Doubles y = Values(client->At(0)->Y);
     ASSERT_EQ(y.size(), 6u);
     EXPECT_NEAR(y[1], 1.0, 1e-12);
@@ -147,7 +148,7 @@ TEST_F(TransformTest, TriangleWeightedMean) {
         TestDriver::Click(w, kMeanWeighting + 2); // triangle: weights 1/4, 1/2, 1/4
         TestDriver::Click(w, IDOK);
     });
-    client->GridTransform(7131, 0);
+    client->Edits().GridTransform(7131, 0);
     ExpectNear(Values(client->At(0)->Y), {0, 1, 2, 1, 0});
 }
 
@@ -169,7 +170,7 @@ TEST_F(TransformTest, SavitzkyGolayAsksForTheOrderAndKeepsAParabola) {
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
         TestDriver::Click(w, IDOK);
     });
-    client->GridTransform(7133, 0);
+    client->Edits().GridTransform(7133, 0);
     // Full windows of five points hold the parabola exactly; next to the ends the
     // windows shrink to three points and a line.
     const Doubles smoothed = Values(client->At(0)->Y);
@@ -180,7 +181,7 @@ TEST_F(TransformTest, SavitzkyGolayAsksForTheOrderAndKeepsAParabola) {
     Curve(0, x, {0, 9, 0, 9, 0, 9, 0, 9, 0});
     driver.OnNextModal([&](Window& w) { TestDriver::Click(w, IDOK); });
     driver.OnNextModal([&](Window& w) { TestDriver::Click(w, IDCANCEL); });
-    client->GridTransform(7133, 0);
+    client->Edits().GridTransform(7133, 0);
     ExpectNear(Values(client->At(0)->Y), {0, 9, 0, 9, 0, 9, 0, 9, 0});
 }
 
@@ -190,7 +191,7 @@ TEST_F(TransformTest, SwappingTransposesTheGridInItsSection) {
     Store(client->At(0)->Y, {5, 6});
     StoreGrid(client->At(0)->Z, 3, 2, [](int i, int j) { return 10.0 * i + j; });
     client->At(0)->SubRangeX(1, 2, 1);
-    client->GridTransform(7137, 0);
+    client->Edits().GridTransform(7137, 0);
     ExpectNear(Values(client->At(0)->Y), {2, 3});
     ExpectNear(Values(client->At(0)->X), {5, 6});
     ExpectNear(Values(client->At(0)->Z), {10, 20, 11, 21});
@@ -199,10 +200,10 @@ TEST_F(TransformTest, SwappingTransposesTheGridInItsSection) {
 TEST_F(TransformTest, SwappingAndReducingToTheSection) {
     MakeSets(1);
     Curve(0, {1, 2, 3, 4}, {5, 6, 7, 8});
-    client->GridTransform(7137, 0);
+    client->Edits().GridTransform(7137, 0);
     ExpectNear(Values(client->At(0)->X), {5, 6, 7, 8});
     client->At(0)->SubRangeXY(1, 2, 1);
-    client->GridTransform(7151, 0);
+    client->Edits().GridTransform(7151, 0);
     EXPECT_EQ(client->At(0)->X.Extent(0), 2);
     ExpectNear(Values(client->At(0)->X), {6, 7});
     ExpectNear(Values(client->At(0)->Y), {2, 3});
@@ -221,7 +222,7 @@ TEST_F(TransformTest, MeanFilterDialogOfAGridHasNoOrder) {
         TestDriver::Click(w, kMeanWeighting + 1); // rectangle
         TestDriver::Click(w, IDOK);
     });
-    client->GridTransform(7131, 0);
+    client->Edits().GridTransform(7131, 0);
     // A 3 x 3 running mean spreads the single 9 over its neighbours.
     const Doubles z = Values(client->At(0)->Z);
     EXPECT_NEAR(z[0 * 3 + 0], 1.0, 1e-12);
@@ -248,7 +249,7 @@ TEST_F(TransformTest, MedianOfAGridAsksForTheAveragingBelowTheHalfWidth) {
         TestDriver::Click(w, IDOK);
     });
     driver.AnswerNextBox(IDOK);
-    client->GridTransform(7132, 0);
+    client->Edits().GridTransform(7132, 0);
     // The spike is gone; everything else was 1 already.
     for (double z : Values(client->At(0)->Z))
         EXPECT_DOUBLE_EQ(z, 1.0);
@@ -262,16 +263,16 @@ TEST_F(TransformTest, SavitzkyGolayRefusesAGridAndShortData) {
     Curve(1, {0}, {1});
     const auto before = Snapshot();
     TestDriver driver;
-    client->SmoothDataSet(3, 0);
-    client->SmoothDataSet(1, 1);
+    client->Edits().SmoothDataSet(3, 0);
+    client->Edits().SmoothDataSet(1, 1);
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_TRUE(BoxSays(driver, 0, "nur für 1-dimensionale Felder mit mindestens 2"));
     EXPECT_EQ(Snapshot(), before);
     CommandEnabler ce;
     client->SetActiveDataSet(0);
-    client->CanSmooth(ce, 3);
+    client->Edits().CanSmooth(ce, 3);
     EXPECT_FALSE(ce.enabled);
-    client->CanSmooth(ce, 0);
+    client->Edits().CanSmooth(ce, 0);
     EXPECT_TRUE(ce.enabled);
 }
 
@@ -279,11 +280,11 @@ TEST_F(TransformTest, SortingCarriesTheOtherFields) {
     MakeSets(1);
     Curve(0, {1, 2, 3, 4}, {30, 10, 40, 20});
     Store(client->At(0)->Z, {100, 200, 300, 400});
-    client->GridTransform(7147, 0); // descending by Y
+    client->Edits().GridTransform(7147, 0); // descending by Y
     ExpectNear(Values(client->At(0)->Y), {40, 30, 20, 10});
     ExpectNear(Values(client->At(0)->X), {3, 1, 4, 2});
     ExpectNear(Values(client->At(0)->Z), {300, 100, 400, 200});
-    client->GridTransform(7143, 0); // ascending by X
+    client->Edits().GridTransform(7143, 0); // ascending by X
     ExpectNear(Values(client->At(0)->X), {1, 2, 3, 4});
     ExpectNear(Values(client->At(0)->Z), {100, 200, 300, 400});
 }
@@ -293,7 +294,7 @@ TEST_F(TransformTest, SortingAGridReordersItsRows) {
     Store(client->At(0)->X, {2, 1});
     Store(client->At(0)->Y, {5, 6, 7});
     StoreGrid(client->At(0)->Z, 2, 3, [](int i, int j) { return 10.0 * i + j; });
-    client->GridTransform(7143, 0);
+    client->Edits().GridTransform(7143, 0);
     ExpectNear(Values(client->At(0)->X), {1, 2});
     ExpectNear(Values(client->At(0)->Z), {10, 11, 12, 0, 1, 2});
 }
@@ -303,7 +304,7 @@ TEST_F(TransformTest, ReversingAGridReversesBothAxes) {
     Store(client->At(0)->X, {1, 2});
     Store(client->At(0)->Y, {5, 6});
     StoreGrid(client->At(0)->Z, 2, 2, [](int i, int j) { return 10.0 * i + j; });
-    client->GridTransform(7149, 0);
+    client->Edits().GridTransform(7149, 0);
     ExpectNear(Values(client->At(0)->X), {2, 1});
     ExpectNear(Values(client->At(0)->Y), {6, 5});
     // z(x, y) keeps its value at the same coordinates.
@@ -324,22 +325,22 @@ TEST_F(TransformTest, ResamplingRefusesOnePoint) {
         TestDriver::Click(w, IDOK);
     });
     driver.AnswerNextBox(IDOK);
-    client->GridTransform(7139, 0);
+    client->Edits().GridTransform(7139, 0);
     ExpectNear(Values(client->At(0)->X), {0, 1, 2, 3, 4});
     ExpectNear(Values(client->At(0)->Y), {0, 2, 4, 6, 8});
     // Z is resampled only as a list.
-    client->GridTransform(7141, 0);
+    client->Edits().GridTransform(7141, 0);
     EXPECT_EQ(Values(client->At(0)->X).size(), 5u);
 }
 
 TEST_F(TransformTest, FieldArithmetic) {
     MakeSets(1);
     Curve(0, {1, 10, 100}, {1, 2, 3});
-    client->AxisArithmetic(7302, 0); // log (X)
+    client->Edits().AxisArithmetic(7302, 0); // log (X)
     ExpectNear(Values(client->At(0)->X), {0, 1, 2});
-    client->AxisArithmetic(7308, 0); // 10 ^ Y
+    client->Edits().AxisArithmetic(7308, 0); // 10 ^ Y
     ExpectNear(Values(client->At(0)->Y), {10, 100, 1000}, 1e-9);
-    client->AxisArithmetic(7372, 0); // sinh (X)
+    client->Edits().AxisArithmetic(7372, 0); // sinh (X)
     ExpectNear(Values(client->At(0)->X), {0, std::sinh(1.0), std::sinh(2.0)});
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
@@ -348,9 +349,9 @@ TEST_F(TransformTest, FieldArithmetic) {
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "4");
         TestDriver::Click(w, IDOK);
     });
-    client->AxisArithmetic(7398, 0); // Y / const
+    client->Edits().AxisArithmetic(7398, 0); // Y / const
     ExpectNear(Values(client->At(0)->Y), {2.5, 25, 250}, 1e-9);
-    client->AxisArithmetic(7304, 0); // log (Z) without Z
+    client->Edits().AxisArithmetic(7304, 0); // log (Z) without Z
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Das gewählte Datenfeld ist nicht geeignet"));
 }
@@ -361,7 +362,7 @@ TEST_F(TransformTest, FieldArithmeticOnComplexValues) {
     Store(re, {1, 0});
     Store(im, {0, 1});
     ArryNewComplex(client->At(0)->Z, &re, &im, 0, kArryComplexArrays);
-    client->AxisArithmetic(7329, 0); // sqr (Z): i squared is -1
+    client->Edits().AxisArithmetic(7329, 0); // sqr (Z): i squared is -1
     ASSERT_EQ(client->At(0)->Z.Type(), kArryComplex);
     const auto* z = reinterpret_cast<const ArryComplex*>(client->At(0)->Z.Data());
     EXPECT_NEAR(z[0].re, 1.0, 1e-15);
@@ -376,7 +377,7 @@ TEST_F(TransformTest, ListArrangedAsGridOffersToFillTheGaps) {
     Store(client->At(0)->Z, {0, 1, 2, 1, 3, 2, 3, 4});
     TestDriver driver;
     driver.AnswerNextBox(IDYES);
-    client->GridTransform(7154, 0);
+    client->Edits().GridTransform(7154, 0);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Koordinatenliste auf Grid umrechnen:");
     ExpectNear(Values(client->At(0)->X), {0, 1, 2});
@@ -388,7 +389,7 @@ TEST_F(TransformTest, TriangulationGivesTheEdges) {
     Curve(0, {0, 1, 0}, {0, 0, 1});
     TestDriver driver;
     driver.AnswerNextBox(IDYES);
-    client->GridTransform(7157, 0);
+    client->Edits().GridTransform(7157, 0);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Dreiecksvermaschung");
     // Three edges of two points, separated by two invalid points.
@@ -401,7 +402,7 @@ TEST_F(TransformTest, TriangulationGivesTheEdges) {
     Curve(0, {0, 1, 0}, {0, 0, 1});
     Store(client->At(0)->Z, {7, 8, 9});
     driver.AnswerNextBox(IDNO);
-    client->GridTransform(7157, 0);
+    client->Edits().GridTransform(7157, 0);
     const Doubles z = Values(client->At(0)->Z);
     ASSERT_EQ(z.size(), 6u);
     for (double v : z)
@@ -413,12 +414,12 @@ TEST_F(TransformTest, InterpolatedArithmeticOnTheFirstSets) {
     MakeSets(3);
     Curve(1, {0, 1, 2}, {1, 1, 1});
     Curve(2, {0, 2}, {0, 20});
-    ASSERT_TRUE(client->CopyDataSet(0, 1));
-    client->CombineDataSets(0); // D1 = D2 + D3, interpolated
+    ASSERT_TRUE(client->Edits().CopyDataSet(0, 1));
+    client->Edits().CombineDataSets(0); // D1 = D2 + D3, interpolated
     ExpectNear(Values(client->At(0)->Y), {1, 11, 21});
     Curve(2, {0, 1}, {0, 10});
-    ASSERT_TRUE(client->CopyDataSet(0, 1));
-    client->CombineDataSets(4); // extrapolated past the end of D3
+    ASSERT_TRUE(client->Edits().CopyDataSet(0, 1));
+    client->Edits().CombineDataSets(4); // extrapolated past the end of D3
     ExpectNear(Values(client->At(0)->Y), {1, 11, 21});
 }
 
@@ -426,14 +427,14 @@ TEST_F(TransformTest, ConvolutionAndItsRefusalOfInvalidValues) {
     MakeSets(3);
     Curve(1, {0, 1, 2}, {1, 2, 3});
     Curve(2, {0, 1}, {1, 1});
-    client->CombineDataSets(8);
+    client->Edits().CombineDataSets(8);
     ExpectNear(Values(client->At(0)->Y), {1, 3, 5, 3}, 1e-9);
     ExpectNear(Values(client->At(0)->X), {0, 1, 2, 3});
 
     Curve(2, {0, 1}, {1, kNaN});
     const auto before = Snapshot();
     TestDriver driver;
-    client->CombineDataSets(9);
+    client->Edits().CombineDataSets(9);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(
         BoxSays(driver, 0, "Die Felder dürfen keine ungültigen Werten (+/-NAN) enthalten!"));
@@ -446,7 +447,7 @@ TEST_F(TransformTest, ConvolutionAndItsRefusalOfInvalidValues) {
 TEST_F(TransformTest, RealFftOfSixValues) {
     MakeSets(3);
     Curve(1, {0, 1, 2, 3, 4, 10}, {1, 2, 3, 4, 5, 6});
-    client->FourierTransform(10);
+    client->Edits().FourierTransform(10);
     const Doubles re = Values(client->At(1)->Y);
     const Doubles im = Values(client->At(2)->Y);
     const Doubles magnitude = Values(client->At(0)->Y);
@@ -465,7 +466,7 @@ TEST_F(TransformTest, RealFftOfSixValues) {
 TEST_F(TransformTest, RealFftOfOneValueAndMissingThirdSet) {
     MakeSets(2);
     Curve(1, {3}, {2});
-    client->FourierTransform(10);
+    client->Edits().FourierTransform(10);
     ASSERT_EQ(client->Count(), 3);
     ExpectNear(Values(client->At(1)->Y), {2});
     ExpectNear(Values(client->At(2)->Y), {2}); // the packed value at N/2
@@ -475,8 +476,8 @@ TEST_F(TransformTest, ComplexFftAndItsInverseRestoreTheData) {
     MakeSets(3);
     Curve(1, {0, 1, 2, 3}, {1, -2, 0.5, 4});
     Curve(2, {0, 1, 2, 3}, {0, 1, 0, -1});
-    client->FourierTransform(12);
-    client->FourierTransform(13);
+    client->Edits().FourierTransform(12);
+    client->Edits().FourierTransform(13);
     ExpectNear(Values(client->At(1)->Y), {1, -2, 0.5, 4}, 1e-12);
     ExpectNear(Values(client->At(2)->Y), {0, 1, 0, -1}, 1e-12);
 }
@@ -501,7 +502,7 @@ TEST_F(TransformTest, FourierRefusalsLeaveTheSetsAlone) {
         Curve(2, {0, 1, 2}, c.y3);
         const auto before = Snapshot();
         TestDriver driver;
-        client->FourierTransform(c.kind);
+        client->Edits().FourierTransform(c.kind);
         ASSERT_EQ(driver.Boxes().size(), 1u) << c.name;
         EXPECT_TRUE(BoxSays(driver, 0, c.text)) << c.name;
         const auto after = Snapshot();
@@ -520,7 +521,7 @@ TEST_F(TransformTest, TwoDimensionalFft) {
     Store(client->At(1)->Y, {0, 1, 2, 3});
     StoreGrid(client->At(1)->Z, 2, 4, [](int, int) { return 1.0; });
     StoreGrid(client->At(2)->Z, 2, 4, [](int, int) { return 0.0; });
-    client->FourierTransform(12);
+    client->Edits().FourierTransform(12);
     const Doubles z1 = Values(client->At(0)->Z);
     ASSERT_EQ(z1.size(), 8u);
     EXPECT_NEAR(z1[0], 8.0, 1e-9); // all of a constant's power at frequency 0
@@ -528,7 +529,7 @@ TEST_F(TransformTest, TwoDimensionalFft) {
         EXPECT_NEAR(z1[i], 0.0, 1e-9);
     EXPECT_EQ(Values(client->At(0)->Y).size(), 4u);
     TestDriver driver;
-    client->FourierTransform(10);
+    client->Edits().FourierTransform(10);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "allgemeine FFT"));
 }

@@ -3,6 +3,7 @@
 // menus and the moves of the frame; and the keyword help of texts.
 #include "support/uikit/list_dialog_helpers.h"
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
 
 #include "platform/qt/controls.h"
 #include "platform/qt/help.h"
@@ -214,9 +215,9 @@ TEST(AppPrinterTest, PageSetupHandsBackTheChosenMargins) {
 TEST_F(FrameTest, MoreWindowsOpensTheChooserAndActivatesTheChoice) {
     std::vector<DMDIChild*> windows;
     for (int i = 0; i < 18; ++i)
-        windows.push_back(
-            NewWindow(client->Counter(kCntDataView), ("Daten " + std::to_string(i + 1)).c_str()));
-    client->ActivateWindow(windows[17]);
+        windows.push_back(NewWindow(client->Windows().Counter(kCntDataView),
+                                    ("Daten " + std::to_string(i + 1)).c_str()));
+    client->Windows().ActivateWindow(windows[17]);
     win::TestDriver driver;
     driver.OnNextModal([](win::Window& dialog) {
         EXPECT_EQ(dialog.GetWindowText(), "Fenster-Liste");
@@ -232,15 +233,16 @@ TEST_F(FrameTest, MoreWindowsOpensTheChooserAndActivatesTheChoice) {
     });
     ASSERT_TRUE(ChooseFromWindowMenu(CM_MOREWINDOWS));
     EXPECT_EQ(driver.ModalRuns(), 1);
-    EXPECT_EQ(client->ActiveChild(), windows[1])
-        << std::find(windows.begin(), windows.end(), client->ActiveChild()) - windows.begin();
+    EXPECT_EQ(client->Windows().ActiveChild(), windows[1])
+        << std::find(windows.begin(), windows.end(), client->Windows().ActiveChild()) -
+               windows.begin();
 }
 
 TEST_F(FrameTest, CancellingTheChooserChangesNothing) {
     std::vector<DMDIChild*> windows;
     for (int i = 0; i < 17; ++i)
-        windows.push_back(NewWindow(client->Counter(kCntPlot)));
-    client->ActivateWindow(windows[3]);
+        windows.push_back(NewWindow(client->Windows().Counter(kCntPlot)));
+    client->Windows().ActivateWindow(windows[3]);
     win::TestDriver driver;
     driver.OnNextModal([](win::Window& dialog) {
         EXPECT_EQ(ListTexts(dialog).size(), 16u);
@@ -248,7 +250,7 @@ TEST_F(FrameTest, CancellingTheChooserChangesNothing) {
     });
     ASSERT_TRUE(ChooseFromWindowMenu(CM_MOREWINDOWS));
     EXPECT_EQ(driver.ModalRuns(), 1);
-    EXPECT_EQ(client->ActiveChild(), windows[3]);
+    EXPECT_EQ(client->Windows().ActiveChild(), windows[3]);
 }
 
 TEST_F(FrameTest, TheChooserWithNoWindowShowsNothing) {
@@ -256,7 +258,7 @@ TEST_F(FrameTest, TheChooserWithNoWindowShowsNothing) {
     win::TestDriver driver;
     frame->Send(win::WM_COMMAND, CM_MOREWINDOWS, 0);
     EXPECT_TRUE(driver.Boxes().empty());
-    EXPECT_EQ(client->ActiveChild(), nullptr);
+    EXPECT_EQ(client->Windows().ActiveChild(), nullptr);
 }
 
 TEST_F(FrameTest, DroppedFilesReplaceTheFileListAndGoToTheClient) {
@@ -309,9 +311,9 @@ TEST_F(FrameTest, KeyStrokesOpenTheMenuOfTheAccessKey) {
 }
 
 TEST_F(FrameTest, TheWindowListGoesIntoAnotherMenu) {
-    DMDIChild* a = NewWindow(client->Counter(kCntImage), "Bild & Ton");
-    NewWindow(client->Counter(kCntPlot), "Plot");
-    client->ActivateWindow(a);
+    DMDIChild* a = NewWindow(client->Windows().Counter(kCntImage), "Bild & Ton");
+    NewWindow(client->Windows().Counter(kCntPlot), "Plot");
+    client->Windows().ActivateWindow(a);
     win::Menu menu;
     frame->Send(WM_APPENDWINDOWLIST, 20, win::LPARAM(&menu));
     ASSERT_EQ(menu.Items().size(), 2u);
@@ -427,11 +429,11 @@ TEST(Help, KeywordsAndContextIdsOpenTheirPages) {
 }
 
 TEST_F(FrameTest, RecentCommandsGoToTheViewThenToTheClient) {
-    DMDIChild* plot = NewWindow(client->Counter(kCntPlot), "Plot");
+    DMDIChild* plot = NewWindow(client->Windows().Counter(kCntPlot), "Plot");
     auto* view = new RecordingView(plot, false);
     view->Create();
     plot->SetView(view);
-    client->ActivateWindow(plot);
+    client->Windows().ActivateWindow(plot);
     frame->Send(win::WM_COMMAND, 15903, 0);
     EXPECT_EQ(view->codes, std::vector<int32_t>{5 * 256 + 3});
     EXPECT_EQ(recorder->recentCodes, std::vector<int32_t>{5 * 256 + 3});
@@ -443,7 +445,7 @@ TEST_F(FrameTest, RecentCommandsGoToTheViewThenToTheClient) {
     auto* taking = new RecordingView(other, true);
     taking->Create();
     other->SetView(taking);
-    client->ActivateWindow(other);
+    client->Windows().ActivateWindow(other);
     recorder->recentCodes.clear();
     frame->Send(win::WM_COMMAND, 15921, 0);
     EXPECT_EQ(taking->codes, std::vector<int32_t>{21});
@@ -460,7 +462,7 @@ TEST_F(FrameTest, RecentCommandsGoToTheViewThenToTheClient) {
 }
 
 TEST_F(FrameTest, DocumentWindowMessagesForTheirViews) {
-    DMDIChild* w = NewWindow(client->Counter(kCntDataView));
+    DMDIChild* w = NewWindow(client->Windows().Counter(kCntDataView));
     // Data-set drags without a view that answers are not supported.
     EXPECT_EQ(w->Send(WM_DATASETDRAG, 0, 0), 8);
     auto* view = new RecordingView(w, false);
@@ -490,7 +492,7 @@ TEST_F(FrameTest, AWindowFromAProjectGetsItsPlacementAndLayers) {
 }
 
 TEST_F(FrameTest, TipsOverTheView) {
-    DMDIChild* w = NewWindow(client->Counter(kCntPlot));
+    DMDIChild* w = NewWindow(client->Windows().Counter(kCntPlot));
     EXPECT_TRUE(w->ShowStatusText("x = 3\ny = 4", 0, true));
     EXPECT_TRUE(w->ViewArea()->toolTip().contains("x = 3<br>y = 4"));
     // Unforced tips give way to a forced one for a while.
@@ -504,7 +506,7 @@ TEST_F(FrameTest, TipsOverTheView) {
 
 TEST_F(FrameTest, DraggingOnTheEmptyAreaPansIt) {
     frame->MainWindow()->resize(640, 480);
-    DMDIChild* far = NewWindow(client->Counter(kCntPlot), "Weit");
+    DMDIChild* far = NewWindow(client->Windows().Counter(kCntPlot), "Weit");
     far->Widget()->move(1500, 1200);
     QApplication::processEvents();
     auto* area = qobject_cast<QMdiArea*>(client->Widget());

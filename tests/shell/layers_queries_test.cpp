@@ -2,11 +2,15 @@
 // client over its document windows.
 #include "support/uikit/list_dialog_helpers.h"
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/user_tools.h"
+#include "shell/client/velquo_data.h"
 
 #include "platform/qt/controls.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/app_services.h"
-#include "shell/client/window_queries_p.h"
+#include "shell/client/client_windows_p.h"
 #include "shell/shell_messages.h"
 #include "datafiles/compression_settings.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -46,13 +50,13 @@ public:
 } // namespace
 
 TEST_F(ShellTest, WindowsAreChosenForTheCurrentLayerAndRemovedFromIt) {
-    DMDIChild* a = NewWindow(client->Counter(kCntPlot), "Plot A");
-    DMDIChild* b = NewWindow(client->Counter(kCntPlot), "Plot B");
-    DMDIChild* c = NewWindow(client->Counter(kCntPlot), "Plot C");
+    DMDIChild* a = NewWindow(client->Windows().Counter(kCntPlot), "Plot A");
+    DMDIChild* b = NewWindow(client->Windows().Counter(kCntPlot), "Plot B");
+    DMDIChild* c = NewWindow(client->Windows().Counter(kCntPlot), "Plot C");
     a->SetLayerWord(1);
     b->SetLayerWord(1);
     c->SetLayerWord(2);
-    client->SwitchLayer(2);
+    client->Layers().SwitchLayer(2);
     ASSERT_FALSE(a->IsWindowVisible());
     win::TestDriver driver;
     driver.OnNextModal([](win::Window& dialog) {
@@ -82,13 +86,13 @@ TEST_F(ShellTest, WindowsAreChosenForTheCurrentLayerAndRemovedFromIt) {
 }
 
 TEST_F(ShellTest, DuplicatingAndReducingTheCurrentLayer) {
-    DMDIChild* single = NewWindow(client->Counter(kCntPlot), "Nur Ebene 1");
-    DMDIChild* shared = NewWindow(client->Counter(kCntPlot), "Ebenen 1 und 3");
-    DMDIChild* other = NewWindow(client->Counter(kCntPlot), "Ebene 4");
+    DMDIChild* single = NewWindow(client->Windows().Counter(kCntPlot), "Nur Ebene 1");
+    DMDIChild* shared = NewWindow(client->Windows().Counter(kCntPlot), "Ebenen 1 und 3");
+    DMDIChild* other = NewWindow(client->Windows().Counter(kCntPlot), "Ebene 4");
     single->SetLayerWord(1);
     shared->SetLayerWord(1 | 4);
     other->SetLayerWord(8);
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     win::TestDriver driver;
     auto answer = [&](const char* layer, bool option) {
         driver.OnNextModal([=](win::Window& dialog) {
@@ -123,25 +127,25 @@ TEST_F(ShellTest, DuplicatingAndReducingTheCurrentLayer) {
 }
 
 TEST_F(ShellTest, FindersOverTheDocumentWindows) {
-    DMDIChild* view = NewWindow(client->Counter(kCntDataView), "Datenansicht 1");
-    DMDIChild* p1 = NewWindow(client->Counter(kCntPlot), "Plot: Spektrum");
-    EXPECT_EQ(client->FindPlotWindow(0), p1); // the only plot window
-    DMDIChild* p2 = NewWindow(client->Counter(kCntPlot), "Plot: Übersicht");
+    DMDIChild* view = NewWindow(client->Windows().Counter(kCntDataView), "Datenansicht 1");
+    DMDIChild* p1 = NewWindow(client->Windows().Counter(kCntPlot), "Plot: Spektrum");
+    EXPECT_EQ(client->Windows().FindPlotWindow(0), p1); // the only plot window
+    DMDIChild* p2 = NewWindow(client->Windows().Counter(kCntPlot), "Plot: Übersicht");
     auto* cmd = new DMDIChild(client, "Befehlszeile", 5099);
     cmd->CreateWithSize(100, 100, -1);
     const uint32_t plots = 2;
-    EXPECT_EQ(client->FindWindowOfKinds(plots, 0), p1);
-    EXPECT_EQ(client->FindWindowOfKinds(plots, 1), p2);
-    EXPECT_EQ(client->FindWindowOfKinds(plots, 2), nullptr);
-    EXPECT_EQ(client->FindWindowOfKinds(1, 0), view);
-    client->ActivateWindow(p1);
-    EXPECT_EQ(client->FindWindowOfKinds(uint32_t(-1), -999), p1); // topmost
-    EXPECT_EQ(client->FindWindowOfKinds(1, -1000), nullptr);      // the view has no focus
-    EXPECT_EQ(client->FindPlotWindow(0), nullptr);                // two plots, none current
-    EXPECT_EQ(client->FindPlotWindow(p2->WindowId()), p2);
-    EXPECT_EQ(client->FindCommandWindow(), cmd);
-    EXPECT_EQ(client->FillWindowList(nullptr, int32_t(plots), p1->WindowId()), 1);
-    EXPECT_EQ(client->FillWindowList(nullptr, -1, 0), 4);
+    EXPECT_EQ(client->Windows().FindWindowOfKinds(plots, 0), p1);
+    EXPECT_EQ(client->Windows().FindWindowOfKinds(plots, 1), p2);
+    EXPECT_EQ(client->Windows().FindWindowOfKinds(plots, 2), nullptr);
+    EXPECT_EQ(client->Windows().FindWindowOfKinds(1, 0), view);
+    client->Windows().ActivateWindow(p1);
+    EXPECT_EQ(client->Windows().FindWindowOfKinds(uint32_t(-1), -999), p1); // topmost
+    EXPECT_EQ(client->Windows().FindWindowOfKinds(1, -1000), nullptr);      // the view has no focus
+    EXPECT_EQ(client->Windows().FindPlotWindow(0), nullptr); // two plots, none current
+    EXPECT_EQ(client->Windows().FindPlotWindow(p2->WindowId()), p2);
+    EXPECT_EQ(client->Windows().FindCommandWindow(), cmd);
+    EXPECT_EQ(client->Windows().FillWindowList(nullptr, int32_t(plots), p1->WindowId()), 1);
+    EXPECT_EQ(client->Windows().FillWindowList(nullptr, -1, 0), 4);
 
     const struct {
         const char* text;
@@ -153,38 +157,38 @@ TEST_F(ShellTest, FindersOverTheDocumentWindows) {
         {"ansicht", 6, view},      {"Ansicht", 7, nullptr},        {"x", 9, nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(client->FindChildByTitle(uint32_t(-1), c.text, c.mode), c.found)
+        EXPECT_EQ(client->Windows().FindChildByTitle(uint32_t(-1), c.text, c.mode), c.found)
             << c.text << " " << c.mode;
-    EXPECT_EQ(client->FindChildByTitle(1, "Plot", 2), nullptr); // data views only
+    EXPECT_EQ(client->Windows().FindChildByTitle(1, "Plot", 2), nullptr); // data views only
     EXPECT_FALSE(TitleMatches("ab", "abc", 4));
 }
 
 TEST_F(ShellTest, WindowStatesAreRecordedAndAllCanGo) {
-    DMDIChild* a = NewWindow(client->Counter(kCntPlot));
-    DMDIChild* b = NewWindow(client->Counter(kCntDataView));
+    DMDIChild* a = NewWindow(client->Windows().Counter(kCntPlot));
+    DMDIChild* b = NewWindow(client->Windows().Counter(kCntDataView));
     a->ModifiedState(1);
-    EXPECT_FALSE(client->WindowsQuery(2, 2)); // plots recorded
+    EXPECT_FALSE(client->Windows().WindowsQuery(2, 2)); // plots recorded
     EXPECT_EQ(a->State() & (kWinChanged | kWinRecorded | kWinEverRecorded),
               kWinRecorded | kWinEverRecorded);
     EXPECT_TRUE(b->State() & kWinChanged);
-    EXPECT_FALSE(client->WindowsQuery(3, -1)); // all saved and unmodified
+    EXPECT_FALSE(client->Windows().WindowsQuery(3, -1)); // all saved and unmodified
     EXPECT_FALSE(a->State() & kWinModified);
-    EXPECT_FALSE(client->WindowsQuery(1, -1));
+    EXPECT_FALSE(client->Windows().WindowsQuery(1, -1));
     b->Send(WM_CHANGESTATE, 1, 1);
-    EXPECT_TRUE(client->WindowsQuery(1, -1));
-    EXPECT_FALSE(client->WindowsQuery(4, -1));
-    EXPECT_FALSE(client->WindowsQuery(1, -1));
+    EXPECT_TRUE(client->Windows().WindowsQuery(1, -1));
+    EXPECT_FALSE(client->Windows().WindowsQuery(4, -1));
+    EXPECT_FALSE(client->Windows().WindowsQuery(1, -1));
     // A hidden window goes along with the others.
     b->Send(WM_LAYERFILTER, 1, 0);
-    EXPECT_FALSE(client->WindowsQuery(5, -1));
+    EXPECT_FALSE(client->Windows().WindowsQuery(5, -1));
     win::App::Instance().DeleteCondemned();
-    EXPECT_TRUE(client->DocumentWindows().empty());
+    EXPECT_TRUE(client->Windows().DocumentWindows().empty());
 }
 
 TEST_F(ShellTest, DataSetNoticesReachFitPlotAndImageWindows) {
-    auto* fit = new NoticeWindow(client, "Fit", client->Counter(kCntFit));
-    auto* plot = new NoticeWindow(client, "Plot", client->Counter(kCntPlot));
-    auto* image = new NoticeWindow(client, "Bild", client->Counter(kCntImage));
+    auto* fit = new NoticeWindow(client, "Fit", client->Windows().Counter(kCntFit));
+    auto* plot = new NoticeWindow(client, "Plot", client->Windows().Counter(kCntPlot));
+    auto* image = new NoticeWindow(client, "Bild", client->Windows().Counter(kCntImage));
     for (DMDIChild* w : {static_cast<DMDIChild*>(fit), static_cast<DMDIChild*>(plot),
                          static_cast<DMDIChild*>(image)})
         w->CreateWithSize(100, 100, -1);
@@ -203,7 +207,7 @@ TEST_F(ShellTest, DataSetNoticesReachFitPlotAndImageWindows) {
     EXPECT_EQ(fit->notices, std::vector<int32_t>{6});
 
     fit->notices.clear();
-    client->PropagateDataSet(1, 2);
+    client->Windows().PropagateDataSet(1, 2);
     EXPECT_EQ(fit->notices, std::vector<int32_t>{1});
 
     // A deleted set: plot windows let go of it.
@@ -223,7 +227,7 @@ TEST_F(ShellTest, DataSetNoticesReachFitPlotAndImageWindows) {
 }
 
 TEST_F(ShellTest, AClosedWindowLeavesTheScriptsThatWatchedIt) {
-    DMDIChild* w = NewWindow(client->Counter(kCntPlot));
+    DMDIChild* w = NewWindow(client->Windows().Counter(kCntPlot));
     client->Tools().Define(-1, nullptr, {w->WindowId()}, "zeige()", 1);
     client->Tools().Define(-2, nullptr, {w->WindowId(), kSetTrigger + 1}, "x()", 1);
     w->CloseWindow(0);
@@ -249,14 +253,14 @@ TEST(LayerEntries, NamesOfTheirOwnReplaceTheDigit) {
         {"Alle (1..9)", 4, "Name", "Alle (1..9)"}, // neither digit nor "&" first
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Velquo::LayerEntryText(c.base, c.k, c.name), c.shown) << c.name;
+        EXPECT_EQ(ClientLayers::LayerEntryText(c.base, c.k, c.name), c.shown) << c.name;
 }
 
 TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
-    DMDIChild* w = NewWindow(client->Counter(kCntPlot));
+    DMDIChild* w = NewWindow(client->Windows().Counter(kCntPlot));
     w->SetLayerWord(2);
-    client->SwitchLayer(2);
-    client->SetLayerName(2, "&Messung");
+    client->Layers().SwitchLayer(2);
+    client->Layers().SetLayerName(2, "&Messung");
     QMenu* layers = nullptr;
     for (QAction* a : frame->MainWindow()->menuBar()->actions())
         if (a->text() == QStringLiteral("&Ebene")) layers = a->menu();
@@ -283,7 +287,7 @@ TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
 }
 
 TEST_F(ShellTest, MarkingSeveralSetsNotifiesOnce) {
-    auto* fit = new NoticeWindow(client, "Fit", client->Counter(kCntFit));
+    auto* fit = new NoticeWindow(client, "Fit", client->Windows().Counter(kCntFit));
     fit->CreateWithSize(100, 100, -1);
     ASSERT_TRUE(client->EnsureDataSet(4));
     IndexList sets;

@@ -5,6 +5,8 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include "platform/qt/file_dialog.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/menu_descr.h"
 #include "platform/qt/qtext.h"
@@ -113,12 +115,12 @@ TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
     ASSERT_NE(second, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(BarTitles(), plotTitles);
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         w->CloseWindow(0);
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     QApplication::processEvents();
-    EXPECT_TRUE(client->DocumentWindows().empty());
+    EXPECT_TRUE(client->Windows().DocumentWindows().empty());
     EXPECT_EQ(BarTitles(), kMainTitles);
     EXPECT_NE(Item(Popup("&Datei"), 7161), nullptr);
 }
@@ -275,7 +277,7 @@ TEST_F(MenuMergeTest, NewPlotFillsTheAreaWhileTheActiveWindowIsMaximized) {
 TEST_F(MenuMergeTest, TitleBarNamesTheProject) {
     win::TestDriver driver;
     TempFolder folder;
-    ASSERT_TRUE(client->SaveProject(folder.File("Versuch.dpr").c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(folder.File("Versuch.dpr").c_str(), 0));
     EXPECT_EQ(frame->GetWindowText(), "Velquo [Versuch.dpr]");
     client->Send(win::WM_COMMAND, 7432, 0); // layer 2
     EXPECT_EQ(frame->GetWindowText(), "Velquo [Versuch.dpr] /2/");

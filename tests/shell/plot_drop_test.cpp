@@ -4,6 +4,7 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/velquo_data.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"

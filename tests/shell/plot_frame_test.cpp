@@ -5,6 +5,7 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include "datafiles/dialogs/recent_files.h"
+#include "shell/client/client_windows.h"
 #include "datafiles/xdf_container.h"
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
@@ -232,11 +233,11 @@ TEST_F(PlotFrameTest, PlotFilesOpenThroughTheirLinkAndComeBackFromTheRecentList)
     }
     RegisterPlotFrames();
     KindFileMenu(kPlotRecentKind).Clean([](const std::string&) { return true; });
-    const int before = int(client->DocumentWindows().size());
+    const int before = int(client->Windows().DocumentWindows().size());
     frame->SetArguments({file});
     client->Send(shell::WM_OPENARGUMENTS, win::WPARAM(-1), 0);
-    ASSERT_EQ(int(client->DocumentWindows().size()), before + 1);
-    auto* opened = dynamic_cast<PlotFrame*>(client->DocumentWindows().back());
+    ASSERT_EQ(int(client->Windows().DocumentWindows().size()), before + 1);
+    auto* opened = dynamic_cast<PlotFrame*>(client->Windows().DocumentWindows().back());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Plot()->page.Count(), 1);
     EXPECT_EQ(opened->Plot()->plotFileName, file);

@@ -4,6 +4,7 @@
 #include "support/shell/dset_test_support.h"
 
 #include "cmdlang/plot_requests.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_container.h"
@@ -394,11 +395,11 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
 
 TEST_F(PlotRequestTest, CreationAndLookup) {
     // Mode 1 names the window of a plot number without making one.
-    const size_t windows = client->DocumentWindows().size();
+    const size_t windows = client->Windows().DocumentWindows().size();
     ClientRequest find = Plot(0, 17, 3, 1);
     Send(find);
     EXPECT_EQ(find.Value, 15305);
-    EXPECT_EQ(client->DocumentWindows().size(), windows);
+    EXPECT_EQ(client->Windows().DocumentWindows().size(), windows);
     // Mode 2 makes the next plot; its id comes back.
     ClientRequest make = Plot(0, 17, 0, 2);
     Send(make);

@@ -4,6 +4,10 @@
 #include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "datafiles/asyst_file.h"
 #include "datafiles/compression_settings.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -139,13 +143,13 @@ protected:
         b->SetSource("/messungen/gitter.xdf");
         b->layout.record.symbolType = 7;
     }
-    bool Save(const std::string& name) { return client->SaveProject(name.c_str(), 0); }
+    bool Save(const std::string& name) { return client->Projects().SaveProject(name.c_str(), 0); }
     // Opening asks whether unsaved work should be saved first (no), or for the
     // open project's own file whether it may be read again losing the changes (yes).
     bool Open(const std::string& name) {
-        if (client->ProjectModified())
-            driver.AnswerNextBox(name == client->ProjectName() ? win::IDYES : win::IDNO);
-        return client->OpenProject(name.c_str(), false);
+        if (client->Projects().ProjectModified())
+            driver.AnswerNextBox(name == client->Projects().ProjectName() ? win::IDYES : win::IDNO);
+        return client->Projects().OpenProject(name.c_str(), false);
     }
     std::string LastBoxText() const {
         return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
@@ -159,8 +163,8 @@ TEST_F(ProjectTest, SetsZeroAndTwoReopenWithAnEmptySetOne) {
     MakeSets();
     const std::string file = Path("zwei.dpr");
     ASSERT_TRUE(Save(file)) << LastBoxText();
-    EXPECT_EQ(client->ProjectName(), file);
-    EXPECT_FALSE(client->ProjectModified());
+    EXPECT_EQ(client->Projects().ProjectName(), file);
+    EXPECT_FALSE(client->Projects().ProjectModified());
     {
         XtdDataFile f;
         ASSERT_EQ(f.OpenFile(file.c_str(), false), nullptr);
@@ -170,7 +174,7 @@ TEST_F(ProjectTest, SetsZeroAndTwoReopenWithAnEmptySetOne) {
     client->DeleteDataSets(1, 2);
     FillLine(client->At(0)->X, 2, 7, 7);
     driver.AnswerNextBox(win::IDYES);
-    ASSERT_TRUE(client->OpenProject(file.c_str(), false)) << LastBoxText();
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false)) << LastBoxText();
     EXPECT_NE(LastBoxText().find("erneut geöffnet"), std::string::npos);
 
     ASSERT_EQ(client->Count(), 3);
@@ -184,7 +188,7 @@ TEST_F(ProjectTest, SetsZeroAndTwoReopenWithAnEmptySetOne) {
     ASSERT_EQ(b->Z.NumDims(), 2);
     EXPECT_DOUBLE_EQ(reinterpret_cast<const double*>(b->Z.Data())[5], 2.5);
     EXPECT_EQ(b->flags & kSetUnsaved, 0u);
-    EXPECT_FALSE(client->ProjectModified());
+    EXPECT_FALSE(client->Projects().ProjectModified());
 }
 
 // The progress row of '#' in the status bar goes when the project has been
@@ -238,16 +242,16 @@ TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {
 
 TEST_F(ProjectTest, SavingAgainAfterReopeningGivesTheSameBytes) {
     MakeSets();
-    client->SetLayerName(3, "Auswertung");
-    client->ProjectDescription() = "Messreihe vom Dienstag";
+    client->Layers().SetLayerName(3, "Auswertung");
+    client->Projects().ProjectDescription() = "Messreihe vom Dienstag";
     MakeTools();
-    client->AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentDataFile("/messungen/a.xdf");
     RecentList("PlotWin", false)->AddEntry("/plots/b.dgm");
     const std::string first = Path("eins.dpr"), second = Path("zwei.dpr");
     ASSERT_TRUE(Save(first));
     ASSERT_TRUE(Open(first));
-    EXPECT_STREQ(client->LayerName(3), "Auswertung");
-    EXPECT_EQ(client->ProjectDescription(), "Messreihe vom Dienstag");
+    EXPECT_STREQ(client->Layers().LayerName(3), "Auswertung");
+    EXPECT_EQ(client->Projects().ProjectDescription(), "Messreihe vom Dienstag");
     ASSERT_TRUE(Save(second));
     EXPECT_EQ(ReadWholeFile<std::vector<char>>(first), ReadWholeFile<std::vector<char>>(second));
 }
@@ -272,7 +276,7 @@ TEST_F(ProjectTest, TheOlderMagicIsReadAndAForeignFileIsRefused) {
     EXPECT_FALSE(Open(data));
     EXPECT_NE(LastBoxText().find("Die Datei enthält kein Velquo-Projekt!"), std::string::npos);
     EXPECT_EQ(client->Count(), 3);
-    EXPECT_EQ(client->ProjectName(), file);
+    EXPECT_EQ(client->Projects().ProjectName(), file);
 }
 
 TEST_F(ProjectTest, APlotCounterOutsideItsRangeBecomes15312) {
@@ -287,7 +291,7 @@ TEST_F(ProjectTest, APlotCounterOutsideItsRangeBecomes15312) {
         std::memcpy(bytes.data() + at, &c.stored, 4);
         WriteWholeFile(file, bytes);
         ASSERT_TRUE(Open(file)) << LastBoxText();
-        EXPECT_EQ(*client->Counter(kCntPlot), c.expected) << c.stored;
+        EXPECT_EQ(*client->Windows().Counter(kCntPlot), c.expected) << c.stored;
     }
 }
 
@@ -311,7 +315,7 @@ TEST_F(ProjectTest, ACutFileOpensNothingAndLeavesTheWorkspaceAlone) {
         ASSERT_EQ(client->Count(), 1) << "cut at " << length;
         EXPECT_STREQ(client->At(0)->Name(), "Offen");
         EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
-        EXPECT_EQ(client->ProjectName(), file);
+        EXPECT_EQ(client->Projects().ProjectName(), file);
         EXPECT_EQ(client->Tools().Tools().size(), 3u) << "cut at " << length;
     }
 }
@@ -391,8 +395,8 @@ TEST_F(ProjectTest, DeflatedSetsOpenWithTheirValuesAndADamagedStreamIsRefused) {
 TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     MakeSets();
     client->SetDataChanged(true);
-    client->ProjectSelector().SetName(Path("irgendwas.dpr").c_str(), 0);
-    ASSERT_TRUE(client->SaveProject(nullptr, 2));
+    client->Projects().ProjectSelector().SetName(Path("irgendwas.dpr").c_str(), 0);
+    ASSERT_TRUE(client->Projects().SaveProject(nullptr, 2));
     EXPECT_EQ(driver.Boxes().back().caption,
               "Unbehandelte Exception! Das Projekt wurde gesichert in:");
     EXPECT_FALSE(ReadWholeFile<std::vector<char>>(Path("CrashSave.dpr")).empty());
@@ -400,33 +404,33 @@ TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     const std::string file = Path("messung.dpr");
     ASSERT_TRUE(Save(file));
     client->SetDataChanged(true);
-    ASSERT_TRUE(client->SaveProject(nullptr, 2));
+    ASSERT_TRUE(client->Projects().SaveProject(nullptr, 2));
     EXPECT_FALSE(ReadWholeFile<std::vector<char>>(Path("messung~.dpr")).empty());
-    EXPECT_EQ(client->ProjectName(), file); // the crash save does not rename
+    EXPECT_EQ(client->Projects().ProjectName(), file); // the crash save does not rename
 
     // Nothing unsaved: no file, only the message.
     driver.ClearBoxes();
     ASSERT_TRUE(Save(file));
-    EXPECT_FALSE(client->SaveProject(Path("leer.dpr").c_str(), 2));
+    EXPECT_FALSE(client->Projects().SaveProject(Path("leer.dpr").c_str(), 2));
     EXPECT_NE(LastBoxText().find("Es sind keine ungesicherten Daten vorhanden."),
               std::string::npos);
     EXPECT_TRUE(ReadWholeFile<std::vector<char>>(Path("leer.dpr")).empty());
 }
 
 TEST_F(ProjectTest, WindowsComeBackWithTheirIdsAndLayers) {
-    DMDIChild* view = NewWindow(client->Counter(kCntDataView), "Ansicht");
+    DMDIChild* view = NewWindow(client->Windows().Counter(kCntDataView), "Ansicht");
     const int32_t id = view->WindowId();
     view->SetLayerWord(0x4);
     const std::string file = Path("fenster.dpr");
     ASSERT_TRUE(Save(file));
     view->Destroy(0);
     win::App::Instance().DeleteCondemned();
-    ASSERT_EQ(client->FindChildById(id), nullptr);
+    ASSERT_EQ(client->Windows().FindChildById(id), nullptr);
     ASSERT_TRUE(Open(file)) << LastBoxText();
-    DMDIChild* back = client->FindChildById(id);
+    DMDIChild* back = client->Windows().FindChildById(id);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->LayerMask(), 0x4);
-    EXPECT_FALSE(client->ProjectModified());
+    EXPECT_FALSE(client->Projects().ProjectModified());
 }
 
 TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
@@ -451,7 +455,7 @@ TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(driver.Boxes().back().caption, "Fehler beim Schreiben der Projekt-Datei");
     EXPECT_EQ(ReadWholeFile<std::vector<char>>(file), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sicher.dpr"});
-    EXPECT_TRUE(client->ProjectModified());
+    EXPECT_TRUE(client->Projects().ProjectModified());
 }
 
 TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave) {
@@ -469,7 +473,7 @@ TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave)
         const rlimit small{rlim_t(before.size() + 65536), rlim_t(before.size() + 65536)};
         setrlimit(RLIMIT_FSIZE, &small);
         std::signal(SIGXFSZ, SIG_DFL);
-        client->SaveProject(file.c_str(), 0);
+        client->Projects().SaveProject(file.c_str(), 0);
         _exit(0);
     }
     int status = 0;
@@ -501,8 +505,8 @@ TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
         {1, "1", false}, {2, "&2", false}, {4, "", false}, {5, "&6", true}, {9, "Bilder", true}};
     for (const Case& c : cases) {
         for (int k = 1; k <= 9; ++k)
-            client->SetLayerName(k, "");
-        client->SetLayerName(c.layer, c.name);
+            client->Layers().SetLayerName(k, "");
+        client->Layers().SetLayerName(c.layer, c.name);
         const std::string file = Path("ebenen.dpr");
         ASSERT_TRUE(Save(file));
         XtdDataFile f;
@@ -556,7 +560,7 @@ TEST_F(ProjectListsTest, TheProjectMenuListsTheProjectsUsedLastAndOpensThem) {
     FillLine(client->At(0)->Y, 9, 1, 1);
     client->DataSetChanged(0, false);
     MenuCommand(shell::CM_SAVEPROJECTAS, second);
-    ASSERT_EQ(client->ProjectName(), second) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), second) << LastBoxText();
 
     // The project menu (Alt+P) lists them behind its anchor, the last project
     // first, with the list's clean-up entry; choosing one opens it.
@@ -573,7 +577,7 @@ TEST_F(ProjectListsTest, TheProjectMenuListsTheProjectsUsedLastAndOpensThem) {
     EXPECT_EQ(menu.FindItem(15951)->text, "&2  " + first);
     ASSERT_NE(menu.FindItem(15960), nullptr);
     EXPECT_EQ(menu.FindItem(15960)->text, "Be&reinigen");
-    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), first) << LastBoxText();
     EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
 
     // A vanished project is offered for a search; No takes it off the list.
@@ -582,7 +586,7 @@ TEST_F(ProjectListsTest, TheProjectMenuListsTheProjectsUsedLastAndOpensThem) {
     menu = popup(15951);
     EXPECT_EQ(menu.FindItem(15950)->text, "&1  " + first);
     EXPECT_NE(LastBoxText().find("konnte nicht gefunden werden"), std::string::npos);
-    EXPECT_EQ(client->ProjectName(), first);
+    EXPECT_EQ(client->Projects().ProjectName(), first);
     menu = popup(0);
     EXPECT_EQ(menu.FindItem(15951), nullptr);
 }
@@ -597,9 +601,9 @@ TEST_F(ProjectListsTest, TheRecentEntryOfAProjectSavedElsewhereOpensThatFile) {
     client->Files().importData.SetName(data.c_str(), kSetNameEmptyToo);
     const std::string project = Path("projekte/anderswo.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, project);
-    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
     MenuCommand(shell::CM_NEWPROJECT, "");
-    ASSERT_NE(client->ProjectName(), project);
+    ASSERT_NE(client->Projects().ProjectName(), project);
 
     driver.ChooseNextMenuItem(15950);
     client->Send(win::WM_COMMAND, shell::CM_PROJECTPOPUP, 0);
@@ -607,21 +611,21 @@ TEST_F(ProjectListsTest, TheRecentEntryOfAProjectSavedElsewhereOpensThatFile) {
     const win::Menu menu(driver.Menus().back().items);
     ASSERT_NE(menu.FindItem(15950), nullptr);
     EXPECT_EQ(menu.FindItem(15950)->text, "&1  " + project);
-    EXPECT_EQ(client->ProjectName(), project) << LastBoxText();
+    EXPECT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
 }
 
 TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
     MakeSets();
     MakeTools();
-    client->AddRecentDataFile("/messungen/a.xdf");
-    client->AddRecentDataFile("/messungen/b.xdf");
+    client->Files().AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentDataFile("/messungen/b.xdf");
     RecentList("Cmd", false)->AddEntry("/skripte/lauf.dcm");
     RecentList("Cmd", true)->AddEntry("/skripte");
     // Folders alone are not kept: the list of their files is empty.
     RecentList("Edit", true)->AddEntry("/texte");
     const std::string file = Path("listen.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, file);
-    ASSERT_EQ(client->ProjectName(), file) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), file) << LastBoxText();
     {
         const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
         ProjectHeader h;
@@ -635,7 +639,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
 
     // Meanwhile the lists change and the tools go with a new project.
     ClearRecentLists();
-    client->AddRecentDataFile("/anderswo/c.xdf");
+    client->Files().AddRecentDataFile("/anderswo/c.xdf");
     MenuCommand(shell::CM_NEWPROJECT, "");
     EXPECT_TRUE(client->Tools().Tools().empty());
     ASSERT_FALSE(Frame().buttons.empty());
@@ -643,7 +647,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
 
     Frame().buttons.clear();
     MenuCommand(shell::CM_OPENPROJECT, file);
-    ASSERT_EQ(client->ProjectName(), file) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), file) << LastBoxText();
     EXPECT_EQ(
         Entries(*RecentList("Client", false)),
         (std::vector<std::string>{"/messungen/b.xdf", "/messungen/a.xdf", "/anderswo/c.xdf"}));
@@ -670,7 +674,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
 }
 
 TEST_F(ProjectListsTest, ATemplateLeavesTheListsOutWhenAskedTo) {
-    client->AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentDataFile("/messungen/a.xdf");
     MakeTools();
     struct Case {
         int answer;
@@ -679,7 +683,7 @@ TEST_F(ProjectListsTest, ATemplateLeavesTheListsOutWhenAskedTo) {
     for (const Case& c : {Case{win::IDNO, 2u}, Case{win::IDYES, 2u | 0x100u}}) {
         const std::string file = Path("vorlage.dpr");
         driver.AnswerNextBox(c.answer);
-        ASSERT_TRUE(client->SaveProject(file.c_str(), 1)) << LastBoxText();
+        ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 1)) << LastBoxText();
         EXPECT_EQ(driver.Boxes().back().caption, "Projektvorlage speichern");
         const std::vector<char> bytes = ReadWholeFile<std::vector<char>>(file);
         ProjectHeader h;
@@ -697,7 +701,7 @@ TEST_F(ProjectListsTest, ATemplateLeavesTheListsOutWhenAskedTo) {
 TEST_F(ProjectTest, TheClientsCloseQueryIsTheProjects) {
     MakeSets();
     client->MarkDataSet(0, true);
-    ASSERT_TRUE(client->ProjectModified());
+    ASSERT_TRUE(client->Projects().ProjectModified());
     driver.AnswerNextBox(win::IDCANCEL);
     EXPECT_FALSE(client->CanClose());
     EXPECT_NE(LastBoxText().find("ungesicherten Daten"), std::string::npos) << LastBoxText();

@@ -3,6 +3,7 @@
 #include "support/shell/shell_fixture.h"
 
 #include "datafiles/dropped_files.h"
+#include "shell/client/client_projects.h"
 #include "datafiles/xdf_container.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/app_services.h"
@@ -124,7 +125,7 @@ protected:
         // The default project is written before the program starts.
         ShellTest::SetUp();
         client->RenameDataSet(0, "Aus der Vorlage");
-        ASSERT_TRUE(client->SaveProject(Path("vorlage.dpr").c_str(), 0));
+        ASSERT_TRUE(client->Projects().SaveProject(Path("vorlage.dpr").c_str(), 0));
         auto key = Client();
         key->WriteString("DefProject", Path("vorlage.dpr").c_str());
         key.reset();
@@ -135,7 +136,7 @@ protected:
 TEST_F(DefaultProjectTest, TheDefaultProjectIsLoadedAsTemplate) {
     Pump();
     EXPECT_STREQ(client->At(0)->Name(), "Aus der Vorlage");
-    EXPECT_EQ(client->ProjectName(), ""); // a template leaves the project unnamed
+    EXPECT_EQ(client->Projects().ProjectName(), ""); // a template leaves the project unnamed
     EXPECT_EQ(client->StartupStage(), 3);
     client->Send(win::WM_COMMAND, shell::CM_STARTUP, 0);
     Pump();
@@ -148,7 +149,7 @@ protected:
     void Prepare() override {
         ShellTest::SetUp();
         client->RenameDataSet(1, "Projekt vom Aufruf");
-        ASSERT_TRUE(client->SaveProject(Path("arbeit.DPR").c_str(), 0));
+        ASSERT_TRUE(client->Projects().SaveProject(Path("arbeit.DPR").c_str(), 0));
         ShellTest::TearDown();
         args = {Path("arbeit.DPR")};
     }
@@ -157,7 +158,7 @@ protected:
 TEST_F(ProjectArgumentTest, AProjectFirstOnTheCommandLineReplacesTheDefault) {
     Pump();
     EXPECT_STREQ(client->At(1)->Name(), "Projekt vom Aufruf");
-    EXPECT_EQ(client->ProjectName(), Path("arbeit.DPR"));
+    EXPECT_EQ(client->Projects().ProjectName(), Path("arbeit.DPR"));
     EXPECT_EQ(client->StartupStage(), 6);
     EXPECT_EQ(Client()->ReadInt("StartupProject", 99), -1); // the default was not considered
     client->Send(win::WM_COMMAND, shell::CM_STARTUP, 0);

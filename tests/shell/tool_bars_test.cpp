@@ -5,6 +5,7 @@
 #include "support/shell/shell_fixture.h"
 
 #include "platform/qt/qtext.h"
+#include "shell/client/client_windows.h"
 #include "platform/qt/reg_key.h"
 #include "shell/client/user_tools.h"
 #include "shell/frame/tool_bars.h"
@@ -85,22 +86,22 @@ TEST(ToolBarGroups, TheTextWindowsShareTheirCommands) {
 
 TEST_F(ToolBarsTest, TheWindowBarFollowsTheKindOfTheActiveWindow) {
     ASSERT_NE(frame->Harbor(), nullptr);
-    DMDIChild* plot = NewWindow(client->Counter(kCntPlot), "Plot");
-    client->ActivateWindow(plot);
+    DMDIChild* plot = NewWindow(client->Windows().Counter(kCntPlot), "Plot");
+    client->Windows().ActivateWindow(plot);
     Settle();
     EXPECT_EQ(Harbor().ShownGroup(), 4);
     EXPECT_EQ(Bar(1).windowTitle(), QStringLiteral("Plots"));
     EXPECT_EQ(BarCommands(Bar(1)), GroupCommands(4));
 
-    DMDIChild* editor = NewWindow(client->Counter(kCntEditor), "Editor");
-    client->ActivateWindow(editor);
+    DMDIChild* editor = NewWindow(client->Windows().Counter(kCntEditor), "Editor");
+    client->Windows().ActivateWindow(editor);
     Settle();
     EXPECT_EQ(Harbor().ShownGroup(), 5);
     EXPECT_EQ(Bar(1).windowTitle(), QStringLiteral("Editor"));
     EXPECT_EQ(BarCommands(Bar(1)), GroupCommands(5));
 
     // Back to the plot: its buttons again, and a click reaches the frame's routing.
-    client->ActivateWindow(plot);
+    client->Windows().ActivateWindow(plot);
     Settle();
     EXPECT_EQ(BarCommands(Bar(1)), GroupCommands(4));
     // The general bar never changes with the windows.
@@ -164,8 +165,8 @@ TEST_F(ToolBarsTest, UserButtonsFollowTheGeneralBarInSlotOrder) {
 TEST_F(ToolBarsTest, TheNumberFieldStepsTheActiveSet) {
     ASSERT_TRUE(client->EnsureDataSet(13));
     client->SetActiveDataSet(0);
-    DMDIChild* view = NewWindow(client->Counter(kCntDataView), "Daten");
-    client->ActivateWindow(view);
+    DMDIChild* view = NewWindow(client->Windows().Counter(kCntDataView), "Daten");
+    client->Windows().ActivateWindow(view);
     Settle();
     ASSERT_EQ(Harbor().ShownGroup(), 1);
     QWidget* field = Harbor().ActiveSetField()->Widget();
@@ -346,9 +347,9 @@ public:
 } // namespace
 
 TEST_F(ToolBarsTest, ButtonsFollowTheEnablersOfTheActiveWindow) {
-    auto* w = new RefusingWindow(client, "Daten", client->Counter(kCntDataView));
+    auto* w = new RefusingWindow(client, "Daten", client->Windows().Counter(kCntDataView));
     w->CreateWithSize(200, 150, -1);
-    client->ActivateWindow(w);
+    client->Windows().ActivateWindow(w);
     Settle();
     ASSERT_EQ(Harbor().ShownGroup(), 1);
     QAction* first = Bar(1).actions()[0];

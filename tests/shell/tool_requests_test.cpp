@@ -5,6 +5,7 @@
 #include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/velquo_data.h"
 #include "shell/client/client_request.h"
 #include "shell/client/user_tools.h"
 #include "shell/frame/tool_bars.h"

@@ -3,6 +3,7 @@
 #include "support/shell/shell_fixture.h"
 
 #include "platform/testing/test_driver.h"
+#include "shell/client/velquo_data.h"
 
 #include <cmath>
 #include <vector>

@@ -4,6 +4,7 @@
 // main window takes Ctrl+Shift+F4 of the document windows' keys.
 #include "platform/qt/menu.h"
 #include "platform/qt/menu_descr.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 #include "support/shell/shell_fixture.h"
 
@@ -27,7 +28,7 @@ TEST_F(WindowPlacementTest, NewWindowsStepDownTheAreaAndWrapBackToItsCorner) {
     for (int i = 0; i < 3; ++i) {
         made.push_back(NewWindow(&counter));
         QApplication::processEvents();
-        EXPECT_EQ(client->ActiveChild(), made.back()) << "window " << i;
+        EXPECT_EQ(client->Windows().ActiveChild(), made.back()) << "window " << i;
     }
     const QPoint step = Place(made[1]) - Place(made[0]);
     EXPECT_GT(step.x(), 0);
@@ -72,8 +73,8 @@ TEST_F(WindowPlacementTest, PopupsGreyWhatNobodyAnswersAndTheFrameTakesCtrlShift
     // the window stays.
     EXPECT_TRUE(win::Window::RouteCommand(window, shell::CM_FRAMEKEYNOOP));
     QApplication::processEvents();
-    ASSERT_EQ(client->DocumentWindows().size(), 1u);
-    EXPECT_EQ(client->DocumentWindows()[0], window);
+    ASSERT_EQ(client->Windows().DocumentWindows().size(), 1u);
+    EXPECT_EQ(client->Windows().DocumentWindows()[0], window);
 }
 
 } // namespace

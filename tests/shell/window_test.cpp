@@ -3,6 +3,8 @@
 #include "support/shell/shell_fixture.h"
 
 #include "platform/testing/test_driver.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "shell/app/velquo_app.h"
 #include "core/errors/any_error.h"
 #include "shell/shell_messages.h"
@@ -33,7 +35,7 @@ TEST(WindowKinds, TablesOfTheIdRanges) {
 }
 
 TEST_F(ShellTest, WindowIdsWrapWithoutTakingALivingWindowsId) {
-    int32_t* counter = client->Counter(kCntDataView);
+    int32_t* counter = client->Windows().Counter(kCntDataView);
     DMDIChild* first = NewWindow(counter);
     EXPECT_EQ(first->WindowId(), 101);
     *counter = 5097;
@@ -45,9 +47,9 @@ TEST_F(ShellTest, WindowIdsWrapWithoutTakingALivingWindowsId) {
 TEST_F(ShellTest, WindowListShowsSixteenEntriesAndMore) {
     std::vector<DMDIChild*> windows;
     for (int i = 0; i < 17; ++i)
-        windows.push_back(NewWindow(client->Counter(kCntDataView),
+        windows.push_back(NewWindow(client->Windows().Counter(kCntDataView),
                                     ("Fenster & " + std::to_string(i + 1)).c_str()));
-    client->ActivateWindow(windows[16]);
+    client->Windows().ActivateWindow(windows[16]);
     const auto list = frame->BuildWindowList();
     ASSERT_EQ(list.size(), 17u);
     EXPECT_EQ(list[0].text, "&1 Fenster && 1");
@@ -60,16 +62,16 @@ TEST_F(ShellTest, WindowListShowsSixteenEntriesAndMore) {
     EXPECT_EQ(list[15].id, 32017);
     EXPECT_EQ(list[16].text, "&Weitere Fenster");
     EXPECT_EQ(list[16].id, CM_MOREWINDOWS);
-    client->ActivateWindow(windows[0]);
+    client->Windows().ActivateWindow(windows[0]);
     EXPECT_TRUE(frame->WindowListCommand(32017));
-    EXPECT_EQ(client->ActiveChild(), windows[16]);
+    EXPECT_EQ(client->Windows().ActiveChild(), windows[16]);
 }
 
 TEST_F(ShellTest, LayerCommandsRefuseWithTheirMessages) {
     win::TestDriver driver;
-    NewWindow(client->Counter(kCntDataView));
-    EXPECT_FALSE(client->EmptyLayer(0));
-    EXPECT_FALSE(client->SelectWindowsForLayer(true));
+    NewWindow(client->Windows().Counter(kCntDataView));
+    EXPECT_FALSE(client->Layers().EmptyLayer(0));
+    EXPECT_FALSE(client->Layers().SelectWindowsForLayer(true));
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(driver.Boxes()[0].text.find("Aus Ebene 0 können Fenster nicht entfernt werden, Ebene "
                                           "0 zeigt immer alle Fenster!") != std::string::npos,
@@ -77,9 +79,9 @@ TEST_F(ShellTest, LayerCommandsRefuseWithTheirMessages) {
     EXPECT_NE(driver.Boxes()[1].text.find("Bitte zuerst eine Ebene auswählen!"), std::string::npos);
 
     // Adding the active window to the current layer is refused until another is chosen.
-    client->SwitchLayer(2);
-    DMDIChild* w = NewWindow(client->Counter(kCntDataView));
-    client->ActivateWindow(w);
+    client->Layers().SwitchLayer(2);
+    DMDIChild* w = NewWindow(client->Windows().Counter(kCntDataView));
+    client->Windows().ActivateWindow(w);
     driver.OnNextModal([](win::Window& dialog) {
         win::TestDriver::TypeText(dialog, 1276, "2");
         win::TestDriver::Click(dialog, win::IDOK);
@@ -97,15 +99,15 @@ TEST_F(ShellTest, LayerCommandsRefuseWithTheirMessages) {
 }
 
 TEST_F(ShellTest, SwitchingLayersHidesTheOtherWindows) {
-    DMDIChild* a = NewWindow(client->Counter(kCntDataView));
-    DMDIChild* b = NewWindow(client->Counter(kCntPlot));
+    DMDIChild* a = NewWindow(client->Windows().Counter(kCntDataView));
+    DMDIChild* b = NewWindow(client->Windows().Counter(kCntPlot));
     a->SetLayerWord(1); // layer 1
     b->SetLayerWord(2); // layer 2
-    client->SwitchLayer(1);
+    client->Layers().SwitchLayer(1);
     EXPECT_TRUE(a->IsWindowVisible());
     EXPECT_FALSE(b->IsWindowVisible());
     EXPECT_EQ(frame->GetWindowText(), "Velquo /1/");
-    client->SwitchLayer(0);
+    client->Layers().SwitchLayer(0);
     EXPECT_TRUE(b->IsWindowVisible());
     EXPECT_EQ(frame->GetWindowText(), "Velquo");
     // A window hidden by the layer filter stays hidden whatever shows it.
@@ -127,7 +129,7 @@ TEST_F(ShellTest, ProgressStatusCyclesItsHashes) {
 }
 
 TEST_F(ShellTest, CtrlWheelZoomsTheWindowByATenth) {
-    DMDIChild* w = NewWindow(client->Counter(kCntPlot));
+    DMDIChild* w = NewWindow(client->Windows().Counter(kCntPlot));
     w->Widget()->resize(400, 300);
     auto wheel = [&](Qt::KeyboardModifiers mods) {
         QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -150,12 +152,12 @@ TEST_F(ShellTest, ClosingAWindowAsksOnlyWhenItsStateIsNotRecorded) {
         }
         int asked = 0;
     };
-    auto* w = new Asking(client, "Plot", client->Counter(kCntPlot));
+    auto* w = new Asking(client, "Plot", client->Windows().Counter(kCntPlot));
     w->CreateWithSize(100, 100, -1);
-    EXPECT_FALSE(client->WindowsQuery(0, -1));
+    EXPECT_FALSE(client->Windows().WindowsQuery(0, -1));
     EXPECT_EQ(w->asked, 1);
     w->Send(WM_CHANGESTATE, 2, 1); // recorded in the saved project
-    EXPECT_TRUE(client->WindowsQuery(0, -1));
+    EXPECT_TRUE(client->Windows().WindowsQuery(0, -1));
     EXPECT_EQ(w->asked, 1);
 }
 
@@ -209,9 +211,9 @@ VQ_DEFINE_RESPONSE_TABLE(FailingWindow, DMDIChild, win::OnCommand<&FailingWindow
 
 TEST_F(ShellTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
     win::TestDriver driver;
-    auto* w = new FailingWindow(client, "Plot", client->Counter(kCntPlot));
+    auto* w = new FailingWindow(client, "Plot", client->Windows().Counter(kCntPlot));
     w->CreateWithSize(100, 100, -1);
-    client->ActivateWindow(w);
+    client->Windows().ActivateWindow(w);
     frame->Send(win::WM_COMMAND, 9001, 0);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Unbehandelte Exception:");

@@ -11,6 +11,7 @@
 #include "image/window/align/star_paint.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ struct StarMatchBlock {
 
 BitmapView* ImageView(Velquo& client, int32_t id) {
     if (id < kImageWindowFirstId || id > kImageWindowLastId) return nullptr;
-    auto* frame = dynamic_cast<BitmapFrame*>(client.FindChildById(id));
+    auto* frame = dynamic_cast<BitmapFrame*>(client.Windows().FindChildById(id));
     return frame ? frame->View() : nullptr;
 }
 

@@ -150,14 +150,18 @@ bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask) 
                      "Fehler", 0);
         return false;
     }
-    if (ask && reader.ErrorState() == 1 && !AnswerClippedFrame(view, reader, path.c_str(), frame))
-        return false;
+    const bool asked = ask && reader.ErrorState() == 1;
+    if (asked && !AnswerClippedFrame(view, reader, path.c_str(), frame)) return false;
     if (!reader.ReadArray(image)) {
         FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
                      "Fehler", 0);
         return false;
     }
     StoreEntrySize(*view.List().Entry(slot), image);
+    // Any other message of the reader (float values beyond the range, 8-bit
+    // reading, a file read only in part): the frame is shown, the message with it.
+    if (!asked && reader.HasError())
+        FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/qt/response_table.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
@@ -66,7 +67,7 @@ bool ExportGradation(BitmapView& view) {
     std::string name = "Gradation - " + (view.Frame() ? view.Frame()->GetWindowText() : "");
     if (name.size() > 200) name.resize(200);
     client->RenameDataSet(n, name.c_str());
-    client->PropagateDataSet(1, n);
+    client->Windows().PropagateDataSet(1, n);
     client->DataSetChanged(n, true);
     return true;
 }

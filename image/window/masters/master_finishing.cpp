@@ -122,19 +122,22 @@ bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
     }
     if (o.badPixels) Append(suffix, " BadPix(%d)", ListedBadPixels(view));
 
-    // Channel means for the equalisation and the proportional limits.
+    // Channel means for the proportional limits and the equalisation; L the
+    // largest of the selected channels.
     double means[3] = {0, 0, 0};
     double L = 0;
-    const bool equalise = (o.flags & kFlatEqualise) && N != 1;
-    const bool proportional =
-        (o.flags & kFlatRemovePixels) && (o.flags & kFlatProportional) && N != 1;
-    if (equalise || proportional) {
-        sums.ChannelMeans(means, p);
+    const auto takeMeans = [&](const FillPixelList* leaveOut) {
+        sums.ChannelMeans(means, p, leaveOut);
+        L = 0;
         for (int32_t c = 0; c < 3; ++c) {
             if (means[c] <= 0) means[c] = 0;
             if (f & (1u << c)) L = std::max(L, means[c]);
         }
-    }
+    };
+    const bool equalise = (o.flags & kFlatEqualise) && N != 1;
+    const bool proportional =
+        (o.flags & kFlatRemovePixels) && (o.flags & kFlatProportional) && N != 1;
+    if (proportional || (equalise && !(o.flags & kFlatRemovePixels))) takeMeans(nullptr);
 
     if (o.flags & kFlatRemovePixels) {
         int64_t low[3], high[3];
@@ -148,6 +151,9 @@ bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
         FillPixelList list;
         int32_t below = 0, above = 0;
         sums.CollectOutside(list, low, high, p, f, below, above);
+        // The colour factors come from the good pixels only: a dead or saturated
+        // pixel would pull its channel's mean and so every factor.
+        if (equalise) takeMeans(&list);
         if (below > 0) {
             Append(suffix, ", Low-Cut %.3g", v.flatDarkLimit);
             Append(suffix, ": %d", below);

@@ -15,6 +15,7 @@
 #include "image/window/view/image_commands.h"
 #include "image/window/script/image_requests.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 
 #include <cstdio>
@@ -211,7 +212,8 @@ int32_t WindowScript::CopyRequest(intptr_t option) {
     if (option > 100) {
         // Another image window: the routing put its id here.
         if (!view_.d_->client_) return 0;
-        auto* frame = dynamic_cast<BitmapFrame*>(view_.d_->client_->FindChildById(int32_t(option)));
+        auto* frame =
+            dynamic_cast<BitmapFrame*>(view_.d_->client_->Windows().FindChildById(int32_t(option)));
         if (!frame || !frame->View()) return 0;
         return view_.Files().CopyDocument(*frame->View()) ? 1 : 0;
     }

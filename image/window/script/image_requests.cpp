@@ -30,6 +30,7 @@
 #include "image/window/align/star_requests.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -738,7 +739,7 @@ intptr_t RouteImageRequest(Velquo& client, ClientRequest& r) {
             }
             return shell::kRequestDone;
         }
-        DMDIChild* child = client.FindChildById(r.IntA());
+        DMDIChild* child = client.Windows().FindChildById(r.IntA());
         auto* frame = dynamic_cast<BitmapFrame*>(child);
         if (!frame || !frame->View() || frame->WindowId() < kImageWindowFirstId ||
             frame->WindowId() > kImageWindowLastId) {

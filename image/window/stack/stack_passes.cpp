@@ -11,6 +11,7 @@
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -47,7 +48,7 @@ protected:
     void SetupWindow() override {
         ChildSelDialog::SetupWindow();
         if (GetClientServices()) return;
-        for (DMDIChild* w : source_.Client()->DocumentWindows())
+        for (DMDIChild* w : source_.Client()->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View())
                 List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
         List()->SelectValue(*result_);
@@ -65,7 +66,7 @@ BitmapView* ChooseImageWindow(BitmapView& source, const char* prompt) {
     int32_t chosen = source.Frame() ? source.Frame()->WindowId() : -1;
     ImageWindowChooser dialog(source, &chosen, prompt);
     if (dialog.RunModal() != win::IDOK || chosen <= 0) return nullptr;
-    auto* frame = dynamic_cast<BitmapFrame*>(source.Client()->FindChildById(chosen));
+    auto* frame = dynamic_cast<BitmapFrame*>(source.Client()->Windows().FindChildById(chosen));
     return frame ? frame->View() : nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/qt/menu.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -244,7 +245,7 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
         if (n >= d_->client_->Count() && !d_->client_->EnsureDataSet(n)) return false;
         VelquoData* set = d_->client_->At(n);
         if (!set) return false;
-        d_->client_->RefreshDataSetViews(n);
+        d_->client_->Windows().RefreshDataSetViews(n);
         set->Z.Swap(image);
         set->noZ = 0;
         if (n != d_->linkedDataSet_) {
@@ -270,7 +271,7 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
             }
             d_->client_->RenameDataSet(n, text.c_str());
         }
-        d_->client_->PropagateDataSet(1, n);
+        d_->client_->Windows().PropagateDataSet(1, n);
         d_->client_->DataSetChanged(n, true);
         return true;
     } catch (const std::bad_alloc&) {

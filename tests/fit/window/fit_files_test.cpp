@@ -7,6 +7,8 @@
 
 #include "support/docwin/cmd_frame_fixture.h"
 #include "support/file_bytes.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
@@ -136,7 +138,7 @@ protected:
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
     std::vector<FitFrame*> FitWindows() const {
         std::vector<FitFrame*> out;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<FitFrame*>(w)) out.push_back(f);
         return out;
     }
@@ -321,11 +323,11 @@ TEST_F(FitFilesTest, TheDamagedFitFilesOpenOrAreRefusedAndTheWindowStays) {
     c->CloseWindow(0);
     Settle();
     ASSERT_EQ(FitWindows(), std::vector<FitFrame*>{b});
-    client->ActivateWindow(b);
+    client->Windows().ActivateWindow(b);
     Settle();
     FitFrame* d = OpenThroughClient();
     ASSERT_NE(d, nullptr);
-    client->ActivateWindow(b);
+    client->Windows().ActivateWindow(b);
     Settle();
     EXPECT_STREQ(b->Model()->ParamName(0), "c");
 }
@@ -384,13 +386,13 @@ TEST_F(FitFilesTest, AFitWindowSurvivesItsProject) {
     const std::vector<double> x = Column(a->dataX);
     const int32_t number = a->dataSetNumber;
     const std::string file = Path("fit.dpr");
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
 
-    ASSERT_TRUE(client->OpenProject("", false));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     ASSERT_TRUE(FitWindows().empty());
-    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
     Settle();
     const std::vector<FitFrame*> back = FitWindows();
     ASSERT_EQ(back.size(), 1u);
@@ -466,9 +468,9 @@ TEST_F(FitFilesTest, RequestsAnswerZeroWhereTheyCannotServe) {
             shell::kRequestDone);
         return r;
     };
-    const size_t windows = client->DocumentWindows().size();
+    const size_t windows = client->Windows().DocumentWindows().size();
     EXPECT_EQ(send(0, 17, 3, 1).Value, 10305);
-    EXPECT_EQ(client->DocumentWindows().size(), windows);
+    EXPECT_EQ(client->Windows().DocumentWindows().size(), windows);
     const int32_t id = f->WindowId();
     double value = 42;
     EXPECT_EQ(send(id, 2010, 0, reinterpret_cast<intptr_t>(&value)).Value, 0);
@@ -487,7 +489,8 @@ TEST_F(FitFilesTest, RequestsAnswerZeroWhereTheyCannotServe) {
     EXPECT_EQ(send(id, 2001, 3, 0).Value, 0);
     EXPECT_EQ(send(id, 2024, 1, 1).Value, 0);
     // Another kind of window.
-    const ClientRequest other = send(client->DocumentWindows().front() == f ? 1 : 100, 2009, 0, 0);
+    const ClientRequest other =
+        send(client->Windows().DocumentWindows().front() == f ? 1 : 100, 2009, 0, 0);
     EXPECT_EQ(other.Value, 0);
     EXPECT_EQ(other.ArgA, 0);
 }

@@ -4,6 +4,7 @@
 #include "fit_window_fixture.h"
 
 #include "plotwin/plot_elements.h"
+#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/settings/profile_key.h"
@@ -247,7 +248,7 @@ TEST_F(FitWindowTest, CtrlFInTheMainWindowOpensAFitWindow) {
     win::TestDriver::PressKey(*frame, Qt::Key_F, Qt::ControlModifier);
     Settle();
     int32_t fits = 0;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<FitFrame*>(w)) {
             ++fits;
             EXPECT_EQ(f->dataX.Count(), 30);

@@ -4,6 +4,7 @@
 #include "fit_window_fixture.h"
 
 #include "fit/window/fit_options_dialog.h"
+#include "shell/client/client_windows.h"
 #include "fit/window/fit_plot_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "platform/qt/controls.h"
@@ -35,7 +36,7 @@ class FitPlotTest : public FitWindowTest {
 protected:
     std::vector<PlotFrame*> Plots() const {
         std::vector<PlotFrame*> out;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* p = dynamic_cast<PlotFrame*>(w)) out.push_back(p);
         return out;
     }

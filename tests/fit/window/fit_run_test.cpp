@@ -5,6 +5,7 @@
 #include "fit_window_fixture.h"
 
 #include "fit/window/fit_param_dialog.h"
+#include "shell/client/client_windows.h"
 #include "fit/window/fit_setup_dialogs.h"
 #include "fit/window/fit_weight_dialog.h"
 #include "docwin/user_func_dialog.h"
@@ -774,13 +775,13 @@ TEST_F(FitRunTest, AnAutoHidingDialogLeavesAndReturnsWithItsWindow) {
     EXPECT_FALSE(f->IsFitDialogOpen());
     EXPECT_TRUE(d->dockFlags & kFitDockReopen);
     // The fit window active again: the dialog is back.
-    client->ActivateWindow(f);
+    client->Windows().ActivateWindow(f);
     Settle();
     EXPECT_TRUE(f->IsFitDialogOpen());
     EXPECT_FALSE(d->dockFlags & kFitDockReopen);
     // Without automatic hiding it stays.
     d->Send(win::WM_COMMAND, CM_FITDLG_AUTOHIDE, 0);
-    client->ActivateWindow(g);
+    client->Windows().ActivateWindow(g);
     Settle();
     EXPECT_TRUE(f->IsFitDialogOpen());
 }

@@ -5,6 +5,7 @@
 
 #include "support/plotwin/model_view_probe.h"
 #include "support/shell/dset_test_support.h"
+#include "shell/client/client_windows.h"
 
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
@@ -65,7 +66,7 @@ protected:
         client->Send(win::WM_COMMAND, CM_FITWINDOW, 0);
         Settle();
         FitFrame* found = nullptr;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<FitFrame*>(w)) found = f;
         return found;
     }

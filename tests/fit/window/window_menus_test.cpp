@@ -4,6 +4,7 @@
 #include "fit_window_fixture.h"
 
 #include "support/shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
@@ -58,9 +59,9 @@ protected:
     void ExpectAllAnswered(DMDIChild* window, const char* kind, int keys = 0,
                            bool checkKeys = true) {
         ASSERT_NE(window, nullptr) << kind;
-        client->ActivateWindow(window);
+        client->Windows().ActivateWindow(window);
         Settle();
-        ASSERT_EQ(client->ActiveChild(), window) << kind;
+        ASSERT_EQ(client->Windows().ActiveChild(), window) << kind;
         ASSERT_FALSE(window->GetMenuDescr().IsEmpty()) << kind << " has no menu";
         EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "") << kind;
         const int table = keys ? keys : window->AccelTableId();
@@ -114,7 +115,7 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
     client->SetActiveDataSet(1);
     FitFrame* fit = OpenThroughClient();
     ASSERT_NE(fit, nullptr);
-    client->ActivateWindow(fit);
+    client->Windows().ActivateWindow(fit);
     Settle();
     const std::vector<std::string> noModel = {"&Datei", "&Bearbeiten", "&Fenster", "&Ebene",
                                               "&Hilfe"};

@@ -19,12 +19,14 @@
 
 namespace {
 
-Arry Flat(int32_t w, int32_t h, uint16_t v) {
+// A frame of one colour (grey when only v is given).
+Arry Flat(int32_t w, int32_t h, uint16_t v, int32_t g = -1, int32_t b = -1) {
     Arry a;
     MakePixelArray(a, w, h);
+    const dRGB16 pixel = MakeRGB16(v, g < 0 ? v : uint16_t(g), b < 0 ? v : uint16_t(b));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            *PixelAt(a, x, y) = pixel;
     return a;
 }
 
@@ -278,11 +280,46 @@ TEST(MasterFinishTest, AWholeImagePolynomialReproducesAQuadraticSurface) {
               "Die innere Kachelgröße muss die Polynomordnung übertreffen!");
 }
 
-TEST(MasterFinishTest, MergedChannelsAndEqualisedPositions) {
-    Arry frame = Flat(4, 4, 0);
+// Listed channels stay out of the means: of colour sums per channel, of a
+// mosaic (word 0) per site.
+TEST(MasterFinishTest, ChannelMeansLeaveOutTheListedChannels) {
+    Arry frame = Flat(4, 4, 900, 600, 300);
+    *PixelAt(frame, 1, 2) = MakeRGB16(0, 600, 0);
+    *PixelAt(frame, 3, 3) = MakeRGB16(0, 0, 0);
+    ImageAccumulator colour;
+    ASSERT_EQ(colour.AddMasterFrame(frame), nullptr);
+    FillPixelList list;
+    list.Add(1, 2, 0x5);
+    list.Add(3, 3, 0x7);
+    double means[3];
+    colour.ChannelMeans(means, -1, &list);
+    EXPECT_DOUBLE_EQ(means[0], 900);
+    EXPECT_DOUBLE_EQ(means[1], 600);
+    EXPECT_DOUBLE_EQ(means[2], 300);
+    colour.ChannelMeans(means, -1);
+    EXPECT_DOUBLE_EQ(means[1], 600 * 15.0 / 16);
+
+    // Phase 0: (0, 0) and (1, 1) green, (1, 0) blue, (0, 1) red.
+    ImageAccumulator mosaic;
+    mosaic.lastChannel = 0;
+    Arry sites = Flat(4, 4, 0);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
-            *PixelAt(frame, x, y) = MakeRGB16(900, 600, 300);
+            PixelAt(sites, x, y)->r = uint16_t((x & 1) == (y & 1) ? 600 : x & 1 ? 300 : 900);
+    PixelAt(sites, 0, 1)->r = 0;
+    PixelAt(sites, 1, 1)->r = 0;
+    ASSERT_EQ(mosaic.AddMasterFrame(sites), nullptr);
+    FillPixelList dead;
+    dead.Add(0, 1, 1);
+    dead.Add(1, 1, 1);
+    mosaic.ChannelMeans(means, 0, &dead);
+    EXPECT_DOUBLE_EQ(means[0], 900);
+    EXPECT_DOUBLE_EQ(means[1], 600);
+    EXPECT_DOUBLE_EQ(means[2], 300);
+}
+
+TEST(MasterFinishTest, MergedChannelsAndEqualisedPositions) {
+    Arry frame = Flat(4, 4, 900, 600, 300);
     ImageAccumulator acc;
     ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
     double means[3];

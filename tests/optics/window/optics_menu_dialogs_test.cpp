@@ -25,7 +25,7 @@ protected:
         InstallPlotDialogs();
         TrnFrame* f = OpenOnSpectrum();
         ASSERT_NE(f, nullptr);
-        client->ActivateWindow(f);
+        client->Windows().ActivateWindow(f);
         Settle();
     }
 };

@@ -6,6 +6,7 @@
 #include "support/docwin/cmd_frame_fixture.h"
 #include "support/plotwin/model_view_probe.h"
 #include "support/shell/dset_test_support.h"
+#include "shell/client/client_windows.h"
 
 #include "fake_measurement_loader.h"
 #include "platform/base/drop_handle.h"
@@ -63,7 +64,7 @@ protected:
     }
     std::vector<TrnFrame*> OpticsWindows() const {
         std::vector<TrnFrame*> found;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<TrnFrame*>(w)) found.push_back(f);
         return found;
     }

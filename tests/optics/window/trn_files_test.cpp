@@ -7,6 +7,7 @@
 #include "support/datafiles/dialogs/file_info_choice.h"
 #include "support/file_bytes.h"
 #include "support/shell/window_menus_check.h"
+#include "shell/client/user_tools.h"
 
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/file_info_dialog.h"

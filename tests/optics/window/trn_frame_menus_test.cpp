@@ -3,6 +3,7 @@
 // reaching a handler.
 #include "support/shell/dset_test_support.h"
 #include "support/shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 
 #include "optics/window/optics_window_register.h"
 #include "optics/window/trn_frame.h"
@@ -51,10 +52,10 @@ TEST_F(OpticsMenusTest, ShortAndFullMenusAreMergedAndAnswered) {
     client->Send(win::WM_COMMAND, shell::CM_OPTICSWINDOW, 0);
     Settle();
     TrnFrame* optics = nullptr;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (auto* t = dynamic_cast<TrnFrame*>(w)) optics = t;
     ASSERT_NE(optics, nullptr);
-    ASSERT_EQ(client->ActiveChild(), optics);
+    ASSERT_EQ(client->Windows().ActiveChild(), optics);
     const std::vector<std::string> shortMenu = {"&Datei", "&Bearbeiten", "&Fenster", "&Ebene",
                                                 "&Hilfe"};
     EXPECT_EQ(BarTitles(), shortMenu);

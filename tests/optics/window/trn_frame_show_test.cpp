@@ -4,6 +4,8 @@
 #include "optics_window_fixture.h"
 
 #include "platform/qt/icon.h"
+#include "shell/client/client_layers.h"
+#include "shell/client/client_windows.h"
 #include "shell/docwin/window_icons.h"
 
 #include <QMainWindow>
@@ -32,7 +34,7 @@ TEST_F(OpticsWindowShowTest, CtrlShiftTShowsTheNewWindowActiveWithItsIcon) {
     TrnFrame* f = OpenByKey();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), f);
+    EXPECT_EQ(client->Windows().ActiveChild(), f);
     EXPECT_EQ(f->IconId(), kOpticsWindowIcon);
     std::unique_ptr<win::Icon> icon = win::LoadIconResource(kOpticsWindowIcon, 32, 32);
     ASSERT_NE(icon, nullptr);
@@ -48,22 +50,22 @@ TEST_F(OpticsWindowShowTest, CtrlShiftTShowsTheNewWindowActiveWithItsIcon) {
 TEST_F(OpticsWindowShowTest, OnALayerTheNewWindowJoinsItAndTheOthersStayHidden) {
     TrnFrame* first = OpenByKey();
     ASSERT_NE(first, nullptr);
-    client->SwitchLayer(2);
+    client->Layers().SwitchLayer(2);
     Settle();
     TrnFrame* second = OpenByKey();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), second);
+    EXPECT_EQ(client->Windows().ActiveChild(), second);
     EXPECT_NE(second->LayerMask() & (1u << 1), 0u);
     EXPECT_EQ(first->LayerMask() & (1u << 1), 0u);
     EXPECT_FALSE(first->IsWindowVisible());
 
     // Showing a window of another layer neither shows nor activates it.
-    client->ShowWindowLayer(first);
+    client->Layers().ShowWindowLayer(first);
     Settle();
     EXPECT_FALSE(first->IsWindowVisible());
-    EXPECT_EQ(client->ActiveChild(), second);
-    client->SwitchLayer(0);
+    EXPECT_EQ(client->Windows().ActiveChild(), second);
+    client->Layers().SwitchLayer(0);
     Settle();
 }
 

@@ -5,6 +5,8 @@
 #include "support/docwin/cmd_frame_fixture.h"
 #include "support/plotwin/model_view_probe.h"
 #include "support/shell/dset_test_support.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/user_tools.h"
 
 #include "support/docwin/list_drag.h"
 #include "docwin/dset_manager.h"
@@ -397,13 +399,13 @@ TEST_F(OpticsWindowTest, TheWindowComesBackFromASavedProject) {
     const std::string caption = f->GetWindowText();
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/optik.vpj";
-    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
 
-    ASSERT_TRUE(client->OpenProject("", false));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     ASSERT_TRUE(OpticsWindows().empty());
-    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
     Settle();
     const std::vector<TrnFrame*> back = OpticsWindows();
     ASSERT_EQ(back.size(), 1u);

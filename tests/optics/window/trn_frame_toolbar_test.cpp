@@ -3,6 +3,7 @@
 #include "optics_window_fixture.h"
 
 #include "optics/window/model_dialog.h"
+#include "shell/client/client_windows.h"
 
 #include "optics/optics_types.h"
 #include "platform/qt/file_dialog.h"
@@ -54,7 +55,7 @@ protected:
     }
     std::vector<PlotFrame*> Plots() const {
         std::vector<PlotFrame*> out;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* p = dynamic_cast<PlotFrame*>(w)) out.push_back(p);
         return out;
     }
@@ -64,7 +65,7 @@ TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
     TrnFrame* f = OpenOnTwoSeries();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->Evaluation().SeriesCount(), 2);
-    client->ActivateWindow(f);
+    client->Windows().ActivateWindow(f);
     Settle();
     ASSERT_EQ(frame->Harbor()->ShownGroup(), 6);
     f->Plot()->Widget()->setFocus();
@@ -109,7 +110,7 @@ TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
     EXPECT_TRUE(Plots().empty());
     EXPECT_TRUE(Click(CM_TRN_EXTENDPLOT));
     EXPECT_EQ(Plots().size(), 1u);
-    client->ActivateWindow(f);
+    client->Windows().ActivateWindow(f);
     Settle();
     f->Plot()->Widget()->setFocus();
 
@@ -159,7 +160,7 @@ TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
     EXPECT_TRUE(Click(CM_TRN_MODELDIALOG));
     ASSERT_NE(f->ModelDialog(), nullptr);
     EXPECT_TRUE(f->ModelDialog()->Widget()->isVisible());
-    client->ActivateWindow(f);
+    client->Windows().ActivateWindow(f);
     Settle();
     EXPECT_TRUE(Click(CM_TRN_MODELDIALOG));
     EXPECT_TRUE(f->ModelDialog() == nullptr || !f->ModelDialog()->Widget() ||

@@ -5,6 +5,7 @@
 #include "optics_window_fixture.h"
 
 #include "platform/testing/layout_check.h"
+#include "shell/client/client_windows.h"
 #include "optics/film_analyses.h"
 #include "optics/measurement_handling.h"
 #include "optics/window/analysis_dialog.h"
@@ -171,19 +172,19 @@ TEST_F(OpticsAnalysesTest, FineTuningKeepsTheOpticsWindowActive) {
     ASSERT_NE(f, nullptr);
     QApplication::setActiveWindow(frame->Widget());
     Settle();
-    ASSERT_EQ(client->ActiveChild(), f);
+    ASSERT_EQ(client->Windows().ActiveChild(), f);
     driver.OnNextModal([&](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
     f->Send(win::WM_COMMAND, CM_TRN_ANALYSES, 0);
     Settle();
     ASSERT_NE(f->ModelDialog(), nullptr);
-    EXPECT_EQ(client->ActiveChild(), f);
+    EXPECT_EQ(client->Windows().ActiveChild(), f);
     // The dialog has the activation for a while; back in the main window the
     // optics window is still the active one.
     QApplication::setActiveWindow(f->ModelDialog()->Widget());
     Settle();
     QApplication::setActiveWindow(frame->Widget());
     Settle();
-    EXPECT_EQ(client->ActiveChild(), f);
+    EXPECT_EQ(client->Windows().ActiveChild(), f);
     EXPECT_NE(f->ModelDialog(), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "optics_window_fixture.h"
 
 #include "optics/plot_texts.h"
+#include "shell/client/client_windows.h"
 #include "optics/window/trn_plot_dialogs.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
@@ -24,7 +25,7 @@ class OpticsPlotTest : public OpticsWindowTest {
 protected:
     std::vector<PlotFrame*> Plots() const {
         std::vector<PlotFrame*> out;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* p = dynamic_cast<PlotFrame*>(w)) out.push_back(p);
         return out;
     }

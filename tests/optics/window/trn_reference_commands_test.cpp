@@ -5,6 +5,7 @@
 #include "optics_window_fixture.h"
 
 #include "datafiles/xdf_container.h"
+#include "shell/client/user_tools.h"
 #include "optics/optics_records.h"
 #include "optics/window/layer_grid.h"
 #include "optics/window/model_dialog.h"

@@ -4,6 +4,7 @@
 #include "optics_window_fixture.h"
 
 #include "support/shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 
 #include "platform/qt/icon.h"
 #include "platform/qt/printer.h"
@@ -57,7 +58,7 @@ protected:
     }
     std::vector<PlotFrame*> Plots() const {
         std::vector<PlotFrame*> out;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* p = dynamic_cast<PlotFrame*>(w)) out.push_back(p);
         return out;
     }

@@ -6,6 +6,7 @@
 #include "support/shell/shell_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/velquo_data.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"

@@ -9,6 +9,7 @@
 
 #include "support/shell/shell_fixture.h"
 #include "support/image/stack/star_field.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -448,7 +449,7 @@ TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTh
     win::App::Instance().DeleteCondemned();
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         EXPECT_NE(w, frame);
 }
 
@@ -500,7 +501,7 @@ TEST_F(AutoAlignTest, AStackAlignsItsUnalignedFramesOnTheFly) {
         }
         EXPECT_EQ(list.CountUnaligned(), 0);
         BitmapView* result = nullptr;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != view) result = f->View();
         ASSERT_NE(result, nullptr);
         const int32_t factor = scaling == 0 ? 1 : 2;

@@ -5,6 +5,7 @@
 // a monochrome sensor (a text image) are written as one grey plane.
 #include "file_dialog_answer.h"
 #include "image_window_fixture.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -131,7 +132,7 @@ TEST_F(BayerSaveTest, AColourImageIsEncodedWithTheMatrixTheUserChooses) {
         RememberedSaveChoice() = SaveChoice{};
         image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         ShowColours(6, c.height);
         const std::string path =
             (folder / ("bayer" + std::to_string(c.radio) + std::to_string(c.height) + ".fits"))

@@ -4,6 +4,7 @@
 #include "image/window/bitmap_view.h"
 
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
@@ -449,7 +450,7 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     client->Send(win::WM_COMMAND, CM_IMAGEWINDOW, 0);
     QApplication::processEvents();
     BitmapFrame* frame = nullptr;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(w)) frame = f;
     ASSERT_NE(frame, nullptr);
     EXPECT_GE(frame->WindowId(), kImageWindowFirstId);
@@ -501,7 +502,7 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     win::App::Instance().DeleteCondemned();
     EXPECT_EQ(driver.Boxes().size(), 4u);
     bool found = false;
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (w == frame && w->IsCreated()) found = true;
     EXPECT_FALSE(found);
 }

@@ -6,6 +6,7 @@
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
 #include "support/shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_clipboard.h"
@@ -332,7 +333,7 @@ TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
     other->Settings().gradType = kGradGamma;
     other->Settings().gradParam = 3.0;
     other->Settings().procFlags |= 0x2000;
-    client->ActivateWindow(other->Frame());
+    client->Windows().ActivateWindow(other->Frame());
     other->Widget()->setFocus();
     ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
     EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
@@ -346,11 +347,11 @@ TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
     // A record without a description, into a window without one.
     view->Description().Assign(nullptr);
     view->Widget()->setFocus();
-    client->ActivateWindow(view->Frame());
+    client->Windows().ActivateWindow(view->Frame());
     Settle();
     Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     other->Description().Assign(nullptr);
-    client->ActivateWindow(other->Frame());
+    client->Windows().ActivateWindow(other->Frame());
     other->Widget()->setFocus();
     Settle();
     ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));

@@ -6,6 +6,7 @@
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/files/clipboard_combine.h"
@@ -264,7 +265,7 @@ TEST_F(ColourCombineTest, TheIntensityOfTheClipboardImageGoesToANewWindow) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Mindestens eine Farbebene muss für die Intensitätsberechnung ausgewählt werden!");
-    auto* made = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    auto* made = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
     ASSERT_NE(made, nullptr);
     ASSERT_NE(made, image);
     const dRGB16 p = *PixelAt(made->View()->LocalImage(), 0, 0);

@@ -5,6 +5,7 @@
 #include "support/file_bytes.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
 #include "datafiles/xdf_container.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
@@ -56,7 +57,7 @@ protected:
     BitmapFrame* NewWindow() {
         CmImageWindow(*client);
         Settle();
-        return dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        return dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
     }
     // The next file dialog chooses `path`; its title is kept.
     void ChooseFile(const std::string& path) {
@@ -164,7 +165,7 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     ASSERT_GE(saved.size(), 5u);
     EXPECT_EQ(saved[0].type, 40);
     EXPECT_EQ(saved[0].bytes.size(), 336u);
-    EXPECT_EQ(client->ActiveChild() == first, false);
+    EXPECT_EQ(client->Windows().ActiveChild() == first, false);
 
     // "Bildbearbeitungsdatei öffnen..." in a new window.
     BitmapFrame* second = OpenDimInNewWindow(dim);

@@ -6,6 +6,7 @@
 #include "image/window/histo/histo_dialog.h"
 
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "datafiles/clip_formats.h"
 #include "image/calib/bad_pixel_data.h"
@@ -74,7 +75,7 @@ protected:
         RegisterImageWindows();
         CmImageWindow(*client);
         Settle();
-        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         ASSERT_NE(frame, nullptr);
         view = frame->View();
         picture = Picture(80, 60);
@@ -613,7 +614,6 @@ TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
     driver.OnNextModal([&](win::Window& dialog) {
         EXPECT_EQ(dialog.ChildWithId(18604)->GetWindowText(), "20");
         EXPECT_TRUE(dialog.ChildWithId(18604)->IsWindowEnabled());
-        QApplication::setActiveWindow(dialog.Widget());
         win::TestDriver::TypeText(dialog, 18601, "12");
         win::TestDriver::PressKey(dialog, Qt::Key_Return);
         Settle();

@@ -9,6 +9,7 @@
 #include "image_window_fixture.h"
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
@@ -138,7 +139,7 @@ TEST_F(ImageDebayerTest, NewWindowKeepsTheMosaic) {
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(CM_BV_DEBAYER_BILINEAR));
     EXPECT_TRUE(view->Settings().format & kFormatBayer);
-    BitmapFrame* made = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    BitmapFrame* made = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
     ASSERT_NE(made, nullptr);
     ASSERT_NE(made, image);
     EXPECT_EQ(PixelAt(*made->View()->GetSourceArray(), 3, 3)->b, 300);
@@ -186,7 +187,7 @@ protected:
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
                 *PixelAt(picture, x, y) = MakeRGB16(kRed, kGreen, kBlue);
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         view->SetLocalImage(picture);
         view->Description().Assign("Farbe");
         Settle();
@@ -383,7 +384,7 @@ TEST_F(BayerEncodeTest, TheResultImageKeepsThePhaseTheDisplayDecodesWith) {
     };
     const Case cases[] = {{"loaded sensor frame", true, 1}, {"odd-height flag", false, 0}};
     for (const Case& c : cases) {
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         Settle();
         const BayerPhase seen = BayerPhase::FromCode(c.displayCode);
         Arry mosaic;

@@ -5,6 +5,7 @@
 // and the copies are cut to, and the keys scroll.
 #include "support/shell/shell_fixture.h"
 #include "mosaic_dng.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/dib.h"
 #include "image/calib/gradation_lut.h"
@@ -74,7 +75,7 @@ protected:
     BitmapView& NewWindow() {
         CmImageWindow(*client);
         Settle();
-        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         EXPECT_NE(frame, nullptr);
         return *frame->View();
     }
@@ -369,7 +370,7 @@ TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "B&ild als Bitmap kopieren\tStrg+C"),
               texts.end());
     // The caption names the zoom, and Ctrl+Z's zoom to the window as such.
-    auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
     ASSERT_NE(frame, nullptr);
     EXPECT_NE(frame->GetWindowText().find(" (125%)"), std::string::npos) << frame->GetWindowText();
     Press(view, Qt::Key_Z, Qt::ControlModifier);
@@ -499,7 +500,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     EXPECT_EQ(s->y.count, 20u);
     // The caption names the section: number, left edge, top edge counted from
     // the image's top (90 - 20 - 49), width and height.
-    auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
     ASSERT_NE(frame, nullptr);
     const std::string caption = frame->GetWindowText();
     EXPECT_NE(caption.find(" [3: 10, 21 - 40 x 20]"), std::string::npos) << caption;

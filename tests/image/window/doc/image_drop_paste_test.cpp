@@ -6,6 +6,8 @@
 #include "support/shell/window_menus_check.h"
 #include "support/docwin/list_drag.h"
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "core/arrays/arry.h"
 #include "cmdlang/cmd_symbols.h"
 #include "docwin/cmd_frame.h"
@@ -75,7 +77,7 @@ protected:
     BitmapView& NewWindow() {
         CmImageWindow(*client);
         Settle();
-        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         EXPECT_NE(frame, nullptr);
         return *frame->View();
     }

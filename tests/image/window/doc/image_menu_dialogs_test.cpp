@@ -6,6 +6,7 @@
 
 #include "core/arrays/arry.h"
 #include "docwin/data_view.h"
+#include "shell/client/velquo_data.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"

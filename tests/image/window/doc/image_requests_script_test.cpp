@@ -4,6 +4,7 @@
 // tells where the colours sit in the Bayer cell, and ADDSTARS paints stars.
 #include "file_dialog_answer.h"
 #include "image_script_fixture.h"
+#include "shell/client/client_windows.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
@@ -46,7 +47,7 @@ std::string WriteFits(const QTemporaryDir& dir, const char* name, const Arry& pi
 
 // The image window whose list has `entries` entries.
 BitmapView* WindowWithList(Velquo& client, uint32_t entries) {
-    for (DMDIChild* child : client.DocumentWindows())
+    for (DMDIChild* child : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f->View()->List().Count() == entries)
             return f->View();
     return nullptr;

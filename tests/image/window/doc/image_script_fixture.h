@@ -5,6 +5,7 @@
 
 #include "image_window_fixture.h"
 #include "cmdlang/cmd_symbols.h"
+#include "shell/client/client_windows.h"
 #include "docwin/cmd_frame.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -61,7 +62,7 @@ protected:
         return printed;
     }
     BitmapView* LastImageWindow() {
-        for (DMDIChild* child : client->DocumentWindows())
+        for (DMDIChild* child : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(child)) return f->View();
         return nullptr;
     }

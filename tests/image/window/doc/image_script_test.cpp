@@ -4,6 +4,7 @@
 // a local image and SETGRADATION a free gradation curve.
 #include "image_script_fixture.h"
 #include "cmdlang/cmd_symbols.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
 #include "image/calib/dib.h"
@@ -106,7 +107,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     ASSERT_EQ(linked.size(), 1u) << window->Text();
     EXPECT_EQ(linked[0], "1");
     BitmapView* shown = nullptr;
-    for (DMDIChild* child : client->DocumentWindows())
+    for (DMDIChild* child : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f->View()->LinkedDataSet() == 1)
             shown = f->View();
     ASSERT_NE(shown, nullptr);
@@ -263,7 +264,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     EXPECT_EQ(view.List().Entry(1)->width, 20);
 
     BitmapView* copy = nullptr;
-    for (DMDIChild* child : client->DocumentWindows())
+    for (DMDIChild* child : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f != frame) copy = f->View();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->List().Count(), 2u);
@@ -280,7 +281,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     EXPECT_EQ(pasted[0], "1");
     EXPECT_NE(pasted[1], "0");
     int32_t withDark = 0;
-    for (DMDIChild* child : client->DocumentWindows())
+    for (DMDIChild* child : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(child); f && !f->View()->GetMaster(0)->IsEmpty())
             ++withDark;
     EXPECT_EQ(withDark, 3);
@@ -301,7 +302,7 @@ TEST_F(ImageScriptTest, TheScriptMenuRunsItsCommandFileInTheCommandWindow) {
     BitmapFrame* image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(image, nullptr);
     const auto choose = [&](int id) {
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {

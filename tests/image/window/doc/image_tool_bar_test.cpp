@@ -5,6 +5,7 @@
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
 #include "image/calib/image_settings.h"
 #include "shell/frame/tool_bars.h"
 
@@ -129,7 +130,7 @@ TEST_F(ImageToolBarTest, MenuTypeIsKeptForTheNextWindow) {
 
     BitmapFrame* second = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(second, nullptr);
-    client->ActivateWindow(second);
+    client->Windows().ActivateWindow(second);
     Settle();
     EXPECT_EQ(second->MenuType(), 1);
     EXPECT_FALSE(OnMenuBar(18101));

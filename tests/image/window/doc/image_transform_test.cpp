@@ -5,6 +5,7 @@
 #include "image/window/process/image_transform.h"
 
 #include "image_window_fixture.h"
+#include "shell/client/client_windows.h"
 #include "image_window_mouse.h"
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
@@ -308,7 +309,7 @@ TEST_F(ImageTransformTest, DisplaySettingsAppliedAfterTheTransformation) {
 // window, which takes them over.
 TEST_F(ImageTransformTest, TheSectionsFollowTheTransformedSection) {
     for (const bool newWindow : {false, true}) {
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         Settle();
         view->SetLocalImage(Numbered(8, 6));
         ImageRect* other = view->UserSection(1);

@@ -4,6 +4,7 @@
 
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -108,7 +109,7 @@ protected:
         ImageWindowClientTest::SetUp();
         image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         Settle();
         view = image->View();
     }

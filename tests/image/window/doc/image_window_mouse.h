@@ -6,6 +6,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -35,7 +36,7 @@ inline void Drag(BitmapView& view, int32_t height, int32_t x0, int32_t y0, int32
 inline BitmapView* WindowAfter(const Velquo& client, BitmapView* source) {
     BitmapView* found = nullptr;
     bool after = false;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
             if (f->View() && after) found = f->View();
             if (f->View() == source) after = true;

@@ -4,6 +4,7 @@
 // in the entry's edit dialog is shown at once.
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "shell/client/client_windows.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/stack/image_list.h"
@@ -51,7 +52,7 @@ protected:
         }
         image = NewBitmapFrame(*client, -1, paths[0].c_str(), false, nullptr);
         ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         Settle();
         BitmapView& view = *image->View();
         view.AddDroppedToList({paths[0], paths[1], paths[2]});
@@ -105,16 +106,16 @@ protected:
     win::TestDriver driver;
 };
 
-// Down key by key reaches the master's line, then previews the second and
-// third frame; Escape ends the
-// preview and the window's own frame and caption come back.
+// Home reaches the master's line (the first: the list's caret stands there as
+// the dialog opens), then Down key by key previews the second and third frame;
+// Escape ends the preview and the window's own frame and caption come back.
 TEST_F(ListPreviewTest, ChosenLinesArePreviewedUntilTheDialogCloses) {
     int red[3] = {-1, -1, -1};
     std::string caption[3];
     driver.OnNextModal([&](win::Window& w) {
         win::TestDriver::Focus(w, 1305);
         for (int i = 0; i < 3; ++i) {
-            win::TestDriver::PressKey(w, Qt::Key_Down);
+            win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
             Settle();
             red[i] = ShownRed();
             caption[i] = image->GetWindowText();
@@ -160,7 +161,7 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
     driver.OnNextModal([&](win::Window& w) {
         win::TestDriver::Focus(w, 1305);
         for (int i = 0; i < 3; ++i) {
-            win::TestDriver::PressKey(w, Qt::Key_Down);
+            win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
             Settle();
             seen[i] = view.ThirdSection();
             region(rx[i], ry[i]);
@@ -197,7 +198,7 @@ TEST_F(ListPreviewTest, ASectionRedefinedDuringThePreviewIsKept) {
     driver.OnNextModal([&](win::Window& w) {
         win::TestDriver::Focus(w, 1305);
         for (int i = 0; i < 2; ++i) {
-            win::TestDriver::PressKey(w, Qt::Key_Down);
+            win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
             Settle();
         }
         shown = view.ThirdSection();
@@ -245,20 +246,26 @@ TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
     EXPECT_EQ(ShownRed(), 1000);
 }
 
-// A FITS frame of signed 16-bit values: 1000 everywhere, -500 in one corner.
-void WriteSignedFits(const std::string& path) {
+// The header block of a 6 × 4 FITS frame with the bits per value given.
+std::string FitsHeader(const char* bitpix) {
     std::string header;
     const auto card = [&](const std::string& text) {
         header += text;
         header.append(80 - text.size(), ' ');
     };
     card("SIMPLE  =                    T");
-    card("BITPIX  =                   16");
+    card(std::string("BITPIX  = ") + std::string(20 - std::strlen(bitpix), ' ') + bitpix);
     card("NAXIS   =                    2");
     card("NAXIS1  =                    6");
     card("NAXIS2  =                    4");
     card("END");
     header.append(2880 - header.size(), ' ');
+    return header;
+}
+
+// A FITS frame of signed 16-bit values: 1000 everywhere, -500 in one corner.
+void WriteSignedFits(const std::string& path) {
+    const std::string header = FitsHeader("16");
     std::string data(2880, '\0');
     for (int i = 0; i < 24; ++i) {
         const uint16_t v = uint16_t(i == 0 ? -500 : 1000);
@@ -300,14 +307,12 @@ TEST_F(ListPreviewTest, AClippedFrameAsksForTheRawOffset) {
             question = b.GetWindowText();
             // The question comes up from a key of the list dialog: it takes the
             // keyboard as it shows, and its answer is typed with its Alt letter.
-            b.Widget()->activateWindow();
-            Settle();
             win::TestDriver::Focus(b, IDC_CHOICE1);
             win::TestDriver::PressKey(b, c.key, Qt::AltModifier);
         };
         driver.OnNextModal([&](win::Window& w) {
             win::TestDriver::Focus(w, 1305);
-            win::TestDriver::PressKey(w, Qt::Key_Down); // the master
+            win::TestDriver::PressKey(w, Qt::Key_Home); // the master
             Settle();
             win::TestDriver::PressKey(w, Qt::Key_Down); // the clipped frame
             Settle();
@@ -333,6 +338,51 @@ TEST_F(ListPreviewTest, AClippedFrameAsksForTheRawOffset) {
         EXPECT_EQ(view.Settings().rawFlags & 3u, c.flags);
         EXPECT_EQ(view.Settings().rawOffset, c.offset);
     }
+}
+
+// A float frame with a value beyond the 16-bit range, read with it clipped.
+void WriteOverflowingFloatFits(const std::string& path) {
+    const std::string header = FitsHeader("-32");
+    std::string data(2880, '\0');
+    for (int i = 0; i < 24; ++i) {
+        const float v = i == 0 ? 100000.0f : 1000.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int b = 0; b < 4; ++b) // big-endian
+            data[size_t(4 * i + b)] = char(bits >> (24 - 8 * b));
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << header << data;
+}
+
+// A message of the reader that asks nothing (float values beyond the range) is
+// shown with the file's name when the entry is previewed from the list; the
+// frame is shown all the same.
+TEST_F(ListPreviewTest, AReaderWarningOfAPreviewedEntryIsShown) {
+    WriteOverflowingFloatFits(paths[1]);
+    int red = -1;
+    size_t boxesAtMaster = 99;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Focus(w, 1305);
+        win::TestDriver::PressKey(w, Qt::Key_Home); // the master
+        Settle();
+        boxesAtMaster = driver.Boxes().size();
+        win::TestDriver::PressKey(w, Qt::Key_Down); // the float frame
+        Settle();
+        red = ShownRed();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    OpenListDialog();
+    EXPECT_EQ(boxesAtMaster, 0u);
+    EXPECT_EQ(red, 1000);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    const win::RecordedBox& box = driver.Boxes()[0];
+    EXPECT_EQ(box.caption, "Warnung");
+    EXPECT_NE(box.text.find(paths[1]), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("Überlauf beim Lesen von Float-Daten aus der FITS-Datei!"),
+              std::string::npos)
+        << box.text;
+    EXPECT_EQ(box.type & 0xF0u, uint32_t(win::MB_ICONEXCLAMATION));
 }
 
 // Showing the main image (a negative position) and ending a preview that is

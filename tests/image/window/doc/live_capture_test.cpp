@@ -5,6 +5,7 @@
 #include "image/window/view/live_capture.h"
 
 #include "image_window_fixture.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/capture_device.h"
@@ -175,7 +176,7 @@ TEST_F(LiveCaptureTest, TheSystemDevicesAreAskedThroughVideo4LinuxAndPpdev) {
     CaptureDevices() = CaptureDeviceMakers{};
     BitmapFrame* other = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(other, nullptr);
-    client->ActivateWindow(other);
+    client->Windows().ActivateWindow(other);
     image = other;
     Menu(CM_BV_GRABFRAME);
     driver.OnNextModal([&](win::Window& w) { TypeNumber(w, "3"); });

@@ -5,6 +5,7 @@
 #include "image/window/masters/master_exchange.h"
 
 #include "image_window_fixture.h"
+#include "shell/client/client_windows.h"
 #include "image_window_mouse.h"
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
@@ -356,7 +357,7 @@ TEST_F(MasterExchangeTest, AResultInThisWindowRemovesTheMastersThatMadeIt) {
         SCOPED_TRACE(c.name);
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         ASSERT_NE(f, nullptr);
-        client->ActivateWindow(f);
+        client->Windows().ActivateWindow(f);
         Settle();
         view = f->View();
         view->SetLocalImage(Flat(10, 8, 1000));

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -346,6 +347,79 @@ TEST_F(MasterFinishingTest, DeadPixelsOfEveryPlaneOfABayerFlatAreFilled) {
             if (Red(flat.image, x, y) != Red(flat.image, x + 2, y)) ++wrong;
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(Red(flat.image, 0, 0), 0);
+}
+
+// The colour factors of a flat come from its good pixels: dead pixels (most of
+// them in the red channel, where they would pull its mean down the most) give
+// the factors of the same flat without them, for colour sums and for a mosaic.
+TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
+    struct Case {
+        bool mosaic;
+        const char* factors;
+    };
+    const Case cases[] = {{false, ", G * 2, B * 4"}, {true, ", G * 2, B * 4"}};
+    const int32_t code = 2;
+    const BayerPhase phase = BayerPhase::FromCode(code);
+    // Red sites of the mosaic are those with both coordinates of the phase's red.
+    std::vector<std::pair<int32_t, int32_t>> dead;
+    for (int32_t y = 2; y + 2 < kH && dead.size() < 12; y += 5)
+        for (int32_t x = 2; x + 2 < kW && dead.size() < 12; x += 7) {
+            int32_t sx = x, sy = y;
+            if (phase.ColourAt(sx, sy) != kBayerRed) sx ^= 1;
+            if (phase.ColourAt(sx, sy) != kBayerRed) sy ^= 1;
+            dead.emplace_back(sx, sy);
+        }
+    const auto isDead = [&](int32_t x, int32_t y) {
+        return std::find(dead.begin(), dead.end(), std::make_pair(x, y)) != dead.end();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mosaic ? "mosaic" : "colour");
+        BitmapView* view = nullptr;
+        if (c.mosaic) {
+            const auto flats = WriteFrames("dead", [&](int32_t, int32_t x, int32_t y) {
+                if (isDead(x, y)) return 0;
+                const int32_t colour = phase.ColourAt(x, y);
+                return colour == kBayerRed ? 16000 : colour == kBayerGreen ? 8000 : 4000;
+            });
+            view = OpenMosaicWindow(code);
+            ASSERT_NE(view, nullptr);
+            ChooseFiles(flats);
+        } else {
+            // The image on display; a dead pixel loses all channels, or red only.
+            Arry image;
+            MakePixelArray(image, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    *PixelAt(image, x, y) = MakeRGB16(16000, 8000, 4000);
+            for (size_t k = 0; k < dead.size(); ++k)
+                *PixelAt(image, dead[k].first, dead[k].second) =
+                    k % 2 ? MakeRGB16(0, 8000, 4000) : MakeRGB16(0, 0, 0);
+            view = OpenWindow(image);
+            ASSERT_NE(view, nullptr);
+            view->UpdateDisplay(); // as painting does: the menu offers the image on display
+            driver.AnswerNextBox(win::IDNO); // not taken over as it is
+        }
+        driver.OnNextModal([](win::Window& w) {
+            // Remove pixels darker than 10 (the dialog keeps the last run's choice).
+            if (static_cast<win::Dialog&>(w).IsDlgButtonChecked(18901) != win::BST_CHECKED)
+                TestDriver::Click(w, 18901);
+            TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        ASSERT_TRUE(Choose(c.mosaic ? CM_BV_FLATSELECT : CM_BV_FLATFROMLIST));
+        const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+        ASSERT_FALSE(flat.IsEmpty());
+        const std::string name = flat.name.Text();
+        EXPECT_NE(name.find(", Low-Cut 10: 12"), std::string::npos) << name;
+        EXPECT_EQ(name.substr(name.size() - std::strlen(c.factors)), c.factors) << name;
+        // Filled and equalised: every value of the master is the red level.
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const dRGB16 v = *PixelAt(const_cast<Arry&>(flat.image), x, y);
+                if (v.r != 16000 || (!c.mosaic && (v.g != 16000 || v.b != 16000))) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // "VNG", "PPG" and "AHD" of the dark's decoding menu each decode the master dark

@@ -7,6 +7,7 @@
 #include "image_window_fixture.h"
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -246,7 +247,7 @@ TEST_F(PixelWeightsTest, NewWindowOptionKeepsThisWindow) {
     ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_WEIGHTS_WHOLE + kDefine));
     Settle();
     EXPECT_EQ(W(0, 0), kNoWeightTag);
-    BitmapFrame* made = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    BitmapFrame* made = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
     ASSERT_NE(made, nullptr);
     ASSERT_NE(made, image);
     EXPECT_EQ(PixelAt(*made->View()->GetSourceArray(), 2, 2)->tag, 9);

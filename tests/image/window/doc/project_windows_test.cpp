@@ -5,6 +5,9 @@
 #include "support/file_bytes.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo_data.h"
 #include "datafiles/xdf_container.h"
 #include "docwin/data_view.h"
 #include "docwin/editor_frame.h"
@@ -55,14 +58,14 @@ Arry* CopyOf(const Arry& a) {
 // The number of document windows of each project kind.
 std::map<int32_t, int> KindCounts(Velquo& client) {
     std::map<int32_t, int> counts;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         ++counts[ProjectWindowKind(w->WindowId())];
     return counts;
 }
 
 template <class T> std::vector<T*> WindowsOf(Velquo& client) {
     std::vector<T*> found;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
     return found;
 }
@@ -157,7 +160,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
     images[0]->SetMenuType(1);
     // The windows are shown as a person sees them (a data view lays itself out
     // when it is drawn).
-    for (DMDIChild* w : client->DocumentWindows())
+    for (DMDIChild* w : client->Windows().DocumentWindows())
         if (w->Widget()) w->Widget()->grab();
     QApplication::processEvents();
     const std::map<int32_t, int> before = KindCounts(*client);
@@ -167,7 +170,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
 
     const std::string first = Path("fenster.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, first);
-    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), first) << LastBoxText();
     {
         // Each plot writes its own record: the plot with its diagrams.
         XtdDataFile f;
@@ -180,7 +183,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
     EXPECT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
 
     MenuCommand(shell::CM_OPENPROJECT, first);
-    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), first) << LastBoxText();
     EXPECT_EQ(KindCounts(*client), before);
 
     const auto plots = WindowsOf<PlotFrame>(*client);
@@ -207,7 +210,7 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
 
     const std::string second = Path("wieder.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, second);
-    ASSERT_EQ(client->ProjectName(), second) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), second) << LastBoxText();
     const std::vector<char> a = ReadWholeFile<std::vector<char>>(first);
     const std::vector<char> b = ReadWholeFile<std::vector<char>>(second);
     ASSERT_FALSE(a.empty());
@@ -261,7 +264,7 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
 
     const std::string project = Path("mit_bild.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, project);
-    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
     MenuCommand(shell::CM_NEWPROJECT, "");
     ASSERT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
     MenuCommand(shell::CM_OPENPROJECT, project);
@@ -310,7 +313,7 @@ TEST_F(ProjectWindowsTest, ImageWindowsKeepTheirFilesMosaicOrGreyThroughTheProje
     }
     const std::string project = Path("mosaik.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, project);
-    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
     MenuCommand(shell::CM_NEWPROJECT, "");
     ASSERT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
     MenuCommand(shell::CM_OPENPROJECT, project);
@@ -341,7 +344,7 @@ TEST_F(ProjectWindowsTest, AProjectWhoseImageHasAnotherElementTypeIsRefused) {
     images[0]->View()->SetLocalImage(picture);
     const std::string project = Path("offen.dpr");
     MenuCommand(shell::CM_SAVEPROJECTAS, project);
-    ASSERT_EQ(client->ProjectName(), project) << LastBoxText();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << LastBoxText();
     client->SetDataChanged(true);
 
     driver.ClearBoxes();
@@ -352,7 +355,7 @@ TEST_F(ProjectWindowsTest, AProjectWhoseImageHasAnotherElementTypeIsRefused) {
     QApplication::processEvents();
     EXPECT_NE(LastBoxText().find("project_image_int8_render_heap_overflow.dpr"), std::string::npos)
         << LastBoxText();
-    EXPECT_EQ(client->ProjectName(), project);
+    EXPECT_EQ(client->Projects().ProjectName(), project);
     const auto after = WindowsOf<BitmapFrame>(*client);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0], images[0]);

@@ -5,6 +5,7 @@
 // the dark beforehand, read without a dark.
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
+#include "shell/client/client_windows.h"
 
 #include "support/shell/window_menus_check.h"
 #include "core/strings/new_str.h"
@@ -158,7 +159,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     BitmapView& NewWindow() {
         BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         EXPECT_NE(frame, nullptr);
-        client->ActivateWindow(frame);
+        client->Windows().ActivateWindow(frame);
         Settle();
         return *frame->View();
     }
@@ -594,7 +595,7 @@ TEST_F(RawDarkTest, SwitchingTheDarkOffReadsTheFrameAgainWithoutIt) {
     BitmapView& plain = NewWindow();
     plain.Settings().decoding = 1;
     Open(plain, Path("light0.dng"));
-    client->ActivateWindow(image);
+    client->Windows().ActivateWindow(image);
     Settle();
     driver.OnNextModal([&](win::Window& dialog) {
         win::TestDriver::Click(dialog, 18572); // "Dunkelabzug"
@@ -626,7 +627,7 @@ TEST_F(RawDarkTest, CtrlDAndRemovingTheRawDarkReadTheFrameAgain) {
     BitmapView& plain = NewWindow();
     plain.Settings().decoding = 1;
     Open(plain, Path("light0.dng"));
-    client->ActivateWindow(image);
+    client->Windows().ActivateWindow(image);
     Settle();
     const auto ctrlD = [&] {
         view->Widget()->setFocus();

@@ -6,6 +6,7 @@
 #include "image_window_fixture.h"
 
 #include "core/strings/new_str.h"
+#include "shell/client/client_windows.h"
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/xdf_container.h"
 #include "image/calib/image_array_ops.h"
@@ -272,7 +273,7 @@ TEST_F(RecentImagesTest, SavingUnderANewNameAsksForTheDescription) {
         EXPECT_TRUE(other->View()->Description().IsEmpty());
         other->CloseWindow(0);
         Settle();
-        client->ActivateWindow(image);
+        client->Windows().ActivateWindow(image);
         Settle();
     }
 

@@ -6,6 +6,7 @@
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
 #include "support/uikit/grid_test_util.h"
+#include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/window/bitmap_frame.h"
@@ -37,7 +38,7 @@ protected:
         RegisterImageWindows();
         CmImageWindow(*client);
         Settle();
-        auto* image = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        auto* image = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         ASSERT_NE(image, nullptr);
         view = image->View();
         Arry picture;

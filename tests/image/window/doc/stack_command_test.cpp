@@ -7,6 +7,7 @@
 #include "image/window/stack/stack_command.h"
 
 #include "support/shell/shell_fixture.h"
+#include "shell/client/client_windows.h"
 #include "file_dialog_answer.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
@@ -1540,7 +1541,7 @@ bool HaveNumpy() {
 std::vector<BitmapView*> WindowsAfter(Velquo& client, BitmapView* source) {
     std::vector<BitmapView*> found;
     bool after = false;
-    for (DMDIChild* w : client.DocumentWindows())
+    for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
             if (f->View() && after) found.push_back(f->View());
             if (f->View() == source) after = true;

@@ -5,6 +5,7 @@
 #include "image/window/files/image_save_dialogs.h"
 
 #include "file_dialog_answer.h"
+#include "shell/client/client_windows.h"
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -224,7 +225,7 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
         EXPECT_EQ(row[4 * 2 + 3], 3u);
         // The newest window's image is the mean at its own level all the same.
         BitmapView* result = nullptr;
-        for (DMDIChild* w : client->DocumentWindows())
+        for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != &view)
                 result = f->View();
         ASSERT_NE(result, nullptr);

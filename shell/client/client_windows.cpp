@@ -1,7 +1,9 @@
 // Finders over the client's document windows and the walks that carry data-set
 // notices to fit, plot and image windows.
+#include "shell/client/client_windows.h"
+
 #include "shell/client/velquo.h"
-#include "shell/client/window_queries_p.h"
+#include "shell/client/client_windows_p.h"
 
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
@@ -55,11 +57,152 @@ bool TitleMatches(const std::string& title, const char* text, int32_t mode) {
     }
 }
 
-DMDIChild* Velquo::FindWindowOfKinds(uint32_t mask, int32_t n) {
+void ClientWindows::IdReleased(int32_t id) {
+    for (int32_t& c : counters_)
+        if (c == id) --c;
+    if (otherCounter_ == id) --otherCounter_;
+}
+
+void ClientWindows::ForEachChild(const std::function<void(Window&)>& fn) {
+    const std::vector<Window*> kids = client_.Children();
+    for (Window* w : kids) {
+        // A callback may have destroyed a later child.
+        const auto& now = client_.Children();
+        if (std::find(now.begin(), now.end(), w) == now.end()) continue;
+        fn(*w);
+    }
+}
+
+std::vector<DMDIChild*> ClientWindows::DocumentWindows() const {
+    std::vector<DMDIChild*> out;
+    for (Window* w : client_.Children())
+        if (auto* d = dynamic_cast<DMDIChild*>(w); d && d->IsCreated())
+            if (std::find(parked_.begin(), parked_.end(), w) == parked_.end()) out.push_back(d);
+    return out;
+}
+
+DMDIChild* ClientWindows::FindChildById(int32_t id) {
+    for (DMDIChild* d : DocumentWindows())
+        if (d->WindowId() == id) return d;
+    return nullptr;
+}
+
+DMDIChild* ClientWindows::ActiveChild() const {
+    QMdiArea* area = client_.Area();
+    if (!area) return nullptr;
+    // While another top-level window (a dialog, another program) has the
+    // activation, the area names none active; the window that becomes active
+    // again when the main window does is still the active child.
+    return dynamic_cast<DMDIChild*>(Window::FromExactWidget(area->currentSubWindow()));
+}
+
+void ClientWindows::ActivateWindow(DMDIChild* child) {
+    if (!child || !client_.Area()) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->Widget())) {
+        client_.Area()->setActiveSubWindow(sub);
+        child->SetFocus();
+    }
+}
+
+void ClientWindows::QueryWindows(WindowQuery& q) {
+    for (DMDIChild* d : DocumentWindows()) {
+        const uint32_t kind = WindowKindBit(d->WindowId());
+        switch (q.code) {
+        case -500:
+            if (d->WindowId() == q.value) q.ptr = d;
+            break;
+        case -494:
+            if ((q.arg == -1 || (kind & uint32_t(q.arg))) && q.value)
+                q.value = d->ModifiedState(-2);
+            break;
+        case -493:
+            if (!q.value && (q.arg == -1 || (kind & uint32_t(q.arg))))
+                q.value = d->ModifiedState(-3);
+            break;
+        case -489:
+            q.value |= int32_t(d->LayerMask());
+            break;
+        case -488: {
+            const uint32_t bits = uint32_t(q.value) & 0xFFFF;
+            d->SetLayerWord(q.arg ? (d->LayerWord() | bits) : (d->LayerWord() & ~bits));
+            break;
+        }
+        case -487:
+            if (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg)))
+                d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
+            break;
+        case -486:
+            if ((q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))) &&
+                (d->LayerMask() & ~uint32_t(q.arg)) == 0)
+                d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
+            break;
+        case -485:
+            if ((d->LayerMask() & uint32_t(q.value)) && (d->LayerMask() & uint32_t(q.arg)))
+                d->SetLayerWord(d->LayerWord() & ~(uint32_t(q.value) & 0xFFFF));
+            break;
+        case -484:
+            if (q.value && (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))))
+                q.value = d->CanClose();
+            break;
+        case -481:
+            if ((q.arg == -1 || (kind & uint32_t(q.arg))) &&
+                (q.value == 0 || (d->LayerMask() & uint32_t(q.value))))
+                d->Destroy(0);
+            break;
+        default:
+            if (!QueryFinders(client_, *d, q)) d->Query(q);
+            break;
+        }
+    }
+}
+
+bool ClientWindows::WindowsQuery(int32_t type, int32_t mask) {
+    WindowQuery q;
+    q.arg = mask;
+    if (type == 0) {
+        q.code = -494;
+        q.value = 1;
+        QueryWindows(q);
+        return q.value != 0;
+    }
+    if (type == 1) {
+        q.code = -493;
+        QueryWindows(q);
+        return q.value != 0;
+    }
+    switch (type) {
+    case 2:
+        q.code = -491;
+        QueryWindows(q);
+        break;
+    case 3:
+        q.code = -490;
+        QueryWindows(q);
+        break;
+    case 4:
+        q.code = -492;
+        q.value = 0;
+        QueryWindows(q);
+        break;
+    case 5:
+        // Hidden windows are first shown far outside the area; then all go.
+        q.code = -474;
+        QueryWindows(q);
+        q.code = -481;
+        q.value = 0;
+        QueryWindows(q);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+DMDIChild* ClientWindows::FindWindowOfKinds(uint32_t mask, int32_t n) {
     if (n == -999) {
         // The z order from the top; the first window of the kinds wins.
         std::vector<ZEntry> order;
-        if (QMdiArea* area = Area()) {
+        if (QMdiArea* area = client_.Area()) {
             const auto subs = area->subWindowList(QMdiArea::StackingOrder);
             for (auto it = subs.rbegin(); it != subs.rend(); ++it)
                 if (Window* w = Window::FromExactWidget(*it))
@@ -82,7 +225,7 @@ DMDIChild* Velquo::FindWindowOfKinds(uint32_t mask, int32_t n) {
     return static_cast<DMDIChild*>(q.result);
 }
 
-DMDIChild* Velquo::FindChildByTitle(uint32_t mask, const char* text, int32_t mode) {
+DMDIChild* ClientWindows::FindChildByTitle(uint32_t mask, const char* text, int32_t mode) {
     if (!text) return nullptr;
     WindowQuery q;
     q.code = -497;
@@ -92,14 +235,14 @@ DMDIChild* Velquo::FindChildByTitle(uint32_t mask, const char* text, int32_t mod
     return static_cast<DMDIChild*>(q.result);
 }
 
-DMDIChild* Velquo::FindCommandWindow() {
+DMDIChild* ClientWindows::FindCommandWindow() {
     WindowQuery q;
     q.code = -480;
     QueryWindows(q);
     return static_cast<DMDIChild*>(q.ptr);
 }
 
-DMDIChild* Velquo::FindPlotWindow(int32_t id) {
+DMDIChild* ClientWindows::FindPlotWindow(int32_t id) {
     WindowQuery q;
     q.code = -500;
     q.value = id > 0 ? id : std::abs(currentPlot_);
@@ -112,7 +255,7 @@ DMDIChild* Velquo::FindPlotWindow(int32_t id) {
     return q.value == 1 ? static_cast<DMDIChild*>(q.ptr) : nullptr;
 }
 
-int32_t Velquo::FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId) {
+int32_t ClientWindows::FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId) {
     WindowQuery q;
     q.code = -495;
     q.arg = mask;
@@ -122,7 +265,7 @@ int32_t Velquo::FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId) {
     return q.value;
 }
 
-void Velquo::PropagateDataSet(int32_t mode, int32_t n) {
+void ClientWindows::PropagateDataSet(int32_t mode, int32_t n) {
     WindowQuery q;
     q.code = 4;
     q.value = mode;
@@ -135,7 +278,7 @@ void Velquo::PropagateDataSet(int32_t mode, int32_t n) {
     QueryWindows(q);
 }
 
-void Velquo::BroadcastSettingsWrite() {
+void ClientWindows::BroadcastSettingsWrite() {
     ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
 }
 
@@ -161,7 +304,7 @@ bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
         break;
     case -498:
         if (!(kind & uint32_t(q.value)) || !d.IsCreated()) break;
-        for (Velquo::ZEntry& e : *static_cast<std::vector<Velquo::ZEntry>*>(q.ptr))
+        for (ClientWindows::ZEntry& e : *static_cast<std::vector<ClientWindows::ZEntry>*>(q.ptr))
             if (e.handle == d.GetHandle()) e.window = &d;
         break;
     case -497:
@@ -197,14 +340,14 @@ bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
         }
         break;
     case -483:
-        for (Velquo::ZEntry& e : *static_cast<std::vector<Velquo::ZEntry>*>(q.ptr))
+        for (ClientWindows::ZEntry& e : *static_cast<std::vector<ClientWindows::ZEntry>*>(q.ptr))
             if (e.handle == d.GetHandle()) {
                 e.window = &d;
                 d.SetLayerWord((d.LayerWord() & 0xFFFF) | (uint32_t(e.rank) << 16));
             }
         break;
     case -482:
-        static_cast<std::vector<Velquo::ZEntry>*>(q.ptr)->push_back(
+        static_cast<std::vector<ClientWindows::ZEntry>*>(q.ptr)->push_back(
             {d.GetHandle(), &d, int32_t(d.LayerWord() >> 16)});
         break;
     case -480:

@@ -1,7 +1,10 @@
 // Window layers of the client: switching, moving and copying windows between
 // layers, emptying layers, the layer entries of the menu bar and the z order that
 // each layer keeps.
+#include "shell/client/client_layers.h"
+
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 
 #include "shell/app/app_services.h"
 #include "shell/docwin/dmdi_child.h"
@@ -30,39 +33,40 @@ uint32_t LayerBit(int32_t k) {
 }
 } // namespace
 
-void Velquo::SetLayerName(int k, const char* name) {
+void ClientLayers::SetLayerName(int k, const char* name) {
     if (k < 1 || k > kLayerCount) return;
     std::strncpy(layerNames_[k - 1], name ? name : "", kLayerNameSize - 1);
     layerNames_[k - 1][kLayerNameSize - 1] = '\0';
 }
 
-void Velquo::SwitchLayer(int32_t k) {
+void ClientLayers::SwitchLayer(int32_t k) {
     if (k != currentLayer_) {
         std::vector<DMDIChild*> order = RecordZOrder();
         currentLayer_ = k;
         ShowLayer(&order);
     }
-    UpdateCaption();
+    client_.UpdateCaption();
 }
 
-void Velquo::CmLayer(UINT id) {
+void ClientLayers::CmLayer(UINT id) {
     SwitchLayer(int32_t(id) - CM_LAYER0);
 }
 
-void Velquo::MoveActiveToLayer(int32_t k) {
-    DMDIChild* active = ActiveChild();
+void ClientLayers::MoveActiveToLayer(int32_t k) {
+    DMDIChild* active = client_.Windows().ActiveChild();
     if (!active) return;
     active->SetLayerWord(active->LayerWord() | LayerBit(k));
     if (currentLayer_ != 0) {
         if (k != currentLayer_)
             active->SetLayerWord(active->LayerWord() & ~LayerBit(currentLayer_));
         active->ShowForLayer(currentLayer_ - 1);
-        if (!active->IsWindowVisible() && ActiveChild() == active) ShowPlaceholder();
+        if (!active->IsWindowVisible() && client_.Windows().ActiveChild() == active)
+            ShowPlaceholder();
     }
     UpdateLayerMenu(active, false);
 }
 
-bool Velquo::AddToCurrentLayer(DMDIChild* window) {
+bool ClientLayers::AddToCurrentLayer(DMDIChild* window) {
     if (!window || currentLayer_ == 0) return false;
     const uint32_t bit = LayerBit(currentLayer_);
     if (window->LayerWord() & bit) return false;
@@ -71,7 +75,7 @@ bool Velquo::AddToCurrentLayer(DMDIChild* window) {
     return true;
 }
 
-bool Velquo::RemoveFromCurrentLayer(DMDIChild* window) {
+bool ClientLayers::RemoveFromCurrentLayer(DMDIChild* window) {
     if (!window || currentLayer_ == 0) return false;
     const uint32_t bit = LayerBit(currentLayer_);
     if (!(window->LayerWord() & bit)) return false;
@@ -79,30 +83,30 @@ bool Velquo::RemoveFromCurrentLayer(DMDIChild* window) {
     window->ShowForLayer(currentLayer_ - 1);
     // Hiding the active window hands the activation on to the window below it,
     // as the MDI area of the desktop does.
-    if (ActiveChild() == window && !window->IsWindowVisible())
-        if (DMDIChild* below = TopVisibleWindow()) ActivateWindow(below);
+    if (client_.Windows().ActiveChild() == window && !window->IsWindowVisible())
+        if (DMDIChild* below = TopVisibleWindow()) client_.Windows().ActivateWindow(below);
     EnsureVisibleActive(nullptr);
     return true;
 }
 
-bool Velquo::EnsureVisibleActive(DMDIChild* window) {
-    DMDIChild* w = window ? window : ActiveChild();
+bool ClientLayers::EnsureVisibleActive(DMDIChild* window) {
+    DMDIChild* w = window ? window : client_.Windows().ActiveChild();
     if (w && !w->IsWindowVisible()) ShowWindowLayer(nullptr);
     return false; // the MDI area needs no placeholder window
 }
 
-void Velquo::ShowWindowLayer(DMDIChild* window) {
+void ClientLayers::ShowWindowLayer(DMDIChild* window) {
     if (!window) {
         ShowPlaceholder();
         return;
     }
     if (!window->IsWindowVisible()) window->ShowForLayer(currentLayer_ - 1);
     // A window of another layer stays hidden and is not made the active one.
-    if (window->IsWindowVisible()) ActivateWindow(window);
+    if (window->IsWindowVisible()) client_.Windows().ActivateWindow(window);
 }
 
-DMDIChild* Velquo::TopVisibleWindow() const {
-    QMdiArea* area = Area();
+DMDIChild* ClientLayers::TopVisibleWindow() const {
+    QMdiArea* area = client_.Area();
     if (!area) return nullptr;
     const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
     for (auto it = order.rbegin(); it != order.rend(); ++it)
@@ -111,12 +115,12 @@ DMDIChild* Velquo::TopVisibleWindow() const {
     return nullptr;
 }
 
-void Velquo::CmMoveLayer(UINT id) {
+void ClientLayers::CmMoveLayer(UINT id) {
     MoveActiveToLayer(int32_t(id) - CM_MOVELAYER0);
 }
 
-bool Velquo::AddActiveToLayer(int32_t target) {
-    DMDIChild* active = ActiveChild();
+bool ClientLayers::AddActiveToLayer(int32_t target) {
+    DMDIChild* active = client_.Windows().ActiveChild();
     if (!active) return false;
     if (target < 1 || target > kLayerCount) return false;
     active->SetLayerWord(active->LayerWord() | LayerBit(target));
@@ -124,26 +128,26 @@ bool Velquo::AddActiveToLayer(int32_t target) {
     return true;
 }
 
-void Velquo::CmAddToLayer() {
-    DMDIChild* active = ActiveChild();
+void ClientLayers::CmAddToLayer() {
+    DMDIChild* active = client_.Windows().ActiveChild();
     if (!active) return;
     if (addTarget_ == currentLayer_) addTarget_ = addTarget_ % kLayerCount + 1;
     for (;;) {
         IntInputDialog dialog(
-            this, "Aktives Fenster in eine andere Ebene duplizieren",
+            &client_, "Aktives Fenster in eine andere Ebene duplizieren",
             "In welcher Ebene soll das aktive Fenster zusätzlich angezeigt werden?", &addTarget_, 1,
             kLayerCount, 0);
         if (dialog.RunModal() != IDOK) return;
         if (addTarget_ != currentLayer_) break;
-        AppError(this, "Bitte eine andere als die aktive Ebene auswählen!");
+        AppError(&client_, "Bitte eine andere als die aktive Ebene auswählen!");
     }
-    if (ActiveChild() == active) AddActiveToLayer(addTarget_);
+    if (client_.Windows().ActiveChild() == active) AddActiveToLayer(addTarget_);
 }
 
-bool Velquo::EmptyLayer(int32_t k) {
+bool ClientLayers::EmptyLayer(int32_t k) {
     if (k == 0) {
         AppError(
-            this,
+            &client_,
             "Aus Ebene 0 können Fenster nicht entfernt werden, Ebene 0 zeigt immer alle Fenster!");
         return false;
     }
@@ -151,33 +155,33 @@ bool Velquo::EmptyLayer(int32_t k) {
     q.code = -488;
     q.value = k < 0 ? 511 : int32_t(LayerBit(k));
     q.arg = 0;
-    QueryWindows(q);
+    client_.Windows().QueryWindows(q);
     if (k == currentLayer_ || (k < 0 && currentLayer_ != 0))
         ShowLayer(nullptr);
     else
-        UpdateLayerMenu(ActiveChild(), false);
+        UpdateLayerMenu(client_.Windows().ActiveChild(), false);
     return true;
 }
 
-void Velquo::CmEmptyLayer(UINT id) {
+void ClientLayers::CmEmptyLayer(UINT id) {
     const int32_t k = id == UINT(CM_EMPTYCURRENT) ? currentLayer_
                       : id == UINT(CM_EMPTYALL)   ? -1
                                                   : int32_t(id) - CM_EMPTYCURRENT;
     EmptyLayer(k);
 }
 
-bool Velquo::SelectWindowsForLayer(bool add) {
+bool ClientLayers::SelectWindowsForLayer(bool add) {
     if (currentLayer_ == 0) {
-        AppError(this, "Bitte zuerst eine Ebene auswählen!");
+        AppError(&client_, "Bitte zuerst eine Ebene auswählen!");
         return false;
     }
     std::vector<DMDIChild*> candidates;
-    for (DMDIChild* d : DocumentWindows())
+    for (DMDIChild* d : client_.Windows().DocumentWindows())
         if (d->IsWindowEnabled() && d->IsWindowVisible() != add) candidates.push_back(d);
     if (candidates.empty()) return false;
     std::string items;
     int32_t preselected = 0;
-    DMDIChild* active = ActiveChild();
+    DMDIChild* active = client_.Windows().ActiveChild();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         items += candidates[i]->GetWindowText().substr(0, 254);
         items += '\0';
@@ -191,9 +195,9 @@ bool Velquo::SelectWindowsForLayer(bool add) {
                   int(currentLayer_));
     StringListGenerator generator(items.c_str(), '\0', preselected);
     IndexList chosen;
-    ListSelDialog dialog(this, &chosen, &generator, caption, caption, 0, 0);
+    ListSelDialog dialog(&client_, &chosen, &generator, caption, caption, 0, 0);
     if (dialog.RunModal() != IDOK) return false;
-    const std::vector<DMDIChild*> living = DocumentWindows();
+    const std::vector<DMDIChild*> living = client_.Windows().DocumentWindows();
     const uint32_t bit = LayerBit(currentLayer_);
     for (int32_t i = 0; i < chosen.Count(); ++i) {
         const int32_t k = chosen.At(i);
@@ -205,13 +209,13 @@ bool Velquo::SelectWindowsForLayer(bool add) {
         d->ShowForLayer(currentLayer_ - 1);
     }
     if (!add) {
-        DMDIChild* now = ActiveChild();
+        DMDIChild* now = client_.Windows().ActiveChild();
         if (now && !now->IsWindowVisible()) ShowPlaceholder();
     }
     return true;
 }
 
-void Velquo::DuplicateOrReduceLayer(int32_t target, bool onlySingle) {
+void ClientLayers::DuplicateOrReduceLayer(int32_t target, bool onlySingle) {
     const int32_t c = currentLayer_;
     const uint32_t current = LayerBit(c);
     WindowQuery q;
@@ -220,18 +224,18 @@ void Velquo::DuplicateOrReduceLayer(int32_t target, bool onlySingle) {
         q.code = -485;
         q.value = int32_t(current);
         q.arg = int32_t(511u & ~current);
-        QueryWindows(q);
+        client_.Windows().QueryWindows(q);
         ShowLayer(nullptr);
         return;
     }
     q.code = onlySingle ? -486 : -487;
     q.value = int32_t(LayerBit(target));
     q.arg = int32_t(current);
-    QueryWindows(q);
-    UpdateLayerMenu(ActiveChild(), false);
+    client_.Windows().QueryWindows(q);
+    UpdateLayerMenu(client_.Windows().ActiveChild(), false);
 }
 
-void Velquo::CmDuplicateLayer() {
+void ClientLayers::CmDuplicateLayer() {
     // The dialog's answers are kept between calls.
     static int32_t target = 0;
     static InputDlgSpec spec;
@@ -243,50 +247,50 @@ void Velquo::CmDuplicateLayer() {
         target = currentLayer_ % 9 + 1;
         initialised = true;
     }
-    IntInputDialog dialog(this, &spec, &target, 1, kLayerCount);
+    IntInputDialog dialog(&client_, &spec, &target, 1, kLayerCount);
     if (dialog.RunModal() != IDOK) return;
     DuplicateOrReduceLayer(target, (spec.flags & kInputOptionChecked) != 0);
 }
 
-void Velquo::CmSelectForLayer() {
+void ClientLayers::CmSelectForLayer() {
     SelectWindowsForLayer(true);
 }
-void Velquo::CmDeselectFromLayer() {
+void ClientLayers::CmDeselectFromLayer() {
     SelectWindowsForLayer(false);
 }
 
-bool Velquo::RenameLayer() {
+bool ClientLayers::RenameLayer() {
     if (currentLayer_ == 0) return false;
     NewStr name;
     name.Assign(layerNames_[currentLayer_ - 1]);
-    TxtInputDialog dialog(this, "Aktive Ebene umbennen:",
+    TxtInputDialog dialog(&client_, "Aktive Ebene umbennen:",
                           "Ebenenname (max. 31 Zeichen, '&&' für Kürzel):", &name, int32_t(0));
     if (dialog.RunModal() != IDOK) return false;
     SetLayerName(currentLayer_, name.Text());
-    UpdateLayerMenu(ActiveChild(), false);
+    UpdateLayerMenu(client_.Windows().ActiveChild(), false);
     return true;
 }
 
-void Velquo::CmRenameLayer() {
+void ClientLayers::CmRenameLayer() {
     RenameLayer();
 }
 
-void Velquo::CeNeedsLayer(CommandEnabler& ce) {
+void ClientLayers::CeNeedsLayer(CommandEnabler& ce) {
     ce.Enable(currentLayer_ != 0);
 }
 
-bool Velquo::CloseChildren() {
+bool ClientLayers::CloseChildren() {
     WindowQuery q;
     q.code = -484;
     q.value = 1;
     q.arg = int32_t(LayerBit(currentLayer_));
-    QueryWindows(q);
+    client_.Windows().QueryWindows(q);
     if (!q.value) return false;
     q = WindowQuery{};
     q.code = -481;
     q.arg = -1;
     q.value = int32_t(LayerBit(currentLayer_));
-    QueryWindows(q);
+    client_.Windows().QueryWindows(q);
     return true;
 }
 
@@ -297,10 +301,10 @@ namespace {
 constexpr std::array<int, 6> kMainMenuGroups = {1, 1, 0, 0, 2, 1};
 } // namespace
 
-void Velquo::UpdateLayerMenu(DMDIChild* active, bool notify) {
+void ClientLayers::UpdateLayerMenu(DMDIChild* active, bool notify) {
     WindowQuery q;
     q.code = -489;
-    QueryWindows(q);
+    client_.Windows().QueryWindows(q);
     layerMenu_.clear();
     int lastEntry = 0;
     for (int k = 1; k <= kLayerCount; ++k) {
@@ -319,24 +323,24 @@ void Velquo::UpdateLayerMenu(DMDIChild* active, bool notify) {
                                                        : "l   &0: Alle   l";
         layerMenu_.emplace_back(CM_LAYER0, all);
     }
-    auto* frame = dynamic_cast<DecMDIFrame*>(Parent());
+    auto* frame = dynamic_cast<DecMDIFrame*>(client_.Parent());
     if (!frame) return;
     // The main menu with the project menu in its first pop-up; the menu of the
     // active window merged in for as long as it is active.
     win::MenuDescr mainDescr = win::MenuDescr::Load(kMainMenu, kMainMenuGroups);
-    if (!mainDescr.IsEmpty()) Send(WM_PROJECTMENU, 0, LPARAM(&mainDescr.menu));
-    DMDIChild* child = active ? active : ActiveChild();
+    if (!mainDescr.IsEmpty()) client_.Send(WM_PROJECTMENU, 0, LPARAM(&mainDescr.menu));
+    DMDIChild* child = active ? active : client_.Windows().ActiveChild();
     if (child && (!child->IsCreated() || !child->IsWindowVisible())) child = nullptr;
     if (child && !child->GetMenuDescr().IsEmpty())
         frame->SetMenuAndLayers(win::MergeMenuDescr(mainDescr, child->GetMenuDescr()), layerMenu_);
     else
         frame->SetMenuAndLayers(mainDescr.menu, layerMenu_);
-    if (notify && !child) MainFrameMessage(this, WM_SWITCHTOOLBAR, 0, -1, 0);
+    if (notify && !child) MainFrameMessage(&client_, WM_SWITCHTOOLBAR, 0, -1, 0);
 }
 
-std::vector<DMDIChild*> Velquo::RecordZOrder() {
+std::vector<DMDIChild*> ClientLayers::RecordZOrder() {
     std::vector<DMDIChild*> order;
-    if (QMdiArea* area = Area())
+    if (QMdiArea* area = client_.Area())
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
             if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
                 order.insert(order.begin(), d);
@@ -348,8 +352,8 @@ std::vector<DMDIChild*> Velquo::RecordZOrder() {
     return order;
 }
 
-void Velquo::ShowLayer(std::vector<DMDIChild*>* order) {
-    std::vector<DMDIChild*> list = order ? *order : DocumentWindows();
+void ClientLayers::ShowLayer(std::vector<DMDIChild*>* order) {
+    std::vector<DMDIChild*> list = order ? *order : client_.Windows().DocumentWindows();
     std::stable_sort(list.begin(), list.end(), [](DMDIChild* a, DMDIChild* b) {
         return (a->LayerWord() >> 16) > (b->LayerWord() >> 16);
     });
@@ -358,45 +362,26 @@ void Velquo::ShowLayer(std::vector<DMDIChild*>* order) {
     DMDIChild* top = nullptr;
     for (DMDIChild* d : list)
         if (d->IsCreated() && d->Send(WM_LAYER, 9, LPARAM(currentLayer_ - 1)) == 2) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(d->Widget()); sub && Area())
-                Area()->setActiveSubWindow(sub);
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(d->Widget()); sub && client_.Area())
+                client_.Area()->setActiveSubWindow(sub);
             top = d;
         }
-    if (top) ActivateWindow(top);
-    if (DMDIChild* active = ActiveChild(); active && !active->IsWindowVisible())
+    if (top) client_.Windows().ActivateWindow(top);
+    if (DMDIChild* active = client_.Windows().ActiveChild(); active && !active->IsWindowVisible())
         ShowPlaceholder();
     else
         UpdateLayerMenu(top, true);
 }
 
-void Velquo::ShowPlaceholder() {
+void ClientLayers::ShowPlaceholder() {
     // With no visible window left the frame keeps its own menu; the MDI area
     // needs no hidden stand-in window for that. A hidden window must not stay
     // the active one, or the menu's commands would reach it.
-    if (QMdiArea* area = Area())
-        if (DMDIChild* active = ActiveChild(); active && !active->IsWindowVisible())
+    if (QMdiArea* area = client_.Area())
+        if (DMDIChild* active = client_.Windows().ActiveChild();
+            active && !active->IsWindowVisible())
             area->setActiveSubWindow(nullptr);
     UpdateLayerMenu(nullptr, true);
-}
-
-void Velquo::UpdateCaption() {
-    auto* frame = Parent();
-    if (!frame) return;
-    std::string caption = frame->GetWindowText();
-    const std::size_t cut =
-        caption.find(" [") != std::string::npos ? caption.find(" [") : caption.find(" /");
-    std::string text = caption.substr(0, cut);
-    // The project's file name without its folder.
-    if (!projectName_.empty()) {
-        const std::size_t slash = projectName_.find_last_of("/\\");
-        text += " [" + projectName_.substr(slash == std::string::npos ? 0 : slash + 1) + "]";
-    }
-    if (currentLayer_ != 0) {
-        char layer[16];
-        std::snprintf(layer, sizeof layer, " /%d/", currentLayer_);
-        text += layer;
-    }
-    if (text != caption) frame->SetWindowText(text);
 }
 
 namespace {
@@ -409,7 +394,7 @@ bool CustomName(int k, const char* name) {
 }
 } // namespace
 
-std::string Velquo::LayerEntryText(const std::string& base, int k, const char* name) {
+std::string ClientLayers::LayerEntryText(const std::string& base, int k, const char* name) {
     if (!CustomName(k, name) || base.empty() || base.size() > 79) return base;
     if (!std::isdigit(static_cast<unsigned char>(base[0])) && base[0] != '&') return base;
     const std::size_t tab = base.find('\t');
@@ -437,7 +422,7 @@ std::string Velquo::LayerEntryText(const std::string& base, int k, const char* n
     return text;
 }
 
-void Velquo::CeLayerEntry(CommandEnabler& ce) {
+void ClientLayers::CeLayerEntry(CommandEnabler& ce) {
     const int id = int(ce.id);
     const int k = id <= CM_LAYER0 + 9       ? id - CM_LAYER0
                   : id <= CM_MOVELAYER0 + 9 ? id - CM_MOVELAYER0
