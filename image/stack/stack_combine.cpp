@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -582,19 +583,48 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
     return result;
 }
 
-StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options) {
+// The state a combination keeps between its steps.
+struct StackCombiner::State {
+    State(StackFrameSource& frames, const StackCombineOptions& asked)
+        : source(frames), options(asked), reader{frames, options.progress, &options.finishNow,
+                                                 &options.readFailed} {}
+
+    StackFrameSource& source;
+    StackCombineOptions options;
     StackCombineResult result;
+    BandReader reader;
+    ClipState clip;
+    std::vector<float> frame; // the mean's band of one frame, the others' of every frame
+    int32_t bandRows = 0;
+    size_t row = 0;
+    int32_t y0 = 0; // the next band's first row
+    bool passByPass = false;
+    bool done = false;
+
+    void Fail(const char* error) {
+        result.values.clear();
+        result.used.clear();
+        result.error = error;
+        done = true;
+    }
+};
+
+StackCombiner::StackCombiner(StackFrameSource& source, const StackCombineOptions& options)
+    : s_(std::make_unique<State>(source, options)) {
+    State& s = *s_;
+    StackCombineResult& result = s.result;
     const int32_t w = source.Width();
     const int32_t h = source.Height();
     const int32_t c = source.Channels();
     if (source.Frames() <= 0 || w <= 0 || h <= 0 || c <= 0) {
-        result.error = kNoData;
-        return result;
+        s.Fail(kNoData);
+        return;
     }
     result.width = w;
     result.height = h;
     result.channels = c;
-    const size_t row = size_t(w) * size_t(c);
+    s.row = size_t(w) * size_t(c);
+    const size_t row = s.row;
     int32_t bandRows = options.bandRows;
     if (bandRows <= 0) {
         // The mean holds one frame's band, the other modes the band of every
@@ -604,72 +634,114 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
             values = std::min(values, (size_t(32) << 20) / size_t(source.Frames()));
         bandRows = int32_t(std::clamp<size_t>(values / row, 1, size_t(h)));
     }
+    s.bandRows = bandRows;
     try {
         result.values.assign(row * size_t(h), kMissing);
         result.used.assign(row * size_t(h), 0);
         const bool clipping = options.mode == StackCombineMode::SigmaClip ||
                               options.mode == StackCombineMode::MeanDeviation;
         if (options.startMean && options.startMean->size() != row * size_t(h)) {
-            result.error = kStartMeanSize;
-            return result;
+            s.Fail(kStartMeanSize);
+            return;
         }
         if (clipping && options.keepFirstMean) result.firstMean.assign(row * size_t(h), kMissing);
         if (clipping && options.rejectionMap) {
             result.rejectedMax.assign(row * size_t(h), kMissing);
             result.rejectedFrame.assign(row * size_t(h), -1);
         }
-        std::vector<float> frame(
-            options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h)) : 0);
-        BandReader reader{source, options.progress, &options.finishNow, &options.readFailed};
-        ClipState clip;
+        s.frame.resize(options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h))
+                                                              : 0);
         if (options.progress) {
             const int64_t bands = (h + bandRows - 1) / bandRows;
             // Every mode reads each frame's band once.
             options.progress->SetRange(
                 0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames())));
         }
-        if (clipping && options.betweenPasses) {
+        s.passByPass = clipping && options.betweenPasses;
+    } catch (const std::bad_alloc&) {
+        s.Fail(kNoMemory);
+    }
+}
+
+StackCombiner::~StackCombiner() = default;
+
+bool StackCombiner::Done() const {
+    return s_->done;
+}
+
+int32_t StackCombiner::Steps() const {
+    if (s_->passByPass) return 1;
+    const int32_t h = s_->source.Height();
+    return s_->bandRows > 0 ? (h + s_->bandRows - 1) / s_->bandRows : 1;
+}
+
+bool StackCombiner::Step() {
+    State& s = *s_;
+    if (s.done) return true;
+    StackCombineResult& result = s.result;
+    StackFrameSource& source = s.source;
+    const StackCombineOptions& options = s.options;
+    try {
+        if (s.passByPass) {
+            s.done = true;
             FinishRequest finish;
-            if (!CombinePassByPass(source, options, bandRows, result, finish)) {
-                if (finish.frames > 0) return FinishEarly(source, options, finish);
+            if (!CombinePassByPass(source, options, s.bandRows, result, finish)) {
+                if (finish.frames > 0) {
+                    result = FinishEarly(source, options, finish);
+                    return true;
+                }
                 result.values.clear();
                 result.used.clear();
                 if (!result.cancelled && !result.abandoned) result.error = kNoData;
             }
-            return result;
+            return true;
         }
-        for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
-            const Band band{y0, std::min(bandRows, h - y0), row};
-            bool ok = false;
-            switch (options.mode) {
-            case StackCombineMode::Mean:
-                ok = CombineMean(reader, band, frame, result);
-                break;
-            case StackCombineMode::Median:
-                ok = CombineMedian(reader, band, frame, result);
-                break;
-            case StackCombineMode::SigmaClip:
-            case StackCombineMode::MeanDeviation:
-                ok = CombineClipped(reader, band, frame, clip, options, result);
-                break;
-            }
-            if (!ok && reader.finishFrames > 0)
-                return FinishEarly(source, options, FinishRequest{0, reader.finishFrames});
-            if (!ok) {
-                result.values.clear();
-                result.used.clear();
-                // Finishing before any frame was read leaves nothing to show.
-                if (reader.stopped || reader.finishAsked)
-                    result.cancelled = true;
-                else
-                    result.error = kNoData;
-                return result;
-            }
+        const int32_t h = source.Height();
+        const Band band{s.y0, std::min(s.bandRows, h - s.y0), s.row};
+        bool ok = false;
+        switch (options.mode) {
+        case StackCombineMode::Mean:
+            ok = CombineMean(s.reader, band, s.frame, result);
+            break;
+        case StackCombineMode::Median:
+            ok = CombineMedian(s.reader, band, s.frame, result);
+            break;
+        case StackCombineMode::SigmaClip:
+        case StackCombineMode::MeanDeviation:
+            ok = CombineClipped(s.reader, band, s.frame, s.clip, options, result);
+            break;
         }
+        if (!ok && s.reader.finishFrames > 0) {
+            s.done = true;
+            result = FinishEarly(source, options, FinishRequest{0, s.reader.finishFrames});
+            return true;
+        }
+        if (!ok) {
+            result.values.clear();
+            result.used.clear();
+            // Finishing before any frame was read leaves nothing to show.
+            if (s.reader.stopped || s.reader.finishAsked)
+                result.cancelled = true;
+            else
+                result.error = kNoData;
+            s.done = true;
+            return true;
+        }
+        s.y0 += s.bandRows;
+        s.done = s.y0 >= h;
     } catch (const std::bad_alloc&) {
-        result.values.clear();
-        result.used.clear();
-        result.error = kNoMemory;
+        s.Fail(kNoMemory);
     }
-    return result;
+    return s.done;
+}
+
+StackCombineResult StackCombiner::Take() {
+    return std::move(s_->result);
+}
+
+StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options) {
+    StackCombiner combiner(source, options);
+    while (!combiner.Step()) {
+    }
+    return combiner.Take();
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ProgressInfo;
@@ -139,6 +140,31 @@ struct StackCombineResult {
     bool finished = false;  // ended early by finishNow
     int32_t framesUsed = 0; // with `finished`: the frames the values come from
     const char* error = nullptr;
+};
+
+// A combination in steps, for a caller that keeps its window painted and its
+// stop button working in between: each step combines one band of rows over
+// every frame (the pass-by-pass clipping of a caller that looks between the
+// passes runs in one step). The steps give the values CombineStack gives.
+class StackCombiner {
+public:
+    // The source and the callbacks of the options stay alive until the last step.
+    StackCombiner(StackFrameSource& source, const StackCombineOptions& options);
+    ~StackCombiner();
+    StackCombiner(const StackCombiner&) = delete;
+    StackCombiner& operator=(const StackCombiner&) = delete;
+    // The next step; true when the combination has ended (finished, stopped or
+    // failed: the result says which).
+    bool Step();
+    bool Done() const;
+    // The number of steps the whole combination takes.
+    int32_t Steps() const;
+    // The result, once Done.
+    StackCombineResult Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
 };
 
 // Combines the frames of the source. Errors: "Das Bild enthält keine Daten!" for a
