@@ -19,6 +19,8 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 
 #include <cstdio>
 #include <new>
@@ -135,7 +137,7 @@ bool AdjustAlignToSize(BitmapView& view) {
     view.SetResizeFactor(factor);
     AdjustSectionsToo() = (spec.flags & kInputOptionChecked) != 0;
     ScaleShifts(view.List(), factor);
-    if (AdjustSectionsToo()) view.ScaleSections(factor);
+    if (AdjustSectionsToo()) view.Sections().ScaleSections(factor);
     view.MarkModified();
     view.Redraw(true);
     return true;
@@ -164,7 +166,7 @@ bool DataSetExchangeCommand(BitmapView& view, int32_t id) {
 }
 
 bool DataSetExchangeEnabler(BitmapView& view, win::CommandEnabler& ce) {
-    const bool displayed = view.GetDib() != nullptr;
+    const bool displayed = view.Display().GetDib() != nullptr;
     switch (int(ce.id)) {
     case CM_BV_ADJUSTALIGNTOSIZE:
         ce.Enable(view.List().Count() > 0);

@@ -10,6 +10,7 @@
 #include "image/window/masters/raw_dark.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/view/window_display.h"
 
 #include <algorithm>
 #include <cstring>
@@ -201,7 +202,7 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     const size_t slash = full.find_last_of("/\\");
     view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
     view.ImageFiles().SetName(path, 0);
-    view.SetImagePath(path);
+    view.Display().SetImagePath(path);
     view.UpdateTitle();
     // A message of the reader (clipped values, 8-bit reading) is shown, the
     // image stays.

@@ -83,9 +83,9 @@ bool WindowFiles::QuerySaveBeforeListChange() {
 bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
     bool done = false;
     if (HoldsImageProcessing(name))
-        done = QuerySaveBeforeOpen(name) && view_.OpenDimFile(name);
+        done = QuerySaveBeforeOpen(name) && view_.Files().OpenDimFile(name);
     else if (UnknownFile().DetectFile(name).kind == kKindImageList)
-        done = view_.ImportImageList(name) > 0;
+        done = view_.Files().ImportImageList(name) > 0;
     else
         return false;
     if (opened) *opened = done;
@@ -95,7 +95,7 @@ bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
 bool WindowFiles::OpenAnyFile(const char* name) {
     bool opened = false;
     if (OpenDocumentFile(name, &opened)) return opened;
-    return QuerySaveBeforeListChange() && view_.OpenImage(name);
+    return QuerySaveBeforeListChange() && view_.Files().OpenImage(name);
 }
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
@@ -120,7 +120,7 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
                                 0);
     if (view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
         const std::string chosen = view_.d_->dimFiles_.GetName();
-        view_.OpenDimFile(chosen.c_str());
+        view_.Files().OpenDimFile(chosen.c_str());
         return 1;
     }
     if (TitledMessageBox(owner,

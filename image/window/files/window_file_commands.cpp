@@ -17,6 +17,7 @@
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
+#include "image/window/files/window_files.h"
 
 #include <string>
 
@@ -98,7 +99,7 @@ bool WindowFileCommand(BitmapView& view, int32_t id) {
         ExportGradation(view);
         return true;
     case CM_BV_SAVEDIMAS:
-        view.SaveDim(true);
+        view.Files().SaveDim(true);
         return true;
     case CM_BV_HELPACTIVE:
         ShowHelpOnId(&view, kImageWindowHelp);

@@ -60,10 +60,10 @@ void WindowSections::TransformSections(const ImageListEntry& entry, const int32_
         else
             entry.ShiftRect(rect);
     };
-    if (view_.d_->previewEntry_ >= 0 && view_.SectionRestricts(&view_.d_->savedMasterSection_))
+    if (view_.d_->previewEntry_ >= 0 && view_.Sections().SectionRestricts(&view_.d_->savedMasterSection_))
         move(view_.d_->savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
-        if (ImageRect* section = view_.UserSection(k); view_.SectionRestricts(section))
+        if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
             move(*section);
     // Regions need not restrict the image to be moved.
     for (int32_t i = 0; i < RegionList::Count(view_.d_->regions_); ++i) {

@@ -48,6 +48,9 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/mouse/window_sections.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,7 +130,7 @@ void WindowMasters::CmMasterCommand(win::UINT id) {
         CmAntiBlooming(view_, nullptr, 0);
         break;
     case CM_BV_ANTIBLOOMINGSINGLE:
-        view_.SetMouseTool(kToolBloomingSource);
+        view_.Mouse().SetMouseTool(kToolBloomingSource);
         break;
     default:
         if (!ClipboardCommand(view_, int32_t(id)) && !WindowSettingsCommand(view_, int32_t(id)) &&
@@ -440,10 +443,10 @@ void WindowMasters::CmResultImage() {
         // Noted before the result replaces the settings: the phase with which the
         // rendering read the mosaic.
         const bool mosaic = KeepsMosaic(view_.Settings());
-        const int32_t phase = RenderedBayerPhase(view_, view_.GetActiveSection());
+        const int32_t phase = RenderedBayerPhase(view_, view_.Sections().GetActiveSection());
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
-        view_.BuildProcessingText(text, nullptr, kTextAll);
+        view_.Files().BuildProcessingText(text, nullptr, kTextAll);
         BitmapView* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
         if (!target || !mosaic || phase < 0) return;
         ImageSettings& s = target->Settings();

@@ -30,6 +30,7 @@
 #include "image/window/process/processing_commands.h"
 #include "image/window/process/raw_size_command.h"
 #include "image/window/files/window_file_commands.h"
+#include "image/window/mouse/window_sections.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(displayed);
         break;
     case CM_BV_CROPTOSECTION:
-        ce.Enable(displayed && view_.HasActiveSection());
+        ce.Enable(displayed && view_.Sections().HasActiveSection());
         break;
     case CM_BV_SHOWBADPIXELMAP:
         ce.Enable(badPixels);
@@ -96,7 +97,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
     case CM_BV_CROPFROMSECTION:
-        ce.Enable(view_.GetSourceArray() != nullptr && view_.HasActiveSection());
+        ce.Enable(view_.GetSourceArray() != nullptr && view_.Sections().HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:

@@ -21,6 +21,7 @@
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
+#include "image/window/mouse/window_sections.h"
 
 #include <QImage>
 
@@ -465,7 +466,7 @@ bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
         Arry pixels;
         if (!(mode & kCopyMasterWhole) && view.GetSourceArray() &&
             frame->SameShape(*view.GetSourceArray()))
-            view.CopyActiveSection(pixels, *frame, true);
+            view.Sections().CopyActiveSection(pixels, *frame, true);
         else
             pixels.Copy(*frame, 0);
         const char* error = nullptr;
@@ -561,7 +562,7 @@ bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
     NewStr title;
     try {
         const ImageRect* section =
-            intoSection && view.GetSourceArray() ? view.GetActiveSection() : nullptr;
+            intoSection && view.GetSourceArray() ? view.Sections().GetActiveSection() : nullptr;
         if (!ReadClipboardMaster(view, pasted, title)) return false;
         if (section) {
             if (!PasteMasterSection(view, kind, *section, pasted)) return false;

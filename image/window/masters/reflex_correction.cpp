@@ -18,6 +18,7 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/mouse/window_mouse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,7 +246,7 @@ void CmPeakReflexInterpolation(BitmapView& view, bool scatter) {
     try {
         if (!RemoveRawDark(view, scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur")) return;
         if (!EditReflexParams(view, ReflexDefaults(scatter), scatter, true)) return;
-        view.SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
+        view.Mouse().SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
@@ -359,7 +360,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         if (fitted && answer == win::IDYES) {
             Arry dark;
             if (!DarkToEdit(view, nullptr, dark)) {
-                view.ResetMouseTool();
+                view.Mouse().ResetMouseTool();
                 return;
             }
             for (int32_t r = 0; r < ah; ++r)
@@ -373,7 +374,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
                 }
             AdoptDark(view, dark, nullptr);
         }
-        view.SetMouseTool(nextTool);
+        view.Mouse().SetMouseTool(nextTool);
     } catch (...) {
         view.ShowImageError(nullptr);
     }

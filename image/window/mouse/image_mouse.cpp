@@ -25,6 +25,7 @@
 #include "plotwin/pointer_report.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_sections.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -153,9 +154,9 @@ int32_t IntSqrt(int64_t v) {
 
 } // namespace
 
-bool BitmapView::ShownSize(int32_t& width, int32_t& height) const {
+bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
     uint32_t w = 0, h = 0;
-    if (!SourceSize(w, h)) return false;
+    if (!view_.SourceSize(w, h)) return false;
     width = int32_t(w);
     height = int32_t(h);
     return true;
@@ -167,34 +168,34 @@ int32_t& BitmapView::PixelInfoMode() {
 }
 
 void WindowMouse::ShowDefaultStatus(const char* text) {
-    if (!text) text = (view_.PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
+    if (!text) text = (BitmapView::PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
     if (view_.d_->frame_) view_.d_->frame_->SetStatusText(text);
 }
 
-void BitmapView::SetMouseTool(int32_t tool) {
+void WindowMouse::SetMouseTool(int32_t tool) {
     if (tool < 0) return;
     char buffer[96];
-    Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
-    if (!d_->toolCursor_ && Widget()) {
-        Widget()->setCursor(Qt::CrossCursor);
-        d_->toolCursor_ = true;
+    view_.Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
+    if (!view_.d_->toolCursor_ && view_.Widget()) {
+        view_.Widget()->setCursor(Qt::CrossCursor);
+        view_.d_->toolCursor_ = true;
     }
-    d_->mouseTool_ = tool;
+    view_.d_->mouseTool_ = tool;
 }
 
-bool BitmapView::ResetMouseTool() {
-    Mouse().ShowDefaultStatus(nullptr);
-    if (d_->mouseTool_ == kToolNone) return false;
-    if (d_->toolCursor_ && Widget()) Widget()->unsetCursor();
-    d_->toolCursor_ = false;
-    d_->mouseTool_ = kToolNone;
+bool WindowMouse::ResetMouseTool() {
+    view_.Mouse().ShowDefaultStatus(nullptr);
+    if (view_.d_->mouseTool_ == kToolNone) return false;
+    if (view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
+    view_.d_->toolCursor_ = false;
+    view_.d_->mouseTool_ = kToolNone;
     return true;
 }
 
-bool BitmapView::EndDrag() {
-    if (!d_->dragging_) return false;
-    d_->dragging_ = false;
-    if (!d_->toolCursor_ && Widget()) Widget()->unsetCursor();
+bool WindowMouse::EndDrag() {
+    if (!view_.d_->dragging_) return false;
+    view_.d_->dragging_ = false;
+    if (!view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
     return true;
 }
 
@@ -206,16 +207,16 @@ void WindowMouse::CmEscape() {
     const bool band = view_.d_->bandShown_;
     view_.d_->bandShown_ = false;
     if (band) DrawRubberBand();
-    if (view_.EndDrag()) {
-        view_.ResetMouseTool();
+    if (view_.Mouse().EndDrag()) {
+        view_.Mouse().ResetMouseTool();
         return;
     }
-    if (view_.ResetMouseTool()) return;
+    if (view_.Mouse().ResetMouseTool()) return;
     view_.Display().ZoomBy(0);
 }
 
 void WindowMouse::CmSectionTool(win::UINT id) {
-    view_.SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
+    view_.Mouse().SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
 }
 
 void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
@@ -223,12 +224,12 @@ void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
 }
 
 void WindowMouse::CmPixelInfoShift() {
-    view_.PixelInfoMode() ^= 1;
+    BitmapView::PixelInfoMode() ^= 1;
     SaveImageWindowSettings(view_, kSavePixelInfo);
 }
 
 void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
-    ce.SetCheck((view_.PixelInfoMode() & 1) ? 1 : 0);
+    ce.SetCheck((BitmapView::PixelInfoMode() & 1) ? 1 : 0);
 }
 
 void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
@@ -290,13 +291,13 @@ bool WindowMouse::DragToImageRect(ImageRect& out) const {
     if (c > d) std::swap(c, d);
     int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
     int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
-    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         x += view_.d_->activeSection_->x.start;
         y += view_.d_->activeSection_->y.start;
     }
     int32_t iw = 0, ih = 0;
     bool clamped = false;
-    if (view_.ShownSize(iw, ih)) {
+    if (view_.Display().ShownSize(iw, ih)) {
         const auto clampAxis = [&clamped](int64_t& s, int64_t& n, int64_t extent) {
             if (s < 0) {
                 n += s;
@@ -326,9 +327,9 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     std::string text;
     std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
     text = piece;
-    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
-        view_.ShownSize(iw, ih);
+        view_.Display().ShownSize(iw, ih);
         std::snprintf(piece, sizeof piece, " [%d, %d]",
                       x + int32_t(view_.d_->activeSection_->x.start),
                       y + int32_t(ih - view_.d_->activeSection_->y.start -
@@ -338,9 +339,9 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     text += ":";
     int32_t iw = 0, ih = 0;
     uint16_t words[4] = {};
-    const bool sized = view_.ShownSize(iw, ih);
+    const bool sized = view_.Display().ShownSize(iw, ih);
     // The pixel in the image's array (rows from the bottom).
-    const bool cut = view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_);
+    const bool cut = view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
     const int32_t ax = x + (cut ? int32_t(view_.d_->activeSection_->x.start) : 0);
     const int32_t ay =
         ih - 1 - y -
@@ -411,8 +412,8 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
         Mouse().ClientToImage(px, py, bx, by);
-        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
-        if (d_->dib_ && ShownSize(iw, ih))
+        const bool inSection = d_->activeSection_ && Sections().SectionRestricts(d_->activeSection_);
+        if (d_->dib_ && Display().ShownSize(iw, ih))
             BrushStroke(*this, bx + (inSection ? int32_t(d_->activeSection_->x.start) : 0),
                         inSection
                             ? int32_t(d_->activeSection_->y.start) + d_->dib_->Height() - 1 - by
@@ -470,9 +471,9 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
     int32_t sx = x, sy = y;
-    if (ctrl && d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
+    if (ctrl && d_->activeSection_ && Sections().SectionRestricts(d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
-        ShownSize(iw, ih);
+        Display().ShownSize(iw, ih);
         sx += int32_t(d_->activeSection_->x.start);
         sy += int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count);
     }
@@ -487,9 +488,9 @@ win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     if (d_->dib_ && d_->redrawLevel_ == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
-        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
+        const bool inSection = d_->activeSection_ && Sections().SectionRestricts(d_->activeSection_);
         const int32_t rx = x + (inSection ? int32_t(d_->activeSection_->x.start) : 0);
-        const int32_t ry = ShownSize(iw, ih) ? (inSection ? int32_t(d_->activeSection_->y.start) +
+        const int32_t ry = Display().ShownSize(iw, ih) ? (inSection ? int32_t(d_->activeSection_->y.start) +
                                                                 int32_t(d_->dib_->Height()) - 1 - y
                                                           : ih - 1 - y)
                                              : -1;
@@ -542,7 +543,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     const bool ctrlClick = !drag && ctrl;
     const int32_t tool = d_->mouseTool_;
     d_->bandShown_ = false;
-    EndDrag();
+    Mouse().EndDrag();
     Mouse().ReportMouse(67, d_->endX_, d_->endY_, uint32_t(keys));
     ImageRect rect;
     Mouse().DragToImageRect(rect);
@@ -550,14 +551,14 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         // The tool stays: every further rectangle joins the list too; a Ctrl-click
         // on a frame's edge removes it.
         if (drag)
-            AddRegion(rect);
+            Sections().AddRegion(rect);
         else if (ctrlClick)
             Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
         Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBrushPaint) {
-        SetMouseTool(kToolBrushRect);
+        Mouse().SetMouseTool(kToolBrushRect);
         return 0;
     }
     if (tool == kToolBrushRect) {
@@ -566,14 +567,14 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     if (tool == kToolPeakFit) {
-        ResetMouseTool();
+        Mouse().ResetMouseTool();
         Mouse().DrawRubberBand();
         PeakFit(*this, rect);
         return 0;
     }
     if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
         tool == kToolPeakScatterNext) {
-        ResetMouseTool();
+        Mouse().ResetMouseTool();
         Mouse().DrawRubberBand();
         const int32_t mark[4] = {
             int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
@@ -581,7 +582,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         ReflexAtPeak(*this, mark, tool);
         return 0;
     }
-    if (tool != kToolNone) ResetMouseTool();
+    if (tool != kToolNone) Mouse().ResetMouseTool();
     if (tool == kToolPixelInfo) {
         if (!d_->pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {
             win::Clipboard::Empty();
@@ -608,7 +609,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     }
     if (ctrlClick) {
         if (tool >= 0)
-            ClearSection(tool);
+            Sections().ClearSection(tool);
         else
             Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
         Mouse().DrawRubberBand();
@@ -641,7 +642,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     if (clear) {
-        ClearSection(index);
+        Sections().ClearSection(index);
         MarkModified();
         Mouse().DrawRubberBand();
         return 0;
@@ -662,7 +663,7 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
 win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
     if (d_->activeSection_) {
         ImageChanged();
-        FitWindow(1);
+        Display().FitWindow(1);
     }
     return 0;
 }
@@ -682,13 +683,13 @@ void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t ke
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
     int32_t iw = 0, ih = 0;
-    view_.ShownSize(iw, ih);
+    view_.Display().ShownSize(iw, ih);
     const int32_t h = view_.d_->dib_ ? view_.d_->dib_->Height() : ih;
     report[6] = x;
     report[7] = h - 1 - y;
     report[8] = y;
     int32_t ox = 0, oy = 0;
-    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         ox = int32_t(view_.d_->activeSection_->x.start);
         oy = int32_t(view_.d_->activeSection_->y.start);
     }
@@ -736,7 +737,7 @@ int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const 
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
             const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
-            if (r && r != view_.d_->activeSection_ && view_.SectionRestricts(r) && hitAt(i))
+            if (r && r != view_.d_->activeSection_ && view_.Sections().SectionRestricts(r) && hitAt(i))
                 return i;
         }
     if (!(view_.d_->viewFlags_ & kViewRegionOutlinesHidden))
@@ -753,7 +754,7 @@ bool WindowMouse::DeleteFrameAt(int32_t px, int32_t py) {
     const int32_t hit = HitFrameEdge(px, py);
     if (hit < 0) return false;
     if (hit <= 2)
-        view_.ClearSection(hit);
+        view_.Sections().ClearSection(hit);
     else
         RegionList::Remove(view_.d_->regions_, hit - 100);
     view_.MarkModified();
@@ -765,14 +766,14 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     clear = false;
     if (shift) return 2;
     if (ctrl) return 1;
-    const int32_t active = view_.ActiveSectionIndex();
+    const int32_t active = view_.Sections().ActiveSectionIndex();
     if (active == 0 || active == 1) return active;
     if (!view_.IsImageListActive()) return 2;
     // With the list on, the first section serves the alignment; a long rectangle
     // can only be meant for the view.
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
-    if (!view_.SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
+    if (!view_.Sections().SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
     SectionChoiceDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
                                                 : &view_);
     const int choice = dialog.Execute() - kChoiceResult;

@@ -14,7 +14,7 @@ public:
     void CmSectionTool(win::UINT id);
     // Sections 1 and 2 belong to the image list: their tools need entries.
     void CeListSectionTool(win::CommandEnabler& ce);
-    void CmPixelInfoTool() { view_.SetMouseTool(34); }
+    void CmPixelInfoTool() { view_.Mouse().SetMouseTool(34); }
     void ShowDefaultStatus(const char* text);
     // The image position (x, y from the top) of a point of the client area.
     void ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const;
@@ -38,4 +38,10 @@ public:
     // The section a drag without tool defines (0-2), -1 when the person cancelled;
     // `clear` when the choice was to delete it.
     int32_t DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear);
+    // --- Mouse tools and pixel information.
+    void SetMouseTool(int32_t tool);
+    bool ResetMouseTool();
+    bool EndDrag();
+    const std::string& PixelInfoText() const;
+    const double* MouseReport() const;
 };

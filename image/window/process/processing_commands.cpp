@@ -20,6 +20,8 @@
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +44,7 @@ int32_t g_mapMean = 0;
 
 void CmCropToSection(BitmapView& view) {
     try {
-        ImageRect* section = view.GetActiveSection();
+        ImageRect* section = view.Sections().GetActiveSection();
         if (!section) return;
         // The image on display, a file's as well as the window's own.
         const Arry* shown = view.GetSourceArray();
@@ -65,7 +67,7 @@ void CmCropToSection(BitmapView& view) {
                 m.image.DimSize(1) != H)
                 continue;
             Arry cut;
-            view.CopyActiveSection(cut, m.image, false);
+            view.Sections().CopyActiveSection(cut, m.image, false);
             m.image.Swap(cut);
             if (m.KeptByPath()) {
                 m.name.Assign(("Ausschnitt aus " + FileName(m.path.Text())).c_str());
@@ -73,10 +75,10 @@ void CmCropToSection(BitmapView& view) {
             }
         }
         std::string described;
-        view.BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
+        view.Files().BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
         NewStr text;
         text.Assign(described.c_str());
-        view.ShiftSections(x0, y0);
+        view.Sections().ShiftSections(x0, y0);
         *section = ImageRect{};
         view.DeactivateList(false);
         // The cut masters go on correcting the cut pixels.

@@ -9,6 +9,7 @@
 #include "image/window/window_settings.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
+#include "image/window/files/window_files.h"
 
 #include <cstdlib>
 
@@ -18,7 +19,7 @@ namespace {
 // (a failed read leaves the old image, with the file error shown).
 bool Reload(BitmapView& view) {
     const char* before = view.LoadedImage().Data();
-    view.CmReloadImage();
+    view.Files().CmReloadImage();
     return view.HasLoadedImage() && view.LoadedImage().Data() != before;
 }
 
@@ -49,7 +50,7 @@ void Toggle(BitmapView& view) {
                 if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
                     (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
                     FitMasterToImage(view, kMasterDark) == 1)
-                    view.CmReloadImage();
+                    view.Files().CmReloadImage();
             }
         }
     }

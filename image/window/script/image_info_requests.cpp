@@ -190,13 +190,13 @@ bool WindowFiles::CopyDocument(BitmapView& target) {
     if (&target == &view_) return false;
     XtdMemFile out;
     out.CreateInMemory(0, nullptr);
-    const char* error = view_.WriteDim(out, false);
+    const char* error = view_.Files().WriteDim(out, false);
     if (!error) error = out.Close(true);
     if (error) return false;
     const std::vector<char> bytes(out.Bytes(), out.Bytes() + out.Size());
     XtdMemFile in;
     error = in.OpenImage(bytes.data(), bytes.size());
-    if (!error) error = target.ReadDim(in, 0, 2);
+    if (!error) error = target.Files().ReadDim(in, 0, 2);
     in.Close(false);
     if (error) {
         target.ShowImageError(error);
@@ -221,7 +221,7 @@ int32_t WindowScript::CopyRequest(intptr_t option) {
     case 0:
         return view_.Files().CopyDisplayBitmap() ? 1 : 0;
     case 32:
-        return view_.CopyAll() ? 1 : 0;
+        return view_.Files().CopyAll() ? 1 : 0;
     default:
         return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
     }

@@ -11,7 +11,7 @@
 // The letters of the channels in bits 0-2 ("R, G: "); false when none is set.
 bool AppendChannelLetters(std::string& text, uint32_t bits);
 
-// Flags of BitmapView::BuildProcessingText.
+// Flags of WindowFiles::BuildProcessingText.
 enum : uint32_t {
     kTextDescription = 1,
     kTextSection = 2,

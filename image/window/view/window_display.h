@@ -38,4 +38,27 @@ public:
     QRect ImageRectToScreen(const ImageRect& rect) const;
     void PaintOutlines(QPainter& painter);
     void LayoutScrollBars();
+    // The size of the image on display (the loaded image too).
+    bool ShownSize(int32_t& width, int32_t& height) const;
+    // --- Display (the display bitmap, zoom, scrolling, colour planes).
+    Dib* GetDib() const;
+    GradationLut& Gradation();
+    // The pending recomputation of the display without painting.
+    void UpdateDisplay();
+    void FitWindow(int32_t tries);
+    void SetZoom(uint16_t zoom);
+    // The zoom after one step (+1 in, -1 out, 0 100 %, other s: times s / 256);
+    // false when it does not change.
+    bool StepZoom(int32_t step, uint16_t& zoom) const;
+    // The scroll position and the display size in screen pixels; the zoom scales.
+    int32_t ScrollX() const;
+    int32_t ScrollY() const;
+    int32_t DisplayWidth() const;
+    int32_t DisplayHeight() const;
+    double ScaleX() const;
+    double ScaleY() const;
+    void ScrollTo(int32_t x, int32_t y);
+    // The file the view reads when it is reloaded (the image file opened last).
+    const std::string& ImagePath() const;
+    void SetImagePath(const char* path);
 };

@@ -14,6 +14,8 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 
 #include <QApplication>
 
@@ -66,7 +68,7 @@ TEST_F(ImageDocTest, ADescriptionOfSeveralLinesGivesTheTitleItsFirstLine) {
     ASSERT_NE(frame, nullptr);
     BitmapView& view = *frame->View();
     const std::string number = "Bild " + std::to_string(frame->WindowId() - 20302);
-    view.SetZoom(512);
+    view.Display().SetZoom(512);
     // A stack's log: the first line names the stack, the rest its settings.
     view.Description().Assign("\r\nf0.fits : Stack(6) 14/12/2026 07:39:39\r\nBias = 0, Raw "
                               "Gain = 1\r\nSigma-Clipping < 3 Sigma\r\n");
@@ -467,7 +469,7 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->View()->LinkedDataSet(), 0);
     // Its first paint computed the display of the set.
-    EXPECT_TRUE(second->View()->RedrawLevel() == 3 || second->View()->GetDib() != nullptr);
+    EXPECT_TRUE(second->View()->RedrawLevel() == 3 || second->View()->Display().GetDib() != nullptr);
     second->ModifiedState(0);
     EXPECT_TRUE(second->CanClose());
     EXPECT_TRUE(driver.Boxes().empty());
@@ -540,39 +542,39 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
     // Sections 1 and 3 set, none active: no single section.
     *view.UserSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{5, 30, 1}};
     *view.UserSection(2) = ImageRect{AxisRange{0, 100, 1}, AxisRange{0, 40, 1}};
-    EXPECT_EQ(view.GetSection(-2), nullptr);
-    EXPECT_TRUE(view.SectionIsSet(0));
-    EXPECT_FALSE(view.SectionIsSet(1));
-    view.ClearSection(0);
-    EXPECT_EQ(view.GetSection(-2), view.UserSection(2));
+    EXPECT_EQ(view.Sections().GetSection(-2), nullptr);
+    EXPECT_TRUE(view.Sections().SectionIsSet(0));
+    EXPECT_FALSE(view.Sections().SectionIsSet(1));
+    view.Sections().ClearSection(0);
+    EXPECT_EQ(view.Sections().GetSection(-2), view.UserSection(2));
 
     // The active section cuts copies and moves with crops and scaling.
     view.SetActiveSection(view.UserSection(2));
-    EXPECT_EQ(view.ActiveSectionIndex(), 2);
-    EXPECT_EQ(view.SectionEdgeDistance(view.GetActiveSection(), true), 10);
+    EXPECT_EQ(view.Sections().ActiveSectionIndex(), 2);
+    EXPECT_EQ(view.Sections().SectionEdgeDistance(view.Sections().GetActiveSection(), true), 10);
     Arry cut;
-    ASSERT_TRUE(view.CopyActiveSection(cut, view.LoadedImage(), false));
+    ASSERT_TRUE(view.Sections().CopyActiveSection(cut, view.LoadedImage(), false));
     EXPECT_EQ(cut.DimSize(0), 100);
     EXPECT_EQ(cut.DimSize(1), 40);
     Arry image;
     MakeImage(image, 100, 50);
-    ASSERT_TRUE(view.CutToActiveSection(image));
+    ASSERT_TRUE(view.Sections().CutToActiveSection(image));
     EXPECT_EQ(image.DimSize(1), 40);
 
     *view.UserSection(1) = ImageRect{AxisRange{6, 10, 1}, AxisRange{8, 4, 1}};
-    view.ShiftSections(2, 3);
+    view.Sections().ShiftSections(2, 3);
     EXPECT_EQ(view.UserSection(1)->x.start, 4u);
     EXPECT_EQ(view.UserSection(1)->y.start, 5u);
-    view.ScaleSections(0.5);
+    view.Sections().ScaleSections(0.5);
     EXPECT_EQ(view.UserSection(1)->x, (AxisRange{2, 5, 1}));
     EXPECT_TRUE(view.UserSection(0)->IsWhole());
 
     // Clearing the active section ends the section view.
-    view.ClearSection(2);
-    EXPECT_EQ(view.ActiveSectionIndex(), -1);
+    view.Sections().ClearSection(2);
+    EXPECT_EQ(view.Sections().ActiveSectionIndex(), -1);
     Arry whole;
-    EXPECT_FALSE(view.CopyActiveSection(whole, view.LoadedImage(), false));
-    EXPECT_TRUE(view.CopyActiveSection(whole, view.LoadedImage(), true));
+    EXPECT_FALSE(view.Sections().CopyActiveSection(whole, view.LoadedImage(), false));
+    EXPECT_TRUE(view.Sections().CopyActiveSection(whole, view.LoadedImage(), true));
     EXPECT_EQ(whole.DimSize(1), 50);
 }
 
@@ -595,18 +597,18 @@ TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
     EXPECT_EQ(enabler(CM_BV_SECTIONOUTLINES).checked, 1);
     EXPECT_FALSE(enabler(CM_BV_DELETEREGIONS).enabled);
 
-    view->SetZoomMode(1);
+    view->Sections().SetZoomMode(1);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
-    EXPECT_EQ(view->ActiveSectionIndex(), 1);
-    EXPECT_EQ(view->ZoomMode(), -1);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), 1);
+    EXPECT_EQ(view->Sections().ZoomMode(), -1);
     EXPECT_EQ(enabler(CM_BV_SECTIONONLY_1 + 1).checked, 1);
     // An unset section leaves the section view; so does the active one again.
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1, 0);
-    EXPECT_EQ(view->ActiveSectionIndex(), -1);
-    EXPECT_EQ(view->ZoomMode(), 1);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), -1);
+    EXPECT_EQ(view->Sections().ZoomMode(), 1);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
-    EXPECT_EQ(view->ActiveSectionIndex(), -1);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), -1);
 
     view->Send(win::WM_COMMAND, CM_BV_CLEARSECTION_1 + 1, 0);
     EXPECT_TRUE(view->UserSection(1)->IsWhole());
@@ -629,21 +631,21 @@ TEST_F(ImageDocTest, RegionListOfTheDocument) {
     const double values[4] = {-1, 10, 5, 10};
     std::memcpy(add.Data(), values, sizeof values);
     MakeImage(view.LoadedImage(), 100, 50);
-    ASSERT_TRUE(view.SetRegionList(&add, false));
+    ASSERT_TRUE(view.Sections().SetRegionList(&add, false));
     ImageRect r;
     ASSERT_TRUE(RegionList::GetRect(view.Regions(), 0, r));
     EXPECT_EQ(r.x.start, 89u);
     EXPECT_EQ(r.y.start, 35u);
     std::string text;
-    view.DescribeRegions(text, "");
+    view.Sections().DescribeRegions(text, "");
     EXPECT_EQ(text, "89,5  10x10");
 
     Arry table;
-    view.RegionEditTable(table);
-    ASSERT_TRUE(view.SetRegionsFromTable(table, true));
+    view.Sections().RegionEditTable(table);
+    ASSERT_TRUE(view.Sections().SetRegionsFromTable(table, true));
     EXPECT_EQ(RegionList::Count(view.Regions()), 1);
     BitmapView empty;
-    EXPECT_FALSE(empty.SetRegionsFromTable(table, false));
+    EXPECT_FALSE(empty.Sections().SetRegionsFromTable(table, false));
 }
 
 TEST_F(ImageDocTest, MenuTypeCommandOfTheFrame) {

@@ -25,6 +25,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/script/window_script.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -97,7 +98,7 @@ protected:
         if (!f || !f->View()) return nullptr;
         BitmapView* view = f->View();
         // Opened as a file: a grey frame makes the window monochrome.
-        if (!view->OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
+        if (!view->Script().OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
         if (!view->IsMonochrome()) return nullptr;
         // Opening the file made it the list's one entry: the others join it.
         std::string names;

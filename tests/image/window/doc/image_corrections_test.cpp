@@ -22,6 +22,7 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/mouse/window_mouse.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -698,7 +699,7 @@ TEST_F(ImageCorrectionsTest, TheBrushAsksAboutAnInactiveDark) {
         dark.image.Copy(old, 0);
         dark.name.Assign("Alt");
         view->EnableMaster(kMasterDark, false);
-        view->ResetMouseTool();
+        view->Mouse().ResetMouseTool();
         Settle();
         const size_t asked = driver.Boxes().size();
         driver.AnswerNextBox(answer);

@@ -24,6 +24,8 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,7 +143,7 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     ASSERT_TRUE(view.HasLoadedImage());
     EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997 + 5000));
     EXPECT_EQ(view.List().Count(), 0u);
-    EXPECT_EQ(view.ImagePath(), b);
+    EXPECT_EQ(view.Display().ImagePath(), b);
     // Two files: the list in their order, the first one its master and shown.
     view.Frame()->ModifiedState(0);
     Drop(view, {a, c}, Qt::NoModifier, kLightFrames);
@@ -152,7 +154,7 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     EXPECT_EQ(view.List().master, 0);
     EXPECT_TRUE(view.IsImageListActive());
     EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997));
-    EXPECT_EQ(view.ImagePath(), a);
+    EXPECT_EQ(view.Display().ImagePath(), a);
     // Ctrl adds to the list; the image on display stays.
     Drop(view, {b}, Qt::ControlModifier);
     ASSERT_EQ(view.List().Count(), 3u);
@@ -462,7 +464,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     ASSERT_EQ(a.Regions().NumDims(), 2);
     ASSERT_EQ(a.Regions().DimSize(1), 2);
     Arry table;
-    a.RegionEditTable(table);
+    a.Sections().RegionEditTable(table);
     ASSERT_TRUE(choose(17894));
 
     BitmapView& b = NewWindow();
@@ -478,7 +480,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     EXPECT_EQ(driver.Boxes()[0].text, "Soll die Bereichsliste erweitert statt ersetzt werden?");
     ASSERT_EQ(b.Regions().DimSize(1), 3);
     Arry pasted;
-    b.RegionEditTable(pasted);
+    b.Sections().RegionEditTable(pasted);
     for (int32_t i = 0; i < 2; ++i)
         for (int32_t k = 0; k < 4; ++k)
             EXPECT_EQ(*static_cast<const double*>(pasted.Array2DElementPtr(k, i + 1)),

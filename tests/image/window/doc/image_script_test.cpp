@@ -25,6 +25,10 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/script/window_script.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,7 +92,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ZoomWord(), 512);
     // Section 3 from x 10, 20 wide, 5 rows from the top, 8 high.
-    const ImageRect* s = view->GetActiveSection();
+    const ImageRect* s = view->Sections().GetActiveSection();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->x.start, 10u);
     EXPECT_EQ(s->x.count, 20u);
@@ -98,7 +102,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     EXPECT_EQ(printed[6], "2");
     // The pixels of the section: a 20 x 8 copy.
     Arry copy;
-    ASSERT_TRUE(view->GetDataRequest(copy, 4));
+    ASSERT_TRUE(view->Script().GetDataRequest(copy, 4));
     EXPECT_EQ(copy.DimSize(0), 20);
     EXPECT_EQ(copy.DimSize(1), 8);
 
@@ -113,7 +117,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Settings().format & kFormatDataMask, 1);
     Arry processed;
-    ASSERT_TRUE(shown->GetDataRequest(processed, 0x10));
+    ASSERT_TRUE(shown->Script().GetDataRequest(processed, 0x10));
     EXPECT_EQ(PixelAt(processed, 12, 7)->r, 12007);
 }
 
@@ -213,7 +217,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     ASSERT_NE(frame, nullptr);
     BitmapView& view = *frame->View();
     // The two files dropped on the window: the list with the first one shown.
-    view.AddDroppedToList(files);
+    view.Files().AddDroppedToList(files);
     ASSERT_EQ(view.List().Count(), 2u);
     MasterFrame& dark = *view.GetMaster(kMasterDark);
     MakePixelArray(dark.image, 8, 6);
@@ -598,12 +602,12 @@ TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment)
     // The display bitmap is the picture as the window shows it.
     QGuiApplication::clipboard()->clear();
     ASSERT_EQ(RunFile({handle, "?img.COPY(0)"}), std::vector<std::string>{"1"});
-    view.UpdateDisplay();
-    ASSERT_NE(view.GetDib(), nullptr);
+    view.Display().UpdateDisplay();
+    ASSERT_NE(view.Display().GetDib(), nullptr);
     const QImage copied =
         QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(copied.height(), 9);
     // The bitmap's first row is the bottom one.
-    const auto* bottom = reinterpret_cast<const uint8_t*>(view.GetDib()->Bits());
+    const auto* bottom = reinterpret_cast<const uint8_t*>(view.Display().GetDib()->Bits());
     EXPECT_EQ(copied.pixel(3, 8), qRgb(bottom[3 * 3 + 2], bottom[3 * 3 + 1], bottom[3 * 3]));
 }

@@ -25,6 +25,8 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/view/window_display.h"
 
 #include <QAction>
 #include <QApplication>
@@ -396,7 +398,7 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
                     k % 2 ? MakeRGB16(0, 8000, 4000) : MakeRGB16(0, 0, 0);
             view = OpenWindow(image);
             ASSERT_NE(view, nullptr);
-            view->UpdateDisplay(); // as painting does: the menu offers the image on display
+            view->Display().UpdateDisplay(); // as painting does: the menu offers the image on display
             driver.AnswerNextBox(win::IDNO); // not taken over as it is
         }
         driver.OnNextModal([](win::Window& w) {
@@ -716,7 +718,7 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
     BitmapView* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
-    view->UpdateDisplay(); // as painting does
+    view->Display().UpdateDisplay(); // as painting does
     driver.OnNextModal([](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Bilddarstellung bearbeiten");
         auto& d = static_cast<win::Dialog&>(w);
@@ -730,7 +732,7 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
     // an empty description) with the step appended, and counts as computed.
     std::string described;
     if (view->Description().IsEmpty())
-        view->BuildDefaultDescription(described);
+        view->Files().BuildDefaultDescription(described);
     else
         described = view->Description().Text();
     ASSERT_TRUE(Choose(CM_BV_BAYERARTEFACTS));

@@ -20,6 +20,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
+#include "image/window/files/window_files.h"
 
 #include <QTest>
 
@@ -241,12 +242,12 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     ASSERT_TRUE(view->GetMaster(kMasterDark)->KeptByPath());
     const std::string dim = folder.string() + "/bild.dim";
     ChooseInFileDialogs(dim);
-    ASSERT_TRUE(view->SaveDim(false));
+    ASSERT_TRUE(view->Files().SaveDim(false));
 
     BitmapFrame* second = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(second, nullptr);
     Settle();
-    ASSERT_TRUE(second->View()->OpenDimFile(dim.c_str()));
+    ASSERT_TRUE(second->View()->Files().OpenDimFile(dim.c_str()));
     const MasterFrame& back = *second->View()->GetMaster(kMasterDark);
     ASSERT_FALSE(back.IsEmpty());
     EXPECT_EQ(PixelAt(back.image, 2, 3)->r, 121);
@@ -258,7 +259,7 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     ASSERT_NE(third, nullptr);
     Settle();
     ChooseInFileDialogs("");
-    ASSERT_TRUE(third->View()->OpenDimFile(dim.c_str()));
+    ASSERT_TRUE(third->View()->Files().OpenDimFile(dim.c_str()));
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find(
                   "Die eingetragene Master-Dark Datei konnte nicht gefunden werden!"),

@@ -39,6 +39,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/view/window_display.h"
 
 #include <QApplication>
 #include <fitsio.h>
@@ -1044,7 +1045,7 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
         if (k == 2) {
             EXPECT_LT(result->ZoomWord(), 256);
             uint16_t up = result->ZoomWord();
-            ASSERT_TRUE(result->StepZoom(1, up));
+            ASSERT_TRUE(result->Display().StepZoom(1, up));
             EXPECT_TRUE(sum.DimSize(0) * up / 256.0 > room.width() ||
                         sum.DimSize(1) * up / 256.0 > room.height());
         }
