@@ -239,9 +239,9 @@ VQ_DEFINE_RESPONSE_TABLE(
         CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
     win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
         CM_BV_RESULTIMAGE),
-    win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
-    win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
-    win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
+    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
     win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmSectionOnly>(
         CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
     win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmClearSection>(
@@ -277,13 +277,13 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeRegionsPresent>(
         CM_BV_EDITREGIONS, CM_BV_COPYREGIONS),
     win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
-    win::OnMessage<&BitmapView::EvMouseWheel>(win::WM_MOUSEWHEEL),
-    win::OnMessage<&BitmapView::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
-    win::OnMessage<&BitmapView::EvLButtonDown>(win::WM_LBUTTONDOWN),
-    win::OnMessage<&BitmapView::EvLButtonUp>(win::WM_LBUTTONUP),
-    win::OnMessage<&BitmapView::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
-    win::OnMessage<&BitmapView::EvMouseMove>(win::WM_MOUSEMOVE),
-    win::OnMessage<&BitmapView::EvRButtonDown>(win::WM_RBUTTONDOWN),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
     win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
     win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST,
                                                                             CM_BV_SCROLL_LAST),
@@ -610,40 +610,40 @@ bool BitmapView::IsEmpty() const {
     return d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
 }
 
-const ImageListEntry& BitmapView::GetMasterEntry() const {
-    const ImageListEntry* master = d_->list_.MasterEntry();
-    if (d_->localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
+const ImageListEntry& WindowMasters::GetMasterEntry() const {
+    const ImageListEntry* master = view_.d_->list_.MasterEntry();
+    if (view_.d_->localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
     return *master;
 }
 
-MasterFrame* BitmapView::GetMaster(int32_t kind) {
+MasterFrame* WindowMasters::GetMaster(int32_t kind) {
     switch (kind) {
     case kMasterDark:
-        return &d_->corrections_.dark;
+        return &view_.d_->corrections_.dark;
     case kMasterFlat:
-        return &d_->flatMaster_;
+        return &view_.d_->flatMaster_;
     case kMasterBias:
-        return &d_->corrections_.bias;
+        return &view_.d_->corrections_.bias;
     case kMasterBadPixel:
-        return &d_->badPixelMaster_;
+        return &view_.d_->badPixelMaster_;
     default:
         return nullptr;
     }
 }
 
-int32_t BitmapView::BayerPhaseForHeight(int32_t phase) const {
-    return (ImageHeight() & 1) ? phase : phase ^ 2;
+int32_t WindowDisplay::BayerPhaseForHeight(int32_t phase) const {
+    return (view_.ImageHeight() & 1) ? phase : phase ^ 2;
 }
 
-int32_t BitmapView::BayerMatrixIndex(uint32_t formatWord) const {
-    return int32_t(((formatWord >> kFormatMatrixShift) + ((ImageHeight() & 1) ? 0 : 2)) & 3);
+int32_t WindowDisplay::BayerMatrixIndex(uint32_t formatWord) const {
+    return int32_t(((formatWord >> kFormatMatrixShift) + ((view_.ImageHeight() & 1) ? 0 : 2)) & 3);
 }
 
-int32_t BitmapView::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
-    if (!(d_->settings_->format & kFormatBayer)) return -1;
-    int32_t phase = (d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
-    if (inSection && d_->activeSection_) {
-        const ArrRect r = d_->activeSection_->ToArrRect();
+int32_t WindowDisplay::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
+    if (!(view_.d_->settings_->format & kFormatBayer)) return -1;
+    int32_t phase = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+    if (inSection && view_.d_->activeSection_) {
+        const ArrRect r = view_.d_->activeSection_->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
     }
     return BayerColourOf(uint32_t(phase << kFormatMatrixShift) | kFormatBayer, x, y);
@@ -658,15 +658,15 @@ int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
     return (sy & 1) ? 0 : 2;
 }
 
-bool BitmapView::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
-    const int32_t r = (d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+bool WindowDisplay::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
+    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     decoderPhase ^= 2;
     return true;
 }
 
-bool BitmapView::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
-    const int32_t r = (d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+bool WindowDisplay::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
+    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     flags ^= 0x40;
     return true;
@@ -1155,21 +1155,21 @@ void WindowSections::DescribeRegions(std::string& text, const char* separator) c
 // Questions
 
 bool BitmapView::CanClose() {
-    if (!QuerySave("Bildbearbeitung speichern?")) return false;
+    if (!Files().QuerySave("Bildbearbeitung speichern?")) return false;
     SaveImageWindowSettings(*this, -1);
     return true;
 }
 
-bool BitmapView::QuerySave(const char* text) {
-    if (!IsModified()) return true;
+bool WindowFiles::QuerySave(const char* text) {
+    if (!view_.IsModified()) return true;
     win::Window* main = win::App::Instance().GetMainWindow();
     const std::string caption = main ? main->GetWindowText() : std::string();
-    switch (win::ShowMessageBox(this, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
+    switch (win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
     case win::IDYES: {
         // Saving as *.dim belongs to the document's files; without it nothing is
         // saved and the question answers that saving failed.
         auto save = ImageWindowHookTable().saveDocument;
-        return save && save(*this);
+        return save && save(view_);
     }
     case win::IDNO:
         return true;
@@ -1206,45 +1206,45 @@ void WindowFiles::CmLinkDataSet() {
     view_.LinkDataSet(-1, -1, -1);
 }
 
-void BitmapView::CmQuickFormat(win::UINT id) {
+void WindowDisplay::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
         const int32_t i = int32_t(id - CM_BV_MATRIX_0);
-        if ((d_->settings_->format & kFormatBayer) &&
-            BayerMatrixIndex(d_->settings_->format) == i) {
-            d_->settings_->format &= uint16_t(~kFormatBayer);
+        if ((view_.d_->settings_->format & kFormatBayer) &&
+            BayerMatrixIndex(view_.d_->settings_->format) == i) {
+            view_.d_->settings_->format &= uint16_t(~kFormatBayer);
         } else {
-            const int32_t m = i ^ ((ImageHeight() & 1) ? 0 : 2);
-            d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatMatrixMask) |
+            const int32_t m = i ^ ((view_.ImageHeight() & 1) ? 0 : 2);
+            view_.d_->settings_->format = uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) |
                                              kFormatBayer | (m << kFormatMatrixShift));
-            d_->settings_->procFlags |= 0x20;
+            view_.d_->settings_->procFlags |= 0x20;
         }
     } else if (id == CM_BV_FORMAT_RGB8) {
-        SetFormatCode(0);
+        view_.SetFormatCode(0);
     } else if (id == CM_BV_FORMAT_RGB16) {
-        SetFormatCode(1);
+        view_.SetFormatCode(1);
     } else if (id == CM_BV_FORMAT_GREY) {
-        SetFormatCode(2);
-        d_->settings_->format &= uint16_t(~kFormatBayer);
+        view_.SetFormatCode(2);
+        view_.d_->settings_->format &= uint16_t(~kFormatBayer);
     } else {
         return;
     }
-    MarkModified();
-    d_->redrawLevel_ = 2;
-    UpdateTitle();
-    if (IsCreated()) Invalidate();
+    view_.MarkModified();
+    view_.d_->redrawLevel_ = 2;
+    view_.UpdateTitle();
+    if (view_.IsCreated()) view_.Invalidate();
 }
 
-void BitmapView::CeQuickFormat(win::CommandEnabler& ce) {
+void WindowDisplay::CeQuickFormat(win::CommandEnabler& ce) {
     const int32_t code = ce.id == CM_BV_FORMAT_RGB8 ? 0 : ce.id == CM_BV_FORMAT_RGB16 ? 1 : 2;
-    ce.Enable(CanChangeFormatCode());
-    ce.SetCheck(FormatCode() == code ? 1 : 0);
+    ce.Enable(view_.CanChangeFormatCode());
+    ce.SetCheck(view_.FormatCode() == code ? 1 : 0);
 }
 
-void BitmapView::CeQuickMatrix(win::CommandEnabler& ce) {
+void WindowDisplay::CeQuickMatrix(win::CommandEnabler& ce) {
     const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
-    ce.Enable(FormatCode() != 2);
-    ce.SetCheck((d_->settings_->format & kFormatBayer) &&
-                BayerMatrixIndex(d_->settings_->format) == i);
+    ce.Enable(view_.FormatCode() != 2);
+    ce.SetCheck((view_.d_->settings_->format & kFormatBayer) &&
+                BayerMatrixIndex(view_.d_->settings_->format) == i);
 }
 
 void WindowSections::CmSectionOnly(win::UINT id) {

@@ -167,18 +167,9 @@ public:
     bool IsImageListActive() const;
     bool HasListEntries() const;
     bool IsEmpty() const;
-    const ImageListEntry& GetMasterEntry() const;
-    MasterFrame* GetMaster(int32_t kind);
     // The pixel image of a data set (two dimensions of 8-byte real elements): Z,
     // then Y, then X; nullptr when none of them is one.
     static const Arry* FindImageArray(const VelquoData* set);
-    int32_t BayerPhaseForHeight(int32_t phase) const;
-    int32_t BayerMatrixIndex(uint32_t formatWord) const;
-    int32_t BayerColorAt(int32_t x, int32_t y, bool inSection) const;
-    // Toggles the decoder's row-phase bit (bit 1) for an odd row offset.
-    bool ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const;
-    // The same on bit 0x40 of a caller's flag word.
-    bool ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const;
     void ShowImageError(const char* text);
 
     // --- Changing the document (each marks it content-modified unless said).
@@ -218,22 +209,11 @@ public:
 
     // --- Save questions.
     bool CanClose() override;
-    bool QuerySave(const char* text);
 
-    // The image on display (its active section) as the settings render it.
-    bool ComputeResultImage(Arry& image);
     // --- Stacking and converting the list's frames (stack_command.h).
     ImageStacking& Stacking();
-    void CmQuickFormat(win::UINT id);
-    void CeQuickFormat(win::CommandEnabler& ce);
-    void CeQuickMatrix(win::CommandEnabler& ce);
 
-    // --- Showing list entries in place of the main image (list_preview.cpp).
-    bool ShowListEntry(int32_t position, uint32_t flags);
     bool PreviewEntry(int32_t slot, bool followAlignment);
-    bool EndPreview();
-    // The client area less the scroll bars shown.
-    void ClientSize(int32_t& w, int32_t& h) const;
 
 
 
@@ -259,13 +239,6 @@ protected:
     win::LRESULT EvSetNotify(win::WPARAM, win::LPARAM window);
     bool NativeEvent(QWidget* target, QEvent* event) override;
     win::LRESULT EvSize(win::WPARAM type, win::LPARAM size);
-    win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
-    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
-    win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvMouseMove(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvChar(win::WPARAM ch, win::LPARAM);
 
 private:
@@ -284,8 +257,6 @@ private:
     void AdoptDim(BitmapView& staged, int32_t active);
     QWidget* MakeImageCanvas(QWidget* host);
     void Paint(QWidget* target, const QRect& update);
-    // The client rectangle of a section (0-2) or region (100 + n) frame.
-    QRect FrameRect(int32_t hit) const;
     // The loaded image is the image on display.
     bool LoadedOnDisplay() const;
     const VelquoData* LinkedSet() const;
@@ -294,7 +265,6 @@ private:
     bool SourceSize(uint32_t& w, uint32_t& h) const;
     void SetFormatCode(int32_t code);
 
-    void RestoreFollowedView(bool end);
     // The window's state (bitmap_view_state.h).
     struct State;
     std::unique_ptr<State> d_;

@@ -32,6 +32,8 @@
 #include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/list/window_list.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -585,7 +587,7 @@ private:
 
     // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red).
     void MaskBayer(uint8_t* p, int32_t x, int32_t y, bool inSection) const {
-        const int32_t colour = view_.BayerColorAt(x, y, inSection);
+        const int32_t colour = view_.Display().BayerColorAt(x, y, inSection);
         for (int c = 0; c < 3; ++c)
             if (colour >= 0 && c != 2 - colour) p[c] = 0;
     }
@@ -654,7 +656,7 @@ private:
     // its statistics.
     void FillMasterPicture(AlignRegion& r, const ImageRect& section) {
         const int32_t d = SmallestLevel();
-        const int64_t f = int64_t(view_.GetMasterEntry().preamp * d * 256.0);
+        const int64_t f = int64_t(view_.Masters().GetMasterEntry().preamp * d * 256.0);
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
         const bool bayer = UndecodedBayer();
         for (int32_t j = 0; j < r.height; ++j)
@@ -921,9 +923,9 @@ private:
             uint32_t flags = 0;
             if (IsDlgButtonChecked(kPreviewWhole)) flags |= 8;
             if (current_ >= 0)
-                view_.ShowListEntry(list_.Entry(uint32_t(current_))->position, flags);
+                view_.ListCommands().ShowListEntry(list_.Entry(uint32_t(current_))->position, flags);
         } else {
-            view_.EndPreview();
+            view_.ListCommands().EndPreview();
         }
     }
 
@@ -1603,7 +1605,7 @@ int32_t WindowAlignment::CmManualAlign() {
         AlignDialog dialog(view_, &result, master, firstSet && secondSet);
         const int code = dialog.RunModal();
         if (result == 2) continue;
-        if (!view_.EndPreview()) view_.UpdateTitle();
+        if (!view_.ListCommands().EndPreview()) view_.UpdateTitle();
         if (code == 1) {
             win::PostMessage(view_.GetHandle(), win::WM_COMMAND, CM_BV_STACK, 0);
             return 1;

@@ -21,6 +21,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <cstdio>
 #include <new>
@@ -40,7 +41,7 @@ std::string WithKind(const char* format, int32_t kind) {
 }
 
 bool MasterPresent(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.GetMaster(kind);
+    const MasterFrame* master = view.Masters().GetMaster(kind);
     return master && !master->IsEmpty() && master->image.NumDims() == 2;
 }
 
@@ -107,7 +108,7 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
     try {
         Arry copy;
         copy.Copy(*image, 0);
-        MasterFrame& master = *view.GetMaster(kind);
+        MasterFrame& master = *view.Masters().GetMaster(kind);
         master.image.Swap(copy);
         master.path.Assign(nullptr);
         const std::string name =

@@ -11,6 +11,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +26,7 @@ bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
     SetRawDarkForReader(view, reader, false);
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
     reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
-    if (const MasterFrame* bad = view.GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
+    if (const MasterFrame* bad = view.Masters().GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image;
     return reader.Load(path, frame, true, 1);
 }

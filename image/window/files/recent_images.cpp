@@ -70,12 +70,12 @@ bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
                                 caption.c_str(),
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
     }
-    return view_.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+    return view_.Files().QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
 }
 
 bool WindowFiles::QuerySaveBeforeListChange() {
     return view_.d_->list_.Count() <= 1 ||
-           view_.QuerySave(
+           view_.Files().QuerySave(
                "Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
                "gespeichert werden?");
 }
@@ -108,7 +108,7 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
         return 1;
     }
     if (!PickRecentDirectory(owner, KindDirMenu(kImageRecentKind), id, name)) return 1;
-    if (!view_.QuerySave("Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
+    if (!view_.Files().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
                          "werden?"))
         return 1;
     // The folder's *.dim files are offered; without a choice the folder may

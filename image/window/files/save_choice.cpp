@@ -22,6 +22,7 @@
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <cstdio>
 #include <string>
@@ -35,7 +36,7 @@ constexpr int kOptionCount = 5;
 constexpr int kObjectCount = 5;
 
 bool MasterPresent(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.GetMaster(kind);
+    const MasterFrame* master = view.Masters().GetMaster(kind);
     return master && !master->IsEmpty();
 }
 
@@ -220,7 +221,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
     const bool named = name && *name;
     if (what != 0) {
         const int32_t kind = what == 1 ? kMasterDark : kMasterFlat;
-        MasterFrame* master = view.GetMaster(kind);
+        MasterFrame* master = view.Masters().GetMaster(kind);
         if (!master || master->IsEmpty()) return 0;
         FileDialogData& data = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
         const std::string fallback = master->path.Text() ? master->path.Text() : "";

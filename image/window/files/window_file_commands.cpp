@@ -18,6 +18,7 @@
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
 #include "image/window/files/window_files.h"
+#include "image/window/masters/window_masters.h"
 
 #include <string>
 
@@ -119,7 +120,7 @@ bool WindowFileEnabler(BitmapView& view, win::CommandEnabler& ce) {
         ce.SetText(DebayerTitle(view, "(&De)bayer", view.ImageHeight()));
         return true;
     case CM_BV_DEBAYERDARKPOPUP: {
-        const MasterFrame* dark = view.GetMaster(kMasterDark);
+        const MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
         const bool present = dark && !dark->IsEmpty() && dark->image.NumDims() == 2;
         ce.Enable(present);
         ce.SetText(DebayerTitle(view, "Deb&ayer", present ? dark->image.DimSize(1) : 0));

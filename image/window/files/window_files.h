@@ -112,4 +112,5 @@ public:
     // Opens a *.dim file (null: asks to save the present document first, then
     // for the file); true when read.
     bool OpenDimFile(const char* name);
+    bool QuerySave(const char* text);
 };

@@ -16,4 +16,8 @@ public:
     void CmExportImageList();
     void CmImportImageList();
     ImageListTextWindow ListTextWindow();
+    // --- Showing list entries in place of the main image (list_preview.cpp).
+    bool ShowListEntry(int32_t position, uint32_t flags);
+    bool EndPreview();
+    void RestoreFollowedView(bool end);
 };

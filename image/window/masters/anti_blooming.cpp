@@ -18,6 +18,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <string>
@@ -137,7 +138,7 @@ namespace {
 // flat that does not fit while the flat correction is on. A flat that does not
 // fit leaves the window's master as it was.
 bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& loaded) {
-    MasterFrame* master = view.GetMaster(kMasterFlat);
+    MasterFrame* master = view.Masters().GetMaster(kMasterFlat);
     if (!master) return true;
     if (!master->IsEmpty() && Fits(master->image, image)) {
         flat = &master->image;
@@ -245,7 +246,7 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     } else if (answer == win::IDNO && loadedFlat &&
                win::ShowMessageBox(&view, "Geladenes Master-Flat wieder löschen?", kCaption,
                                    win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        view.GetMaster(kMasterFlat)->Clear();
+        view.Masters().GetMaster(kMasterFlat)->Clear();
         view.MarkModified();
     }
 }

@@ -34,6 +34,8 @@
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -603,7 +605,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         ImageSettings& s = target->OwnSettings();
         s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));
         const int32_t kind = flat ? kMasterFlat : kMasterDark;
-        MasterFrame& slot = *target->GetMaster(kind);
+        MasterFrame& slot = *target->Masters().GetMaster(kind);
         slot.image.Swap(frame);
         slot.name.Assign(
             ((flat ? "Flat" : "Dark") + std::string(" aus Polynom-Fit: ") + params).c_str());
@@ -641,7 +643,7 @@ bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark) {
 void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
     ImageSettings& settings = view.Settings();
     const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
-    view.GetMaster(kMasterDark)->image.Swap(dark);
+    view.Masters().GetMaster(kMasterDark)->image.Swap(dark);
     // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
     AdoptMaster(view, kMasterDark, name, 3, -1);
     settings.darkScale = scale;
@@ -722,7 +724,7 @@ void BrushPixel(BitmapView& view, BrushWork& w, int32_t x, int32_t y, bool inclu
     const dRGB16& px = *PixelAt(w.image, x, y);
     dRGB16& d = *PixelAt(w.dark, x, y);
     if (w.bayer) {
-        const int32_t c = view.BayerColorAt(x, y, false);
+        const int32_t c = view.Display().BayerColorAt(x, y, false);
         if (c < 0 || !w.on[c]) return;
         const uint16_t v = px.Word(0);
         if ((inclusive ? w.res[c] <= v : w.res[c] < v) && v <= w.lim)
@@ -803,7 +805,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
                     for (int32_t x = int32_t(rect->x.start); x < x1; ++x) {
                         const dRGB16& px = *PixelAt(work.image, x, y);
                         if (work.bayer) {
-                            const int32_t c = view.BayerColorAt(x, y, false);
+                            const int32_t c = view.Display().BayerColorAt(x, y, false);
                             if (c >= 0) sum[c] += px.Word(0), n[c] += 1;
                         } else {
                             for (int c = 0; c < 3; ++c)

@@ -12,6 +12,7 @@
 #include "image/window/files/image_file_open.h"
 #include "platform/qt/message_box.h"
 #include "image/window/view/window_display.h"
+#include "image/window/list/window_list.h"
 
 #include <cstdio>
 
@@ -90,7 +91,7 @@ bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
     if (kind == -4) return false;
     if (!ConfirmChange(view_, view_.d_->list_, n, kind, ask)) return false;
     // The master's own view comes back before its places are carried over.
-    view_.EndPreview();
+    view_.ListCommands().EndPreview();
     int32_t oldW = 0, oldH = 0;
     const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.Display().ShownSize(oldW, oldH);
     // The list as it was, for a new master whose image cannot be read.

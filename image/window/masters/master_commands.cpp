@@ -51,6 +51,7 @@
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 
 #include <cmath>
 #include <cstdio>
@@ -175,7 +176,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         std::vector<int32_t> frames;
         if (!ExpandMasterFrames(&view_, paths, frames)) return false;
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
-        const MasterFrame& slot = *view_.GetMaster(kind & 7);
+        const MasterFrame& slot = *view_.Masters().GetMaster(kind & 7);
         MasterRunOptions options;
         options.capabilities = MasterSourceCapabilities(view_, paths);
         if (!RunMasterOptions(view_, kind, false,
@@ -201,7 +202,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
             MasterKindText(kind, "Master-%s erzeugen"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDYES) {
-            MasterFrame& slot = *view_.GetMaster(kind);
+            MasterFrame& slot = *view_.Masters().GetMaster(kind);
             Arry copy;
             if (!view_.GetImageCopy(copy, false, true)) {
                 view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
@@ -224,7 +225,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
 bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
                                   bool addToExisting, const std::vector<int32_t>* frames,
                                   const MasterRunOptions* given) {
-    MasterFrame& slot = *view_.GetMaster(kind & 7);
+    MasterFrame& slot = *view_.Masters().GetMaster(kind & 7);
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
@@ -314,7 +315,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         }
         if (sums.frames == 0) return false;
         if (kind == kComputeHotPixels) {
-            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
             Arry target;
             if (!dark.IsEmpty()) target.Copy(dark.image, 0);
             const int32_t hotOptions = options.hotOptions;
@@ -337,7 +338,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                 name = std::string(dark.name.Text()) + ((hotOptions & 0x10) ? " x " : " - ") + name;
             else if ((hotOptions & 0x10) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
-            MasterFrame& slotDark = *view_.GetMaster(kMasterDark);
+            MasterFrame& slotDark = *view_.Masters().GetMaster(kMasterDark);
             slotDark.image.Swap(target);
             slotDark.name.Assign(name.c_str());
             if (!intoDark) {
@@ -353,7 +354,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         const bool hadPixels = !slot.IsEmpty();
         double W = hadPixels ? options.weight : 0.0;
         if (kind == kComputeFlat) {
-            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
             if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
                 // The dark as the correction uses it: scaled when the settings say so.
@@ -424,18 +425,18 @@ bool KeepsMosaic(const ImageSettings& s) {
 
 } // namespace
 
-bool BitmapView::ComputeResultImage(Arry& image) {
+bool WindowDisplay::ComputeResultImage(Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
-    VerifyMaster(*this, kMasterDark);
-    VerifyMaster(*this, kMasterFlat);
-    return ComputeImage(*this, &image, KeepsMosaic(Settings()) ? kCiUndecoded : 0u, nullptr) &&
+    VerifyMaster(view_, kMasterDark);
+    VerifyMaster(view_, kMasterFlat);
+    return ComputeImage(view_, &image, KeepsMosaic(view_.Settings()) ? kCiUndecoded : 0u, nullptr) &&
            image.NumDims() == 2;
 }
 
 void WindowMasters::CmResultImage() {
     try {
         Arry image;
-        if (!view_.ComputeResultImage(image)) return;
+        if (!view_.Display().ComputeResultImage(image)) return;
         const int answer = win::ShowMessageBox(&view_, "Ergebnis in einem neuen Fenster anzeigen?",
                                                "Bild nach den aktuellen Einstellungen berechnen:",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);

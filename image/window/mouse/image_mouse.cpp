@@ -26,6 +26,7 @@
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -392,241 +393,241 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     view_.d_->pixelInfo_ = text;
 }
 
-win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
-    d_->startX_ = d_->endX_ = PointX(point);
-    d_->startY_ = d_->endY_ = PointY(point);
-    d_->follow_ = 3;
-    d_->hitIndex_ = 0;
-    d_->dragging_ = true;
-    if (!d_->toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
-    Mouse().ReportMouse(66, d_->startX_, d_->startY_, uint32_t(keys));
+win::LRESULT WindowMouse::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
+    view_.d_->startX_ = view_.d_->endX_ = PointX(point);
+    view_.d_->startY_ = view_.d_->endY_ = PointY(point);
+    view_.d_->follow_ = 3;
+    view_.d_->hitIndex_ = 0;
+    view_.d_->dragging_ = true;
+    if (!view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->setCursor(Qt::CrossCursor);
+    view_.Mouse().ReportMouse(66, view_.d_->startX_, view_.d_->startY_, uint32_t(keys));
     return 0;
 }
 
-win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
+win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const int32_t px = PointX(point), py = PointY(point);
     const bool left = keys & win::MK_LBUTTON;
-    if (d_->dragging_ && left &&
-        (d_->mouseTool_ == kToolBrushPaint ||
-         (d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
+    if (view_.d_->dragging_ && left &&
+        (view_.d_->mouseTool_ == kToolBrushPaint ||
+         (view_.d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
-        Mouse().ClientToImage(px, py, bx, by);
-        const bool inSection = d_->activeSection_ && Sections().SectionRestricts(d_->activeSection_);
-        if (d_->dib_ && Display().ShownSize(iw, ih))
-            BrushStroke(*this, bx + (inSection ? int32_t(d_->activeSection_->x.start) : 0),
+        view_.Mouse().ClientToImage(px, py, bx, by);
+        const bool inSection = view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
+        if (view_.d_->dib_ && view_.Display().ShownSize(iw, ih))
+            BrushStroke(view_, bx + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0),
                         inSection
-                            ? int32_t(d_->activeSection_->y.start) + d_->dib_->Height() - 1 - by
+                            ? int32_t(view_.d_->activeSection_->y.start) + view_.d_->dib_->Height() - 1 - by
                             : ih - 1 - by);
         return 0;
     }
-    if (d_->dragging_ && left) {
-        if (d_->hitIndex_ == 0) {
+    if (view_.d_->dragging_ && left) {
+        if (view_.d_->hitIndex_ == 0) {
             // The first move of a drag: one that starts on the edge of a frame
             // moves that edge; the band starts at the frame, its other edges stay.
-            d_->hitIndex_ = -1;
+            view_.d_->hitIndex_ = -1;
             int32_t edges = 0;
             const int32_t hit =
-                d_->toolCursor_ ? -1 : Mouse().HitFrameEdge(d_->startX_, d_->startY_, &edges);
+                view_.d_->toolCursor_ ? -1 : view_.Mouse().HitFrameEdge(view_.d_->startX_, view_.d_->startY_, &edges);
             if (hit >= 0) {
                 const QRect r = FrameRect(hit);
                 const int32_t left = r.left(), right = r.right() + 1;
                 const int32_t top = r.top() - 1, bottom = r.bottom();
-                d_->follow_ = 0;
-                d_->startX_ = (edges & 5) == 5 ? left : right;
-                d_->endX_ = d_->startX_ == left ? right : left;
-                d_->startY_ = (edges & 10) == 10 ? top : bottom;
-                d_->endY_ = d_->startY_ == top ? bottom : top;
-                if (edges & 1) d_->follow_ |= 2;
-                if (edges & 2) d_->follow_ |= 1;
-                d_->hitIndex_ = hit + 1;
+                view_.d_->follow_ = 0;
+                view_.d_->startX_ = (edges & 5) == 5 ? left : right;
+                view_.d_->endX_ = view_.d_->startX_ == left ? right : left;
+                view_.d_->startY_ = (edges & 10) == 10 ? top : bottom;
+                view_.d_->endY_ = view_.d_->startY_ == top ? bottom : top;
+                if (edges & 1) view_.d_->follow_ |= 2;
+                if (edges & 2) view_.d_->follow_ |= 1;
+                view_.d_->hitIndex_ = hit + 1;
             }
         }
-        if (d_->follow_ & 2) d_->endX_ = px;
-        if (d_->follow_ & 1) d_->endY_ = py;
-        d_->bandShown_ = true;
-        Mouse().DrawRubberBand();
-    } else if (!d_->dragging_) {
-        d_->startX_ = d_->endX_ = px;
-        d_->startY_ = d_->endY_ = py;
-        if (!d_->toolCursor_ && Widget()) {
+        if (view_.d_->follow_ & 2) view_.d_->endX_ = px;
+        if (view_.d_->follow_ & 1) view_.d_->endY_ = py;
+        view_.d_->bandShown_ = true;
+        view_.Mouse().DrawRubberBand();
+    } else if (!view_.d_->dragging_) {
+        view_.d_->startX_ = view_.d_->endX_ = px;
+        view_.d_->startY_ = view_.d_->endY_ = py;
+        if (!view_.d_->toolCursor_ && view_.Widget()) {
             // The cursor shows which edges a drag here would move.
             int32_t edges = 0;
-            Mouse().HitFrameEdge(px, py, &edges);
+            view_.Mouse().HitFrameEdge(px, py, &edges);
             const bool h = edges & 1, v = edges & 2;
             const bool falling = (edges & 15) == 3 || (edges & 15) == 15; // left-top, right-bottom
             if (h && v)
-                Widget()->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+                view_.Widget()->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
             else if (h)
-                Widget()->setCursor(Qt::SizeHorCursor);
+                view_.Widget()->setCursor(Qt::SizeHorCursor);
             else if (v)
-                Widget()->setCursor(Qt::SizeVerCursor);
+                view_.Widget()->setCursor(Qt::SizeVerCursor);
             else
-                Widget()->unsetCursor();
+                view_.Widget()->unsetCursor();
         }
     }
     int32_t x = 0, y = 0;
-    Mouse().ClientToImage(px, py, x, y);
+    view_.Mouse().ClientToImage(px, py, x, y);
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
     int32_t sx = x, sy = y;
-    if (ctrl && d_->activeSection_ && Sections().SectionRestricts(d_->activeSection_)) {
+    if (ctrl && view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
-        Display().ShownSize(iw, ih);
-        sx += int32_t(d_->activeSection_->x.start);
-        sy += int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count);
+        view_.Display().ShownSize(iw, ih);
+        sx += int32_t(view_.d_->activeSection_->x.start);
+        sy += int32_t(ih - view_.d_->activeSection_->y.start - view_.d_->activeSection_->y.count);
     }
     int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
-    if (d_->dragging_ && left) {
-        const int32_t w = std::abs(int32_t(std::lround((d_->endX_ - d_->startX_) / d_->scaleX_)));
-        const int32_t h = std::abs(int32_t(std::lround((d_->endY_ - d_->startY_) / d_->scaleY_)));
+    if (view_.d_->dragging_ && left) {
+        const int32_t w = std::abs(int32_t(std::lround((view_.d_->endX_ - view_.d_->startX_) / view_.d_->scaleX_)));
+        const int32_t h = std::abs(int32_t(std::lround((view_.d_->endY_ - view_.d_->startY_) / view_.d_->scaleY_)));
         n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
-        if (d_->mouseTool_ == kToolNone) Mouse().ShowDefaultStatus(kDragHint);
+        if (view_.d_->mouseTool_ == kToolNone) view_.Mouse().ShowDefaultStatus(kDragHint);
     }
-    if (d_->dib_ && d_->redrawLevel_ == 0 && !left) {
+    if (view_.d_->dib_ && view_.d_->redrawLevel_ == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
-        const bool inSection = d_->activeSection_ && Sections().SectionRestricts(d_->activeSection_);
-        const int32_t rx = x + (inSection ? int32_t(d_->activeSection_->x.start) : 0);
-        const int32_t ry = Display().ShownSize(iw, ih) ? (inSection ? int32_t(d_->activeSection_->y.start) +
-                                                                int32_t(d_->dib_->Height()) - 1 - y
+        const bool inSection = view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
+        const int32_t rx = x + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0);
+        const int32_t ry = view_.Display().ShownSize(iw, ih) ? (inSection ? int32_t(view_.d_->activeSection_->y.start) +
+                                                                int32_t(view_.d_->dib_->Height()) - 1 - y
                                                           : ih - 1 - y)
                                              : -1;
         if (ctrl) {
-            if (Mouse().PixelWords(rx, ry, words)) {
+            if (view_.Mouse().PixelWords(rx, ry, words)) {
                 if (words[0] == words[1] && words[1] == words[2])
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x", words[0]);
                 else
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x,%x,%x", words[0],
                                        words[1], words[2]);
-                if (d_->weightFlag_)
+                if (view_.d_->weightFlag_)
                     n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
                 n += std::snprintf(text + n, sizeof text - size_t(n), ")");
             }
-        } else if (x < d_->dib_->Width() && y < d_->dib_->Height()) {
-            const uint32_t c = d_->dib_->PixelColor(x, d_->dib_->Height() - 1 - y);
+        } else if (x < view_.d_->dib_->Width() && y < view_.d_->dib_->Height()) {
+            const uint32_t c = view_.d_->dib_->PixelColor(x, view_.d_->dib_->Height() - 1 - y);
             n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
                                (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            if (d_->weightFlag_ && Mouse().PixelWords(rx, ry, words))
+            if (view_.d_->weightFlag_ && view_.Mouse().PixelWords(rx, ry, words))
                 n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }
     }
-    MainFrameMessage(this, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
-    Mouse().ReportMouse(65, px, py, uint32_t(keys));
+    MainFrameMessage(&view_, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
+    view_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
     const bool wanted =
-        ((PixelInfoMode() & 1) != 0) == (shift && !ctrl) || d_->mouseTool_ == kToolPixelInfo;
+        ((view_.PixelInfoMode() & 1) != 0) == (shift && !ctrl) || view_.d_->mouseTool_ == kToolPixelInfo;
     if (!wanted) {
-        if (!d_->pixelInfo_.empty()) {
-            d_->pixelInfo_.clear();
+        if (!view_.d_->pixelInfo_.empty()) {
+            view_.d_->pixelInfo_.clear();
             QToolTip::hideText();
         }
         return 0;
     }
-    Mouse().BuildPixelInfo(x, y, d_->dragging_ && left);
-    if (QWidget* w = Widget())
-        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(d_->pixelInfo_),
+    view_.Mouse().BuildPixelInfo(x, y, view_.d_->dragging_ && left);
+    if (QWidget* w = view_.Widget())
+        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(view_.d_->pixelInfo_),
                            w);
     return 0;
 }
 
-win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
-    if (!d_->dragging_) return 0;
-    d_->endX_ = (d_->follow_ & 2) ? PointX(point) : d_->endX_;
-    d_->endY_ = (d_->follow_ & 1) ? PointY(point) : d_->endY_;
-    const bool drag = d_->endX_ != d_->startX_ && d_->endY_ != d_->startY_;
+win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
+    if (!view_.d_->dragging_) return 0;
+    view_.d_->endX_ = (view_.d_->follow_ & 2) ? PointX(point) : view_.d_->endX_;
+    view_.d_->endY_ = (view_.d_->follow_ & 1) ? PointY(point) : view_.d_->endY_;
+    const bool drag = view_.d_->endX_ != view_.d_->startX_ && view_.d_->endY_ != view_.d_->startY_;
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     const bool ctrlClick = !drag && ctrl;
-    const int32_t tool = d_->mouseTool_;
-    d_->bandShown_ = false;
-    Mouse().EndDrag();
-    Mouse().ReportMouse(67, d_->endX_, d_->endY_, uint32_t(keys));
+    const int32_t tool = view_.d_->mouseTool_;
+    view_.d_->bandShown_ = false;
+    view_.Mouse().EndDrag();
+    view_.Mouse().ReportMouse(67, view_.d_->endX_, view_.d_->endY_, uint32_t(keys));
     ImageRect rect;
-    Mouse().DragToImageRect(rect);
+    view_.Mouse().DragToImageRect(rect);
     if (tool == kToolRegionList) {
         // The tool stays: every further rectangle joins the list too; a Ctrl-click
         // on a frame's edge removes it.
         if (drag)
-            Sections().AddRegion(rect);
+            view_.Sections().AddRegion(rect);
         else if (ctrlClick)
-            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
-        Mouse().DrawRubberBand();
+            view_.Mouse().DeleteFrameAt(view_.d_->endX_, view_.d_->endY_);
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBrushPaint) {
-        Mouse().SetMouseTool(kToolBrushRect);
+        view_.Mouse().SetMouseTool(kToolBrushRect);
         return 0;
     }
     if (tool == kToolBrushRect) {
-        Mouse().DrawRubberBand();
-        if (drag) BackgroundBrush(*this, &rect);
+        view_.Mouse().DrawRubberBand();
+        if (drag) BackgroundBrush(view_, &rect);
         return 0;
     }
     if (tool == kToolPeakFit) {
-        Mouse().ResetMouseTool();
-        Mouse().DrawRubberBand();
-        PeakFit(*this, rect);
+        view_.Mouse().ResetMouseTool();
+        view_.Mouse().DrawRubberBand();
+        PeakFit(view_, rect);
         return 0;
     }
     if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
         tool == kToolPeakScatterNext) {
-        Mouse().ResetMouseTool();
-        Mouse().DrawRubberBand();
+        view_.Mouse().ResetMouseTool();
+        view_.Mouse().DrawRubberBand();
         const int32_t mark[4] = {
             int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
             int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
-        ReflexAtPeak(*this, mark, tool);
+        ReflexAtPeak(view_, mark, tool);
         return 0;
     }
-    if (tool != kToolNone) Mouse().ResetMouseTool();
+    if (tool != kToolNone) view_.Mouse().ResetMouseTool();
     if (tool == kToolPixelInfo) {
-        if (!d_->pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {
+        if (!view_.d_->pixelInfo_.empty() && win::Clipboard::Open(view_.GetHandle())) {
             win::Clipboard::Empty();
-            win::Clipboard::SetData(win::CF_TEXT, d_->pixelInfo_.c_str(),
-                                    d_->pixelInfo_.size() + 1);
+            win::Clipboard::SetData(win::CF_TEXT, view_.d_->pixelInfo_.c_str(),
+                                    view_.d_->pixelInfo_.size() + 1);
             win::Clipboard::Close();
         }
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBloomingSource || tool == kToolBloomingRepeat) {
-        Mouse().DrawRubberBand();
-        if (drag) CmAntiBlooming(*this, &rect, tool);
+        view_.Mouse().DrawRubberBand();
+        if (drag) CmAntiBlooming(view_, &rect, tool);
         return 0;
     }
     if (tool == kToolRectangle) {
-        if (drag) d_->markedRect_ = rect;
-        Mouse().DrawRubberBand();
+        if (drag) view_.d_->markedRect_ = rect;
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool > 2) {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (ctrlClick) {
         if (tool >= 0)
-            Sections().ClearSection(tool);
+            view_.Sections().ClearSection(tool);
         else
-            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
-        Mouse().DrawRubberBand();
+            view_.Mouse().DeleteFrameAt(view_.d_->endX_, view_.d_->endY_);
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (!drag) {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
-    const int32_t hit = d_->hitIndex_;
-    d_->hitIndex_ = 0;
-    d_->follow_ = 3;
+    const int32_t hit = view_.d_->hitIndex_;
+    view_.d_->hitIndex_ = 0;
+    view_.d_->follow_ = 3;
     if (hit >= 101) {
         // The region whose edge was dragged takes the new rectangle.
-        RegionList::SetRect(d_->regions_, hit - 101, rect);
-        MarkModified();
-        Mouse().DrawRubberBand();
+        RegionList::SetRect(view_.d_->regions_, hit - 101, rect);
+        view_.MarkModified();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     // The section the drag defines.
@@ -635,35 +636,35 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     if (hit >= 1 && hit <= 3)
         index = hit - 1;
     else if (index < 0)
-        index = Mouse().DragSection(rect, ctrl, shift, clear);
-    ImageRect* section = UserSection(index);
+        index = view_.Mouse().DragSection(rect, ctrl, shift, clear);
+    ImageRect* section = view_.UserSection(index);
     if (!section) {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (clear) {
-        Sections().ClearSection(index);
-        MarkModified();
-        Mouse().DrawRubberBand();
+        view_.Sections().ClearSection(index);
+        view_.MarkModified();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
-    const bool wasActive = d_->activeSection_ == section;
+    const bool wasActive = view_.d_->activeSection_ == section;
     *section = rect;
-    d_->markedRect_ = rect;
+    view_.d_->markedRect_ = rect;
     if (wasActive || (index == 2 && hit < 1)) {
-        d_->activeSection_ = section;
-        Redraw(true);
+        view_.d_->activeSection_ = section;
+        view_.Redraw(true);
     } else {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
     }
-    MarkModified();
+    view_.MarkModified();
     return 0;
 }
 
-win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
-    if (d_->activeSection_) {
-        ImageChanged();
-        Display().FitWindow(1);
+win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
+    if (view_.d_->activeSection_) {
+        view_.ImageChanged();
+        view_.Display().FitWindow(1);
     }
     return 0;
 }
@@ -713,14 +714,14 @@ void WindowMouse::SendReport(const double* report) {
     ForwardValueBlock(&view_, report, copy, true);
 }
 
-QRect BitmapView::FrameRect(int32_t hit) const {
+QRect WindowMouse::FrameRect(int32_t hit) const {
     if (hit >= 0 && hit <= 2) {
-        const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(hit);
-        return r ? Display().ImageRectToScreen(*r) : QRect();
+        const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(hit);
+        return r ? view_.Display().ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
-    if (hit >= 100 && RegionList::GetRect(d_->regions_, hit - 100, r))
-        return Display().ImageRectToScreen(r);
+    if (hit >= 100 && RegionList::GetRect(view_.d_->regions_, hit - 100, r))
+        return view_.Display().ImageRectToScreen(r);
     return {};
 }
 
@@ -728,7 +729,7 @@ int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const 
     uint32_t w = 0, h = 0;
     if (!view_.d_->dib_ || !view_.SourceSize(w, h)) return -1;
     const auto hitAt = [&](int32_t hit) {
-        const QRect r = view_.FrameRect(hit);
+        const QRect r = view_.Mouse().FrameRect(hit);
         const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
         if (bits && edges) *edges = bits;
         return bits != 0;
@@ -784,8 +785,8 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
 
 void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
                                         const uint16_t raw[4], int32_t bayerColour) {
-    const MasterFrame& dark = *view_.GetMaster(kMasterDark);
-    const MasterFrame& flat = *view_.GetMaster(kMasterFlat);
+    const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
+    const MasterFrame& flat = *view_.Masters().GetMaster(kMasterFlat);
     const uint16_t proc = view_.d_->settings_->procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);

@@ -44,4 +44,13 @@ public:
     bool EndDrag();
     const std::string& PixelInfoText() const;
     const double* MouseReport() const;
+    win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvMouseMove(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
+    // The client rectangle of a section (0-2) or region (100 + n) frame.
+    QRect FrameRect(int32_t hit) const;
 };

@@ -15,6 +15,7 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "image/window/files/window_files.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ struct Crop {
 
 Crop CurrentCrop(BitmapView& view) {
     BadPixelCrop c{};
-    BadPixelData::GetCrop(view.GetMaster(kMasterBadPixel)->image, c);
+    BadPixelData::GetCrop(view.Masters().GetMaster(kMasterBadPixel)->image, c);
     return Crop{c.left, c.right, c.top, c.bottom};
 }
 
@@ -198,7 +199,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     }
     const int32_t crop[4] = {c.left, c.right, c.top, c.bottom};
     if (!ChangeCrop(view, crop)) return;
-    MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
     if (!BadPixelData::SetCrop(crop, data.image)) return;
     // The Bayer phase of the cropped frames.
     ImageSettings& settings = view.Settings();

@@ -10,6 +10,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
 #include "image/window/files/window_files.h"
+#include "image/window/masters/window_masters.h"
 
 #include <cstdlib>
 
@@ -46,7 +47,7 @@ void Toggle(BitmapView& view) {
             // image is read once more without it.
             if (cameraRaw && Reload(view)) {
                 const ImageSettings& s = view.Settings();
-                const MasterFrame& dark = *view.GetMaster(kMasterDark);
+                const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
                 if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
                     (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
                     FitMasterToImage(view, kMasterDark) == 1)

@@ -36,6 +36,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_mouse.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         }
     }
     if (source == 1 || source == 2) {
-        const MasterFrame* m = view_.GetMaster(source == 1 ? kMasterDark : kMasterFlat);
+        const MasterFrame* m = view_.Masters().GetMaster(source == 1 ? kMasterDark : kMasterFlat);
         if (!m || m->IsEmpty()) return false;
         if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
         target.Copy(m->image, 0);
@@ -306,7 +307,7 @@ namespace {
 // *.dim file, after the question whether the present work is saved first.
 bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
     if (!name || !*name) return false;
-    if (!view.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
+    if (!view.Files().QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
         return false;
     FileDialogData& files = view.DimFiles();
     files.SetOverrideName(nullptr);
@@ -500,7 +501,7 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
         return true;
     }
     if (view_.d_->list_.Count() > 1 &&
-        !view_.QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
+        !view_.Files().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
                    "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
@@ -630,9 +631,9 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
             if (array->NumDims() != 2) return false;
             Arry copy;
             copy.Copy(*array, 0);
-            view_.GetMaster(kind)->image.Swap(copy);
+            view_.Masters().GetMaster(kind)->image.Swap(copy);
         }
-        view_.GetMaster(kind)->path.Assign(nullptr);
+        view_.Masters().GetMaster(kind)->path.Assign(nullptr);
         AdoptMaster(view_, kind, text, 2, 0);
         VerifyMaster(view_, kind);
     }

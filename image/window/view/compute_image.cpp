@@ -254,7 +254,7 @@ int32_t DecoderPhaseCode(const BitmapView& view, int32_t matrix, bool loaded,
     if (section) origin = section->ToArrRect();
     int32_t code = ShiftBayerPhase(matrix, section ? &origin : nullptr);
     if (code < 0) return -1;
-    if (rows != 0 && !loaded) view.ShiftToBayerPhase(code, rows);
+    if (rows != 0 && !loaded) view.Display().ShiftToBayerPhase(code, rows);
     return code;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/qt/keys.h"
 #include "shell/client/velquo.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/mouse/window_mouse.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -77,12 +78,12 @@ void WindowDisplay::UpdateDisplay() {
         win::PostMessage(view_.d_->notifyWindow_, kPaintNotice, 0, 0);
 }
 
-void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
-    QWidget* widget = Widget();
+void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {
+    QWidget* widget = view_.Widget();
     w = widget ? widget->width() : 0;
     h = widget ? widget->height() : 0;
-    if (d_->vBar_ && d_->vBar_->isVisible()) w -= d_->vBar_->width();
-    if (d_->hBar_ && d_->hBar_->isVisible()) h -= d_->hBar_->height();
+    if (view_.d_->vBar_ && view_.d_->vBar_->isVisible()) w -= view_.d_->vBar_->width();
+    if (view_.d_->hBar_ && view_.d_->hBar_->isVisible()) h -= view_.d_->hBar_->height();
     w = std::max(w, 0);
     h = std::max(h, 0);
 }
@@ -90,7 +91,7 @@ void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
 void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
     if ((view_.d_->viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
         int32_t cw = 0, ch = 0;
-        view_.ClientSize(cw, ch);
+        view_.Display().ClientSize(cw, ch);
         sx = double(cw) / w;
         sy = double(ch) / h;
     } else {
@@ -206,7 +207,7 @@ bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
     if (s != 0 && c == 256 && (view_.d_->viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
         live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
         int32_t cw = 0, ch = 0;
-        view_.ClientSize(cw, ch);
+        view_.Display().ClientSize(cw, ch);
         c = std::clamp(ch * 128 / live->VideoFormat().height + cw * 128 / live->VideoFormat().width,
                        8, 8192);
     }
@@ -343,7 +344,7 @@ void WindowDisplay::CeDisplayPresent(win::CommandEnabler& ce) {
 
 void WindowDisplay::CmScroll(win::UINT id) {
     int32_t cw = 0, ch = 0;
-    view_.ClientSize(cw, ch);
+    view_.Display().ClientSize(cw, ch);
     int32_t dx = 0, dy = 0;
     const int32_t k = int32_t(id) - CM_BV_SCROLL_FIRST;
     switch (k) {
@@ -424,27 +425,27 @@ win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
     return 0;
 }
 
-win::LRESULT BitmapView::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
+win::LRESULT WindowMouse::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
     if (keys & win::MK_CONTROL) {
-        Display().ZoomBy(delta > 0 ? 1 : -1);
+        view_.Display().ZoomBy(delta > 0 ? 1 : -1);
         return 0;
     }
     // With Alt held the wheel scrolls sideways.
     if (win::GetKeyState(win::VK_MENU) < 0) return EvMouseHWheel(wParam, 0);
-    int32_t step = d_->vBar_ ? d_->vBar_->singleStep() * 3 : 3;
+    int32_t step = view_.d_->vBar_ ? view_.d_->vBar_->singleStep() * 3 : 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    Display().ScrollTo(d_->scrollX_, d_->scrollY_ - (delta > 0 ? step : -step));
+    view_.Display().ScrollTo(view_.d_->scrollX_, view_.d_->scrollY_ - (delta > 0 ? step : -step));
     return 0;
 }
 
-win::LRESULT BitmapView::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
+win::LRESULT WindowMouse::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
-    int32_t step = d_->hBar_ ? d_->hBar_->singleStep() * 3 : 3;
+    int32_t step = view_.d_->hBar_ ? view_.d_->hBar_->singleStep() * 3 : 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    Display().ScrollTo(d_->scrollX_ + (delta > 0 ? step : -step), d_->scrollY_);
+    view_.Display().ScrollTo(view_.d_->scrollX_ + (delta > 0 ? step : -step), view_.d_->scrollY_);
     return 0;
 }
 
@@ -452,7 +453,7 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
     Display().UpdateDisplay();
     QPainter painter(target);
     int32_t cw = 0, ch = 0;
-    ClientSize(cw, ch);
+    Display().ClientSize(cw, ch);
     const QRect client(0, 0, cw, ch);
     const QRect area = update.intersected(client);
     if (!d_->dib_) {

@@ -167,7 +167,7 @@ void WindowFiles::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
         text += StrPrintf("Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
     const uint32_t format = view_.FormatWord();
     if (!(flags & 4) && (format & kFormatBayer) && !(format & kFormatNoDebayer)) {
-        const int32_t matrix = view_.BayerMatrixIndex(format);
+        const int32_t matrix = view_.Display().BayerMatrixIndex(format);
         text += StrPrintf("Dekodiert für Bayer-Matrix %s\r\n",
                           kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
         if ((s.procFlags & kProcDebayerBalance) &&
@@ -350,7 +350,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
         }
         if (bayer)
             t += StrPrintf(", Bayer-Matrix (Anordnung %s)",
-                           kBayerMatrixNames[std::clamp(view_.BayerMatrixIndex(format), 0, 3)]);
+                           kBayerMatrixNames[std::clamp(view_.Display().BayerMatrixIndex(format), 0, 3)]);
         else if (!masterSize)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
         if (view_.d_->weightFlag_) t += " + Alpha/Gewichtung";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "image/window/files/window_files.h"
 
 #include <cstdint>
 #include <string>

@@ -23,6 +23,8 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -125,15 +127,15 @@ win::LRESULT BitmapView::EvChar(win::WPARAM ch, win::LPARAM) {
     return 0;
 }
 
-win::LRESULT BitmapView::EvRButtonDown(win::WPARAM, win::LPARAM point) {
+win::LRESULT WindowMouse::EvRButtonDown(win::WPARAM, win::LPARAM point) {
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kImageContextMenu);
     if (!menu || menu->Items().empty()) return 0;
     const win::Menu popup(menu->Items().front().items);
     const win::POINT screen =
-        ClientToScreen(win::POINT{win::GET_X_LPARAM(point), win::GET_Y_LPARAM(point)});
+        view_.ClientToScreen(win::POINT{win::GET_X_LPARAM(point), win::GET_Y_LPARAM(point)});
     const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
-                                            screen.x, screen.y, this);
-    if (command > 0) win::Window::RouteCommand(this, win::UINT(command));
+                                            screen.x, screen.y, &view_);
+    if (command > 0) win::Window::RouteCommand(&view_, win::UINT(command));
     return 0;
 }
 
@@ -208,8 +210,8 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
     if (!view_.d_->client_ || n < 0) return false;
     try {
         Arry image;
-        const MasterFrame* master = (flags & kExportDark)   ? view_.GetMaster(kMasterDark)
-                                    : (flags & kExportFlat) ? view_.GetMaster(kMasterFlat)
+        const MasterFrame* master = (flags & kExportDark)   ? view_.Masters().GetMaster(kMasterDark)
+                                    : (flags & kExportFlat) ? view_.Masters().GetMaster(kMasterFlat)
                                                             : nullptr;
         if (flags & (kExportDark | kExportFlat)) {
             if (!master || master->IsEmpty() || master->image.NumDims() != 2) return false;

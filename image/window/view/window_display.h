@@ -61,4 +61,18 @@ public:
     // The file the view reads when it is reloaded (the image file opened last).
     const std::string& ImagePath() const;
     void SetImagePath(const char* path);
+    int32_t BayerPhaseForHeight(int32_t phase) const;
+    int32_t BayerMatrixIndex(uint32_t formatWord) const;
+    int32_t BayerColorAt(int32_t x, int32_t y, bool inSection) const;
+    // Toggles the decoder's row-phase bit (bit 1) for an odd row offset.
+    bool ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const;
+    // The same on bit 0x40 of a caller's flag word.
+    bool ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const;
+    // The image on display (its active section) as the settings render it.
+    bool ComputeResultImage(Arry& image);
+    void CmQuickFormat(win::UINT id);
+    void CeQuickFormat(win::CommandEnabler& ce);
+    void CeQuickMatrix(win::CommandEnabler& ce);
+    // The client area less the scroll bars shown.
+    void ClientSize(int32_t& w, int32_t& h) const;
 };

@@ -16,6 +16,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 
@@ -228,58 +229,58 @@ TEST_F(ImageDocTest, BayerMatrixAndPhaseByImageHeight) {
     for (const Case& c : cases) {
         BitmapView view;
         MakeImage(view.LoadedImage(), 4, c.height);
-        EXPECT_EQ(view.BayerMatrixIndex(c.word), c.index) << c.height;
-        EXPECT_EQ(view.BayerPhaseForHeight(1), c.height & 1 ? 1 : 3);
+        EXPECT_EQ(view.Display().BayerMatrixIndex(c.word), c.index) << c.height;
+        EXPECT_EQ(view.Display().BayerPhaseForHeight(1), c.height & 1 ? 1 : 3);
     }
     BitmapView view;
     int32_t phase = 0;
-    EXPECT_TRUE(view.ShiftToBayerPhase(phase, 3));
+    EXPECT_TRUE(view.Display().ShiftToBayerPhase(phase, 3));
     EXPECT_EQ(phase, 2);
     view.Settings().format |= kFormatOddHeight;
-    EXPECT_FALSE(view.ShiftToBayerPhase(phase, 3));
+    EXPECT_FALSE(view.Display().ShiftToBayerPhase(phase, 3));
     EXPECT_EQ(phase, 2);
     uint32_t flags = 0;
-    EXPECT_TRUE(view.ShiftToBayerPhaseFlag(flags, 4));
+    EXPECT_TRUE(view.Display().ShiftToBayerPhaseFlag(flags, 4));
     EXPECT_EQ(flags, 0x40u);
 
     // Colours of a mosaic with phase 0: green where x and y have equal parity.
-    EXPECT_EQ(view.BayerColorAt(0, 0, false), -1); // decoding off
+    EXPECT_EQ(view.Display().BayerColorAt(0, 0, false), -1); // decoding off
     view.Settings().format |= kFormatBayer;
-    EXPECT_EQ(view.BayerColorAt(0, 0, false), 1);
-    EXPECT_EQ(view.BayerColorAt(1, 0, false), 2);
-    EXPECT_EQ(view.BayerColorAt(0, 1, false), 0);
-    EXPECT_EQ(view.BayerColorAt(1, 1, false), 1);
+    EXPECT_EQ(view.Display().BayerColorAt(0, 0, false), 1);
+    EXPECT_EQ(view.Display().BayerColorAt(1, 0, false), 2);
+    EXPECT_EQ(view.Display().BayerColorAt(0, 1, false), 0);
+    EXPECT_EQ(view.Display().BayerColorAt(1, 1, false), 1);
 }
 
 TEST_F(ImageDocTest, QuickFormatCommandsAndTheirEnablers) {
     BitmapView view;
     MakeImage(view.LoadedImage(), 4, 10); // even height
-    view.CmQuickFormat(CM_BV_MATRIX_0 + 1);
+    view.Display().CmQuickFormat(CM_BV_MATRIX_0 + 1);
     EXPECT_TRUE(view.Settings().format & kFormatBayer);
     EXPECT_EQ((view.Settings().format & kFormatMatrixMask) >> 5, 1 ^ 2);
-    EXPECT_EQ(view.BayerMatrixIndex(view.Settings().format), 1);
+    EXPECT_EQ(view.Display().BayerMatrixIndex(view.Settings().format), 1);
     win::CommandEnabler ce;
     ce.id = CM_BV_MATRIX_0 + 1;
-    view.CeQuickMatrix(ce);
+    view.Display().CeQuickMatrix(ce);
     EXPECT_EQ(ce.checked, 1);
     // The same matrix again switches decoding off.
-    view.CmQuickFormat(CM_BV_MATRIX_0 + 1);
+    view.Display().CmQuickFormat(CM_BV_MATRIX_0 + 1);
     EXPECT_FALSE(view.Settings().format & kFormatBayer);
 
-    view.CmQuickFormat(CM_BV_MATRIX_0);
-    view.CmQuickFormat(CM_BV_FORMAT_GREY);
+    view.Display().CmQuickFormat(CM_BV_MATRIX_0);
+    view.Display().CmQuickFormat(CM_BV_FORMAT_GREY);
     EXPECT_EQ(view.Settings().format & kFormatDataMask, 2);
     EXPECT_FALSE(view.Settings().format & kFormatBayer);
     win::CommandEnabler matrix;
     matrix.id = CM_BV_MATRIX_0;
-    view.CeQuickMatrix(matrix);
+    view.Display().CeQuickMatrix(matrix);
     EXPECT_FALSE(matrix.enabled);
     win::CommandEnabler grey;
     grey.id = CM_BV_FORMAT_GREY;
-    view.CeQuickFormat(grey);
+    view.Display().CeQuickFormat(grey);
     EXPECT_TRUE(grey.enabled);
     EXPECT_EQ(grey.checked, 1);
-    view.CmQuickFormat(CM_BV_FORMAT_RGB8);
+    view.Display().CmQuickFormat(CM_BV_FORMAT_RGB8);
     EXPECT_EQ(view.Settings().format & kFormatDataMask, 0);
     EXPECT_EQ(view.RedrawLevel(), 2);
 }
@@ -344,16 +345,16 @@ TEST_F(ImageDocTest, SixteenBitCopySharesTheDataAndSectionsCut) {
 
 TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     BitmapView view;
-    EXPECT_EQ(view.GetMaster(kMasterDark), &view.Corrections().dark);
-    EXPECT_EQ(view.GetMaster(kMasterBias), &view.Corrections().bias);
-    EXPECT_NE(view.GetMaster(kMasterFlat), nullptr);
-    EXPECT_NE(view.GetMaster(kMasterBadPixel), view.GetMaster(kMasterFlat));
-    EXPECT_EQ(view.GetMaster(7), nullptr);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterDark), &view.Corrections().dark);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterBias), &view.Corrections().bias);
+    EXPECT_NE(view.Masters().GetMaster(kMasterFlat), nullptr);
+    EXPECT_NE(view.Masters().GetMaster(kMasterBadPixel), view.Masters().GetMaster(kMasterFlat));
+    EXPECT_EQ(view.Masters().GetMaster(7), nullptr);
     EXPECT_EQ(view.Corrections().darkTemperature, -274.0);
     EXPECT_EQ(view.Corrections().doubling, 4.5);
 
     for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias, kMasterBadPixel}) {
-        MasterFrame* m = view.GetMaster(kind);
+        MasterFrame* m = view.Masters().GetMaster(kind);
         ASSERT_TRUE(m->IsEmpty());
         MakeImage(m->image, 4, 4);
         m->name.Assign("Master");
@@ -370,9 +371,9 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     // A change of the image source clears the accepted-size and RAW-answer marks
     // of the dark and the flat only.
     view.SetImageSource(kSourceList);
-    EXPECT_EQ(view.GetMaster(kMasterDark)->flags, kMasterByPath | kMasterRaw);
-    EXPECT_EQ(view.GetMaster(kMasterFlat)->flags, kMasterByPath | kMasterRaw);
-    EXPECT_EQ(view.GetMaster(kMasterBias)->flags & kMasterSizeAccepted, kMasterSizeAccepted);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterDark)->flags, kMasterByPath | kMasterRaw);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterFlat)->flags, kMasterByPath | kMasterRaw);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterBias)->flags & kMasterSizeAccepted, kMasterSizeAccepted);
 
     // Using a new local image switches the dark and the flat off.
     Arry image;
@@ -380,15 +381,15 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     view.SetLocalImage(image);
     EXPECT_FALSE(view.Settings().procFlags & kProcDarkSubtraction);
     EXPECT_FALSE(view.Settings().procFlags & kProcFlatField);
-    EXPECT_FALSE(view.GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(view.Masters().GetMaster(kMasterDark)->IsEmpty());
 
-    MasterFrame* dark = view.GetMaster(kMasterDark);
+    MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
     dark->Clear();
     EXPECT_TRUE(dark->IsEmpty());
     EXPECT_TRUE(dark->name.IsEmpty());
     EXPECT_TRUE(dark->path.IsEmpty());
     EXPECT_EQ(dark->flags, 0u);
-    EXPECT_FALSE(view.GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_FALSE(view.Masters().GetMaster(kMasterFlat)->IsEmpty());
 }
 
 TEST_F(ImageDocTest, NewDocumentDefaults) {
@@ -408,7 +409,7 @@ TEST_F(ImageDocTest, NewDocumentDefaults) {
     EXPECT_EQ(view.DimFiles().DefaultExtension(), "dim");
     EXPECT_EQ(view.ImageFiles().DefaultExtension(), "png");
     EXPECT_EQ(view.Settings().version, kImageSettingsVersion);
-    EXPECT_EQ(&view.GetMasterEntry(), &GetNeutralImageListEntry());
+    EXPECT_EQ(&view.Masters().GetMasterEntry(), &GetNeutralImageListEntry());
     int32_t w = 0, h = 0;
     EXPECT_FALSE(view.ImageSize(w, h));
 }
@@ -442,7 +443,7 @@ TEST_F(ImageDocTest, ImageListOfTheDocument) {
     int32_t w = 0, h = 0;
     ASSERT_TRUE(view.ImageSize(w, h));
     EXPECT_EQ(w, 640);
-    EXPECT_EQ(&view.GetMasterEntry(), list.Entry(1));
+    EXPECT_EQ(&view.Masters().GetMasterEntry(), list.Entry(1));
     EXPECT_EQ(view.MasterEntryTrans(), &list.Entry(1)->trans);
     EXPECT_EQ(list.Owner(), nullptr); // a document without window has no owner
 }

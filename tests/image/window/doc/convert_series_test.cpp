@@ -26,6 +26,7 @@
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/script/window_script.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -112,13 +113,13 @@ protected:
             list.Entry(s)->SetMarked(true);
         list.master = 0;
         list.stackOptions = 0;
-        view->GetMaster(kMasterDark)->image.Copy(dark, 0);
-        view->GetMaster(kMasterFlat)->image.Copy(flat, 0);
+        view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
+        view->Masters().GetMaster(kMasterFlat)->image.Copy(flat, 0);
         view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
         view->Settings().flatCutoff = 0;
         // Counted from the top edge; the array's first row is the bottom one.
         BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-        BadPixelData::Build(&hot, 1, nullptr, kH, view->GetMaster(kMasterBadPixel)->image);
+        BadPixelData::Build(&hot, 1, nullptr, kH, view->Masters().GetMaster(kMasterBadPixel)->image);
         view->EnableMaster(kMasterBadPixel, true);
         return view;
     }

@@ -99,7 +99,7 @@ protected:
         BitmapView& view = NewWindow();
         OpenThroughKey(view, path);
         Grab(view);
-        view.ClientSize(cw, ch);
+        view.Display().ClientSize(cw, ch);
         return view;
     }
     // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.

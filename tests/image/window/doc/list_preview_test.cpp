@@ -20,6 +20,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/list/window_list.h"
 
 #include <QApplication>
 #include <QTest>
@@ -391,12 +392,12 @@ TEST_F(ListPreviewTest, AReaderWarningOfAPreviewedEntryIsShown) {
 // not on: the window keeps its own image.
 TEST_F(ListPreviewTest, MainImageAndEndingWithoutPreview) {
     BitmapView& view = *image->View();
-    EXPECT_FALSE(view.EndPreview());
-    ASSERT_TRUE(view.ShowListEntry(2, 4));
+    EXPECT_FALSE(view.ListCommands().EndPreview());
+    ASSERT_TRUE(view.ListCommands().ShowListEntry(2, 4));
     EXPECT_EQ(ShownRed(), 41000);
-    ASSERT_TRUE(view.ShowListEntry(-1, 4));
+    ASSERT_TRUE(view.ListCommands().ShowListEntry(-1, 4));
     EXPECT_EQ(ShownRed(), 1000) << "the master entry";
-    EXPECT_TRUE(view.EndPreview());
+    EXPECT_TRUE(view.ListCommands().EndPreview());
     EXPECT_EQ(ShownRed(), 1000);
     EXPECT_EQ(view.PreviewEntry(), -1);
 }

@@ -20,6 +20,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 
@@ -393,7 +394,7 @@ namespace {
 TEST_F(PixelWeightsTest, MastersInUseStayInUse) {
     view->SetLocalImage(Image(6, 4));
     Arry dark = Image(6, 4);
-    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
     view->EnableMaster(kMasterDark, true);
     Settle();
     ASSERT_TRUE(Run(CM_BV_WEIGHTS_WHOLE + kDefine, "3"));

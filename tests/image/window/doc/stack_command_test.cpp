@@ -40,6 +40,7 @@
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <fitsio.h>
@@ -1760,8 +1761,8 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
-    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200);
-    view->GetMaster(kMasterFlat)->image = HalvesImage(3000, 6000);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(200, 200);
+    view->Masters().GetMaster(kMasterFlat)->image = HalvesImage(3000, 6000);
     view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
     view->Settings().flatCutoff = 0;
     const int32_t left[3] = {1034, 2145, 3256};
@@ -1798,7 +1799,7 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
 
     // Masters of another size than the frames.
     BitmapView* before = ResultWindow(combined);
-    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
     view->List().stackScaling = 0;
     Stack(view);
     EXPECT_EQ(ResultWindow(before), nullptr);
@@ -1857,7 +1858,7 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     view->List().stackScaling = 0;
 
     // The conversion of three frames, cut and corrected.
-    view->GetMaster(kMasterDark)->image = HalvesImage(100, 300);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(100, 300);
     view->Settings().procFlags |= kProcDarkSubtraction;
     for (uint32_t k = 0; k < view->List().Count(); ++k)
         view->List().Entry(k)->SetMarked(k < 3);
@@ -2548,7 +2549,7 @@ TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
         fits_close_file(f, &status);
         ASSERT_EQ(status, 0) << k;
     }
-    view->GetMaster(kMasterDark)->image = HalvesImage(400, 400);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(400, 400);
     ImageSettings& settings = view->Settings();
     settings.procFlags |= kProcDarkSubtraction;
     settings.darkTemp = int16_t((20 + 274) * 64); // positive: interpolation on
@@ -2625,7 +2626,7 @@ TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDesc
         // The RAW reading's gain and offset, and a dark every frame goes through.
         view->Settings().rawGain = 1.5;
         view->Settings().rawOffset = 12.0;
-        MasterFrame& dark = *view->GetMaster(kMasterDark);
+        MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
         dark.image = HalvesImage(0, 0);
         dark.name.Assign("Dach-Dark");
         view->Settings().procFlags |= kProcDarkSubtraction;
@@ -2673,8 +2674,8 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
-    view->GetMaster(kMasterDark)->image = HalvesImage(400, 400);
-    view->GetMaster(kMasterBias)->image = HalvesImage(100, 100);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(400, 400);
+    view->Masters().GetMaster(kMasterBias)->image = HalvesImage(100, 100);
     view->Settings().procFlags |= kProcDarkSubtraction;
     view->Settings().darkScale = 0.5;
     view->Settings().biasTemp = int16_t((20 + 274) * 64); // the bias as second dark
@@ -2750,7 +2751,7 @@ TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) 
         if (listed) {
             // Counted from the top edge; the array's first row is the bottom one.
             BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-            BadPixelData::Build(&hot, 1, nullptr, kH, view->GetMaster(kMasterBadPixel)->image);
+            BadPixelData::Build(&hot, 1, nullptr, kH, view->Masters().GetMaster(kMasterBadPixel)->image);
             view->EnableMaster(kMasterBadPixel, true);
         }
         Stack(view);
