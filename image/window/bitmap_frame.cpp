@@ -26,6 +26,8 @@
 #include "shell/client/client_windows.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 VQ_DEFINE_RESPONSE_TABLE(
     BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
@@ -214,7 +216,9 @@ void RegisterImageWindows() {
     InstallImageListFrameCounter();
     InstallImageDisplayHooks();
     SetObjectKindHandler(kCoImage, &RouteImageRequest);
-    ImageWindowHookTable().saveDocument = [](BitmapView& view) { return view.Files().SaveDim(false); };
+    ImageWindowHookTable().saveDocument = [](BitmapView& view) {
+        return view.Files().SaveDim(false);
+    };
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
     SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);

@@ -39,6 +39,8 @@
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -239,9 +241,12 @@ VQ_DEFINE_RESPONSE_TABLE(
         CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
     win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
         CM_BV_RESULTIMAGE),
-    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
+    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY,
+                                                                                 CM_BV_MATRIX_3),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickFormat>(
+        CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0,
+                                                                                  CM_BV_MATRIX_3),
     win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmSectionOnly>(
         CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
     win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmClearSection>(
@@ -317,8 +322,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyAll>(CM_BV_COPYALL),
-    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
-    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
+    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEALL,
+                                                                       CM_BV_PASTEALL),
+    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEIMAGE,
+                                                                       CM_BV_PASTEIMAGE),
     win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvDropFiles>(win::WM_DROPFILES),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
     win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeDisplayPresent>(
@@ -353,7 +360,7 @@ BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, con
             w = image->DimSize(0);
             h = image->DimSize(1);
         }
-    InitialSize(w, h, Attr().w, Attr().h);
+    WindowDisplay::InitialSize(w, h, Attr().w, Attr().h);
     Attr().style |= win::WS_HSCROLL | win::WS_VSCROLL | win::WS_BORDER;
 }
 
@@ -399,7 +406,7 @@ void BitmapView::InitState() {
         f->SetParent(this);
 }
 
-void BitmapView::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
+void WindowDisplay::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
     if (width > 1024) width = 1024;
     if (height > 768) height = 768;
     w = width + 2 * win::GetSystemMetrics(win::SM_CXFRAME) + 20;
@@ -1130,7 +1137,8 @@ bool WindowSections::SetRegionList(const Arry* array, bool append) {
     const int32_t first = append ? RegionList::Count(view_.d_->regions_) : 0;
     RegionList::Merge(view_.d_->regions_, *array, append);
     uint32_t w = 0, h = 0;
-    if (view_.SourceSize(w, h)) RegionList::FromScriptForm(view_.d_->regions_, first, int32_t(w), int32_t(h));
+    if (view_.SourceSize(w, h))
+        RegionList::FromScriptForm(view_.d_->regions_, first, int32_t(w), int32_t(h));
     return true;
 }
 
@@ -1164,7 +1172,8 @@ bool WindowFiles::QuerySave(const char* text) {
     if (!view_.IsModified()) return true;
     win::Window* main = win::App::Instance().GetMainWindow();
     const std::string caption = main ? main->GetWindowText() : std::string();
-    switch (win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
+    switch (
+        win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
     case win::IDYES: {
         // Saving as *.dim belongs to the document's files; without it nothing is
         // saved and the question answers that saving failed.
@@ -1198,7 +1207,7 @@ win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
     }
     if (record->sets.Count() > 1)
         ErrorBox(&view_, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
-                       "einen Datensatz aufnehmen!");
+                         "einen Datensatz aufnehmen!");
     return 1;
 }
 
@@ -1214,8 +1223,9 @@ void WindowDisplay::CmQuickFormat(win::UINT id) {
             view_.d_->settings_->format &= uint16_t(~kFormatBayer);
         } else {
             const int32_t m = i ^ ((view_.ImageHeight() & 1) ? 0 : 2);
-            view_.d_->settings_->format = uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) |
-                                             kFormatBayer | (m << kFormatMatrixShift));
+            view_.d_->settings_->format =
+                uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) | kFormatBayer |
+                         (m << kFormatMatrixShift));
             view_.d_->settings_->procFlags |= 0x20;
         }
     } else if (id == CM_BV_FORMAT_RGB8) {
@@ -1278,8 +1288,9 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
 }
 
 void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
-                                                   view_.Sections().SectionRestricts(view_.UserSection(1))));
+    ce.Enable(!LiveVideoRuns(view_.d_->frame_) &&
+              (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
+               view_.Sections().SectionRestricts(view_.UserSection(1))));
     ce.SetCheck((view_.d_->viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
@@ -1296,7 +1307,8 @@ void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
 }
 
 void WindowSections::CeClearSection(win::CommandEnabler& ce) {
-    ce.Enable(view_.Sections().SectionRestricts(view_.UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
+    ce.Enable(view_.Sections().SectionRestricts(
+        view_.UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
 }
 
 void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {

@@ -9,25 +9,21 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/gradation_lut.h"
 #include "image/calib/image_settings.h"
 #include "image/stack/align_settings.h"
 #include "image/stack/image_list.h"
 #include "image/stack/master_stars.h"
 #include "image/stack/star_list.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/image_window_codes.h"
-#include "image/window/image_window_hooks.h"
 #include "image/calib/master_frame.h"
 #include "platform/qt/window.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 class Arr2DIter;
+class BitmapView;
 class WindowFiles;
 class WindowDisplay;
 class WindowMouse;
@@ -36,18 +32,11 @@ class WindowMasters;
 class WindowAlignment;
 class WindowListCommands;
 class WindowScript;
-class Dib;
-class DisplayIterHolder;
-class ImageIter;
 class ImageStacking;
-struct PixelCalibrationProbe;
-class QPainter;
 class QRect;
-class QScrollBar;
 class BitmapFrame;
 class Velquo;
 class VelquoData;
-struct ImageListTextWindow;
 
 // The base of the window's parts: each part works on the window that owns it.
 class WindowPart {
@@ -205,20 +194,10 @@ public:
     bool IsModified() const;
     void UpdateTitle();
 
-
-
-    // --- Save questions.
     bool CanClose() override;
 
     // --- Stacking and converting the list's frames (stack_command.h).
     ImageStacking& Stacking();
-
-    bool PreviewEntry(int32_t slot, bool followAlignment);
-
-
-
-    // The program-wide pixel-info mode (bit 0: only with Shift).
-    static int32_t& PixelInfoMode();
 
     // StarImageHost
     bool CopyImage(Arry& image) override;
@@ -228,9 +207,6 @@ public:
     const Arry* DistortionTemplate() override;
     // ImageListOwner
     int32_t ChooseVideoFrames(int32_t keyFrames) override;
-
-    // The initial window size from an image size (limited to 1024 x 768).
-    static void InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;

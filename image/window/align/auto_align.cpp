@@ -24,6 +24,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -250,8 +251,9 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
             p.minStarDistance = minDistance;
             p.colourChannels = int32_t((options & kOptPlanes) >> 8);
             StarDetectParams analysed = p;
-            const ImageRect* section =
-                (options & kOptSectionOnly) && sectionAllowed ? view.Sections().GetActiveSection() : nullptr;
+            const ImageRect* section = (options & kOptSectionOnly) && sectionAllowed
+                                           ? view.Sections().GetActiveSection()
+                                           : nullptr;
             int32_t w = 0, h = 0;
             if (section && view.ImageSize(w, h)) {
                 const double area = double(section->x.count) * double(section->y.count);

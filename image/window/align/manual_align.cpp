@@ -34,6 +34,7 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/list/window_list.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -923,7 +924,8 @@ private:
             uint32_t flags = 0;
             if (IsDlgButtonChecked(kPreviewWhole)) flags |= 8;
             if (current_ >= 0)
-                view_.ListCommands().ShowListEntry(list_.Entry(uint32_t(current_))->position, flags);
+                view_.ListCommands().ShowListEntry(list_.Entry(uint32_t(current_))->position,
+                                                   flags);
         } else {
             view_.ListCommands().EndPreview();
         }

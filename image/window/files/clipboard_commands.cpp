@@ -32,6 +32,7 @@
 #include "platform/qt/system_clipboard.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 

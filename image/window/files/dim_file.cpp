@@ -22,6 +22,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -155,7 +156,8 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
         image = &view_.d_->localImage_;
     else if (!projectMode)
         image = BitmapView::FindImageArray(view_.LinkedSet());
-    if (!image && view_.d_->loadedImage_.NumDims() == 2 && view_.LoadedOnDisplay()) image = &view_.d_->loadedImage_;
+    if (!image && view_.d_->loadedImage_.NumDims() == 2 && view_.LoadedOnDisplay())
+        image = &view_.d_->loadedImage_;
     // A master kept by a path whose file is gone is stored with its pixels.
     for (MasterFrame* m : {&dark, &view_.d_->flatMaster_})
         if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
@@ -187,9 +189,11 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     if (h.dark >= 0)
         if (const char* e = file.WriteArray(dark.image, 1, kImageArrayId)) return e;
     if (h.flat >= 0)
-        if (const char* e = file.WriteArray(view_.d_->flatMaster_.image, 1, kImageArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.d_->flatMaster_.image, 1, kImageArrayId))
+            return e;
     if (h.badPixel >= 0)
-        if (const char* e = file.WriteArray(view_.d_->badPixelMaster_.image, 1, kImageArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.d_->badPixelMaster_.image, 1, kImageArrayId))
+            return e;
     // An empty description is written as the default one, marked generated (id
     // 1): other readers see what the image is, this window reads it back empty.
     const bool generated = view_.d_->description_.IsEmpty();
@@ -215,7 +219,8 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     // image read back is decoded as it was shown.
     const uint16_t format = view_.d_->settings_->format;
     if (image == &view_.d_->loadedImage_ && (view_.d_->formatOverride_ & 1))
-        view_.d_->settings_->format = LoadedImageFormat(format, uint32_t(view_.d_->formatOverride_));
+        view_.d_->settings_->format =
+            LoadedImageFormat(format, uint32_t(view_.d_->formatOverride_));
     const char* settingsError = WriteImageSettings(*view_.d_->settings_, file);
     view_.d_->settings_->format = format;
     if (settingsError) return settingsError;
@@ -236,7 +241,8 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     // was read whole: a damaged file leaves the window as it was.
     try {
         auto staged = std::make_unique<BitmapView>();
-        std::memcpy(staged->d_->manualAlign_, view_.d_->manualAlign_, sizeof view_.d_->manualAlign_);
+        std::memcpy(staged->d_->manualAlign_, view_.d_->manualAlign_,
+                    sizeof view_.d_->manualAlign_);
         CopyImageSettings(staged->d_->ownSettings_, *view_.d_->settings_);
         int32_t active = -1;
         if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
@@ -415,7 +421,8 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
     view_.d_->dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
     view_.d_->dimFiles_.SetOverrideName(nullptr);
     std::string defaulted;
-    if (newName || !view_.d_->ownFile_ || !view_.d_->dimFiles_.GetName() || !*view_.d_->dimFiles_.GetName()) {
+    if (newName || !view_.d_->ownFile_ || !view_.d_->dimFiles_.GetName() ||
+        !*view_.d_->dimFiles_.GetName()) {
         const std::string before = view_.d_->dimFiles_.NameBuffer();
         if (!view_.d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
         if (askDescription && !AskDimDescription(view_, defaulted)) {
@@ -426,7 +433,8 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
     }
     // An unchanged default description is written as generated: the file shows
     // it, the window goes on without it.
-    if (!defaulted.empty() && view_.d_->description_.Text() && defaulted == view_.d_->description_.Text())
+    if (!defaulted.empty() && view_.d_->description_.Text() &&
+        defaulted == view_.d_->description_.Text())
         view_.d_->description_.Assign(nullptr);
     const std::string path = view_.d_->dimFiles_.GetName();
     xdfile file;
@@ -483,7 +491,8 @@ bool WindowFiles::OpenDimFile(const char* name) {
         record = count - 1;
         if (count > 1) {
             int32_t number = count;
-            IntInputDialog ask(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_) : &view_,
+            IntInputDialog ask(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
+                                                : &view_,
                                "Bildbearbeitungs-Auswahl",
                                "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {

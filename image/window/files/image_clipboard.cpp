@@ -16,6 +16,7 @@
 #include "image/window/view/image_commands.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 
@@ -39,7 +40,9 @@ void WindowFiles::CmCopyAll() {
 bool WindowFiles::CopyAll() {
     XtdClipbdFile clip;
     const char* error = WriteDim(clip, false);
-    if (!error) error = clip.CopyToClipboard(view_.GetHandle(), view_.d_->description_.Text(), kClipBitmapView);
+    if (!error)
+        error =
+            clip.CopyToClipboard(view_.GetHandle(), view_.d_->description_.Text(), kClipBitmapView);
     if (error)
         win::ShowMessageBox(view_.d_->frame_, error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);

@@ -19,6 +19,7 @@
 #include "shell/shell_messages.h"
 
 #include "uikit/dialogs/hdialog.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,7 +119,8 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
 } // namespace
 
 bool WindowFiles::ListFromSelection() {
-    const std::string keptDescription = view_.d_->description_.Text() ? view_.d_->description_.Text() : "";
+    const std::string keptDescription =
+        view_.d_->description_.Text() ? view_.d_->description_.Text() : "";
     view_.d_->list_.master = 0;
     view_.d_->list_.active = true;
     view_.d_->description_.Assign("");
@@ -223,14 +225,15 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         // A command file is run in the command-line window.
         view_.SetFocus();
         view_.d_->client_->Send(shell::WM_RUNCOMMANDTEXT, 0,
-                          reinterpret_cast<win::LPARAM>(files[0].c_str()));
+                                reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
         view_.Masters().ComputeMaster(kMasterDark, files, ctrl);
     } else if (ctrl) {
         if (AskAboutProjectFiles(view_.d_->frame_, files)) AddDroppedToList(files);
     } else {
         // Neither key: the user chooses what the files become.
-        const bool empty = view_.d_->list_.Count() == 0 && view_.d_->formatOverride_ == 0 && !view_.GetSourceArray();
+        const bool empty = view_.d_->list_.Count() == 0 && view_.d_->formatOverride_ == 0 &&
+                           !view_.GetSourceArray();
         const uint32_t available =
             (empty ? 1u : 0u) | (view_.d_->list_.Count() >= 2 && view_.IsModified() ? 2u : 0u);
         g_dropOptions &= ~2u;
@@ -272,12 +275,14 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
                    !AskAboutProjectFiles(view_.d_->frame_, files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
-            view_.Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
+            view_.Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files,
+                                          false);
         } else if (choice == kAddLightFrames) {
             AddDroppedToList(files);
         } else if (choice == kLightFrames) {
             // The present document is given up without a question when asked to.
-            if ((available & 2) && (g_dropOptions & 2) && view_.d_->frame_) view_.d_->frame_->ModifiedState(0);
+            if ((available & 2) && (g_dropOptions & 2) && view_.d_->frame_)
+                view_.d_->frame_->ModifiedState(0);
             if (files.size() == 1) {
                 // A document or an image, each after its question.
                 view_.Files().OpenAnyFile(files[0].c_str());

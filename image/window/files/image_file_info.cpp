@@ -13,6 +13,7 @@
 #include "image/window/view/image_texts.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
+#include "image/window/image_window_codes.h"
 
 #include <memory>
 #include <string>

@@ -12,6 +12,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <algorithm>
 #include <cstring>

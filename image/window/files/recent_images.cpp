@@ -70,7 +70,8 @@ bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
                                 caption.c_str(),
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
     }
-    return view_.Files().QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+    return view_.Files().QuerySave(
+        "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
 }
 
 bool WindowFiles::QuerySaveBeforeListChange() {
@@ -108,8 +109,9 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
         return 1;
     }
     if (!PickRecentDirectory(owner, KindDirMenu(kImageRecentKind), id, name)) return 1;
-    if (!view_.Files().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
-                         "werden?"))
+    if (!view_.Files().QuerySave(
+            "Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
+            "werden?"))
         return 1;
     // The folder's *.dim files are offered; without a choice the folder may
     // become the image folder.

@@ -19,6 +19,7 @@
 #include "uikit/dialogs/help_services.h"
 #include "image/window/files/window_files.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <string>
 

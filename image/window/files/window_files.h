@@ -71,7 +71,6 @@ public:
     // "Datei-Info" and the file-information dialog's requests (image_file_info.cpp).
     void CmFileInfo();
     win::LRESULT EvFileInfoRequest(win::WPARAM word, win::LPARAM request);
-    // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which
     // would combine it with other images, is refused).

@@ -17,6 +17,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -426,10 +426,10 @@ private:
         if (!waiting) view_.Display().UpdateDisplay();
         const bool grey = (work_.format & kFormatDataMask) == 2 && !(work_.format & kFormatBayer);
         const bool channels = !waiting && !(work_.histView & kHistViewCombinedOnly) && !grey;
-        histogram_->SetHistogram(
-            waiting ? Histograms{}
-                    : CountLevels(view_.Display().GetDib(), view_.GetSourceArray(), work_.procFlags),
-            channels);
+        histogram_->SetHistogram(waiting ? Histograms{}
+                                         : CountLevels(view_.Display().GetDib(),
+                                                       view_.GetSourceArray(), work_.procFlags),
+                                 channels);
     }
     // Every change reaches the window here: with the preview switch on the
     // window draws with the working copy at once; otherwise only the histogram

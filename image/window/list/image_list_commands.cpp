@@ -22,6 +22,7 @@
 #include "uikit/dialogs/drag_list_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/image_window_codes.h"
 
 #include <QByteArray>
 #include <QFile>

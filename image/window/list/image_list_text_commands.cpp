@@ -54,10 +54,11 @@ void WindowListCommands::CmImportImageList() {
 
 int32_t WindowFiles::ImportImageList(const char* name) {
     bool replace = true;
-    const char* question = view_.List().Count() > 0 ? "Sollen die bisher ausgewählten Bilder erhalten "
-                                                "bleiben?"
-                           : view_.LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
-                                                      : nullptr;
+    const char* question =
+        view_.List().Count() > 0         ? "Sollen die bisher ausgewählten Bilder erhalten "
+                                           "bleiben?"
+        : view_.LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
+                                         : nullptr;
     if (question) {
         const int answer = win::ShowMessageBox(&view_, question, "Bilder-Liste laden oder einfügen",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -94,7 +95,8 @@ int32_t WindowFiles::ImportImageList(const char* name) {
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
         view_.Description().Assign(window.description.c_str());
         if (header.hasImageFormat)
-            view_.Settings().format = uint16_t((view_.Settings().format & 0xFF00) | window.imageFormat);
+            view_.Settings().format =
+                uint16_t((view_.Settings().format & 0xFF00) | window.imageFormat);
         for (int32_t k = 0; k < 3; ++k)
             if (ImageRect* r = view_.UserSection(k)) *r = window.sections[k];
     }

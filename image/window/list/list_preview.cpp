@@ -15,6 +15,7 @@
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/list/window_list.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdio>
 #include <string>
@@ -45,13 +46,14 @@ bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
         (flags & 0x20) ? position : (position >= 0 ? view_.d_->list_.FindByNumber(position) : -1);
     if (!(flags & 0x50) && slot == view_.d_->previewEntry_ && slot >= 0) return true;
     if (slot >= 0 && uint32_t(slot) < view_.d_->list_.Count())
-        return view_.PreviewEntry(slot, (flags & 4) != 0);
-    if (view_.d_->localImage_.NumDims() > 0 || view_.d_->linkedDataSet_ >= 0 || !view_.d_->list_.HasMaster()) {
+        return view_.ListCommands().PreviewEntry(slot, (flags & 4) != 0);
+    if (view_.d_->localImage_.NumDims() > 0 || view_.d_->linkedDataSet_ >= 0 ||
+        !view_.d_->list_.HasMaster()) {
         const bool shown = EndPreview() || view_.d_->previewEntry_ == -1;
         view_.d_->previewEntry_ = -2;
         return shown;
     }
-    return view_.PreviewEntry(view_.d_->list_.master, false);
+    return view_.ListCommands().PreviewEntry(view_.d_->list_.master, false);
 }
 
 void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
@@ -61,7 +63,8 @@ void WindowSections::TransformSections(const ImageListEntry& entry, const int32_
         else
             entry.ShiftRect(rect);
     };
-    if (view_.d_->previewEntry_ >= 0 && view_.Sections().SectionRestricts(&view_.d_->savedMasterSection_))
+    if (view_.d_->previewEntry_ >= 0 &&
+        view_.Sections().SectionRestricts(&view_.d_->savedMasterSection_))
         move(view_.d_->savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
         if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
@@ -113,43 +116,44 @@ void WindowListCommands::RestoreFollowedView(bool end) {
 }
 
 // The entry's frame replaces the loaded image; the main image waits aside.
-bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
-    if (slot < 0 || uint32_t(slot) >= d_->list_.Count()) return false;
+bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
+    if (slot < 0 || uint32_t(slot) >= view_.d_->list_.Count()) return false;
     Arry image;
-    if (!ReadListEntryImage(*this, uint32_t(slot), image)) return false;
+    if (!ReadListEntryImage(view_, uint32_t(slot), image)) return false;
     // The sections and regions go back to the main image's places, then follow
     // this entry (about the centre of the main image, so that a rotation turns
     // them where the frame turns).
     uint32_t w = 0, h = 0;
-    const bool sized = SourceSize(w, h);
-    ListCommands().RestoreFollowedView(false);
+    const bool sized = view_.SourceSize(w, h);
+    view_.ListCommands().RestoreFollowedView(false);
     if (followAlignment && sized) {
-        if (!d_->followed_.kept) {
+        if (!view_.d_->followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
-                d_->followed_.sections[k] = *UserSection(k);
-            d_->followed_.regions.Copy(d_->regions_, 0);
-            d_->followed_.kept = true;
+                view_.d_->followed_.sections[k] = *view_.UserSection(k);
+            view_.d_->followed_.regions.Copy(view_.d_->regions_, 0);
+            view_.d_->followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
-        Sections().TransformSections(*d_->list_.Entry(uint32_t(slot)), size);
+        view_.Sections().TransformSections(*view_.d_->list_.Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
-            d_->followed_.moved[k] = *UserSection(k);
-        d_->followed_.movedRegions.Copy(d_->regions_, 0);
+            view_.d_->followed_.moved[k] = *view_.UserSection(k);
+        view_.d_->followed_.movedRegions.Copy(view_.d_->regions_, 0);
     }
-    if (d_->previewEntry_ < 0) {
-        d_->previewKept_.Swap(d_->loadedImage_);
-        d_->keptFormat_[0] = d_->formatWord_;
-        d_->keptFormat_[1] = uint32_t(d_->channelCount_);
-        d_->keptFormat_[2] = uint32_t(d_->bitsPerSample_);
-        d_->keptFormat_[3] = uint32_t(d_->formatOverride_);
+    if (view_.d_->previewEntry_ < 0) {
+        view_.d_->previewKept_.Swap(view_.d_->loadedImage_);
+        view_.d_->keptFormat_[0] = view_.d_->formatWord_;
+        view_.d_->keptFormat_[1] = uint32_t(view_.d_->channelCount_);
+        view_.d_->keptFormat_[2] = uint32_t(view_.d_->bitsPerSample_);
+        view_.d_->keptFormat_[3] = uint32_t(view_.d_->formatOverride_);
     }
-    d_->loadedImage_.Swap(image);
-    d_->previewEntry_ = slot;
-    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
-                                     ((d_->loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
-    d_->redrawLevel_ = 2;
-    if (IsCreated()) Invalidate();
-    if (d_->frame_) d_->frame_->SetWindowText(PreviewCaption(d_->list_, slot));
+    view_.d_->loadedImage_.Swap(image);
+    view_.d_->previewEntry_ = slot;
+    view_.d_->settings_->format =
+        uint16_t((view_.d_->settings_->format & ~kFormatOddHeight) |
+                 ((view_.d_->loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
+    view_.d_->redrawLevel_ = 2;
+    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.d_->frame_) view_.d_->frame_->SetWindowText(PreviewCaption(view_.d_->list_, slot));
     return true;
 }
 

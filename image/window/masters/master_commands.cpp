@@ -52,6 +52,7 @@
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -429,7 +430,8 @@ bool WindowDisplay::ComputeResultImage(Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
     VerifyMaster(view_, kMasterDark);
     VerifyMaster(view_, kMasterFlat);
-    return ComputeImage(view_, &image, KeepsMosaic(view_.Settings()) ? kCiUndecoded : 0u, nullptr) &&
+    return ComputeImage(view_, &image, KeepsMosaic(view_.Settings()) ? kCiUndecoded : 0u,
+                        nullptr) &&
            image.NumDims() == 2;
 }
 

@@ -16,6 +16,7 @@
 #include "image/calib/master_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cstdio>

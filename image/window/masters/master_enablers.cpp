@@ -31,6 +31,7 @@
 #include "image/window/process/raw_size_command.h"
 #include "image/window/files/window_file_commands.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 namespace {
 

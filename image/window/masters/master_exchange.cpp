@@ -23,6 +23,7 @@
 #include "platform/qt/system_clipboard.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 

@@ -19,6 +19,7 @@
 #include "platform/qt/response_table.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -391,8 +392,10 @@ bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_FLATUSE: {
         const int32_t kind = int(ce.id) == CM_BV_DARKUSE ? kMasterDark : kMasterFlat;
         ce.Enable(true);
-        ce.SetCheck(
-            Known(*view.Masters().GetMaster(kind)) && (view.Settings().procFlags & OptionOf(kind)) ? 1 : 0);
+        ce.SetCheck(Known(*view.Masters().GetMaster(kind)) &&
+                            (view.Settings().procFlags & OptionOf(kind))
+                        ? 1
+                        : 0);
         return true;
     }
     case CM_BV_REMOVEDARK:

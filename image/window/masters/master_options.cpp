@@ -142,7 +142,8 @@ private:
     // The new dark combined with the existing one (weight) or related to its
     // level, while one is a RAW dark and the other not: asked; No overwrites.
     bool CheckDarkKinds() {
-        if (!(caps_ & kCapRawOptions) || view_.Masters().GetMaster(kMasterDark)->IsEmpty()) return true;
+        if (!(caps_ & kCapRawOptions) || view_.Masters().GetMaster(kMasterDark)->IsEmpty())
+            return true;
         const int rawBox = kDarkFirstBox + 6, levelBox = kDarkFirstBox + 2;
         const bool raw = Checked(rawBox) && IsEnabled(rawBox);
         const bool combined = weight_ && *weight_ != 0;

@@ -27,6 +27,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -163,13 +164,13 @@ bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
     return true;
 }
 
-int32_t& BitmapView::PixelInfoMode() {
+int32_t& WindowMouse::PixelInfoMode() {
     static int32_t mode = 0;
     return mode;
 }
 
 void WindowMouse::ShowDefaultStatus(const char* text) {
-    if (!text) text = (BitmapView::PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
+    if (!text) text = (WindowMouse::PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
     if (view_.d_->frame_) view_.d_->frame_->SetStatusText(text);
 }
 
@@ -225,12 +226,12 @@ void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
 }
 
 void WindowMouse::CmPixelInfoShift() {
-    BitmapView::PixelInfoMode() ^= 1;
+    WindowMouse::PixelInfoMode() ^= 1;
     SaveImageWindowSettings(view_, kSavePixelInfo);
 }
 
 void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
-    ce.SetCheck((BitmapView::PixelInfoMode() & 1) ? 1 : 0);
+    ce.SetCheck((WindowMouse::PixelInfoMode() & 1) ? 1 : 0);
 }
 
 void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
@@ -342,7 +343,8 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     uint16_t words[4] = {};
     const bool sized = view_.Display().ShownSize(iw, ih);
     // The pixel in the image's array (rows from the bottom).
-    const bool cut = view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
+    const bool cut =
+        view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
     const int32_t ax = x + (cut ? int32_t(view_.d_->activeSection_->x.start) : 0);
     const int32_t ay =
         ih - 1 - y -
@@ -413,12 +415,13 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
         view_.Mouse().ClientToImage(px, py, bx, by);
-        const bool inSection = view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
+        const bool inSection =
+            view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
         if (view_.d_->dib_ && view_.Display().ShownSize(iw, ih))
             BrushStroke(view_, bx + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0),
-                        inSection
-                            ? int32_t(view_.d_->activeSection_->y.start) + view_.d_->dib_->Height() - 1 - by
-                            : ih - 1 - by);
+                        inSection ? int32_t(view_.d_->activeSection_->y.start) +
+                                        view_.d_->dib_->Height() - 1 - by
+                                  : ih - 1 - by);
         return 0;
     }
     if (view_.d_->dragging_ && left) {
@@ -428,7 +431,9 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             view_.d_->hitIndex_ = -1;
             int32_t edges = 0;
             const int32_t hit =
-                view_.d_->toolCursor_ ? -1 : view_.Mouse().HitFrameEdge(view_.d_->startX_, view_.d_->startY_, &edges);
+                view_.d_->toolCursor_
+                    ? -1
+                    : view_.Mouse().HitFrameEdge(view_.d_->startX_, view_.d_->startY_, &edges);
             if (hit >= 0) {
                 const QRect r = FrameRect(hit);
                 const int32_t left = r.left(), right = r.right() + 1;
@@ -472,7 +477,8 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
     int32_t sx = x, sy = y;
-    if (ctrl && view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
+    if (ctrl && view_.d_->activeSection_ &&
+        view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
         view_.Display().ShownSize(iw, ih);
         sx += int32_t(view_.d_->activeSection_->x.start);
@@ -480,8 +486,10 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     }
     int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
     if (view_.d_->dragging_ && left) {
-        const int32_t w = std::abs(int32_t(std::lround((view_.d_->endX_ - view_.d_->startX_) / view_.d_->scaleX_)));
-        const int32_t h = std::abs(int32_t(std::lround((view_.d_->endY_ - view_.d_->startY_) / view_.d_->scaleY_)));
+        const int32_t w = std::abs(
+            int32_t(std::lround((view_.d_->endX_ - view_.d_->startX_) / view_.d_->scaleX_)));
+        const int32_t h = std::abs(
+            int32_t(std::lround((view_.d_->endY_ - view_.d_->startY_) / view_.d_->scaleY_)));
         n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
         if (view_.d_->mouseTool_ == kToolNone) view_.Mouse().ShowDefaultStatus(kDragHint);
@@ -489,12 +497,14 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     if (view_.d_->dib_ && view_.d_->redrawLevel_ == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
-        const bool inSection = view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
+        const bool inSection =
+            view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
         const int32_t rx = x + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0);
-        const int32_t ry = view_.Display().ShownSize(iw, ih) ? (inSection ? int32_t(view_.d_->activeSection_->y.start) +
-                                                                int32_t(view_.d_->dib_->Height()) - 1 - y
-                                                          : ih - 1 - y)
-                                             : -1;
+        const int32_t ry = view_.Display().ShownSize(iw, ih)
+                               ? (inSection ? int32_t(view_.d_->activeSection_->y.start) +
+                                                  int32_t(view_.d_->dib_->Height()) - 1 - y
+                                            : ih - 1 - y)
+                               : -1;
         if (ctrl) {
             if (view_.Mouse().PixelWords(rx, ry, words)) {
                 if (words[0] == words[1] && words[1] == words[2])
@@ -518,8 +528,8 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     MainFrameMessage(&view_, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
     view_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
-    const bool wanted =
-        ((view_.PixelInfoMode() & 1) != 0) == (shift && !ctrl) || view_.d_->mouseTool_ == kToolPixelInfo;
+    const bool wanted = ((WindowMouse::PixelInfoMode() & 1) != 0) == (shift && !ctrl) ||
+                        view_.d_->mouseTool_ == kToolPixelInfo;
     if (!wanted) {
         if (!view_.d_->pixelInfo_.empty()) {
             view_.d_->pixelInfo_.clear();
@@ -529,8 +539,8 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     }
     view_.Mouse().BuildPixelInfo(x, y, view_.d_->dragging_ && left);
     if (QWidget* w = view_.Widget())
-        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(view_.d_->pixelInfo_),
-                           w);
+        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)),
+                           win::ToQString(view_.d_->pixelInfo_), w);
     return 0;
 }
 
@@ -738,7 +748,8 @@ int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const 
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
             const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
-            if (r && r != view_.d_->activeSection_ && view_.Sections().SectionRestricts(r) && hitAt(i))
+            if (r && r != view_.d_->activeSection_ && view_.Sections().SectionRestricts(r) &&
+                hitAt(i))
                 return i;
         }
     if (!(view_.d_->viewFlags_ & kViewRegionOutlinesHidden))

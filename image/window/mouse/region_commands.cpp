@@ -13,6 +13,7 @@
 #include "platform/qt/message_box.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <memory>
 #include <new>

@@ -38,7 +38,6 @@ public:
     // The section a drag without tool defines (0-2), -1 when the person cancelled;
     // `clear` when the choice was to delete it.
     int32_t DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear);
-    // --- Mouse tools and pixel information.
     void SetMouseTool(int32_t tool);
     bool ResetMouseTool();
     bool EndDrag();
@@ -53,4 +52,6 @@ public:
     win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
     // The client rectangle of a section (0-2) or region (100 + n) frame.
     QRect FrameRect(int32_t hit) const;
+    // The program-wide pixel-info mode (bit 0: only with Shift).
+    static int32_t& PixelInfoMode();
 };

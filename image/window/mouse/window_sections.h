@@ -36,7 +36,6 @@ public:
     void CeSectionOnly(win::CommandEnabler& ce);
     void CeClearSection(win::CommandEnabler& ce);
     void CeRegionsPresent(win::CommandEnabler& ce);
-    // --- Sections and regions.
     // i = 0..2 a user section; -2 the active section when it restricts, else the
     // one user section that restricts when exactly one does; else none.
     ImageRect* GetSection(int32_t i);

@@ -16,6 +16,7 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "image/window/files/window_files.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include "image/window/bitmap_view.h"
 #include "platform/qt/response_table.h"
 #include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <string>
 

@@ -19,6 +19,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <string>

@@ -23,6 +23,7 @@
 #include "platform/qt/message_box.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -375,8 +376,9 @@ void CmTransform(BitmapView& view) {
         std::string described;
         view.Files().BuildProcessingText(described, t.c_str(), kTextDescription);
         view.Files().BuildProcessingText(described, nullptr,
-                                 computed ? kTextCorrections | (useSection ? kTextSection : 0u)
-                                          : kTextSection | kTextCorrections);
+                                         computed
+                                             ? kTextCorrections | (useSection ? kTextSection : 0u)
+                                             : kTextSection | kTextCorrections);
         if (computed) view.Files().AppendDisplaySettingsText(described, 0);
         // The result into a new window (with this window's settings) or this one;
         // the sections follow the section's origin, then the scale.

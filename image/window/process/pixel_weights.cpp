@@ -23,6 +23,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -576,9 +577,9 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     // Raw pixels keep their settings; a rendering holds them, so they are told.
     std::string described;
     target->Files().BuildProcessingText(described, text.c_str(),
-                                m.raw     ? kTextDescription
-                                : outside ? kTextAll & ~kTextSection
-                                          : kTextAll);
+                                        m.raw     ? kTextDescription
+                                        : outside ? kTextAll & ~kTextSection
+                                                  : kTextAll);
     NewStr description;
     description.Assign(described.c_str());
     if (!m.raw) {
@@ -621,7 +622,8 @@ bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
     if (ce.id == CM_BV_EDGEFADE || ce.id == CM_BV_EDGEFADE_WEIGHTS ||
         ce.id == CM_BV_EDGEFADE_SECTION) {
         const bool shown = view.GetSourceArray() != nullptr;
-        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.Sections().HasActiveSection() : shown);
+        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.Sections().HasActiveSection()
+                                                  : shown);
         return true;
     }
     const int32_t code = WeightCodeOfCommand(int32_t(ce.id));

@@ -11,6 +11,7 @@
 #include "platform/qt/response_table.h"
 #include "image/window/files/window_files.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdlib>
 

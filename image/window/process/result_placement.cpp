@@ -11,6 +11,7 @@
 #include "image/window/masters/master_load.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 void RemoveUsedMasters(BitmapView& view) {
     if (view.List().Count() >= 2) return;

@@ -37,6 +37,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -307,7 +308,8 @@ namespace {
 // *.dim file, after the question whether the present work is saved first.
 bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
     if (!name || !*name) return false;
-    if (!view.Files().QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
+    if (!view.Files().QuerySave(
+            "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
         return false;
     FileDialogData& files = view.DimFiles();
     files.SetOverrideName(nullptr);
@@ -436,7 +438,8 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             return;
         }
         case kWinReqSetData:
-            r.Value = view_.Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
+            r.Value =
+                view_.Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
             return;
         case kWinReqGetData: {
             auto* target = r.PtrB<Arry>();
@@ -502,7 +505,7 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
     }
     if (view_.d_->list_.Count() > 1 &&
         !view_.Files().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
-                   "der Bilderliste gespeichert werden?"))
+                                 "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
     Arry kept;
@@ -651,7 +654,8 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
     if (k == -2) {
         if (mode == 2) {
             view_.Sections().CmDeleteRegionList();
-        } else if (!view_.Sections().SetRegionList(reinterpret_cast<const Arry*>(values), mode == 1) &&
+        } else if (!view_.Sections().SetRegionList(reinterpret_cast<const Arry*>(values),
+                                                   mode == 1) &&
                    mode == 0) {
             view_.Sections().CmDeleteRegionList();
         }

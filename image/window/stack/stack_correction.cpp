@@ -70,7 +70,8 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
 std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
     std::unique_ptr<CorrIterCopy> corr;
     if (DarkFrameSet::IsScalingOn(view.Settings()))
-        corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.Masters().GetMaster(kMasterBias));
+        corr = std::make_unique<FrameDarkCorrection>(view.Settings(),
+                                                     *view.Masters().GetMaster(kMasterBias));
     else
         corr = std::make_unique<CorrIterCopy>();
     if (!CopyMasterCorrection(view, *corr)) corr.reset();

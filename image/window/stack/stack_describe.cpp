@@ -44,7 +44,8 @@ void DescribeStackSource(BitmapView& view, uint32_t options, StackDescriptionInp
     in.log = "\r\n";
     if (options & kStackSectionOnly) view.Files().AppendSectionsText(in.log, 0);
     // The window's corrections that every frame goes through.
-    if (!(view.FormatWord() & kFormatNoCalibration)) view.Files().AppendCorrectionsText(in.log, true);
+    if (!(view.FormatWord() & kFormatNoCalibration))
+        view.Files().AppendCorrectionsText(in.log, true);
     const std::string decoding = DescribeWindowDecoding(view);
     if (!decoding.empty()) in.log += "\r\n" + decoding;
     in.normalGain = list.normalGain;

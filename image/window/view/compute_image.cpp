@@ -341,7 +341,9 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         if (rect && !output) job.output.Crop(rect->ToArrRect());
 
         // 5. Gradation.
-        job.gradation = view.Display().Gradation().Update(&settings) ? view.Display().Gradation().Table() : nullptr;
+        job.gradation = view.Display().Gradation().Update(&settings)
+                            ? view.Display().Gradation().Table()
+                            : nullptr;
         // 6. Channels.
         if (flags & kCiAllChannels) job.flags |= kRenderAllChannels;
         if (flags & kCiUndecoded) job.flags |= kRenderUndecodedChannels;

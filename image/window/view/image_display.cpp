@@ -15,6 +15,7 @@
 #include "shell/client/velquo.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/mouse/window_mouse.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -133,8 +134,10 @@ void WindowDisplay::LayoutScrollBars() {
 }
 
 void WindowDisplay::ScrollTo(int32_t x, int32_t y) {
-    const int32_t maxX = view_.d_->hBar_ && view_.d_->hBar_->isVisible() ? view_.d_->hBar_->maximum() : 0;
-    const int32_t maxY = view_.d_->vBar_ && view_.d_->vBar_->isVisible() ? view_.d_->vBar_->maximum() : 0;
+    const int32_t maxX =
+        view_.d_->hBar_ && view_.d_->hBar_->isVisible() ? view_.d_->hBar_->maximum() : 0;
+    const int32_t maxY =
+        view_.d_->vBar_ && view_.d_->vBar_->isVisible() ? view_.d_->vBar_->maximum() : 0;
     x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
     if (x == view_.d_->scrollX_ && y == view_.d_->scrollY_) return;
@@ -204,8 +207,8 @@ bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
     // A live picture stretched to the window steps on from the scale it is
     // shown at (the mean of both directions), not from 100 %.
     const LiveCapture* live = view_.d_->frame_ ? view_.d_->frame_->CaptureIfMade() : nullptr;
-    if (s != 0 && c == 256 && (view_.d_->viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
-        live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
+    if (s != 0 && c == 256 && (view_.d_->viewFlags_ & kViewZoomToWindow) && live &&
+        live->PreviewOn() && live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
         int32_t cw = 0, ch = 0;
         view_.Display().ClientSize(cw, ch);
         c = std::clamp(ch * 128 / live->VideoFormat().height + cw * 128 / live->VideoFormat().width,
@@ -568,7 +571,8 @@ void WindowDisplay::PaintOutlines(QPainter& painter) {
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
             const ImageRect* r = view_.UserSection(i);
-            if (!r || r == view_.d_->activeSection_ || !view_.Sections().SectionRestricts(r)) continue;
+            if (!r || r == view_.d_->activeSection_ || !view_.Sections().SectionRestricts(r))
+                continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(ImageRectToScreen(*r));

@@ -73,8 +73,8 @@ void WindowFiles::BuildDefaultDescription(std::string& out) {
 
 void WindowFiles::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
     if (flags & 1) {
-        std::string d =
-            view_.d_->description_.IsEmpty() ? DefaultDescription(view_) : view_.d_->description_.Text();
+        std::string d = view_.d_->description_.IsEmpty() ? DefaultDescription(view_)
+                                                         : view_.d_->description_.Text();
         if (!out.empty() && d.size() > 500) d.resize(500);
         out += d;
     }
@@ -83,7 +83,8 @@ void WindowFiles::BuildProcessingText(std::string& out, const char* step, uint32
         AppendDate(out, "[ (dd/MM/yyyy hh:mm:ss)", NowDayNumber());
     }
     if (flags & 2) AppendSectionsText(out, 0);
-    if ((flags & 4) && !(view_.FormatWord() & kFormatNoCalibration)) AppendCorrectionsText(out, false);
+    if ((flags & 4) && !(view_.FormatWord() & kFormatNoCalibration))
+        AppendCorrectionsText(out, false);
     if (flags & 8) AppendDisplaySettingsText(out, 0);
 }
 
@@ -245,9 +246,9 @@ std::string WindowFiles::ImageInfoText(bool full) {
     if (live && live->PreviewOn())
         t += StrPrintf("Live-Capture:\t%s\r\n", live->DriverName().c_str());
     t += "Master-Frame:\t";
-    const bool listMaster =
-        view_.d_->list_.HasMaster() &&
-        (view_.d_->list_.active || (view_.d_->localImage_.NumDims() == 0 && view_.d_->linkedDataSet_ < 0));
+    const bool listMaster = view_.d_->list_.HasMaster() &&
+                            (view_.d_->list_.active || (view_.d_->localImage_.NumDims() == 0 &&
+                                                        view_.d_->linkedDataSet_ < 0));
     std::string file;
     int32_t frameIndex = 0;
     if (listMaster) {
@@ -285,7 +286,8 @@ std::string WindowFiles::ImageInfoText(bool full) {
         } else if (count > 1) {
             t += StrPrintf("er (%d ausgewählt)", view_.d_->list_.CountMarked(false));
             if (view_.d_->list_.HasMaster())
-                t += StrPrintf(", Master = Bild %d", std::max(0, view_.d_->list_.MasterPosition()) + 1);
+                t += StrPrintf(", Master = Bild %d",
+                               std::max(0, view_.d_->list_.MasterPosition()) + 1);
         }
     }
     const uint32_t format = view_.FormatWord();
@@ -333,15 +335,17 @@ std::string WindowFiles::ImageInfoText(bool full) {
                 t += StrPrintf(" (Raw: %d x %d)", rw, rh);
             if (view_.d_->readerCrop_[2] || view_.d_->readerCrop_[3] || view_.d_->readerCrop_[4] ||
                 view_.d_->readerCrop_[5])
-                t += StrPrintf(", Crop(%d, %d, %d, %d)", view_.d_->readerCrop_[2], view_.d_->readerCrop_[3],
-                               view_.d_->readerCrop_[4], view_.d_->readerCrop_[5]);
+                t += StrPrintf(", Crop(%d, %d, %d, %d)", view_.d_->readerCrop_[2],
+                               view_.d_->readerCrop_[3], view_.d_->readerCrop_[4],
+                               view_.d_->readerCrop_[5]);
         } else {
             t += StrPrintf("\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
         }
         t += "\r\nFarbtiefe:   \t";
         const bool bayer = (format & kFormatBayer) != 0;
         if (masterSize && view_.d_->channelCount_ > 0) {
-            t += StrPrintf("%d", bayer ? std::min(view_.d_->channelCount_, 3) : view_.d_->channelCount_);
+            t += StrPrintf("%d",
+                           bayer ? std::min(view_.d_->channelCount_, 3) : view_.d_->channelCount_);
             t += StrPrintf(" x %d Bit", view_.d_->bitsPerSample_);
         } else {
             // The format of the image on display: a file's own (a 16-bit FITS is
@@ -349,8 +353,9 @@ std::string WindowFiles::ImageInfoText(bool full) {
             t += StrPrintf("%d Bit", (format & kFormatDataMask) == 0 ? 8 : 16);
         }
         if (bayer)
-            t += StrPrintf(", Bayer-Matrix (Anordnung %s)",
-                           kBayerMatrixNames[std::clamp(view_.Display().BayerMatrixIndex(format), 0, 3)]);
+            t += StrPrintf(
+                ", Bayer-Matrix (Anordnung %s)",
+                kBayerMatrixNames[std::clamp(view_.Display().BayerMatrixIndex(format), 0, 3)]);
         else if (!masterSize)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
         if (view_.d_->weightFlag_) t += " + Alpha/Gewichtung";
@@ -362,12 +367,13 @@ std::string WindowFiles::ImageInfoText(bool full) {
     // video as they are now (the frames come faster than the paints).
     double sx = view_.d_->scaleX_, sy = view_.d_->scaleY_;
     if (live && live->PreviewOn())
-        view_.Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
+        view_.Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx,
+                                        sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
     if (view_.d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
-    const std::string about =
-        view_.d_->description_.IsEmpty() ? view_.d_->starText_.Text() : view_.d_->description_.Text();
+    const std::string about = view_.d_->description_.IsEmpty() ? view_.d_->starText_.Text()
+                                                               : view_.d_->description_.Text();
     if (!about.empty()) {
         t += "\r\n---------- Beschreibung: ---------\r\n";
         if (full) {
@@ -405,5 +411,6 @@ void WindowFiles::CmImageInfo(bool copy) {
                       view_.d_->frame_ ? view_.d_->frame_->WindowId() - 20302 : 0);
         caption += number;
     }
-    win::ShowMessageBox(&view_, text.c_str(), caption.c_str(), win::MB_OK | win::MB_ICONINFORMATION);
+    win::ShowMessageBox(&view_, text.c_str(), caption.c_str(),
+                        win::MB_OK | win::MB_ICONINFORMATION);
 }

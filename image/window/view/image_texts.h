@@ -5,6 +5,7 @@
 
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdint>
 #include <string>

@@ -25,6 +25,8 @@
 #include "image/window/view/window_display.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -227,7 +229,8 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
             if (!ComputeImage(view_, &image, mode, nullptr)) return false;
         } else {
             if (!view_.GetSourceArray()) return false;
-            if (n == view_.d_->linkedDataSet_ && view_.d_->localImage_.NumDims() == 0 && !view_.HasLoadedImage())
+            if (n == view_.d_->linkedDataSet_ && view_.d_->localImage_.NumDims() == 0 &&
+                !view_.HasLoadedImage())
                 return true;
             if (!view_.GetImageCopy(image, true, true)) return false;
         }

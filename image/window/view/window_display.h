@@ -3,6 +3,11 @@
 #pragma once
 
 #include "image/window/bitmap_view.h"
+#include "image/calib/gradation_lut.h"
+
+class Dib;
+class DisplayIterHolder;
+class ImageIter;
 
 class WindowDisplay : public WindowPart {
 public:
@@ -40,7 +45,6 @@ public:
     void LayoutScrollBars();
     // The size of the image on display (the loaded image too).
     bool ShownSize(int32_t& width, int32_t& height) const;
-    // --- Display (the display bitmap, zoom, scrolling, colour planes).
     Dib* GetDib() const;
     GradationLut& Gradation();
     // The pending recomputation of the display without painting.
@@ -75,4 +79,6 @@ public:
     void CeQuickMatrix(win::CommandEnabler& ce);
     // The client area less the scroll bars shown.
     void ClientSize(int32_t& w, int32_t& h) const;
+    // The initial window size from an image size (limited to 1024 x 768).
+    static void InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
 };

@@ -22,6 +22,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -17,6 +17,8 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 
@@ -373,7 +375,8 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     view.SetImageSource(kSourceList);
     EXPECT_EQ(view.Masters().GetMaster(kMasterDark)->flags, kMasterByPath | kMasterRaw);
     EXPECT_EQ(view.Masters().GetMaster(kMasterFlat)->flags, kMasterByPath | kMasterRaw);
-    EXPECT_EQ(view.Masters().GetMaster(kMasterBias)->flags & kMasterSizeAccepted, kMasterSizeAccepted);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterBias)->flags & kMasterSizeAccepted,
+              kMasterSizeAccepted);
 
     // Using a new local image switches the dark and the flat off.
     Arry image;
@@ -470,7 +473,8 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->View()->LinkedDataSet(), 0);
     // Its first paint computed the display of the set.
-    EXPECT_TRUE(second->View()->RedrawLevel() == 3 || second->View()->Display().GetDib() != nullptr);
+    EXPECT_TRUE(second->View()->RedrawLevel() == 3 ||
+                second->View()->Display().GetDib() != nullptr);
     second->ModifiedState(0);
     EXPECT_TRUE(second->CanClose());
     EXPECT_TRUE(driver.Boxes().empty());

@@ -15,6 +15,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <gtest/gtest.h>
 

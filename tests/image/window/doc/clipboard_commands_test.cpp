@@ -21,6 +21,7 @@
 #include "image/geometry/region_list.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -27,6 +27,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/script/window_script.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -119,7 +120,8 @@ protected:
         view->Settings().flatCutoff = 0;
         // Counted from the top edge; the array's first row is the bottom one.
         BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-        BadPixelData::Build(&hot, 1, nullptr, kH, view->Masters().GetMaster(kMasterBadPixel)->image);
+        BadPixelData::Build(&hot, 1, nullptr, kH,
+                            view->Masters().GetMaster(kMasterBadPixel)->image);
         view->EnableMaster(kMasterBadPixel, true);
         return view;
     }

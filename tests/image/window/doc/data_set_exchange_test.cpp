@@ -22,6 +22,7 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QListWidget>
 #include <QTest>

@@ -21,6 +21,8 @@
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

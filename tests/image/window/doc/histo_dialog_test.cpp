@@ -29,6 +29,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

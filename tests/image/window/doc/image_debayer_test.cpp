@@ -29,6 +29,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image_window_mouse.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -364,7 +365,8 @@ TEST_F(BayerEncodeTest, TheResultImageOfAnUndecodedMosaicStaysAMosaic) {
     EXPECT_FALSE(result->Settings().procFlags & kProcDebayer);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x) {
-            EXPECT_EQ(result->Display().BayerColorAt(x, y, false), view->Display().BayerColorAt(x + 1, y + 1, false))
+            EXPECT_EQ(result->Display().BayerColorAt(x, y, false),
+                      view->Display().BayerColorAt(x + 1, y + 1, false))
                 << x << "," << y;
             EXPECT_EQ(PixelAt(out, x, y)->r, PixelAt(rendered, x, y)->r) << x << "," << y;
         }

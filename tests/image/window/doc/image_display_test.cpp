@@ -27,6 +27,8 @@
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -67,7 +69,7 @@ protected:
         win::SetFileDialogHook({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ImageWindowHookTable() = ImageWindowHooks{};
-        BitmapView::PixelInfoMode() = 0;
+        WindowMouse::PixelInfoMode() = 0;
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
@@ -462,7 +464,8 @@ TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenName
     Settle();
     EXPECT_NE(view.Mouse().PixelInfoText().find("R, G, B = 6, 6, 6"), std::string::npos)
         << view.Mouse().PixelInfoText();
-    EXPECT_EQ(view.Mouse().PixelInfoText().find("Raw"), std::string::npos) << view.Mouse().PixelInfoText();
+    EXPECT_EQ(view.Mouse().PixelInfoText().find("Raw"), std::string::npos)
+        << view.Mouse().PixelInfoText();
 
     ImageSettings& settings = view.OwnSettings();
     ASSERT_EQ(settings.gradType, kGradAsinh);

@@ -27,6 +27,7 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QAction>
 #include <QApplication>

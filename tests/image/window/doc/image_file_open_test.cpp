@@ -15,6 +15,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 

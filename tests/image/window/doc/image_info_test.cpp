@@ -27,6 +27,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QImage>

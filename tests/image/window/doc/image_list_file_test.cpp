@@ -9,6 +9,7 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

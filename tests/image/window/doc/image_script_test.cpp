@@ -287,7 +287,8 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     EXPECT_NE(pasted[1], "0");
     int32_t withDark = 0;
     for (DMDIChild* child : client->Windows().DocumentWindows())
-        if (auto* f = dynamic_cast<BitmapFrame*>(child); f && !f->View()->Masters().GetMaster(0)->IsEmpty())
+        if (auto* f = dynamic_cast<BitmapFrame*>(child);
+            f && !f->View()->Masters().GetMaster(0)->IsEmpty())
             ++withDark;
     EXPECT_EQ(withDark, 3);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;

@@ -9,6 +9,7 @@
 #include "image/calib/image_settings.h"
 #include "shell/frame/tool_bars.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -14,6 +14,7 @@
 #include "image/window/files/clipboard_commands.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -21,6 +21,7 @@
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/list/window_list.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 #include <QTest>

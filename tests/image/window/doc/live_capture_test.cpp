@@ -18,6 +18,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -25,6 +25,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -28,6 +28,8 @@
 #include "image/window/files/window_files.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -399,7 +401,8 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
                     k % 2 ? MakeRGB16(0, 8000, 4000) : MakeRGB16(0, 0, 0);
             view = OpenWindow(image);
             ASSERT_NE(view, nullptr);
-            view->Display().UpdateDisplay(); // as painting does: the menu offers the image on display
+            view->Display()
+                .UpdateDisplay(); // as painting does: the menu offers the image on display
             driver.AnswerNextBox(win::IDNO); // not taken over as it is
         }
         driver.OnNextModal([](win::Window& w) {

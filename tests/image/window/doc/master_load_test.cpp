@@ -22,6 +22,7 @@
 #include "platform/testing/test_driver.h"
 #include "image/window/files/window_files.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QTest>
 

@@ -37,6 +37,7 @@
 #include "platform/testing/test_driver.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QDropEvent>

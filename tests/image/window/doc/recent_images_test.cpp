@@ -24,6 +24,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QApplication>

@@ -20,6 +20,8 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "uikit/grid/grid_input_dialog.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 

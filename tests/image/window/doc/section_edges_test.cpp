@@ -56,7 +56,7 @@ protected:
         Settle();
     }
     void TearDown() override {
-        BitmapView::PixelInfoMode() = 0;
+        WindowMouse::PixelInfoMode() = 0;
         ImageWindowTest::TearDown();
     }
     // Screen points: x as the image's, y counted from the image's top.

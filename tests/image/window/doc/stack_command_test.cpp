@@ -41,6 +41,8 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <fitsio.h>
@@ -2751,7 +2753,8 @@ TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) 
         if (listed) {
             // Counted from the top edge; the array's first row is the bottom one.
             BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-            BadPixelData::Build(&hot, 1, nullptr, kH, view->Masters().GetMaster(kMasterBadPixel)->image);
+            BadPixelData::Build(&hot, 1, nullptr, kH,
+                                view->Masters().GetMaster(kMasterBadPixel)->image);
             view->EnableMaster(kMasterBadPixel, true);
         }
         Stack(view);

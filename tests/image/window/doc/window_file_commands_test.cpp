@@ -17,6 +17,7 @@
 #include "shell/client/velquo_data.h"
 #include "shell/plotframe/plot_frame.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QListWidget>
 #include <QMenu>

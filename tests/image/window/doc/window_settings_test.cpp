@@ -16,6 +16,7 @@
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QTest>
