@@ -23,6 +23,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/reference_ratio.h"
+#include "image/window/view/window_display.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -151,7 +152,7 @@ void GradationChangeCompute(benchmark::State& state) {
     state.counters["ms_plain_paint"] = bench::Seconds(t0, std::chrono::steady_clock::now()) * 1000;
     view.Redraw(true);
     const auto t1 = std::chrono::steady_clock::now();
-    view.UpdateDisplay();
+    view.Display().UpdateDisplay();
     state.counters["ms_update"] = bench::Seconds(t1, std::chrono::steady_clock::now()) * 1000;
     state.counters["widget_w"] = view.Widget()->width();
     state.counters["widget_h"] = view.Widget()->height();

@@ -24,6 +24,10 @@
 #include "shell/client/velquo.h"
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 VQ_DEFINE_RESPONSE_TABLE(
     BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
@@ -96,12 +100,12 @@ void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
     record.recordType = view_ ? 1 : 0;
     record.values[0] = view_ ? view_->LinkedDataSet() + 1 : 0;
     record.values[1] = menuType_;
-    record.values[2] = view_ ? view_->ZoomMode() : 0;
+    record.values[2] = view_ ? view_->Sections().ZoomMode() : 0;
 }
 
 const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
     if (!view_) return nullptr;
-    if (const char* error = view_->WriteDim(file, true)) return error;
+    if (const char* error = view_->Files().WriteDim(file, true)) return error;
     // The document's *.dim name follows, flagged while it is the window's own.
     return view_->DimFiles().SaveNameEntry(file, view_->OwnFile());
 }
@@ -189,9 +193,9 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     frame->ApplyMenuType();
     BitmapView* view = frame->View();
     if (!view) return nullptr;
-    view->SetZoomMode(record.values[2]);
+    view->Sections().SetZoomMode(record.values[2]);
     if (record.recordType == 0) return nullptr;
-    const char* error = view->ReadDim(file, -1, 1);
+    const char* error = view->Files().ReadDim(file, -1, 1);
     if (!error) FinishDocumentRead(*view, "");
     // The *.dim name behind the record (projects of earlier versions have none);
     // the window's state is the project's, not that file's.
@@ -212,7 +216,9 @@ void RegisterImageWindows() {
     InstallImageListFrameCounter();
     InstallImageDisplayHooks();
     SetObjectKindHandler(kCoImage, &RouteImageRequest);
-    ImageWindowHookTable().saveDocument = [](BitmapView& view) { return view.SaveDim(false); };
+    ImageWindowHookTable().saveDocument = [](BitmapView& view) {
+        return view.Files().SaveDim(false);
+    };
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
     SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);

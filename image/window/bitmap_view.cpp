@@ -39,6 +39,8 @@
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -77,10 +79,10 @@ ImageWindowHooks& ImageWindowHookTable() {
 
 VQ_DEFINE_RESPONSE_TABLE(
     BitmapView, win::Window, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
-    win::OnMessage<&BitmapView::EvDataSetDrop>(shell::WM_DROPDATASETS),
+    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvDataSetDrop>(shell::WM_DROPDATASETS),
     win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
     win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvRecentFile>(shell::WM_OPENRECENT),
-    win::OnCommand<&BitmapView::CmLinkDataSet>(CM_BV_LINKDATASET),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmLinkDataSet>(CM_BV_LINKDATASET),
     win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
         CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
     win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
@@ -239,9 +241,12 @@ VQ_DEFINE_RESPONSE_TABLE(
         CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
     win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
         CM_BV_RESULTIMAGE),
-    win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
-    win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
-    win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
+    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY,
+                                                                                 CM_BV_MATRIX_3),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickFormat>(
+        CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
+    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0,
+                                                                                  CM_BV_MATRIX_3),
     win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmSectionOnly>(
         CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
     win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmClearSection>(
@@ -277,13 +282,13 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeRegionsPresent>(
         CM_BV_EDITREGIONS, CM_BV_COPYREGIONS),
     win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
-    win::OnMessage<&BitmapView::EvMouseWheel>(win::WM_MOUSEWHEEL),
-    win::OnMessage<&BitmapView::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
-    win::OnMessage<&BitmapView::EvLButtonDown>(win::WM_LBUTTONDOWN),
-    win::OnMessage<&BitmapView::EvLButtonUp>(win::WM_LBUTTONUP),
-    win::OnMessage<&BitmapView::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
-    win::OnMessage<&BitmapView::EvMouseMove>(win::WM_MOUSEMOVE),
-    win::OnMessage<&BitmapView::EvRButtonDown>(win::WM_RBUTTONDOWN),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
+    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
     win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
     win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST,
                                                                             CM_BV_SCROLL_LAST),
@@ -308,18 +313,20 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnPartCommandEnable<&BitmapView::Mouse, &WindowMouse::CeListSectionTool>(
         CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_1 + 1),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmOpenImageFile>(CM_BV_OPENIMAGE),
-    win::OnCommand<&BitmapView::CmReloadImage>(CM_BV_RELOAD),
-    win::OnCommand<&BitmapView::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
-    win::OnCommand<&BitmapView::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
-    win::OnCommand<&BitmapView::CmFileInfo>(CM_BV_FILEINFO),
-    win::OnMessage<&BitmapView::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmReloadImage>(CM_BV_RELOAD),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmFileInfo>(CM_BV_FILEINFO),
+    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmSave>(CM_BV_SAVE),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
-    win::OnCommand<&BitmapView::CmCopyAll>(CM_BV_COPYALL),
-    win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
-    win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
-    win::OnMessage<&BitmapView::EvDropFiles>(win::WM_DROPFILES),
+    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyAll>(CM_BV_COPYALL),
+    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEALL,
+                                                                       CM_BV_PASTEALL),
+    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEIMAGE,
+                                                                       CM_BV_PASTEIMAGE),
+    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvDropFiles>(win::WM_DROPFILES),
     win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
     win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeDisplayPresent>(
         CM_BV_ADDIMAGES),
@@ -353,7 +360,7 @@ BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, con
             w = image->DimSize(0);
             h = image->DimSize(1);
         }
-    InitialSize(w, h, Attr().w, Attr().h);
+    WindowDisplay::InitialSize(w, h, Attr().w, Attr().h);
     Attr().style |= win::WS_HSCROLL | win::WS_VSCROLL | win::WS_BORDER;
 }
 
@@ -399,7 +406,7 @@ void BitmapView::InitState() {
         f->SetParent(this);
 }
 
-void BitmapView::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
+void WindowDisplay::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
     if (width > 1024) width = 1024;
     if (height > 768) height = 768;
     w = width + 2 * win::GetSystemMetrics(win::SM_CXFRAME) + 20;
@@ -610,40 +617,40 @@ bool BitmapView::IsEmpty() const {
     return d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
 }
 
-const ImageListEntry& BitmapView::GetMasterEntry() const {
-    const ImageListEntry* master = d_->list_.MasterEntry();
-    if (d_->localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
+const ImageListEntry& WindowMasters::GetMasterEntry() const {
+    const ImageListEntry* master = view_.d_->list_.MasterEntry();
+    if (view_.d_->localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
     return *master;
 }
 
-MasterFrame* BitmapView::GetMaster(int32_t kind) {
+MasterFrame* WindowMasters::GetMaster(int32_t kind) {
     switch (kind) {
     case kMasterDark:
-        return &d_->corrections_.dark;
+        return &view_.d_->corrections_.dark;
     case kMasterFlat:
-        return &d_->flatMaster_;
+        return &view_.d_->flatMaster_;
     case kMasterBias:
-        return &d_->corrections_.bias;
+        return &view_.d_->corrections_.bias;
     case kMasterBadPixel:
-        return &d_->badPixelMaster_;
+        return &view_.d_->badPixelMaster_;
     default:
         return nullptr;
     }
 }
 
-int32_t BitmapView::BayerPhaseForHeight(int32_t phase) const {
-    return (ImageHeight() & 1) ? phase : phase ^ 2;
+int32_t WindowDisplay::BayerPhaseForHeight(int32_t phase) const {
+    return (view_.ImageHeight() & 1) ? phase : phase ^ 2;
 }
 
-int32_t BitmapView::BayerMatrixIndex(uint32_t formatWord) const {
-    return int32_t(((formatWord >> kFormatMatrixShift) + ((ImageHeight() & 1) ? 0 : 2)) & 3);
+int32_t WindowDisplay::BayerMatrixIndex(uint32_t formatWord) const {
+    return int32_t(((formatWord >> kFormatMatrixShift) + ((view_.ImageHeight() & 1) ? 0 : 2)) & 3);
 }
 
-int32_t BitmapView::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
-    if (!(d_->settings_->format & kFormatBayer)) return -1;
-    int32_t phase = (d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
-    if (inSection && d_->activeSection_) {
-        const ArrRect r = d_->activeSection_->ToArrRect();
+int32_t WindowDisplay::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
+    if (!(view_.d_->settings_->format & kFormatBayer)) return -1;
+    int32_t phase = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+    if (inSection && view_.d_->activeSection_) {
+        const ArrRect r = view_.d_->activeSection_->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
     }
     return BayerColourOf(uint32_t(phase << kFormatMatrixShift) | kFormatBayer, x, y);
@@ -658,15 +665,15 @@ int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
     return (sy & 1) ? 0 : 2;
 }
 
-bool BitmapView::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
-    const int32_t r = (d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+bool WindowDisplay::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
+    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     decoderPhase ^= 2;
     return true;
 }
 
-bool BitmapView::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
-    const int32_t r = (d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+bool WindowDisplay::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
+    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     flags ^= 0x40;
     return true;
@@ -940,7 +947,7 @@ void BitmapView::UpdateTitle() {
     if (capturing) {
         d = live->DriverName();
     } else if (d_->description_.IsEmpty()) {
-        BuildDefaultDescription(d);
+        Files().BuildDefaultDescription(d);
         if (d.size() > 79) d.resize(79); // the caption's room for it
     } else {
         // A description of several lines (a stack's log) would push the zoom and
@@ -962,11 +969,11 @@ void BitmapView::UpdateTitle() {
         }
         title += separator + clean;
     }
-    const ImageRect* section = GetActiveSection();
+    const ImageRect* section = Sections().GetActiveSection();
     uint32_t w = 0, h = 0;
     const bool sized = SourceSize(w, h);
     if (section && sized && !capturing)
-        AppendSectionSuffix(title, *section, ActiveSectionIndex(), w, h);
+        AppendSectionSuffix(title, *section, Sections().ActiveSectionIndex(), w, h);
     // Zoomed to the window; a live picture only counts as zoomed when the
     // window's shape differs from the video's.
     constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
@@ -1001,11 +1008,11 @@ bool BitmapView::SourceSize(uint32_t& w, uint32_t& h) const {
     return true;
 }
 
-bool BitmapView::SectionRestricts(const ImageRect* rect) const {
+bool WindowSections::SectionRestricts(const ImageRect* rect) const {
     if (!rect) return false;
     uint32_t w = 0, h = 0;
     // Without an image on display only the starts decide.
-    if (!SourceSize(w, h)) return RectStartsRestrict(*rect);
+    if (!view_.SourceSize(w, h)) return RectStartsRestrict(*rect);
     return RectRestrictsImage(w, h, rect);
 }
 
@@ -1014,44 +1021,44 @@ ImageRect* BitmapView::UserSection(int32_t i) {
     return i == 2 ? &d_->thirdSection_ : nullptr;
 }
 
-ImageRect* BitmapView::GetSection(int32_t i) {
-    if (i >= 0) return UserSection(i);
+ImageRect* WindowSections::GetSection(int32_t i) {
+    if (i >= 0) return view_.UserSection(i);
     if (i != -2) return nullptr;
     if (ImageRect* active = GetActiveSection()) return active;
     ImageRect* found = nullptr;
     for (int32_t k = 0; k < 3; ++k)
-        if (SectionRestricts(UserSection(k))) {
+        if (SectionRestricts(view_.UserSection(k))) {
             if (found) return nullptr;
-            found = UserSection(k);
+            found = view_.UserSection(k);
         }
     return found;
 }
 
-ImageRect* BitmapView::GetActiveSection() const {
-    return SectionRestricts(d_->activeSection_) ? d_->activeSection_ : nullptr;
+ImageRect* WindowSections::GetActiveSection() const {
+    return SectionRestricts(view_.d_->activeSection_) ? view_.d_->activeSection_ : nullptr;
 }
 
-int32_t BitmapView::ActiveSectionIndex() const {
-    if (!d_->activeSection_) return -1;
-    if (d_->activeSection_ == &d_->list_.sections[0]) return 0;
-    if (d_->activeSection_ == &d_->list_.sections[1]) return 1;
-    return d_->activeSection_ == &d_->thirdSection_ ? 2 : -1;
+int32_t WindowSections::ActiveSectionIndex() const {
+    if (!view_.d_->activeSection_) return -1;
+    if (view_.d_->activeSection_ == &view_.d_->list_.sections[0]) return 0;
+    if (view_.d_->activeSection_ == &view_.d_->list_.sections[1]) return 1;
+    return view_.d_->activeSection_ == &view_.d_->thirdSection_ ? 2 : -1;
 }
 
-bool BitmapView::SectionIsSet(int32_t i) {
+bool WindowSections::SectionIsSet(int32_t i) {
     return SectionRestricts(GetSection(i));
 }
 
-int32_t BitmapView::SectionEdgeDistance(const ImageRect* rect, bool top) const {
+int32_t WindowSections::SectionEdgeDistance(const ImageRect* rect, bool top) const {
     if (!rect) return 0;
     if (!top) return int32_t(rect->x.start) < 0 ? 0 : int32_t(rect->x.start);
     uint32_t w = 0, h = 0;
-    if (!SourceSize(w, h)) return 0;
+    if (!view_.SourceSize(w, h)) return 0;
     const int64_t d = int64_t(h) - int64_t(rect->y.count) - int64_t(rect->y.start);
     return d < 0 ? 0 : int32_t(d);
 }
 
-bool BitmapView::CopyActiveSection(Arry& out, const Arry& src, bool always) const {
+bool WindowSections::CopyActiveSection(Arry& out, const Arry& src, bool always) const {
     const ImageRect* active = GetActiveSection();
     if (!active) {
         if (!always) return false;
@@ -1066,7 +1073,7 @@ bool BitmapView::CopyActiveSection(Arry& out, const Arry& src, bool always) cons
     return true;
 }
 
-bool BitmapView::CutToActiveSection(Arry& array) const {
+bool WindowSections::CutToActiveSection(Arry& array) const {
     if (!GetActiveSection()) return false;
     Arry cut;
     CopyActiveSection(cut, array, false);
@@ -1074,15 +1081,15 @@ bool BitmapView::CutToActiveSection(Arry& array) const {
     return true;
 }
 
-void BitmapView::ClearSection(int32_t i) {
-    ImageRect* section = UserSection(i);
+void WindowSections::ClearSection(int32_t i) {
+    ImageRect* section = view_.UserSection(i);
     if (!section) return;
     // The section outlines are drawn by the display; a cleared active section
     // ends the section view.
-    if (section == d_->activeSection_) {
-        d_->activeSection_ = nullptr;
-        Redraw(false);
-        UpdateTitle();
+    if (section == view_.d_->activeSection_) {
+        view_.d_->activeSection_ = nullptr;
+        view_.Redraw(false);
+        view_.UpdateTitle();
     }
     section->Clear();
 }
@@ -1090,7 +1097,7 @@ void BitmapView::ClearSection(int32_t i) {
 void WindowSections::ShowSectionOnly(int32_t i) {
     ImageRect* section = view_.UserSection(i);
     if (!section) return;
-    if (section != view_.d_->activeSection_ && view_.SectionRestricts(section)) {
+    if (section != view_.d_->activeSection_ && view_.Sections().SectionRestricts(section)) {
         if (!view_.d_->activeSection_ && view_.d_->zoomMode_ != 0) view_.d_->zoomMode_ = -1;
         view_.d_->activeSection_ = section;
         view_.Redraw(false);
@@ -1107,69 +1114,71 @@ void WindowSections::ShowSectionOnly(int32_t i) {
     if (view_.d_->zoomMode_ == -1) view_.d_->zoomMode_ = 1;
 }
 
-void BitmapView::ShiftSections(int32_t dx, int32_t dy) {
+void WindowSections::ShiftSections(int32_t dx, int32_t dy) {
     for (int32_t k = 0; k < 3; ++k)
-        ShiftImageRect(*UserSection(k), dx, dy);
-    RegionList::Shift(d_->regions_, dx, dy);
+        ShiftImageRect(*view_.UserSection(k), dx, dy);
+    RegionList::Shift(view_.d_->regions_, dx, dy);
 }
 
-void BitmapView::ShiftSectionsByRect(const ImageRect* rect) {
+void WindowSections::ShiftSectionsByRect(const ImageRect* rect) {
     if (rect) ShiftSections(int32_t(rect->x.start), int32_t(rect->y.start));
 }
 
-void BitmapView::ScaleSections(double s) {
+void WindowSections::ScaleSections(double s) {
     if (s == 1.0) return;
     for (int32_t k = 0; k < 3; ++k)
-        ScaleImageRect(*UserSection(k), s);
-    if (d_->previewEntry_ >= 0) ScaleImageRect(d_->savedMasterSection_, s);
-    RegionList::Scale(d_->regions_, s);
+        ScaleImageRect(*view_.UserSection(k), s);
+    if (view_.d_->previewEntry_ >= 0) ScaleImageRect(view_.d_->savedMasterSection_, s);
+    RegionList::Scale(view_.d_->regions_, s);
 }
 
-bool BitmapView::SetRegionList(const Arry* array, bool append) {
+bool WindowSections::SetRegionList(const Arry* array, bool append) {
     if (!array) return false;
-    const int32_t first = append ? RegionList::Count(d_->regions_) : 0;
-    RegionList::Merge(d_->regions_, *array, append);
+    const int32_t first = append ? RegionList::Count(view_.d_->regions_) : 0;
+    RegionList::Merge(view_.d_->regions_, *array, append);
     uint32_t w = 0, h = 0;
-    if (SourceSize(w, h)) RegionList::FromScriptForm(d_->regions_, first, int32_t(w), int32_t(h));
+    if (view_.SourceSize(w, h))
+        RegionList::FromScriptForm(view_.d_->regions_, first, int32_t(w), int32_t(h));
     return true;
 }
 
-bool BitmapView::SetRegionsFromTable(const Arry& table, bool append) {
+bool WindowSections::SetRegionsFromTable(const Arry& table, bool append) {
     uint32_t w = 0, h = 0;
-    if (!SourceSize(w, h)) return false;
-    return RegionList::FromTable(d_->regions_, table, w, h, append) >= 0;
+    if (!view_.SourceSize(w, h)) return false;
+    return RegionList::FromTable(view_.d_->regions_, table, w, h, append) >= 0;
 }
 
-void BitmapView::RegionEditTable(Arry& table) const {
+void WindowSections::RegionEditTable(Arry& table) const {
     uint32_t w = 0, h = 0;
-    SourceSize(w, h);
-    RegionList::EditTable(d_->regions_, w, h, table);
+    view_.SourceSize(w, h);
+    RegionList::EditTable(view_.d_->regions_, w, h, table);
 }
 
-void BitmapView::DescribeRegions(std::string& text, const char* separator) const {
+void WindowSections::DescribeRegions(std::string& text, const char* separator) const {
     uint32_t w = 0, h = 0;
-    if (SourceSize(w, h)) RegionList::Describe(d_->regions_, w, h, separator, text);
+    if (view_.SourceSize(w, h)) RegionList::Describe(view_.d_->regions_, w, h, separator, text);
 }
 
 // ---------------------------------------------------------------------------
 // Questions
 
 bool BitmapView::CanClose() {
-    if (!QuerySave("Bildbearbeitung speichern?")) return false;
+    if (!Files().QuerySave("Bildbearbeitung speichern?")) return false;
     SaveImageWindowSettings(*this, -1);
     return true;
 }
 
-bool BitmapView::QuerySave(const char* text) {
-    if (!IsModified()) return true;
+bool WindowFiles::QuerySave(const char* text) {
+    if (!view_.IsModified()) return true;
     win::Window* main = win::App::Instance().GetMainWindow();
     const std::string caption = main ? main->GetWindowText() : std::string();
-    switch (win::ShowMessageBox(this, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
+    switch (
+        win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
     case win::IDYES: {
         // Saving as *.dim belongs to the document's files; without it nothing is
         // saved and the question answers that saving failed.
         auto save = ImageWindowHookTable().saveDocument;
-        return save && save(*this);
+        return save && save(view_);
     }
     case win::IDNO:
         return true;
@@ -1181,70 +1190,71 @@ bool BitmapView::QuerySave(const char* text) {
 // ---------------------------------------------------------------------------
 // Commands and messages
 
-win::LRESULT BitmapView::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
+win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
     if (code == win::WPARAM(kDropQuery)) return 1;
     if (code != win::WPARAM(kDropTake)) return kDropRefused;
     const auto* record = reinterpret_cast<const DropRecord*>(lParam);
     if (!record || record->sets.Count() == 0) return 1;
     if (record->keys & kDropKeyCtrl) {
-        ErrorBox(this, "Datensätze können nicht mit anderen Bildern verrechnet werden!");
+        ErrorBox(&view_, "Datensätze können nicht mit anderen Bildern verrechnet werden!");
         return kDropRefused;
     }
     // With Shift the data set becomes the master dark instead of the picture.
     if (record->keys & int32_t(win::MK_SHIFT)) {
-        if (!MasterFromDataSet(*this, kExportDark, record->sets.At(0))) return kDropRefused;
-    } else if (!LinkDataSet(record->sets.At(0), -1, -1)) {
+        if (!MasterFromDataSet(view_, kExportDark, record->sets.At(0))) return kDropRefused;
+    } else if (!view_.LinkDataSet(record->sets.At(0), -1, -1)) {
         return kDropRefused;
     }
     if (record->sets.Count() > 1)
-        ErrorBox(this, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
-                       "einen Datensatz aufnehmen!");
+        ErrorBox(&view_, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
+                         "einen Datensatz aufnehmen!");
     return 1;
 }
 
-void BitmapView::CmLinkDataSet() {
-    LinkDataSet(-1, -1, -1);
+void WindowFiles::CmLinkDataSet() {
+    view_.LinkDataSet(-1, -1, -1);
 }
 
-void BitmapView::CmQuickFormat(win::UINT id) {
+void WindowDisplay::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
         const int32_t i = int32_t(id - CM_BV_MATRIX_0);
-        if ((d_->settings_->format & kFormatBayer) &&
-            BayerMatrixIndex(d_->settings_->format) == i) {
-            d_->settings_->format &= uint16_t(~kFormatBayer);
+        if ((view_.d_->settings_->format & kFormatBayer) &&
+            BayerMatrixIndex(view_.d_->settings_->format) == i) {
+            view_.d_->settings_->format &= uint16_t(~kFormatBayer);
         } else {
-            const int32_t m = i ^ ((ImageHeight() & 1) ? 0 : 2);
-            d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatMatrixMask) |
-                                             kFormatBayer | (m << kFormatMatrixShift));
-            d_->settings_->procFlags |= 0x20;
+            const int32_t m = i ^ ((view_.ImageHeight() & 1) ? 0 : 2);
+            view_.d_->settings_->format =
+                uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) | kFormatBayer |
+                         (m << kFormatMatrixShift));
+            view_.d_->settings_->procFlags |= 0x20;
         }
     } else if (id == CM_BV_FORMAT_RGB8) {
-        SetFormatCode(0);
+        view_.SetFormatCode(0);
     } else if (id == CM_BV_FORMAT_RGB16) {
-        SetFormatCode(1);
+        view_.SetFormatCode(1);
     } else if (id == CM_BV_FORMAT_GREY) {
-        SetFormatCode(2);
-        d_->settings_->format &= uint16_t(~kFormatBayer);
+        view_.SetFormatCode(2);
+        view_.d_->settings_->format &= uint16_t(~kFormatBayer);
     } else {
         return;
     }
-    MarkModified();
-    d_->redrawLevel_ = 2;
-    UpdateTitle();
-    if (IsCreated()) Invalidate();
+    view_.MarkModified();
+    view_.d_->redrawLevel_ = 2;
+    view_.UpdateTitle();
+    if (view_.IsCreated()) view_.Invalidate();
 }
 
-void BitmapView::CeQuickFormat(win::CommandEnabler& ce) {
+void WindowDisplay::CeQuickFormat(win::CommandEnabler& ce) {
     const int32_t code = ce.id == CM_BV_FORMAT_RGB8 ? 0 : ce.id == CM_BV_FORMAT_RGB16 ? 1 : 2;
-    ce.Enable(CanChangeFormatCode());
-    ce.SetCheck(FormatCode() == code ? 1 : 0);
+    ce.Enable(view_.CanChangeFormatCode());
+    ce.SetCheck(view_.FormatCode() == code ? 1 : 0);
 }
 
-void BitmapView::CeQuickMatrix(win::CommandEnabler& ce) {
+void WindowDisplay::CeQuickMatrix(win::CommandEnabler& ce) {
     const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
-    ce.Enable(FormatCode() != 2);
-    ce.SetCheck((d_->settings_->format & kFormatBayer) &&
-                BayerMatrixIndex(d_->settings_->format) == i);
+    ce.Enable(view_.FormatCode() != 2);
+    ce.SetCheck((view_.d_->settings_->format & kFormatBayer) &&
+                BayerMatrixIndex(view_.d_->settings_->format) == i);
 }
 
 void WindowSections::CmSectionOnly(win::UINT id) {
@@ -1252,7 +1262,7 @@ void WindowSections::CmSectionOnly(win::UINT id) {
 }
 
 void WindowSections::CmClearSection(win::UINT id) {
-    view_.ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
+    view_.Sections().ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
 }
 
 // The outlines themselves are drawn by the display with every paint.
@@ -1278,14 +1288,15 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
 }
 
 void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && (view_.SectionRestricts(view_.UserSection(0)) ||
-                                                   view_.SectionRestricts(view_.UserSection(1))));
+    ce.Enable(!LiveVideoRuns(view_.d_->frame_) &&
+              (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
+               view_.Sections().SectionRestricts(view_.UserSection(1))));
     ce.SetCheck((view_.d_->viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
     ImageRect* section = view_.UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.SectionRestricts(section));
+    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.Sections().SectionRestricts(section));
     ce.SetCheck(section == view_.d_->activeSection_ ? 1 : 0);
 }
 
@@ -1296,7 +1307,8 @@ void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
 }
 
 void WindowSections::CeClearSection(win::CommandEnabler& ce) {
-    ce.Enable(view_.SectionRestricts(view_.UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
+    ce.Enable(view_.Sections().SectionRestricts(
+        view_.UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
 }
 
 void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {

@@ -9,25 +9,21 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/gradation_lut.h"
 #include "image/calib/image_settings.h"
 #include "image/stack/align_settings.h"
 #include "image/stack/image_list.h"
 #include "image/stack/master_stars.h"
 #include "image/stack/star_list.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/image_window_codes.h"
-#include "image/window/image_window_hooks.h"
 #include "image/calib/master_frame.h"
 #include "platform/qt/window.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 class Arr2DIter;
+class BitmapView;
 class WindowFiles;
 class WindowDisplay;
 class WindowMouse;
@@ -36,18 +32,11 @@ class WindowMasters;
 class WindowAlignment;
 class WindowListCommands;
 class WindowScript;
-class Dib;
-class DisplayIterHolder;
-class ImageIter;
 class ImageStacking;
-struct PixelCalibrationProbe;
-class QPainter;
 class QRect;
-class QScrollBar;
 class BitmapFrame;
 class Velquo;
 class VelquoData;
-struct ImageListTextWindow;
 
 // The base of the window's parts: each part works on the window that owns it.
 class WindowPart {
@@ -167,18 +156,9 @@ public:
     bool IsImageListActive() const;
     bool HasListEntries() const;
     bool IsEmpty() const;
-    const ImageListEntry& GetMasterEntry() const;
-    MasterFrame* GetMaster(int32_t kind);
     // The pixel image of a data set (two dimensions of 8-byte real elements): Z,
     // then Y, then X; nullptr when none of them is one.
     static const Arry* FindImageArray(const VelquoData* set);
-    int32_t BayerPhaseForHeight(int32_t phase) const;
-    int32_t BayerMatrixIndex(uint32_t formatWord) const;
-    int32_t BayerColorAt(int32_t x, int32_t y, bool inSection) const;
-    // Toggles the decoder's row-phase bit (bit 1) for an odd row offset.
-    bool ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const;
-    // The same on bit 0x40 of a caller's flag word.
-    bool ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const;
     void ShowImageError(const char* text);
 
     // --- Changing the document (each marks it content-modified unless said).
@@ -214,152 +194,10 @@ public:
     bool IsModified() const;
     void UpdateTitle();
 
-    // --- Sections and regions.
-    // i = 0..2 a user section; -2 the active section when it restricts, else the
-    // one user section that restricts when exactly one does; else none.
-    ImageRect* GetSection(int32_t i);
-    ImageRect* GetActiveSection() const;
-    bool HasActiveSection() const { return GetActiveSection() != nullptr; }
-    int32_t ActiveSectionIndex() const;
-    bool SectionIsSet(int32_t i);
-    bool SectionRestricts(const ImageRect* rect) const;
-    // Left edge (top false) or distance from the image's top (top true).
-    int32_t SectionEdgeDistance(const ImageRect* rect, bool top) const;
-    bool CopyActiveSection(Arry& out, const Arry& src, bool always) const;
-    bool CutToActiveSection(Arry& array) const;
-    void ClearSection(int32_t i);
-    int32_t ZoomMode() const;
-    void SetZoomMode(int32_t mode);
-    void ShiftSections(int32_t dx, int32_t dy);
-    void ShiftSectionsByRect(const ImageRect* rect);
-    void ScaleSections(double s);
-    // The command language's region list (script form); true.
-    bool SetRegionList(const Arry* array, bool append);
-    // Regions from an edge-distance table; false without image or with an empty
-    // table.
-    bool SetRegionsFromTable(const Arry& table, bool append);
-    void RegionEditTable(Arry& table) const;
-    void DescribeRegions(std::string& text, const char* separator) const;
-
-    // --- Texts of the document (image_texts.cpp). Flags of the processing text:
-    // 1 the description, 2 the active section, 4 the corrections, 8 the display
-    // settings; a step name is followed by the date and time.
-    void BuildDefaultDescription(std::string& out);
-    void BuildProcessingText(std::string& out, const char* step, uint32_t flags);
-    // Mode -2 "Sub(...)" of the active section, -1 every section, 0 the active one.
-    void AppendSectionsText(std::string& text, int32_t mode);
-    void AppendCorrectionsText(std::string& text, bool withOffset);
-    void AppendDisplaySettingsText(std::string& text, uint32_t flags);
-    std::string ImageInfoText(bool full);
-    void CmImageInfo(bool copy);
-    void CmShowImageInfo() { CmImageInfo(false); }
-    void CmCopyImageInfo() { CmImageInfo(true); }
-    // "Datei-Info" and the file-information dialog's requests (image_file_info.cpp).
-    void CmFileInfo();
-    win::LRESULT EvFileInfoRequest(win::WPARAM word, win::LPARAM request);
-
-    // --- Save questions.
     bool CanClose() override;
-    bool QuerySave(const char* text);
 
-    // The image on display (its active section) as the settings render it.
-    bool ComputeResultImage(Arry& image);
     // --- Stacking and converting the list's frames (stack_command.h).
     ImageStacking& Stacking();
-    // The size of the image on display (the loaded image too).
-    bool ShownSize(int32_t& width, int32_t& height) const;
-    // --- Commands.
-    void CmLinkDataSet();
-    // Data sets dragged from a list: the window shows the first one (Ctrl, which
-    // would combine it with other images, is refused).
-    win::LRESULT EvDataSetDrop(win::WPARAM code, win::LPARAM record);
-    void CmQuickFormat(win::UINT id);
-    void CeQuickFormat(win::CommandEnabler& ce);
-    void CeQuickMatrix(win::CommandEnabler& ce);
-    void AddRegion(const ImageRect& rect);
-    int32_t ImportImageList(const char* name);
-
-    // --- Display (the display bitmap, zoom, scrolling, colour planes).
-    Dib* GetDib() const;
-    GradationLut& Gradation();
-    // The pending recomputation of the display without painting.
-    void UpdateDisplay();
-    void FitWindow(int32_t tries);
-    void SetZoom(uint16_t zoom);
-    // The zoom after one step (+1 in, -1 out, 0 100 %, other s: times s / 256);
-    // false when it does not change.
-    bool StepZoom(int32_t step, uint16_t& zoom) const;
-    // The file's image (its frame `frame`) replaces what is on display; false when it
-    // could not be read.
-    bool OpenImage(const char* path, int32_t frame = 0);
-    void CmUseDataSet() { CmLinkDataSet(); }
-    void CmReloadImage();
-    // --- Showing list entries in place of the main image (list_preview.cpp).
-    bool ShowListEntry(int32_t position, uint32_t flags);
-    bool PreviewEntry(int32_t slot, bool followAlignment);
-    bool EndPreview();
-    // The clipboard (image_clipboard.cpp): the whole document in the private
-    // format of image-processing records; the paste of everything (18219) or
-    // of the image only (18237).
-    void CmCopyAll();
-    void CmPaste(win::UINT id);
-    // The same with their outcome (the command language's COPY and PASTE).
-    bool CopyAll();
-    // Files dropped on the window (image_drop.cpp).
-    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
-    // The list of the chosen files with entry 0 shown; false when it could not be.
-    bool ListFromSelection();
-    void AddDroppedToList(const std::vector<std::string>& files);
-    // The image into data set n (made when missing). Flags: 1 8 bits per colour
-    // (else 16), 2 the processed image as displayed (else the raw image).
-    bool ExportImageToDataSet(int32_t n, int32_t flags);
-    // The scroll position and the display size in screen pixels; the zoom scales.
-    int32_t ScrollX() const;
-    int32_t ScrollY() const;
-    int32_t DisplayWidth() const;
-    int32_t DisplayHeight() const;
-    double ScaleX() const;
-    double ScaleY() const;
-    // The client area less the scroll bars shown.
-    void ClientSize(int32_t& w, int32_t& h) const;
-    void ScrollTo(int32_t x, int32_t y);
-    // The file the view reads when it is reloaded (the image file opened last).
-    const std::string& ImagePath() const;
-    void SetImagePath(const char* path);
-
-    // --- The image-processing record (*.dim files, projects, the clipboard).
-    // Appends the record; an error text or null. In a project the image of a
-    // linked data set is not stored (the project holds the set).
-    const char* WriteDim(class xdfile& file, bool projectMode);
-    // Reads record `entry` of type 40 (-1 the current one); mode 0 a file, 1 a
-    // project, 2 a temporary document. An error text or null.
-    const char* ReadDim(xdfile& file, int32_t entry, int32_t mode);
-    // Saves the document as *.dim (asking for the name when it has none or with
-    // newName); true when saved.
-    bool SaveDim(bool newName) { return SaveDim(newName, newName); }
-    // askDescription: when the name is asked, the description is asked after it.
-    bool SaveDim(bool newName, bool askDescription);
-    // Opens a *.dim file (null: asks to save the present document first, then
-    // for the file); true when read.
-    bool OpenDimFile(const char* name);
-
-    // --- Requests of the command language (sub-kind 7); the outcome is in the
-    // record.
-    void ExecuteRequest(struct ClientRequest& r);
-    // GETDATA: flags as the request's first word, index its second (source 3).
-    bool GetDataRequest(Arry& target, int32_t flags, int32_t index = 0);
-    // OPENIMG: mode bit 0 adds the file to the list, bit 1 keeps a single image
-    // as the local one.
-    bool OpenImageFileRequest(const char* path, int32_t frame, int32_t mode = 0);
-
-    // --- Mouse tools and pixel information.
-    void SetMouseTool(int32_t tool);
-    bool ResetMouseTool();
-    bool EndDrag();
-    const std::string& PixelInfoText() const;
-    const double* MouseReport() const;
-    // The program-wide pixel-info mode (bit 0: only with Shift).
-    static int32_t& PixelInfoMode();
 
     // StarImageHost
     bool CopyImage(Arry& image) override;
@@ -370,9 +208,6 @@ public:
     // ImageListOwner
     int32_t ChooseVideoFrames(int32_t keyFrames) override;
 
-    // The initial window size from an image size (limited to 1024 x 768).
-    static void InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
-
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     void SetupWindow() override;
@@ -380,13 +215,6 @@ protected:
     win::LRESULT EvSetNotify(win::WPARAM, win::LPARAM window);
     bool NativeEvent(QWidget* target, QEvent* event) override;
     win::LRESULT EvSize(win::WPARAM type, win::LPARAM size);
-    win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
-    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
-    win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvMouseMove(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvChar(win::WPARAM ch, win::LPARAM);
 
 private:
@@ -405,8 +233,6 @@ private:
     void AdoptDim(BitmapView& staged, int32_t active);
     QWidget* MakeImageCanvas(QWidget* host);
     void Paint(QWidget* target, const QRect& update);
-    // The client rectangle of a section (0-2) or region (100 + n) frame.
-    QRect FrameRect(int32_t hit) const;
     // The loaded image is the image on display.
     bool LoadedOnDisplay() const;
     const VelquoData* LinkedSet() const;
@@ -415,7 +241,6 @@ private:
     bool SourceSize(uint32_t& w, uint32_t& h) const;
     void SetFormatCode(int32_t code);
 
-    void RestoreFollowedView(bool end);
     // The window's state (bitmap_view_state.h).
     struct State;
     std::unique_ptr<State> d_;

@@ -193,47 +193,47 @@ const int32_t* BitmapView::RecordedImageSize() const {
 void BitmapView::RecordImageSize(const int32_t values[6]) {
     std::copy(values, values + 6, d_->readerCrop_);
 }
-int32_t BitmapView::ZoomMode() const {
-    return d_->zoomMode_;
+int32_t WindowSections::ZoomMode() const {
+    return view_.d_->zoomMode_;
 }
-void BitmapView::SetZoomMode(int32_t mode) {
-    d_->zoomMode_ = mode;
+void WindowSections::SetZoomMode(int32_t mode) {
+    view_.d_->zoomMode_ = mode;
 }
-Dib* BitmapView::GetDib() const {
-    return d_->dib_.get();
+Dib* WindowDisplay::GetDib() const {
+    return view_.d_->dib_.get();
 }
-GradationLut& BitmapView::Gradation() {
-    return d_->gradLut_;
+GradationLut& WindowDisplay::Gradation() {
+    return view_.d_->gradLut_;
 }
-int32_t BitmapView::ScrollX() const {
-    return d_->scrollX_;
+int32_t WindowDisplay::ScrollX() const {
+    return view_.d_->scrollX_;
 }
-int32_t BitmapView::ScrollY() const {
-    return d_->scrollY_;
+int32_t WindowDisplay::ScrollY() const {
+    return view_.d_->scrollY_;
 }
-int32_t BitmapView::DisplayWidth() const {
-    return d_->displayW_;
+int32_t WindowDisplay::DisplayWidth() const {
+    return view_.d_->displayW_;
 }
-int32_t BitmapView::DisplayHeight() const {
-    return d_->displayH_;
+int32_t WindowDisplay::DisplayHeight() const {
+    return view_.d_->displayH_;
 }
-double BitmapView::ScaleX() const {
-    return d_->scaleX_;
+double WindowDisplay::ScaleX() const {
+    return view_.d_->scaleX_;
 }
-double BitmapView::ScaleY() const {
-    return d_->scaleY_;
+double WindowDisplay::ScaleY() const {
+    return view_.d_->scaleY_;
 }
-const std::string& BitmapView::ImagePath() const {
-    return d_->loadedPath_;
+const std::string& WindowDisplay::ImagePath() const {
+    return view_.d_->loadedPath_;
 }
-void BitmapView::SetImagePath(const char* path) {
-    d_->loadedPath_ = path ? path : "";
+void WindowDisplay::SetImagePath(const char* path) {
+    view_.d_->loadedPath_ = path ? path : "";
 }
-const std::string& BitmapView::PixelInfoText() const {
-    return d_->pixelInfo_;
+const std::string& WindowMouse::PixelInfoText() const {
+    return view_.d_->pixelInfo_;
 }
-const double* BitmapView::MouseReport() const {
-    return d_->lastReport_;
+const double* WindowMouse::MouseReport() const {
+    return view_.d_->lastReport_;
 }
 int32_t BitmapView::FormatCode() const {
     return d_->settings_->format & kFormatDataMask;

@@ -4,10 +4,15 @@
 // that work on the window's inside.
 #pragma once
 
+#include "image/calib/gradation_lut.h"
 #include "image/window/bitmap_view.h"
 
 #include <memory>
 #include <string>
+
+class Dib;
+class QScrollBar;
+struct PixelCalibrationProbe;
 
 struct BitmapView::State {
     // Out of line: the parts it owns are complete only there.

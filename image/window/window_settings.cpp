@@ -11,6 +11,8 @@
 #include "platform/qt/response_table.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/settings/profile_key.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <memory>
@@ -104,7 +106,7 @@ void ReadImageWindowSettings(BitmapView& view) {
     ReadFolder(*key, "FlatDir", view.FlatFiles());
     view.SetJpegQuality(uint16_t(std::clamp(key->ReadInt("JPGQuality", 85), 0, 100)));
     view.SetAutoApplyList(uint16_t(key->ReadInt("AutoApplyList", 0)));
-    BitmapView::PixelInfoMode() = key->ReadInt("PixelInfo", BitmapView::PixelInfoMode());
+    WindowMouse::PixelInfoMode() = key->ReadInt("PixelInfo", WindowMouse::PixelInfoMode());
     options.fitsFlip = key->ReadInt("FITSFlip", options.fitsFlip ? 1 : 0) != 0;
     options.fitsCompression = std::clamp(key->ReadInt("FITSCompression", 0), 0, 4);
     options.oddCompatibility =
@@ -140,7 +142,7 @@ void SaveImageWindowSettings(BitmapView& view, int32_t mask) {
     if (wanted(kSaveFlatDir)) WriteFolder(*key, "FlatDir", view.FlatFiles());
     if (wanted(kSaveRawCompatibility))
         key->WriteInt("LibRawOddCompatibility", options.oddCompatibility ? 1 : 0);
-    if (wanted(kSavePixelInfo)) key->WriteInt("PixelInfo", BitmapView::PixelInfoMode());
+    if (wanted(kSavePixelInfo)) key->WriteInt("PixelInfo", WindowMouse::PixelInfoMode());
     if (wanted(kSaveFits)) {
         key->WriteInt("FITSFlip", options.fitsFlip ? 1 : 0);
         key->WriteInt("FITSCompression", options.fitsCompression);

@@ -23,6 +23,8 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -175,7 +177,7 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
             memory.hotRadius = s.stars.hotPixelRadius;
 
         uint32_t enabled = kBoxMask;
-        const bool sectionAllowed = view.HasActiveSection() && !image;
+        const bool sectionAllowed = view.Sections().HasActiveSection() && !image;
         if (!sectionAllowed) enabled &= ~kOptSectionOnly;
         if (manual || identify) enabled &= ~(kOptUnmarkBad | kOptSkipMarked | kOptSkipAligned);
         if (identify) enabled &= ~(kOptKeepMaster | kOptCubic | kOptTemplateMaster);
@@ -249,8 +251,9 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
             p.minStarDistance = minDistance;
             p.colourChannels = int32_t((options & kOptPlanes) >> 8);
             StarDetectParams analysed = p;
-            const ImageRect* section =
-                (options & kOptSectionOnly) && sectionAllowed ? view.GetActiveSection() : nullptr;
+            const ImageRect* section = (options & kOptSectionOnly) && sectionAllowed
+                                           ? view.Sections().GetActiveSection()
+                                           : nullptr;
             int32_t w = 0, h = 0;
             if (section && view.ImageSize(w, h)) {
                 const double area = double(section->x.count) * double(section->y.count);

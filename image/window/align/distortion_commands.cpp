@@ -20,6 +20,7 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdio>
 #include <memory>

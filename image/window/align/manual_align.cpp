@@ -31,6 +31,10 @@
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/list/window_list.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -343,7 +347,7 @@ protected:
         // screen has no room below.
         PlaceInitially(0x2AB8);
         ShowSettings();
-        EnableDlgItem(this, kPreviewWhole, view_.HasActiveSection());
+        EnableDlgItem(this, kPreviewWhole, view_.Sections().HasActiveSection());
         EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
         SetupRegions();
         FillList();
@@ -571,8 +575,8 @@ private:
     void DecodePicture(RegionPicture& picture, int32_t x0, int32_t y0, bool inSection) const {
         if (picture.Empty()) return;
         int32_t matrix = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
-        if (inSection && view_.GetActiveSection()) {
-            const ArrRect active = view_.GetActiveSection()->ToArrRect();
+        if (inSection && view_.Sections().GetActiveSection()) {
+            const ArrRect active = view_.Sections().GetActiveSection()->ToArrRect();
             matrix = ShiftBayerPhase(matrix, &active);
         }
         const ArrRect origin{uint32_t(x0), 0, 1, uint32_t(y0), 0, 1};
@@ -584,7 +588,7 @@ private:
 
     // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red).
     void MaskBayer(uint8_t* p, int32_t x, int32_t y, bool inSection) const {
-        const int32_t colour = view_.BayerColorAt(x, y, inSection);
+        const int32_t colour = view_.Display().BayerColorAt(x, y, inSection);
         for (int c = 0; c < 3; ++c)
             if (colour >= 0 && c != 2 - colour) p[c] = 0;
     }
@@ -653,7 +657,7 @@ private:
     // its statistics.
     void FillMasterPicture(AlignRegion& r, const ImageRect& section) {
         const int32_t d = SmallestLevel();
-        const int64_t f = int64_t(view_.GetMasterEntry().preamp * d * 256.0);
+        const int64_t f = int64_t(view_.Masters().GetMasterEntry().preamp * d * 256.0);
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
         const bool bayer = UndecodedBayer();
         for (int32_t j = 0; j < r.height; ++j)
@@ -920,9 +924,10 @@ private:
             uint32_t flags = 0;
             if (IsDlgButtonChecked(kPreviewWhole)) flags |= 8;
             if (current_ >= 0)
-                view_.ShowListEntry(list_.Entry(uint32_t(current_))->position, flags);
+                view_.ListCommands().ShowListEntry(list_.Entry(uint32_t(current_))->position,
+                                                   flags);
         } else {
-            view_.EndPreview();
+            view_.ListCommands().EndPreview();
         }
     }
 
@@ -1550,8 +1555,8 @@ int32_t WindowAlignment::CmManualAlign() {
     while (view_.d_->list_.CountFrames() > 0) {
         ImageRect* first = view_.UserSection(0);
         ImageRect* second = view_.UserSection(1);
-        const bool firstSet = first && view_.SectionRestricts(first);
-        const bool secondSet = second && view_.SectionRestricts(second);
+        const bool firstSet = first && view_.Sections().SectionRestricts(first);
+        const bool secondSet = second && view_.Sections().SectionRestricts(second);
         if (!firstSet) {
             if (win::ShowMessageBox(&view_,
                                     "Achtung: Ausschnitt 1 ist nicht definiert!\nAusrichtung mit "
@@ -1602,7 +1607,7 @@ int32_t WindowAlignment::CmManualAlign() {
         AlignDialog dialog(view_, &result, master, firstSet && secondSet);
         const int code = dialog.RunModal();
         if (result == 2) continue;
-        if (!view_.EndPreview()) view_.UpdateTitle();
+        if (!view_.ListCommands().EndPreview()) view_.UpdateTitle();
         if (code == 1) {
             win::PostMessage(view_.GetHandle(), win::WM_COMMAND, CM_BV_STACK, 0);
             return 1;

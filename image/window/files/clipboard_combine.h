@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/calib/pixel_formats.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdint>
 #include <functional>

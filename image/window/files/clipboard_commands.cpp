@@ -30,6 +30,9 @@
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 
@@ -53,7 +56,7 @@ void Error(BitmapView& view, const char* text, const char* caption) {
 // The image's whole description with the date and time of now, for titles.
 std::string FullDescription(BitmapView& view) {
     std::string text;
-    view.BuildProcessingText(text, "", 0xF);
+    view.Files().BuildProcessingText(text, "", 0xF);
     return text;
 }
 
@@ -145,7 +148,7 @@ bool ClipboardImageFits(BitmapView& view, const Arry& pasted) {
     const Arry& local = view.LocalImage();
     if (local.NumDims() != 2) return true;
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-    ClipboardSectionBounds(local, view.GetActiveSection(), x0, y0, w, h);
+    ClipboardSectionBounds(local, view.Sections().GetActiveSection(), x0, y0, w, h);
     if (Width(pasted) == w && Height(pasted) == h) return true;
     Error(view, "Das Bild in der Zwischenablage hat nicht die passende Größe!", kPasteCaption);
     return false;
@@ -157,7 +160,7 @@ bool CombineInWindow(BitmapView& view, const Arry& pasted, const dRGB16& fill,
     Arry& local = view.LocalImage();
     const bool had = local.NumDims() == 2;
     int32_t x0 = 0, y0 = 0, w = Width(pasted), h = Height(pasted);
-    if (had) ClipboardSectionBounds(local, view.GetActiveSection(), x0, y0, w, h);
+    if (had) ClipboardSectionBounds(local, view.Sections().GetActiveSection(), x0, y0, w, h);
     Arry fresh;
     if (!had) {
         MakePixelArray(fresh, w, h);
@@ -190,7 +193,7 @@ namespace {
 bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
     const std::string step = ClipboardSourceName(title) + " in Ausschnitt eingefügt";
     Arry& local = view.LocalImage();
-    const ImageRect* section = view.GetActiveSection();
+    const ImageRect* section = view.Sections().GetActiveSection();
     if (local.NumDims() != 2 || !section) {
         // Without a local image or a section the clipboard image becomes the image.
         const bool had = local.NumDims() == 2;
@@ -361,7 +364,7 @@ bool PasteSettings(BitmapView& view) {
         XtdClipbdFile clip(view.GetHandle(), kClipBitmapView);
         BitmapView record;
         error = clip.OpenError();
-        if (!error) error = record.ReadDim(clip, 0, 2);
+        if (!error) error = record.Files().ReadDim(clip, 0, 2);
         if (!error) CopyImageSettings(pasted, record.OwnSettings());
     } else {
         XtdClipbdFile clip(view.GetHandle(), format);
@@ -387,7 +390,7 @@ bool PasteSettings(BitmapView& view) {
         view.IsRawData() &&
         (before.gain != after.gain || before.offset != after.offset || before.bias != after.bias ||
          before.rawFlags != after.rawFlags || before.decoding != after.decoding);
-    if (reread) view.CmReloadImage();
+    if (reread) view.Files().CmReloadImage();
     view.Redraw(true);
     return true;
 }
@@ -481,7 +484,7 @@ bool PasteImageList(BitmapView& view) {
         error = clip.OpenError();
         if (!error && format == kClipBitmapView) {
             BitmapView record;
-            error = record.ReadDim(clip, 0, 2);
+            error = record.Files().ReadDim(clip, 0, 2);
             if (!error) pasted.Assign(record.List());
         } else if (!error) {
             error = pasted.ReadRecord(clip, 0);
@@ -673,11 +676,11 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_COPYARRAY16:
     case CM_BV_COPYRAWBITMAP:
     case CM_BV_COPYRAWARRAY:
-        ce.Enable(view.GetDib() != nullptr);
+        ce.Enable(view.Display().GetDib() != nullptr);
         return true;
     case CM_BV_COPYBAYERBITMAP:
     case CM_BV_COPYBAYERARRAY:
-        ce.Enable(view.GetDib() != nullptr && (view.FormatWord() & kFormatBayer) != 0);
+        ce.Enable(view.Display().GetDib() != nullptr && (view.FormatWord() & kFormatBayer) != 0);
         return true;
     case CM_BV_COPYGRADATION:
         ce.Enable(GradationHasCurve(view.OwnSettings()));
@@ -695,8 +698,8 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
         // An active section, or exactly one user section to paste into.
         int32_t restricting = 0;
         for (int32_t k = 0; k < 3; ++k)
-            restricting += view.SectionRestricts(view.UserSection(k)) ? 1 : 0;
-        ce.Enable(view.HasActiveSection() || restricting == 1);
+            restricting += view.Sections().SectionRestricts(view.UserSection(k)) ? 1 : 0;
+        ce.Enable(view.Sections().HasActiveSection() || restricting == 1);
         return true;
     }
     case CM_BV_COPYSETTINGS:

@@ -19,6 +19,10 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdio>
 #include <new>
@@ -38,7 +42,7 @@ std::string WithKind(const char* format, int32_t kind) {
 }
 
 bool MasterPresent(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.GetMaster(kind);
+    const MasterFrame* master = view.Masters().GetMaster(kind);
     return master && !master->IsEmpty() && master->image.NumDims() == 2;
 }
 
@@ -105,7 +109,7 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
     try {
         Arry copy;
         copy.Copy(*image, 0);
-        MasterFrame& master = *view.GetMaster(kind);
+        MasterFrame& master = *view.Masters().GetMaster(kind);
         master.image.Swap(copy);
         master.path.Assign(nullptr);
         const std::string name =
@@ -135,7 +139,7 @@ bool AdjustAlignToSize(BitmapView& view) {
     view.SetResizeFactor(factor);
     AdjustSectionsToo() = (spec.flags & kInputOptionChecked) != 0;
     ScaleShifts(view.List(), factor);
-    if (AdjustSectionsToo()) view.ScaleSections(factor);
+    if (AdjustSectionsToo()) view.Sections().ScaleSections(factor);
     view.MarkModified();
     view.Redraw(true);
     return true;
@@ -164,7 +168,7 @@ bool DataSetExchangeCommand(BitmapView& view, int32_t id) {
 }
 
 bool DataSetExchangeEnabler(BitmapView& view, win::CommandEnabler& ce) {
-    const bool displayed = view.GetDib() != nullptr;
+    const bool displayed = view.Display().GetDib() != nullptr;
     switch (int(ce.id)) {
     case CM_BV_ADJUSTALIGNTOSIZE:
         ce.Enable(view.List().Count() > 0);

@@ -21,6 +21,8 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -129,55 +131,56 @@ void UnpackMasterFlags(int16_t packed, uint32_t& dark, uint32_t& flat) {
     flat = ((p >> 4) & 3) | (((p >> 10) & 0xF) << 2);
 }
 
-const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
+const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     ImageProcessingRecord h{};
     h.size = kHeaderSize;
     h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
         -1;
-    h.zoom = d_->zoomWord_;
+    h.zoom = view_.d_->zoomWord_;
     // The pending first fit is the window's own business, not the document's.
-    h.viewFlags = uint16_t(d_->viewFlags_ & ~kViewFitPending);
-    h.linkedDataSet = d_->linkedDataSet_;
-    h.thirdSection = d_->thirdSection_;
-    std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
-    MasterFrame& dark = d_->corrections_.dark;
-    MasterFrame& bias = d_->corrections_.bias;
+    h.viewFlags = uint16_t(view_.d_->viewFlags_ & ~kViewFitPending);
+    h.linkedDataSet = view_.d_->linkedDataSet_;
+    h.thirdSection = view_.d_->thirdSection_;
+    std::memcpy(h.manualAlign, view_.d_->manualAlign_, sizeof h.manualAlign);
+    MasterFrame& dark = view_.d_->corrections_.dark;
+    MasterFrame& bias = view_.d_->corrections_.bias;
     h.darkWeight = dark.weight;
-    h.flatWeight = d_->flatMaster_.weight;
-    h.activeSection = uint8_t(ActiveSectionIndex() + 2);
+    h.flatWeight = view_.d_->flatMaster_.weight;
+    h.activeSection = uint8_t(view_.Sections().ActiveSectionIndex() + 2);
     h.one = 1;
 
     // The image: the local one, else (in a file) the linked data set's or the
     // image read from a file, so that the file stands for itself.
     const Arry* image = nullptr;
-    if (d_->localImage_.NumDims() == 2)
-        image = &d_->localImage_;
+    if (view_.d_->localImage_.NumDims() == 2)
+        image = &view_.d_->localImage_;
     else if (!projectMode)
-        image = FindImageArray(LinkedSet());
-    if (!image && d_->loadedImage_.NumDims() == 2 && LoadedOnDisplay()) image = &d_->loadedImage_;
+        image = BitmapView::FindImageArray(view_.LinkedSet());
+    if (!image && view_.d_->loadedImage_.NumDims() == 2 && view_.LoadedOnDisplay())
+        image = &view_.d_->loadedImage_;
     // A master kept by a path whose file is gone is stored with its pixels.
-    for (MasterFrame* m : {&dark, &d_->flatMaster_})
+    for (MasterFrame* m : {&dark, &view_.d_->flatMaster_})
         if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
     int16_t arrays = int16_t(file.CountEntries(kXdfArray));
     if (image) h.image = arrays++;
     if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
-    if (HasImage(d_->flatMaster_) && !d_->flatMaster_.KeptByPath()) h.flat = arrays++;
-    if (HasImage(d_->badPixelMaster_)) h.badPixel = arrays++;
-    const bool regions = d_->regions_.NumDims() > 0 && d_->regions_.Count() > 0;
+    if (HasImage(view_.d_->flatMaster_) && !view_.d_->flatMaster_.KeptByPath()) h.flat = arrays++;
+    if (HasImage(view_.d_->badPixelMaster_)) h.badPixel = arrays++;
+    const bool regions = view_.d_->regions_.NumDims() > 0 && view_.d_->regions_.Count() > 0;
     if (regions) h.regions = arrays++;
-    const bool align = d_->alignArray_.NumDims() == 2;
+    const bool align = view_.d_->alignArray_.NumDims() == 2;
     h.alignArray = align ? int16_t(arrays + 1) : 0;
     if (HasImage(dark)) BoundedCopy(h.darkName, dark.name.Text());
-    if (HasImage(d_->flatMaster_)) BoundedCopy(h.flatName, d_->flatMaster_.name.Text());
-    h.packedFlags = PackMasterFlags(dark.flags, d_->flatMaster_.flags);
+    if (HasImage(view_.d_->flatMaster_)) BoundedCopy(h.flatName, view_.d_->flatMaster_.name.Text());
+    h.packedFlags = PackMasterFlags(dark.flags, view_.d_->flatMaster_.flags);
     h.biasWeight = bias.weight;
     h.darkFlags = dark.flags;
-    h.flatFlags = d_->flatMaster_.flags;
+    h.flatFlags = view_.d_->flatMaster_.flags;
     h.biasFlags =
         bias.flags + (HasImage(bias) || !bias.path.IsEmpty() ? uint32_t{kMasterBiasPresent} : 0u);
     h.texts = int16_t(file.CountEntries(kXdfText));
     h.strings = int16_t(file.CountEntries(kXdfStringList));
-    if (d_->list_.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
+    if (view_.d_->list_.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
     h.settings = int16_t(file.CountEntries(kXdfColorSettings));
 
     if (const char* e = file.WriteFixedRecord(kXdfImageProcessing, &h, sizeof h, 0)) return e;
@@ -186,60 +189,64 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
     if (h.dark >= 0)
         if (const char* e = file.WriteArray(dark.image, 1, kImageArrayId)) return e;
     if (h.flat >= 0)
-        if (const char* e = file.WriteArray(d_->flatMaster_.image, 1, kImageArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.d_->flatMaster_.image, 1, kImageArrayId))
+            return e;
     if (h.badPixel >= 0)
-        if (const char* e = file.WriteArray(d_->badPixelMaster_.image, 1, kImageArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.d_->badPixelMaster_.image, 1, kImageArrayId))
+            return e;
     // An empty description is written as the default one, marked generated (id
     // 1): other readers see what the image is, this window reads it back empty.
-    const bool generated = d_->description_.IsEmpty();
+    const bool generated = view_.d_->description_.IsEmpty();
     std::string standard;
     if (generated) BuildDefaultDescription(standard);
-    if (const char* e = file.WriteText(generated ? standard.c_str() : d_->description_.Text(),
+    if (const char* e = file.WriteText(generated ? standard.c_str() : view_.d_->description_.Text(),
                                        generated ? 1 : 0))
         return e;
     if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
-    if (const char* e = file.WriteText(d_->flatMaster_.path.Text(), 0)) return e;
+    if (const char* e = file.WriteText(view_.d_->flatMaster_.path.Text(), 0)) return e;
     if (h.list >= 0) {
         // A stored picture is what the document shows when it is read back, with
         // the list off: the record says so, and the file written again from the
         // reopened document is the same.
-        const bool listOn = d_->list_.active;
-        if (image) d_->list_.active = false;
-        const char* e = d_->list_.Write(file);
-        d_->list_.active = listOn;
+        const bool listOn = view_.d_->list_.active;
+        if (image) view_.d_->list_.active = false;
+        const char* e = view_.d_->list_.Write(file);
+        view_.d_->list_.active = listOn;
         if (e) return e;
     }
     // The image read from a file is stored as 16-bit pixels, and as the mosaic
     // or grey picture its reader found: the stored settings say so, so that the
     // image read back is decoded as it was shown.
-    const uint16_t format = d_->settings_->format;
-    if (image == &d_->loadedImage_ && (d_->formatOverride_ & 1))
-        d_->settings_->format = LoadedImageFormat(format, uint32_t(d_->formatOverride_));
-    const char* settingsError = WriteImageSettings(*d_->settings_, file);
-    d_->settings_->format = format;
+    const uint16_t format = view_.d_->settings_->format;
+    if (image == &view_.d_->loadedImage_ && (view_.d_->formatOverride_ & 1))
+        view_.d_->settings_->format =
+            LoadedImageFormat(format, uint32_t(view_.d_->formatOverride_));
+    const char* settingsError = WriteImageSettings(*view_.d_->settings_, file);
+    view_.d_->settings_->format = format;
     if (settingsError) return settingsError;
     NewStr strings;
-    for (const NewStr* t : {&bias.path, &dark.name, &d_->flatMaster_.name, &bias.name,
-                            &d_->badPixelMaster_.path, &d_->badPixelMaster_.name})
+    for (const NewStr* t : {&bias.path, &dark.name, &view_.d_->flatMaster_.name, &bias.name,
+                            &view_.d_->badPixelMaster_.path, &view_.d_->badPixelMaster_.name})
         strings.AppendItem(t->Text() ? t->Text() : "");
     if (const char* e = file.WriteStringList(strings, 0)) return e;
     if (regions)
-        if (const char* e = file.WriteArray(d_->regions_, 1, kRegionArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.d_->regions_, 1, kRegionArrayId)) return e;
     if (align)
-        if (const char* e = file.WriteArray(d_->alignArray_, 1, kAlignArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.d_->alignArray_, 1, kAlignArrayId)) return e;
     return nullptr;
 }
 
-const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
+const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     // The record is read into a document of its own and taken over only when it
     // was read whole: a damaged file leaves the window as it was.
     try {
         auto staged = std::make_unique<BitmapView>();
-        std::memcpy(staged->d_->manualAlign_, d_->manualAlign_, sizeof d_->manualAlign_);
-        CopyImageSettings(staged->d_->ownSettings_, *d_->settings_);
+        std::memcpy(staged->d_->manualAlign_, view_.d_->manualAlign_,
+                    sizeof view_.d_->manualAlign_);
+        CopyImageSettings(staged->d_->ownSettings_, *view_.d_->settings_);
         int32_t active = -1;
         if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
-        AdoptDim(*staged, active);
+        view_.AdoptDim(*staged, active);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     } catch (const ArryError& e) {
@@ -248,9 +255,9 @@ const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     }
     // The entry after the last record read is the next one's (projects read on).
     file.NextEntry();
-    d_->redrawLevel_ = 2;
-    UpdateTitle();
-    if (IsCreated()) Invalidate();
+    view_.d_->redrawLevel_ = 2;
+    view_.UpdateTitle();
+    if (view_.IsCreated()) view_.Invalidate();
     return nullptr;
 }
 
@@ -394,7 +401,7 @@ namespace {
 // is kept in `defaulted`. False when the person cancels, which ends the save.
 bool AskDimDescription(BitmapView& view, std::string& defaulted) {
     if (view.Description().IsEmpty()) {
-        view.BuildDefaultDescription(defaulted);
+        view.Files().BuildDefaultDescription(defaulted);
         view.Description().Assign(defaulted.c_str());
     }
     NewStr text;
@@ -410,24 +417,26 @@ bool AskDimDescription(BitmapView& view, std::string& defaulted) {
 
 } // namespace
 
-bool BitmapView::SaveDim(bool newName, bool askDescription) {
-    d_->dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
-    d_->dimFiles_.SetOverrideName(nullptr);
+bool WindowFiles::SaveDim(bool newName, bool askDescription) {
+    view_.d_->dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
+    view_.d_->dimFiles_.SetOverrideName(nullptr);
     std::string defaulted;
-    if (newName || !d_->ownFile_ || !d_->dimFiles_.GetName() || !*d_->dimFiles_.GetName()) {
-        const std::string before = d_->dimFiles_.NameBuffer();
-        if (!d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
-        if (askDescription && !AskDimDescription(*this, defaulted)) {
+    if (newName || !view_.d_->ownFile_ || !view_.d_->dimFiles_.GetName() ||
+        !*view_.d_->dimFiles_.GetName()) {
+        const std::string before = view_.d_->dimFiles_.NameBuffer();
+        if (!view_.d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
+        if (askDescription && !AskDimDescription(view_, defaulted)) {
             // Not saved: the next silent save goes to the document's own file.
-            d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+            view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
     }
     // An unchanged default description is written as generated: the file shows
     // it, the window goes on without it.
-    if (!defaulted.empty() && d_->description_.Text() && defaulted == d_->description_.Text())
-        d_->description_.Assign(nullptr);
-    const std::string path = d_->dimFiles_.GetName();
+    if (!defaulted.empty() && view_.d_->description_.Text() &&
+        defaulted == view_.d_->description_.Text())
+        view_.d_->description_.Assign(nullptr);
+    const std::string path = view_.d_->dimFiles_.GetName();
     xdfile file;
     // The old file is replaced only when the new one is complete.
     const char* error = file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true);
@@ -438,7 +447,7 @@ bool BitmapView::SaveDim(bool newName, bool askDescription) {
         file.AbortWrite();
         file.Close(false);
     }
-    return Files().DimFileDone(error);
+    return view_.Files().DimFileDone(error);
 }
 
 // After a *.dim was written or read: the error shown, or the window's own file
@@ -457,20 +466,20 @@ bool WindowFiles::DimFileDone(const char* error) {
     return true;
 }
 
-bool BitmapView::OpenDimFile(const char* name) {
-    d_->dimFiles_.SetFilter(
+bool WindowFiles::OpenDimFile(const char* name) {
+    view_.d_->dimFiles_.SetFilter(
         "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|");
-    d_->dimFiles_.SetOverrideName(nullptr);
+    view_.d_->dimFiles_.SetOverrideName(nullptr);
     // A file that cannot be read leaves the document's own name as it was: a
     // later save must not go into the file that failed.
-    const std::string before = d_->dimFiles_.NameBuffer();
+    const std::string before = view_.d_->dimFiles_.NameBuffer();
     if (name && *name) {
-        d_->dimFiles_.SetName(name, 0);
+        view_.d_->dimFiles_.SetName(name, 0);
     } else {
-        if (!Files().QuerySaveBeforeOpen(nullptr)) return false;
-        if (!d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
+        if (!view_.Files().QuerySaveBeforeOpen(nullptr)) return false;
+        if (!view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
     }
-    const std::string path = d_->dimFiles_.GetName();
+    const std::string path = view_.d_->dimFiles_.GetName();
     xdfile file;
     const char* error = file.OpenFile(path.c_str(), false);
     int32_t record = 0;
@@ -482,12 +491,13 @@ bool BitmapView::OpenDimFile(const char* name) {
         record = count - 1;
         if (count > 1) {
             int32_t number = count;
-            IntInputDialog ask(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this,
+            IntInputDialog ask(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
+                                                : &view_,
                                "Bildbearbeitungs-Auswahl",
                                "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);
-                d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+                view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
                 return false;
             }
             record = number - 1;
@@ -495,9 +505,9 @@ bool BitmapView::OpenDimFile(const char* name) {
     }
     if (!error) error = ReadDim(file, record, 0);
     file.Close(false);
-    if (!error) FinishDocumentRead(*this, path);
-    const bool done = Files().DimFileDone(error);
-    if (!done) d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    if (!error) FinishDocumentRead(view_, path);
+    const bool done = view_.Files().DimFileDone(error);
+    if (!done) view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
     return done;
 }
 
@@ -506,5 +516,5 @@ void WindowFiles::CmSave() {
 }
 
 void WindowFiles::CmOpenDim() {
-    view_.OpenDimFile(nullptr);
+    view_.Files().OpenDimFile(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "image/window/view/image_commands.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 
@@ -32,16 +33,18 @@ void PasteError(win::Window* owner, const char* text) {
 
 } // namespace
 
-void BitmapView::CmCopyAll() {
+void WindowFiles::CmCopyAll() {
     CopyAll();
 }
 
-bool BitmapView::CopyAll() {
+bool WindowFiles::CopyAll() {
     XtdClipbdFile clip;
     const char* error = WriteDim(clip, false);
-    if (!error) error = clip.CopyToClipboard(GetHandle(), d_->description_.Text(), kClipBitmapView);
+    if (!error)
+        error =
+            clip.CopyToClipboard(view_.GetHandle(), view_.d_->description_.Text(), kClipBitmapView);
     if (error)
-        win::ShowMessageBox(d_->frame_, error, "Fehler beim Kopieren",
+        win::ShowMessageBox(view_.d_->frame_, error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     return !error;
 }
@@ -67,7 +70,7 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
         XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
         const char* error = clip.OpenError();
         BitmapView record;
-        if (!error) error = record.ReadDim(clip, 0, 2);
+        if (!error) error = record.Files().ReadDim(clip, 0, 2);
         if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
         if (error) {
             PasteError(view_.d_->frame_, error);
@@ -170,8 +173,8 @@ bool WindowFiles::PasteImage() {
     return true;
 }
 
-void BitmapView::CmPaste(win::UINT id) {
-    Files().PasteAll(id == CM_BV_PASTEIMAGE);
+void WindowFiles::CmPaste(win::UINT id) {
+    view_.Files().PasteAll(id == CM_BV_PASTEIMAGE);
 }
 
 bool WindowFiles::PasteAll(bool imageOnly) {
@@ -188,7 +191,7 @@ bool WindowFiles::PasteAll(bool imageOnly) {
     // The whole document of another window (or of &view_ one) replaces &view_ one's.
     XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
     const char* error = clip.OpenError();
-    if (!error) error = view_.ReadDim(clip, 0, 2);
+    if (!error) error = view_.Files().ReadDim(clip, 0, 2);
     clip.Release();
     if (error) {
         PasteError(view_.d_->frame_, error);

@@ -19,6 +19,7 @@
 #include "shell/shell_messages.h"
 
 #include "uikit/dialogs/hdialog.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -117,32 +118,33 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
 
 } // namespace
 
-bool BitmapView::ListFromSelection() {
-    const std::string keptDescription = d_->description_.Text() ? d_->description_.Text() : "";
-    d_->list_.master = 0;
-    d_->list_.active = true;
-    d_->description_.Assign("");
-    const std::string path = d_->list_.Name(0);
+bool WindowFiles::ListFromSelection() {
+    const std::string keptDescription =
+        view_.d_->description_.Text() ? view_.d_->description_.Text() : "";
+    view_.d_->list_.master = 0;
+    view_.d_->list_.active = true;
+    view_.d_->description_.Assign("");
+    const std::string path = view_.d_->list_.Name(0);
     // The first entry's image becomes the one on display.
     Arry kept;
-    kept.Swap(d_->localImage_);
-    const int32_t linked = d_->linkedDataSet_;
-    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
-    if (path.empty() || !OpenImageFileIntoView(*this, path.c_str())) {
-        kept.Swap(d_->localImage_);
-        d_->linkedDataSet_ = linked;
-        d_->description_.Assign(keptDescription.c_str());
+    kept.Swap(view_.d_->localImage_);
+    const int32_t linked = view_.d_->linkedDataSet_;
+    if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
+    if (path.empty() || !OpenImageFileIntoView(view_, path.c_str())) {
+        kept.Swap(view_.d_->localImage_);
+        view_.d_->linkedDataSet_ = linked;
+        view_.d_->description_.Assign(keptDescription.c_str());
         return false;
     }
-    StoreEntrySize(*d_->list_.Entry(0), d_->loadedImage_);
-    SetImageSource(kSourceList);
-    d_->list_.active = true;
-    ImageChanged();
+    StoreEntrySize(*view_.d_->list_.Entry(0), view_.d_->loadedImage_);
+    view_.SetImageSource(kSourceList);
+    view_.d_->list_.active = true;
+    view_.ImageChanged();
     // A single file joins the recent files; the folder is kept in any case.
-    if (d_->list_.Count() == 1)
-        Files().ImageFileOpened(path.c_str());
+    if (view_.d_->list_.Count() == 1)
+        view_.Files().ImageFileOpened(path.c_str());
     else
-        SaveImageWindowSettings(*this, kSaveRecentDir);
+        SaveImageWindowSettings(view_, kSaveRecentDir);
     return true;
 }
 
@@ -154,23 +156,23 @@ void WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool as
     view_.d_->list_.Clear();
     for (const std::string& f : files)
         view_.d_->list_.AddFromBuffer(f.c_str(), 1);
-    if (!view_.ListFromSelection()) {
+    if (!view_.Files().ListFromSelection()) {
         view_.d_->list_.Assign(keptList);
         return;
     }
     view_.MarkModified();
 }
 
-void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
+void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
     for (const std::string& f : files)
-        d_->list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
-    if (HasLoadedImage()) {
-        d_->list_.active = true;
-        UpdateTitle();
+        view_.d_->list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
+    if (view_.HasLoadedImage()) {
+        view_.d_->list_.active = true;
+        view_.UpdateTitle();
     } else {
         ListFromSelection();
     }
-    MarkModified();
+    view_.MarkModified();
 }
 
 void WindowFiles::CmAddImages() {
@@ -185,7 +187,7 @@ void WindowFiles::CmAddImages() {
     std::vector<std::string> files{view_.d_->imageFiles_.NameBuffer()};
     for (const std::string& f : view_.d_->imageFiles_.FurtherNames())
         files.push_back(f);
-    view_.AddDroppedToList(files);
+    view_.Files().AddDroppedToList(files);
 }
 
 void WindowFiles::CmUseList() {
@@ -199,11 +201,11 @@ void WindowFiles::CeUseList(win::CommandEnabler& ce) {
     ce.SetCheck(view_.d_->list_.active ? 1 : 0);
 }
 
-win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
+win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
     if (!drop) return 0;
     // Further drops wait until this one is handled.
-    DragAcceptFiles(false);
+    view_.DragAcceptFiles(false);
     // The handler runs just after the drop ended: the keys are those of the drop.
     const bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
     const bool ctrl = win::GetKeyState(win::VK_CONTROL) < 0;
@@ -216,23 +218,24 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         if (!name.empty()) files.push_back(name);
     }
     if (files.empty()) {
-        win::ShowMessageBox(d_->frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
+        win::ShowMessageBox(view_.d_->frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) &&
-               d_->client_) {
+               view_.d_->client_) {
         // A command file is run in the command-line window.
-        SetFocus();
-        d_->client_->Send(shell::WM_RUNCOMMANDTEXT, 0,
-                          reinterpret_cast<win::LPARAM>(files[0].c_str()));
+        view_.SetFocus();
+        view_.d_->client_->Send(shell::WM_RUNCOMMANDTEXT, 0,
+                                reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
-        Masters().ComputeMaster(kMasterDark, files, ctrl);
+        view_.Masters().ComputeMaster(kMasterDark, files, ctrl);
     } else if (ctrl) {
-        if (AskAboutProjectFiles(d_->frame_, files)) AddDroppedToList(files);
+        if (AskAboutProjectFiles(view_.d_->frame_, files)) AddDroppedToList(files);
     } else {
         // Neither key: the user chooses what the files become.
-        const bool empty = d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
+        const bool empty = view_.d_->list_.Count() == 0 && view_.d_->formatOverride_ == 0 &&
+                           !view_.GetSourceArray();
         const uint32_t available =
-            (empty ? 1u : 0u) | (d_->list_.Count() >= 2 && IsModified() ? 2u : 0u);
+            (empty ? 1u : 0u) | (view_.d_->list_.Count() >= 2 && view_.IsModified() ? 2u : 0u);
         g_dropOptions &= ~2u;
         std::string title;
         bool folder = false;
@@ -247,7 +250,7 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             std::snprintf(text, sizeof text, "%i Bilder laden:", int(files.size()));
             title = text;
         }
-        DropDialog dialog(d_->frame_ ? static_cast<win::Window*>(d_->frame_) : this,
+        DropDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_) : &view_,
                           files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title,
                           available);
         const int choice = dialog.Execute();
@@ -261,31 +264,33 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         }
         if (choice >= kMasterDarkFile && choice <= kMasterFlatFile) {
             // One file becomes the master itself; the temperature comes from its name.
-            LoadMasterFromFile(*this,
+            LoadMasterFromFile(view_,
                                choice == kMasterDarkFile   ? kMasterDark
                                : choice == kMasterBiasFile ? kMasterBias
                                                            : kMasterFlat,
                                files[0]);
         } else if (choice == kBadPixelMapFile) {
-            LoadBadPixelMapFile(*this, files[0]);
+            LoadBadPixelMapFile(view_, files[0]);
         } else if ((choice == kLightFrames || choice == kAddLightFrames) &&
-                   !AskAboutProjectFiles(d_->frame_, files)) {
+                   !AskAboutProjectFiles(view_.d_->frame_, files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
-            Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
+            view_.Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files,
+                                          false);
         } else if (choice == kAddLightFrames) {
             AddDroppedToList(files);
         } else if (choice == kLightFrames) {
             // The present document is given up without a question when asked to.
-            if ((available & 2) && (g_dropOptions & 2) && d_->frame_) d_->frame_->ModifiedState(0);
+            if ((available & 2) && (g_dropOptions & 2) && view_.d_->frame_)
+                view_.d_->frame_->ModifiedState(0);
             if (files.size() == 1) {
                 // A document or an image, each after its question.
-                Files().OpenAnyFile(files[0].c_str());
+                view_.Files().OpenAnyFile(files[0].c_str());
             } else {
-                Files().ReplaceListWith(files);
+                view_.Files().ReplaceListWith(files);
             }
         }
     }
-    DragAcceptFiles(true);
+    view_.DragAcceptFiles(true);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "image/window/view/image_texts.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
+#include "image/window/image_window_codes.h"
 
 #include <memory>
 #include <string>
@@ -47,8 +48,8 @@ win::LRESULT CopyFileObject(BitmapView& view, const char* name, int32_t index) {
         if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
     } else if (type == kXdfImageProcessing) {
         BitmapView record;
-        error = record.ReadDim(file, ordinal, 2);
-        if (!error) error = record.WriteDim(clip, false);
+        error = record.Files().ReadDim(file, ordinal, 2);
+        if (!error) error = record.Files().WriteDim(clip, false);
         if (!error)
             error = clip.CopyToClipboard(view.GetHandle(), record.Description().Text(),
                                          kClipBitmapView);
@@ -60,18 +61,18 @@ win::LRESULT CopyFileObject(BitmapView& view, const char* name, int32_t index) {
 
 } // namespace
 
-void BitmapView::CmFileInfo() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "BmpView", "InfoFName%d"));
+void WindowFiles::CmFileInfo() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&view_, "BmpView", "InfoFName%d"));
     // Filter 4: the image-processing files.
-    ShowFileInfoDialog(this, key.get(), 4, kImageLoadable);
+    ShowFileInfoDialog(&view_, key.get(), 4, kImageLoadable);
 }
 
-win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
+win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
     const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
     if (!request) return 0;
     const std::string name = request->fileName;
     // The dialog copies the common objects itself and asks for the rest.
-    if (word & kFileInfoCopy) return CopyFileObject(*this, name.c_str(), request->objectIndex);
+    if (word & kFileInfoCopy) return CopyFileObject(view_, name.c_str(), request->objectIndex);
     if (word != kFileInfoObject || request->what != kInfoKindXdf) {
         // The whole file: a container is read as an image-processing file, any
         // other file as an image.
@@ -103,42 +104,42 @@ win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record)
                                           : "Kein 2D-Feld gefunden!";
                 break;
             }
-            TakeLocalImage(*arrays[2]);
-            if (d_->description_.IsEmpty()) d_->description_.Assign(name.c_str());
-            OwnSettings().procFlags &= uint16_t(~kProcComputedResult);
-            ImageChanged();
-            UpdateTitle();
+            view_.TakeLocalImage(*arrays[2]);
+            if (view_.d_->description_.IsEmpty()) view_.d_->description_.Assign(name.c_str());
+            view_.OwnSettings().procFlags &= uint16_t(~kProcComputedResult);
+            view_.ImageChanged();
+            view_.UpdateTitle();
             done = true;
             break;
         }
         case kXdfImageFileList:
-            error = d_->list_.ReadRecord(file, ordinal);
+            error = view_.d_->list_.ReadRecord(file, ordinal);
             if (!error) {
-                UpdateTitle();
+                view_.UpdateTitle();
                 done = true;
             }
             break;
         case kXdfColorSettings:
-            error = ReadImageSettings(OwnSettings(), file, ordinal);
+            error = ReadImageSettings(view_.OwnSettings(), file, ordinal);
             if (error && !*error) error = nullptr;
             if (!error) {
-                MarkModified();
-                Redraw(true);
+                view_.MarkModified();
+                view_.Redraw(true);
                 done = true;
             }
             break;
         case kXdfImageProcessing:
-            if (!Files().QuerySaveBeforeOpen(name.c_str())) break;
+            if (!view_.Files().QuerySaveBeforeOpen(name.c_str())) break;
             error = ReadDim(file, ordinal, 0);
-            if (!error) d_->dimFiles_.SetName(name.c_str(), 0);
+            if (!error) view_.d_->dimFiles_.SetName(name.c_str(), 0);
             file.Close(false);
-            return Files().DimFileDone(error) ? 1 : 0;
+            return view_.Files().DimFileDone(error) ? 1 : 0;
         default:
             error = "Objekte dieses Typs können nicht in Bildbearbeitungen aufgenommen werden!";
             break;
         }
     }
     file.Close(false);
-    if (error && *error) FileErrorBox(this, name.c_str(), error, "Fehler:", 0);
+    if (error && *error) FileErrorBox(&view_, name.c_str(), error, "Fehler:", 0);
     return done ? 1 : 0;
 }

@@ -10,6 +10,9 @@
 #include "image/window/masters/raw_dark.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +27,7 @@ bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
     SetRawDarkForReader(view, reader, false);
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
     reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
-    if (const MasterFrame* bad = view.GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
+    if (const MasterFrame* bad = view.Masters().GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image;
     return reader.Load(path, frame, true, 1);
 }
@@ -201,7 +204,7 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     const size_t slash = full.find_last_of("/\\");
     view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
     view.ImageFiles().SetName(path, 0);
-    view.SetImagePath(path);
+    view.Display().SetImagePath(path);
     view.UpdateTitle();
     // A message of the reader (clipped values, 8-bit reading) is shown, the
     // image stays.

@@ -70,12 +70,13 @@ bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
                                 caption.c_str(),
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
     }
-    return view_.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+    return view_.Files().QuerySave(
+        "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
 }
 
 bool WindowFiles::QuerySaveBeforeListChange() {
     return view_.d_->list_.Count() <= 1 ||
-           view_.QuerySave(
+           view_.Files().QuerySave(
                "Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
                "gespeichert werden?");
 }
@@ -83,9 +84,9 @@ bool WindowFiles::QuerySaveBeforeListChange() {
 bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
     bool done = false;
     if (HoldsImageProcessing(name))
-        done = QuerySaveBeforeOpen(name) && view_.OpenDimFile(name);
+        done = QuerySaveBeforeOpen(name) && view_.Files().OpenDimFile(name);
     else if (UnknownFile().DetectFile(name).kind == kKindImageList)
-        done = view_.ImportImageList(name) > 0;
+        done = view_.Files().ImportImageList(name) > 0;
     else
         return false;
     if (opened) *opened = done;
@@ -95,7 +96,7 @@ bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
 bool WindowFiles::OpenAnyFile(const char* name) {
     bool opened = false;
     if (OpenDocumentFile(name, &opened)) return opened;
-    return QuerySaveBeforeListChange() && view_.OpenImage(name);
+    return QuerySaveBeforeListChange() && view_.Files().OpenImage(name);
 }
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
@@ -108,8 +109,9 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
         return 1;
     }
     if (!PickRecentDirectory(owner, KindDirMenu(kImageRecentKind), id, name)) return 1;
-    if (!view_.QuerySave("Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
-                         "werden?"))
+    if (!view_.Files().QuerySave(
+            "Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
+            "werden?"))
         return 1;
     // The folder's *.dim files are offered; without a choice the folder may
     // become the image folder.
@@ -120,7 +122,7 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
                                 0);
     if (view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
         const std::string chosen = view_.d_->dimFiles_.GetName();
-        view_.OpenDimFile(chosen.c_str());
+        view_.Files().OpenDimFile(chosen.c_str());
         return 1;
     }
     if (TitledMessageBox(owner,

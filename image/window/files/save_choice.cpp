@@ -19,6 +19,10 @@
 #include "platform/qt/dialog.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <cstdio>
 #include <string>
@@ -32,7 +36,7 @@ constexpr int kOptionCount = 5;
 constexpr int kObjectCount = 5;
 
 bool MasterPresent(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.GetMaster(kind);
+    const MasterFrame* master = view.Masters().GetMaster(kind);
     return master && !master->IsEmpty();
 }
 
@@ -47,7 +51,7 @@ public:
 protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
-        const bool displayed = view_.GetDib() != nullptr;
+        const bool displayed = view_.Display().GetDib() != nullptr;
         bool possible[kObjectCount] = {true, true, displayed, MasterPresent(view_, kMasterDark),
                                        MasterPresent(view_, kMasterFlat)};
         for (int i = 0; i < kObjectCount; ++i)
@@ -59,7 +63,7 @@ protected:
         // The boxes need an image; the whole raw image a section that restricts
         // it, the weights a weight plane outside a mosaic.
         const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
-        const bool boxPossible[kOptionCount] = {displayed && view_.HasActiveSection(),
+        const bool boxPossible[kOptionCount] = {displayed && view_.Sections().HasActiveSection(),
                                                 displayed && view_.HasWeights() && !bayer,
                                                 displayed, displayed, displayed};
         for (int i = 0; i < kOptionCount; ++i) {
@@ -96,9 +100,9 @@ VQ_DEFINE_RESPONSE_TABLE(SaveChoiceDialog, win::Dialog,
 // The option box of a box that was possible (a disabled box keeps its mark for
 // the next time but does not count).
 bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
-    const bool displayed = view.GetDib() != nullptr;
+    const bool displayed = view.Display().GetDib() != nullptr;
     if (!displayed || !(options & bit)) return false;
-    if (bit == kSaveWholeRaw) return view.HasActiveSection();
+    if (bit == kSaveWholeRaw) return view.Sections().HasActiveSection();
     if (bit == kSaveWeights) return view.HasWeights() && !(view.Settings().format & kFormatBayer);
     return true;
 }
@@ -145,7 +149,7 @@ bool SavePicture(BitmapView& view, uint32_t options) {
         const Arry* shown = view.GetSourceArray();
         if (!shown) return false;
         raw.Copy(*shown, 0);
-        if (!Option(view, options, kSaveWholeRaw)) view.CutToActiveSection(raw);
+        if (!Option(view, options, kSaveWholeRaw)) view.Sections().CutToActiveSection(raw);
         source = &raw;
     }
     // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
@@ -196,13 +200,13 @@ bool SaveWithChoice(BitmapView& view) {
                        win::WPARAM(saveAs ? shell::CM_SAVEPROJECTAS : shell::CM_SAVEPROJECT), 0);
         return true;
     case SaveObject::Processing:
-        return view.SaveDim(saveAs);
+        return view.Files().SaveDim(saveAs);
     case SaveObject::Dark:
         return MasterPresent(view, kMasterDark) && SaveMaster(view, kMasterDark);
     case SaveObject::Flat:
         return MasterPresent(view, kMasterFlat) && SaveMaster(view, kMasterFlat);
     case SaveObject::Picture:
-        return view.GetDib() != nullptr && SavePicture(view, choice.options);
+        return view.Display().GetDib() != nullptr && SavePicture(view, choice.options);
     }
     return false;
 }
@@ -217,7 +221,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
     const bool named = name && *name;
     if (what != 0) {
         const int32_t kind = what == 1 ? kMasterDark : kMasterFlat;
-        MasterFrame* master = view.GetMaster(kind);
+        MasterFrame* master = view.Masters().GetMaster(kind);
         if (!master || master->IsEmpty()) return 0;
         FileDialogData& data = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
         const std::string fallback = master->path.Text() ? master->path.Text() : "";
@@ -225,7 +229,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
         if (!target.empty()) data.SetOverrideName(target.c_str());
         Arry image;
         image.Copy(master->image, 0);
-        if (cut) view.CutToActiveSection(image);
+        if (cut) view.Sections().CutToActiveSection(image);
         const uint32_t rawMask = kind == kMasterDark ? (0x20u | kMasterRaw) : 0x20u;
         ImageExportRequest request;
         request.mode = t;
@@ -247,7 +251,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
     if (o & 0x40) {
         if (const Arry* shown = view.GetSourceArray()) {
             raw.Copy(*shown, 0);
-            if (cut) view.CutToActiveSection(raw);
+            if (cut) view.Sections().CutToActiveSection(raw);
             source = &raw;
         }
     }

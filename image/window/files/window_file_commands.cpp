@@ -17,6 +17,9 @@
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
+#include "image/window/files/window_files.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <string>
 
@@ -98,7 +101,7 @@ bool WindowFileCommand(BitmapView& view, int32_t id) {
         ExportGradation(view);
         return true;
     case CM_BV_SAVEDIMAS:
-        view.SaveDim(true);
+        view.Files().SaveDim(true);
         return true;
     case CM_BV_HELPACTIVE:
         ShowHelpOnId(&view, kImageWindowHelp);
@@ -118,7 +121,7 @@ bool WindowFileEnabler(BitmapView& view, win::CommandEnabler& ce) {
         ce.SetText(DebayerTitle(view, "(&De)bayer", view.ImageHeight()));
         return true;
     case CM_BV_DEBAYERDARKPOPUP: {
-        const MasterFrame* dark = view.GetMaster(kMasterDark);
+        const MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
         const bool present = dark && !dark->IsEmpty() && dark->image.NumDims() == 2;
         ce.Enable(present);
         ce.SetText(DebayerTitle(view, "Deb&ayer", present ? dark->image.DimSize(1) : 0));

@@ -55,4 +55,61 @@ public:
     bool DimFileDone(const char* error);
     void CmSave();
     void CmOpenDim();
+    // --- Texts of the document (image_texts.cpp). Flags of the processing text:
+    // 1 the description, 2 the active section, 4 the corrections, 8 the display
+    // settings; a step name is followed by the date and time.
+    void BuildDefaultDescription(std::string& out);
+    void BuildProcessingText(std::string& out, const char* step, uint32_t flags);
+    // Mode -2 "Sub(...)" of the active section, -1 every section, 0 the active one.
+    void AppendSectionsText(std::string& text, int32_t mode);
+    void AppendCorrectionsText(std::string& text, bool withOffset);
+    void AppendDisplaySettingsText(std::string& text, uint32_t flags);
+    std::string ImageInfoText(bool full);
+    void CmImageInfo(bool copy);
+    void CmShowImageInfo() { CmImageInfo(false); }
+    void CmCopyImageInfo() { CmImageInfo(true); }
+    // "Datei-Info" and the file-information dialog's requests (image_file_info.cpp).
+    void CmFileInfo();
+    win::LRESULT EvFileInfoRequest(win::WPARAM word, win::LPARAM request);
+    void CmLinkDataSet();
+    // Data sets dragged from a list: the window shows the first one (Ctrl, which
+    // would combine it with other images, is refused).
+    win::LRESULT EvDataSetDrop(win::WPARAM code, win::LPARAM record);
+    int32_t ImportImageList(const char* name);
+    // The file's image (its frame `frame`) replaces what is on display; false when it
+    // could not be read.
+    bool OpenImage(const char* path, int32_t frame = 0);
+    void CmUseDataSet() { CmLinkDataSet(); }
+    void CmReloadImage();
+    // The clipboard (image_clipboard.cpp): the whole document in the private
+    // format of image-processing records; the paste of everything (18219) or
+    // of the image only (18237).
+    void CmCopyAll();
+    void CmPaste(win::UINT id);
+    // The same with their outcome (the command language's COPY and PASTE).
+    bool CopyAll();
+    // Files dropped on the window (image_drop.cpp).
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
+    // The list of the chosen files with entry 0 shown; false when it could not be.
+    bool ListFromSelection();
+    void AddDroppedToList(const std::vector<std::string>& files);
+    // The image into data set n (made when missing). Flags: 1 8 bits per colour
+    // (else 16), 2 the processed image as displayed (else the raw image).
+    bool ExportImageToDataSet(int32_t n, int32_t flags);
+    // --- The image-processing record (*.dim files, projects, the clipboard).
+    // Appends the record; an error text or null. In a project the image of a
+    // linked data set is not stored (the project holds the set).
+    const char* WriteDim(class xdfile& file, bool projectMode);
+    // Reads record `entry` of type 40 (-1 the current one); mode 0 a file, 1 a
+    // project, 2 a temporary document. An error text or null.
+    const char* ReadDim(xdfile& file, int32_t entry, int32_t mode);
+    // Saves the document as *.dim (asking for the name when it has none or with
+    // newName); true when saved.
+    bool SaveDim(bool newName) { return SaveDim(newName, newName); }
+    // askDescription: when the name is asked, the description is asked after it.
+    bool SaveDim(bool newName, bool askDescription);
+    // Opens a *.dim file (null: asks to save the present document first, then
+    // for the file); true when read.
+    bool OpenDimFile(const char* name);
+    bool QuerySave(const char* text);
 };

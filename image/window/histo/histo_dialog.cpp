@@ -27,6 +27,8 @@
 #include "uikit/controls/slider.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/files/window_files.h"
+#include "image/window/view/window_display.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -421,13 +423,13 @@ private:
     void Rebuild() {
         if (!histogram_) return;
         const bool waiting = pending_ != kPreviewNothing;
-        if (!waiting) view_.UpdateDisplay();
+        if (!waiting) view_.Display().UpdateDisplay();
         const bool grey = (work_.format & kFormatDataMask) == 2 && !(work_.format & kFormatBayer);
         const bool channels = !waiting && !(work_.histView & kHistViewCombinedOnly) && !grey;
-        histogram_->SetHistogram(
-            waiting ? Histograms{}
-                    : CountLevels(view_.GetDib(), view_.GetSourceArray(), work_.procFlags),
-            channels);
+        histogram_->SetHistogram(waiting ? Histograms{}
+                                         : CountLevels(view_.Display().GetDib(),
+                                                       view_.GetSourceArray(), work_.procFlags),
+                                 channels);
     }
     // Every change reaches the window here: with the preview switch on the
     // window draws with the working copy at once; otherwise only the histogram
@@ -443,7 +445,7 @@ private:
         if (pending_ == kPreviewNothing) return;
         view_.UseSettings(&work_);
         if (pending_ == kPreviewReread && view_.HasLoadedImage()) {
-            view_.CmReloadImage();
+            view_.Files().CmReloadImage();
             reread_ = true;
             FillCalibControls(*this, view_, work_);
             ShowFormatControls(*this, view_, work_);
@@ -502,7 +504,7 @@ private:
         std::snprintf(diagram.title, sizeof diagram.title, "%.255s",
                       view_.Frame() ? view_.Frame()->GetWindowText().c_str() : "");
         const Histograms counts =
-            CountLevels(view_.GetDib(), view_.GetSourceArray(), work_.procFlags);
+            CountLevels(view_.Display().GetDib(), view_.GetSourceArray(), work_.procFlags);
         const auto curve = [&diagram](const double* x, const double* y, int32_t n,
                                       const char* name) {
             auto* ax = new Arry;
@@ -578,7 +580,7 @@ private:
         // the raw data: the image is read again.
         const bool darkChanged = ((work_.procFlags & kProcDarkSubtraction) != 0) != darkBefore;
         const bool rawDark = (work_.rawFlags & kRawDarkIsRaw) && view_.IsRawData() &&
-                             !view_.GetMaster(kMasterDark)->IsEmpty();
+                             !view_.Masters().GetMaster(kMasterDark)->IsEmpty();
         Preview(darkChanged && (rawDark || view_.IsRawMarked()) ? kPreviewReread : mode);
     }
     void CmCalibControl(win::UINT id) {
@@ -791,7 +793,7 @@ private:
         CopyImageSettings(work_, view_.OwnSettings());
         Fill();
         view_.UseSettings(nullptr);
-        if (reread_) view_.CmReloadImage();
+        if (reread_) view_.Files().CmReloadImage();
         reread_ = false;
         view_.Redraw(true);
         Rebuild();
@@ -863,7 +865,7 @@ bool RunFormatSettings(BitmapView& view) {
     // into them, Cancel leaves them as they were (an image read with the working
     // ones is read again).
     view.UseSettings(nullptr);
-    if (result != win::IDOK && dialog.Reread()) view.CmReloadImage();
+    if (result != win::IDOK && dialog.Reread()) view.Files().CmReloadImage();
     view.Redraw(true);
     return result == win::IDOK;
 }

@@ -6,6 +6,8 @@
 #include "image/window/histo/histo_calib.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <cmath>
 #include <cstdio>
@@ -169,8 +171,8 @@ void ShowDataFormat(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
 
 void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
     // The corrections need their masters.
-    Enable(d, kDarkBox, !view.GetMaster(kMasterDark)->IsEmpty());
-    Enable(d, kFlatBox, !view.GetMaster(kMasterFlat)->IsEmpty());
+    Enable(d, kDarkBox, !view.Masters().GetMaster(kMasterDark)->IsEmpty());
+    Enable(d, kFlatBox, !view.Masters().GetMaster(kMasterFlat)->IsEmpty());
     const bool bayer = (s.format & kFormatBayer) != 0;
     // A reader that decodes the sensor data itself takes the matrix from the
     // file, or from the dialog where it lets the mask be given.
@@ -196,7 +198,7 @@ void FillFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s
     for (const BitBox& b : kBitBoxes)
         d.CheckDlgButton(b.id, ((b.processing ? s.procFlags : s.histFlags) & b.bit) ? 1 : 0);
     ShowDataFormat(d, view, s);
-    const int matrix = view.BayerMatrixIndex(s.format);
+    const int matrix = view.Display().BayerMatrixIndex(s.format);
     for (int i = 0; i < 4; ++i)
         d.CheckDlgButton(kMatrixFirst + i, i == matrix ? 1 : 0);
     char text[32];
@@ -219,7 +221,7 @@ int FormatControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int
     } else if (id >= kMatrixFirst && id <= kMatrixLast) {
         // The matrix seen from the top row, stored for the image's row order.
         const int k = id - kMatrixFirst;
-        const int code = view.BayerPhaseForHeight(k) & 3;
+        const int code = view.Display().BayerPhaseForHeight(k) & 3;
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | (code << kFormatMatrixShift));
         for (int i = 0; i < 4; ++i)
             d.CheckDlgButton(kMatrixFirst + i, i == k ? 1 : 0);

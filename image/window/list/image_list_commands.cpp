@@ -22,6 +22,7 @@
 #include "uikit/dialogs/drag_list_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/image_window_codes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -336,7 +337,7 @@ public:
             // The line's entry as the list held it before the dialog's edits.
             const int32_t line = data ? *reinterpret_cast<const int32_t*>(data) : -1;
             const int32_t position = line >= 0 ? MapIndex(line) : -1;
-            return !view_.ShowListEntry(position, code == kReqSelect ? 4 : 20);
+            return !view_.ListCommands().ShowListEntry(position, code == kReqSelect ? 4 : 20);
         }
         case kReqMenu:
             return FillMenu(*reinterpret_cast<win::Menu*>(data));
@@ -500,7 +501,7 @@ void EditList(BitmapView& view) {
     if (list.HasMaster()) style |= kDragTagSticky;
     ImageListDialog dialog(&view, kImageListDialog, style, &data, nullptr, 7652, nullptr);
     dialog.RunModal();
-    if (!view.EndPreview()) view.UpdateTitle();
+    if (!view.ListCommands().EndPreview()) view.UpdateTitle();
 }
 
 } // namespace

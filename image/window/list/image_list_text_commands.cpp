@@ -8,6 +8,7 @@
 #include "image/window/list/window_list.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/files/window_files.h"
 
 #include <string>
 
@@ -48,17 +49,18 @@ void WindowListCommands::CmExportImageList() {
 }
 
 void WindowListCommands::CmImportImageList() {
-    view_.ImportImageList(nullptr);
+    view_.Files().ImportImageList(nullptr);
 }
 
-int32_t BitmapView::ImportImageList(const char* name) {
+int32_t WindowFiles::ImportImageList(const char* name) {
     bool replace = true;
-    const char* question = List().Count() > 0 ? "Sollen die bisher ausgewählten Bilder erhalten "
-                                                "bleiben?"
-                           : LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
-                                                      : nullptr;
+    const char* question =
+        view_.List().Count() > 0         ? "Sollen die bisher ausgewählten Bilder erhalten "
+                                           "bleiben?"
+        : view_.LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
+                                         : nullptr;
     if (question) {
-        const int answer = win::ShowMessageBox(this, question, "Bilder-Liste laden oder einfügen",
+        const int answer = win::ShowMessageBox(&view_, question, "Bilder-Liste laden oder einfügen",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return -1;
         replace = answer != win::IDYES;
@@ -66,7 +68,7 @@ int32_t BitmapView::ImportImageList(const char* name) {
     std::string path = name ? name : "";
     if (path.empty()) {
         FileDialogData& files = ListFiles();
-        files.SetParent(this);
+        files.SetParent(&view_);
         files.SetFilter(kListFilter);
         files.SetDefaultExtension("txt");
         if (!files.RunOpenDialog("Bilder-Liste importieren (*.txt)")) return 0;
@@ -74,29 +76,30 @@ int32_t BitmapView::ImportImageList(const char* name) {
     }
     std::string text;
     if (!ReadTextFile(path.c_str(), text)) {
-        FileErrorBox(this, path.c_str(), "Lesefehler!", nullptr, 0);
+        FileErrorBox(&view_, path.c_str(), "Lesefehler!", nullptr, 0);
         return 0;
     }
-    ImageListTextWindow window = ListCommands().ListTextWindow();
+    ImageListTextWindow window = view_.ListCommands().ListTextWindow();
     ImageListTextHeader header;
-    const int32_t rows = ImageListFromText(text, List(), window, header, replace);
+    const int32_t rows = ImageListFromText(text, view_.List(), window, header, replace);
     if (rows > 0 && replace) {
         if (header.masterProblem == 1)
-            win::ShowMessageBox(this,
+            win::ShowMessageBox(&view_,
                                 "In der importierten Liste ist kein Master spezifiziert! Das erste "
                                 "Bild wurde als Master ausgewählt.",
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
         else if (header.masterProblem == 2)
-            win::ShowMessageBox(this,
+            win::ShowMessageBox(&view_,
                                 "Der in der importierten Liste als Master spezifizierte Eintrag "
                                 "existiert nicht!\nDas erste Bild wurde als Master ausgewählt.",
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
-        Description().Assign(window.description.c_str());
+        view_.Description().Assign(window.description.c_str());
         if (header.hasImageFormat)
-            Settings().format = uint16_t((Settings().format & 0xFF00) | window.imageFormat);
+            view_.Settings().format =
+                uint16_t((view_.Settings().format & 0xFF00) | window.imageFormat);
         for (int32_t k = 0; k < 3; ++k)
-            if (ImageRect* r = UserSection(k)) *r = window.sections[k];
+            if (ImageRect* r = view_.UserSection(k)) *r = window.sections[k];
     }
-    if (rows > 0) MarkModified();
+    if (rows > 0) view_.MarkModified();
     return rows;
 }

@@ -14,6 +14,8 @@
 #include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
+#include "image/window/list/window_list.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdio>
 #include <string>
@@ -35,22 +37,23 @@ std::string PreviewCaption(const ImageList& list, int32_t slot) {
 
 // Flags: 0x20 the position is a slot; 0x10 or 0x40 show the entry again even
 // when it is on display already. A negative slot shows the main image.
-bool BitmapView::ShowListEntry(int32_t position, uint32_t flags) {
-    if (d_->previewEntry_ == -1) {
-        d_->savedFormatWord_ = d_->settings_->format;
-        d_->savedWeightFlag_ = d_->weightFlag_;
+bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
+    if (view_.d_->previewEntry_ == -1) {
+        view_.d_->savedFormatWord_ = view_.d_->settings_->format;
+        view_.d_->savedWeightFlag_ = view_.d_->weightFlag_;
     }
     const int32_t slot =
-        (flags & 0x20) ? position : (position >= 0 ? d_->list_.FindByNumber(position) : -1);
-    if (!(flags & 0x50) && slot == d_->previewEntry_ && slot >= 0) return true;
-    if (slot >= 0 && uint32_t(slot) < d_->list_.Count())
-        return PreviewEntry(slot, (flags & 4) != 0);
-    if (d_->localImage_.NumDims() > 0 || d_->linkedDataSet_ >= 0 || !d_->list_.HasMaster()) {
-        const bool shown = EndPreview() || d_->previewEntry_ == -1;
-        d_->previewEntry_ = -2;
+        (flags & 0x20) ? position : (position >= 0 ? view_.d_->list_.FindByNumber(position) : -1);
+    if (!(flags & 0x50) && slot == view_.d_->previewEntry_ && slot >= 0) return true;
+    if (slot >= 0 && uint32_t(slot) < view_.d_->list_.Count())
+        return view_.ListCommands().PreviewEntry(slot, (flags & 4) != 0);
+    if (view_.d_->localImage_.NumDims() > 0 || view_.d_->linkedDataSet_ >= 0 ||
+        !view_.d_->list_.HasMaster()) {
+        const bool shown = EndPreview() || view_.d_->previewEntry_ == -1;
+        view_.d_->previewEntry_ = -2;
         return shown;
     }
-    return PreviewEntry(d_->list_.master, false);
+    return view_.ListCommands().PreviewEntry(view_.d_->list_.master, false);
 }
 
 void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
@@ -60,10 +63,11 @@ void WindowSections::TransformSections(const ImageListEntry& entry, const int32_
         else
             entry.ShiftRect(rect);
     };
-    if (view_.d_->previewEntry_ >= 0 && view_.SectionRestricts(&view_.d_->savedMasterSection_))
+    if (view_.d_->previewEntry_ >= 0 &&
+        view_.Sections().SectionRestricts(&view_.d_->savedMasterSection_))
         move(view_.d_->savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
-        if (ImageRect* section = view_.UserSection(k); view_.SectionRestricts(section))
+        if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
             move(*section);
     // Regions need not restrict the image to be moved.
     for (int32_t i = 0; i < RegionList::Count(view_.d_->regions_); ++i) {
@@ -92,82 +96,83 @@ bool SameRegions(const Arry& a, const Arry& b) {
 
 // The sections and regions go back to the main image's places; one that the
 // user redefined while the preview showed it moved is kept as the user left it.
-void BitmapView::RestoreFollowedView(bool end) {
-    if (!d_->followed_.kept) return;
+void WindowListCommands::RestoreFollowedView(bool end) {
+    if (!view_.d_->followed_.kept) return;
     for (int32_t k = 0; k < 3; ++k) {
-        ImageRect& section = *UserSection(k);
-        if (section == d_->followed_.moved[k])
-            section = d_->followed_.sections[k];
+        ImageRect& section = *view_.UserSection(k);
+        if (section == view_.d_->followed_.moved[k])
+            section = view_.d_->followed_.sections[k];
         else
-            d_->followed_.sections[k] = section;
+            view_.d_->followed_.sections[k] = section;
     }
-    if (SameRegions(d_->regions_, d_->followed_.movedRegions))
-        d_->regions_.Copy(d_->followed_.regions, 0);
+    if (SameRegions(view_.d_->regions_, view_.d_->followed_.movedRegions))
+        view_.d_->regions_.Copy(view_.d_->followed_.regions, 0);
     else
-        d_->followed_.regions.Copy(d_->regions_, 0);
+        view_.d_->followed_.regions.Copy(view_.d_->regions_, 0);
     for (int32_t k = 0; k < 3; ++k)
-        d_->followed_.moved[k] = d_->followed_.sections[k];
-    d_->followed_.movedRegions.Copy(d_->followed_.regions, 0);
-    if (end) d_->followed_ = State::FollowedView{};
+        view_.d_->followed_.moved[k] = view_.d_->followed_.sections[k];
+    view_.d_->followed_.movedRegions.Copy(view_.d_->followed_.regions, 0);
+    if (end) view_.d_->followed_ = BitmapView::State::FollowedView{};
 }
 
 // The entry's frame replaces the loaded image; the main image waits aside.
-bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
-    if (slot < 0 || uint32_t(slot) >= d_->list_.Count()) return false;
+bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
+    if (slot < 0 || uint32_t(slot) >= view_.d_->list_.Count()) return false;
     Arry image;
-    if (!ReadListEntryImage(*this, uint32_t(slot), image)) return false;
+    if (!ReadListEntryImage(view_, uint32_t(slot), image)) return false;
     // The sections and regions go back to the main image's places, then follow
     // this entry (about the centre of the main image, so that a rotation turns
     // them where the frame turns).
     uint32_t w = 0, h = 0;
-    const bool sized = SourceSize(w, h);
-    RestoreFollowedView(false);
+    const bool sized = view_.SourceSize(w, h);
+    view_.ListCommands().RestoreFollowedView(false);
     if (followAlignment && sized) {
-        if (!d_->followed_.kept) {
+        if (!view_.d_->followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
-                d_->followed_.sections[k] = *UserSection(k);
-            d_->followed_.regions.Copy(d_->regions_, 0);
-            d_->followed_.kept = true;
+                view_.d_->followed_.sections[k] = *view_.UserSection(k);
+            view_.d_->followed_.regions.Copy(view_.d_->regions_, 0);
+            view_.d_->followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
-        Sections().TransformSections(*d_->list_.Entry(uint32_t(slot)), size);
+        view_.Sections().TransformSections(*view_.d_->list_.Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
-            d_->followed_.moved[k] = *UserSection(k);
-        d_->followed_.movedRegions.Copy(d_->regions_, 0);
+            view_.d_->followed_.moved[k] = *view_.UserSection(k);
+        view_.d_->followed_.movedRegions.Copy(view_.d_->regions_, 0);
     }
-    if (d_->previewEntry_ < 0) {
-        d_->previewKept_.Swap(d_->loadedImage_);
-        d_->keptFormat_[0] = d_->formatWord_;
-        d_->keptFormat_[1] = uint32_t(d_->channelCount_);
-        d_->keptFormat_[2] = uint32_t(d_->bitsPerSample_);
-        d_->keptFormat_[3] = uint32_t(d_->formatOverride_);
+    if (view_.d_->previewEntry_ < 0) {
+        view_.d_->previewKept_.Swap(view_.d_->loadedImage_);
+        view_.d_->keptFormat_[0] = view_.d_->formatWord_;
+        view_.d_->keptFormat_[1] = uint32_t(view_.d_->channelCount_);
+        view_.d_->keptFormat_[2] = uint32_t(view_.d_->bitsPerSample_);
+        view_.d_->keptFormat_[3] = uint32_t(view_.d_->formatOverride_);
     }
-    d_->loadedImage_.Swap(image);
-    d_->previewEntry_ = slot;
-    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
-                                     ((d_->loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
-    d_->redrawLevel_ = 2;
-    if (IsCreated()) Invalidate();
-    if (d_->frame_) d_->frame_->SetWindowText(PreviewCaption(d_->list_, slot));
+    view_.d_->loadedImage_.Swap(image);
+    view_.d_->previewEntry_ = slot;
+    view_.d_->settings_->format =
+        uint16_t((view_.d_->settings_->format & ~kFormatOddHeight) |
+                 ((view_.d_->loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
+    view_.d_->redrawLevel_ = 2;
+    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.d_->frame_) view_.d_->frame_->SetWindowText(PreviewCaption(view_.d_->list_, slot));
     return true;
 }
 
-bool BitmapView::EndPreview() {
-    if (d_->previewEntry_ == -1) return false;
-    if (d_->previewEntry_ >= 0) {
-        d_->loadedImage_.Swap(d_->previewKept_);
-        d_->previewKept_.Reset();
-        d_->formatWord_ = d_->keptFormat_[0];
-        d_->channelCount_ = int32_t(d_->keptFormat_[1]);
-        d_->bitsPerSample_ = int32_t(d_->keptFormat_[2]);
-        d_->formatOverride_ = int32_t(d_->keptFormat_[3]);
+bool WindowListCommands::EndPreview() {
+    if (view_.d_->previewEntry_ == -1) return false;
+    if (view_.d_->previewEntry_ >= 0) {
+        view_.d_->loadedImage_.Swap(view_.d_->previewKept_);
+        view_.d_->previewKept_.Reset();
+        view_.d_->formatWord_ = view_.d_->keptFormat_[0];
+        view_.d_->channelCount_ = int32_t(view_.d_->keptFormat_[1]);
+        view_.d_->bitsPerSample_ = int32_t(view_.d_->keptFormat_[2]);
+        view_.d_->formatOverride_ = int32_t(view_.d_->keptFormat_[3]);
     }
-    d_->settings_->format = d_->savedFormatWord_;
-    d_->weightFlag_ = d_->savedWeightFlag_;
+    view_.d_->settings_->format = view_.d_->savedFormatWord_;
+    view_.d_->weightFlag_ = view_.d_->savedWeightFlag_;
     RestoreFollowedView(true);
-    d_->previewEntry_ = -1;
-    d_->redrawLevel_ = 2;
-    UpdateTitle();
-    if (IsCreated()) Invalidate();
+    view_.d_->previewEntry_ = -1;
+    view_.d_->redrawLevel_ = 2;
+    view_.UpdateTitle();
+    if (view_.IsCreated()) view_.Invalidate();
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include "image/window/bitmap_view.h"
 
+struct ImageListTextWindow;
+
 class WindowListCommands : public WindowPart {
 public:
     explicit WindowListCommands(BitmapView& view) : WindowPart(view) {}
@@ -16,4 +18,9 @@ public:
     void CmExportImageList();
     void CmImportImageList();
     ImageListTextWindow ListTextWindow();
+    // --- Showing list entries in place of the main image (list_preview.cpp).
+    bool ShowListEntry(int32_t position, uint32_t flags);
+    bool EndPreview();
+    void RestoreFollowedView(bool end);
+    bool PreviewEntry(int32_t slot, bool followAlignment);
 };

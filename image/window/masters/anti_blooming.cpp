@@ -16,6 +16,9 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <string>
@@ -135,7 +138,7 @@ namespace {
 // flat that does not fit while the flat correction is on. A flat that does not
 // fit leaves the window's master as it was.
 bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& loaded) {
-    MasterFrame* master = view.GetMaster(kMasterFlat);
+    MasterFrame* master = view.Masters().GetMaster(kMasterFlat);
     if (!master) return true;
     if (!master->IsEmpty() && Fits(master->image, image)) {
         flat = &master->image;
@@ -170,7 +173,7 @@ bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& lo
 void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     const bool repeat = mode == 101;
     // The whole image on display, the rectangle given or the active section.
-    ImageRect* section = view.GetActiveSection();
+    ImageRect* section = view.Sections().GetActiveSection();
     Arry image;
     view.SetActiveSection(nullptr);
     const bool rendered = ComputeImage(view, &image, 0, nullptr);
@@ -228,7 +231,7 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     view.TakeLocalImage(image);
     view.SetActiveSection(section);
     if (repeat) {
-        view.SetMouseTool(kToolBloomingRepeat);
+        view.Mouse().SetMouseTool(kToolBloomingRepeat);
         return;
     }
     const char* question =
@@ -239,11 +242,11 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     const int answer = win::ShowMessageBox(&view, question, kCaption,
                                            win::MB_YESNOCANCEL | win::MB_ICONINFORMATION);
     if (answer == win::IDYES) {
-        view.SetMouseTool(kToolBloomingRepeat);
+        view.Mouse().SetMouseTool(kToolBloomingRepeat);
     } else if (answer == win::IDNO && loadedFlat &&
                win::ShowMessageBox(&view, "Geladenes Master-Flat wieder löschen?", kCaption,
                                    win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        view.GetMaster(kMasterFlat)->Clear();
+        view.Masters().GetMaster(kMasterFlat)->Clear();
         view.MarkModified();
     }
 }

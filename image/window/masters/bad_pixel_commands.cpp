@@ -15,6 +15,8 @@
 #include "image/window/masters/raw_dark.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "platform/qt/message_box.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdio>
 #include <string>
@@ -37,7 +39,7 @@ void CmLoadBadPixelFile(BitmapView& view) {
     const std::string filter = files.Filter();
     const int32_t filterIndex = files.FilterIndex();
     const std::string previous = files.NameBuffer();
-    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    const MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
     if (!data.path.IsEmpty()) files.SetName(data.path.Text(), 0);
     files.SetFilter("Textdateien (*.txt, *.asc)|*.txt;*.asc|Datenfelder (*.xdf)|*.xdf|"
                     "Alle Dateien (*.*)|*.*|");
@@ -62,7 +64,7 @@ void LoadBadPixelMapFile(BitmapView& view, const std::string& path) {
 }
 
 int32_t BadPixelCount(BitmapView& view) {
-    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    const MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
     BadPixelReader reader;
     reader.Open(&data.image);
@@ -71,7 +73,7 @@ int32_t BadPixelCount(BitmapView& view) {
 
 bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     BadPixelFileContents file = ReadBadPixelTextFile(path);
-    MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
     if (file.IsEmpty()) {
         if (data.IsEmpty() && data.path.IsEmpty()) {
             win::ShowMessageBox(&view,
@@ -157,8 +159,8 @@ bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
                             "Neue Korrekturdaten:", win::MB_OK | win::MB_ICONINFORMATION);
         return false;
     }
-    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
-    MasterFrame& master = *view.GetMaster(kind);
+    const MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     const int32_t count = BadPixelCount(view);
     if (count == 0 || master.IsEmpty()) return true;
     // Colour masters per channel; Bayer masters on the lattice of each pixel's
@@ -183,7 +185,7 @@ bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
 
 int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
     const int32_t count = BadPixelCount(view);
-    if (count == 0 || view.GetMaster(kind)->IsEmpty()) return 0;
+    if (count == 0 || view.Masters().GetMaster(kind)->IsEmpty()) return 0;
     const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
     if (!view.GetSourceArray() &&
         win::ShowMessageBox(

@@ -9,6 +9,7 @@
 #include "image/window/masters/master_load.h"
 #include "image/window/process/raw_size_command.h"
 #include "platform/files/native_path.h"
+#include "image/window/image_window_codes.h"
 
 bool FinishDocumentRead(BitmapView& view, const std::string& documentPath) {
     const int32_t masterHeight = ReloadMastersFromPaths(view, documentPath);

@@ -31,6 +31,12 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,7 +259,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
             planes.analysed[c] = (proc & (kProcBackgroundRed << c)) ? 1 : 0;
         const int32_t analysedCount = planes.AnalysedCount();
         if (analysedCount == 0) return;
-        ImageRect* section = view.GetActiveSection();
+        ImageRect* section = view.Sections().GetActiveSection();
         const bool regionList = RegionCount(view.Regions()) > 0;
         FlattenValues& v = FlattenDefaults(flat);
         if (!AskFlatten(view, v, analysedCount, section, regionList)) return;
@@ -587,7 +593,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
 
         // The image as it was (date, sections, corrections, display), then the fit.
         std::string text;
-        view.BuildProcessingText(text, "\r\n", kTextAll);
+        view.Files().BuildProcessingText(text, "\r\n", kTextAll);
         text += flat ? "\r\nFlat zur Bildebnung berechnet:\r\n "
                      : "\r\nDark zur Untergrundkorrektur berechnet:\r\n ";
         text += params;
@@ -600,7 +606,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         ImageSettings& s = target->OwnSettings();
         s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));
         const int32_t kind = flat ? kMasterFlat : kMasterDark;
-        MasterFrame& slot = *target->GetMaster(kind);
+        MasterFrame& slot = *target->Masters().GetMaster(kind);
         slot.image.Swap(frame);
         slot.name.Assign(
             ((flat ? "Flat" : "Dark") + std::string(" aus Polynom-Fit: ") + params).c_str());
@@ -619,7 +625,7 @@ void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]) {
     area[0] = area[1] = 0;
     area[2] = W;
     area[3] = H;
-    if (const ImageRect* s = view.GetActiveSection()) {
+    if (const ImageRect* s = view.Sections().GetActiveSection()) {
         area[0] = std::min<int32_t>(int32_t(s->x.start), W - 1);
         area[1] = std::min<int32_t>(int32_t(s->y.start), H - 1);
         area[2] = int32_t(std::min<int64_t>(s->x.count, W - area[0]));
@@ -638,7 +644,7 @@ bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark) {
 void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
     ImageSettings& settings = view.Settings();
     const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
-    view.GetMaster(kMasterDark)->image.Swap(dark);
+    view.Masters().GetMaster(kMasterDark)->image.Swap(dark);
     // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
     AdoptMaster(view, kMasterDark, name, 3, -1);
     settings.darkScale = scale;
@@ -657,7 +663,7 @@ bool ImageCorrectionCommand(BitmapView& view, int32_t id) {
         BackgroundBrush(view, nullptr);
         return true;
     case CM_BV_PEAKANALYSIS:
-        view.SetMouseTool(kToolPeakFit);
+        view.Mouse().SetMouseTool(kToolPeakFit);
         return true;
     case CM_BV_REFLEX:
         CmReflexCorrection(view, false);
@@ -719,7 +725,7 @@ void BrushPixel(BitmapView& view, BrushWork& w, int32_t x, int32_t y, bool inclu
     const dRGB16& px = *PixelAt(w.image, x, y);
     dRGB16& d = *PixelAt(w.dark, x, y);
     if (w.bayer) {
-        const int32_t c = view.BayerColorAt(x, y, false);
+        const int32_t c = view.Display().BayerColorAt(x, y, false);
         if (c < 0 || !w.on[c]) return;
         const uint16_t v = px.Word(0);
         if ((inclusive ? w.res[c] <= v : w.res[c] < v) && v <= w.lim)
@@ -784,7 +790,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
     try {
         BrushWork work;
         if (!StartBrush(view, work)) {
-            view.ResetMouseTool();
+            view.Mouse().ResetMouseTool();
             return;
         }
         BrushValues& b = BrushDefaults();
@@ -800,7 +806,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
                     for (int32_t x = int32_t(rect->x.start); x < x1; ++x) {
                         const dRGB16& px = *PixelAt(work.image, x, y);
                         if (work.bayer) {
-                            const int32_t c = view.BayerColorAt(x, y, false);
+                            const int32_t c = view.Display().BayerColorAt(x, y, false);
                             if (c >= 0) sum[c] += px.Word(0), n[c] += 1;
                         } else {
                             for (int c = 0; c < 3; ++c)
@@ -812,10 +818,10 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
             }
             b.sampleFirst = 0;
             if (!AskBrush(view, work)) {
-                view.ResetMouseTool();
+                view.Mouse().ResetMouseTool();
                 return;
             }
-            view.SetMouseTool(kToolBrushRect);
+            view.Mouse().SetMouseTool(kToolBrushRect);
             AdoptDark(view, work.dark, nullptr);
             return;
         }
@@ -827,7 +833,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
             for (int32_t x = int32_t(rect->x.start); x < x1; ++x)
                 BrushPixel(view, work, x, y, false);
         AdoptDark(view, work.dark, nullptr);
-        view.SetMouseTool(kToolBrushRect);
+        view.Mouse().SetMouseTool(kToolBrushRect);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
@@ -837,10 +843,10 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
     try {
         BrushWork work;
         if (!StartBrush(view, work)) {
-            view.ResetMouseTool();
+            view.Mouse().ResetMouseTool();
             return;
         }
-        if (view.MouseTool() == kToolBrushRect) view.SetMouseTool(kToolBrushPaint);
+        if (view.MouseTool() == kToolBrushRect) view.Mouse().SetMouseTool(kToolBrushPaint);
         const int32_t r = BrushDefaults().radius;
         const int32_t w = work.image.DimSize(0), h = work.image.DimSize(1);
         for (int32_t k = 0; k == 0 || std::abs(k) < r; k = k > 0 ? -k : 1 - k) {
@@ -908,7 +914,7 @@ void PeakFit(BitmapView& view, const ImageRect& mark) {
         text += "\n\nWeitere Peaks untersuchen?";
         if (win::ShowMessageBox(&view, text, "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io",
                                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES)
-            view.SetMouseTool(kToolPeakFit);
+            view.Mouse().SetMouseTool(kToolPeakFit);
     } catch (...) {
         view.ShowImageError(nullptr);
     }

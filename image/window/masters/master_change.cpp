@@ -11,6 +11,9 @@
 #include "image/window/bitmap_view_state.h"
 #include "image/window/files/image_file_open.h"
 #include "platform/qt/message_box.h"
+#include "image/window/view/window_display.h"
+#include "image/window/list/window_list.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdio>
 
@@ -89,9 +92,9 @@ bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
     if (kind == -4) return false;
     if (!ConfirmChange(view_, view_.d_->list_, n, kind, ask)) return false;
     // The master's own view comes back before its places are carried over.
-    view_.EndPreview();
+    view_.ListCommands().EndPreview();
     int32_t oldW = 0, oldH = 0;
-    const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.ShownSize(oldW, oldH);
+    const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.Display().ShownSize(oldW, oldH);
     // The list as it was, for a new master whose image cannot be read.
     ImageList before;
     before.Assign(view_.d_->list_);
@@ -131,7 +134,7 @@ bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
             return false;
         ask = false;
     }
-    const int32_t active = view_.ActiveSectionIndex();
+    const int32_t active = view_.Sections().ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
     if (hadMaster && active >= 0) view_.d_->activeSection_ = view_.UserSection(active);
     view_.MarkModified();

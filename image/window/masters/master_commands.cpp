@@ -48,6 +48,11 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,7 +132,7 @@ void WindowMasters::CmMasterCommand(win::UINT id) {
         CmAntiBlooming(view_, nullptr, 0);
         break;
     case CM_BV_ANTIBLOOMINGSINGLE:
-        view_.SetMouseTool(kToolBloomingSource);
+        view_.Mouse().SetMouseTool(kToolBloomingSource);
         break;
     default:
         if (!ClipboardCommand(view_, int32_t(id)) && !WindowSettingsCommand(view_, int32_t(id)) &&
@@ -172,7 +177,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         std::vector<int32_t> frames;
         if (!ExpandMasterFrames(&view_, paths, frames)) return false;
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
-        const MasterFrame& slot = *view_.GetMaster(kind & 7);
+        const MasterFrame& slot = *view_.Masters().GetMaster(kind & 7);
         MasterRunOptions options;
         options.capabilities = MasterSourceCapabilities(view_, paths);
         if (!RunMasterOptions(view_, kind, false,
@@ -198,7 +203,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
             MasterKindText(kind, "Master-%s erzeugen"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDYES) {
-            MasterFrame& slot = *view_.GetMaster(kind);
+            MasterFrame& slot = *view_.Masters().GetMaster(kind);
             Arry copy;
             if (!view_.GetImageCopy(copy, false, true)) {
                 view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
@@ -221,7 +226,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
 bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
                                   bool addToExisting, const std::vector<int32_t>* frames,
                                   const MasterRunOptions* given) {
-    MasterFrame& slot = *view_.GetMaster(kind & 7);
+    MasterFrame& slot = *view_.Masters().GetMaster(kind & 7);
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
@@ -311,7 +316,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         }
         if (sums.frames == 0) return false;
         if (kind == kComputeHotPixels) {
-            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
             Arry target;
             if (!dark.IsEmpty()) target.Copy(dark.image, 0);
             const int32_t hotOptions = options.hotOptions;
@@ -334,7 +339,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                 name = std::string(dark.name.Text()) + ((hotOptions & 0x10) ? " x " : " - ") + name;
             else if ((hotOptions & 0x10) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
-            MasterFrame& slotDark = *view_.GetMaster(kMasterDark);
+            MasterFrame& slotDark = *view_.Masters().GetMaster(kMasterDark);
             slotDark.image.Swap(target);
             slotDark.name.Assign(name.c_str());
             if (!intoDark) {
@@ -350,7 +355,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         const bool hadPixels = !slot.IsEmpty();
         double W = hadPixels ? options.weight : 0.0;
         if (kind == kComputeFlat) {
-            const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
             if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
                 // The dark as the correction uses it: scaled when the settings say so.
@@ -421,18 +426,19 @@ bool KeepsMosaic(const ImageSettings& s) {
 
 } // namespace
 
-bool BitmapView::ComputeResultImage(Arry& image) {
+bool WindowDisplay::ComputeResultImage(Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
-    VerifyMaster(*this, kMasterDark);
-    VerifyMaster(*this, kMasterFlat);
-    return ComputeImage(*this, &image, KeepsMosaic(Settings()) ? kCiUndecoded : 0u, nullptr) &&
+    VerifyMaster(view_, kMasterDark);
+    VerifyMaster(view_, kMasterFlat);
+    return ComputeImage(view_, &image, KeepsMosaic(view_.Settings()) ? kCiUndecoded : 0u,
+                        nullptr) &&
            image.NumDims() == 2;
 }
 
 void WindowMasters::CmResultImage() {
     try {
         Arry image;
-        if (!view_.ComputeResultImage(image)) return;
+        if (!view_.Display().ComputeResultImage(image)) return;
         const int answer = win::ShowMessageBox(&view_, "Ergebnis in einem neuen Fenster anzeigen?",
                                                "Bild nach den aktuellen Einstellungen berechnen:",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -440,10 +446,10 @@ void WindowMasters::CmResultImage() {
         // Noted before the result replaces the settings: the phase with which the
         // rendering read the mosaic.
         const bool mosaic = KeepsMosaic(view_.Settings());
-        const int32_t phase = RenderedBayerPhase(view_, view_.GetActiveSection());
+        const int32_t phase = RenderedBayerPhase(view_, view_.Sections().GetActiveSection());
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
-        view_.BuildProcessingText(text, nullptr, kTextAll);
+        view_.Files().BuildProcessingText(text, nullptr, kTextAll);
         BitmapView* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
         if (!target || !mosaic || phase < 0) return;
         ImageSettings& s = target->Settings();

@@ -15,6 +15,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/calib/master_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +91,7 @@ std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format,
 }
 
 void DecodeBayerMaster(BitmapView& view, int32_t mode) {
-    MasterFrame& dark = *view.GetMaster(kMasterDark);
+    MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     if (dark.IsEmpty() || dark.image.NumDims() != 2) return;
     const int32_t w = dark.image.DimSize(0), h = dark.image.DimSize(1);
     if (std::min(w, h) <= 1) return;

@@ -30,11 +30,13 @@
 #include "image/window/process/processing_commands.h"
 #include "image/window/process/raw_size_command.h"
 #include "image/window/files/window_file_commands.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 namespace {
 
 bool Present(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.GetMaster(kind);
+    const MasterFrame* master = view.Masters().GetMaster(kind);
     return master && !master->IsEmpty();
 }
 
@@ -70,7 +72,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(displayed);
         break;
     case CM_BV_CROPTOSECTION:
-        ce.Enable(displayed && view_.HasActiveSection());
+        ce.Enable(displayed && view_.Sections().HasActiveSection());
         break;
     case CM_BV_SHOWBADPIXELMAP:
         ce.Enable(badPixels);
@@ -96,7 +98,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
     case CM_BV_CROPFROMSECTION:
-        ce.Enable(view_.GetSourceArray() != nullptr && view_.HasActiveSection());
+        ce.Enable(view_.GetSourceArray() != nullptr && view_.Sections().HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:
@@ -116,7 +118,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
         const bool isDark = int(ce.id) == CM_BV_DARKSTOREALSO;
-        const MasterFrame* master = view_.GetMaster(isDark ? kMasterDark : kMasterFlat);
+        const MasterFrame* master = view_.Masters().GetMaster(isDark ? kMasterDark : kMasterFlat);
         const uint32_t flags = master ? master->flags : 0;
         ce.Enable((isDark ? dark : flat) && (flags & 1) != 0);
         ce.SetCheck((flags & 2) != 0 ? 1 : 0);

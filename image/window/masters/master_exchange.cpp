@@ -21,6 +21,9 @@
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 
@@ -68,7 +71,7 @@ bool TwoDimensional(const Arry& a) {
 // The crop margins {left, right, top, bottom} of the bad-pixel data.
 void CropOf(BitmapView& view, int32_t margins[4]) {
     BadPixelCrop crop{};
-    const MasterFrame* data = view.GetMaster(kMasterBadPixel);
+    const MasterFrame* data = view.Masters().GetMaster(kMasterBadPixel);
     if (data && !data->IsEmpty()) BadPixelData::GetCrop(data->image, crop);
     margins[0] = crop.left;
     margins[1] = crop.right;
@@ -255,7 +258,7 @@ int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& cap
 } // namespace
 
 int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (master.IsEmpty()) return 0;
     const Arry* image = view.GetSourceArray();
     if (!image) return 1;
@@ -306,7 +309,7 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
 }
 
 int32_t VerifyMaster(BitmapView& view, int32_t kind) {
-    MasterFrame* master = view.GetMaster(kind);
+    MasterFrame* master = view.Masters().GetMaster(kind);
     if (!master || master->IsEmpty()) return 0;
     if (kind <= kMasterFlat && !(view.Settings().procFlags & OptionBit(kind))) return 0;
     const int32_t valid = IsMasterValid(view, kind, true);
@@ -316,7 +319,7 @@ int32_t VerifyMaster(BitmapView& view, int32_t kind) {
 }
 
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (master.IsEmpty()) return false;
     int32_t m[4];
     CropOf(view, m);
@@ -349,7 +352,7 @@ bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[
     bool changed = false;
     const int32_t first = DarkIsRaw(view) && !includeRawDark ? kMasterFlat : kMasterDark;
     for (int32_t kind = first; kind <= kMasterFlat; ++kind) {
-        MasterFrame& master = *view.GetMaster(kind);
+        MasterFrame& master = *view.Masters().GetMaster(kind);
         if (master.IsEmpty() || !TwoDimensional(master.image)) continue;
         uint32_t sx = 0, cx = 0, tx = 0, sy = 0, cy = 0, ty = 0;
         master.image.GetDimRange(0, &sx, &cx, &tx);
@@ -366,7 +369,7 @@ bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[
 }
 
 int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     const Arry* image = view.GetSourceArray();
     if ((master.flags & kMasterSizeAccepted) || master.IsEmpty() || !image) return 0;
     const std::string errorCaption = KindText(kind, "Fehler mit dem Master-%s");
@@ -453,7 +456,7 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
 }
 
 bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     const Arry* frame = &master.image;
     // The dark as the correction uses it: the one scaled for temperature or
     // weight when that was computed.
@@ -465,7 +468,7 @@ bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
         Arry pixels;
         if (!(mode & kCopyMasterWhole) && view.GetSourceArray() &&
             frame->SameShape(*view.GetSourceArray()))
-            view.CopyActiveSection(pixels, *frame, true);
+            view.Sections().CopyActiveSection(pixels, *frame, true);
         else
             pixels.Copy(*frame, 0);
         const char* error = nullptr;
@@ -499,7 +502,7 @@ bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
 
 void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_t contentMode,
                  int32_t weight) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (weight >= 0) master.weight = weight;
     if (description) {
         master.name.Assign(description);
@@ -536,7 +539,7 @@ bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section
               "Fehler beim Einfügen");
         return false;
     }
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (IsMasterValid(view, kind, true) < 1) {
         Arry blank;
         MakePixelArray(blank, image->DimSize(0), image->DimSize(1));
@@ -556,12 +559,12 @@ bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section
 }
 
 bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     Arry pasted;
     NewStr title;
     try {
         const ImageRect* section =
-            intoSection && view.GetSourceArray() ? view.GetActiveSection() : nullptr;
+            intoSection && view.GetSourceArray() ? view.Sections().GetActiveSection() : nullptr;
         if (!ReadClipboardMaster(view, pasted, title)) return false;
         if (section) {
             if (!PasteMasterSection(view, kind, *section, pasted)) return false;
@@ -581,7 +584,7 @@ bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
 }
 
 Arry* CreateDark(BitmapView& view, const Arry* array, bool ask) {
-    MasterFrame& dark = *view.GetMaster(kMasterDark);
+    MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     ImageSettings& settings = view.Settings();
     const bool subtracting = (settings.procFlags & kProcDarkSubtraction) != 0;
     const char* caption = "Dark für Bildkorrektur anlegen:";

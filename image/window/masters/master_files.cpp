@@ -15,6 +15,8 @@
 #include "image/window/masters/master_exchange.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <cctype>
 #include <strings.h>
@@ -37,7 +39,7 @@ FileDialogData& FilesOf(BitmapView& view, int32_t kind) {
 }
 
 void SetMasterWeight(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     int32_t weight = master.weight;
     // The dialog keeps the texts' addresses while it runs.
     const std::string caption = KindText(kind, "Gewicht des Master-%s definieren");
@@ -50,7 +52,7 @@ void SetMasterWeight(BitmapView& view, int32_t kind) {
 }
 
 void EditMasterDescription(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     const std::string caption = KindText(kind, "Beschreibung des Master-%s:");
     CmntDialog dialog(&view, &master.name, nullptr, caption.c_str());
     if (dialog.RunModal() == win::IDOK) view.MarkModified();
@@ -78,7 +80,7 @@ std::string ProposeMasterName(const std::string& lastName, int32_t weight) {
 }
 
 bool SaveMaster(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (master.IsEmpty()) return false;
     FileDialogData& files = FilesOf(view, kind);
     const std::string previous = files.NameBuffer();
@@ -143,7 +145,7 @@ bool MasterFileCommand(BitmapView& view, int32_t id) {
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
         MasterFrame& master =
-            *view.GetMaster(id == CM_BV_FLATSTOREALSO ? kMasterFlat : kMasterDark);
+            *view.Masters().GetMaster(id == CM_BV_FLATSTOREALSO ? kMasterFlat : kMasterDark);
         master.flags ^= kMasterStoreAnyway;
         view.MarkModified();
         return true;

@@ -18,6 +18,8 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -86,10 +88,10 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
                                 "Badpixeldaten interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
             NewCorrectionData(view, kMasterDark, false);
-            if (!view.GetMaster(kMasterBias)->IsEmpty())
+            if (!view.Masters().GetMaster(kMasterBias)->IsEmpty())
                 NewCorrectionData(view, kMasterBias, false);
         }
-        if (!view.GetMaster(kMasterFlat)->IsEmpty() &&
+        if (!view.Masters().GetMaster(kMasterFlat)->IsEmpty() &&
             IsMasterValid(view, kMasterFlat, false) > 0 &&
             win::ShowMessageBox(&view,
                                 "Soll das Master-Flat nach den neuen Badpixeldaten "
@@ -118,7 +120,7 @@ bool LoadMaster(BitmapView& view, int32_t kind) {
 
 // Dark or flat correction on or off; without a master it is loaded first.
 void ToggleMasterUse(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (!Known(master)) {
         LoadMaster(view, kind);
         return;
@@ -140,8 +142,8 @@ bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path)
     if (!ReadMasterFile(view, kind, path, false)) return false;
     OfferBadPixelFill(view, kind);
     // A bias serves the dark's scaling: it is checked against the dark it meets.
-    if (kind != kMasterFlat && !view.GetMaster(kMasterDark)->IsEmpty() &&
-        !view.GetMaster(kMasterBias)->IsEmpty())
+    if (kind != kMasterFlat && !view.Masters().GetMaster(kMasterDark)->IsEmpty() &&
+        !view.Masters().GetMaster(kMasterBias)->IsEmpty())
         EnsureBiasLoaded(view);
     double celsius = 0;
     if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
@@ -153,7 +155,7 @@ bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path)
 }
 
 void RemoveMaster(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (!Known(master)) return;
     if (kind == kMasterBadPixel) {
         if (master.IsEmpty()) return;
@@ -208,8 +210,8 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
 }
 
 bool EnsureBiasLoaded(BitmapView& view) {
-    MasterFrame& bias = *view.GetMaster(kMasterBias);
-    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    MasterFrame& bias = *view.Masters().GetMaster(kMasterBias);
+    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     if (bias.IsEmpty() && !bias.path.IsEmpty())
         ReadMasterFile(view, kMasterBias, bias.path.Text(), false);
     if (bias.IsEmpty()) return false;
@@ -271,7 +273,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     // A message of the reader (clipped values, 8-bit reading): the frame stays.
     if (reader.HasError())
         FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     master.image.Swap(image);
     if (reload) {
         // Brought back as it was recorded: name, weight, flags and option stay.
@@ -303,7 +305,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
 }
 
 bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder) {
-    MasterFrame& master = *view.GetMaster(kind);
+    MasterFrame& master = *view.Masters().GetMaster(kind);
     if (!master.IsEmpty() || !master.KeptByPath() || master.path.IsEmpty()) return false;
     std::string path = master.path.Text();
     if (!IsFile(path) && !searchFolder.empty()) path = searchFolder + "/" + FileNamePart(path);
@@ -338,7 +340,7 @@ int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath
     for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
         if (!ReloadMasterFromPath(view, kind, folder) || height > 0 || kind == kMasterBias)
             continue;
-        const Arry& image = view.GetMaster(kind)->image;
+        const Arry& image = view.Masters().GetMaster(kind)->image;
         if (image.NumDims() == 2) height = image.DimSize(1);
     }
     return height;
@@ -379,7 +381,7 @@ bool MasterLoadCommand(BitmapView& view, int32_t id) {
 }
 
 bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
-    const auto present = [&](int32_t kind) { return !view.GetMaster(kind)->IsEmpty(); };
+    const auto present = [&](int32_t kind) { return !view.Masters().GetMaster(kind)->IsEmpty(); };
     switch (int(ce.id)) {
     case CM_BV_LOADDARK:
     case CM_BV_LOADBIAS:
@@ -390,8 +392,10 @@ bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_FLATUSE: {
         const int32_t kind = int(ce.id) == CM_BV_DARKUSE ? kMasterDark : kMasterFlat;
         ce.Enable(true);
-        ce.SetCheck(
-            Known(*view.GetMaster(kind)) && (view.Settings().procFlags & OptionOf(kind)) ? 1 : 0);
+        ce.SetCheck(Known(*view.Masters().GetMaster(kind)) &&
+                            (view.Settings().procFlags & OptionOf(kind))
+                        ? 1
+                        : 0);
         return true;
     }
     case CM_BV_REMOVEDARK:
@@ -401,10 +405,10 @@ bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
         ce.Enable(present(kMasterFlat));
         return true;
     case CM_BV_REMOVEBIAS:
-        ce.Enable(Known(*view.GetMaster(kMasterBias)));
+        ce.Enable(Known(*view.Masters().GetMaster(kMasterBias)));
         return true;
     case CM_BV_REMOVEBADPIXEL:
-        ce.Enable(Known(*view.GetMaster(kMasterBadPixel)));
+        ce.Enable(Known(*view.Masters().GetMaster(kMasterBadPixel)));
         return true;
     default:
         return false;

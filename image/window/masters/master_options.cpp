@@ -12,6 +12,8 @@
 #include "image/window/masters/master_raw.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <bit>
@@ -140,7 +142,8 @@ private:
     // The new dark combined with the existing one (weight) or related to its
     // level, while one is a RAW dark and the other not: asked; No overwrites.
     bool CheckDarkKinds() {
-        if (!(caps_ & kCapRawOptions) || view_.GetMaster(kMasterDark)->IsEmpty()) return true;
+        if (!(caps_ & kCapRawOptions) || view_.Masters().GetMaster(kMasterDark)->IsEmpty())
+            return true;
         const int rawBox = kDarkFirstBox + 6, levelBox = kDarkFirstBox + 2;
         const bool raw = Checked(rawBox) && IsEnabled(rawBox);
         const bool combined = weight_ && *weight_ != 0;
@@ -183,7 +186,7 @@ private:
         const bool add = Checked(kHotFirstBox + 1) && IsEnabled(kHotFirstBox + 1);
         const bool subtract = Checked(kHotFirstBox + 4) && IsEnabled(kHotFirstBox + 4);
         if (!add && !subtract) return true;
-        const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+        const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
         const Arry* source = view_.GetSourceArray();
         if (dark.IsEmpty() || !source) return true;
         if (dark.image.NumDims() < 2 || source->NumDims() < 2 ||
@@ -249,8 +252,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     const ImageSettings& settings = view.Settings();
     const bool mosaic = (settings.format & kFormatBayer) != 0;
     const bool slotHasPixels =
-        !view.GetMaster(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
-    const bool validDark = !view.GetMaster(kMasterDark)->IsEmpty();
+        !view.Masters().GetMaster(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
+    const bool validDark = !view.Masters().GetMaster(kMasterDark)->IsEmpty();
     const bool darkOn = (settings.procFlags & kProcDarkSubtraction) != 0;
     double weight = slotHasPixels ? startWeight : 0.0;
     // The bad-pixel data apply to masters made from files or the image list.
@@ -296,7 +299,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
             enabled &= ~kFlatDarkSubtraction;
             v.flatFlags &= ~kFlatDarkSubtraction;
         }
-        v.flatMatrix = int16_t(view.BayerMatrixIndex(settings.format));
+        v.flatMatrix = int16_t(view.Display().BayerMatrixIndex(settings.format));
         spec.checkId = kFlatFirstBox;
         spec.checkMask = kFlatBoxMask;
         spec.flagWord = v.flatFlags;
@@ -315,7 +318,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         out.badPixels = (out.flags & kFlatBadPixels) != 0;
         out.onlySelected = (out.flags & kFlatOnlySelected) != 0;
         // The selection shows the matrix as seen from the top row.
-        if (mosaic) out.phase = (spec.radioValue ^ view.BayerMatrixIndex(0)) & 3;
+        if (mosaic) out.phase = (spec.radioValue ^ view.Display().BayerMatrixIndex(0)) & 3;
         out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
         return true;
     }

@@ -8,6 +8,7 @@
 #include "image/window/masters/master_options.h"
 #include "image/window/masters/raw_dark.h"
 #include "platform/qt/message_box.h"
+#include "image/window/files/window_files.h"
 
 #include <cstdio>
 
@@ -210,7 +211,7 @@ void RefreshForMaster(BitmapView& view, int32_t kind) {
         kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
                                     (IsRawDarkActive(view, true) || view.IsRawMarked()));
     if (reload && view.HasLoadedImage()) {
-        view.CmReloadImage();
+        view.Files().CmReloadImage();
         return;
     }
     view.Redraw(true);

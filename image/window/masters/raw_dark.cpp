@@ -6,13 +6,14 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/masters/window_masters.h"
 
 #include <new>
 
 namespace {
 
 bool HasDark(BitmapView& view) {
-    const MasterFrame* dark = view.GetMaster(kMasterDark);
+    const MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
     return dark && !dark->IsEmpty();
 }
 
@@ -30,7 +31,7 @@ bool RawDarkInUse(BitmapView& view) {
 
 bool IsDarkRaw(BitmapView& view) {
     return (view.Settings().rawFlags & kRawDarkIsRaw) && HasDark(view) &&
-           (view.GetMaster(kMasterDark)->flags & kMasterRaw);
+           (view.Masters().GetMaster(kMasterDark)->flags & kMasterRaw);
 }
 
 DarkFrameSet& PrepareScaledDark(BitmapView& view) {
@@ -82,5 +83,5 @@ bool IsDarkApplicable(BitmapView& view) {
     if (!view.IsRawData() || !HasDark(view)) return false;
     const int32_t* size = view.RecordedImageSize();
     return size[0] <= 0 || !view.GetSourceArray() ||
-           HasRawImageSize(view, view.GetMaster(kMasterDark)->image);
+           HasRawImageSize(view, view.Masters().GetMaster(kMasterDark)->image);
 }

@@ -18,6 +18,9 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +75,7 @@ bool EditReflexParams(BitmapView& view, ReflexParams& p, bool scatter, bool clic
 // The RAW-dark question; false when the command ends.
 bool RemoveRawDark(BitmapView& view, const char* caption) {
     ImageSettings& settings = view.Settings();
-    MasterFrame& slot = *view.GetMaster(kMasterDark);
+    MasterFrame& slot = *view.Masters().GetMaster(kMasterDark);
     if (!(settings.procFlags & kProcDarkSubtraction) || slot.IsEmpty() ||
         !(slot.flags & kMasterRaw))
         return true;
@@ -134,7 +137,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
     const char* caption = scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur";
     try {
         ImageSettings& settings = view.Settings();
-        MasterFrame& slot = *view.GetMaster(kMasterDark);
+        MasterFrame& slot = *view.Masters().GetMaster(kMasterDark);
         if (!RemoveRawDark(view, caption)) return;
         ReflexParams& p = ReflexDefaults(scatter);
         if (!EditReflexParams(view, p, scatter)) return;
@@ -195,7 +198,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
                 const int32_t ci = c + int32_t((c - cx) * w), ck = r + int32_t((r - cy) * w);
                 const dRGB16& px = *PixelAt(image, x0 + c, y0 + r);
                 if (bayer) {
-                    const int32_t colour = view.BayerColorAt(x0 + c, y0 + r, false);
+                    const int32_t colour = view.Display().BayerColorAt(x0 + c, y0 + r, false);
                     if (colour < 0 || !on[colour] || px.Word(0) < U) continue;
                     const double f = colour == 0 ? p.red : colour == 1 ? p.green : 1.0;
                     const double a[3] = {px.Word(0) * unit * f, 0, 0};
@@ -245,7 +248,7 @@ void CmPeakReflexInterpolation(BitmapView& view, bool scatter) {
     try {
         if (!RemoveRawDark(view, scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur")) return;
         if (!EditReflexParams(view, ReflexDefaults(scatter), scatter, true)) return;
-        view.SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
+        view.Mouse().SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
@@ -359,7 +362,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         if (fitted && answer == win::IDYES) {
             Arry dark;
             if (!DarkToEdit(view, nullptr, dark)) {
-                view.ResetMouseTool();
+                view.Mouse().ResetMouseTool();
                 return;
             }
             for (int32_t r = 0; r < ah; ++r)
@@ -373,7 +376,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
                 }
             AdoptDark(view, dark, nullptr);
         }
-        view.SetMouseTool(nextTool);
+        view.Mouse().SetMouseTool(nextTool);
     } catch (...) {
         view.ShowImageError(nullptr);
     }

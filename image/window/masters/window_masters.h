@@ -33,4 +33,6 @@ public:
     // for the master itself; without a master it asks whether the image on
     // display may go. The active section stays active. True when changed.
     bool SelectMasterEntry(int32_t n, bool ask);
+    const ImageListEntry& GetMasterEntry() const;
+    MasterFrame* GetMaster(int32_t kind);
 };

@@ -25,6 +25,9 @@
 #include "plotwin/pointer_report.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -153,48 +156,48 @@ int32_t IntSqrt(int64_t v) {
 
 } // namespace
 
-bool BitmapView::ShownSize(int32_t& width, int32_t& height) const {
+bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
     uint32_t w = 0, h = 0;
-    if (!SourceSize(w, h)) return false;
+    if (!view_.SourceSize(w, h)) return false;
     width = int32_t(w);
     height = int32_t(h);
     return true;
 }
 
-int32_t& BitmapView::PixelInfoMode() {
+int32_t& WindowMouse::PixelInfoMode() {
     static int32_t mode = 0;
     return mode;
 }
 
 void WindowMouse::ShowDefaultStatus(const char* text) {
-    if (!text) text = (view_.PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
+    if (!text) text = (WindowMouse::PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
     if (view_.d_->frame_) view_.d_->frame_->SetStatusText(text);
 }
 
-void BitmapView::SetMouseTool(int32_t tool) {
+void WindowMouse::SetMouseTool(int32_t tool) {
     if (tool < 0) return;
     char buffer[96];
-    Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
-    if (!d_->toolCursor_ && Widget()) {
-        Widget()->setCursor(Qt::CrossCursor);
-        d_->toolCursor_ = true;
+    view_.Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
+    if (!view_.d_->toolCursor_ && view_.Widget()) {
+        view_.Widget()->setCursor(Qt::CrossCursor);
+        view_.d_->toolCursor_ = true;
     }
-    d_->mouseTool_ = tool;
+    view_.d_->mouseTool_ = tool;
 }
 
-bool BitmapView::ResetMouseTool() {
-    Mouse().ShowDefaultStatus(nullptr);
-    if (d_->mouseTool_ == kToolNone) return false;
-    if (d_->toolCursor_ && Widget()) Widget()->unsetCursor();
-    d_->toolCursor_ = false;
-    d_->mouseTool_ = kToolNone;
+bool WindowMouse::ResetMouseTool() {
+    view_.Mouse().ShowDefaultStatus(nullptr);
+    if (view_.d_->mouseTool_ == kToolNone) return false;
+    if (view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
+    view_.d_->toolCursor_ = false;
+    view_.d_->mouseTool_ = kToolNone;
     return true;
 }
 
-bool BitmapView::EndDrag() {
-    if (!d_->dragging_) return false;
-    d_->dragging_ = false;
-    if (!d_->toolCursor_ && Widget()) Widget()->unsetCursor();
+bool WindowMouse::EndDrag() {
+    if (!view_.d_->dragging_) return false;
+    view_.d_->dragging_ = false;
+    if (!view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
     return true;
 }
 
@@ -206,16 +209,16 @@ void WindowMouse::CmEscape() {
     const bool band = view_.d_->bandShown_;
     view_.d_->bandShown_ = false;
     if (band) DrawRubberBand();
-    if (view_.EndDrag()) {
-        view_.ResetMouseTool();
+    if (view_.Mouse().EndDrag()) {
+        view_.Mouse().ResetMouseTool();
         return;
     }
-    if (view_.ResetMouseTool()) return;
+    if (view_.Mouse().ResetMouseTool()) return;
     view_.Display().ZoomBy(0);
 }
 
 void WindowMouse::CmSectionTool(win::UINT id) {
-    view_.SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
+    view_.Mouse().SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
 }
 
 void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
@@ -223,12 +226,12 @@ void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
 }
 
 void WindowMouse::CmPixelInfoShift() {
-    view_.PixelInfoMode() ^= 1;
+    WindowMouse::PixelInfoMode() ^= 1;
     SaveImageWindowSettings(view_, kSavePixelInfo);
 }
 
 void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
-    ce.SetCheck((view_.PixelInfoMode() & 1) ? 1 : 0);
+    ce.SetCheck((WindowMouse::PixelInfoMode() & 1) ? 1 : 0);
 }
 
 void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
@@ -290,13 +293,13 @@ bool WindowMouse::DragToImageRect(ImageRect& out) const {
     if (c > d) std::swap(c, d);
     int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
     int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
-    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         x += view_.d_->activeSection_->x.start;
         y += view_.d_->activeSection_->y.start;
     }
     int32_t iw = 0, ih = 0;
     bool clamped = false;
-    if (view_.ShownSize(iw, ih)) {
+    if (view_.Display().ShownSize(iw, ih)) {
         const auto clampAxis = [&clamped](int64_t& s, int64_t& n, int64_t extent) {
             if (s < 0) {
                 n += s;
@@ -326,9 +329,9 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     std::string text;
     std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
     text = piece;
-    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
-        view_.ShownSize(iw, ih);
+        view_.Display().ShownSize(iw, ih);
         std::snprintf(piece, sizeof piece, " [%d, %d]",
                       x + int32_t(view_.d_->activeSection_->x.start),
                       y + int32_t(ih - view_.d_->activeSection_->y.start -
@@ -338,9 +341,10 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     text += ":";
     int32_t iw = 0, ih = 0;
     uint16_t words[4] = {};
-    const bool sized = view_.ShownSize(iw, ih);
+    const bool sized = view_.Display().ShownSize(iw, ih);
     // The pixel in the image's array (rows from the bottom).
-    const bool cut = view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_);
+    const bool cut =
+        view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
     const int32_t ax = x + (cut ? int32_t(view_.d_->activeSection_->x.start) : 0);
     const int32_t ay =
         ih - 1 - y -
@@ -391,241 +395,249 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     view_.d_->pixelInfo_ = text;
 }
 
-win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
-    d_->startX_ = d_->endX_ = PointX(point);
-    d_->startY_ = d_->endY_ = PointY(point);
-    d_->follow_ = 3;
-    d_->hitIndex_ = 0;
-    d_->dragging_ = true;
-    if (!d_->toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
-    Mouse().ReportMouse(66, d_->startX_, d_->startY_, uint32_t(keys));
+win::LRESULT WindowMouse::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
+    view_.d_->startX_ = view_.d_->endX_ = PointX(point);
+    view_.d_->startY_ = view_.d_->endY_ = PointY(point);
+    view_.d_->follow_ = 3;
+    view_.d_->hitIndex_ = 0;
+    view_.d_->dragging_ = true;
+    if (!view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->setCursor(Qt::CrossCursor);
+    view_.Mouse().ReportMouse(66, view_.d_->startX_, view_.d_->startY_, uint32_t(keys));
     return 0;
 }
 
-win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
+win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const int32_t px = PointX(point), py = PointY(point);
     const bool left = keys & win::MK_LBUTTON;
-    if (d_->dragging_ && left &&
-        (d_->mouseTool_ == kToolBrushPaint ||
-         (d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
+    if (view_.d_->dragging_ && left &&
+        (view_.d_->mouseTool_ == kToolBrushPaint ||
+         (view_.d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
-        Mouse().ClientToImage(px, py, bx, by);
-        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
-        if (d_->dib_ && ShownSize(iw, ih))
-            BrushStroke(*this, bx + (inSection ? int32_t(d_->activeSection_->x.start) : 0),
-                        inSection
-                            ? int32_t(d_->activeSection_->y.start) + d_->dib_->Height() - 1 - by
-                            : ih - 1 - by);
+        view_.Mouse().ClientToImage(px, py, bx, by);
+        const bool inSection =
+            view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
+        if (view_.d_->dib_ && view_.Display().ShownSize(iw, ih))
+            BrushStroke(view_, bx + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0),
+                        inSection ? int32_t(view_.d_->activeSection_->y.start) +
+                                        view_.d_->dib_->Height() - 1 - by
+                                  : ih - 1 - by);
         return 0;
     }
-    if (d_->dragging_ && left) {
-        if (d_->hitIndex_ == 0) {
+    if (view_.d_->dragging_ && left) {
+        if (view_.d_->hitIndex_ == 0) {
             // The first move of a drag: one that starts on the edge of a frame
             // moves that edge; the band starts at the frame, its other edges stay.
-            d_->hitIndex_ = -1;
+            view_.d_->hitIndex_ = -1;
             int32_t edges = 0;
             const int32_t hit =
-                d_->toolCursor_ ? -1 : Mouse().HitFrameEdge(d_->startX_, d_->startY_, &edges);
+                view_.d_->toolCursor_
+                    ? -1
+                    : view_.Mouse().HitFrameEdge(view_.d_->startX_, view_.d_->startY_, &edges);
             if (hit >= 0) {
                 const QRect r = FrameRect(hit);
                 const int32_t left = r.left(), right = r.right() + 1;
                 const int32_t top = r.top() - 1, bottom = r.bottom();
-                d_->follow_ = 0;
-                d_->startX_ = (edges & 5) == 5 ? left : right;
-                d_->endX_ = d_->startX_ == left ? right : left;
-                d_->startY_ = (edges & 10) == 10 ? top : bottom;
-                d_->endY_ = d_->startY_ == top ? bottom : top;
-                if (edges & 1) d_->follow_ |= 2;
-                if (edges & 2) d_->follow_ |= 1;
-                d_->hitIndex_ = hit + 1;
+                view_.d_->follow_ = 0;
+                view_.d_->startX_ = (edges & 5) == 5 ? left : right;
+                view_.d_->endX_ = view_.d_->startX_ == left ? right : left;
+                view_.d_->startY_ = (edges & 10) == 10 ? top : bottom;
+                view_.d_->endY_ = view_.d_->startY_ == top ? bottom : top;
+                if (edges & 1) view_.d_->follow_ |= 2;
+                if (edges & 2) view_.d_->follow_ |= 1;
+                view_.d_->hitIndex_ = hit + 1;
             }
         }
-        if (d_->follow_ & 2) d_->endX_ = px;
-        if (d_->follow_ & 1) d_->endY_ = py;
-        d_->bandShown_ = true;
-        Mouse().DrawRubberBand();
-    } else if (!d_->dragging_) {
-        d_->startX_ = d_->endX_ = px;
-        d_->startY_ = d_->endY_ = py;
-        if (!d_->toolCursor_ && Widget()) {
+        if (view_.d_->follow_ & 2) view_.d_->endX_ = px;
+        if (view_.d_->follow_ & 1) view_.d_->endY_ = py;
+        view_.d_->bandShown_ = true;
+        view_.Mouse().DrawRubberBand();
+    } else if (!view_.d_->dragging_) {
+        view_.d_->startX_ = view_.d_->endX_ = px;
+        view_.d_->startY_ = view_.d_->endY_ = py;
+        if (!view_.d_->toolCursor_ && view_.Widget()) {
             // The cursor shows which edges a drag here would move.
             int32_t edges = 0;
-            Mouse().HitFrameEdge(px, py, &edges);
+            view_.Mouse().HitFrameEdge(px, py, &edges);
             const bool h = edges & 1, v = edges & 2;
             const bool falling = (edges & 15) == 3 || (edges & 15) == 15; // left-top, right-bottom
             if (h && v)
-                Widget()->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+                view_.Widget()->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
             else if (h)
-                Widget()->setCursor(Qt::SizeHorCursor);
+                view_.Widget()->setCursor(Qt::SizeHorCursor);
             else if (v)
-                Widget()->setCursor(Qt::SizeVerCursor);
+                view_.Widget()->setCursor(Qt::SizeVerCursor);
             else
-                Widget()->unsetCursor();
+                view_.Widget()->unsetCursor();
         }
     }
     int32_t x = 0, y = 0;
-    Mouse().ClientToImage(px, py, x, y);
+    view_.Mouse().ClientToImage(px, py, x, y);
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
     int32_t sx = x, sy = y;
-    if (ctrl && d_->activeSection_ && SectionRestricts(d_->activeSection_)) {
+    if (ctrl && view_.d_->activeSection_ &&
+        view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         int32_t iw = 0, ih = 0;
-        ShownSize(iw, ih);
-        sx += int32_t(d_->activeSection_->x.start);
-        sy += int32_t(ih - d_->activeSection_->y.start - d_->activeSection_->y.count);
+        view_.Display().ShownSize(iw, ih);
+        sx += int32_t(view_.d_->activeSection_->x.start);
+        sy += int32_t(ih - view_.d_->activeSection_->y.start - view_.d_->activeSection_->y.count);
     }
     int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
-    if (d_->dragging_ && left) {
-        const int32_t w = std::abs(int32_t(std::lround((d_->endX_ - d_->startX_) / d_->scaleX_)));
-        const int32_t h = std::abs(int32_t(std::lround((d_->endY_ - d_->startY_) / d_->scaleY_)));
+    if (view_.d_->dragging_ && left) {
+        const int32_t w = std::abs(
+            int32_t(std::lround((view_.d_->endX_ - view_.d_->startX_) / view_.d_->scaleX_)));
+        const int32_t h = std::abs(
+            int32_t(std::lround((view_.d_->endY_ - view_.d_->startY_) / view_.d_->scaleY_)));
         n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
-        if (d_->mouseTool_ == kToolNone) Mouse().ShowDefaultStatus(kDragHint);
+        if (view_.d_->mouseTool_ == kToolNone) view_.Mouse().ShowDefaultStatus(kDragHint);
     }
-    if (d_->dib_ && d_->redrawLevel_ == 0 && !left) {
+    if (view_.d_->dib_ && view_.d_->redrawLevel_ == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
-        const bool inSection = d_->activeSection_ && SectionRestricts(d_->activeSection_);
-        const int32_t rx = x + (inSection ? int32_t(d_->activeSection_->x.start) : 0);
-        const int32_t ry = ShownSize(iw, ih) ? (inSection ? int32_t(d_->activeSection_->y.start) +
-                                                                int32_t(d_->dib_->Height()) - 1 - y
-                                                          : ih - 1 - y)
-                                             : -1;
+        const bool inSection =
+            view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
+        const int32_t rx = x + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0);
+        const int32_t ry = view_.Display().ShownSize(iw, ih)
+                               ? (inSection ? int32_t(view_.d_->activeSection_->y.start) +
+                                                  int32_t(view_.d_->dib_->Height()) - 1 - y
+                                            : ih - 1 - y)
+                               : -1;
         if (ctrl) {
-            if (Mouse().PixelWords(rx, ry, words)) {
+            if (view_.Mouse().PixelWords(rx, ry, words)) {
                 if (words[0] == words[1] && words[1] == words[2])
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x", words[0]);
                 else
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x,%x,%x", words[0],
                                        words[1], words[2]);
-                if (d_->weightFlag_)
+                if (view_.d_->weightFlag_)
                     n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
                 n += std::snprintf(text + n, sizeof text - size_t(n), ")");
             }
-        } else if (x < d_->dib_->Width() && y < d_->dib_->Height()) {
-            const uint32_t c = d_->dib_->PixelColor(x, d_->dib_->Height() - 1 - y);
+        } else if (x < view_.d_->dib_->Width() && y < view_.d_->dib_->Height()) {
+            const uint32_t c = view_.d_->dib_->PixelColor(x, view_.d_->dib_->Height() - 1 - y);
             n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
                                (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            if (d_->weightFlag_ && Mouse().PixelWords(rx, ry, words))
+            if (view_.d_->weightFlag_ && view_.Mouse().PixelWords(rx, ry, words))
                 n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }
     }
-    MainFrameMessage(this, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
-    Mouse().ReportMouse(65, px, py, uint32_t(keys));
+    MainFrameMessage(&view_, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
+    view_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
-    const bool wanted =
-        ((PixelInfoMode() & 1) != 0) == (shift && !ctrl) || d_->mouseTool_ == kToolPixelInfo;
+    const bool wanted = ((WindowMouse::PixelInfoMode() & 1) != 0) == (shift && !ctrl) ||
+                        view_.d_->mouseTool_ == kToolPixelInfo;
     if (!wanted) {
-        if (!d_->pixelInfo_.empty()) {
-            d_->pixelInfo_.clear();
+        if (!view_.d_->pixelInfo_.empty()) {
+            view_.d_->pixelInfo_.clear();
             QToolTip::hideText();
         }
         return 0;
     }
-    Mouse().BuildPixelInfo(x, y, d_->dragging_ && left);
-    if (QWidget* w = Widget())
-        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(d_->pixelInfo_),
-                           w);
+    view_.Mouse().BuildPixelInfo(x, y, view_.d_->dragging_ && left);
+    if (QWidget* w = view_.Widget())
+        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)),
+                           win::ToQString(view_.d_->pixelInfo_), w);
     return 0;
 }
 
-win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
-    if (!d_->dragging_) return 0;
-    d_->endX_ = (d_->follow_ & 2) ? PointX(point) : d_->endX_;
-    d_->endY_ = (d_->follow_ & 1) ? PointY(point) : d_->endY_;
-    const bool drag = d_->endX_ != d_->startX_ && d_->endY_ != d_->startY_;
+win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
+    if (!view_.d_->dragging_) return 0;
+    view_.d_->endX_ = (view_.d_->follow_ & 2) ? PointX(point) : view_.d_->endX_;
+    view_.d_->endY_ = (view_.d_->follow_ & 1) ? PointY(point) : view_.d_->endY_;
+    const bool drag = view_.d_->endX_ != view_.d_->startX_ && view_.d_->endY_ != view_.d_->startY_;
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     const bool ctrlClick = !drag && ctrl;
-    const int32_t tool = d_->mouseTool_;
-    d_->bandShown_ = false;
-    EndDrag();
-    Mouse().ReportMouse(67, d_->endX_, d_->endY_, uint32_t(keys));
+    const int32_t tool = view_.d_->mouseTool_;
+    view_.d_->bandShown_ = false;
+    view_.Mouse().EndDrag();
+    view_.Mouse().ReportMouse(67, view_.d_->endX_, view_.d_->endY_, uint32_t(keys));
     ImageRect rect;
-    Mouse().DragToImageRect(rect);
+    view_.Mouse().DragToImageRect(rect);
     if (tool == kToolRegionList) {
         // The tool stays: every further rectangle joins the list too; a Ctrl-click
         // on a frame's edge removes it.
         if (drag)
-            AddRegion(rect);
+            view_.Sections().AddRegion(rect);
         else if (ctrlClick)
-            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
-        Mouse().DrawRubberBand();
+            view_.Mouse().DeleteFrameAt(view_.d_->endX_, view_.d_->endY_);
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBrushPaint) {
-        SetMouseTool(kToolBrushRect);
+        view_.Mouse().SetMouseTool(kToolBrushRect);
         return 0;
     }
     if (tool == kToolBrushRect) {
-        Mouse().DrawRubberBand();
-        if (drag) BackgroundBrush(*this, &rect);
+        view_.Mouse().DrawRubberBand();
+        if (drag) BackgroundBrush(view_, &rect);
         return 0;
     }
     if (tool == kToolPeakFit) {
-        ResetMouseTool();
-        Mouse().DrawRubberBand();
-        PeakFit(*this, rect);
+        view_.Mouse().ResetMouseTool();
+        view_.Mouse().DrawRubberBand();
+        PeakFit(view_, rect);
         return 0;
     }
     if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
         tool == kToolPeakScatterNext) {
-        ResetMouseTool();
-        Mouse().DrawRubberBand();
+        view_.Mouse().ResetMouseTool();
+        view_.Mouse().DrawRubberBand();
         const int32_t mark[4] = {
             int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
             int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
-        ReflexAtPeak(*this, mark, tool);
+        ReflexAtPeak(view_, mark, tool);
         return 0;
     }
-    if (tool != kToolNone) ResetMouseTool();
+    if (tool != kToolNone) view_.Mouse().ResetMouseTool();
     if (tool == kToolPixelInfo) {
-        if (!d_->pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {
+        if (!view_.d_->pixelInfo_.empty() && win::Clipboard::Open(view_.GetHandle())) {
             win::Clipboard::Empty();
-            win::Clipboard::SetData(win::CF_TEXT, d_->pixelInfo_.c_str(),
-                                    d_->pixelInfo_.size() + 1);
+            win::Clipboard::SetData(win::CF_TEXT, view_.d_->pixelInfo_.c_str(),
+                                    view_.d_->pixelInfo_.size() + 1);
             win::Clipboard::Close();
         }
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBloomingSource || tool == kToolBloomingRepeat) {
-        Mouse().DrawRubberBand();
-        if (drag) CmAntiBlooming(*this, &rect, tool);
+        view_.Mouse().DrawRubberBand();
+        if (drag) CmAntiBlooming(view_, &rect, tool);
         return 0;
     }
     if (tool == kToolRectangle) {
-        if (drag) d_->markedRect_ = rect;
-        Mouse().DrawRubberBand();
+        if (drag) view_.d_->markedRect_ = rect;
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool > 2) {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (ctrlClick) {
         if (tool >= 0)
-            ClearSection(tool);
+            view_.Sections().ClearSection(tool);
         else
-            Mouse().DeleteFrameAt(d_->endX_, d_->endY_);
-        Mouse().DrawRubberBand();
+            view_.Mouse().DeleteFrameAt(view_.d_->endX_, view_.d_->endY_);
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (!drag) {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
-    const int32_t hit = d_->hitIndex_;
-    d_->hitIndex_ = 0;
-    d_->follow_ = 3;
+    const int32_t hit = view_.d_->hitIndex_;
+    view_.d_->hitIndex_ = 0;
+    view_.d_->follow_ = 3;
     if (hit >= 101) {
         // The region whose edge was dragged takes the new rectangle.
-        RegionList::SetRect(d_->regions_, hit - 101, rect);
-        MarkModified();
-        Mouse().DrawRubberBand();
+        RegionList::SetRect(view_.d_->regions_, hit - 101, rect);
+        view_.MarkModified();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     // The section the drag defines.
@@ -634,35 +646,35 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     if (hit >= 1 && hit <= 3)
         index = hit - 1;
     else if (index < 0)
-        index = Mouse().DragSection(rect, ctrl, shift, clear);
-    ImageRect* section = UserSection(index);
+        index = view_.Mouse().DragSection(rect, ctrl, shift, clear);
+    ImageRect* section = view_.UserSection(index);
     if (!section) {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
     if (clear) {
-        ClearSection(index);
-        MarkModified();
-        Mouse().DrawRubberBand();
+        view_.Sections().ClearSection(index);
+        view_.MarkModified();
+        view_.Mouse().DrawRubberBand();
         return 0;
     }
-    const bool wasActive = d_->activeSection_ == section;
+    const bool wasActive = view_.d_->activeSection_ == section;
     *section = rect;
-    d_->markedRect_ = rect;
+    view_.d_->markedRect_ = rect;
     if (wasActive || (index == 2 && hit < 1)) {
-        d_->activeSection_ = section;
-        Redraw(true);
+        view_.d_->activeSection_ = section;
+        view_.Redraw(true);
     } else {
-        Mouse().DrawRubberBand();
+        view_.Mouse().DrawRubberBand();
     }
-    MarkModified();
+    view_.MarkModified();
     return 0;
 }
 
-win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
-    if (d_->activeSection_) {
-        ImageChanged();
-        FitWindow(1);
+win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
+    if (view_.d_->activeSection_) {
+        view_.ImageChanged();
+        view_.Display().FitWindow(1);
     }
     return 0;
 }
@@ -682,13 +694,13 @@ void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t ke
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
     int32_t iw = 0, ih = 0;
-    view_.ShownSize(iw, ih);
+    view_.Display().ShownSize(iw, ih);
     const int32_t h = view_.d_->dib_ ? view_.d_->dib_->Height() : ih;
     report[6] = x;
     report[7] = h - 1 - y;
     report[8] = y;
     int32_t ox = 0, oy = 0;
-    if (view_.d_->activeSection_ && view_.SectionRestricts(view_.d_->activeSection_)) {
+    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
         ox = int32_t(view_.d_->activeSection_->x.start);
         oy = int32_t(view_.d_->activeSection_->y.start);
     }
@@ -712,14 +724,14 @@ void WindowMouse::SendReport(const double* report) {
     ForwardValueBlock(&view_, report, copy, true);
 }
 
-QRect BitmapView::FrameRect(int32_t hit) const {
+QRect WindowMouse::FrameRect(int32_t hit) const {
     if (hit >= 0 && hit <= 2) {
-        const ImageRect* r = const_cast<BitmapView*>(this)->UserSection(hit);
-        return r ? Display().ImageRectToScreen(*r) : QRect();
+        const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(hit);
+        return r ? view_.Display().ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
-    if (hit >= 100 && RegionList::GetRect(d_->regions_, hit - 100, r))
-        return Display().ImageRectToScreen(r);
+    if (hit >= 100 && RegionList::GetRect(view_.d_->regions_, hit - 100, r))
+        return view_.Display().ImageRectToScreen(r);
     return {};
 }
 
@@ -727,7 +739,7 @@ int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const 
     uint32_t w = 0, h = 0;
     if (!view_.d_->dib_ || !view_.SourceSize(w, h)) return -1;
     const auto hitAt = [&](int32_t hit) {
-        const QRect r = view_.FrameRect(hit);
+        const QRect r = view_.Mouse().FrameRect(hit);
         const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
         if (bits && edges) *edges = bits;
         return bits != 0;
@@ -736,7 +748,8 @@ int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const 
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
             const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
-            if (r && r != view_.d_->activeSection_ && view_.SectionRestricts(r) && hitAt(i))
+            if (r && r != view_.d_->activeSection_ && view_.Sections().SectionRestricts(r) &&
+                hitAt(i))
                 return i;
         }
     if (!(view_.d_->viewFlags_ & kViewRegionOutlinesHidden))
@@ -753,7 +766,7 @@ bool WindowMouse::DeleteFrameAt(int32_t px, int32_t py) {
     const int32_t hit = HitFrameEdge(px, py);
     if (hit < 0) return false;
     if (hit <= 2)
-        view_.ClearSection(hit);
+        view_.Sections().ClearSection(hit);
     else
         RegionList::Remove(view_.d_->regions_, hit - 100);
     view_.MarkModified();
@@ -765,14 +778,14 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     clear = false;
     if (shift) return 2;
     if (ctrl) return 1;
-    const int32_t active = view_.ActiveSectionIndex();
+    const int32_t active = view_.Sections().ActiveSectionIndex();
     if (active == 0 || active == 1) return active;
     if (!view_.IsImageListActive()) return 2;
     // With the list on, the first section serves the alignment; a long rectangle
     // can only be meant for the view.
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
-    if (!view_.SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
+    if (!view_.Sections().SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
     SectionChoiceDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
                                                 : &view_);
     const int choice = dialog.Execute() - kChoiceResult;
@@ -783,8 +796,8 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
 
 void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
                                         const uint16_t raw[4], int32_t bayerColour) {
-    const MasterFrame& dark = *view_.GetMaster(kMasterDark);
-    const MasterFrame& flat = *view_.GetMaster(kMasterFlat);
+    const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
+    const MasterFrame& flat = *view_.Masters().GetMaster(kMasterFlat);
     const uint16_t proc = view_.d_->settings_->procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);

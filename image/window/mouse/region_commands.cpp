@@ -11,6 +11,9 @@
 #include "image/geometry/region_list.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/message_box.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <memory>
 #include <new>
@@ -23,8 +26,8 @@ constexpr const char* kPasteCaption = "Fehler beim Einfügen:";
 } // namespace
 
 void WindowSections::CmExtendRegionList() {
-    if (!view_.GetDib()) view_.UpdateDisplay();
-    if (!view_.GetDib()) {
+    if (!view_.Display().GetDib()) view_.Display().UpdateDisplay();
+    if (!view_.Display().GetDib()) {
         win::ShowMessageBox(view_.d_->frame_, "Kein Bild vorhanden",
                             "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
@@ -33,19 +36,19 @@ void WindowSections::CmExtendRegionList() {
         view_.d_->viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
         if (view_.IsCreated()) view_.Invalidate();
     }
-    view_.SetMouseTool(kToolRegionList);
+    view_.Mouse().SetMouseTool(kToolRegionList);
 }
 
-void BitmapView::AddRegion(const ImageRect& rect) {
-    RegionList::Append(d_->regions_, rect);
-    MarkModified();
-    if (IsCreated()) Invalidate();
+void WindowSections::AddRegion(const ImageRect& rect) {
+    RegionList::Append(view_.d_->regions_, rect);
+    view_.MarkModified();
+    if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmCopyRegionList() {
     if (RegionList::Count(view_.d_->regions_) == 0) return;
     Arry table;
-    view_.RegionEditTable(table);
+    view_.Sections().RegionEditTable(table);
     std::string title = std::string("Bereichsliste ") +
                         (view_.d_->description_.IsEmpty() ? "" : view_.d_->description_.Text());
     if (title.size() > 80) title = title.substr(0, 76) + "...";
@@ -95,7 +98,7 @@ void WindowSections::CmPasteRegionList() {
             if (answer == win::IDCANCEL) return;
             append = answer == win::IDYES;
         }
-        if (!view_.SetRegionsFromTable(*table, append)) return;
+        if (!view_.Sections().SetRegionsFromTable(*table, append)) return;
         view_.MarkModified();
         if (view_.IsCreated()) view_.Invalidate();
     } catch (const std::bad_alloc&) {

@@ -30,13 +30,13 @@ void WindowSections::CmEditRegionList() {
     if (RegionList::Count(view_.d_->regions_) == 0) return;
     try {
         Arry table;
-        view_.RegionEditTable(table);
+        view_.Sections().RegionEditTable(table);
         GridInputDialog dialog(view_.d_->frame_, "Bereichsliste bearbeiten",
                                "\r\n           Abstand zu:\r\n         linkem Rand  Oberkante      "
                                "  Breite     Höhe",
                                &table, int32_t{0});
         if (dialog.RunModal() != win::IDOK) return;
-        if (!view_.SetRegionsFromTable(table, false)) return;
+        if (!view_.Sections().SetRegionsFromTable(table, false)) return;
         view_.MarkModified();
         if (view_.IsCreated()) view_.Invalidate();
     } catch (const std::bad_alloc&) {

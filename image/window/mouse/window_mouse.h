@@ -14,7 +14,7 @@ public:
     void CmSectionTool(win::UINT id);
     // Sections 1 and 2 belong to the image list: their tools need entries.
     void CeListSectionTool(win::CommandEnabler& ce);
-    void CmPixelInfoTool() { view_.SetMouseTool(34); }
+    void CmPixelInfoTool() { view_.Mouse().SetMouseTool(34); }
     void ShowDefaultStatus(const char* text);
     // The image position (x, y from the top) of a point of the client area.
     void ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const;
@@ -38,4 +38,20 @@ public:
     // The section a drag without tool defines (0-2), -1 when the person cancelled;
     // `clear` when the choice was to delete it.
     int32_t DragSection(const ImageRect& rect, bool ctrl, bool shift, bool& clear);
+    void SetMouseTool(int32_t tool);
+    bool ResetMouseTool();
+    bool EndDrag();
+    const std::string& PixelInfoText() const;
+    const double* MouseReport() const;
+    win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvMouseMove(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
+    // The client rectangle of a section (0-2) or region (100 + n) frame.
+    QRect FrameRect(int32_t hit) const;
+    // The program-wide pixel-info mode (bit 0: only with Shift).
+    static int32_t& PixelInfoMode();
 };

@@ -36,4 +36,30 @@ public:
     void CeSectionOnly(win::CommandEnabler& ce);
     void CeClearSection(win::CommandEnabler& ce);
     void CeRegionsPresent(win::CommandEnabler& ce);
+    // i = 0..2 a user section; -2 the active section when it restricts, else the
+    // one user section that restricts when exactly one does; else none.
+    ImageRect* GetSection(int32_t i);
+    ImageRect* GetActiveSection() const;
+    bool HasActiveSection() const { return GetActiveSection() != nullptr; }
+    int32_t ActiveSectionIndex() const;
+    bool SectionIsSet(int32_t i);
+    bool SectionRestricts(const ImageRect* rect) const;
+    // Left edge (top false) or distance from the image's top (top true).
+    int32_t SectionEdgeDistance(const ImageRect* rect, bool top) const;
+    bool CopyActiveSection(Arry& out, const Arry& src, bool always) const;
+    bool CutToActiveSection(Arry& array) const;
+    void ClearSection(int32_t i);
+    int32_t ZoomMode() const;
+    void SetZoomMode(int32_t mode);
+    void ShiftSections(int32_t dx, int32_t dy);
+    void ShiftSectionsByRect(const ImageRect* rect);
+    void ScaleSections(double s);
+    // The command language's region list (script form); true.
+    bool SetRegionList(const Arry* array, bool append);
+    // Regions from an edge-distance table; false without image or with an empty
+    // table.
+    bool SetRegionsFromTable(const Arry& table, bool append);
+    void RegionEditTable(Arry& table) const;
+    void DescribeRegions(std::string& text, const char* separator) const;
+    void AddRegion(const ImageRect& rect);
 };

@@ -17,6 +17,8 @@
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/slider.h"
 #include "uikit/dialogs/hdialog.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 
 #include <cmath>
 #include <cstring>
@@ -51,7 +53,7 @@ protected:
             s->Refresh();
         }
         boxes_->SetBits(params_.flags);
-        boxes_->EnableBit(4, view_.HasActiveSection());
+        boxes_->EnableBit(4, view_.Sections().HasActiveSection());
     }
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override {
         if (int(id) == kNeutral) {
@@ -151,10 +153,10 @@ void BuildArtefactGains(const ArtefactParams& p, int32_t gains[12], bool preview
 
 void CmBayerArtefacts(BitmapView& view) {
     RegisterImagecalibResources();
-    view.UpdateDisplay();
-    const Dib* dib = view.GetDib();
+    view.Display().UpdateDisplay();
+    const Dib* dib = view.Display().GetDib();
     if (!dib) return;
-    ImageRect* section = view.GetActiveSection();
+    ImageRect* section = view.Sections().GetActiveSection();
     const int32_t x0 = section ? int32_t(section->x.start) : 0;
     const int32_t y0 = section ? int32_t(section->y.start) : 0;
     static ArtefactParams params;

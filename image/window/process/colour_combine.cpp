@@ -13,6 +13,7 @@
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>

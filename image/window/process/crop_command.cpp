@@ -14,6 +14,9 @@
 #include "image/calib/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
+#include "image/window/files/window_files.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +35,7 @@ struct Crop {
 
 Crop CurrentCrop(BitmapView& view) {
     BadPixelCrop c{};
-    BadPixelData::GetCrop(view.GetMaster(kMasterBadPixel)->image, c);
+    BadPixelData::GetCrop(view.Masters().GetMaster(kMasterBadPixel)->image, c);
     return Crop{c.left, c.right, c.top, c.bottom};
 }
 
@@ -197,7 +200,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     }
     const int32_t crop[4] = {c.left, c.right, c.top, c.bottom};
     if (!ChangeCrop(view, crop)) return;
-    MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
     if (!BadPixelData::SetCrop(crop, data.image)) return;
     // The Bayer phase of the cropped frames.
     ImageSettings& settings = view.Settings();
@@ -211,7 +214,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     const std::string path = data.path.Text() ? data.path.Text() : "";
     const size_t slash = path.find_last_of("/\\");
     data.name.Assign((slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
-    if (view.HasLoadedImage()) view.CmReloadImage();
+    if (view.HasLoadedImage()) view.Files().CmReloadImage();
 }
 
 bool CropCommand(BitmapView& view, int32_t id) {

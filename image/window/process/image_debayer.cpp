@@ -17,6 +17,9 @@
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <string>
@@ -46,7 +49,7 @@ bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, i
         if (!(view.Settings().format & kFormatNoCalibration)) CorrectWithMasters(view, source);
         BayerPhase phase = BayerPhase::FromCode(
             int32_t((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift));
-        const ImageRect* section = useSection ? view.GetActiveSection() : nullptr;
+        const ImageRect* section = useSection ? view.Sections().GetActiveSection() : nullptr;
         if (section && phase.IsMosaic()) {
             phase.px = uint8_t((phase.px + section->x.start) & 1);
             phase.py = uint8_t((phase.py + section->y.start) & 1);
@@ -110,13 +113,13 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
         if (answer == win::IDCANCEL) return;
         newWindow = answer == win::IDYES;
     }
-    const ImageRect* section = view.GetActiveSection();
+    const ImageRect* section = view.Sections().GetActiveSection();
     Arry result;
     if (!DecodeBayerImage(view, result, type, k, b, section != nullptr)) return;
     const uint32_t format = view.Settings().format;
     // The settings go with the result: no display-settings part.
     std::string described;
-    view.BuildProcessingText(
+    view.Files().BuildProcessingText(
         described,
         ("\r\n" + DescribeDebayer(type < 0 ? kDecodeBilinear : type, k, b, format, H)).c_str(),
         kTextDescription | kTextSection | kTextCorrections);
@@ -125,7 +128,7 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
     BitmapView* target = PlaceResult(view, result, described, newWindow, true, true);
     if (!target) return;
     target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
-    if (k != 1) target->ScaleSections(1.0 / k);
+    if (k != 1) target->Sections().ScaleSections(1.0 / k);
     target->MarkModified();
     target->Redraw(true);
 }

@@ -12,6 +12,7 @@
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/grid/dbl_grid.h"
+#include "image/window/list/window_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ bool ImageDescDialog::ApplyEntry(bool ask) {
     view_.MarkModified();
     // A new file is shown at once; changed coefficients only repaint.
     if (newFile)
-        view_.ShowListEntry(slot_, 0x20 | 0x40);
+        view_.ListCommands().ShowListEntry(slot_, 0x20 | 0x40);
     else
         view_.Invalidate();
     return true;

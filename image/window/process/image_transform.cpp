@@ -21,6 +21,9 @@
 #include "image/window/masters/master_decode.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,7 +201,7 @@ void CmTransform(BitmapView& view) {
         else if (m.choice == 0)
             m.choice = 1;
     }
-    const ImageRect* active = view.GetActiveSection();
+    const ImageRect* active = view.Sections().GetActiveSection();
     bool keepMosaic = false, directRgb = false;
     int32_t q = 0;
     bool oddAngle = false, colourShift = false;
@@ -371,18 +374,19 @@ void CmTransform(BitmapView& view) {
         // The step with its date, the section and corrections, the display
         // settings when the pixels hold them, then the filters.
         std::string described;
-        view.BuildProcessingText(described, t.c_str(), kTextDescription);
-        view.BuildProcessingText(described, nullptr,
-                                 computed ? kTextCorrections | (useSection ? kTextSection : 0u)
-                                          : kTextSection | kTextCorrections);
-        if (computed) view.AppendDisplaySettingsText(described, 0);
+        view.Files().BuildProcessingText(described, t.c_str(), kTextDescription);
+        view.Files().BuildProcessingText(described, nullptr,
+                                         computed
+                                             ? kTextCorrections | (useSection ? kTextSection : 0u)
+                                             : kTextSection | kTextCorrections);
+        if (computed) view.Files().AppendDisplaySettingsText(described, 0);
         // The result into a new window (with this window's settings) or this one;
         // the sections follow the section's origin, then the scale.
         BitmapView* target =
             PlaceResult(view, result, described + filters,
                         (opt & kTransformNewWindow) && view.Client(), true, useSection);
         if (!target) return;
-        target->ScaleSections(s);
+        target->Sections().ScaleSections(s);
         uint16_t& format = target->Settings().format;
         format = keepMosaic ? uint16_t(format | kFormatBayer | kFormatNoDebayer)
                             : uint16_t(format & ~(kFormatBayer | kFormatNoDebayer));

@@ -21,6 +21,9 @@
 #include "image/calib/dib.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -211,7 +214,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const int32_t area = code & 0x180, operation = code & 7;
     const RectBounds whole = BoundsOf(nullptr, W, H);
-    const ImageRect* active = view.GetActiveSection();
+    const ImageRect* active = view.Sections().GetActiveSection();
     const RectBounds section = BoundsOf(active, W, H);
     const bool regionArea = area == kWeightAreaRegions || area == kWeightAreaOutsideRegions;
     const int32_t regionCount = RegionList::Count(view.Regions());
@@ -272,16 +275,16 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     if (useArea && !text.empty()) {
         if (area == kWeightAreaWhole || area == kWeightAreaOutsideSection) {
             std::string part;
-            view.AppendSectionsText(part, 0);
+            view.Files().AppendSectionsText(part, 0);
             text += " im " + part.substr(part.compare(0, 2, "\r\n") == 0 ? 2 : 0);
         } else {
             std::string list;
-            view.DescribeRegions(list, "\r\n  ");
+            view.Sections().DescribeRegions(list, "\r\n  ");
             text += " in Bereichsliste\r\n  " + list;
         }
     }
     std::string described;
-    view.BuildProcessingText(described, nullptr, kTextDescription);
+    view.Files().BuildProcessingText(described, nullptr, kTextDescription);
     NewStr description;
     description.Assign((described + text).c_str());
     // The result is shown as the window's own pixels, the image list switched off.
@@ -299,7 +302,7 @@ void CmPixelWeights(BitmapView& view, int32_t code) {
         RegionList::Count(view.Regions()) == 0)
         return;
     WeightMemory& m = Memory();
-    const bool section = view.HasActiveSection();
+    const bool section = view.Sections().HasActiveSection();
     const char* title = TitleOf(area, section);
     const char* option = "Ergebnis in einem &neuen Fenster anzeigen";
     InputDlgSpec spec{};
@@ -477,12 +480,12 @@ void FadeEdges(Arry& image, const RectBounds& box, const Side sides[4], Fringe& 
 } // namespace
 
 void CmEdgeFading(BitmapView& view, int32_t mode) {
-    const Dib* dib = view.GetDib();
+    const Dib* dib = view.Display().GetDib();
     if (!dib || !view.GetSourceArray()) return;
     FadeMemory& m = Fade();
     const int32_t most = std::min(dib->Width(), dib->Height()) / 2;
     m.width = std::clamp(m.width, 0, most);
-    const bool hasSection = view.HasActiveSection();
+    const bool hasSection = view.Sections().HasActiveSection();
     const bool canWeights = view.HasWeights() && !(mode & 2);
     AutoItem rows[8];
     AutoItem::InitInt(rows[0], &m.width, 0, most, 1);
@@ -520,7 +523,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
         if (!frame || !frame->View() || !view.Files().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
-    const ImageRect* active = target->GetActiveSection();
+    const ImageRect* active = target->Sections().GetActiveSection();
     Arry image;
     RectBounds box;
     if (m.raw) {
@@ -573,10 +576,10 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     if (m.raw && active && !outside) text += " innerhalb " + SectionText(view, box, H);
     // Raw pixels keep their settings; a rendering holds them, so they are told.
     std::string described;
-    target->BuildProcessingText(described, text.c_str(),
-                                m.raw     ? kTextDescription
-                                : outside ? kTextAll & ~kTextSection
-                                          : kTextAll);
+    target->Files().BuildProcessingText(described, text.c_str(),
+                                        m.raw     ? kTextDescription
+                                        : outside ? kTextAll & ~kTextSection
+                                                  : kTextAll);
     NewStr description;
     description.Assign(described.c_str());
     if (!m.raw) {
@@ -585,7 +588,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
         ResetImageAdjustments(target->Settings());
         ResetBlackWhitePoints(target->Settings());
         target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
-        if (!outside && active) target->ShiftSectionsByRect(active);
+        if (!outside && active) target->Sections().ShiftSectionsByRect(active);
     }
     if (m.raw)
         TakeKeepingMasters(*target, image, description);
@@ -619,7 +622,8 @@ bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
     if (ce.id == CM_BV_EDGEFADE || ce.id == CM_BV_EDGEFADE_WEIGHTS ||
         ce.id == CM_BV_EDGEFADE_SECTION) {
         const bool shown = view.GetSourceArray() != nullptr;
-        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.HasActiveSection() : shown);
+        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.Sections().HasActiveSection()
+                                                  : shown);
         return true;
     }
     const int32_t code = WeightCodeOfCommand(int32_t(ce.id));
@@ -629,7 +633,7 @@ bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
     if (operation != kWeightDefine) on = on && view.HasWeights();
     if (area == kWeightAreaRegions || area == kWeightAreaOutsideRegions)
         on = on && RegionList::Count(view.Regions()) > 0;
-    if (area == kWeightAreaOutsideSection) on = on && view.HasActiveSection();
+    if (area == kWeightAreaOutsideSection) on = on && view.Sections().HasActiveSection();
     ce.Enable(on);
     return true;
 }

@@ -20,6 +20,10 @@
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +46,7 @@ int32_t g_mapMean = 0;
 
 void CmCropToSection(BitmapView& view) {
     try {
-        ImageRect* section = view.GetActiveSection();
+        ImageRect* section = view.Sections().GetActiveSection();
         if (!section) return;
         // The image on display, a file's as well as the window's own.
         const Arry* shown = view.GetSourceArray();
@@ -60,12 +64,12 @@ void CmCropToSection(BitmapView& view) {
         const bool rawDark = RawDarkInUse(view);
         for (const int32_t kind : {int32_t(kMasterDark), int32_t(kMasterFlat)}) {
             if (kind == kMasterDark && rawDark) continue;
-            MasterFrame& m = *view.GetMaster(kind);
+            MasterFrame& m = *view.Masters().GetMaster(kind);
             if (m.IsEmpty() || m.image.NumDims() != 2 || m.image.DimSize(0) != W ||
                 m.image.DimSize(1) != H)
                 continue;
             Arry cut;
-            view.CopyActiveSection(cut, m.image, false);
+            view.Sections().CopyActiveSection(cut, m.image, false);
             m.image.Swap(cut);
             if (m.KeptByPath()) {
                 m.name.Assign(("Ausschnitt aus " + FileName(m.path.Text())).c_str());
@@ -73,10 +77,10 @@ void CmCropToSection(BitmapView& view) {
             }
         }
         std::string described;
-        view.BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
+        view.Files().BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
         NewStr text;
         text.Assign(described.c_str());
-        view.ShiftSections(x0, y0);
+        view.Sections().ShiftSections(x0, y0);
         *section = ImageRect{};
         view.DeactivateList(false);
         // The cut masters go on correcting the cut pixels.
@@ -98,7 +102,7 @@ void CmCropToSection(BitmapView& view) {
 
 void CmShowBadPixelMap(BitmapView& view) {
     try {
-        const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
+        const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
         int32_t W = 0, H = 0;
         if (bad.IsEmpty() || bad.image.Length() < 4 || !view.ImageSize(W, H)) return;
         const char* cells = bad.image.FirstPtr();

@@ -9,6 +9,9 @@
 #include "image/window/window_settings.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
+#include "image/window/files/window_files.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdlib>
 
@@ -18,7 +21,7 @@ namespace {
 // (a failed read leaves the old image, with the file error shown).
 bool Reload(BitmapView& view) {
     const char* before = view.LoadedImage().Data();
-    view.CmReloadImage();
+    view.Files().CmReloadImage();
     return view.HasLoadedImage() && view.LoadedImage().Data() != before;
 }
 
@@ -45,11 +48,11 @@ void Toggle(BitmapView& view) {
             // image is read once more without it.
             if (cameraRaw && Reload(view)) {
                 const ImageSettings& s = view.Settings();
-                const MasterFrame& dark = *view.GetMaster(kMasterDark);
+                const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
                 if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
                     (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
                     FitMasterToImage(view, kMasterDark) == 1)
-                    view.CmReloadImage();
+                    view.Files().CmReloadImage();
             }
         }
     }

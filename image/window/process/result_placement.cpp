@@ -9,6 +9,9 @@
 #include "image/geometry/image_rect.h"
 #include "image/calib/master_frame.h"
 #include "image/window/masters/master_load.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 void RemoveUsedMasters(BitmapView& view) {
     if (view.List().Count() >= 2) return;
@@ -25,8 +28,8 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
     // The section's start before anything moves it.
     ImageRect start{};
     const ImageRect* section = nullptr;
-    if (shiftSections && view.GetActiveSection()) {
-        start = *view.GetActiveSection();
+    if (shiftSections && view.Sections().GetActiveSection()) {
+        start = *view.Sections().GetActiveSection();
         section = &start;
     }
     if (newWindow) {
@@ -40,13 +43,13 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
         for (int32_t k = 0; k < 3; ++k)
             *target.UserSection(k) = *view.UserSection(k);
         target.Regions().Copy(view.Regions(), 0);
-        target.ShiftSectionsByRect(section);
+        target.Sections().ShiftSectionsByRect(section);
         target.TakeLocalImageNamed(image, description);
         return &target;
     }
     RemoveUsedMasters(view);
     if (!keepSettings) InitImageSettings(view.OwnSettings());
-    view.ShiftSectionsByRect(section);
+    view.Sections().ShiftSectionsByRect(section);
     // Taking the image switches the masters off and makes it 16-bit RGB.
     view.TakeLocalImageNamed(image, description);
     view.MarkModified();
@@ -80,7 +83,7 @@ BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std:
 std::string DescriptionAppended(BitmapView& view, const char* text) {
     std::string out;
     if (view.Description().IsEmpty())
-        view.BuildDefaultDescription(out);
+        view.Files().BuildDefaultDescription(out);
     else
         out = view.Description().Text();
     std::string add = text ? text : "";

@@ -17,6 +17,7 @@
 #include "shell/client/velquo.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
+#include "image/window/masters/window_masters.h"
 
 #include <cstdio>
 #include <string>
@@ -161,7 +162,7 @@ bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, Ne
     result = -1;
     if (i <= -3) return true;
     if (i < 0) {
-        MasterFrame* m = view.GetMaster(i == -1 ? kMasterDark : kMasterFlat);
+        MasterFrame* m = view.Masters().GetMaster(i == -1 ? kMasterDark : kMasterFlat);
         if (m) MasterInfo(*m, s, result, text);
         return true;
     }
@@ -190,13 +191,13 @@ bool WindowFiles::CopyDocument(BitmapView& target) {
     if (&target == &view_) return false;
     XtdMemFile out;
     out.CreateInMemory(0, nullptr);
-    const char* error = view_.WriteDim(out, false);
+    const char* error = view_.Files().WriteDim(out, false);
     if (!error) error = out.Close(true);
     if (error) return false;
     const std::vector<char> bytes(out.Bytes(), out.Bytes() + out.Size());
     XtdMemFile in;
     error = in.OpenImage(bytes.data(), bytes.size());
-    if (!error) error = target.ReadDim(in, 0, 2);
+    if (!error) error = target.Files().ReadDim(in, 0, 2);
     in.Close(false);
     if (error) {
         target.ShowImageError(error);
@@ -221,7 +222,7 @@ int32_t WindowScript::CopyRequest(intptr_t option) {
     case 0:
         return view_.Files().CopyDisplayBitmap() ? 1 : 0;
     case 32:
-        return view_.CopyAll() ? 1 : 0;
+        return view_.Files().CopyAll() ? 1 : 0;
     default:
         return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
     }

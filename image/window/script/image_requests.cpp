@@ -35,6 +35,9 @@
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +96,7 @@ void SectionQuad(const ImageRect* r, int32_t height, double* q) {
 
 } // namespace
 
-bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
+bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
     const bool cut = !(flags & 0x10);
     const uint32_t mode =
         (cut ? 0u : uint32_t{kCiWholeImage}) | ((flags & 8) ? uint32_t{kCiUndecoded} : 0u);
@@ -105,28 +108,28 @@ bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         source = index == -2 ? 2 : index == -1 ? 1 : 0;
         if (index > 0) {
             slot = index - 1;
-            if (uint32_t(slot) >= d_->list_.Count()) return false;
+            if (uint32_t(slot) >= view_.d_->list_.Count()) return false;
         }
     }
     if (source == 1 || source == 2) {
-        const MasterFrame* m = GetMaster(source == 1 ? kMasterDark : kMasterFlat);
+        const MasterFrame* m = view_.Masters().GetMaster(source == 1 ? kMasterDark : kMasterFlat);
         if (!m || m->IsEmpty()) return false;
         if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
         target.Copy(m->image, 0);
-        if (cut) CutToActiveSection(target);
+        if (cut) view_.Sections().CutToActiveSection(target);
     } else if (slot >= 0) {
-        if (!ReadListEntryImage(*this, uint32_t(slot), target, false)) return false;
+        if (!ReadListEntryImage(view_, uint32_t(slot), target, false)) return false;
         if (!(flags & 4)) {
-            UpdateDisplay();
-            if (!ComputeImage(*this, &target, mode | kCiGivenSource, nullptr)) return false;
+            view_.Display().UpdateDisplay();
+            if (!ComputeImage(view_, &target, mode | kCiGivenSource, nullptr)) return false;
         } else if (cut) {
-            CutToActiveSection(target);
+            view_.Sections().CutToActiveSection(target);
         }
     } else if (flags & 4) {
-        if (!GetImageCopy(target, cut, true)) return false;
+        if (!view_.GetImageCopy(target, cut, true)) return false;
     } else {
-        UpdateDisplay();
-        if (!ComputeImage(*this, &target, mode, nullptr)) return false;
+        view_.Display().UpdateDisplay();
+        if (!ComputeImage(view_, &target, mode, nullptr)) return false;
     }
     const int32_t plane = (flags >> 6) & 7;
     if (plane != 0) {
@@ -149,14 +152,14 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     const int32_t s = int32_t(triple[0]);
     const int32_t i = int32_t(triple[1]);
     int32_t w = 0, h = 0;
-    const bool image = view_.ShownSize(w, h);
+    const bool image = view_.Display().ShownSize(w, h);
     if (s >= 16 && s <= 31) {
         // Where a colour sits in the Bayer cell, as the active section starts it
         // (unless bit 3 of the selector asks for the whole image).
         const int32_t k = s - 16;
         int32_t p =
             int32_t((view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
-        if (const ImageRect* a = (k & 8) ? nullptr : view_.GetActiveSection())
+        if (const ImageRect* a = (k & 8) ? nullptr : view_.Sections().GetActiveSection())
             p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
         static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
         triple[2] = (k & 4) ? (kY[k & 3] + ((p >> 1) & 1)) & 1 : (kX[k & 3] + (p & 1)) & 1;
@@ -181,7 +184,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         if (regions > 0) {
             // The edit table's rows are x, top, width, height; the quadruples x, w, y, h.
             Arry table;
-            view_.RegionEditTable(table);
+            view_.Sections().RegionEditTable(table);
             for (int32_t k = 0; k < regions; ++k) {
                 const auto at = [&](int32_t row) {
                     return *static_cast<const double*>(table.Array2DElementPtr(row, k));
@@ -193,10 +196,10 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
                 q[3] = at(3);
             }
         }
-        v[1] = view_.ActiveSectionIndex() + 1;
+        v[1] = view_.Sections().ActiveSectionIndex() + 1;
         v[2] = image ? w : 0;
         v[3] = image ? h : 0;
-        if (const ImageRect* a = view_.GetActiveSection())
+        if (const ImageRect* a = view_.Sections().GetActiveSection())
             SectionQuad(a, h, v + 4);
         else if (image) {
             v[4] = 0;
@@ -305,7 +308,8 @@ namespace {
 // *.dim file, after the question whether the present work is saved first.
 bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
     if (!name || !*name) return false;
-    if (!view.QuerySave("Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
+    if (!view.Files().QuerySave(
+            "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
         return false;
     FileDialogData& files = view.DimFiles();
     files.SetOverrideName(nullptr);
@@ -328,7 +332,7 @@ bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
             }
         }
     }
-    if (!error) error = view.ReadDim(file, chosen - 1, 0);
+    if (!error) error = view.Files().ReadDim(file, chosen - 1, 0);
     file.Close(false);
     if (!error) ReloadMastersFromPaths(view, path);
     return view.Files().DimFileDone(error);
@@ -343,38 +347,38 @@ bool SaveDimOnRequest(BitmapView& view, const char* name, int64_t value, bool ne
     }
     if (newName && name && *name) view.DimFiles().SetName(name, 0);
     // The flag in the next byte asks for the description along with the name.
-    return view.SaveDim(newName, ((value >> 8) & 0xFF) != 0);
+    return view.Files().SaveDim(newName, ((value >> 8) & 0xFF) != 0);
 }
 
 } // namespace
 
-void BitmapView::ExecuteRequest(ClientRequest& r) {
+void WindowScript::ExecuteRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     r.Value = 0;
     r.ArgA = 0;
     try {
         switch (code) {
         case kWinReqSetDirty:
-            r.Value = IsModified() ? 1 : 0;
-            if (d_->frame_) d_->frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
+            r.Value = view_.IsModified() ? 1 : 0;
+            if (view_.d_->frame_) view_.d_->frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
             return;
         case kWinReqGetComment:
-            if (auto* text = r.PtrB<NewStr>()) text->Assign(d_->description_.Text());
+            if (auto* text = r.PtrB<NewStr>()) text->Assign(view_.d_->description_.Text());
             return;
         case kWinReqSetComment:
-            d_->description_.Assign(r.PtrB<const char>());
-            MarkModified();
-            UpdateTitle();
+            view_.d_->description_.Assign(r.PtrB<const char>());
+            view_.MarkModified();
+            view_.UpdateTitle();
             return;
         case kWinReqInfo:
-            Script().GetInfoRequest(r);
+            view_.Script().GetInfoRequest(r);
             return;
         case kWinReqOpen:
-            r.Value = OpenDimOnRequest(*this, r.PtrB<const char>(), r.IntC()) ? 1 : 0;
+            r.Value = OpenDimOnRequest(view_, r.PtrB<const char>(), r.IntC()) ? 1 : 0;
             return;
         case kWinReqSave:
         case kWinReqSaveAs:
-            r.Value = SaveDimOnRequest(*this, r.PtrB<const char>(), r.ArgC, code == kWinReqSaveAs)
+            r.Value = SaveDimOnRequest(view_, r.PtrB<const char>(), r.ArgC, code == kWinReqSaveAs)
                           ? 1
                           : 0;
             return;
@@ -385,56 +389,57 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             return;
         }
         case kWinReqSaveImage:
-            r.Value = SaveImageOnRequest(*this, r.PtrB<const char>(), r.PtrC<const int32_t>());
+            r.Value = SaveImageOnRequest(view_, r.PtrB<const char>(), r.PtrC<const int32_t>());
             return;
         case kWinReqIsDirty:
-            r.Value = IsModified() ? 1 : 0;
+            r.Value = view_.IsModified() ? 1 : 0;
             return;
         case kWinReqCopy:
-            r.Value = Script().CopyRequest(r.ArgC);
+            r.Value = view_.Script().CopyRequest(r.ArgC);
             return;
         case kWinReqPaste:
-            r.Value = Files().PasteAll(false) ? 1 : 0;
+            r.Value = view_.Files().PasteAll(false) ? 1 : 0;
             return;
         case kWinReqSetView: {
             const auto* v = r.PtrB<const int32_t>();
             if (!v) return;
-            if (!LinkDataSet(v[0] - 1, v[1], v[2])) return;
+            if (!view_.LinkDataSet(v[0] - 1, v[1], v[2])) return;
             r.Value = 1;
             if (v[3] >= 0 && v[3] <= 2) {
-                Display().SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
-                FitWindow(1);
-                MarkModified();
-                UpdateTitle();
+                view_.Display().SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
+                view_.Display().FitWindow(1);
+                view_.MarkModified();
+                view_.UpdateTitle();
             }
             // The zoom travels as an unsigned fixed-point factor (1/65536).
             const uint32_t z = uint32_t(v[4]);
-            if (z != 0) SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
+            if (z != 0) view_.Display().SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
             return;
         }
         case kWinReqGetFileName:
-            r.Value = d_->ownFile_ ? 1 : 0;
-            r.ArgA = reinterpret_cast<intptr_t>(d_->dimFiles_.GetName());
+            r.Value = view_.d_->ownFile_ ? 1 : 0;
+            r.ArgA = reinterpret_cast<intptr_t>(view_.d_->dimFiles_.GetName());
             return;
         case kWinReqSetFileName:
-            d_->dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
+            view_.d_->dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
             r.Value = 1;
             return;
         case kWinReqSetDataLink: {
             const int32_t value = r.IntC();
             if (value < 0) {
-                r.Value = LinkDataSet(~value, -1, -1) ? 1 : 0;
+                r.Value = view_.LinkDataSet(~value, -1, -1) ? 1 : 0;
                 return;
             }
             const auto* set = r.PtrB<const VelquoData>();
             if (!set || set->Z.NumDims() != 2) return;
             Arry copy;
             copy.Copy(set->Z, 0);
-            TakeLocalImage(copy);
+            view_.TakeLocalImage(copy);
             return;
         }
         case kWinReqSetData:
-            r.Value = Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
+            r.Value =
+                view_.Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
             return;
         case kWinReqGetData: {
             auto* target = r.PtrB<Arry>();
@@ -446,31 +451,31 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
         case kWinReqDim: {
             const auto* d = r.PtrB<const double>();
             if (!d) return;
-            d_->list_.active = false;
-            d_->loadedImage_.Reset();
-            MakePixelArray(d_->localImage_, int32_t(d[0]), int32_t(d[1]));
+            view_.d_->list_.active = false;
+            view_.d_->loadedImage_.Reset();
+            MakePixelArray(view_.d_->localImage_, int32_t(d[0]), int32_t(d[1]));
             if (!(int32_t(d[3]) & 1)) {
-                const int32_t n = d_->localImage_.Count();
-                auto* p = reinterpret_cast<double*>(d_->localImage_.Data());
+                const int32_t n = view_.d_->localImage_.Count();
+                auto* p = reinterpret_cast<double*>(view_.d_->localImage_.Data());
                 std::fill(p, p + n, d[2]);
             }
-            UseLocalImage(false, true);
-            if (int32_t(d[3]) & 2) d_->redrawLevel_ = 0;
+            view_.UseLocalImage(false, true);
+            if (int32_t(d[3]) & 2) view_.d_->redrawLevel_ = 0;
             return;
         }
         case kWinReqGradation: {
             const auto* g = r.PtrB<const GradationArrays>();
             if (!g || !g->x || !g->y) return;
-            if (SetGradationCurve(*d_->settings_, *g->x, *g->y, r.IntC() != 0)) {
+            if (SetGradationCurve(*view_.d_->settings_, *g->x, *g->y, r.IntC() != 0)) {
                 r.Value = 1;
                 return;
             }
-            MarkModified();
-            Redraw(false);
+            view_.MarkModified();
+            view_.Redraw(false);
             return;
         }
         case kWinReqAxis:
-            Script().SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
+            view_.Script().SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
             return;
         default:
             return;
@@ -479,57 +484,57 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
     } catch (const ArryError& e) {
         if (e.Code() != ArryError::kOutOfMemory) throw;
     }
-    ShowImageError(nullptr);
+    view_.ShowImageError(nullptr);
 }
 
-bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame, int32_t mode) {
+bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t mode) {
     if (!path || !*path) return false;
     if (std::strpbrk(path, "*?")) {
         // A pattern: the selection of further images, or the loader's own search.
-        if (!(mode & 1)) return OpenImage(path, frame);
-        d_->imageFiles_.SetName(path, 0);
-        Files().CmAddImages();
+        if (!(mode & 1)) return view_.Files().OpenImage(path, frame);
+        view_.d_->imageFiles_.SetName(path, 0);
+        view_.Files().CmAddImages();
         return true;
     }
-    if ((mode & 1) && d_->list_.Count() > 0) {
+    if ((mode & 1) && view_.d_->list_.Count() > 0) {
         // Only added to the list.
-        d_->list_.AddFromBuffer(path, 1);
-        MarkModified();
-        UpdateTitle();
+        view_.d_->list_.AddFromBuffer(path, 1);
+        view_.MarkModified();
+        view_.UpdateTitle();
         return true;
     }
-    if (d_->list_.Count() > 1 &&
-        !QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
-                   "der Bilderliste gespeichert werden?"))
+    if (view_.d_->list_.Count() > 1 &&
+        !view_.Files().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
+                                 "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
     Arry kept;
-    kept.Swap(d_->localImage_);
-    const int32_t linked = d_->linkedDataSet_;
-    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
-    d_->list_.Clear();
-    d_->list_.AddFromBuffer(path, 1);
-    ImageListEntry* entry = d_->list_.Entry(0);
-    if (!entry || !OpenImageFileIntoView(*this, path, frame)) {
-        kept.Swap(d_->localImage_);
-        d_->linkedDataSet_ = linked;
-        d_->list_.active = false;
-        ImageChanged();
+    kept.Swap(view_.d_->localImage_);
+    const int32_t linked = view_.d_->linkedDataSet_;
+    if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
+    view_.d_->list_.Clear();
+    view_.d_->list_.AddFromBuffer(path, 1);
+    ImageListEntry* entry = view_.d_->list_.Entry(0);
+    if (!entry || !OpenImageFileIntoView(view_, path, frame)) {
+        kept.Swap(view_.d_->localImage_);
+        view_.d_->linkedDataSet_ = linked;
+        view_.d_->list_.active = false;
+        view_.ImageChanged();
         return false;
     }
     if (frame > 0) entry->frame = uint32_t(frame);
-    d_->list_.master = 0;
-    StoreEntrySize(*entry, d_->loadedImage_);
-    SetImageSource(kSourceList);
-    d_->list_.active = true;
-    if ((mode & 2) && d_->list_.Count() == 1) {
+    view_.d_->list_.master = 0;
+    StoreEntrySize(*entry, view_.d_->loadedImage_);
+    view_.SetImageSource(kSourceList);
+    view_.d_->list_.active = true;
+    if ((mode & 2) && view_.d_->list_.Count() == 1) {
         // A single image kept as the window's own.
-        d_->list_.active = false;
-        d_->localImage_.Copy(d_->loadedImage_, 0);
-        UseLocalImage(true, true);
+        view_.d_->list_.active = false;
+        view_.d_->localImage_.Copy(view_.d_->loadedImage_, 0);
+        view_.UseLocalImage(true, true);
     }
-    ImageChanged();
-    MarkModified();
+    view_.ImageChanged();
+    view_.MarkModified();
     return true;
 }
 
@@ -549,7 +554,7 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
     }
     // Bit 10: only the active section, when one restricts the image.
     const ImageRect* section =
-        (f & 0x400) && view_.GetSourceArray() ? view_.GetActiveSection() : nullptr;
+        (f & 0x400) && view_.GetSourceArray() ? view_.Sections().GetActiveSection() : nullptr;
     // The local image, made from the loaded one when needed (keeping the section).
     const auto ensureLocal = [this] {
         if (view_.d_->localImage_.NumDims() == 2) return true;
@@ -622,16 +627,16 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
         if (!(f & 0x800)) RemoveMaster(view_, kind);
     } else {
         const ImageRect* section =
-            (f & 0x400) && view_.GetSourceArray() ? view_.GetActiveSection() : nullptr;
+            (f & 0x400) && view_.GetSourceArray() ? view_.Sections().GetActiveSection() : nullptr;
         if (section) {
             if (!PasteMasterSection(view_, kind, *section, *array)) return false;
         } else {
             if (array->NumDims() != 2) return false;
             Arry copy;
             copy.Copy(*array, 0);
-            view_.GetMaster(kind)->image.Swap(copy);
+            view_.Masters().GetMaster(kind)->image.Swap(copy);
         }
-        view_.GetMaster(kind)->path.Assign(nullptr);
+        view_.Masters().GetMaster(kind)->path.Assign(nullptr);
         AdoptMaster(view_, kind, text, 2, 0);
         VerifyMaster(view_, kind);
     }
@@ -649,7 +654,8 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
     if (k == -2) {
         if (mode == 2) {
             view_.Sections().CmDeleteRegionList();
-        } else if (!view_.SetRegionList(reinterpret_cast<const Arry*>(values), mode == 1) &&
+        } else if (!view_.Sections().SetRegionList(reinterpret_cast<const Arry*>(values),
+                                                   mode == 1) &&
                    mode == 0) {
             view_.Sections().CmDeleteRegionList();
         }
@@ -665,19 +671,19 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         return;
     }
     if (mode == 2) {
-        view_.SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
+        view_.Mouse().SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
         return;
     }
     ImageRect* record =
         k == 0 ? &view_.d_->markedRect_ : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
     if (mode == -1) {
-        if (k >= 1 && k <= 3) view_.ClearSection(k - 1);
+        if (k >= 1 && k <= 3) view_.Sections().ClearSection(k - 1);
         view_.MarkModified();
         return;
     }
     bool changed = false;
     int32_t w = 0, h = 0;
-    if (record && values && view_.ShownSize(w, h)) {
+    if (record && values && view_.Display().ShownSize(w, h)) {
         const auto axis = [&](AxisRange& range, double start, double count, bool startGiven,
                               bool countGiven, int32_t extent, bool fromTop) {
             // A script's value that is no plain number, or beyond any picture, is
@@ -747,7 +753,7 @@ intptr_t RouteImageRequest(Velquo& client, ClientRequest& r) {
             r.ArgA = 0;
             return shell::kRequestDone;
         }
-        frame->View()->ExecuteRequest(r);
+        frame->View()->Script().ExecuteRequest(r);
     } catch (const std::bad_alloc&) {
         ErrorBoxTitled(&client, "Nicht ausreichend Speicher verfügbar!",
                        "Fehler bei der Erzeugung eines Datensatzes:");

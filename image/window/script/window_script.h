@@ -4,6 +4,8 @@
 
 #include "image/window/bitmap_view.h"
 
+struct ClientRequest;
+
 class WindowScript : public WindowPart {
 public:
     explicit WindowScript(BitmapView& view) : WindowPart(view) {}
@@ -18,4 +20,12 @@ public:
     // (or its active section with bit 10), none removes it unless bit 11.
     bool SetMasterRequest(void* source, int32_t f, const char* text);
     void SetRangeRequest(const int32_t* block, const double* values);
+    // --- Requests of the command language (sub-kind 7); the outcome is in the
+    // record.
+    void ExecuteRequest(ClientRequest& r);
+    // GETDATA: flags as the request's first word, index its second (source 3).
+    bool GetDataRequest(Arry& target, int32_t flags, int32_t index = 0);
+    // OPENIMG: mode bit 0 adds the file to the list, bit 1 keeps a single image
+    // as the local one.
+    bool OpenImageFileRequest(const char* path, int32_t frame, int32_t mode = 0);
 };

@@ -29,6 +29,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/mouse/window_sections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
     y0 = 0;
     sw = w;
     sh = h;
-    const ImageRect* r = view.GetActiveSection();
+    const ImageRect* r = view.Sections().GetActiveSection();
     if (!r) return true;
     x0 = int32_t(std::min<uint32_t>(r->x.start, uint32_t(w)));
     y0 = int32_t(std::min<uint32_t>(r->y.start, uint32_t(h)));
@@ -82,8 +83,8 @@ BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& de
         // The list holds the first two sections.
         *result.UserSection(2) = *source.UserSection(2);
         result.Regions().Copy(source.Regions(), 0);
-        result.ShiftSections(place->x, place->y);
-        result.ScaleSections(place->scale);
+        result.Sections().ShiftSections(place->x, place->y);
+        result.Sections().ScaleSections(place->scale);
     }
     if (added)
         for (uint32_t s = 0; s < list.Count(); ++s)

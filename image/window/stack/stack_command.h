@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/window/bitmap_view.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdint>
 #include <string>

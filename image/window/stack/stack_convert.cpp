@@ -26,6 +26,8 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -153,7 +155,7 @@ void ImageStacking::CmConvertImages() {
                        kConvertBoxMask & ~kKeepMosaic;
     options |= g_keepMosaic;
     uint32_t enabled = kConvertBoxMask;
-    if (!view_.HasActiveSection()) enabled &= ~kStackSectionOnly;
+    if (!view_.Sections().HasActiveSection()) enabled &= ~kStackSectionOnly;
     if (!bayer) enabled &= ~kKeepMosaic;
     if (bayer) {
         enabled &= ~kStackAlphaWeights;
@@ -226,7 +228,7 @@ void ImageStacking::CmConvertImages() {
     std::optional<ArrRect> section;
     if (options & kStackSectionOnly) {
         int32_t w = 0, h = 0, x0 = 0, y0 = 0, sw = 0, sh = 0;
-        if (!view_.ShownSize(w, h) || !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
+        if (!view_.Display().ShownSize(w, h) || !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
             view_.ShowImageError("Kein Bild verfügbar!");
             return;
         }

@@ -5,6 +5,7 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/raw_dark.h"
+#include "image/window/masters/window_masters.h"
 
 #include <vector>
 
@@ -42,8 +43,8 @@ private:
 
 bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage,
                           bool forReaders) {
-    const MasterFrame& dark = *view.GetMaster(kMasterDark);
-    const MasterFrame& flat = *view.GetMaster(kMasterFlat);
+    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    const MasterFrame& flat = *view.Masters().GetMaster(kMasterFlat);
     // A RAW dark goes to the readers, which subtract it before decoding.
     const bool rawDark = RawDarkInUse(view);
     if (rawDark && forReaders) CopyRawDarkForReaders(view, corr);
@@ -51,7 +52,7 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
         !rawDark && !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     // The bad pixels are interpolated by the reader, as when the window opens a file.
-    const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
+    const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
     if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image, -1);
     if (!useDark && !useFlat) return (rawDark && forReaders) || !bad.IsEmpty();
     if (useDark && !corr.SetDark(darkImage ? darkImage : &dark.image, nullptr)) return false;
@@ -69,7 +70,8 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
 std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
     std::unique_ptr<CorrIterCopy> corr;
     if (DarkFrameSet::IsScalingOn(view.Settings()))
-        corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.GetMaster(kMasterBias));
+        corr = std::make_unique<FrameDarkCorrection>(view.Settings(),
+                                                     *view.Masters().GetMaster(kMasterBias));
     else
         corr = std::make_unique<CorrIterCopy>();
     if (!CopyMasterCorrection(view, *corr)) corr.reset();
@@ -80,7 +82,7 @@ std::unique_ptr<CorrIterCopy> MakeReaderCorrection(BitmapView& view) {
     auto corr = std::make_unique<CorrIterCopy>();
     const bool rawDark = IsRawDarkActive(view, false);
     if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));
-    const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
+    const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
     if (!bad.IsEmpty()) corr->SetBadPixels(&bad.image, -1);
     if (!rawDark && bad.IsEmpty()) corr.reset();
     return corr;

@@ -9,6 +9,7 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/master_decode.h"
+#include "image/window/files/window_files.h"
 
 namespace {
 
@@ -41,9 +42,10 @@ void DescribeStackSource(BitmapView& view, uint32_t options, StackDescriptionInp
     const ImageList& list = view.List();
     in.day = NowDayNumber();
     in.log = "\r\n";
-    if (options & kStackSectionOnly) view.AppendSectionsText(in.log, 0);
+    if (options & kStackSectionOnly) view.Files().AppendSectionsText(in.log, 0);
     // The window's corrections that every frame goes through.
-    if (!(view.FormatWord() & kFormatNoCalibration)) view.AppendCorrectionsText(in.log, true);
+    if (!(view.FormatWord() & kFormatNoCalibration))
+        view.Files().AppendCorrectionsText(in.log, true);
     const std::string decoding = DescribeWindowDecoding(view);
     if (!decoding.empty()) in.log += "\r\n" + decoding;
     in.normalGain = list.normalGain;

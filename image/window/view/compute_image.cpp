@@ -16,6 +16,7 @@
 #include "image/calib/wavelet_filter.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"
+#include "image/window/mouse/window_sections.h"
 
 #include <algorithm>
 #include <bit>
@@ -253,7 +254,7 @@ int32_t DecoderPhaseCode(const BitmapView& view, int32_t matrix, bool loaded,
     if (section) origin = section->ToArrRect();
     int32_t code = ShiftBayerPhase(matrix, section ? &origin : nullptr);
     if (code < 0) return -1;
-    if (rows != 0 && !loaded) view.ShiftToBayerPhase(code, rows);
+    if (rows != 0 && !loaded) view.Display().ShiftToBayerPhase(code, rows);
     return code;
 }
 
@@ -283,7 +284,7 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         int32_t rows = 0;
         const bool givenSource = (flags & kCiGivenSource) && array && array->NumDims() >= 1;
         const ImageRect* section =
-            (flags & kCiWholeImage) ? nullptr : (rect ? rect : view.GetActiveSection());
+            (flags & kCiWholeImage) ? nullptr : (rect ? rect : view.Sections().GetActiveSection());
         if (givenSource) {
             given.Copy(*array, 4);
             if (section)
@@ -310,7 +311,7 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         std::unique_ptr<Dib> fresh;
         Dib* dib = nullptr;
         if (!output) {
-            dib = view.GetDib();
+            dib = view.Display().GetDib();
             if (dib && (dib->Width() != width || dib->Height() != height)) {
                 view.Display().FreeDib();
                 dib = nullptr;
@@ -340,7 +341,9 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         if (rect && !output) job.output.Crop(rect->ToArrRect());
 
         // 5. Gradation.
-        job.gradation = view.Gradation().Update(&settings) ? view.Gradation().Table() : nullptr;
+        job.gradation = view.Display().Gradation().Update(&settings)
+                            ? view.Display().Gradation().Table()
+                            : nullptr;
         // 6. Channels.
         if (flags & kCiAllChannels) job.flags |= kRenderAllChannels;
         if (flags & kCiUndecoded) job.flags |= kRenderUndecodedChannels;
@@ -404,14 +407,14 @@ ScopedViewImage::~ScopedViewImage() {
 }
 
 Dib* ScopedViewImage::Compute(uint32_t flags) {
-    if (flags == 0 || computed_) return view_.GetDib();
+    if (flags == 0 || computed_) return view_.Display().GetDib();
     previous_ = view_.Display().TakeDib();
     if (!ComputeImage(view_, nullptr, flags, nullptr)) {
         view_.Display().SetDib(std::move(previous_));
-        return view_.GetDib();
+        return view_.Display().GetDib();
     }
     computed_ = true;
-    return view_.GetDib();
+    return view_.Display().GetDib();
 }
 
 DisplayIterHolder::DisplayIterHolder(BitmapView& view) : image_(view) {}
@@ -426,7 +429,7 @@ ImageIter* WindowDisplay::MakeDisplayIter(DisplayIterHolder& holder, const Arry*
     }
     // The window's own bitmap is brought up to date first (a change may not
     // have been painted yet).
-    if (flags == 0) view_.UpdateDisplay();
+    if (flags == 0) view_.Display().UpdateDisplay();
     Dib* dib = holder.image_.Compute(flags);
     if (!dib || dib->BitCount() < 24) return nullptr;
     auto it = std::make_unique<Dib24ImageIter>();

@@ -13,6 +13,9 @@
 #include "image/window/view/live_capture.h"
 #include "platform/qt/keys.h"
 #include "shell/client/velquo.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/image_window_codes.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -59,29 +62,29 @@ void WindowDisplay::FreeDib() {
     view_.d_->dib_.reset();
 }
 
-void BitmapView::UpdateDisplay() {
-    if (d_->redrawLevel_ > 0) {
-        const int32_t level = d_->redrawLevel_;
-        if (ComputeImage(*this, nullptr, 0, nullptr)) {
-            d_->redrawLevel_ = 0;
-            if (level == 3 && (d_->viewFlags_ & kViewFitFrame) && d_->zoomWord_ == 256)
-                Display().ZoomToFit(0);
-            Display().SetDisplaySize();
+void WindowDisplay::UpdateDisplay() {
+    if (view_.d_->redrawLevel_ > 0) {
+        const int32_t level = view_.d_->redrawLevel_;
+        if (ComputeImage(view_, nullptr, 0, nullptr)) {
+            view_.d_->redrawLevel_ = 0;
+            if (level == 3 && (view_.d_->viewFlags_ & kViewFitFrame) && view_.d_->zoomWord_ == 256)
+                view_.Display().ZoomToFit(0);
+            view_.Display().SetDisplaySize();
         } else {
-            Display().FreeDib();
+            view_.Display().FreeDib();
         }
-        d_->redrawLevel_ = 0;
+        view_.d_->redrawLevel_ = 0;
     }
-    if (d_->notifyWindow_ != win::HWND::Null)
-        win::PostMessage(d_->notifyWindow_, kPaintNotice, 0, 0);
+    if (view_.d_->notifyWindow_ != win::HWND::Null)
+        win::PostMessage(view_.d_->notifyWindow_, kPaintNotice, 0, 0);
 }
 
-void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
-    QWidget* widget = Widget();
+void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {
+    QWidget* widget = view_.Widget();
     w = widget ? widget->width() : 0;
     h = widget ? widget->height() : 0;
-    if (d_->vBar_ && d_->vBar_->isVisible()) w -= d_->vBar_->width();
-    if (d_->hBar_ && d_->hBar_->isVisible()) h -= d_->hBar_->height();
+    if (view_.d_->vBar_ && view_.d_->vBar_->isVisible()) w -= view_.d_->vBar_->width();
+    if (view_.d_->hBar_ && view_.d_->hBar_->isVisible()) h -= view_.d_->hBar_->height();
     w = std::max(w, 0);
     h = std::max(h, 0);
 }
@@ -89,7 +92,7 @@ void BitmapView::ClientSize(int32_t& w, int32_t& h) const {
 void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
     if ((view_.d_->viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
         int32_t cw = 0, ch = 0;
-        view_.ClientSize(cw, ch);
+        view_.Display().ClientSize(cw, ch);
         sx = double(cw) / w;
         sy = double(ch) / h;
     } else {
@@ -130,23 +133,25 @@ void WindowDisplay::LayoutScrollBars() {
     view_.d_->vBar_->setValue(view_.d_->scrollY_);
 }
 
-void BitmapView::ScrollTo(int32_t x, int32_t y) {
-    const int32_t maxX = d_->hBar_ && d_->hBar_->isVisible() ? d_->hBar_->maximum() : 0;
-    const int32_t maxY = d_->vBar_ && d_->vBar_->isVisible() ? d_->vBar_->maximum() : 0;
+void WindowDisplay::ScrollTo(int32_t x, int32_t y) {
+    const int32_t maxX =
+        view_.d_->hBar_ && view_.d_->hBar_->isVisible() ? view_.d_->hBar_->maximum() : 0;
+    const int32_t maxY =
+        view_.d_->vBar_ && view_.d_->vBar_->isVisible() ? view_.d_->vBar_->maximum() : 0;
     x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
-    if (x == d_->scrollX_ && y == d_->scrollY_) return;
-    d_->scrollX_ = x;
-    d_->scrollY_ = y;
-    if (d_->hBar_) {
-        const QSignalBlocker block(d_->hBar_);
-        d_->hBar_->setValue(x);
+    if (x == view_.d_->scrollX_ && y == view_.d_->scrollY_) return;
+    view_.d_->scrollX_ = x;
+    view_.d_->scrollY_ = y;
+    if (view_.d_->hBar_) {
+        const QSignalBlocker block(view_.d_->hBar_);
+        view_.d_->hBar_->setValue(x);
     }
-    if (d_->vBar_) {
-        const QSignalBlocker block(d_->vBar_);
-        d_->vBar_->setValue(y);
+    if (view_.d_->vBar_) {
+        const QSignalBlocker block(view_.d_->vBar_);
+        view_.d_->vBar_->setValue(y);
     }
-    if (IsCreated()) Invalidate(false);
+    if (view_.IsCreated()) view_.Invalidate(false);
 }
 
 void WindowDisplay::SetDisplaySize() {
@@ -155,28 +160,28 @@ void WindowDisplay::SetDisplaySize() {
     const int64_t h = int64_t{view_.d_->zoomWord_} * view_.d_->dib_->Height();
     view_.d_->displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
     view_.d_->displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
-    view_.FitWindow(1);
+    view_.Display().FitWindow(1);
 }
 
-void BitmapView::FitWindow(int32_t tries) {
+void WindowDisplay::FitWindow(int32_t tries) {
     (void)tries;
-    if (d_->fitting_ || !d_->dib_) return;
-    d_->fitting_ = true;
-    const int32_t line = std::max(1, d_->zoomWord_ >> 8);
-    d_->lineX_ = d_->lineY_ = line;
-    if ((d_->viewFlags_ & kViewFitFrame) && d_->frame_) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(d_->frame_->Widget());
-        QWidget* widget = Widget();
+    if (view_.d_->fitting_ || !view_.d_->dib_) return;
+    view_.d_->fitting_ = true;
+    const int32_t line = std::max(1, view_.d_->zoomWord_ >> 8);
+    view_.d_->lineX_ = view_.d_->lineY_ = line;
+    if ((view_.d_->viewFlags_ & kViewFitFrame) && view_.d_->frame_) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(view_.d_->frame_->Widget());
+        QWidget* widget = view_.Widget();
         if (sub && widget && !sub->isMaximized() && !sub->isMinimized()) {
             // The frame around the view keeps its borders; the view gets the
             // display size, within the MDI client area.
             const int32_t extraW = sub->width() - widget->width();
             const int32_t extraH = sub->height() - widget->height();
-            int32_t w = d_->displayW_ + extraW, h = d_->displayH_ + extraH;
-            if (QMdiArea* area = d_->client_ ? d_->client_->Area() : nullptr) {
+            int32_t w = view_.d_->displayW_ + extraW, h = view_.d_->displayH_ + extraH;
+            if (QMdiArea* area = view_.d_->client_ ? view_.d_->client_->Area() : nullptr) {
                 const QSize room = area->viewport()->size();
-                const int32_t bw = d_->vBar_ ? d_->vBar_->sizeHint().width() : 0;
-                const int32_t bh = d_->hBar_ ? d_->hBar_->sizeHint().height() : 0;
+                const int32_t bw = view_.d_->vBar_ ? view_.d_->vBar_->sizeHint().width() : 0;
+                const int32_t bh = view_.d_->hBar_ ? view_.d_->hBar_->sizeHint().height() : 0;
                 if (w > room.width()) {
                     w = room.width();
                     h = std::min(h + bh, room.height());
@@ -186,26 +191,26 @@ void BitmapView::FitWindow(int32_t tries) {
                     w = std::min(w + bw, room.width());
                 }
                 // The odd line step keeps the zoomed pixels whole.
-                if ((d_->zoomWord_ >> 8) == 0 || ((d_->zoomWord_ >> 8) & 1))
-                    d_->lineX_ = d_->lineY_ = line + 1;
+                if ((view_.d_->zoomWord_ >> 8) == 0 || ((view_.d_->zoomWord_ >> 8) & 1))
+                    view_.d_->lineX_ = view_.d_->lineY_ = line + 1;
             }
             if (w != sub->width() || h != sub->height()) sub->resize(w, h);
         }
     }
-    Display().LayoutScrollBars();
-    d_->fitting_ = false;
-    if (IsCreated()) Invalidate(false);
+    view_.Display().LayoutScrollBars();
+    view_.d_->fitting_ = false;
+    if (view_.IsCreated()) view_.Invalidate(false);
 }
 
-bool BitmapView::StepZoom(int32_t s, uint16_t& zoom) const {
+bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
     int32_t c = zoom;
     // A live picture stretched to the window steps on from the scale it is
     // shown at (the mean of both directions), not from 100 %.
-    const LiveCapture* live = d_->frame_ ? d_->frame_->CaptureIfMade() : nullptr;
-    if (s != 0 && c == 256 && (d_->viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
-        live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
+    const LiveCapture* live = view_.d_->frame_ ? view_.d_->frame_->CaptureIfMade() : nullptr;
+    if (s != 0 && c == 256 && (view_.d_->viewFlags_ & kViewZoomToWindow) && live &&
+        live->PreviewOn() && live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
         int32_t cw = 0, ch = 0;
-        ClientSize(cw, ch);
+        view_.Display().ClientSize(cw, ch);
         c = std::clamp(ch * 128 / live->VideoFormat().height + cw * 128 / live->VideoFormat().width,
                        8, 8192);
     }
@@ -247,18 +252,18 @@ bool BitmapView::StepZoom(int32_t s, uint16_t& zoom) const {
     return true;
 }
 
-void BitmapView::SetZoom(uint16_t z) {
-    d_->zoomWord_ = z;
-    d_->viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
-    if (d_->dib_) Display().SetDisplaySize();
-    if (!d_->activeSection_) d_->zoomMode_ = 0;
-    UpdateTitle();
-    if (IsCreated()) Invalidate(false);
+void WindowDisplay::SetZoom(uint16_t z) {
+    view_.d_->zoomWord_ = z;
+    view_.d_->viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
+    if (view_.d_->dib_) view_.Display().SetDisplaySize();
+    if (!view_.d_->activeSection_) view_.d_->zoomMode_ = 0;
+    view_.UpdateTitle();
+    if (view_.IsCreated()) view_.Invalidate(false);
 }
 
 void WindowDisplay::ZoomBy(int32_t step) {
     uint16_t z = view_.d_->zoomWord_;
-    if (view_.StepZoom(step, z)) view_.SetZoom(z);
+    if (view_.Display().StepZoom(step, z)) view_.Display().SetZoom(z);
 }
 
 void WindowDisplay::ZoomToFit(double f) {
@@ -270,7 +275,7 @@ void WindowDisplay::ZoomToFit(double f) {
         if (view_.d_->dib_) {
             w = view_.d_->dib_->Width();
             h = view_.d_->dib_->Height();
-        } else if (!view_.ShownSize(w, h)) {
+        } else if (!view_.Display().ShownSize(w, h)) {
             return;
         }
         if (room.width() <= 0 || room.height() <= 0) return;
@@ -280,10 +285,10 @@ void WindowDisplay::ZoomToFit(double f) {
     uint16_t z = view_.d_->zoomWord_;
     const double target = 256.0 / f;
     while (z < target && z < 256)
-        if (!view_.StepZoom(1, z)) break;
+        if (!view_.Display().StepZoom(1, z)) break;
     while (target < z)
-        if (!view_.StepZoom(-1, z)) break;
-    if (z != view_.d_->zoomWord_) view_.SetZoom(z);
+        if (!view_.Display().StepZoom(-1, z)) break;
+    if (z != view_.d_->zoomWord_) view_.Display().SetZoom(z);
     if (!view_.d_->activeSection_) view_.d_->zoomMode_ = 1;
 }
 
@@ -302,7 +307,7 @@ void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
 
 void WindowDisplay::CmFitMode(win::UINT id) {
     SetViewFlags(id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame, true);
-    view_.FitWindow(1);
+    view_.Display().FitWindow(1);
     view_.MarkModified();
     view_.UpdateTitle();
 }
@@ -342,7 +347,7 @@ void WindowDisplay::CeDisplayPresent(win::CommandEnabler& ce) {
 
 void WindowDisplay::CmScroll(win::UINT id) {
     int32_t cw = 0, ch = 0;
-    view_.ClientSize(cw, ch);
+    view_.Display().ClientSize(cw, ch);
     int32_t dx = 0, dy = 0;
     const int32_t k = int32_t(id) - CM_BV_SCROLL_FIRST;
     switch (k) {
@@ -399,14 +404,14 @@ void WindowDisplay::CmScroll(win::UINT id) {
     }
     const int64_t x = std::clamp<int64_t>(int64_t{view_.d_->scrollX_} + dx, 0, INT32_MAX);
     const int64_t y = std::clamp<int64_t>(int64_t{view_.d_->scrollY_} + dy, 0, INT32_MAX);
-    view_.ScrollTo(int32_t(x), int32_t(y));
+    view_.Display().ScrollTo(int32_t(x), int32_t(y));
 }
 
 win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
     DefaultProcessing();
     if (type == win::SIZE_MINIMIZED) return 0;
     if (d_->viewFlags_ & kViewFitPending) {
-        FitWindow(0);
+        Display().FitWindow(0);
     } else if (!d_->fitting_) {
         if (!(d_->viewFlags_ & kViewZoomToWindow)) {
             // The user resized the frame: it no longer follows the image.
@@ -416,42 +421,42 @@ win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
             d_->viewFlags_ &= ~(kViewZoomToWindow | kViewFromMaximised | kViewRestoreFit);
             if (restore) d_->viewFlags_ |= kViewFitFrame;
         }
-        FitWindow(0);
+        Display().FitWindow(0);
     }
     Display().LayoutScrollBars();
     if (IsCreated()) Invalidate(false);
     return 0;
 }
 
-win::LRESULT BitmapView::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
+win::LRESULT WindowMouse::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
     if (keys & win::MK_CONTROL) {
-        Display().ZoomBy(delta > 0 ? 1 : -1);
+        view_.Display().ZoomBy(delta > 0 ? 1 : -1);
         return 0;
     }
     // With Alt held the wheel scrolls sideways.
     if (win::GetKeyState(win::VK_MENU) < 0) return EvMouseHWheel(wParam, 0);
-    int32_t step = d_->vBar_ ? d_->vBar_->singleStep() * 3 : 3;
+    int32_t step = view_.d_->vBar_ ? view_.d_->vBar_->singleStep() * 3 : 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    ScrollTo(d_->scrollX_, d_->scrollY_ - (delta > 0 ? step : -step));
+    view_.Display().ScrollTo(view_.d_->scrollX_, view_.d_->scrollY_ - (delta > 0 ? step : -step));
     return 0;
 }
 
-win::LRESULT BitmapView::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
+win::LRESULT WindowMouse::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
-    int32_t step = d_->hBar_ ? d_->hBar_->singleStep() * 3 : 3;
+    int32_t step = view_.d_->hBar_ ? view_.d_->hBar_->singleStep() * 3 : 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    ScrollTo(d_->scrollX_ + (delta > 0 ? step : -step), d_->scrollY_);
+    view_.Display().ScrollTo(view_.d_->scrollX_ + (delta > 0 ? step : -step), view_.d_->scrollY_);
     return 0;
 }
 
 void BitmapView::Paint(QWidget* target, const QRect& update) {
-    UpdateDisplay();
+    Display().UpdateDisplay();
     QPainter painter(target);
     int32_t cw = 0, ch = 0;
-    ClientSize(cw, ch);
+    Display().ClientSize(cw, ch);
     const QRect client(0, 0, cw, ch);
     const QRect area = update.intersected(client);
     if (!d_->dib_) {
@@ -566,7 +571,8 @@ void WindowDisplay::PaintOutlines(QPainter& painter) {
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
             const ImageRect* r = view_.UserSection(i);
-            if (!r || r == view_.d_->activeSection_ || !view_.SectionRestricts(r)) continue;
+            if (!r || r == view_.d_->activeSection_ || !view_.Sections().SectionRestricts(r))
+                continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(ImageRectToScreen(*r));

@@ -18,6 +18,8 @@
 #include "image/window/view/live_capture.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/qt/message_box.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/files/window_files.h"
 
 #include <sys/stat.h>
 
@@ -65,14 +67,14 @@ bool AppendChannelLetters(std::string& text, uint32_t bits) {
     return any;
 }
 
-void BitmapView::BuildDefaultDescription(std::string& out) {
-    out = DefaultDescription(*this);
+void WindowFiles::BuildDefaultDescription(std::string& out) {
+    out = DefaultDescription(view_);
 }
 
-void BitmapView::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
+void WindowFiles::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
     if (flags & 1) {
-        std::string d =
-            d_->description_.IsEmpty() ? DefaultDescription(*this) : d_->description_.Text();
+        std::string d = view_.d_->description_.IsEmpty() ? DefaultDescription(view_)
+                                                         : view_.d_->description_.Text();
         if (!out.empty() && d.size() > 500) d.resize(500);
         out += d;
     }
@@ -81,17 +83,18 @@ void BitmapView::BuildProcessingText(std::string& out, const char* step, uint32_
         AppendDate(out, "[ (dd/MM/yyyy hh:mm:ss)", NowDayNumber());
     }
     if (flags & 2) AppendSectionsText(out, 0);
-    if ((flags & 4) && !(FormatWord() & kFormatNoCalibration)) AppendCorrectionsText(out, false);
+    if ((flags & 4) && !(view_.FormatWord() & kFormatNoCalibration))
+        AppendCorrectionsText(out, false);
     if (flags & 8) AppendDisplaySettingsText(out, 0);
 }
 
-void BitmapView::AppendSectionsText(std::string& text, int32_t mode) {
+void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
     uint32_t W = 0, H = 0;
-    if (!SourceSize(W, H)) return;
+    if (!view_.SourceSize(W, H)) return;
     for (int32_t i = 0; i < 3; ++i) {
-        const ImageRect* rect = UserSection(i);
-        const bool active = rect && rect == d_->activeSection_;
-        if (!rect || (mode != -1 && !active) || !SectionRestricts(rect)) continue;
+        const ImageRect* rect = view_.UserSection(i);
+        const bool active = rect && rect == view_.d_->activeSection_;
+        if (!rect || (mode != -1 && !active) || !view_.Sections().SectionRestricts(rect)) continue;
         const int64_t x = rect->x.start;
         const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
         const int64_t h = std::min<int64_t>(rect->y.count, int64_t(H) - int64_t(rect->y.start));
@@ -114,15 +117,15 @@ void BitmapView::AppendSectionsText(std::string& text, int32_t mode) {
     }
 }
 
-void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
-    const ImageSettings& s = *d_->settings_;
-    const MasterFrame& bad = d_->badPixelMaster_;
+void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
+    const ImageSettings& s = *view_.d_->settings_;
+    const MasterFrame& bad = view_.d_->badPixelMaster_;
     if (const int32_t n = BadPixelCount(bad))
         text += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
-    const uint32_t format = FormatWord();
-    const MasterFrame& dark = d_->corrections_.dark;
+    const uint32_t format = view_.FormatWord();
+    const MasterFrame& dark = view_.d_->corrections_.dark;
     if (!dark.IsEmpty() && (format & kFormatDark)) {
-        const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && IsRawData();
+        const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && view_.IsRawData();
         text += rawDark ? "\r\nRaw Dark: " : "\r\nDark: ";
         text += dark.KeptByPath() ? dark.path.Text()
                                   : "(intern) \"" + std::string(dark.name.Text()) + "\"";
@@ -138,34 +141,34 @@ void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
         const bool interpolation = s.darkTemp > 0;
         if (interpolation) {
             text += StrPrintf("\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
-            if (!d_->corrections_.bias.IsEmpty() && s.biasTemp > 0)
+            if (!view_.d_->corrections_.bias.IsEmpty() && s.biasTemp > 0)
                 text += StrPrintf(" - %.1f°C", s.biasTemp / 64.0 - 274);
             text += StrPrintf(", dT2: %.1f°C", s.tempCoeff / 256.0);
         }
-        if (!d_->corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
+        if (!view_.d_->corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
             if (s.darkTemp > 0 && s.biasTemp > 0)
-                text += "\r\n Dark 2: " + MasterSource(d_->corrections_.bias);
+                text += "\r\n Dark 2: " + MasterSource(view_.d_->corrections_.bias);
             else
-                text += " \r\n Bias-Frame: " + MasterSource(d_->corrections_.bias);
+                text += " \r\n Bias-Frame: " + MasterSource(view_.d_->corrections_.bias);
         }
     }
-    if (!d_->flatMaster_.IsEmpty() && (format & kFormatFlat)) {
+    if (!view_.d_->flatMaster_.IsEmpty() && (format & kFormatFlat)) {
         text += "\r\nFlat: ";
-        text += d_->flatMaster_.KeptByPath()
-                    ? d_->flatMaster_.path.Text()
-                    : "(intern) \"" + std::string(d_->flatMaster_.name.Text()) + "\"";
+        text += view_.d_->flatMaster_.KeptByPath()
+                    ? view_.d_->flatMaster_.path.Text()
+                    : "(intern) \"" + std::string(view_.d_->flatMaster_.name.Text()) + "\"";
     }
 }
 
-void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
-    const ImageSettings& s = *d_->settings_;
+void WindowFiles::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
+    const ImageSettings& s = *view_.d_->settings_;
     text += "\r\n";
-    const double level = GetLevelCorrection();
+    const double level = view_.GetLevelCorrection();
     if (level != 1.0)
         text += StrPrintf("Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
-    const uint32_t format = FormatWord();
+    const uint32_t format = view_.FormatWord();
     if (!(flags & 4) && (format & kFormatBayer) && !(format & kFormatNoDebayer)) {
-        const int32_t matrix = BayerMatrixIndex(format);
+        const int32_t matrix = view_.Display().BayerMatrixIndex(format);
         text += StrPrintf("Dekodiert für Bayer-Matrix %s\r\n",
                           kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
         if ((s.procFlags & kProcDebayerBalance) &&
@@ -236,23 +239,23 @@ void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
         text.resize(text.size() - 2);
 }
 
-std::string BitmapView::ImageInfoText(bool full) {
+std::string WindowFiles::ImageInfoText(bool full) {
     std::string t;
     t.reserve(2000);
-    const LiveCapture* live = d_->frame_ ? d_->frame_->CaptureIfMade() : nullptr;
+    const LiveCapture* live = view_.d_->frame_ ? view_.d_->frame_->CaptureIfMade() : nullptr;
     if (live && live->PreviewOn())
         t += StrPrintf("Live-Capture:\t%s\r\n", live->DriverName().c_str());
     t += "Master-Frame:\t";
-    const bool listMaster =
-        d_->list_.HasMaster() &&
-        (d_->list_.active || (d_->localImage_.NumDims() == 0 && d_->linkedDataSet_ < 0));
+    const bool listMaster = view_.d_->list_.HasMaster() &&
+                            (view_.d_->list_.active || (view_.d_->localImage_.NumDims() == 0 &&
+                                                        view_.d_->linkedDataSet_ < 0));
     std::string file;
     int32_t frameIndex = 0;
     if (listMaster) {
-        file = d_->list_.MasterFileName() ? d_->list_.MasterFileName() : "";
-        frameIndex = int32_t(d_->list_.MasterEntry()->frame);
-    } else if (LoadedOnDisplay() && !d_->loadedPath_.empty()) {
-        file = d_->loadedPath_; // an image file opened by itself
+        file = view_.d_->list_.MasterFileName() ? view_.d_->list_.MasterFileName() : "";
+        frameIndex = int32_t(view_.d_->list_.MasterEntry()->frame);
+    } else if (view_.LoadedOnDisplay() && !view_.d_->loadedPath_.empty()) {
+        file = view_.d_->loadedPath_; // an image file opened by itself
     }
     if (!file.empty()) {
         NewStr folder;
@@ -264,31 +267,32 @@ std::string BitmapView::ImageInfoText(bool full) {
                        UnixSecondsToLocalDayNumber(int64_t(st.st_mtime)));
         t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
     } else {
-        if (d_->localImage_.NumDims() > 0)
+        if (view_.d_->localImage_.NumDims() > 0)
             t += "Lokales Bild";
-        else if (d_->linkedDataSet_ >= 0)
-            t += StrPrintf("Datensatz %d", d_->linkedDataSet_ + 1);
+        else if (view_.d_->linkedDataSet_ >= 0)
+            t += StrPrintf("Datensatz %d", view_.d_->linkedDataSet_ + 1);
         else
             t += "(Kein Bild vorhanden)";
         t += "\r\nDatei-Pfad:\t(Keine Datei)";
     }
-    const int32_t count = int32_t(d_->list_.Count());
+    const int32_t count = int32_t(view_.d_->list_.Count());
     if (count == 0) {
         t += "\r\nDatei-Liste:\t(leer)";
     } else {
         t += StrPrintf("\r\nDatei-Liste:\t%d Bild", count);
-        if (!d_->list_.active) {
+        if (!view_.d_->list_.active) {
             if (count > 1) t += "er";
             t += " (inaktiv)";
         } else if (count > 1) {
-            t += StrPrintf("er (%d ausgewählt)", d_->list_.CountMarked(false));
-            if (d_->list_.HasMaster())
-                t += StrPrintf(", Master = Bild %d", std::max(0, d_->list_.MasterPosition()) + 1);
+            t += StrPrintf("er (%d ausgewählt)", view_.d_->list_.CountMarked(false));
+            if (view_.d_->list_.HasMaster())
+                t += StrPrintf(", Master = Bild %d",
+                               std::max(0, view_.d_->list_.MasterPosition()) + 1);
         }
     }
-    const uint32_t format = FormatWord();
-    const MasterFrame* masters[3] = {&d_->corrections_.dark, &d_->flatMaster_,
-                                     &d_->corrections_.bias};
+    const uint32_t format = view_.FormatWord();
+    const MasterFrame* masters[3] = {&view_.d_->corrections_.dark, &view_.d_->flatMaster_,
+                                     &view_.d_->corrections_.bias};
     for (int32_t k = 0; k < 3; ++k) {
         const MasterFrame& m = *masters[k];
         t += StrPrintf("\r\nMaster-%s", kKindNames[k]);
@@ -299,7 +303,7 @@ std::string BitmapView::ImageInfoText(bool full) {
         const bool on = k == 1 ? (format & kFormatFlat) != 0 : (format & kFormatDark) != 0;
         if (k == 1)
             t += ":     \t";
-        else if (IsRawMarked())
+        else if (view_.IsRawMarked())
             t += " (Raw):\t";
         else if (m.flags & kMasterRaw)
             t += " (Raw?):\t";
@@ -315,57 +319,61 @@ std::string BitmapView::ImageInfoText(bool full) {
         }
         t += source;
     }
-    if (const int32_t n = BadPixelCount(d_->badPixelMaster_))
-        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, d_->badPixelMaster_.name.Text());
+    if (const int32_t n = BadPixelCount(view_.d_->badPixelMaster_))
+        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, view_.d_->badPixelMaster_.name.Text());
     t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
     uint32_t W = 0, H = 0;
-    if (SourceSize(W, H)) {
-        const bool masterSize = d_->list_.active && d_->list_.HasMaster();
+    if (view_.SourceSize(W, H)) {
+        const bool masterSize = view_.d_->list_.active && view_.d_->list_.HasMaster();
         if (masterSize) {
             t += StrPrintf("\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
             // The size the reader gave before its crop and decoding, else the source's.
-            const bool recorded = d_->readerCrop_[0] > 0;
-            const int32_t rw = recorded ? d_->readerCrop_[0] : d_->sourceWidth_;
-            const int32_t rh = recorded ? d_->readerCrop_[1] : d_->sourceHeight_;
+            const bool recorded = view_.d_->readerCrop_[0] > 0;
+            const int32_t rw = recorded ? view_.d_->readerCrop_[0] : view_.d_->sourceWidth_;
+            const int32_t rh = recorded ? view_.d_->readerCrop_[1] : view_.d_->sourceHeight_;
             if (rw > 0 && (uint32_t(rw) != W || uint32_t(rh) != H))
                 t += StrPrintf(" (Raw: %d x %d)", rw, rh);
-            if (d_->readerCrop_[2] || d_->readerCrop_[3] || d_->readerCrop_[4] ||
-                d_->readerCrop_[5])
-                t += StrPrintf(", Crop(%d, %d, %d, %d)", d_->readerCrop_[2], d_->readerCrop_[3],
-                               d_->readerCrop_[4], d_->readerCrop_[5]);
+            if (view_.d_->readerCrop_[2] || view_.d_->readerCrop_[3] || view_.d_->readerCrop_[4] ||
+                view_.d_->readerCrop_[5])
+                t += StrPrintf(", Crop(%d, %d, %d, %d)", view_.d_->readerCrop_[2],
+                               view_.d_->readerCrop_[3], view_.d_->readerCrop_[4],
+                               view_.d_->readerCrop_[5]);
         } else {
             t += StrPrintf("\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
         }
         t += "\r\nFarbtiefe:   \t";
         const bool bayer = (format & kFormatBayer) != 0;
-        if (masterSize && d_->channelCount_ > 0) {
-            t += StrPrintf("%d", bayer ? std::min(d_->channelCount_, 3) : d_->channelCount_);
-            t += StrPrintf(" x %d Bit", d_->bitsPerSample_);
+        if (masterSize && view_.d_->channelCount_ > 0) {
+            t += StrPrintf("%d",
+                           bayer ? std::min(view_.d_->channelCount_, 3) : view_.d_->channelCount_);
+            t += StrPrintf(" x %d Bit", view_.d_->bitsPerSample_);
         } else {
             // The format of the image on display: a file's own (a 16-bit FITS is
             // 16 bits whatever the settings hold for other images).
             t += StrPrintf("%d Bit", (format & kFormatDataMask) == 0 ? 8 : 16);
         }
         if (bayer)
-            t += StrPrintf(", Bayer-Matrix (Anordnung %s)",
-                           kBayerMatrixNames[std::clamp(BayerMatrixIndex(format), 0, 3)]);
+            t += StrPrintf(
+                ", Bayer-Matrix (Anordnung %s)",
+                kBayerMatrixNames[std::clamp(view_.Display().BayerMatrixIndex(format), 0, 3)]);
         else if (!masterSize)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
-        if (d_->weightFlag_) t += " + Alpha/Gewichtung";
+        if (view_.d_->weightFlag_) t += " + Alpha/Gewichtung";
         AppendSectionsText(t, -1);
     } else {
         t += "\r\n\r\nKeine Bilddaten vorhanden!";
     }
     // The scale of the last paint; a live picture's from the window and the
     // video as they are now (the frames come faster than the paints).
-    double sx = d_->scaleX_, sy = d_->scaleY_;
+    double sx = view_.d_->scaleX_, sy = view_.d_->scaleY_;
     if (live && live->PreviewOn())
-        Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx, sy);
+        view_.Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx,
+                                        sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
-    if (d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
-    const std::string about =
-        d_->description_.IsEmpty() ? d_->starText_.Text() : d_->description_.Text();
+    if (view_.d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
+    const std::string about = view_.d_->description_.IsEmpty() ? view_.d_->starText_.Text()
+                                                               : view_.d_->description_.Text();
     if (!about.empty()) {
         t += "\r\n---------- Beschreibung: ---------\r\n";
         if (full) {
@@ -388,20 +396,21 @@ std::string BitmapView::ImageInfoText(bool full) {
     return t;
 }
 
-void BitmapView::CmImageInfo(bool copy) {
+void WindowFiles::CmImageInfo(bool copy) {
     const std::string text = ImageInfoText(copy);
     if (copy) {
-        CopyTextToClipboard(GetHandle(), text.c_str(), true);
+        CopyTextToClipboard(view_.GetHandle(), text.c_str(), true);
         return;
     }
     std::string caption = "Info: ";
-    if (d_->ownFile_ && d_->dimFiles_.GetFileNamePart()) {
-        caption += d_->dimFiles_.GetFileNamePart();
+    if (view_.d_->ownFile_ && view_.d_->dimFiles_.GetFileNamePart()) {
+        caption += view_.d_->dimFiles_.GetFileNamePart();
     } else {
         char number[32];
         std::snprintf(number, sizeof number, "Bild %d",
-                      d_->frame_ ? d_->frame_->WindowId() - 20302 : 0);
+                      view_.d_->frame_ ? view_.d_->frame_->WindowId() - 20302 : 0);
         caption += number;
     }
-    win::ShowMessageBox(this, text.c_str(), caption.c_str(), win::MB_OK | win::MB_ICONINFORMATION);
+    win::ShowMessageBox(&view_, text.c_str(), caption.c_str(),
+                        win::MB_OK | win::MB_ICONINFORMATION);
 }

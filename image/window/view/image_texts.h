@@ -4,6 +4,8 @@
 #pragma once
 
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@
 // The letters of the channels in bits 0-2 ("R, G: "); false when none is set.
 bool AppendChannelLetters(std::string& text, uint32_t bits);
 
-// Flags of BitmapView::BuildProcessingText.
+// Flags of WindowFiles::BuildProcessingText.
 enum : uint32_t {
     kTextDescription = 1,
     kTextSection = 2,

@@ -21,6 +21,12 @@
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -123,15 +129,15 @@ win::LRESULT BitmapView::EvChar(win::WPARAM ch, win::LPARAM) {
     return 0;
 }
 
-win::LRESULT BitmapView::EvRButtonDown(win::WPARAM, win::LPARAM point) {
+win::LRESULT WindowMouse::EvRButtonDown(win::WPARAM, win::LPARAM point) {
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kImageContextMenu);
     if (!menu || menu->Items().empty()) return 0;
     const win::Menu popup(menu->Items().front().items);
     const win::POINT screen =
-        ClientToScreen(win::POINT{win::GET_X_LPARAM(point), win::GET_Y_LPARAM(point)});
+        view_.ClientToScreen(win::POINT{win::GET_X_LPARAM(point), win::GET_Y_LPARAM(point)});
     const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
-                                            screen.x, screen.y, this);
-    if (command > 0) win::Window::RouteCommand(this, win::UINT(command));
+                                            screen.x, screen.y, &view_);
+    if (command > 0) win::Window::RouteCommand(&view_, win::UINT(command));
     return 0;
 }
 
@@ -157,28 +163,28 @@ void WindowFiles::CmOpenImageFile() {
     ReplaceListWith(files, false);
 }
 
-bool BitmapView::OpenImage(const char* path, int32_t frame) {
+bool WindowFiles::OpenImage(const char* path, int32_t frame) {
     // The file's image replaces what was on display: the local image goes and a
     // linked data set is parked.
     Arry kept;
-    kept.Swap(d_->localImage_);
-    const int32_t linked = d_->linkedDataSet_;
-    if (d_->linkedDataSet_ >= 0) d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
-    if (!OpenImageFileIntoView(*this, path, frame)) {
-        kept.Swap(d_->localImage_);
-        d_->linkedDataSet_ = linked;
+    kept.Swap(view_.d_->localImage_);
+    const int32_t linked = view_.d_->linkedDataSet_;
+    if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
+    if (!OpenImageFileIntoView(view_, path, frame)) {
+        kept.Swap(view_.d_->localImage_);
+        view_.d_->linkedDataSet_ = linked;
         return false;
     }
-    DeactivateList(true);
-    ImageChanged();
-    Files().ImageFileOpened(path);
+    view_.DeactivateList(true);
+    view_.ImageChanged();
+    view_.Files().ImageFileOpened(path);
     return true;
 }
 
-void BitmapView::CmReloadImage() {
-    if (d_->loadedPath_.empty()) return;
-    const std::string path = d_->loadedPath_;
-    if (OpenImageFileIntoView(*this, path.c_str())) ImageChanged();
+void WindowFiles::CmReloadImage() {
+    if (view_.d_->loadedPath_.empty()) return;
+    const std::string path = view_.d_->loadedPath_;
+    if (OpenImageFileIntoView(view_, path.c_str())) view_.ImageChanged();
 }
 
 void WindowFiles::CmCopyBitmap() {
@@ -186,7 +192,7 @@ void WindowFiles::CmCopyBitmap() {
 }
 
 bool WindowFiles::CopyDisplayBitmap() {
-    view_.UpdateDisplay();
+    view_.Display().UpdateDisplay();
     return view_.d_->dib_ && CopyDibAsBitmap(view_, *view_.d_->dib_);
 }
 
@@ -199,33 +205,34 @@ void WindowFiles::CmExportImage(win::UINT id) {
     const int32_t n = ChooseDataSet(view_, LinkPreset(view_),
                                     "In welchen Datensatz soll das Bild exportiert werden?");
     if (n < 0) return;
-    view_.ExportImageToDataSet(n, flags);
+    view_.Files().ExportImageToDataSet(n, flags);
 }
 
-bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
-    if (!d_->client_ || n < 0) return false;
+bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
+    if (!view_.d_->client_ || n < 0) return false;
     try {
         Arry image;
-        const MasterFrame* master = (flags & kExportDark)   ? GetMaster(kMasterDark)
-                                    : (flags & kExportFlat) ? GetMaster(kMasterFlat)
+        const MasterFrame* master = (flags & kExportDark)   ? view_.Masters().GetMaster(kMasterDark)
+                                    : (flags & kExportFlat) ? view_.Masters().GetMaster(kMasterFlat)
                                                             : nullptr;
         if (flags & (kExportDark | kExportFlat)) {
             if (!master || master->IsEmpty() || master->image.NumDims() != 2) return false;
-            const Arry* source = GetSourceArray();
+            const Arry* source = view_.GetSourceArray();
             if (source && master->image.SameShape(*source))
-                CopyActiveSection(image, master->image, true);
+                view_.Sections().CopyActiveSection(image, master->image, true);
             else
                 image.Copy(master->image, 0);
         } else if (flags & kExportRendered) {
-            UpdateDisplay();
-            if (!d_->dib_) return false;
+            view_.Display().UpdateDisplay();
+            if (!view_.d_->dib_) return false;
             const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
-            if (!ComputeImage(*this, &image, mode, nullptr)) return false;
+            if (!ComputeImage(view_, &image, mode, nullptr)) return false;
         } else {
-            if (!GetSourceArray()) return false;
-            if (n == d_->linkedDataSet_ && d_->localImage_.NumDims() == 0 && !HasLoadedImage())
+            if (!view_.GetSourceArray()) return false;
+            if (n == view_.d_->linkedDataSet_ && view_.d_->localImage_.NumDims() == 0 &&
+                !view_.HasLoadedImage())
                 return true;
-            if (!GetImageCopy(image, true, true)) return false;
+            if (!view_.GetImageCopy(image, true, true)) return false;
         }
         if (flags & 1) {
             // Three 8-bit channels: red + 256 green + 65536 blue of the high bytes.
@@ -242,13 +249,13 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
             }
             image.Swap(packed);
         }
-        if (n >= d_->client_->Count() && !d_->client_->EnsureDataSet(n)) return false;
-        VelquoData* set = d_->client_->At(n);
+        if (n >= view_.d_->client_->Count() && !view_.d_->client_->EnsureDataSet(n)) return false;
+        VelquoData* set = view_.d_->client_->At(n);
         if (!set) return false;
-        d_->client_->Windows().RefreshDataSetViews(n);
+        view_.d_->client_->Windows().RefreshDataSetViews(n);
         set->Z.Swap(image);
         set->noZ = 0;
-        if (n != d_->linkedDataSet_) {
+        if (n != view_.d_->linkedDataSet_) {
             const int32_t w = set->Z.DimSize(0), h = set->Z.DimSize(1);
             set->X.Construct1D(kArryDouble, w);
             for (int32_t i = 0; i < w; ++i)
@@ -263,22 +270,22 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
                 text = master->KeptByPath() && !master->path.IsEmpty() ? master->path.Text()
                                                                        : master->name.Text();
             } else {
-                if (const ImageRect* r = GetActiveSection())
+                if (const ImageRect* r = view_.Sections().GetActiveSection())
                     std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
                                   r->x.count, r->y.count);
                 text = name;
-                text += d_->description_.IsEmpty() ? "Bild" : d_->description_.Text();
+                text += view_.d_->description_.IsEmpty() ? "Bild" : view_.d_->description_.Text();
             }
-            d_->client_->RenameDataSet(n, text.c_str());
+            view_.d_->client_->RenameDataSet(n, text.c_str());
         }
-        d_->client_->Windows().PropagateDataSet(1, n);
-        d_->client_->DataSetChanged(n, true);
+        view_.d_->client_->Windows().PropagateDataSet(1, n);
+        view_.d_->client_->DataSetChanged(n, true);
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ArryError& e) {
         if (e.Code() != ArryError::kOutOfMemory) throw;
     }
-    ShowImageError(nullptr);
+    view_.ShowImageError(nullptr);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "image/window/bitmap_view.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/image_window_codes.h"
 
 #include <QDir>
 #include <QImage>

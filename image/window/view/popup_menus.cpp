@@ -8,6 +8,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/response_table.h"
 #include "shell/shell_messages.h"
+#include "image/window/image_window_codes.h"
 
 #include <memory>
 

@@ -3,6 +3,11 @@
 #pragma once
 
 #include "image/window/bitmap_view.h"
+#include "image/calib/gradation_lut.h"
+
+class Dib;
+class DisplayIterHolder;
+class ImageIter;
 
 class WindowDisplay : public WindowPart {
 public:
@@ -38,4 +43,42 @@ public:
     QRect ImageRectToScreen(const ImageRect& rect) const;
     void PaintOutlines(QPainter& painter);
     void LayoutScrollBars();
+    // The size of the image on display (the loaded image too).
+    bool ShownSize(int32_t& width, int32_t& height) const;
+    Dib* GetDib() const;
+    GradationLut& Gradation();
+    // The pending recomputation of the display without painting.
+    void UpdateDisplay();
+    void FitWindow(int32_t tries);
+    void SetZoom(uint16_t zoom);
+    // The zoom after one step (+1 in, -1 out, 0 100 %, other s: times s / 256);
+    // false when it does not change.
+    bool StepZoom(int32_t step, uint16_t& zoom) const;
+    // The scroll position and the display size in screen pixels; the zoom scales.
+    int32_t ScrollX() const;
+    int32_t ScrollY() const;
+    int32_t DisplayWidth() const;
+    int32_t DisplayHeight() const;
+    double ScaleX() const;
+    double ScaleY() const;
+    void ScrollTo(int32_t x, int32_t y);
+    // The file the view reads when it is reloaded (the image file opened last).
+    const std::string& ImagePath() const;
+    void SetImagePath(const char* path);
+    int32_t BayerPhaseForHeight(int32_t phase) const;
+    int32_t BayerMatrixIndex(uint32_t formatWord) const;
+    int32_t BayerColorAt(int32_t x, int32_t y, bool inSection) const;
+    // Toggles the decoder's row-phase bit (bit 1) for an odd row offset.
+    bool ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const;
+    // The same on bit 0x40 of a caller's flag word.
+    bool ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const;
+    // The image on display (its active section) as the settings render it.
+    bool ComputeResultImage(Arry& image);
+    void CmQuickFormat(win::UINT id);
+    void CeQuickFormat(win::CommandEnabler& ce);
+    void CeQuickMatrix(win::CommandEnabler& ce);
+    // The client area less the scroll bars shown.
+    void ClientSize(int32_t& w, int32_t& h) const;
+    // The initial window size from an image size (limited to 1024 x 768).
+    static void InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
 };

@@ -26,6 +26,8 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/progress_dialog.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -18,6 +18,7 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/image_window_codes.h"
 
 #include <QCoreApplication>
 #include <QTest>

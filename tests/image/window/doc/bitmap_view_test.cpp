@@ -14,6 +14,11 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 
@@ -66,7 +71,7 @@ TEST_F(ImageDocTest, ADescriptionOfSeveralLinesGivesTheTitleItsFirstLine) {
     ASSERT_NE(frame, nullptr);
     BitmapView& view = *frame->View();
     const std::string number = "Bild " + std::to_string(frame->WindowId() - 20302);
-    view.SetZoom(512);
+    view.Display().SetZoom(512);
     // A stack's log: the first line names the stack, the rest its settings.
     view.Description().Assign("\r\nf0.fits : Stack(6) 14/12/2026 07:39:39\r\nBias = 0, Raw "
                               "Gain = 1\r\nSigma-Clipping < 3 Sigma\r\n");
@@ -226,58 +231,58 @@ TEST_F(ImageDocTest, BayerMatrixAndPhaseByImageHeight) {
     for (const Case& c : cases) {
         BitmapView view;
         MakeImage(view.LoadedImage(), 4, c.height);
-        EXPECT_EQ(view.BayerMatrixIndex(c.word), c.index) << c.height;
-        EXPECT_EQ(view.BayerPhaseForHeight(1), c.height & 1 ? 1 : 3);
+        EXPECT_EQ(view.Display().BayerMatrixIndex(c.word), c.index) << c.height;
+        EXPECT_EQ(view.Display().BayerPhaseForHeight(1), c.height & 1 ? 1 : 3);
     }
     BitmapView view;
     int32_t phase = 0;
-    EXPECT_TRUE(view.ShiftToBayerPhase(phase, 3));
+    EXPECT_TRUE(view.Display().ShiftToBayerPhase(phase, 3));
     EXPECT_EQ(phase, 2);
     view.Settings().format |= kFormatOddHeight;
-    EXPECT_FALSE(view.ShiftToBayerPhase(phase, 3));
+    EXPECT_FALSE(view.Display().ShiftToBayerPhase(phase, 3));
     EXPECT_EQ(phase, 2);
     uint32_t flags = 0;
-    EXPECT_TRUE(view.ShiftToBayerPhaseFlag(flags, 4));
+    EXPECT_TRUE(view.Display().ShiftToBayerPhaseFlag(flags, 4));
     EXPECT_EQ(flags, 0x40u);
 
     // Colours of a mosaic with phase 0: green where x and y have equal parity.
-    EXPECT_EQ(view.BayerColorAt(0, 0, false), -1); // decoding off
+    EXPECT_EQ(view.Display().BayerColorAt(0, 0, false), -1); // decoding off
     view.Settings().format |= kFormatBayer;
-    EXPECT_EQ(view.BayerColorAt(0, 0, false), 1);
-    EXPECT_EQ(view.BayerColorAt(1, 0, false), 2);
-    EXPECT_EQ(view.BayerColorAt(0, 1, false), 0);
-    EXPECT_EQ(view.BayerColorAt(1, 1, false), 1);
+    EXPECT_EQ(view.Display().BayerColorAt(0, 0, false), 1);
+    EXPECT_EQ(view.Display().BayerColorAt(1, 0, false), 2);
+    EXPECT_EQ(view.Display().BayerColorAt(0, 1, false), 0);
+    EXPECT_EQ(view.Display().BayerColorAt(1, 1, false), 1);
 }
 
 TEST_F(ImageDocTest, QuickFormatCommandsAndTheirEnablers) {
     BitmapView view;
     MakeImage(view.LoadedImage(), 4, 10); // even height
-    view.CmQuickFormat(CM_BV_MATRIX_0 + 1);
+    view.Display().CmQuickFormat(CM_BV_MATRIX_0 + 1);
     EXPECT_TRUE(view.Settings().format & kFormatBayer);
     EXPECT_EQ((view.Settings().format & kFormatMatrixMask) >> 5, 1 ^ 2);
-    EXPECT_EQ(view.BayerMatrixIndex(view.Settings().format), 1);
+    EXPECT_EQ(view.Display().BayerMatrixIndex(view.Settings().format), 1);
     win::CommandEnabler ce;
     ce.id = CM_BV_MATRIX_0 + 1;
-    view.CeQuickMatrix(ce);
+    view.Display().CeQuickMatrix(ce);
     EXPECT_EQ(ce.checked, 1);
     // The same matrix again switches decoding off.
-    view.CmQuickFormat(CM_BV_MATRIX_0 + 1);
+    view.Display().CmQuickFormat(CM_BV_MATRIX_0 + 1);
     EXPECT_FALSE(view.Settings().format & kFormatBayer);
 
-    view.CmQuickFormat(CM_BV_MATRIX_0);
-    view.CmQuickFormat(CM_BV_FORMAT_GREY);
+    view.Display().CmQuickFormat(CM_BV_MATRIX_0);
+    view.Display().CmQuickFormat(CM_BV_FORMAT_GREY);
     EXPECT_EQ(view.Settings().format & kFormatDataMask, 2);
     EXPECT_FALSE(view.Settings().format & kFormatBayer);
     win::CommandEnabler matrix;
     matrix.id = CM_BV_MATRIX_0;
-    view.CeQuickMatrix(matrix);
+    view.Display().CeQuickMatrix(matrix);
     EXPECT_FALSE(matrix.enabled);
     win::CommandEnabler grey;
     grey.id = CM_BV_FORMAT_GREY;
-    view.CeQuickFormat(grey);
+    view.Display().CeQuickFormat(grey);
     EXPECT_TRUE(grey.enabled);
     EXPECT_EQ(grey.checked, 1);
-    view.CmQuickFormat(CM_BV_FORMAT_RGB8);
+    view.Display().CmQuickFormat(CM_BV_FORMAT_RGB8);
     EXPECT_EQ(view.Settings().format & kFormatDataMask, 0);
     EXPECT_EQ(view.RedrawLevel(), 2);
 }
@@ -342,16 +347,16 @@ TEST_F(ImageDocTest, SixteenBitCopySharesTheDataAndSectionsCut) {
 
 TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     BitmapView view;
-    EXPECT_EQ(view.GetMaster(kMasterDark), &view.Corrections().dark);
-    EXPECT_EQ(view.GetMaster(kMasterBias), &view.Corrections().bias);
-    EXPECT_NE(view.GetMaster(kMasterFlat), nullptr);
-    EXPECT_NE(view.GetMaster(kMasterBadPixel), view.GetMaster(kMasterFlat));
-    EXPECT_EQ(view.GetMaster(7), nullptr);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterDark), &view.Corrections().dark);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterBias), &view.Corrections().bias);
+    EXPECT_NE(view.Masters().GetMaster(kMasterFlat), nullptr);
+    EXPECT_NE(view.Masters().GetMaster(kMasterBadPixel), view.Masters().GetMaster(kMasterFlat));
+    EXPECT_EQ(view.Masters().GetMaster(7), nullptr);
     EXPECT_EQ(view.Corrections().darkTemperature, -274.0);
     EXPECT_EQ(view.Corrections().doubling, 4.5);
 
     for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias, kMasterBadPixel}) {
-        MasterFrame* m = view.GetMaster(kind);
+        MasterFrame* m = view.Masters().GetMaster(kind);
         ASSERT_TRUE(m->IsEmpty());
         MakeImage(m->image, 4, 4);
         m->name.Assign("Master");
@@ -368,9 +373,10 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     // A change of the image source clears the accepted-size and RAW-answer marks
     // of the dark and the flat only.
     view.SetImageSource(kSourceList);
-    EXPECT_EQ(view.GetMaster(kMasterDark)->flags, kMasterByPath | kMasterRaw);
-    EXPECT_EQ(view.GetMaster(kMasterFlat)->flags, kMasterByPath | kMasterRaw);
-    EXPECT_EQ(view.GetMaster(kMasterBias)->flags & kMasterSizeAccepted, kMasterSizeAccepted);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterDark)->flags, kMasterByPath | kMasterRaw);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterFlat)->flags, kMasterByPath | kMasterRaw);
+    EXPECT_EQ(view.Masters().GetMaster(kMasterBias)->flags & kMasterSizeAccepted,
+              kMasterSizeAccepted);
 
     // Using a new local image switches the dark and the flat off.
     Arry image;
@@ -378,15 +384,15 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     view.SetLocalImage(image);
     EXPECT_FALSE(view.Settings().procFlags & kProcDarkSubtraction);
     EXPECT_FALSE(view.Settings().procFlags & kProcFlatField);
-    EXPECT_FALSE(view.GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(view.Masters().GetMaster(kMasterDark)->IsEmpty());
 
-    MasterFrame* dark = view.GetMaster(kMasterDark);
+    MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
     dark->Clear();
     EXPECT_TRUE(dark->IsEmpty());
     EXPECT_TRUE(dark->name.IsEmpty());
     EXPECT_TRUE(dark->path.IsEmpty());
     EXPECT_EQ(dark->flags, 0u);
-    EXPECT_FALSE(view.GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_FALSE(view.Masters().GetMaster(kMasterFlat)->IsEmpty());
 }
 
 TEST_F(ImageDocTest, NewDocumentDefaults) {
@@ -406,7 +412,7 @@ TEST_F(ImageDocTest, NewDocumentDefaults) {
     EXPECT_EQ(view.DimFiles().DefaultExtension(), "dim");
     EXPECT_EQ(view.ImageFiles().DefaultExtension(), "png");
     EXPECT_EQ(view.Settings().version, kImageSettingsVersion);
-    EXPECT_EQ(&view.GetMasterEntry(), &GetNeutralImageListEntry());
+    EXPECT_EQ(&view.Masters().GetMasterEntry(), &GetNeutralImageListEntry());
     int32_t w = 0, h = 0;
     EXPECT_FALSE(view.ImageSize(w, h));
 }
@@ -440,7 +446,7 @@ TEST_F(ImageDocTest, ImageListOfTheDocument) {
     int32_t w = 0, h = 0;
     ASSERT_TRUE(view.ImageSize(w, h));
     EXPECT_EQ(w, 640);
-    EXPECT_EQ(&view.GetMasterEntry(), list.Entry(1));
+    EXPECT_EQ(&view.Masters().GetMasterEntry(), list.Entry(1));
     EXPECT_EQ(view.MasterEntryTrans(), &list.Entry(1)->trans);
     EXPECT_EQ(list.Owner(), nullptr); // a document without window has no owner
 }
@@ -467,7 +473,8 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->View()->LinkedDataSet(), 0);
     // Its first paint computed the display of the set.
-    EXPECT_TRUE(second->View()->RedrawLevel() == 3 || second->View()->GetDib() != nullptr);
+    EXPECT_TRUE(second->View()->RedrawLevel() == 3 ||
+                second->View()->Display().GetDib() != nullptr);
     second->ModifiedState(0);
     EXPECT_TRUE(second->CanClose());
     EXPECT_TRUE(driver.Boxes().empty());
@@ -540,39 +547,39 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
     // Sections 1 and 3 set, none active: no single section.
     *view.UserSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{5, 30, 1}};
     *view.UserSection(2) = ImageRect{AxisRange{0, 100, 1}, AxisRange{0, 40, 1}};
-    EXPECT_EQ(view.GetSection(-2), nullptr);
-    EXPECT_TRUE(view.SectionIsSet(0));
-    EXPECT_FALSE(view.SectionIsSet(1));
-    view.ClearSection(0);
-    EXPECT_EQ(view.GetSection(-2), view.UserSection(2));
+    EXPECT_EQ(view.Sections().GetSection(-2), nullptr);
+    EXPECT_TRUE(view.Sections().SectionIsSet(0));
+    EXPECT_FALSE(view.Sections().SectionIsSet(1));
+    view.Sections().ClearSection(0);
+    EXPECT_EQ(view.Sections().GetSection(-2), view.UserSection(2));
 
     // The active section cuts copies and moves with crops and scaling.
     view.SetActiveSection(view.UserSection(2));
-    EXPECT_EQ(view.ActiveSectionIndex(), 2);
-    EXPECT_EQ(view.SectionEdgeDistance(view.GetActiveSection(), true), 10);
+    EXPECT_EQ(view.Sections().ActiveSectionIndex(), 2);
+    EXPECT_EQ(view.Sections().SectionEdgeDistance(view.Sections().GetActiveSection(), true), 10);
     Arry cut;
-    ASSERT_TRUE(view.CopyActiveSection(cut, view.LoadedImage(), false));
+    ASSERT_TRUE(view.Sections().CopyActiveSection(cut, view.LoadedImage(), false));
     EXPECT_EQ(cut.DimSize(0), 100);
     EXPECT_EQ(cut.DimSize(1), 40);
     Arry image;
     MakeImage(image, 100, 50);
-    ASSERT_TRUE(view.CutToActiveSection(image));
+    ASSERT_TRUE(view.Sections().CutToActiveSection(image));
     EXPECT_EQ(image.DimSize(1), 40);
 
     *view.UserSection(1) = ImageRect{AxisRange{6, 10, 1}, AxisRange{8, 4, 1}};
-    view.ShiftSections(2, 3);
+    view.Sections().ShiftSections(2, 3);
     EXPECT_EQ(view.UserSection(1)->x.start, 4u);
     EXPECT_EQ(view.UserSection(1)->y.start, 5u);
-    view.ScaleSections(0.5);
+    view.Sections().ScaleSections(0.5);
     EXPECT_EQ(view.UserSection(1)->x, (AxisRange{2, 5, 1}));
     EXPECT_TRUE(view.UserSection(0)->IsWhole());
 
     // Clearing the active section ends the section view.
-    view.ClearSection(2);
-    EXPECT_EQ(view.ActiveSectionIndex(), -1);
+    view.Sections().ClearSection(2);
+    EXPECT_EQ(view.Sections().ActiveSectionIndex(), -1);
     Arry whole;
-    EXPECT_FALSE(view.CopyActiveSection(whole, view.LoadedImage(), false));
-    EXPECT_TRUE(view.CopyActiveSection(whole, view.LoadedImage(), true));
+    EXPECT_FALSE(view.Sections().CopyActiveSection(whole, view.LoadedImage(), false));
+    EXPECT_TRUE(view.Sections().CopyActiveSection(whole, view.LoadedImage(), true));
     EXPECT_EQ(whole.DimSize(1), 50);
 }
 
@@ -595,18 +602,18 @@ TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
     EXPECT_EQ(enabler(CM_BV_SECTIONOUTLINES).checked, 1);
     EXPECT_FALSE(enabler(CM_BV_DELETEREGIONS).enabled);
 
-    view->SetZoomMode(1);
+    view->Sections().SetZoomMode(1);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
-    EXPECT_EQ(view->ActiveSectionIndex(), 1);
-    EXPECT_EQ(view->ZoomMode(), -1);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), 1);
+    EXPECT_EQ(view->Sections().ZoomMode(), -1);
     EXPECT_EQ(enabler(CM_BV_SECTIONONLY_1 + 1).checked, 1);
     // An unset section leaves the section view; so does the active one again.
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1, 0);
-    EXPECT_EQ(view->ActiveSectionIndex(), -1);
-    EXPECT_EQ(view->ZoomMode(), 1);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), -1);
+    EXPECT_EQ(view->Sections().ZoomMode(), 1);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
-    EXPECT_EQ(view->ActiveSectionIndex(), -1);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), -1);
 
     view->Send(win::WM_COMMAND, CM_BV_CLEARSECTION_1 + 1, 0);
     EXPECT_TRUE(view->UserSection(1)->IsWhole());
@@ -629,21 +636,21 @@ TEST_F(ImageDocTest, RegionListOfTheDocument) {
     const double values[4] = {-1, 10, 5, 10};
     std::memcpy(add.Data(), values, sizeof values);
     MakeImage(view.LoadedImage(), 100, 50);
-    ASSERT_TRUE(view.SetRegionList(&add, false));
+    ASSERT_TRUE(view.Sections().SetRegionList(&add, false));
     ImageRect r;
     ASSERT_TRUE(RegionList::GetRect(view.Regions(), 0, r));
     EXPECT_EQ(r.x.start, 89u);
     EXPECT_EQ(r.y.start, 35u);
     std::string text;
-    view.DescribeRegions(text, "");
+    view.Sections().DescribeRegions(text, "");
     EXPECT_EQ(text, "89,5  10x10");
 
     Arry table;
-    view.RegionEditTable(table);
-    ASSERT_TRUE(view.SetRegionsFromTable(table, true));
+    view.Sections().RegionEditTable(table);
+    ASSERT_TRUE(view.Sections().SetRegionsFromTable(table, true));
     EXPECT_EQ(RegionList::Count(view.Regions()), 1);
     BitmapView empty;
-    EXPECT_FALSE(empty.SetRegionsFromTable(table, false));
+    EXPECT_FALSE(empty.Sections().SetRegionsFromTable(table, false));
 }
 
 TEST_F(ImageDocTest, MenuTypeCommandOfTheFrame) {

@@ -14,6 +14,7 @@
 #include "image/geometry/image_rect.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
+#include "image/window/image_window_codes.h"
 
 #include <string>
 #include <vector>

@@ -25,6 +25,9 @@
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/script/window_script.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -97,7 +100,7 @@ protected:
         if (!f || !f->View()) return nullptr;
         BitmapView* view = f->View();
         // Opened as a file: a grey frame makes the window monochrome.
-        if (!view->OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
+        if (!view->Script().OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
         if (!view->IsMonochrome()) return nullptr;
         // Opening the file made it the list's one entry: the others join it.
         std::string names;
@@ -111,13 +114,14 @@ protected:
             list.Entry(s)->SetMarked(true);
         list.master = 0;
         list.stackOptions = 0;
-        view->GetMaster(kMasterDark)->image.Copy(dark, 0);
-        view->GetMaster(kMasterFlat)->image.Copy(flat, 0);
+        view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
+        view->Masters().GetMaster(kMasterFlat)->image.Copy(flat, 0);
         view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
         view->Settings().flatCutoff = 0;
         // Counted from the top edge; the array's first row is the bottom one.
         BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-        BadPixelData::Build(&hot, 1, nullptr, kH, view->GetMaster(kMasterBadPixel)->image);
+        BadPixelData::Build(&hot, 1, nullptr, kH,
+                            view->Masters().GetMaster(kMasterBadPixel)->image);
         view->EnableMaster(kMasterBadPixel, true);
         return view;
     }

@@ -12,6 +12,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/file_dialog.h"
+#include "image/window/image_window_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,11 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -147,7 +152,7 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     view.Settings().gradParam = 1.7;
     view.Description().Assign("Mond");
     Press(view, Qt::Key_Plus, Qt::NoModifier);
-    ASSERT_EQ(view.ActiveSectionIndex(), 2);
+    ASSERT_EQ(view.Sections().ActiveSectionIndex(), 2);
     ASSERT_TRUE(view.IsModified());
 
     // Closing asks; Ja saves through the file dialog.
@@ -173,15 +178,15 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     BitmapView& again = *second->View();
     EXPECT_TRUE(driver.Boxes().size() == 1u) << driver.Boxes().back().text;
     EXPECT_EQ(again.ZoomWord(), 320);
-    EXPECT_EQ(again.ActiveSectionIndex(), 2);
+    EXPECT_EQ(again.Sections().ActiveSectionIndex(), 2);
     EXPECT_EQ(std::string(again.Description().Text()), "Mond");
     EXPECT_DOUBLE_EQ(again.Settings().gradParam, 1.7);
     EXPECT_NE(again.GetSourceArray(), nullptr);
     EXPECT_NE(second->GetWindowText().find("mond.dim"), std::string::npos)
         << second->GetWindowText();
     again.Widget()->grab();
-    ASSERT_NE(again.GetDib(), nullptr);
-    EXPECT_EQ(again.GetDib()->Width(), 26);
+    ASSERT_NE(again.Display().GetDib(), nullptr);
+    EXPECT_EQ(again.Display().GetDib()->Width(), 26);
     // Ctrl+S with "Bildbearbeitung" chosen in its dialog writes it again under
     // its own name: the same records.
     again.MarkModified();
@@ -211,7 +216,7 @@ struct Shown {
 };
 Shown ShownAt(BitmapView& view, int32_t x, int32_t y) {
     view.Widget()->grab();
-    const Dib* dib = view.GetDib();
+    const Dib* dib = view.Display().GetDib();
     if (!dib) return {-1, -1, -1};
     const uint32_t c = dib->PixelColor(x, dib->Height() - 1 - y);
     return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
@@ -267,7 +272,7 @@ TEST_F(DimFileTest, AFilesMosaicOrGreyTravelsWithTheDimFile) {
 
         const std::string dim = dir.filePath(QString(c.name) + ".dim").toStdString();
         ChooseFile(dim);
-        ASSERT_TRUE(view.SaveDim(true, false));
+        ASSERT_TRUE(view.Files().SaveDim(true, false));
         BitmapFrame* second = OpenDimInNewWindow(dim);
         ASSERT_NE(second, nullptr);
         BitmapView& again = *second->View();
@@ -303,10 +308,10 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
         const int32_t sizes[2] = {4, 1};
         table.ConstructN(kArryDouble, 2, sizes);
         std::fill_n(reinterpret_cast<double*>(table.Data()), 4, 2.0);
-        other.SetRegionList(&table, false);
+        other.Sections().SetRegionList(&table, false);
         xdfile file;
         ASSERT_EQ(file.CreateFile(dim.c_str(), 0, "Bildbearbeitung"), nullptr);
-        ASSERT_EQ(other.WriteDim(file, false), nullptr);
+        ASSERT_EQ(other.Files().WriteDim(file, false), nullptr);
         ASSERT_EQ(file.Close(true), nullptr);
     }
     // Where the image array and the settings record begin.

@@ -16,6 +16,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/image_window_codes.h"
 
 #include <QTest>
 

@@ -27,6 +27,9 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -497,14 +500,14 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();
-    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
     driver.OnNextModal([&](win::Window& dialog) {
         ASSERT_TRUE(dialog.ChildWithId(18572)->IsWindowEnabled());
         win::TestDriver::Click(dialog, 18572);
         Settle();
         EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
         Arry expected;
-        ASSERT_TRUE(view->ComputeResultImage(expected));
+        ASSERT_TRUE(view->Display().ComputeResultImage(expected));
         // The reference left the window's image as it was.
         EXPECT_EQ(PixelAt(*view->GetSourceArray(), 7, 5)->r, PixelAt(picture, 7, 5)->r);
         EXPECT_LT(PixelAt(expected, 7, 5)->r, PixelAt(picture, 7, 5)->r);
@@ -517,7 +520,7 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
         Settle();
         EXPECT_NEAR(view->Settings().darkScale, 1.145, 1e-9);
         Arry scaled;
-        ASSERT_TRUE(view->ComputeResultImage(scaled));
+        ASSERT_TRUE(view->Display().ComputeResultImage(scaled));
         EXPECT_LT(PixelAt(scaled, 7, 5)->r, PixelAt(expected, 7, 5)->r);
         EXPECT_EQ(Wrong(Grab(), scaled, nullptr), 0);
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
@@ -537,7 +540,7 @@ TEST_F(HistoDialogTest, AReplacedDarkIsScaledAfresh) {
                 *PixelAt(dark, x, y) = MakeRGB16(v, v, v);
         return dark;
     };
-    view->GetMaster(kMasterDark)->image.Copy(flatDark(1000), 0);
+    view->Masters().GetMaster(kMasterDark)->image.Copy(flatDark(1000), 0);
     view->Settings().procFlags |= kProcDarkSubtraction;
     view->Settings().darkScale = 1.5;
     view->Redraw(true);
@@ -545,7 +548,7 @@ TEST_F(HistoDialogTest, AReplacedDarkIsScaledAfresh) {
     const Arry& derived = view->Corrections().darks.derivedDark;
     ASSERT_EQ(derived.NumDims(), 2);
     EXPECT_EQ(PixelAt(derived, 7, 5)->r, 1500);
-    view->GetMaster(kMasterDark)->image.Copy(flatDark(2000), 0);
+    view->Masters().GetMaster(kMasterDark)->image.Copy(flatDark(2000), 0);
     view->Redraw(true);
     Grab();
     ASSERT_EQ(derived.NumDims(), 2);
@@ -608,8 +611,8 @@ TEST_F(HistoDialogTest, LevelBackgroundAndSaturationSlidersChangeTheDisplay) {
 TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
     Arry dark;
     MakePixelArray(dark, 80, 60);
-    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
-    view->GetMaster(kMasterFlat)->image.Copy(dark, 0);
+    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->Masters().GetMaster(kMasterFlat)->image.Copy(dark, 0);
     int32_t open = 0;
     driver.OnNextModal([&](win::Window& dialog) {
         EXPECT_EQ(dialog.ChildWithId(18604)->GetWindowText(), "20");
@@ -654,7 +657,7 @@ TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
 TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
     Arry bias;
     MakePixelArray(bias, 80, 60);
-    view->GetMaster(kMasterBias)->image.Copy(bias, 0);
+    view->Masters().GetMaster(kMasterBias)->image.Copy(bias, 0);
     driver.AnswerNextBox(win::IDNO);
     driver.AnswerNextBox(win::IDYES);
     driver.OnNextModal([&](win::Window& dialog) {
@@ -662,11 +665,11 @@ TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
         win::TestDriver::Click(dialog, 18598);
         Settle();
         EXPECT_TRUE(static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18598));
-        EXPECT_FALSE(view->GetMaster(kMasterBias)->IsEmpty());
+        EXPECT_FALSE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
         win::TestDriver::Click(dialog, 18598);
         Settle();
         EXPECT_FALSE(static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18598));
-        EXPECT_TRUE(view->GetMaster(kMasterBias)->IsEmpty());
+        EXPECT_TRUE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();
@@ -679,8 +682,8 @@ TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
 // unchecked it asks, and Yes removes them.
 TEST_F(HistoDialogTest, TheBadPixelBoxAsksBeforeTheDataGo) {
     BadPixelEntry entries[2] = {{3, 4, 7, {}}, {10, 11, 1, {}}};
-    BadPixelData::Build(entries, 2, nullptr, 60, view->GetMaster(kMasterBadPixel)->image);
-    ASSERT_FALSE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    BadPixelData::Build(entries, 2, nullptr, 60, view->Masters().GetMaster(kMasterBadPixel)->image);
+    ASSERT_FALSE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
     driver.AnswerNextBox(win::IDYES);
     driver.OnNextModal([&](win::Window& dialog) {
         auto& d = static_cast<win::Dialog&>(dialog);
@@ -688,7 +691,7 @@ TEST_F(HistoDialogTest, TheBadPixelBoxAsksBeforeTheDataGo) {
         win::TestDriver::Click(dialog, 18586);
         Settle();
         EXPECT_FALSE(d.IsDlgButtonChecked(18586));
-        EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+        EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();

@@ -23,6 +23,12 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,7 +69,7 @@ protected:
         win::SetFileDialogHook({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ImageWindowHookTable() = ImageWindowHooks{};
-        BitmapView::PixelInfoMode() = 0;
+        WindowMouse::PixelInfoMode() = 0;
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
@@ -95,7 +101,7 @@ protected:
         BitmapView& view = NewWindow();
         OpenThroughKey(view, path);
         Grab(view);
-        view.ClientSize(cw, ch);
+        view.Display().ClientSize(cw, ch);
         return view;
     }
     // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.
@@ -169,8 +175,8 @@ TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     ASSERT_TRUE(view.HasLoadedImage());
     ExpectShows(Grab(view), picture, nullptr);
-    ASSERT_NE(view.GetDib(), nullptr);
-    EXPECT_EQ(view.GetDib()->Width(), 120);
+    ASSERT_NE(view.Display().GetDib(), nullptr);
+    EXPECT_EQ(view.Display().GetDib()->Width(), 120);
 
     // A gamma of 2 maps every word through the gradation table; an unchanged
     // gradation is not built again at the next repaint.
@@ -180,10 +186,10 @@ TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
     std::vector<uint16_t> table(65536);
     BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view.Settings());
     ExpectShows(Grab(view), picture, table.data());
-    const int64_t builds = view.Gradation().Builds();
+    const int64_t builds = view.Display().Gradation().Builds();
     view.Redraw(true);
     Grab(view);
-    EXPECT_EQ(view.Gradation().Builds(), builds);
+    EXPECT_EQ(view.Display().Gradation().Builds(), builds);
     // A black and a white point stretch the values between them.
     view.Settings().blackPoint = 10000;
     view.Settings().whitePoint = 40000;
@@ -191,7 +197,7 @@ TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
     view.Redraw(true);
     BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view.Settings());
     ExpectShows(Grab(view), picture, table.data());
-    EXPECT_EQ(view.Gradation().Builds(), builds + 1);
+    EXPECT_EQ(view.Display().Gradation().Builds(), builds + 1);
 
     // R shows the red plane alone, a second R all planes again.
     view.Settings().gradParam = 1.0;
@@ -229,8 +235,8 @@ TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
     EXPECT_EQ(out, (std::vector<int>{192, 160, 128, 96, 80, 64}));
     // At 25 % the picture covers a quarter of its size; the frame follows it
     // as far as it can shrink, the rest is background.
-    EXPECT_EQ(view.DisplayWidth(), 50);
-    EXPECT_EQ(view.DisplayHeight(), 25);
+    EXPECT_EQ(view.Display().DisplayWidth(), 50);
+    EXPECT_EQ(view.Display().DisplayHeight(), 25);
     const QImage small = Grab(view);
     const dRGB16 q = *PixelAt(picture, 80, 99 - 40); // screen (20, 10) × 4
     EXPECT_NE(small.pixel(20, 10), qRgb(64, 64, 64));
@@ -280,7 +286,7 @@ TEST_F(ImageDisplayTest, ThePixelInformationOfAMosaicNamesTheSiteColour) {
     const auto infoAt = [&](int x, int y) {
         QTest::mouseMove(view.Widget(), QPoint(x, y));
         Settle();
-        const std::string text = view.PixelInfoText();
+        const std::string text = view.Mouse().PixelInfoText();
         const size_t at = text.find("\r\n Raw: ");
         return at == std::string::npos ? text : text.substr(at + 8);
     };
@@ -393,7 +399,7 @@ TEST(ImageZoomTest, StepsAndLimits) {
     };
     for (const Case& c : cases) {
         uint16_t z = c.from;
-        EXPECT_EQ(view.StepZoom(c.step, z), c.changes) << c.from << " " << c.step;
+        EXPECT_EQ(view.Display().StepZoom(c.step, z), c.changes) << c.from << " " << c.step;
         EXPECT_EQ(z, c.to) << c.from << " " << c.step;
     }
 }
@@ -420,19 +426,19 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
     std::snprintf(expected, sizeof expected, "31 : 21 (0x%x,%x,%x)", p.r, p.g, p.b);
     EXPECT_EQ(frame->StatusField(), expected);
     // The pixel information (shown without Shift in mode 0) names the raw words.
-    EXPECT_NE(view.PixelInfoText().find("Pixel 31, 21:"), std::string::npos)
-        << view.PixelInfoText();
+    EXPECT_NE(view.Mouse().PixelInfoText().find("Pixel 31, 21:"), std::string::npos)
+        << view.Mouse().PixelInfoText();
     // At 200 % and scrolled, the point maps back to the image position.
     const Arry large = Picture(600, 400);
     const std::string bigPath = (folder / "gross.fits").string();
     ASSERT_EQ(WriteFitsImage(bigPath, large, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     OpenThroughKey(view, bigPath);
     Grab(view);
-    view.SetZoom(512);
-    view.ScrollTo(100, 50);
+    view.Display().SetZoom(512);
+    view.Display().ScrollTo(100, 50);
     Grab(view);
-    ASSERT_EQ(view.ScrollX(), 100);
-    ASSERT_EQ(view.ScrollY(), 50);
+    ASSERT_EQ(view.Display().ScrollX(), 100);
+    ASSERT_EQ(view.Display().ScrollY(), 50);
     QTest::mouseMove(view.Widget(), QPoint(31, 21));
     Settle();
     EXPECT_EQ(frame->StatusField().rfind("65 : 35 (", 0), 0u) << frame->StatusField();
@@ -456,9 +462,10 @@ TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenName
     EXPECT_EQ(qGray(Grab(view).pixel(20, 20)), 1564 >> 8);
     QTest::mouseMove(view.Widget(), QPoint(20, 20));
     Settle();
-    EXPECT_NE(view.PixelInfoText().find("R, G, B = 6, 6, 6"), std::string::npos)
-        << view.PixelInfoText();
-    EXPECT_EQ(view.PixelInfoText().find("Raw"), std::string::npos) << view.PixelInfoText();
+    EXPECT_NE(view.Mouse().PixelInfoText().find("R, G, B = 6, 6, 6"), std::string::npos)
+        << view.Mouse().PixelInfoText();
+    EXPECT_EQ(view.Mouse().PixelInfoText().find("Raw"), std::string::npos)
+        << view.Mouse().PixelInfoText();
 
     ImageSettings& settings = view.OwnSettings();
     ASSERT_EQ(settings.gradType, kGradAsinh);
@@ -471,8 +478,8 @@ TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenName
     QTest::mouseMove(view.Widget(), QPoint(21, 20));
     QTest::mouseMove(view.Widget(), QPoint(20, 20));
     Settle();
-    EXPECT_NE(view.PixelInfoText().find("RawRGB: 0x61c, 0x61c, 0x61c"), std::string::npos)
-        << view.PixelInfoText();
+    EXPECT_NE(view.Mouse().PixelInfoText().find("RawRGB: 0x61c, 0x61c, 0x61c"), std::string::npos)
+        << view.Mouse().PixelInfoText();
 }
 
 TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
@@ -490,8 +497,8 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     QTest::mouseRelease(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 40));
     win::TestDriver::ReleaseModifiers();
     Settle();
-    ASSERT_EQ(view.ActiveSectionIndex(), 2);
-    const ImageRect* s = view.GetActiveSection();
+    ASSERT_EQ(view.Sections().ActiveSectionIndex(), 2);
+    const ImageRect* s = view.Sections().GetActiveSection();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->x.start, 10u);
     EXPECT_EQ(s->x.count, 40u);
@@ -508,14 +515,14 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     const QImage shown = Grab(view);
     const dRGB16 corner = *PixelAt(picture, 10, 49 + 19);
     EXPECT_EQ(shown.pixel(0, 0), qRgb(corner.r >> 8, corner.g >> 8, corner.b >> 8));
-    EXPECT_EQ(view.GetDib()->Width(), 40);
+    EXPECT_EQ(view.Display().GetDib()->Width(), 40);
     // Ctrl+C copies the displayed bitmap: the section.
     Press(view, Qt::Key_C, Qt::ControlModifier);
     const QImage copy = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copy.size(), QSize(40, 20));
     EXPECT_EQ(copy.pixel(0, 0), qRgb(corner.r >> 8, corner.g >> 8, corner.b >> 8));
     // The raw image into a data set: a 16-bit copy of the section.
-    ASSERT_TRUE(view.ExportImageToDataSet(3, 0));
+    ASSERT_TRUE(view.Files().ExportImageToDataSet(3, 0));
     const VelquoData* set = client->At(3);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->Z.DimSize(0), 40);
@@ -525,7 +532,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     // Esc with no drag and no tool returns to 100 %; a double click leaves the section.
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     Settle();
-    EXPECT_EQ(view.GetActiveSection(), nullptr);
+    EXPECT_EQ(view.Sections().GetActiveSection(), nullptr);
     EXPECT_EQ(frame->GetWindowText().find(" [3:"), std::string::npos) << frame->GetWindowText();
 }
 
@@ -537,11 +544,11 @@ TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
     if (cw >= 900) GTEST_SKIP() << "the window shows the whole picture";
     // A line at 100 % is two pixels (odd zoom steps are rounded up).
     Press(view, Qt::Key_Right);
-    EXPECT_EQ(view.ScrollX(), 2);
+    EXPECT_EQ(view.Display().ScrollX(), 2);
     Press(view, Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(view.ScrollX(), 22);
+    EXPECT_EQ(view.Display().ScrollX(), 22);
     Press(view, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(view.ScrollX(), 900 - cw);
+    EXPECT_EQ(view.Display().ScrollX(), 900 - cw);
     const QImage shown = Grab(view);
     const dRGB16 p = *PixelAt(picture, 899, 699);
     EXPECT_EQ(shown.pixel(cw - 1, 0), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
@@ -561,21 +568,21 @@ TEST_F(ImageDisplayTest, TheWheelWithAltOrTiltedScrollsSideways) {
         QApplication::sendEvent(w, &event);
         Settle();
     };
-    view.ScrollTo(100, 100);
+    view.Display().ScrollTo(100, 100);
     wheel(QPoint(0, -120), Qt::NoModifier); // down
-    EXPECT_EQ(view.ScrollX(), 100);
-    const int32_t line = view.ScrollY() - 100;
+    EXPECT_EQ(view.Display().ScrollX(), 100);
+    const int32_t line = view.Display().ScrollY() - 100;
     EXPECT_GT(line, 0);
     wheel(QPoint(0, 120), Qt::AltModifier); // up: to the right
-    EXPECT_EQ(view.ScrollY(), 100 + line);
-    EXPECT_GT(view.ScrollX(), 100);
-    const int32_t x = view.ScrollX();
+    EXPECT_EQ(view.Display().ScrollY(), 100 + line);
+    EXPECT_GT(view.Display().ScrollX(), 100);
+    const int32_t x = view.Display().ScrollX();
     wheel(QPoint(120, 0), Qt::NoModifier); // tilted right
-    EXPECT_GT(view.ScrollX(), x);
-    const int32_t step = view.ScrollX() - x;
+    EXPECT_GT(view.Display().ScrollX(), x);
+    const int32_t step = view.Display().ScrollX() - x;
     wheel(QPoint(-120, 0), Qt::ShiftModifier); // left, ten steps
-    EXPECT_EQ(view.ScrollX(), std::max(0, x + step - 10 * step));
-    EXPECT_EQ(view.ScrollY(), 100 + line);
+    EXPECT_EQ(view.Display().ScrollX(), std::max(0, x + step - 10 * step));
+    EXPECT_EQ(view.Display().ScrollY(), 100 + line);
 }
 
 // The pass split into bands of rows on several threads gives the same bytes

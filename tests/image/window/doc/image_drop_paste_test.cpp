@@ -24,6 +24,10 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,7 +145,7 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     ASSERT_TRUE(view.HasLoadedImage());
     EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997 + 5000));
     EXPECT_EQ(view.List().Count(), 0u);
-    EXPECT_EQ(view.ImagePath(), b);
+    EXPECT_EQ(view.Display().ImagePath(), b);
     // Two files: the list in their order, the first one its master and shown.
     view.Frame()->ModifiedState(0);
     Drop(view, {a, c}, Qt::NoModifier, kLightFrames);
@@ -152,7 +156,7 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     EXPECT_EQ(view.List().master, 0);
     EXPECT_TRUE(view.IsImageListActive());
     EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997));
-    EXPECT_EQ(view.ImagePath(), a);
+    EXPECT_EQ(view.Display().ImagePath(), a);
     // Ctrl adds to the list; the image on display stays.
     Drop(view, {b}, Qt::ControlModifier);
     ASSERT_EQ(view.List().Count(), 3u);
@@ -251,14 +255,14 @@ TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
     Drop(view, {d1, d2}, Qt::ShiftModifier);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].find("laden"), std::string::npos) << shown[0];
-    const MasterFrame* dark = view.GetMaster(kMasterDark);
+    const MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
     ASSERT_NE(dark, nullptr);
     EXPECT_FALSE(dark->IsEmpty());
     // A dropped folder: the dialog for several files titled for the folder.
     const fs::path darks = folder / "darks";
     fs::create_directories(darks);
     fs::copy_file(d1, darks / "x.fits");
-    view.GetMaster(kMasterDark)->image.Reset();
+    view.Masters().GetMaster(kMasterDark)->image.Reset();
     driver.OnNextModal([&](win::Window& dialog) {
         dialogTitle = dialog.GetWindowText();
         driver.OnNextModal(confirm);
@@ -267,7 +271,7 @@ TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
     Drop(view, {darks.string()});
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_EQ(dialogTitle, "Bild-Verzeichnis laden:");
-    EXPECT_FALSE(view.GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(view.Masters().GetMaster(kMasterDark)->IsEmpty());
 }
 
 // One file dropped and chosen as a master: the file itself becomes the dark,
@@ -294,7 +298,7 @@ TEST_F(ImageDropPasteTest, OneDroppedFileIsLoadedAsTheMasterChosen) {
         const std::string path = WritePicture(c.name, 16, 12, c.seed);
         Drop(view, {path}, Qt::NoModifier, c.choice);
         EXPECT_EQ(dialogTitle, "Bild laden:");
-        const MasterFrame& master = *view.GetMaster(c.kind);
+        const MasterFrame& master = *view.Masters().GetMaster(c.kind);
         ASSERT_FALSE(master.IsEmpty());
         EXPECT_EQ(PixelAt(master.image, 0, 0)->r, c.seed);
         EXPECT_STREQ(master.path.Text(), path.c_str());
@@ -305,7 +309,7 @@ TEST_F(ImageDropPasteTest, OneDroppedFileIsLoadedAsTheMasterChosen) {
     const std::string bad = (folder / "bad.txt").string();
     std::ofstream(bad) << "height 12\n3, 4\n";
     Drop(view, {bad}, Qt::NoModifier, 19269);
-    EXPECT_FALSE(view.GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_FALSE(view.Masters().GetMaster(kMasterBadPixel)->IsEmpty());
     EXPECT_EQ(RedAt(view, 0, 0), 5000) << "the picture stays";
 }
 
@@ -418,7 +422,7 @@ TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
     DragListEntry(*list, 2, onImage, Qt::ShiftModifier);
     Settle();
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
-    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.image.DimSize(0), 24);
     EXPECT_EQ(dark.image.DimSize(1), 16);
@@ -462,7 +466,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     ASSERT_EQ(a.Regions().NumDims(), 2);
     ASSERT_EQ(a.Regions().DimSize(1), 2);
     Arry table;
-    a.RegionEditTable(table);
+    a.Sections().RegionEditTable(table);
     ASSERT_TRUE(choose(17894));
 
     BitmapView& b = NewWindow();
@@ -478,7 +482,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     EXPECT_EQ(driver.Boxes()[0].text, "Soll die Bereichsliste erweitert statt ersetzt werden?");
     ASSERT_EQ(b.Regions().DimSize(1), 3);
     Arry pasted;
-    b.RegionEditTable(pasted);
+    b.Sections().RegionEditTable(pasted);
     for (int32_t i = 0; i < 2; ++i)
         for (int32_t k = 0; k < 4; ++k)
             EXPECT_EQ(*static_cast<const double*>(pasted.Array2DElementPtr(k, i + 1)),

@@ -14,6 +14,8 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 
@@ -124,7 +126,7 @@ TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
     s.rawFlags |= kRawDarkIsRaw;
     s.decoding = BinningToDecoding(2);
     s.procFlags |= kProcDarkSubtraction;
-    Arry& dark = view.GetMaster(kMasterDark)->image;
+    Arry& dark = view.Masters().GetMaster(kMasterDark)->image;
     dark.Copy(grey, 0);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 2; ++x)

@@ -15,6 +15,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QApplication>

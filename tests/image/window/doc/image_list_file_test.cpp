@@ -8,6 +8,8 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -103,13 +105,13 @@ TEST_F(ImageListFileTest, ExportedListImportsIntoAnotherWindow) {
 
     // Into a window that has entries: kept on Yes, so the rows are appended.
     answer = win::IDYES;
-    EXPECT_EQ(target->ImportImageList(path.c_str()), 3);
+    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), 3);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Sollen die bisher ausgewählten Bilder erhalten bleiben?");
     EXPECT_EQ(got.Count(), 6u);
     EXPECT_EQ(got.master, 1);
     answer = win::IDCANCEL;
-    EXPECT_EQ(target->ImportImageList(path.c_str()), -1);
+    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), -1);
     EXPECT_EQ(got.Count(), 6u);
 }
 
@@ -120,7 +122,7 @@ TEST_F(ImageListFileTest, PlainFileNamesMakeTheFirstTheMaster) {
     std::fclose(f);
     BitmapView* target = Window();
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->ImportImageList(path.c_str()), 2);
+    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), 2);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "In der importierten Liste ist kein Master spezifiziert! Das erste Bild "
                         "wurde als Master ausgewählt.");

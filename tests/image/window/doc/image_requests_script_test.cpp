@@ -15,6 +15,7 @@
 #include "image/calib/master_frame.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -168,7 +169,7 @@ TEST_F(ImageScriptTest, SetDataSetsAndRemovesTheMasters) {
         << window->Text();
     BitmapView* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     ASSERT_EQ(dark.image.NumDims(), 2);
     EXPECT_EQ(PixelAt(dark.image, 4, 3)->r, 500 + 4000 + 3);
     EXPECT_NE(view->Settings().procFlags & kProcDarkSubtraction, 0);

@@ -22,6 +22,9 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,7 +164,7 @@ TEST_F(ImageSaveDialogsTest, EveryFormatIsWrittenAndReadBack) {
             // The bitmap holds the picture as the window shows it; it is read
             // by the desktop's image reader.
             const QImage bitmap(QString::fromStdString(Path(c.name)), "BMP");
-            const Dib* shown = view.GetDib();
+            const Dib* shown = view.Display().GetDib();
             ASSERT_NE(shown, nullptr);
             ASSERT_EQ(bitmap.height(), 3);
             ASSERT_EQ(bitmap.width(), 4);
@@ -222,8 +225,8 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
     view.Settings().gradParam = 2.0;
     view.Redraw(true);
     Settle();
-    view.UpdateDisplay();
-    const Dib* shown = view.GetDib();
+    view.Display().UpdateDisplay();
+    const Dib* shown = view.Display().GetDib();
     ASSERT_NE(shown, nullptr);
     const uint32_t colour = shown->PixelColor(5, 5);
     ASSERT_NE(colour & 0xFF, 0x40u) << "the gradation changes the shown red";
@@ -240,7 +243,7 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
         ASSERT_TRUE(fs::exists(Path(name))) << BoxTexts();
     };
     save("hell.bmp", 7);
-    EXPECT_EQ(view.GetDib(), shown);
+    EXPECT_EQ(view.Display().GetDib(), shown);
     const QImage bitmap(QString::fromStdString(Path("hell.bmp")), "BMP");
     ASSERT_EQ(bitmap.width(), 16);
     EXPECT_EQ(bitmap.pixel(5, 10),
@@ -331,7 +334,7 @@ TEST_F(ImageSaveDialogsTest, TheDialogStartsWithTheImagesFolderNameAndType) {
     BitmapView& view = *image->View();
     Answer("licht.fits", 6);
     ASSERT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
-    ASSERT_TRUE(view.OpenImage(Path("licht.fits").c_str()));
+    ASSERT_TRUE(view.Files().OpenImage(Path("licht.fits").c_str()));
     struct Seen {
         std::string folder, name, filter;
     };

@@ -25,6 +25,11 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/script/window_script.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,7 +93,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ZoomWord(), 512);
     // Section 3 from x 10, 20 wide, 5 rows from the top, 8 high.
-    const ImageRect* s = view->GetActiveSection();
+    const ImageRect* s = view->Sections().GetActiveSection();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->x.start, 10u);
     EXPECT_EQ(s->x.count, 20u);
@@ -98,7 +103,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     EXPECT_EQ(printed[6], "2");
     // The pixels of the section: a 20 x 8 copy.
     Arry copy;
-    ASSERT_TRUE(view->GetDataRequest(copy, 4));
+    ASSERT_TRUE(view->Script().GetDataRequest(copy, 4));
     EXPECT_EQ(copy.DimSize(0), 20);
     EXPECT_EQ(copy.DimSize(1), 8);
 
@@ -113,7 +118,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Settings().format & kFormatDataMask, 1);
     Arry processed;
-    ASSERT_TRUE(shown->GetDataRequest(processed, 0x10));
+    ASSERT_TRUE(shown->Script().GetDataRequest(processed, 0x10));
     EXPECT_EQ(PixelAt(processed, 12, 7)->r, 12007);
 }
 
@@ -213,9 +218,9 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     ASSERT_NE(frame, nullptr);
     BitmapView& view = *frame->View();
     // The two files dropped on the window: the list with the first one shown.
-    view.AddDroppedToList(files);
+    view.Files().AddDroppedToList(files);
     ASSERT_EQ(view.List().Count(), 2u);
-    MasterFrame& dark = *view.GetMaster(kMasterDark);
+    MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     MakePixelArray(dark.image, 8, 6);
     dark.name.Assign("Dunkel");
     const std::string handle =
@@ -269,8 +274,8 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->List().Count(), 2u);
     EXPECT_EQ(std::string(copy->List().Name(1)), files[1]);
-    ASSERT_FALSE(copy->GetMaster(kMasterDark)->IsEmpty());
-    EXPECT_EQ(copy->GetMaster(kMasterDark)->image.DimSize(0), 8);
+    ASSERT_FALSE(copy->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_EQ(copy->Masters().GetMaster(kMasterDark)->image.DimSize(0), 8);
     EXPECT_TRUE(copy->IsModified());
 
     // COPY(img, 32) puts the whole document on the clipboard; PASTE into a third
@@ -282,7 +287,8 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     EXPECT_NE(pasted[1], "0");
     int32_t withDark = 0;
     for (DMDIChild* child : client->Windows().DocumentWindows())
-        if (auto* f = dynamic_cast<BitmapFrame*>(child); f && !f->View()->GetMaster(0)->IsEmpty())
+        if (auto* f = dynamic_cast<BitmapFrame*>(child);
+            f && !f->View()->Masters().GetMaster(0)->IsEmpty())
             ++withDark;
     EXPECT_EQ(withDark, 3);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -443,7 +449,7 @@ TEST_F(ImageScriptTest, CopyCodesPutTheImageMastersAndSettingsOnTheClipboard) {
         for (int32_t x = 0; x < 16; ++x)
             *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 1000 + y), 7, 9);
     view.SetLocalImage(picture);
-    MakePixelArray(view.GetMaster(kMasterDark)->image, 5, 4);
+    MakePixelArray(view.Masters().GetMaster(kMasterDark)->image, 5, 4);
     const std::string handle =
         "HANDLE img = IMAGE(" + std::to_string(frame->WindowId() - kImageWindowFirstId) + ")";
     const auto clipboardWidth = [&view]() {
@@ -566,8 +572,8 @@ TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment)
         for (int32_t x = 0; x < 16; ++x)
             *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 4000), uint16_t(y * 7000), 9000);
     view.SetLocalImage(picture);
-    MakePixelArray(view.GetMaster(kMasterDark)->image, 5, 4);
-    MakePixelArray(view.GetMaster(kMasterFlat)->image, 7, 3);
+    MakePixelArray(view.Masters().GetMaster(kMasterDark)->image, 5, 4);
+    MakePixelArray(view.Masters().GetMaster(kMasterFlat)->image, 7, 3);
     Arry cx, cy;
     cx.Construct1D(kArryDouble, 2);
     cy.Construct1D(kArryDouble, 2);
@@ -598,12 +604,12 @@ TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment)
     // The display bitmap is the picture as the window shows it.
     QGuiApplication::clipboard()->clear();
     ASSERT_EQ(RunFile({handle, "?img.COPY(0)"}), std::vector<std::string>{"1"});
-    view.UpdateDisplay();
-    ASSERT_NE(view.GetDib(), nullptr);
+    view.Display().UpdateDisplay();
+    ASSERT_NE(view.Display().GetDib(), nullptr);
     const QImage copied =
         QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(copied.height(), 9);
     // The bitmap's first row is the bottom one.
-    const auto* bottom = reinterpret_cast<const uint8_t*>(view.GetDib()->Bits());
+    const auto* bottom = reinterpret_cast<const uint8_t*>(view.Display().GetDib()->Bits());
     EXPECT_EQ(copied.pixel(3, 8), qRgb(bottom[3 * 3 + 2], bottom[3 * 3 + 1], bottom[3 * 3]));
 }

@@ -8,6 +8,8 @@
 #include "shell/client/client_windows.h"
 #include "image/calib/image_settings.h"
 #include "shell/frame/tool_bars.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -100,12 +102,12 @@ TEST_F(ImageToolBarTest, MatrixButtonsSwitchBayerDecoding) {
         const uint16_t format = view->Settings().format;
         EXPECT_TRUE(format & kFormatBayer);
         EXPECT_EQ((format & kFormatMatrixMask) >> 5, height % 2 ? 1 : 3);
-        EXPECT_EQ(view->BayerMatrixIndex(format), 1);
+        EXPECT_EQ(view->Display().BayerMatrixIndex(format), 1);
         EXPECT_TRUE(Pressed(CM_BV_MATRIX_0 + 1));
         EXPECT_FALSE(Pressed(CM_BV_MATRIX_0));
 
         ASSERT_TRUE(Click(CM_BV_MATRIX_0 + 3));
-        EXPECT_EQ(view->BayerMatrixIndex(view->Settings().format), 3);
+        EXPECT_EQ(view->Display().BayerMatrixIndex(view->Settings().format), 3);
         ASSERT_TRUE(Click(CM_BV_MATRIX_0 + 3));
         EXPECT_FALSE(view->Settings().format & kFormatBayer);
         EXPECT_FALSE(Pressed(CM_BV_MATRIX_0 + 3));

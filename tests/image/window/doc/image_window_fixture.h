@@ -13,6 +13,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "uikit/settings/profile_key.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

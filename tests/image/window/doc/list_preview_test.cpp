@@ -18,6 +18,10 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/list/window_list.h"
+#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 #include <QTest>
@@ -55,7 +59,7 @@ protected:
         client->Windows().ActivateWindow(image);
         Settle();
         BitmapView& view = *image->View();
-        view.AddDroppedToList({paths[0], paths[1], paths[2]});
+        view.Files().AddDroppedToList({paths[0], paths[1], paths[2]});
         view.List().master = 0;
         for (uint32_t i = 0; i < 3; ++i)
             view.List().Entry(i)->position = int32_t(i);
@@ -149,7 +153,7 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
     turned.SetAngle(3.14159265358979323846 / 2);
     const ImageRect third{{1, 2, 1}, {1, 1, 1}};
     view.ThirdSection() = third;
-    view.AddRegion(ImageRect{{0, 1, 1}, {0, 1, 1}});
+    view.Sections().AddRegion(ImageRect{{0, 1, 1}, {0, 1, 1}});
     const auto region = [&](uint32_t& x, uint32_t& y) {
         ImageRect r;
         ASSERT_TRUE(RegionList::GetRect(view.Regions(), 0, r));
@@ -389,12 +393,12 @@ TEST_F(ListPreviewTest, AReaderWarningOfAPreviewedEntryIsShown) {
 // not on: the window keeps its own image.
 TEST_F(ListPreviewTest, MainImageAndEndingWithoutPreview) {
     BitmapView& view = *image->View();
-    EXPECT_FALSE(view.EndPreview());
-    ASSERT_TRUE(view.ShowListEntry(2, 4));
+    EXPECT_FALSE(view.ListCommands().EndPreview());
+    ASSERT_TRUE(view.ListCommands().ShowListEntry(2, 4));
     EXPECT_EQ(ShownRed(), 41000);
-    ASSERT_TRUE(view.ShowListEntry(-1, 4));
+    ASSERT_TRUE(view.ListCommands().ShowListEntry(-1, 4));
     EXPECT_EQ(ShownRed(), 1000) << "the master entry";
-    EXPECT_TRUE(view.EndPreview());
+    EXPECT_TRUE(view.ListCommands().EndPreview());
     EXPECT_EQ(ShownRed(), 1000);
     EXPECT_EQ(view.PreviewEntry(), -1);
 }

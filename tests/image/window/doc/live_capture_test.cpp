@@ -17,6 +17,8 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -268,7 +270,7 @@ TEST_F(LiveCaptureTest, TheImageInformationTellsTheScaleOfTheLivePicture) {
     // The window changes its size; the information follows at once.
     image->View()->Widget()->resize(330, 170);
     int32_t cw = 0, ch = 0;
-    image->View()->ClientSize(cw, ch);
+    image->View()->Display().ClientSize(cw, ch);
     ASSERT_GT(cw, 0);
     char expected[96];
     std::snprintf(expected, sizeof expected, "\r\nSkalierung:\t%d%% x %d%% (auf Fenstergröße)",

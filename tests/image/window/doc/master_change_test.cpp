@@ -17,6 +17,9 @@
 #include "uikit/controls/drag_list.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
+#include "image/window/files/window_files.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_codes.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -42,7 +45,7 @@ protected:
         ImageList& list = view->List();
         for (uint32_t k = 0; k < paths.size(); ++k)
             list.AddFromBuffer(paths[k].c_str(), 1);
-        ASSERT_TRUE(view->ListFromSelection());
+        ASSERT_TRUE(view->Files().ListFromSelection());
         // Frame 1 lies 3 pixels right and 2 up of the master, frame 2 one left.
         Align(1, 768, 512);
         Align(2, -256, 0);
@@ -142,7 +145,7 @@ TEST_F(MasterChangeTest, ListDialogMakesTheTaggedLineTheMaster) {
     EXPECT_EQ(list.sections[0].x.start, 13u);
     EXPECT_EQ(list.sections[0].y.start, 12u);
     EXPECT_EQ(list.sections[0].x.count, 20u);
-    EXPECT_EQ(view->ActiveSectionIndex(), 0);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), 0);
     EXPECT_TRUE(view->IsModified());
 }
 

@@ -23,6 +23,9 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -67,7 +70,7 @@ bool SamePixels(const Arry& a, const Arry& b) {
 
 class MasterExchangeTest : public ImageWindowTest {
 protected:
-    MasterFrame& Master(int32_t kind) { return *view->GetMaster(kind); }
+    MasterFrame& Master(int32_t kind) { return *view->Masters().GetMaster(kind); }
     void SetMaster(int32_t kind, const Arry& image, const char* name) {
         Master(kind).image.Copy(image, 0);
         Master(kind).name.Assign(name);
@@ -113,7 +116,7 @@ TEST_F(MasterExchangeTest, CopyTakesTheActiveSectionUnlessWhole) {
     section->x = AxisRange{3, 5, 1};
     section->y = AxisRange{2, 4, 1};
     view->SetActiveSection(section);
-    ASSERT_TRUE(view->HasActiveSection());
+    ASSERT_TRUE(view->Sections().HasActiveSection());
     Settle();
     struct Case {
         int id;

@@ -25,6 +25,11 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/files/window_files.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -176,7 +181,7 @@ TEST_F(MasterFinishingTest, DarkCutRemovesBrightPixelsAndClosesTheGapsItLeaves) 
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()),
               "dark0.fits, Stack(10) Limits 20,20,20, 1 Pixel interpoliert");
@@ -226,7 +231,7 @@ TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
-    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(std::string(flat.name.Text()),
               "flat0.fits, Stack(10), Low-Cut 10: 1 Median r=1Poly(2)");
@@ -259,7 +264,7 @@ TEST_F(MasterFinishingTest, MonochromeFlatOfTheImageOnDisplayMergesTheChosenChan
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATFROMLIST, 0);
-    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     // Equalised, green × 2 (its mean is half the red one), then merged.
     const std::string name = flat.name.Text();
@@ -293,9 +298,9 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
     EXPECT_TRUE(debayerEnabled);
-    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
-    const std::string matrix = kBayerMatrixNames[view->BayerMatrixIndex(settings.format)];
+    const std::string matrix = kBayerMatrixNames[view->Display().BayerMatrixIndex(settings.format)];
     EXPECT_EQ(std::string(flat.name.Text()), "bayer0.fits, Stack(10) " + matrix + ", G * 2, B * 4");
     int32_t wrong = 0;
     for (int32_t y = 0; y < kH; ++y)
@@ -337,7 +342,7 @@ TEST_F(MasterFinishingTest, DeadPixelsOfEveryPlaneOfABayerFlatAreFilled) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
-    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     const std::string name = flat.name.Text();
     EXPECT_NE(name.find(", Low-Cut 10: 4"), std::string::npos) << name;
@@ -396,7 +401,8 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
                     k % 2 ? MakeRGB16(0, 8000, 4000) : MakeRGB16(0, 0, 0);
             view = OpenWindow(image);
             ASSERT_NE(view, nullptr);
-            view->UpdateDisplay(); // as painting does: the menu offers the image on display
+            view->Display()
+                .UpdateDisplay(); // as painting does: the menu offers the image on display
             driver.AnswerNextBox(win::IDNO); // not taken over as it is
         }
         driver.OnNextModal([](win::Window& w) {
@@ -406,7 +412,7 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
             TestDriver::PressKey(w, Qt::Key_Return);
         });
         ASSERT_TRUE(Choose(c.mosaic ? CM_BV_FLATSELECT : CM_BV_FLATFROMLIST));
-        const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+        const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
         ASSERT_FALSE(flat.IsEmpty());
         const std::string name = flat.name.Text();
         EXPECT_NE(name.find(", Low-Cut 10: 12"), std::string::npos) << name;
@@ -438,7 +444,7 @@ TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
     ASSERT_NE(view, nullptr);
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
     view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + code, 0);
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     struct Case {
         int id;
         void (*method)(BayerPhase, Arry&);
@@ -483,7 +489,7 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
     view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + code, 0);
     ASSERT_EQ((view->Settings().format & kFormatMatrixMask) >> kFormatMatrixShift, code);
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     EXPECT_FALSE(Choose(CM_BV_DECODEDARK_BILINEAR)); // no dark yet
     // The image on display taken over as the master dark.
     const auto takeOver = [&] {
@@ -577,7 +583,7 @@ TEST_F(MasterFinishingTest, TheCropDialogSetsTheCropAndTheBayerPhaseBits) {
     EXPECT_EQ(driver.Boxes()[1].text, "Die resultierende Bildbreite ist kleiner als ein Pixel!");
     EXPECT_EQ(question, "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
     BadPixelCrop crop{};
-    ASSERT_TRUE(BadPixelData::GetCrop(view->GetMaster(kMasterBadPixel)->image, crop));
+    ASSERT_TRUE(BadPixelData::GetCrop(view->Masters().GetMaster(kMasterBadPixel)->image, crop));
     EXPECT_EQ(crop.left, 3);
     EXPECT_EQ(crop.right, 0);
     EXPECT_EQ(crop.top, 0);
@@ -617,7 +623,7 @@ TEST_F(MasterFinishingTest, TheActiveSectionBecomesTheCrop) {
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(CM_BV_CROPFROMSECTION));
     BadPixelCrop crop{};
-    ASSERT_TRUE(BadPixelData::GetCrop(view->GetMaster(kMasterBadPixel)->image, crop));
+    ASSERT_TRUE(BadPixelData::GetCrop(view->Masters().GetMaster(kMasterBadPixel)->image, crop));
     EXPECT_EQ(crop.left, 4);
     EXPECT_EQ(crop.right, 16);
     EXPECT_EQ(crop.top, 4);
@@ -658,7 +664,7 @@ TEST_F(MasterFinishingTest, TheDarkNamesTheEffectiveTemperatureOfItsFrames) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     double S = 0;
     for (int32_t k = 0; k < kFrames; ++k)
@@ -687,7 +693,7 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
     std::ofstream(listPath) << "height " << kH << "\n" << hx << ", " << (kH - 1 - hy) << "\n";
     ChooseFiles({listPath});
     view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
-    ASSERT_FALSE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    ASSERT_FALSE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
 
     ChooseFiles(darks);
     driver.OnNextModal([](win::Window& w) {
@@ -696,7 +702,7 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()), "BadPix(1)bp0.fits, Stack(10) BadPix(1)");
     EXPECT_EQ(Red(dark.image, hx, hy), 700);
@@ -716,7 +722,7 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
     BitmapView* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
-    view->UpdateDisplay(); // as painting does
+    view->Display().UpdateDisplay(); // as painting does
     driver.OnNextModal([](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Bilddarstellung bearbeiten");
         auto& d = static_cast<win::Dialog&>(w);
@@ -730,7 +736,7 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
     // an empty description) with the step appended, and counts as computed.
     std::string described;
     if (view->Description().IsEmpty())
-        view->BuildDefaultDescription(described);
+        view->Files().BuildDefaultDescription(described);
     else
         described = view->Description().Text();
     ASSERT_TRUE(Choose(CM_BV_BAYERARTEFACTS));

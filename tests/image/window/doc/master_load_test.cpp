@@ -20,6 +20,9 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
+#include "image/window/files/window_files.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QTest>
 
@@ -116,7 +119,7 @@ TEST_F(MasterLoadTest, ADarkLoadedFromItsFileIsSwitchedAndRemoved) {
     ChooseInFileDialogs(path);
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
     EXPECT_EQ(titles, std::vector<std::string>{"Master-Dark auswählen (*.bmp, *.png, ...)"});
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(PixelAt(dark.image, 3, 2)->r, 114);
     EXPECT_STREQ(dark.name.Text(), "dark_-10°C_300s.fits");
@@ -136,13 +139,13 @@ TEST_F(MasterLoadTest, ADarkLoadedFromItsFileIsSwitchedAndRemoved) {
     EXPECT_EQ(PixelAt(Shown(*view), 4, 5)->r, PixelAt(subtracted, 4, 5)->r);
 
     ASSERT_TRUE(Choose(CM_BV_REMOVEDARK));
-    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
     EXPECT_FALSE(On(kProcDarkSubtraction));
     EXPECT_EQ(PixelAt(Shown(*view), 4, 5)->r, PixelAt(plain, 4, 5)->r);
     ChooseInFileDialogs("");
     CtrlD();
     EXPECT_EQ(titles.size(), 2u);
-    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
     EXPECT_FALSE(On(kProcDarkSubtraction));
 }
 
@@ -155,7 +158,7 @@ TEST_F(MasterLoadTest, AFlatIsLoadedSwitchedAndRemovedByItsEntries) {
     const int16_t darkTemp = view->Settings().darkTemp;
     ASSERT_TRUE(Choose(CM_BV_LOADFLAT));
     EXPECT_EQ(titles, std::vector<std::string>{"Master-Flat auswählen (*.bmp, *.png, ...)"});
-    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(PixelAt(flat.image, 5, 1)->g, 30500);
     EXPECT_TRUE(On(kProcFlatField));
@@ -165,7 +168,7 @@ TEST_F(MasterLoadTest, AFlatIsLoadedSwitchedAndRemovedByItsEntries) {
     ASSERT_TRUE(Choose(CM_BV_FLATUSE));
     EXPECT_TRUE(On(kProcFlatField));
     ASSERT_TRUE(Choose(CM_BV_REMOVEFLAT));
-    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
     EXPECT_FALSE(On(kProcFlatField));
     EXPECT_EQ(titles.size(), 1u);
 }
@@ -177,13 +180,13 @@ TEST_F(MasterLoadTest, ABiasIsLoadedWithItsTemperatureAndRemoved) {
     ChooseInFileDialogs(path);
     ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
     EXPECT_EQ(titles, std::vector<std::string>{"Master-Bias auswählen (*.bmp, *.png, ...)"});
-    const MasterFrame& bias = *view->GetMaster(kMasterBias);
+    const MasterFrame& bias = *view->Masters().GetMaster(kMasterBias);
     ASSERT_FALSE(bias.IsEmpty());
     EXPECT_EQ(PixelAt(bias.image, 0, 0)->b, 200);
     EXPECT_TRUE(bias.flags & kMasterRaw);
     EXPECT_EQ(view->Settings().biasTemp, -17856); // −trunc(279 · 64)
     ASSERT_TRUE(Choose(CM_BV_REMOVEBIAS));
-    EXPECT_TRUE(view->GetMaster(kMasterBias)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
 }
 
 // With bad-pixel data held, a loaded dark is filled at the listed pixel when the
@@ -203,9 +206,9 @@ TEST_F(MasterLoadTest, ALoadedDarkIsFilledAtTheBadPixelsAndTheDataRemoved) {
     EXPECT_EQ(driver.Boxes().back().caption, "Master-Dark geladen:");
     EXPECT_EQ(driver.Boxes().back().text,
               "Soll das neue Master-Dark nach den aktuellen Badpixeldaten interpoliert werden?");
-    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 100);
     ASSERT_TRUE(Choose(CM_BV_REMOVEBADPIXEL));
-    EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
 }
 
 // New bad-pixel data read from their file ("Badpixel- und Crop-Daten aus Datei
@@ -215,7 +218,7 @@ TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
     *PixelAt(dark, 3, 2) = MakeRGB16(9000, 9000, 9000);
     ChooseInFileDialogs(WriteFrame("dark.fits", dark));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
-    ASSERT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
+    ASSERT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
     const std::string list = folder.string() + "/bad.txt";
     std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
     ChooseInFileDialogs(list);
@@ -227,7 +230,7 @@ TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
     EXPECT_EQ(driver.Boxes().back().text,
               "Soll das Master-Dark (und ggf. -Bias) nach den neuen Badpixeldaten interpoliert "
               "werden?");
-    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 100);
 }
 
 // A dark loaded from its file is kept by its path: the image-processing file
@@ -238,16 +241,16 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     const std::string darkPath = WriteFrame("dark.fits", Picture(100, 0, 7));
     ChooseInFileDialogs(darkPath);
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
-    ASSERT_TRUE(view->GetMaster(kMasterDark)->KeptByPath());
+    ASSERT_TRUE(view->Masters().GetMaster(kMasterDark)->KeptByPath());
     const std::string dim = folder.string() + "/bild.dim";
     ChooseInFileDialogs(dim);
-    ASSERT_TRUE(view->SaveDim(false));
+    ASSERT_TRUE(view->Files().SaveDim(false));
 
     BitmapFrame* second = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(second, nullptr);
     Settle();
-    ASSERT_TRUE(second->View()->OpenDimFile(dim.c_str()));
-    const MasterFrame& back = *second->View()->GetMaster(kMasterDark);
+    ASSERT_TRUE(second->View()->Files().OpenDimFile(dim.c_str()));
+    const MasterFrame& back = *second->View()->Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(back.IsEmpty());
     EXPECT_EQ(PixelAt(back.image, 2, 3)->r, 121);
     EXPECT_STREQ(back.path.Text(), darkPath.c_str());
@@ -258,13 +261,13 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     ASSERT_NE(third, nullptr);
     Settle();
     ChooseInFileDialogs("");
-    ASSERT_TRUE(third->View()->OpenDimFile(dim.c_str()));
+    ASSERT_TRUE(third->View()->Files().OpenDimFile(dim.c_str()));
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find(
                   "Die eingetragene Master-Dark Datei konnte nicht gefunden werden!"),
               std::string::npos)
         << driver.Boxes().back().text;
-    EXPECT_TRUE(third->View()->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(third->View()->Masters().GetMaster(kMasterDark)->IsEmpty());
     EXPECT_FALSE(third->View()->Settings().procFlags & kProcDarkSubtraction);
 }
 
@@ -301,7 +304,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     driver.AnswerNextBox(win::IDYES);
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
-    EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
     EXPECT_EQ(view->GetSourceArray()->DimSize(0), kW);
     EXPECT_EQ(view->GetSourceArray()->DimSize(1), kH);
 }
@@ -318,7 +321,7 @@ TEST_F(MasterLoadTest, TheBadPixelFileIsChosenAfterTheQuestionUnderItsOwnTitle) 
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Crop & Badpixel-Korrektur konfigurieren");
     EXPECT_TRUE(titles.empty());
-    EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
 
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
@@ -354,7 +357,7 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
     ChooseInFileDialogs(WriteFrame("bias.fits", frame));
     ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
-    ASSERT_TRUE(view->GetMaster(kMasterDark)->flags & kMasterRaw);
+    ASSERT_TRUE(view->Masters().GetMaster(kMasterDark)->flags & kMasterRaw);
     ASSERT_TRUE(view->Settings().rawFlags & kRawDarkIsRaw);
     const std::string list = folder.string() + "/bad.txt";
     std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
@@ -368,11 +371,11 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, question);
     EXPECT_EQ(driver.Boxes()[0].caption, "Badpixel-Interpolation von Korrekturbildern");
-    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
+    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(CM_BV_BADPIXELDARK));
-    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 100);
-    EXPECT_STREQ(view->GetMaster(kMasterDark)->name.Text(), "BadPix(1)dark.fits");
+    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+    EXPECT_STREQ(view->Masters().GetMaster(kMasterDark)->name.Text(), "BadPix(1)dark.fits");
 
     driver.ClearBoxes();
     driver.AnswerNextBox(win::IDYES);
@@ -383,11 +386,11 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
               "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für eine dauerhafte "
               "Badpixel-Korrektur muss ein Bias als Light oder Dark ausgewählt, interpoliert und "
               "gespeichert werden!");
-    EXPECT_EQ(PixelAt(view->GetMaster(kMasterBias)->image, 3, 2)->r, 9000);
+    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterBias)->image, 3, 2)->r, 9000);
     driver.AnswerNextBox(win::IDYES);
     driver.AnswerNextBox(win::IDOK);
     ASSERT_TRUE(Choose(CM_BV_BADPIXELBIAS));
-    EXPECT_EQ(PixelAt(view->GetMaster(kMasterBias)->image, 3, 2)->r, 100);
+    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterBias)->image, 3, 2)->r, 100);
 }
 
 // A bias chosen for the dark's scaling must have the dark's size: one of another
@@ -404,7 +407,7 @@ TEST_F(MasterLoadTest, ABiasOfAnotherSizeThanTheDarkIsDropped) {
     EXPECT_EQ(driver.Boxes().back().text,
               "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird abgeschaltet.");
     EXPECT_EQ(driver.Boxes().back().caption, "Fehler mit dem Bias-Frame");
-    EXPECT_TRUE(view->GetMaster(kMasterBias)->IsEmpty());
+    EXPECT_TRUE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
 }
 
 // A grey bias beside a colour dark is asked about once: Ja treats it like the
@@ -418,7 +421,7 @@ TEST_F(MasterLoadTest, AGreyBiasBesideAColourDarkIsAskedAbout) {
             *PixelAt(colour, x, y) = MakeRGB16(100, 200, 300);
     ChooseInFileDialogs(WriteFrame("dark.fits", colour, 0));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
-    ASSERT_FALSE(view->GetMaster(kMasterDark)->flags & kMasterRaw);
+    ASSERT_FALSE(view->Masters().GetMaster(kMasterDark)->flags & kMasterRaw);
     const std::string bias = WriteFrame("bias.fits", Picture(50, 0, 0));
     struct Case {
         int answer;
@@ -436,7 +439,7 @@ TEST_F(MasterLoadTest, AGreyBiasBesideAColourDarkIsAskedAbout) {
                   "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
                   "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
                   "(Abschalten mit Nein, ignorieren mit Abbrechen)");
-        const MasterFrame& b = *view->GetMaster(kMasterBias);
+        const MasterFrame& b = *view->Masters().GetMaster(kMasterBias);
         EXPECT_EQ(!b.IsEmpty(), c.kept) << c.answer;
         if (c.kept) {
             EXPECT_EQ(b.flags & 0x18u, c.flags) << c.answer;

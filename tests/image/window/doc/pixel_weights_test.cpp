@@ -19,6 +19,9 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 
@@ -181,8 +184,8 @@ TEST_F(PixelWeightsTest, OutsideTheSectionLeavesTheSection) {
 // unweighted. Outside the region list scales the rest.
 TEST_F(PixelWeightsTest, RegionListDefinesAndScales) {
     view->SetLocalImage(Image(12, 10));
-    view->AddRegion(ImageRect{AxisRange{3, 2, 1}, AxisRange{4, 3, 1}});
-    view->AddRegion(ImageRect{AxisRange{8, 3, 1}, AxisRange{1, 2, 1}});
+    view->Sections().AddRegion(ImageRect{AxisRange{3, 2, 1}, AxisRange{4, 3, 1}});
+    view->Sections().AddRegion(ImageRect{AxisRange{8, 3, 1}, AxisRange{1, 2, 1}});
     Settle();
     driver.AnswerNextBox(win::IDNO);
     ASSERT_TRUE(Run(CM_BV_WEIGHTS_REGIONS + kDefine, "40"));
@@ -392,7 +395,7 @@ namespace {
 TEST_F(PixelWeightsTest, MastersInUseStayInUse) {
     view->SetLocalImage(Image(6, 4));
     Arry dark = Image(6, 4);
-    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
     view->EnableMaster(kMasterDark, true);
     Settle();
     ASSERT_TRUE(Run(CM_BV_WEIGHTS_WHOLE + kDefine, "3"));

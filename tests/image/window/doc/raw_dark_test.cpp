@@ -35,6 +35,9 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -252,7 +255,7 @@ int32_t Differing(const Arry& a, const Arry& b) {
 // the display's corrections included.
 Arry Computed(BitmapView& view) {
     Arry image;
-    EXPECT_TRUE(view.ComputeResultImage(image));
+    EXPECT_TRUE(view.Display().ComputeResultImage(image));
     return image;
 }
 
@@ -286,7 +289,7 @@ TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
             EXPECT_EQ(dialog.IsDlgButtonChecked(kAutoSaturationBox), win::BST_UNCHECKED);
             win::TestDriver::PressKey(dialog, Qt::Key_Return);
         });
-        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
         ASSERT_FALSE(dark.IsEmpty()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
         EXPECT_EQ(dark.image.DimSize(0), kW);
         EXPECT_EQ(dark.image.DimSize(1), kH);
@@ -447,7 +450,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
         driver.AnswerNextBox(win::IDYES);
         window.Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
         Settle();
-        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
         ASSERT_EQ(dark.image.DimSize(0), kW);
         EXPECT_EQ(dark.flags & kMasterRaw, 0u);
         s.decoding = 1;
@@ -521,7 +524,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkUnderSuperpixelsIsDecodedAfterTheQuestion) {
         const auto& question = driver.Boxes()[boxes + 1];
         EXPECT_EQ(question.text, "Soll das Master-Dark vor der Dekodierung noch gesichert werden?");
         EXPECT_EQ(question.caption, "2x2 Superpixel Dekodierung des Master-Dark:");
-        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
         if (answer == win::IDNO) {
             EXPECT_EQ(dark.image.DimSize(0), kW / 2);
             EXPECT_EQ(dark.image.DimSize(1), kH / 2);
@@ -685,7 +688,7 @@ TEST_F(RawDarkTest, AddingADecodedDarkToARawDarkAsks) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Dark-Berechnung:");
     EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (-/Raw) nicht zusammenzupassen!"),
               std::string::npos);
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     EXPECT_EQ(dark.image.DimSize(0), kW / 2) << "the decoded darks";
     EXPECT_EQ(dark.flags & kMasterRaw, 0u);
     EXPECT_EQ(dark.weight, 2);
@@ -704,7 +707,7 @@ TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
     MakeMasterDark(*view,
                    [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
     ASSERT_TRUE(view->IsRawMarked());
-    const std::string name = view->GetMaster(kMasterDark)->name.Text();
+    const std::string name = view->Masters().GetMaster(kMasterDark)->name.Text();
     driver.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
         constexpr int kAddIntoDark = 18959, kRawHotBox = 18965;
@@ -725,7 +728,7 @@ TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Hotpixel-Berechnung:");
     EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (Raw) nicht zusammenzupassen!"),
               std::string::npos);
-    EXPECT_EQ(std::string(view->GetMaster(kMasterDark)->name.Text()), name);
+    EXPECT_EQ(std::string(view->Masters().GetMaster(kMasterDark)->name.Text()), name);
 }
 
 // "Bild-Info kopieren" of a list's master read in superpixels names the size the
@@ -766,7 +769,7 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
     driver.AnswerNextBox(win::IDYES);
     view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
     Settle();
-    ASSERT_FALSE(view->GetMaster(kMasterDark)->IsEmpty());
+    ASSERT_FALSE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
     view->Send(win::WM_COMMAND, 18291, 0); // "Master-Dark &kopieren"
     Settle();
     for (const int answer : {win::IDYES, win::IDNO}) {
@@ -782,7 +785,7 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
         EXPECT_EQ(
             driver.Boxes().back().text.rfind("Das Master-Dark wurde als RAW-Bild eingestuft", 0),
             0u);
-        const MasterFrame& dark = *window.GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
         const ImageSettings& s = window.Settings();
         if (answer == win::IDYES) {
             EXPECT_EQ(dark.flags & kMasterRaw, 0u);
@@ -793,7 +796,7 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
         }
         // Asked once: a second check of the dark asks nothing.
         Arry result;
-        window.ComputeResultImage(result);
+        window.Display().ComputeResultImage(result);
         EXPECT_EQ(driver.Boxes().size(), boxes + 1);
     }
 }
@@ -829,7 +832,7 @@ TEST_F(RawDarkTest, SensorMosaicDarksEditTheBiasInTheDarkDialog) {
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
     Settle();
     win::SetFileDialogHook({});
-    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_NE(dark.flags & kMasterRaw, 0u);
     EXPECT_NE(std::string(dark.name.Text()).find("bias=100)"), std::string::npos)
@@ -1024,7 +1027,7 @@ TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
         source.List().AddFromBuffer(names.data(), 1);
         source.List().master = 0;
         source.List().active = true;
-        MasterFrame& master = *source.GetMaster(kMasterDark);
+        MasterFrame& master = *source.Masters().GetMaster(kMasterDark);
         master.path.Assign(dark.c_str());
         master.name.Assign("Dark");
         master.flags |= kMasterByPath;
@@ -1045,7 +1048,7 @@ TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
         win::Window::RouteCommand(&opened, CM_BV_OPENDIM);
         Settle();
         win::SetFileDialogHook({});
-        EXPECT_EQ(opened.GetMaster(kMasterDark)->image.DimSize(1), c.darkH);
+        EXPECT_EQ(opened.Masters().GetMaster(kMasterDark)->image.DimSize(1), c.darkH);
         EXPECT_EQ(opened.List().rawSizeCompat, c.compatAfter);
         ASSERT_TRUE(opened.HasLoadedImage()) << AllBoxTexts(driver);
         EXPECT_EQ(opened.LoadedImage().DimSize(0), c.shownW);
@@ -1079,7 +1082,7 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
     const Arry cut = Computed(*view);
     ASSERT_EQ(cut.DimSize(0), 20);
     ASSERT_EQ(cut.DimSize(1), 12);
-    EXPECT_EQ(view->GetMaster(kMasterDark)->image.DimSize(0), kW);
+    EXPECT_EQ(view->Masters().GetMaster(kMasterDark)->image.DimSize(0), kW);
     EXPECT_EQ(view->Settings().procFlags & kProcDarkSubtraction, 0);
 
     BitmapView& reference = NewWindow();

@@ -22,6 +22,9 @@
 #include "platform/qt/keys.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/files/window_files.h"
+#include "image/window/view/window_display.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,7 +125,7 @@ protected:
         const std::string dim = (folder / name).string();
         view->Description().Assign(description);
         ChooseFile(dim);
-        EXPECT_TRUE(view->SaveDim(false));
+        EXPECT_TRUE(view->Files().SaveDim(false));
         view->Description().Assign("anders");
         view->SetOwnFile(false);
         return dim;
@@ -139,14 +142,14 @@ TEST_F(RecentImagesTest, OpenedFilesAreListedShownAndOpenedAgain) {
     const std::string a = WritePicture("a.fits", 0), b = WritePicture("b.fits", 4000);
     ChooseFile(a);
     Press(Qt::Key_O, Qt::ControlModifier);
-    ASSERT_EQ(view->ImagePath(), a);
+    ASSERT_EQ(view->Display().ImagePath(), a);
     // One chosen file is a list of one entry, switched on, whose master is shown.
     ASSERT_EQ(view->List().Count(), 1u);
     EXPECT_EQ(std::string(view->List().Name(0)), a);
     EXPECT_TRUE(view->List().active);
     EXPECT_EQ(view->List().master, 0);
     Drop(b);
-    ASSERT_EQ(view->ImagePath(), b);
+    ASSERT_EQ(view->Display().ImagePath(), b);
 
     EXPECT_EQ(BarText(kFirstRecentFile), "&1  " + b);
     EXPECT_EQ(BarText(kFirstRecentFile + 1), "&2  " + a);
@@ -162,7 +165,7 @@ TEST_F(RecentImagesTest, OpenedFilesAreListedShownAndOpenedAgain) {
 
     // "&2" opens a.fits again and puts it first.
     ASSERT_TRUE(Choose(*view, kFirstRecentFile + 1));
-    EXPECT_EQ(view->ImagePath(), a);
+    EXPECT_EQ(view->Display().ImagePath(), a);
     EXPECT_EQ(PixelAt(*view->GetSourceArray(), 3, 0)->r, 2700);
     EXPECT_EQ(BarText(kFirstRecentFile), "&1  " + a);
     EXPECT_EQ(Stored("MRU0File"), a);
@@ -193,7 +196,7 @@ TEST_F(RecentImagesTest, AVanishedFileIsReportedAndRemovedOnNo) {
     EXPECT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(BarText(kFirstRecentFile), "&1  " + a);
     EXPECT_EQ(Stored("MRU0File"), a);
-    EXPECT_EQ(view->ImagePath(), a);
+    EXPECT_EQ(view->Display().ImagePath(), a);
 }
 
 // Alt+Shift+D shows the dark's menu with the recent files below a separator;
@@ -204,7 +207,7 @@ TEST_F(RecentImagesTest, TheDarkPopupListsTheRecentFiles) {
     Press(Qt::Key_O, Qt::ControlModifier);
     ChooseFile(b);
     Press(Qt::Key_O, Qt::ControlModifier);
-    ASSERT_EQ(view->ImagePath(), b);
+    ASSERT_EQ(view->Display().ImagePath(), b);
     driver.ChooseNextMenuItem(kFirstRecentFile + 1);
     Press(Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier);
     ASSERT_EQ(driver.Menus().size(), 1u);
@@ -215,7 +218,7 @@ TEST_F(RecentImagesTest, TheDarkPopupListsTheRecentFiles) {
     EXPECT_EQ(items[items.size() - 2].text, "&1  " + b);
     EXPECT_EQ(items.back().text, "&2  " + a);
     EXPECT_EQ(items.back().id, kFirstRecentFile + 1);
-    EXPECT_EQ(view->ImagePath(), a);
+    EXPECT_EQ(view->Display().ImagePath(), a);
 }
 
 // "Bildbearbeitung speichern unter" asks for the description after the name:
@@ -246,7 +249,7 @@ TEST_F(RecentImagesTest, SavingUnderANewNameAsksForTheDescription) {
         });
     };
     std::string standard;
-    view->BuildDefaultDescription(standard);
+    view->Files().BuildDefaultDescription(standard);
 
     // Unchanged default: in the file, not in the window.
     const std::string first = (folder / "eins.dim").string();
@@ -269,7 +272,7 @@ TEST_F(RecentImagesTest, SavingUnderANewNameAsksForTheDescription) {
         BitmapFrame* other = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         ASSERT_NE(other, nullptr);
         Settle();
-        ASSERT_TRUE(other->View()->OpenDimFile(first.c_str()));
+        ASSERT_TRUE(other->View()->Files().OpenDimFile(first.c_str()));
         EXPECT_TRUE(other->View()->Description().IsEmpty());
         other->CloseWindow(0);
         Settle();
@@ -354,9 +357,9 @@ TEST_F(RecentImagesTest, OpeningADimFileChoosesAmongItsDocuments) {
         xdfile out;
         ASSERT_EQ(out.CreateFile(both.c_str(), 0, "Bildbearbeitung", true), nullptr);
         view->Description().Assign("erste");
-        ASSERT_EQ(view->WriteDim(out, false), nullptr);
+        ASSERT_EQ(view->Files().WriteDim(out, false), nullptr);
         view->Description().Assign("zweite");
-        ASSERT_EQ(view->WriteDim(out, false), nullptr);
+        ASSERT_EQ(view->Files().WriteDim(out, false), nullptr);
         ASSERT_EQ(out.Close(true), nullptr);
     }
     const std::string none = (folder / "leer.xdf").string();
@@ -369,7 +372,7 @@ TEST_F(RecentImagesTest, OpeningADimFileChoosesAmongItsDocuments) {
     view->Description().Assign("jetzt");
     const std::string own = (folder / "eigen.dim").string();
     ChooseFile(own);
-    ASSERT_TRUE(view->SaveDim(false));
+    ASSERT_TRUE(view->Files().SaveDim(false));
 
     std::string caption, offered;
     ChooseFile(both);

@@ -19,6 +19,9 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "uikit/grid/grid_input_dialog.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 
@@ -74,7 +77,7 @@ protected:
 TEST_F(SectionDialogsTest, TheRegionTableShowsEdgeDistancesAndTakesTheEditBack) {
     // Region {x 10, width 20, y 5, height 30} of a 100 x 50 image: its top lies
     // 15 rows below the image's top edge.
-    view->AddRegion(ImageRect{{10, 20, 1}, {5, 30, 1}});
+    view->Sections().AddRegion(ImageRect{{10, 20, 1}, {5, 30, 1}});
     std::string caption, prompt;
     double shown[4] = {};
     driver.OnNextModal([&](win::Window& w) {

@@ -13,6 +13,9 @@
 #include "image/geometry/region_list.h"
 #include "image/calib/master_frame.h"
 #include "platform/testing/test_driver.h"
+#include "image/window/mouse/window_mouse.h"
+#include "image/window/mouse/window_sections.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -53,7 +56,7 @@ protected:
         Settle();
     }
     void TearDown() override {
-        BitmapView::PixelInfoMode() = 0;
+        WindowMouse::PixelInfoMode() = 0;
         ImageWindowTest::TearDown();
     }
     // Screen points: x as the image's, y counted from the image's top.
@@ -89,13 +92,13 @@ TEST_F(SectionEdgesTest, ADragFromAnEdgeMovesThatEdge) {
     Settle();
     DragScreen(QPoint(30, 30), QPoint(41, 33));
     EXPECT_EQ(*view->UserSection(0), Rect(10, 31, 8, 16));
-    EXPECT_EQ(view->GetActiveSection(), nullptr) << "an edge drag activates nothing";
+    EXPECT_EQ(view->Sections().GetActiveSection(), nullptr) << "an edge drag activates nothing";
     const ImageRect moved = *view->UserSection(0);
     DragScreen(QPoint(10, Bottom(moved)), QPoint(4, Bottom(moved) + 5));
     EXPECT_EQ(*view->UserSection(0), Rect(4, 37, 3, 21));
     // Away from every edge a drag defines section 3 as before.
     DragScreen(QPoint(50, 5), QPoint(60, 12));
-    EXPECT_EQ(view->ActiveSectionIndex(), 2);
+    EXPECT_EQ(view->Sections().ActiveSectionIndex(), 2);
 }
 
 // A region's edge dragged replaces that region; Ctrl-clicks on edges remove
@@ -172,23 +175,23 @@ TEST_F(SectionEdgesTest, ThePixelInformationNamesTheMastersValues) {
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
             *PixelAt(flat, x, y) = MakeRGB16(30000, 30000, 30000);
-    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
-    view->GetMaster(kMasterFlat)->image.Copy(flat, 0);
+    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->Masters().GetMaster(kMasterFlat)->image.Copy(flat, 0);
     view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
     view->Redraw(true);
     view->Widget()->grab();
     Settle();
     QTest::mouseMove(view->Widget(), QPoint(7, kH - 1 - 3));
     Settle();
-    const std::string text = view->PixelInfoText();
+    const std::string text = view->Mouse().PixelInfoText();
     EXPECT_NE(text.find("\r\n Flat: 1.000"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n Dark: 0x100"), std::string::npos) << text;
     // 1000 + 16·7 + 3 = 1115 = 0x45b, less 0x100.
     EXPECT_NE(text.find("\r\n cal.Raw: 0x35b, 0x35b, 0x35b"), std::string::npos) << text;
     QTest::mouseMove(view->Widget(), QPoint(8, kH - 1 - 3));
     Settle();
-    EXPECT_NE(view->PixelInfoText().find("cal.Raw: 0x36b, 0x36b, 0x36b"), std::string::npos)
-        << view->PixelInfoText();
+    EXPECT_NE(view->Mouse().PixelInfoText().find("cal.Raw: 0x36b, 0x36b, 0x36b"), std::string::npos)
+        << view->Mouse().PixelInfoText();
 }
 
 } // namespace

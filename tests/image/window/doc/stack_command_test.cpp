@@ -39,6 +39,10 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image/window/view/window_display.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_hooks.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <fitsio.h>
@@ -1044,7 +1048,7 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
         if (k == 2) {
             EXPECT_LT(result->ZoomWord(), 256);
             uint16_t up = result->ZoomWord();
-            ASSERT_TRUE(result->StepZoom(1, up));
+            ASSERT_TRUE(result->Display().StepZoom(1, up));
             EXPECT_TRUE(sum.DimSize(0) * up / 256.0 > room.width() ||
                         sum.DimSize(1) * up / 256.0 > room.height());
         }
@@ -1759,8 +1763,8 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
-    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200);
-    view->GetMaster(kMasterFlat)->image = HalvesImage(3000, 6000);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(200, 200);
+    view->Masters().GetMaster(kMasterFlat)->image = HalvesImage(3000, 6000);
     view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
     view->Settings().flatCutoff = 0;
     const int32_t left[3] = {1034, 2145, 3256};
@@ -1797,7 +1801,7 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
 
     // Masters of another size than the frames.
     BitmapView* before = ResultWindow(combined);
-    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
     view->List().stackScaling = 0;
     Stack(view);
     EXPECT_EQ(ResultWindow(before), nullptr);
@@ -1856,7 +1860,7 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     view->List().stackScaling = 0;
 
     // The conversion of three frames, cut and corrected.
-    view->GetMaster(kMasterDark)->image = HalvesImage(100, 300);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(100, 300);
     view->Settings().procFlags |= kProcDarkSubtraction;
     for (uint32_t k = 0; k < view->List().Count(); ++k)
         view->List().Entry(k)->SetMarked(k < 3);
@@ -2547,7 +2551,7 @@ TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
         fits_close_file(f, &status);
         ASSERT_EQ(status, 0) << k;
     }
-    view->GetMaster(kMasterDark)->image = HalvesImage(400, 400);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(400, 400);
     ImageSettings& settings = view->Settings();
     settings.procFlags |= kProcDarkSubtraction;
     settings.darkTemp = int16_t((20 + 274) * 64); // positive: interpolation on
@@ -2624,7 +2628,7 @@ TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDesc
         // The RAW reading's gain and offset, and a dark every frame goes through.
         view->Settings().rawGain = 1.5;
         view->Settings().rawOffset = 12.0;
-        MasterFrame& dark = *view->GetMaster(kMasterDark);
+        MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
         dark.image = HalvesImage(0, 0);
         dark.name.Assign("Dach-Dark");
         view->Settings().procFlags |= kProcDarkSubtraction;
@@ -2672,8 +2676,8 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
-    view->GetMaster(kMasterDark)->image = HalvesImage(400, 400);
-    view->GetMaster(kMasterBias)->image = HalvesImage(100, 100);
+    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(400, 400);
+    view->Masters().GetMaster(kMasterBias)->image = HalvesImage(100, 100);
     view->Settings().procFlags |= kProcDarkSubtraction;
     view->Settings().darkScale = 0.5;
     view->Settings().biasTemp = int16_t((20 + 274) * 64); // the bias as second dark
@@ -2749,7 +2753,8 @@ TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) 
         if (listed) {
             // Counted from the top edge; the array's first row is the bottom one.
             BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-            BadPixelData::Build(&hot, 1, nullptr, kH, view->GetMaster(kMasterBadPixel)->image);
+            BadPixelData::Build(&hot, 1, nullptr, kH,
+                                view->Masters().GetMaster(kMasterBadPixel)->image);
             view->EnableMaster(kMasterBadPixel, true);
         }
         Stack(view);

@@ -16,6 +16,8 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo_data.h"
 #include "shell/plotframe/plot_frame.h"
+#include "image/window/masters/window_masters.h"
+#include "image/window/image_window_codes.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -190,7 +192,7 @@ TEST_F(WindowFileCommandsTest, DebayerPopupTitleNamesTheMatrix) {
     QAction* dark = darkPopup();
     ASSERT_NE(dark, nullptr);
     EXPECT_FALSE(dark->isEnabled());
-    MakePixelArray(view->GetMaster(kMasterDark)->image, 16, 6);
+    MakePixelArray(view->Masters().GetMaster(kMasterDark)->image, 16, 6);
     dark = darkPopup();
     ASSERT_NE(dark, nullptr);
     EXPECT_TRUE(dark->isEnabled());

@@ -15,6 +15,8 @@
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "image/window/files/window_files.h"
+#include "image/window/image_window_codes.h"
 
 #include <QAction>
 #include <QTest>
@@ -139,7 +141,7 @@ TEST_F(WindowSettingsTest, TheDescriptionIsEditedInTheCommentDialog) {
     });
     ASSERT_TRUE(Choose(18244));
     std::string standard;
-    view->BuildDefaultDescription(standard);
+    view->Files().BuildDefaultDescription(standard);
     EXPECT_EQ(shown, standard);
     EXPECT_TRUE(view->Description().IsEmpty());
 
