@@ -116,17 +116,15 @@ template <class Get, class Match> int FindFrom(int count, int startAfter, Get ge
     return LB_ERR;
 }
 
-// Check box and radio button widgets whose click follows the auto style.
-template <class Base> class CheckWidget : public Base {
+// A button that Alt with its letter clicks at once, as the keys come: Qt's own
+// shortcut click comes a tenth of a second later, so a Return typed right after
+// it would act first (close the dialog with a box still unticked, or before the
+// button's own command ran).
+template <class Base> class ClickAtOnceWidget : public Base {
 public:
     using Base::Base;
-    std::function<void()> onClickState; // null: Qt's own toggling
-    bool autoCheck = true;
 
 protected:
-    // Alt with the box's letter ticks it at once, as the keys come: Qt's own
-    // shortcut click ticks it a tenth of a second later, so a Return typed
-    // right after it would close the dialog with the box still unticked.
     bool event(QEvent* e) override {
         if (e->type() == QEvent::Shortcut && this->isEnabled() &&
             !static_cast<QShortcutEvent*>(e)->isAmbiguous()) {
@@ -136,6 +134,16 @@ protected:
         }
         return Base::event(e);
     }
+};
+
+// Check box and radio button widgets whose click follows the auto style.
+template <class Base> class CheckWidget : public ClickAtOnceWidget<Base> {
+public:
+    using ClickAtOnceWidget<Base>::ClickAtOnceWidget;
+    std::function<void()> onClickState; // null: Qt's own toggling
+    bool autoCheck = true;
+
+protected:
     void nextCheckState() override {
         if (!autoCheck) return;
         if (onClickState)
@@ -566,7 +574,7 @@ QAbstractButton* Button::AbstractButton() const {
 }
 
 QWidget* Button::MakeWidget(QWidget* parentWidget) {
-    auto* b = new QPushButton(ToQString(Attr().text), parentWidget);
+    QPushButton* b = new ClickAtOnceWidget<QPushButton>(ToQString(Attr().text), parentWidget);
     b->setDefault((GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, b, [b] {

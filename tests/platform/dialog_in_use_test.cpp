@@ -558,4 +558,29 @@ TEST_F(DialogInUseTest, NestedModalDialogTakesItsLettersAsItShows) {
     EXPECT_TRUE(outerActiveAgain);
 }
 
+// Alt with a push button's letter clicks the button before the next key: the
+// dialog "&Mehr..." opens has run (and closed) by the time the key is back, so a
+// Return typed right after it cannot act first.
+TEST_F(DialogInUseTest, AButtonLetterClicksTheButtonBeforeTheNextKey) {
+    Frame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.ShowWindow(SW_SHOW);
+    App::Instance().PumpWaitingMessages();
+    TestDriver driver;
+    OuterDialog outer(&frame);
+    int innerBeforeNextKey = -1;
+    driver.OnNextModal([&](Window& w) {
+        driver.OnNextModal([&](Window& inner) { TestDriver::PressKey(inner, Qt::Key_Return); });
+        TestDriver::Focus(w, kOuterEdit);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+        TestDriver::ReleaseModifiers();
+        // No time passes between the keys.
+        innerBeforeNextKey = outer.innerResult;
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(outer.Execute(), IDCANCEL);
+    EXPECT_EQ(innerBeforeNextKey, IDOK);
+    EXPECT_EQ(driver.ModalRuns(), 2);
+}
+
 } // namespace
