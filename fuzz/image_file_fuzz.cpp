@@ -11,8 +11,9 @@
 #include <iterator>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const char* const kExtensions[] = {".fits", ".tif", ".avi", ".mlv", ".sif", ".txt",
-                                              ".jpg",  ".png", ".dng", ".cr2", ".raw", ".fit"};
+    static const char* const kExtensions[] = {".fits", ".tif", ".avi", ".mlv", ".sif",
+                                              ".txt",  ".jpg", ".png", ".dng", ".cr2",
+                                              ".raw",  ".fit", ".bmp", ".xdf"};
     if (size < 1) return 0;
     const char* extension = kExtensions[data[0] % std::size(kExtensions)];
     const FuzzFile file(data + 1, size - 1, extension);
