@@ -245,6 +245,12 @@ bool CompressedTilesDescribed(const std::string& native) {
         if (flag != std::string::npos && zimage->second[flag] == 'T') {
             const auto [fewest, most] = range("ZNAXIS", -1);
             if (fewest < 1 || most > 999) sane = false;
+            // The library reads the compression keys as numbers, and a complex
+            // value "(…" there overruns its buffer: no such value is a sane one.
+            for (const auto& [name, value] : keys) {
+                const size_t at = value.find_first_not_of(' ');
+                if (name[0] == 'Z' && at != std::string::npos && value[at] == '(') sane = false;
+            }
             for (int64_t d = 1; sane && d <= most; ++d) {
                 const int64_t length = range("ZNAXIS" + std::to_string(d), -1).first;
                 const int64_t tile = range("ZTILE" + std::to_string(d), d == 1 ? length : 1).first;

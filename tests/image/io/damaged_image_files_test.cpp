@@ -52,13 +52,8 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         // The same behind a name "ZIMAGE (", which the library reads up to its blank.
         {"fits_compressed_flag_name_cut_short.fits",
          "Die FITS-Datei konnte nicht geöffnet werden!"},
-        {"fits_compressed_tile_size_zero_unspaced.fits",
-         "Die FITS-Datei konnte nicht geöffnet werden!"},
-        // The tile width given twice, the second time as zero.
-        {"fits_compressed_tile_size_given_twice.fits",
-         "Die FITS-Datei konnte nicht geöffnet werden!"},
-        // The same behind a name "ZIMAGE (", which the library reads up to its blank.
-        {"fits_compressed_flag_name_cut_short.fits",
+        // A compression key with a complex value, which overruns the library's buffer.
+        {"fits_compressed_complex_value_overrun.fits",
          "Die FITS-Datei konnte nicht geöffnet werden!"},
         // 16384 x 16384 floats claimed by a compressed image of 8 kB.
         {"fits_compressed_float_16384sq_1gib.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
