@@ -255,6 +255,10 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
     QApplication::setActiveWindow(&w);
     w.activateWindow();
     if (!QTest::qWaitForWindowActive(&w)) problems.push_back(title + "never became active");
+    // A person sees the window once it is painted: controls that finish their
+    // layout on their first paint (the grids) have done so by then.
+    if (!QTest::qWaitForWindowExposed(&w)) problems.push_back(title + "never came on screen");
+    QApplication::processEvents();
     Append(problems, LayoutProblems(w), title);
     auto* dialog = dynamic_cast<Dialog*>(Window::FromExactWidget(&w));
     if (!dialog) return;
