@@ -77,272 +77,225 @@ ImageWindowHooks& ImageWindowHookTable() {
     return hooks;
 }
 
+// The window's parts take their own commands.
+template <> struct win::detail::HandlerTarget<WindowFiles> : PartTarget<&BitmapView::Files> {};
+template <> struct win::detail::HandlerTarget<WindowDisplay> : PartTarget<&BitmapView::Display> {};
+template <> struct win::detail::HandlerTarget<WindowMouse> : PartTarget<&BitmapView::Mouse> {};
+template <>
+struct win::detail::HandlerTarget<WindowSections> : PartTarget<&BitmapView::Sections> {};
+template <> struct win::detail::HandlerTarget<WindowMasters> : PartTarget<&BitmapView::Masters> {};
+template <>
+struct win::detail::HandlerTarget<WindowAlignment> : PartTarget<&BitmapView::Aligning> {};
+template <>
+struct win::detail::HandlerTarget<WindowListCommands> : PartTarget<&BitmapView::ListCommands> {};
+template <> struct win::detail::HandlerTarget<WindowScript> : PartTarget<&BitmapView::Script> {};
+template <> struct win::detail::HandlerTarget<ImageStacking> : PartTarget<&BitmapView::Stacking> {};
+
 VQ_DEFINE_RESPONSE_TABLE(
     BitmapView, win::Window, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
-    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvDataSetDrop>(shell::WM_DROPDATASETS),
+    win::OnMessage<&WindowFiles::EvDataSetDrop>(shell::WM_DROPDATASETS),
     win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
-    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvRecentFile>(shell::WM_OPENRECENT),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmLinkDataSet>(CM_BV_LINKDATASET),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        CM_BV_FLATSELECTADD, CM_BV_FLATFROMLISTADD),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18325, 18328), // master_files.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18416, 18419),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18406, 18412), // master_exchange.h
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18406, 18412),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        17825, 17836), // popup_menus.h
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17825, 17836),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        11702, 11702), // window_file_commands.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17845, 17845),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18273, 18274),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(11702, 11702),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17845, 17845),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18273, 18274),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18439, 18439),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18309, 18309),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18244, 18244), // description_command.h
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18244, 18244),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        17922, 17924), // window_settings.h
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17922, 17924),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18192, 18197), // clipboard_commands.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18230, 18236),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18221, 18226), // clipboard_combine.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18238, 18238),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18275, 18276),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18192, 18197),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18230, 18236),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18221, 18226),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18238, 18238),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18275, 18276),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18155, 18156),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18155, 18156),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18198, 18214),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18198, 18214),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18438, 18438), // image_transform.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        17923, 17923), // raw_size_command.h
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17923, 17923),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18438, 18438),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18440, 18445), // image_debayer.h and on
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        17930, 17937), // pixel_weights.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17950, 17957),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17970, 17978),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(17985, 17993),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17930, 17937),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17950, 17957),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17970, 17978),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17985, 17993),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18447, 18447),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18447, 18447),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18281, 18281), // master_load.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18324, 18324),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18331, 18332),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18401, 18401),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18404, 18405),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18281, 18281),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18285, 18285),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18324, 18324),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18331, 18332),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18336, 18336),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18401, 18401),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18404, 18405),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18310, 18314), // master_decode.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        17850, 17859), // image_corrections.h and on
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(17850, 17859),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18310, 18314),
-    win::OnPartCommand<&BitmapView::Masters, &WindowMasters::CmResultImage>(CM_BV_RESULTIMAGE),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18341, 18341), // processing_commands.h
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18448, 18448),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18434, 18434), // image_corrections.h
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18434, 18434),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18341, 18341),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18448, 18448),
-    win::OnPartCommand<&BitmapView::Stacking, &ImageStacking::CmStack>(CM_BV_STACK),
-    win::OnPartCommandRange<&BitmapView::Script, &WindowScript::CmRunScript>(
-        CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
-    win::OnPartCommandRange<&BitmapView::Script, &WindowScript::CmRunScript>(
-        CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),
-    win::OnPartCommandEnable<&BitmapView::Stacking, &ImageStacking::CeStack>(CM_BV_STACK),
-    win::OnPartCommand<&BitmapView::Aligning, &WindowAlignment::CmAutoAlign>(CM_BV_AUTOALIGN),
-    win::OnPartCommandEnable<&BitmapView::Aligning, &WindowAlignment::CeAlign>(CM_BV_AUTOALIGN),
-    win::OnPartCommand<&BitmapView::Aligning, &WindowAlignment::CmManualAlignCommand>(
-        CM_BV_MANUALALIGN),
-    win::OnPartCommandEnable<&BitmapView::Aligning, &WindowAlignment::CeAlign>(CM_BV_MANUALALIGN),
-    win::OnPartCommandRange<&BitmapView::Aligning, &WindowAlignment::CmDistortionCommand>(
-        CM_BV_COPYDISTORTION, CM_BV_REMOVEDISTORTION),
-    win::OnPartCommandEnable<&BitmapView::Aligning, &WindowAlignment::CeDistortionCommand>(
-        CM_BV_COPYDISTORTION, CM_BV_REMOVEDISTORTION),
-    win::OnPartCommand<&BitmapView::Aligning, &WindowAlignment::CmMatchWeightingCommand>(
-        CM_BV_MATCHWEIGHTING),
-    win::OnPartMessage<&BitmapView::Aligning, &WindowAlignment::EvAlignOne>(WM_BV_ALIGNONE),
-    win::OnPartMessage<&BitmapView::Aligning, &WindowAlignment::EvAlignResult>(WM_BV_ALIGNRESULT),
-    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
-        CM_BV_EDITLIST, CM_BV_EDITLIST),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_EDITLIST, CM_BV_EDITLIST),
-    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
-        CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
-    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
-        CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
-    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
-        CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
-    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
-        CM_BV_MARKALL, CM_BV_RESETALL),
-    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
-        CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),
-    win::OnPartCommandRange<&BitmapView::ListCommands, &WindowListCommands::CmListCommand>(
-        CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_MARKALL, CM_BV_RESETALL),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
-    win::OnPartCommand<&BitmapView::Stacking, &ImageStacking::CmConvertImages>(CM_BV_CONVERT),
-    win::OnPartCommandEnable<&BitmapView::Stacking, &ImageStacking::CeConvertImages>(CM_BV_CONVERT),
-    win::OnPartCommand<&BitmapView::Masters, &WindowMasters::CmFormatSettings>(
-        CM_BV_FORMATSETTINGS),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
-        CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
-        CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
-        CM_BV_FLATSELECTADD, CM_BV_FLATSTOREALSO),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
-        CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
-        CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
-        CM_BV_RESULTIMAGE),
-    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY,
-                                                                                 CM_BV_MATRIX_3),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickFormat>(
-        CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0,
-                                                                                  CM_BV_MATRIX_3),
-    win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmSectionOnly>(
-        CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
-    win::OnPartCommandRange<&BitmapView::Sections, &WindowSections::CmClearSection>(
-        CM_BV_CLEARSECTION_1, CM_BV_CLEARSECTION_3),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmSectionOutlines>(
-        CM_BV_SECTIONOUTLINES),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmRegionOutlines>(
-        CM_BV_REGIONOUTLINES),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmDeleteRegionList>(
-        CM_BV_DELETEREGIONS),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmExtendRegionList>(
-        CM_BV_EXTENDREGIONS),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmCopyRegionList>(CM_BV_COPYREGIONS),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmPasteRegionList>(
-        CM_BV_PASTEREGIONS),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmEditRegionList>(CM_BV_EDITREGIONS),
-    win::OnPartCommand<&BitmapView::Sections, &WindowSections::CmDefineSectionByNumbers>(
-        CM_BV_SECTIONNUMBERS),
-    win::OnPartCommand<&BitmapView::ListCommands, &WindowListCommands::CmExportImageList>(
-        CM_BV_EXPORTLIST),
-    win::OnPartCommandEnable<&BitmapView::ListCommands, &WindowListCommands::CeListCommand>(
-        CM_BV_EXPORTLIST),
-    win::OnPartCommand<&BitmapView::ListCommands, &WindowListCommands::CmImportImageList>(
-        CM_BV_IMPORTLIST),
-    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeSectionOutlines>(
-        CM_BV_SECTIONOUTLINES),
-    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeRegionOutlines>(
-        CM_BV_REGIONOUTLINES),
-    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeSectionOnly>(
-        CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
-    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeClearSection>(
-        CM_BV_CLEARSECTION_1, CM_BV_CLEARSECTION_3),
-    win::OnPartCommandEnable<&BitmapView::Sections, &WindowSections::CeRegionsPresent>(
-        CM_BV_EDITREGIONS, CM_BV_COPYREGIONS),
+    win::OnMessage<&WindowFiles::EvRecentFile>(shell::WM_OPENRECENT),
+    win::OnCommand<&WindowFiles::CmLinkDataSet>(CM_BV_LINKDATASET),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_FLATSELECTADD,
+                                                         CM_BV_FLATFROMLISTADD),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18325, 18328), // master_files.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18416, 18419),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18406, 18412), // master_exchange.h
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18406, 18412),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17825, 17836), // popup_menus.h
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17825, 17836),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(11702, 11702), // window_file_commands.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17845, 17845),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18273, 18274),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(11702, 11702),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17845, 17845),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18273, 18274),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18439, 18439),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18309, 18309),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18244, 18244), // description_command.h
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18244, 18244),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17922, 17924), // window_settings.h
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17922, 17924),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18192, 18197), // clipboard_commands.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18230, 18236),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18221, 18226), // clipboard_combine.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18238, 18238),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18275, 18276),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18192, 18197),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18230, 18236),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18221, 18226),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18238, 18238),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18275, 18276),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18155, 18156),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18155, 18156),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18198, 18214),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18198, 18214),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18438, 18438), // image_transform.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17923, 17923), // raw_size_command.h
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17923, 17923),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18438, 18438),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18440, 18445), // image_debayer.h and on
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17930, 17937), // pixel_weights.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17950, 17957),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17970, 17978),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17985, 17993),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17930, 17937),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17950, 17957),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17970, 17978),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17985, 17993),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18447, 18447),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18447, 18447),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18281, 18281), // master_load.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18324, 18324),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18331, 18332),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18401, 18401),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18404, 18405),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18281, 18281),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18285, 18285),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18324, 18324),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18331, 18332),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18336, 18336),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18401, 18401),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18404, 18405),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18310, 18314), // master_decode.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17850,
+                                                         17859), // image_corrections.h and on
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17850, 17859),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18310, 18314),
+    win::OnCommand<&WindowMasters::CmResultImage>(CM_BV_RESULTIMAGE),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18341, 18341), // processing_commands.h
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18448, 18448),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18434, 18434), // image_corrections.h
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18434, 18434),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18341, 18341),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18448, 18448),
+    win::OnCommand<&ImageStacking::CmStack>(CM_BV_STACK),
+    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
+    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),
+    win::OnCommandEnable<&ImageStacking::CeStack>(CM_BV_STACK),
+    win::OnCommand<&WindowAlignment::CmAutoAlign>(CM_BV_AUTOALIGN),
+    win::OnCommandEnable<&WindowAlignment::CeAlign>(CM_BV_AUTOALIGN),
+    win::OnCommand<&WindowAlignment::CmManualAlignCommand>(CM_BV_MANUALALIGN),
+    win::OnCommandEnable<&WindowAlignment::CeAlign>(CM_BV_MANUALALIGN),
+    win::OnCommandRange<&WindowAlignment::CmDistortionCommand>(CM_BV_COPYDISTORTION,
+                                                               CM_BV_REMOVEDISTORTION),
+    win::OnCommandEnableRange<&WindowAlignment::CeDistortionCommand>(CM_BV_COPYDISTORTION,
+                                                                     CM_BV_REMOVEDISTORTION),
+    win::OnCommand<&WindowAlignment::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
+    win::OnMessage<&WindowAlignment::EvAlignOne>(WM_BV_ALIGNONE),
+    win::OnMessage<&WindowAlignment::EvAlignResult>(WM_BV_ALIGNRESULT),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
+    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_CHANGEPATH,
+                                                                  CM_BV_RENAMEFILES),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
+    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_COPYMARKED,
+                                                                  CM_BV_MOVEUNMARKED),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_REMOVEUNMARKED,
+                                                            CM_BV_REMOVEUNALIGNED),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_SELECTDEVIATION,
+                                                            CM_BV_SELECTROTATION),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_INVERTMARKS,
+                                                            CM_BV_EVALUATEMATCHES),
+    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_REMOVEUNMARKED,
+                                                                  CM_BV_REMOVEUNALIGNED),
+    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
+    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_SELECTDEVIATION,
+                                                                  CM_BV_SELECTROTATION),
+    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_INVERTMARKS,
+                                                                  CM_BV_EVALUATEMATCHES),
+    win::OnCommand<&ImageStacking::CmConvertImages>(CM_BV_CONVERT),
+    win::OnCommandEnable<&ImageStacking::CeConvertImages>(CM_BV_CONVERT),
+    win::OnCommand<&WindowMasters::CmFormatSettings>(CM_BV_FORMATSETTINGS),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECT,
+                                                               CM_BV_FLATFROMLIST),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECTADD,
+                                                               CM_BV_FLATSTOREALSO),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_LOADBADPIXELS,
+                                                               CM_BV_BADPIXELFLAT),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
+    win::OnCommandEnable<&WindowMasters::CeMasterCommand>(CM_BV_RESULTIMAGE),
+    win::OnCommandRange<&WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
+    win::OnCommandEnableRange<&WindowDisplay::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
+    win::OnCommandEnableRange<&WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
+    win::OnCommandRange<&WindowSections::CmSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnCommandRange<&WindowSections::CmClearSection>(CM_BV_CLEARSECTION_1,
+                                                         CM_BV_CLEARSECTION_3),
+    win::OnCommand<&WindowSections::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommand<&WindowSections::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
+    win::OnCommand<&WindowSections::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
+    win::OnCommand<&WindowSections::CmExtendRegionList>(CM_BV_EXTENDREGIONS),
+    win::OnCommand<&WindowSections::CmCopyRegionList>(CM_BV_COPYREGIONS),
+    win::OnCommand<&WindowSections::CmPasteRegionList>(CM_BV_PASTEREGIONS),
+    win::OnCommand<&WindowSections::CmEditRegionList>(CM_BV_EDITREGIONS),
+    win::OnCommand<&WindowSections::CmDefineSectionByNumbers>(CM_BV_SECTIONNUMBERS),
+    win::OnCommand<&WindowListCommands::CmExportImageList>(CM_BV_EXPORTLIST),
+    win::OnCommandEnable<&WindowListCommands::CeListCommand>(CM_BV_EXPORTLIST),
+    win::OnCommand<&WindowListCommands::CmImportImageList>(CM_BV_IMPORTLIST),
+    win::OnCommandEnable<&WindowSections::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommandEnable<&WindowSections::CeRegionOutlines>(CM_BV_REGIONOUTLINES),
+    win::OnCommandEnableRange<&WindowSections::CeSectionOnly>(CM_BV_SECTIONONLY_1,
+                                                              CM_BV_SECTIONONLY_3),
+    win::OnCommandEnableRange<&WindowSections::CeClearSection>(CM_BV_CLEARSECTION_1,
+                                                               CM_BV_CLEARSECTION_3),
+    win::OnCommandEnableRange<&WindowSections::CeRegionsPresent>(CM_BV_EDITREGIONS,
+                                                                 CM_BV_COPYREGIONS),
     win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
-    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
-    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
-    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
-    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
-    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
-    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
-    win::OnPartMessage<&BitmapView::Mouse, &WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
+    win::OnMessage<&WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
+    win::OnMessage<&WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
+    win::OnMessage<&WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
+    win::OnMessage<&WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
+    win::OnMessage<&WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
+    win::OnMessage<&WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
+    win::OnMessage<&WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
     win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
-    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST,
-                                                                            CM_BV_SCROLL_LAST),
-    win::OnPartCommand<&BitmapView::Mouse, &WindowMouse::CmEscape>(CM_BV_ESCAPE),
-    win::OnPartCommand<&BitmapView::Display, &WindowDisplay::CmZoomIn>(CM_BV_ZOOMIN),
-    win::OnPartCommand<&BitmapView::Display, &WindowDisplay::CmZoomOut>(CM_BV_ZOOMOUT),
-    win::OnPartCommand<&BitmapView::Display, &WindowDisplay::CmZoomToFit>(CM_BV_ZOOMTOFIT),
-    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmFitMode>(CM_BV_ZOOMTOWINDOW,
-                                                                             CM_BV_FITFRAME),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeFitMode>(CM_BV_ZOOMTOWINDOW,
-                                                                              CM_BV_FITFRAME),
-    win::OnPartCommandRange<&BitmapView::Display, &WindowDisplay::CmColorPlane>(CM_BV_PLANE_ALL,
-                                                                                CM_BV_PLANE_BLUE),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CePlane>(CM_BV_PLANE_ALL,
-                                                                            CM_BV_PLANE_BLUE),
-    win::OnPartCommand<&BitmapView::Mouse, &WindowMouse::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
-    win::OnPartCommandEnable<&BitmapView::Mouse, &WindowMouse::CePixelInfoShift>(
-        CM_BV_PIXELINFOSHIFT),
-    win::OnPartCommand<&BitmapView::Mouse, &WindowMouse::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
-    win::OnPartCommandRange<&BitmapView::Mouse, &WindowMouse::CmSectionTool>(CM_BV_SECTIONTOOL_1,
-                                                                             CM_BV_SECTIONTOOL_3),
-    win::OnPartCommandEnable<&BitmapView::Mouse, &WindowMouse::CeListSectionTool>(
-        CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_1 + 1),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmOpenImageFile>(CM_BV_OPENIMAGE),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmReloadImage>(CM_BV_RELOAD),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmFileInfo>(CM_BV_FILEINFO),
-    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmSave>(CM_BV_SAVE),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmCopyAll>(CM_BV_COPYALL),
-    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEALL,
-                                                                       CM_BV_PASTEALL),
-    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmPaste>(CM_BV_PASTEIMAGE,
-                                                                       CM_BV_PASTEIMAGE),
-    win::OnPartMessage<&BitmapView::Files, &WindowFiles::EvDropFiles>(win::WM_DROPFILES),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeDisplayPresent>(
-        CM_BV_ADDIMAGES),
-    win::OnPartCommand<&BitmapView::Files, &WindowFiles::CmUseList>(CM_BV_USELIST),
-    win::OnPartCommandEnable<&BitmapView::Files, &WindowFiles::CeUseList>(CM_BV_USELIST),
-    win::OnPartCommandEnable<&BitmapView::Display, &WindowDisplay::CeDisplayPresent>(
-        CM_BV_COPYBITMAP),
-    win::OnPartCommandRange<&BitmapView::Files, &WindowFiles::CmExportImage>(CM_BV_EXPORT_FIRST,
-                                                                             CM_BV_EXPORT_LAST),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(
-        CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(
-        18413, 18413), // data_set_exchange.h
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18413, 18413),
-    win::OnPartCommandRange<&BitmapView::Masters, &WindowMasters::CmMasterCommand>(18254, 18254),
-    win::OnPartCommandEnable<&BitmapView::Masters, &WindowMasters::CeMasterCommand>(18254, 18254))
+    win::OnCommandRange<&WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST, CM_BV_SCROLL_LAST),
+    win::OnCommand<&WindowMouse::CmEscape>(CM_BV_ESCAPE),
+    win::OnCommand<&WindowDisplay::CmZoomIn>(CM_BV_ZOOMIN),
+    win::OnCommand<&WindowDisplay::CmZoomOut>(CM_BV_ZOOMOUT),
+    win::OnCommand<&WindowDisplay::CmZoomToFit>(CM_BV_ZOOMTOFIT),
+    win::OnCommandRange<&WindowDisplay::CmFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
+    win::OnCommandEnableRange<&WindowDisplay::CeFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
+    win::OnCommandRange<&WindowDisplay::CmColorPlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
+    win::OnCommandEnableRange<&WindowDisplay::CePlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
+    win::OnCommand<&WindowMouse::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
+    win::OnCommandEnable<&WindowMouse::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
+    win::OnCommand<&WindowMouse::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
+    win::OnCommandRange<&WindowMouse::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
+    win::OnCommandEnableRange<&WindowMouse::CeListSectionTool>(CM_BV_SECTIONTOOL_1,
+                                                               CM_BV_SECTIONTOOL_1 + 1),
+    win::OnCommand<&WindowFiles::CmOpenImageFile>(CM_BV_OPENIMAGE),
+    win::OnCommand<&WindowFiles::CmReloadImage>(CM_BV_RELOAD),
+    win::OnCommand<&WindowFiles::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
+    win::OnCommand<&WindowFiles::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
+    win::OnCommand<&WindowFiles::CmFileInfo>(CM_BV_FILEINFO),
+    win::OnMessage<&WindowFiles::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
+    win::OnCommand<&WindowFiles::CmSave>(CM_BV_SAVE),
+    win::OnCommand<&WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
+    win::OnCommand<&WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
+    win::OnCommand<&WindowFiles::CmCopyAll>(CM_BV_COPYALL),
+    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
+    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
+    win::OnMessage<&WindowFiles::EvDropFiles>(win::WM_DROPFILES),
+    win::OnCommand<&WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
+    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_ADDIMAGES),
+    win::OnCommand<&WindowFiles::CmUseList>(CM_BV_USELIST),
+    win::OnCommandEnable<&WindowFiles::CeUseList>(CM_BV_USELIST),
+    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_COPYBITMAP),
+    win::OnCommandRange<&WindowFiles::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_EXPORT_FIRST,
+                                                               CM_BV_EXPORT_LAST),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18413, 18413), // data_set_exchange.h
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18413, 18413),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18254, 18254),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18254, 18254))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
     : win::Window(parent), d_(std::make_unique<State>(this)) {

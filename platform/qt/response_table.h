@@ -135,66 +135,27 @@ template <auto Method> Response OnCommandEnableRange(UINT first, UINT last) {
         }};
 }
 
-// Handlers of a part the window owns (a feature object reached through an
-// accessor of the window, `Part& C::Accessor()`), so that a window's commands
-// can live in the objects of its features:
-//     win::OnPartCommand<&MyWindow::Printing, &Printing::CmPrint>(1234)
+// A part the window owns (a feature object reached through an accessor of the
+// window, `Part& C::Accessor()`) takes its own commands: the window's source names
+// the way there once, and its table then names the part's handlers as any other:
+//     template <> struct win::detail::HandlerTarget<Printing>
+//         : win::detail::PartTarget<&MyWindow::Printing> {};
+//     ... win::OnCommand<&Printing::CmPrint>(1234) ...
 namespace detail {
 template <class T> struct PartAccessor;
 template <class C, class P> struct PartAccessor<P& (C::*)()> {
     using Window = C;
-    using Part = P;
 };
 template <class C, class P> struct PartAccessor<P& (C::*)() const> {
     using Window = C;
-    using Part = P;
 };
-template <auto Accessor> auto& PartOf(Window& w) {
-    using C = typename PartAccessor<decltype(Accessor)>::Window;
-    return (static_cast<C&>(w).*Accessor)();
-}
+template <auto Accessor> struct PartTarget {
+    static auto& Of(Window& w) {
+        using C = typename PartAccessor<decltype(Accessor)>::Window;
+        return (static_cast<C&>(w).*Accessor)();
+    }
+};
 } // namespace detail
-
-// A part's command: void Part::Handler().
-template <auto Accessor, auto Method> Response OnPartCommand(UINT id) {
-    return {Response::Kind::Command, 0, id, id, 0, [](Window& w, WPARAM, LPARAM) -> LRESULT {
-                (detail::PartOf<Accessor>(w).*Method)();
-                return 0;
-            }};
-}
-
-// A part's range of commands: void Part::Handler(UINT id).
-template <auto Accessor, auto Method> Response OnPartCommandRange(UINT first, UINT last) {
-    return {Response::Kind::CommandRange,
-            0,
-            first,
-            last,
-            0,
-            [](Window& w, WPARAM wp, LPARAM) -> LRESULT {
-                (detail::PartOf<Accessor>(w).*Method)(LOWORD(wp));
-                return 0;
-            }};
-}
-
-// A part's message handler: LRESULT Part::Handler(WPARAM, LPARAM).
-template <auto Accessor, auto Method> Response OnPartMessage(UINT msg) {
-    return {Response::Kind::Message, msg, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
-                return (detail::PartOf<Accessor>(w).*Method)(wp, lp);
-            }};
-}
-
-// A part's enabler of one command or of a range: void Part::Handler(CommandEnabler&).
-template <auto Accessor, auto Method> Response OnPartCommandEnable(UINT first, UINT last = 0) {
-    return {Response::Kind::Enabler,
-            0,
-            first,
-            last ? last : first,
-            0,
-            [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
-                (detail::PartOf<Accessor>(w).*Method)(*reinterpret_cast<CommandEnabler*>(lp));
-                return 0;
-            }};
-}
 
 // Cracked forms of the native messages.
 // void C::EvSize(UINT sizeType, const SIZE& clientSize)

@@ -135,17 +135,7 @@ struct VelquoPrivate {
 };
 
 // The client's response tables reach the handlers of its parts.
-namespace win::detail {
-template <> struct HandlerTarget<VelquoPrivate> {
-    static VelquoPrivate& Of(Window& w) { return static_cast<Velquo&>(w).D(); }
-};
-template <> struct HandlerTarget<ClientLayers> {
-    static ClientLayers& Of(Window& w) { return static_cast<Velquo&>(w).Layers(); }
-};
-template <> struct HandlerTarget<ClientProjects> {
-    static ClientProjects& Of(Window& w) { return static_cast<Velquo&>(w).Projects(); }
-};
-template <> struct HandlerTarget<DsetFiles> {
-    static DsetFiles& Of(Window& w) { return static_cast<Velquo&>(w).Files(); }
-};
-} // namespace win::detail
+template <> struct win::detail::HandlerTarget<VelquoPrivate> : PartTarget<&Velquo::D> {};
+template <> struct win::detail::HandlerTarget<ClientLayers> : PartTarget<&Velquo::Layers> {};
+template <> struct win::detail::HandlerTarget<ClientProjects> : PartTarget<&Velquo::Projects> {};
+template <> struct win::detail::HandlerTarget<DsetFiles> : PartTarget<&Velquo::Files> {};

@@ -68,6 +68,45 @@ public:
 VQ_DEFINE_RESPONSE_TABLE(Derived, Recorder, OnMessage<&Derived::EvOwnA>(kMsgA),
                          OnCommand<&Derived::CmOwn>(500))
 
+// A window whose commands live partly in a part it owns: the part names its
+// handlers in the window's table as the window names its own.
+class Printing {
+public:
+    std::vector<UINT> commands;
+    int reports = 0;
+    void CmPrint() { commands.push_back(0); }
+    void CmPage(UINT id) { commands.push_back(id); }
+    void CePage(CommandEnabler& ce) { ce.Enable(ce.id != 612); }
+    LRESULT EvReport(WPARAM w, LPARAM) {
+        ++reports;
+        return 70 + static_cast<LRESULT>(w);
+    }
+};
+
+class PartOwner : public Window {
+public:
+    using Window::Window;
+    VQ_DECLARE_RESPONSE_TABLE(PartOwner);
+    Printing& Print() const { return *print_; }
+    int own = 0;
+    void CmOwn() { ++own; }
+
+private:
+    std::unique_ptr<Printing> print_ = std::make_unique<Printing>();
+};
+
+} // namespace
+
+template <> struct win::detail::HandlerTarget<Printing> : PartTarget<&PartOwner::Print> {};
+
+namespace {
+
+VQ_DEFINE_RESPONSE_TABLE(PartOwner, Window, OnCommand<&PartOwner::CmOwn>(600),
+                         OnCommand<&Printing::CmPrint>(601),
+                         OnCommandRange<&Printing::CmPage>(610, 612),
+                         OnCommandEnableRange<&Printing::CePage>(610, 612),
+                         OnMessage<&Printing::EvReport>(kMsgA))
+
 void Pump() {
     QCoreApplication::processEvents();
 }
@@ -163,6 +202,26 @@ TEST(ResponseTable, CommandsRouteUpTheParents) {
     EXPECT_TRUE(Window::RouteCommand(child, 501));
     EXPECT_EQ(parent.commands, 1);
     EXPECT_FALSE(Window::RouteCommand(child, 777));
+}
+
+TEST(ResponseTable, PartsOfTheWindowTakeTheirOwnHandlers) {
+    PartOwner w;
+    ASSERT_TRUE(w.Create());
+    for (UINT id : {600u, 601u, 611u, 610u})
+        EXPECT_TRUE(Window::RouteCommand(&w, id));
+    EXPECT_FALSE(Window::RouteCommand(&w, 612)); // its enabler greys it
+    EXPECT_FALSE(Window::RouteCommand(&w, 613));
+    EXPECT_EQ(w.own, 1);
+    EXPECT_EQ(w.Print().commands, (std::vector<UINT>{0, 611, 610}));
+    EXPECT_EQ(w.Send(kMsgA, 5), 75);
+    EXPECT_EQ(w.Print().reports, 1);
+    for (auto [id, enabled] : {std::pair{610u, true}, {612u, false}}) {
+        CommandEnabler ce;
+        ce.id = id;
+        EXPECT_TRUE(Window::RouteCommandEnable(&w, ce));
+        EXPECT_TRUE(ce.handled);
+        EXPECT_EQ(ce.enabled, enabled) << id;
+    }
 }
 
 TEST(WindowTimers, DeliverTheProgramsOwnIds) {
