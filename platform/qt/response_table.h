@@ -143,12 +143,8 @@ template <auto Method> Response OnCommandEnableRange(UINT first, UINT last) {
 //     ... win::OnCommand<&Printing::CmPrint>(1234) ...
 namespace detail {
 template <class T> struct PartAccessor;
-template <class C, class P> struct PartAccessor<P& (C::*)()> {
-    using Window = C;
-};
-template <class C, class P> struct PartAccessor<P& (C::*)() const> {
-    using Window = C;
-};
+template <class C, class P> struct PartAccessor<P& (C::*)()> { using Window = C; };
+template <class C, class P> struct PartAccessor<P& (C::*)() const> { using Window = C; };
 template <auto Accessor> struct PartTarget {
     static auto& Of(Window& w) {
         using C = typename PartAccessor<decltype(Accessor)>::Window;
