@@ -1,4 +1,5 @@
 #include "image/window/bitmap_frame.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 
 #include <algorithm>
 #include <memory>

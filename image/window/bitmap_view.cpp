@@ -1,4 +1,7 @@
 #include "image/window/bitmap_view.h"
+#include "image/stack/align_settings.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/master_frame.h"
 #include "image/window/script/window_script.h"
 #include "image/window/list/window_list.h"
 #include "image/window/align/window_alignment.h"

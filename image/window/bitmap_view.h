@@ -6,24 +6,23 @@
 // the command language and the alignment and stacking jobs read and change it.
 #pragma once
 
-#include "core/arrays/arry.h"
-#include "core/strings/new_str.h"
-#include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/image_settings.h"
-#include "image/stack/align_settings.h"
 #include "image/stack/image_list.h"
 #include "image/stack/master_stars.h"
-#include "image/stack/star_list.h"
-#include "image/geometry/image_rect.h"
-#include "image/calib/master_frame.h"
 #include "platform/qt/window.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+struct AlignSettings;
+class Arry;
+struct CorrectionData;
+class FileDialogData;
+class ImageSettings;
+class NewStr;
+class StarList;
+struct ImageRect;
 class Arr2DIter;
-class BitmapView;
 class WindowFiles;
 class WindowDisplay;
 class WindowMouse;
@@ -37,13 +36,6 @@ class QRect;
 class BitmapFrame;
 class Velquo;
 class VelquoData;
-
-// The base of the window's parts: each part works on the window that owns it.
-class WindowPart {
-protected:
-    explicit WindowPart(BitmapView& view) : view_(view) {}
-    BitmapView& view_;
-};
 
 class BitmapView : public win::Window, public StarImageHost, public ImageListOwner {
 public:

@@ -4,7 +4,14 @@
 // that work on the window's inside.
 #pragma once
 
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/gradation_lut.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/master_frame.h"
+#include "image/stack/align_settings.h"
+#include "image/stack/star_list.h"
 #include "image/window/bitmap_view.h"
 
 #include <memory>

@@ -2,7 +2,9 @@
 // weighting and the distortion-correction template.
 #pragma once
 
-#include "image/window/bitmap_view.h"
+#include "image/window/window_part.h"
+
+#include <cstdint>
 
 class WindowAlignment : public WindowPart {
 public:

@@ -2,6 +2,9 @@
 // and the records that follow it, written for *.dim files and projects and read
 // back into a view; the file commands that save and open *.dim files.
 #include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/master_frame.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"

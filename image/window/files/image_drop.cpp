@@ -2,6 +2,7 @@
 // image list (its first entry shown), Ctrl adds them to the list and Shift
 // computes the master dark from them.
 #include "datafiles/dropped_files.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/window_masters.h"

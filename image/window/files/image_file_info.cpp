@@ -2,6 +2,7 @@
 // and its requests: a whole file is opened as an image (or as an image-processing
 // file), one object of an XDF container is taken into the window.
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"

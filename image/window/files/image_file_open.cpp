@@ -1,5 +1,7 @@
 // The image window's file open through the generic image reader.
 #include "image/window/files/image_file_open.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/master_frame.h"
 
 #include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"

@@ -1,5 +1,6 @@
 // The image window's save dialogs and the choice of the file type.
 #include "image/window/files/image_save_dialogs.h"
+#include "core/strings/new_str.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"

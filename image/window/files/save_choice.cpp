@@ -2,6 +2,7 @@
 // image goes through the image-export dialogs; a master is written by its own
 // save command; the project and the image-processing file by theirs.
 #include "image/window/files/save_choice.h"
+#include "image/calib/image_settings.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"

@@ -2,7 +2,15 @@
 // the document, the recent files, the list's files, copying and pasting.
 #pragma once
 
-#include "image/window/bitmap_view.h"
+#include "image/window/window_part.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Arry;
+class NewStr;
+class xdfile;
 
 class WindowFiles : public WindowPart {
 public:

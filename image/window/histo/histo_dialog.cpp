@@ -1,5 +1,6 @@
 // The format and preview settings dialog and its histogram control.
 #include "image/window/histo/histo_dialog.h"
+#include "image/calib/master_frame.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"

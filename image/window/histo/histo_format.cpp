@@ -1,5 +1,6 @@
 // The format and colour controls of the format and preview settings dialog.
 #include "image/window/histo/histo_format.h"
+#include "image/calib/master_frame.h"
 
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"

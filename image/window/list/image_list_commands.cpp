@@ -2,6 +2,7 @@
 // removing entries by criteria, marking, selecting by deviation, shift or
 // rotation, restoring and fixing the order, and rating all matches.
 #include "image/window/list/image_list_commands.h"
+#include "image/stack/align_settings.h"
 
 #include "core/strings/new_str.h"
 #include "image/stack/image_list.h"

@@ -2,7 +2,9 @@
 // text file.
 #pragma once
 
-#include "image/window/bitmap_view.h"
+#include "image/window/window_part.h"
+
+#include <cstdint>
 
 struct ImageListTextWindow;
 

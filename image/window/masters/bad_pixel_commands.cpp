@@ -1,6 +1,7 @@
 // Loading the bad-pixel and crop data of an image window from their text file and
 // filling the listed pixels of its masters from their neighbours.
 #include "image/window/masters/bad_pixel_commands.h"
+#include "image/calib/master_frame.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"

@@ -2,6 +2,7 @@
 // hot-pixel image) and the result image, the image on display corrected with the
 // masters in use.
 #include "image/window/masters/master_commands.h"
+#include "image/calib/master_frame.h"
 #include "image/window/view/image_texts.h"
 
 #include "core/arrays/arry.h"

@@ -3,6 +3,7 @@
 // pasting masters through the clipboard, and the empty dark for the background
 // corrections.
 #include "image/window/masters/master_exchange.h"
+#include "image/calib/master_frame.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"

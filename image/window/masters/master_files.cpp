@@ -3,6 +3,8 @@
 // through the plain image export (type and file), never through the window's
 // save dialog, which offers the masters and would come back here.
 #include "image/window/masters/master_files.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/master_frame.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"

@@ -1,4 +1,5 @@
 #include "image/window/masters/master_raw.h"
+#include "image/calib/master_frame.h"
 
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"

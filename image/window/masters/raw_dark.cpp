@@ -1,4 +1,5 @@
 #include "image/window/masters/raw_dark.h"
+#include "image/calib/master_frame.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/corr_iter.h"

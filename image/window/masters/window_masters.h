@@ -2,7 +2,14 @@
 // computing of masters, the result image and the change of the list's master.
 #pragma once
 
-#include "image/window/bitmap_view.h"
+#include "image/window/window_part.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ImageListEntry;
+struct MasterFrame;
 
 class WindowMasters : public WindowPart {
 public:

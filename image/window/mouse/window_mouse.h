@@ -2,7 +2,13 @@
 // pixel information and the reports of mouse events to a script.
 #pragma once
 
-#include "image/window/bitmap_view.h"
+#include "image/window/window_part.h"
+
+#include <cstdint>
+#include <string>
+
+class QRect;
+struct ImageRect;
 
 class WindowMouse : public WindowPart {
 public:
@@ -14,7 +20,7 @@ public:
     void CmSectionTool(win::UINT id);
     // Sections 1 and 2 belong to the image list: their tools need entries.
     void CeListSectionTool(win::CommandEnabler& ce);
-    void CmPixelInfoTool() { view_.Mouse().SetMouseTool(34); }
+    void CmPixelInfoTool() { SetMouseTool(34); }
     void ShowDefaultStatus(const char* text);
     // The image position (x, y from the top) of a point of the client area.
     void ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const;

@@ -2,7 +2,14 @@
 // moves that follow an alignment.
 #pragma once
 
-#include "image/window/bitmap_view.h"
+#include "image/window/window_part.h"
+
+#include <cstdint>
+#include <string>
+
+class Arry;
+struct ImageListEntry;
+struct ImageRect;
 
 class WindowSections : public WindowPart {
 public:

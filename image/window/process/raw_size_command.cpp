@@ -1,4 +1,5 @@
 #include "image/window/process/raw_size_command.h"
+#include "image/calib/master_frame.h"
 
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"

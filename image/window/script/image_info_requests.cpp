@@ -3,6 +3,7 @@
 // description, COPY (a clipboard copy or the whole document into another window)
 // and PASTE.
 #include "core/arrays/arry.h"
+#include "image/calib/master_frame.h"
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_mem_file.h"
 #include "image/io/image_file_iter.h"

@@ -2,13 +2,13 @@
 // a new image window, or converted one by one (stack_command.cpp, stack_convert.cpp).
 #pragma once
 
-#include "image/window/bitmap_view.h"
-#include "image/window/image_window_codes.h"
+#include "image/window/window_part.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class Arry;
 class ImageListFrameSource;
 
 enum : int {

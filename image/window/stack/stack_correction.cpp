@@ -1,4 +1,5 @@
 #include "image/window/stack/stack_correction.h"
+#include "image/calib/master_frame.h"
 
 #include "image/calib/corr_iter.h"
 #include "image/calib/dark_frame_set.h"

@@ -1,4 +1,5 @@
 #include "image/window/stack/stack_describe.h"
+#include "core/strings/new_str.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/day_number.h"

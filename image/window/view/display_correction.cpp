@@ -1,6 +1,7 @@
 // The master dark and flat applied to an image: for the result image and, while
 // the settings switch them on, for the display.
 #include "core/arrays/arry.h"
+#include "image/calib/master_frame.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/dib.h"

@@ -3,6 +3,7 @@
 // image or the image to the window, zoom steps, keyboard and wheel scrolling and
 // the colour planes.
 #include "core/arrays/arry_parallel.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

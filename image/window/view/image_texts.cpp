@@ -3,6 +3,8 @@
 // step with date and time, section, corrections, display settings) and the image
 // information shown by "Bild-Info anzeigen" or copied by "Bild-Info kopieren".
 #include "image/window/view/image_texts.h"
+#include "core/strings/new_str.h"
+#include "image/calib/master_frame.h"
 
 #include "core/strings/day_number.h"
 #include "core/strings/format_value.h"

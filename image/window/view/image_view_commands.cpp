@@ -2,6 +2,7 @@
 // reloading image files, the context menu, the bitmap to the clipboard and the
 // image into a data set.
 #include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -2,10 +2,18 @@
 // and the outlines drawn over the picture.
 #pragma once
 
-#include "image/window/bitmap_view.h"
-#include "image/calib/gradation_lut.h"
+#include "image/window/window_part.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Arry;
 class Dib;
+class GradationLut;
+class QPainter;
+class QRect;
+struct ImageRect;
 class DisplayIterHolder;
 class ImageIter;
 

@@ -5,6 +5,7 @@
 // finds nothing; the mouse tool corrects only the marked columns, from row 0 to
 // the rectangle's last row, and after "yes" repeats without the dialog.
 #include "image/window/masters/anti_blooming.h"
+#include "image/calib/image_settings.h"
 
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"

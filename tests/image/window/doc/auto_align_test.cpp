@@ -6,6 +6,7 @@
 // the field's corners. The list then goes out as text and as *.dim and comes back
 // equal; the settings dialog's refusals and the run's pause and cancel.
 #include "image/window/align/auto_align.h"
+#include "image/stack/align_settings.h"
 
 #include "support/shell/shell_fixture.h"
 #include "support/image/stack/star_field.h"

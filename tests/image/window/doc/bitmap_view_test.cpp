@@ -2,6 +2,10 @@
 // master records, the changes of the image source and of the format, and the
 // image window opened from the client and closed with its question answered.
 #include "image/window/bitmap_view.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
 #include "shell/client/client_windows.h"

@@ -4,6 +4,7 @@
 // the clipboard image pasted into a section drawn with Shift (Ctrl+Alt+V) and
 // combined with the window's image pixel by pixel.
 #include "image_window_fixture.h"
+#include "core/strings/new_str.h"
 #include "image_window_mouse.h"
 #include "support/shell/window_menus_check.h"
 #include "shell/client/client_windows.h"

@@ -4,6 +4,7 @@
 // the weights of the window's image, and the hue or the intensity of the
 // window's image taken from the clipboard image.
 #include "image_window_fixture.h"
+#include "core/strings/new_str.h"
 
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"

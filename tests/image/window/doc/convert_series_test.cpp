@@ -5,6 +5,7 @@
 // failure bring their boxes one at a time in frame order, with the answers'
 // effects (continue, Abort, Retry, Ignore), and leave no temporary files.
 #include "image/window/stack/stack_command.h"
+#include "image/calib/master_frame.h"
 
 #include "support/file_bytes.h"
 #include "support/shell/shell_fixture.h"

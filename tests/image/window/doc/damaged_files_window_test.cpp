@@ -5,6 +5,7 @@
 // message in a box naming the file, and the window keeps its picture, its
 // description and its title; the lists read with their numbers bounded.
 #include "image_window_fixture.h"
+#include "core/strings/new_str.h"
 
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"

@@ -3,6 +3,8 @@
 // another window with the same image, section, gradation and view, and writing
 // that window again gives the same records; the packed master flags.
 #include "support/file_bytes.h"
+#include "core/strings/new_str.h"
+#include "image/calib/image_settings.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"

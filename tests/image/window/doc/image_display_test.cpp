@@ -4,6 +4,7 @@
 // the pixel under the mouse, a Shift-drag defines section 3 which the display
 // and the copies are cut to, and the keys scroll.
 #include "support/shell/shell_fixture.h"
+#include "image/calib/image_settings.h"
 #include "mosaic_dng.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"

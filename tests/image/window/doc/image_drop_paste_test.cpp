@@ -4,6 +4,7 @@
 // carry the whole document, a bitmap on the clipboard becomes the local image;
 // a data set dragged from the data-set manager becomes the image on display.
 #include "support/shell/window_menus_check.h"
+#include "image/calib/image_settings.h"
 #include "support/docwin/list_drag.h"
 #include "support/shell/shell_fixture.h"
 #include "shell/client/client_windows.h"

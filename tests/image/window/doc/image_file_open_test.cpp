@@ -2,6 +2,7 @@
 // image reader into the document's loaded image, which is then on display; a
 // damaged file shows the reader's message in a box and leaves no image.
 #include "image/window/files/image_file_open.h"
+#include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"

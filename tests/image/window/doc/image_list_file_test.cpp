@@ -2,6 +2,7 @@
 // of one window written with its file dialog, read into another window, with
 // the questions and messages a person answers.
 #include "support/shell/shell_fixture.h"
+#include "core/strings/new_str.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -3,6 +3,7 @@
 // colour-plane shift, mirroring, the median filter and the Bayer warning, each
 // against pixels computed by hand.
 #include "image/window/process/image_transform.h"
+#include "core/strings/new_str.h"
 
 #include "image_window_fixture.h"
 #include "shell/client/client_windows.h"

@@ -3,6 +3,7 @@
 // per-frame quantities), and the image copied with its mosaic undecoded
 // ("... als Bayer-Bitmap", "... als Bayer-Datenfeld in 16 Bit").
 #include "image_window_fixture.h"
+#include "core/strings/new_str.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/clip_formats.h"

@@ -3,6 +3,7 @@
 // caption; leaving the dialog shows the window's own image again. A changed file
 // in the entry's edit dialog is shown at once.
 #include "support/shell/shell_fixture.h"
+#include "image/calib/image_settings.h"
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"
 #include "image/calib/pixel_formats.h"

@@ -5,6 +5,7 @@
 // next; the entries' shifts (and the angle with two regions) must be the truth.
 // Also the arrow keys and a click on a picture, and the section messages.
 #include "image/window/align/manual_align.h"
+#include "image/stack/star_list.h"
 
 #include "image/window/align/auto_align.h"
 

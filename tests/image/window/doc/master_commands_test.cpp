@@ -6,6 +6,7 @@
 // the truncation of the 16-bit result, and hot pixels planted in the darks are
 // found.
 #include "image/window/masters/master_commands.h"
+#include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"

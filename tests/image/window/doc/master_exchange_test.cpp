@@ -3,6 +3,7 @@
 // crop margins, a flat scaled, a dark switched off on the user's word), and the
 // empty dark of the background corrections.
 #include "image/window/masters/master_exchange.h"
+#include "image/calib/master_frame.h"
 
 #include "image_window_fixture.h"
 #include "shell/client/client_windows.h"

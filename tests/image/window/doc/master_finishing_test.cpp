@@ -3,6 +3,7 @@
 // filled, monochrome flats, equalised Bayer flats kept as mosaics, median
 // filtering and polynomial smoothing; each step is named in the master's name.
 #include "support/shell/window_menus_check.h"
+#include "image/calib/master_frame.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"

@@ -3,6 +3,8 @@
 // against values computed by hand, over the whole image, the active section,
 // outside it, and inside and outside the region list.
 #include "image/window/process/pixel_weights.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/master_frame.h"
 
 #include "image_window_fixture.h"
 #include "support/shell/shell_fixture.h"

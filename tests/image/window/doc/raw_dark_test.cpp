@@ -4,6 +4,7 @@
 // exactly once: every result equals that of frames from which numpy subtracted
 // the dark beforehand, read without a dark.
 #include "image_window_fixture.h"
+#include "image/calib/master_frame.h"
 #include "image_window_mouse.h"
 #include "shell/client/client_windows.h"
 

@@ -4,6 +4,7 @@
 // "Ver&zeichnisse"), the dark's pop-up (Alt+Shift+D) the files, and a chosen
 // entry opens its file. Saving under a new name asks for the description.
 #include "image_window_fixture.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 
 #include "core/strings/new_str.h"
 #include "shell/client/client_windows.h"

@@ -5,6 +5,7 @@
 // the hits and the trail are gone, and broken option rules stop the command with
 // their texts.
 #include "image/window/stack/stack_command.h"
+#include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
 #include "shell/client/client_windows.h"

@@ -2,6 +2,7 @@
 // for the window and the Bayer pop-up's title, each chosen from the image
 // window's menu bar.
 #include "data_set_choice.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image_window_fixture.h"
 #include "file_dialog_answer.h"
 
