@@ -27,6 +27,7 @@
 #include "image/window/histo/histo_dialog.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "image/calib/dib.h"
 #include "image/calib/document_arrays.h"
 #include "image/calib/pixel_formats.h"

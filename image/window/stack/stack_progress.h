@@ -7,7 +7,6 @@
 #pragma once
 
 #include "image/stack/stack_description.h"
-#include "image/window/stack/stack_command.h"
 
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@ class Arry;
 class BitmapView;
 class StackDriver;
 class StackProgressDialog;
+struct StackResultPlace;
 
 // Starts the job for a prepared driver; the dialog deletes itself (and the
 // driver) when it ends. The description is completed with the frames added;

@@ -3,10 +3,6 @@
 // image information).
 #pragma once
 
-#include "datafiles/dialogs/file_info_dialog.h"
-#include "image/window/files/window_files.h"
-#include "image/window/image_window_codes.h"
-
 #include <cstdint>
 #include <string>
 
