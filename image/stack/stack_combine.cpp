@@ -369,8 +369,8 @@ public:
           deviationHigh_(options.deviationHigh), deviationLow_(options.deviationLow),
           low_(n_, -std::numeric_limits<float>::infinity()),
           high_(n_, std::numeric_limits<float>::infinity()), passMean_(sigmaMode_ ? 0 : n_, 0.0),
-          sigma_(sigmaMode_ ? n_ : 0, kMissing),
-          reader_{source, options.progress, nullptr, &options.readFailed} {
+          sigma_(sigmaMode_ ? n_ : 0, kMissing), reader_{source, options.progress, nullptr,
+                                                         &options.readFailed} {
         if (started_)
             for (size_t i = 0; i < n_; ++i) {
                 const double mean = (*options.startMean)[i];
