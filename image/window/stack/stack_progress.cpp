@@ -196,35 +196,27 @@ void StackProgressDialog::SetupWindow() {
 int StackProgressDialog::OnTick() {
     // A step runs to its end before the next (the combination lets messages
     // through while it reads its frames).
-    if (stepping_ || ended_) return 0;
-    if (runState_ <= 0) return ProgressDialog::OnTick();
+    return stepping_ || ended_ ? 0 : ProgressDialog::OnTick();
+}
+
+int StackProgressDialog::RunStep() {
     int r = kStepCancelled;
     stepping_ = true;
     try {
         r = job_->Step(*this);
     } catch (...) {
         ShowStackFailure(source_);
-        r = kStepCancelled;
     }
     stepping_ = false;
-    if (ended_) {
-        // The window was closed while the step ran.
-        EndJob();
-        return 0;
-    }
-    if (r >= 0) {
-        if (r > 0) SetPos(r);
-        SetTimer(kProgressTimerId, 1);
-        return 1;
-    }
-    if (r == kStepPause) {
-        ShowPaused(true);
-        runState_ = 0;
-        return 0;
-    }
-    runState_ = 0;
-    Destroy(r == kStepDone ? win::IDOK : win::IDCANCEL);
-    return 0;
+    // A window closed while the step ran has ended the job.
+    return ended_ ? kStepCancelled : r;
+}
+
+void StackProgressDialog::EndSteps(int code) {
+    if (ended_)
+        EndJob(); // closed while a step ran
+    else
+        Destroy(code == kStepDone ? win::IDOK : win::IDCANCEL);
 }
 
 void StackProgressDialog::ShowPaused(bool paused) {
@@ -368,5 +360,7 @@ StackProgressDialog* RunStackJob(BitmapView& source, StackProgressDialog::Kind k
         loop.quit();
     };
     if (!ended) loop.exec();
+    // The loop also ends when the program quits: the job then no longer reports here.
+    if (!ended) dialog->onEnd = nullptr;
     return nullptr;
 }

@@ -53,6 +53,8 @@ public:
     VQ_DECLARE_RESPONSE_TABLE(StackProgressDialog);
 
     int OnTick() override;
+    int RunStep() override;
+    void EndSteps(int code) override;
     void ShowPaused(bool paused) override;
     void Destroy(int retValue) override;
     // Not again once the job has ended.
