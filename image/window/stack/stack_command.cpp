@@ -138,8 +138,10 @@ class StackJob final : public StackProgressDialog::Job {
 public:
     explicit StackJob(BitmapView& view) : view_(view), list_(view.List()) {}
 
-    // Prepares the stack and starts it; the combination is waited for, so that
-    // its result is there when the command returns.
+    // Prepares the stack and starts it. The combination is waited for, so that
+    // its result (and the questions between its passes) are done when the
+    // command returns, as a caller such as the alignment dialog expects; the
+    // sums run on modeless after the command has returned.
     static void Run(std::unique_ptr<StackJob> job) {
         if (!job->Prepare()) return;
         if (StackNeedsAccumulator(job->options_, job->scale_, job->bayer_)) {
