@@ -191,6 +191,10 @@ bool OfficeProcess::Start(std::string* error) {
     const pid_t pid = ::fork();
     if (pid == 0) RunKeeper(programPid, program.c_str(), argv.data());
     if (pid > 0) ::setpgid(pid, pid); // the keeper's group, whichever runs first
+    // The link writes into the office's pipe: an office that dies must come back
+    // as a broken connection, not end the program with SIGPIPE. Set in the
+    // program only, after the fork, so that the office keeps the default.
+    if (pid > 0) std::signal(SIGPIPE, SIG_IGN);
     if (pid < 0) {
         const int rc = errno;
         *error = std::string("soffice konnte nicht gestartet werden: ") + std::strerror(rc);

@@ -350,196 +350,267 @@ float FloatAbove(double v) {
 // reads every frame's bands again and keeps per value only its limits (as the
 // floats that accept the same values) and, with mean-deviation limits that may
 // change between passes, the pass's mean. The passes give the same values as
-// CombineClipped.
-bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& options,
-                       int32_t bandRows, StackCombineResult& result, FinishRequest& finish) {
-    const int32_t h = source.Height();
-    const int32_t frames = source.Frames();
-    const size_t row = size_t(source.Width()) * size_t(source.Channels());
-    const size_t n = row * size_t(h);
-    const bool sigmaMode = options.mode == StackCombineMode::SigmaClip;
-    double deviationHigh = options.deviationHigh;
-    double deviationLow = options.deviationLow;
-    std::vector<float> low(n, -std::numeric_limits<float>::infinity());
-    std::vector<float> high(n, std::numeric_limits<float>::infinity());
-    // Mean deviation: the pass's mean in full precision for the next limits.
-    std::vector<double> passMean(sigmaMode ? 0 : n, 0.0);
-    std::vector<float> sigma(sigmaMode ? n : 0, kMissing);
-    const auto narrowDeviation = [&](size_t i, double mean, double up, double down) {
-        double lo = low[i], hi = high[i];
+// CombineClipped. It runs in steps: each combines one band of a pass, and the
+// step after a pass's last band asks between the passes.
+class PassByPass {
+public:
+    enum class Outcome { Running, Done, Stopped };
+
+    PassByPass(StackFrameSource& source, const StackCombineOptions& options, int32_t bandRows,
+               StackCombineResult& result)
+        : source_(source), options_(options), result_(result), bandRows_(bandRows),
+          h_(source.Height()), frames_(source.Frames()),
+          row_(size_t(source.Width()) * size_t(source.Channels())), n_(row_ * size_t(h_)),
+          sigmaMode_(options.mode == StackCombineMode::SigmaClip),
+          started_(options.startMean && options.mode == StackCombineMode::MeanDeviation),
+          passes_(std::max(0, options.passes - (started_ ? 1 : 0))),
+          bands_((h_ + bandRows - 1) / bandRows),
+          skippable_(!sigmaMode_ && options.skipPass != nullptr),
+          deviationHigh_(options.deviationHigh), deviationLow_(options.deviationLow),
+          low_(n_, -std::numeric_limits<float>::infinity()),
+          high_(n_, std::numeric_limits<float>::infinity()), passMean_(sigmaMode_ ? 0 : n_, 0.0),
+          sigma_(sigmaMode_ ? n_ : 0, kMissing), reader_{source, options.progress, nullptr,
+                                                         &options.readFailed} {
+        if (started_)
+            for (size_t i = 0; i < n_; ++i) {
+                const double mean = (*options.startMean)[i];
+                if (std::isfinite(mean))
+                    NarrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
+            }
+    }
+
+    // The steps of the passes asked for: a band of each, and the question after it.
+    int32_t Steps() const {
+        return int32_t(std::min<int64_t>(INT32_MAX, (int64_t(passes_) + 1) * (bands_ + 1)));
+    }
+
+    // The next band of the running pass (beginning it where needed), or the
+    // question after its last band. Stopped: the result says why, or `finish`
+    // names what to finish with.
+    Outcome Step(FinishRequest& finish) {
+        if (asking_) return Ask();
+        if (y0_ == 0) BeginPass();
+        if (!CombineBand(finish)) return Outcome::Stopped;
+        y0_ += bandRows_;
+        asking_ = skipped_ || y0_ >= h_;
+        return Outcome::Running;
+    }
+
+private:
+    void NarrowDeviation(size_t i, double mean, double up, double down) {
+        double lo = low_[i], hi = high_[i];
         SetDeviationLimits(mean, up, down, lo, hi);
-        low[i] = FloatAbove(lo);
-        high[i] = FloatBelow(hi);
-    };
-    std::vector<float> all;
-    std::vector<ClipMoments> moments;
-    const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
-    if (started)
-        for (size_t i = 0; i < n; ++i) {
-            const double mean = (*options.startMean)[i];
-            if (std::isfinite(mean))
-                narrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
+        low_[i] = FloatAbove(lo);
+        high_[i] = FloatBelow(hi);
+    }
+
+    void BeginPass() {
+        StackCombineResult& result = result_;
+        if (pass_ > 0 && skippable_) {
+            // What a skipped pass goes back to: the last completed pass's values
+            // and the limits before the skipped pass narrowed them.
+            keptLow_ = low_;
+            keptHigh_ = high_;
+            keptValues_ = result.values;
+            keptMean_ = passMean_;
+            keptUsed_ = result.used;
+            keptRejected_ = result.rejected;
         }
-    const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
-    const int64_t bands = (h + bandRows - 1) / bandRows;
-    int64_t keptBefore = -1;
-    // What a skipped pass goes back to: the last completed pass's values and the
-    // limits before the skipped pass narrowed them.
-    const bool skippable = !sigmaMode && options.skipPass != nullptr;
-    std::vector<float> keptLow, keptHigh, keptValues;
-    std::vector<double> keptMean;
-    std::vector<uint16_t> keptUsed;
-    int64_t keptRejected = 0;
-    for (int32_t pass = 0;; ++pass) {
-        if (pass > 0 && skippable) {
-            keptLow = low;
-            keptHigh = high;
-            keptValues = result.values;
-            keptMean = passMean;
-            keptUsed = result.used;
-            keptRejected = result.rejected;
-        }
-        if (pass > 0) {
+        if (pass_ > 0) {
             // Sigma limits were narrowed as each band ended; the deviation limits
             // take the values the caller gave between the passes.
-            if (!sigmaMode)
-                ForValues(Band{0, h, row}, [&](size_t b, size_t e) {
+            if (!sigmaMode_)
+                ForValues(Band{0, h_, row_}, [&](size_t b, size_t e) {
                     for (size_t i = b; i < e; ++i)
                         if (result.used[i] != 0)
-                            narrowDeviation(i, passMean[i], deviationHigh, deviationLow);
+                            NarrowDeviation(i, passMean_[i], deviationHigh_, deviationLow_);
                 });
-            result.passesRun = pass + (started ? 1 : 0);
-        } else if (started) {
+            result.passesRun = pass_ + (started_ ? 1 : 0);
+        } else if (started_) {
             result.passesRun = 1;
         }
-        if (options.progress) {
-            options.progress->SetRange(0, int32_t(std::min<int64_t>(INT32_MAX, bands * frames)));
-            options.progress->SetPos(0);
+        if (options_.progress) {
+            options_.progress->SetRange(0, int32_t(std::min<int64_t>(INT32_MAX, bands_ * frames_)));
+            options_.progress->SetPos(0);
         }
-        if (options.rejectionMap) {
+        if (options_.rejectionMap) {
             std::fill(result.rejectedMax.begin(), result.rejectedMax.end(), kMissing);
             std::fill(result.rejectedFrame.begin(), result.rejectedFrame.end(), -1);
         }
-        BandReader reader{source, options.progress, nullptr, &options.readFailed};
-        std::atomic<int64_t> kept{0}, total{0};
-        // The values of each frame the pass rejects.
-        std::vector<int64_t> byFrame(size_t(frames), 0);
-        std::mutex byFrameMutex;
-        bool skipped = false;
-        for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
-            const Band band{y0, std::min(bandRows, h - y0), row};
-            const size_t bn = band.Size();
-            const size_t at = size_t(y0) * row;
-            all.resize(bn * size_t(frames));
-            for (int32_t f = 0; f < frames && !skipped; ++f) {
-                if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * bn)) {
-                    if (reader.finishAsked && sigmaMode && pass > 0)
-                        finish = FinishRequest{pass, frames}; // the passes completed
-                    else if (reader.finishAsked && reader.finishFrames > 0)
-                        finish = FinishRequest{pass, reader.finishFrames};
-                    else if (reader.stopped || reader.finishAsked)
-                        result.cancelled = true; // nothing read to finish with
-                    return false;
-                }
-                // A skip is asked for while the frames are read (the progress
-                // lets the button's click through), so it stops the pass there.
-                if (pass > 0 && skippable) {
-                    skipped = options.skipPass();
-                } else if (options.finishNow && (sigmaMode || pass == 0) && options.finishNow()) {
-                    finish = FinishRequest{pass, f + 1};
-                    return false;
-                }
+        kept_ = 0;
+        total_ = 0;
+        byFrame_.assign(size_t(frames_), 0);
+        skipped_ = false;
+    }
+
+    // Reads the band of every frame and gathers its moments; false when the
+    // combination stops.
+    bool CombineBand(FinishRequest& finish) {
+        StackCombineResult& result = result_;
+        const Band band{y0_, std::min(bandRows_, h_ - y0_), row_};
+        const size_t bn = band.Size();
+        const size_t at = size_t(y0_) * row_;
+        all_.resize(bn * size_t(frames_));
+        for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
+            if (!reader_.Read(f, band.y0, band.rows, all_.data() + size_t(f) * bn)) {
+                if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
+                    finish = FinishRequest{pass_, frames_}; // the passes completed
+                else if (reader_.finishAsked && reader_.finishFrames > 0)
+                    finish = FinishRequest{pass_, reader_.finishFrames};
+                else if (reader_.stopped || reader_.finishAsked)
+                    result.cancelled = true; // nothing read to finish with
+                return false;
             }
-            if (skipped) break;
-            moments.assign(bn, ClipMoments{});
-            ForValues(band, [&](size_t b, size_t e) {
-                int64_t seen = 0;
-                std::vector<int64_t> rejectedHere(size_t(frames), 0);
-                for (int32_t f = 0; f < frames; ++f) {
-                    const float* v = all.data() + size_t(f) * bn;
-                    for (size_t i = b; i < e; ++i) {
-                        const double x = v[i];
-                        if (!std::isfinite(x)) continue;
-                        ++seen;
-                        if (x >= low[at + i] && x <= high[at + i]) {
-                            moments[i].Add(x);
-                            continue;
-                        }
-                        ++rejectedHere[size_t(f)];
-                        if (!options.rejectionMap) continue;
-                        float& worst = result.rejectedMax[at + i];
-                        if (std::isnan(worst) || v[i] > worst) {
-                            worst = v[i];
-                            result.rejectedFrame[at + i] = f;
-                        }
-                    }
-                }
-                int64_t k = 0;
+            // A skip is asked for while the frames are read (the progress lets
+            // the button's click through), so it stops the pass there.
+            if (pass_ > 0 && skippable_) {
+                skipped_ = options_.skipPass();
+            } else if (options_.finishNow && (sigmaMode_ || pass_ == 0) && options_.finishNow()) {
+                finish = FinishRequest{pass_, f + 1};
+                return false;
+            }
+        }
+        if (skipped_) return true;
+        moments_.assign(bn, ClipMoments{});
+        std::atomic<int64_t> kept{0}, total{0};
+        std::mutex byFrameMutex;
+        ForValues(band, [&](size_t b, size_t e) {
+            int64_t seen = 0;
+            std::vector<int64_t> rejectedHere(size_t(frames_), 0);
+            for (int32_t f = 0; f < frames_; ++f) {
+                const float* v = all_.data() + size_t(f) * bn;
                 for (size_t i = b; i < e; ++i) {
-                    const ClipMoments& m = moments[i];
-                    k += m.n;
-                    result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
-                    result.used[at + i] = Used(m.n);
-                    if (!sigmaMode) {
-                        passMean[at + i] = m.Mean();
+                    const double x = v[i];
+                    if (!std::isfinite(x)) continue;
+                    ++seen;
+                    if (x >= low_[at + i] && x <= high_[at + i]) {
+                        moments_[i].Add(x);
                         continue;
                     }
-                    sigma[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
-                    if (m.n == 0) continue;
-                    // The next pass's limits, as the sigma mode's never change.
-                    const double mean = m.Mean(), sd = std::sqrt(m.Variance());
-                    high[at + i] =
-                        FloatBelow(std::min(double(high[at + i]), mean + options.kappaHigh * sd));
-                    if (options.kappaLow > 0.0)
-                        low[at + i] =
-                            FloatAbove(std::max(double(low[at + i]), mean - options.kappaLow * sd));
+                    ++rejectedHere[size_t(f)];
+                    if (!options_.rejectionMap) continue;
+                    float& worst = result.rejectedMax[at + i];
+                    if (std::isnan(worst) || v[i] > worst) {
+                        worst = v[i];
+                        result.rejectedFrame[at + i] = f;
+                    }
                 }
-                kept += k;
-                total += seen;
-                const std::lock_guard<std::mutex> lock(byFrameMutex);
-                for (size_t f = 0; f < byFrame.size(); ++f)
-                    byFrame[f] += rejectedHere[f];
-            });
-            if (pass == 0 && !started && options.keepFirstMean)
-                std::copy_n(result.values.begin() + std::ptrdiff_t(at), bn,
-                            result.firstMean.begin() + std::ptrdiff_t(at));
-        }
-        if (skipped) {
-            low.swap(keptLow);
-            high.swap(keptHigh);
-            result.values.swap(keptValues);
-            passMean.swap(keptMean);
-            result.used.swap(keptUsed);
-            result.rejected = keptRejected;
+            }
+            int64_t k = 0;
+            for (size_t i = b; i < e; ++i) {
+                const ClipMoments& m = moments_[i];
+                k += m.n;
+                result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
+                result.used[at + i] = Used(m.n);
+                if (!sigmaMode_) {
+                    passMean_[at + i] = m.Mean();
+                    continue;
+                }
+                sigma_[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
+                if (m.n == 0) continue;
+                // The next pass's limits, as the sigma mode's never change.
+                const double mean = m.Mean(), sd = std::sqrt(m.Variance());
+                high_[at + i] =
+                    FloatBelow(std::min(double(high_[at + i]), mean + options_.kappaHigh * sd));
+                if (options_.kappaLow > 0.0)
+                    low_[at + i] =
+                        FloatAbove(std::max(double(low_[at + i]), mean - options_.kappaLow * sd));
+            }
+            kept += k;
+            total += seen;
+            const std::lock_guard<std::mutex> lock(byFrameMutex);
+            for (size_t f = 0; f < byFrame_.size(); ++f)
+                byFrame_[f] += rejectedHere[f];
+        });
+        kept_ += kept;
+        total_ += total;
+        if (pass_ == 0 && !started_ && options_.keepFirstMean)
+            std::copy_n(result.values.begin() + std::ptrdiff_t(at), bn,
+                        result.firstMean.begin() + std::ptrdiff_t(at));
+        return true;
+    }
+
+    // After a pass: what it gave to the caller, and the caller's answer.
+    Outcome Ask() {
+        StackCombineResult& result = result_;
+        asking_ = false;
+        if (skipped_) {
+            low_.swap(keptLow_);
+            high_.swap(keptHigh_);
+            result.values.swap(keptValues_);
+            passMean_.swap(keptMean_);
+            result.used.swap(keptUsed_);
+            result.rejected = keptRejected_;
         } else {
-            result.rejected = total - kept;
-            result.rejectedByFrame = byFrame;
+            result.rejected = total_ - kept_;
+            result.rejectedByFrame = byFrame_;
         }
         StackPassState state;
-        state.pass = pass;
-        state.clipped = pass > 0 || started;
-        state.skipped = skipped;
-        state.last = !skipped && (pass >= passes || kept == keptBefore);
+        state.pass = pass_;
+        state.clipped = pass_ > 0 || started_;
+        state.skipped = skipped_;
+        state.last = !skipped_ && (pass_ >= passes_ || kept_ == keptBefore_);
         state.rejected = result.rejected;
-        state.width = source.Width();
-        state.height = h;
-        state.channels = source.Channels();
+        state.width = source_.Width();
+        state.height = h_;
+        state.channels = source_.Channels();
         state.mean = &result.values;
-        state.sigma = sigmaMode ? &sigma : nullptr;
+        state.sigma = sigmaMode_ ? &sigma_ : nullptr;
         state.sums = &result;
-        state.deviationHigh = deviationHigh;
-        state.deviationLow = deviationLow;
-        const StackPassAnswer answer = options.betweenPasses(state);
+        state.deviationHigh = deviationHigh_;
+        state.deviationLow = deviationLow_;
+        const StackPassAnswer answer = options_.betweenPasses(state);
         if (answer == StackPassAnswer::Abandon) {
             result.abandoned = true;
-            return false;
+            return Outcome::Stopped;
         }
-        if (answer == StackPassAnswer::Finish) return true;
-        deviationHigh = state.deviationHigh;
-        deviationLow = state.deviationLow;
-        if (!skipped) keptBefore = kept;
+        if (answer == StackPassAnswer::Finish) return Outcome::Done;
+        deviationHigh_ = state.deviationHigh;
+        deviationLow_ = state.deviationLow;
+        if (!skipped_) keptBefore_ = kept_;
+        ++pass_;
+        y0_ = 0;
+        return Outcome::Running;
     }
-}
+
+    StackFrameSource& source_;
+    const StackCombineOptions& options_;
+    StackCombineResult& result_;
+    const int32_t bandRows_;
+    const int32_t h_;
+    const int32_t frames_;
+    const size_t row_;
+    const size_t n_;
+    const bool sigmaMode_;
+    const bool started_; // a given start mean makes the first pass a clipping pass
+    const int32_t passes_;
+    const int64_t bands_;
+    const bool skippable_;
+    double deviationHigh_;
+    double deviationLow_;
+    std::vector<float> low_;
+    std::vector<float> high_;
+    // Mean deviation: the pass's mean in full precision for the next limits.
+    std::vector<double> passMean_;
+    std::vector<float> sigma_;
+    std::vector<float> all_;
+    std::vector<ClipMoments> moments_;
+    BandReader reader_;
+    std::vector<float> keptLow_, keptHigh_, keptValues_;
+    std::vector<double> keptMean_;
+    std::vector<uint16_t> keptUsed_;
+    int64_t keptRejected_ = 0;
+    int64_t keptBefore_ = -1;
+    // The running pass: its number, next band, what it kept and saw, the values
+    // of each frame it rejects, and whether it was skipped.
+    int32_t pass_ = 0;
+    int32_t y0_ = 0;
+    int64_t kept_ = 0;
+    int64_t total_ = 0;
+    std::vector<int64_t> byFrame_;
+    bool skipped_ = false;
+    bool asking_ = false;
+};
 
 } // namespace
 
@@ -599,6 +670,7 @@ struct StackCombiner::State {
     size_t row = 0;
     int32_t y0 = 0; // the next band's first row
     bool passByPass = false;
+    std::unique_ptr<PassByPass> passes; // the pass-by-pass clipping's own state
     bool done = false;
 
     void Fail(const char* error) {
@@ -658,6 +730,8 @@ StackCombiner::StackCombiner(StackFrameSource& source, const StackCombineOptions
                 0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames())));
         }
         s.passByPass = clipping && options.betweenPasses;
+        if (s.passByPass)
+            s.passes = std::make_unique<PassByPass>(source, s.options, bandRows, result);
     } catch (const std::bad_alloc&) {
         s.Fail(kNoMemory);
     }
@@ -670,7 +744,7 @@ bool StackCombiner::Done() const {
 }
 
 int32_t StackCombiner::Steps() const {
-    if (s_->passByPass) return 1;
+    if (s_->passByPass) return s_->passes->Steps();
     const int32_t h = s_->source.Height();
     return s_->bandRows > 0 ? (h + s_->bandRows - 1) / s_->bandRows : 1;
 }
@@ -683,17 +757,19 @@ bool StackCombiner::Step() {
     const StackCombineOptions& options = s.options;
     try {
         if (s.passByPass) {
-            s.done = true;
             FinishRequest finish;
-            if (!CombinePassByPass(source, options, s.bandRows, result, finish)) {
-                if (finish.frames > 0) {
-                    result = FinishEarly(source, options, finish);
-                    return true;
-                }
-                result.values.clear();
-                result.used.clear();
-                if (!result.cancelled && !result.abandoned) result.error = kNoData;
+            const PassByPass::Outcome outcome = s.passes->Step(finish);
+            if (outcome == PassByPass::Outcome::Running) return false;
+            s.done = true;
+            s.passes.reset();
+            if (outcome == PassByPass::Outcome::Done) return true;
+            if (finish.frames > 0) {
+                result = FinishEarly(source, options, finish);
+                return true;
             }
+            result.values.clear();
+            result.used.clear();
+            if (!result.cancelled && !result.abandoned) result.error = kNoData;
             return true;
         }
         const int32_t h = source.Height();

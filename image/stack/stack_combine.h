@@ -144,8 +144,9 @@ struct StackCombineResult {
 
 // A combination in steps, for a caller that keeps its window painted and its
 // stop button working in between: each step combines one band of rows over
-// every frame (the pass-by-pass clipping of a caller that looks between the
-// passes runs in one step). The steps give the values CombineStack gives.
+// every frame. The pass-by-pass clipping of a caller that looks between the
+// passes combines one band of one pass per step, and asks between the passes
+// in a step of its own. The steps give the values CombineStack gives.
 class StackCombiner {
 public:
     // The source and the callbacks of the options stay alive until the last step.
@@ -157,7 +158,8 @@ public:
     // failed: the result says which).
     bool Step();
     bool Done() const;
-    // The number of steps the whole combination takes.
+    // The number of steps the whole combination takes (pass by pass: those of
+    // the passes asked for; the answers between them may ask for more or fewer).
     int32_t Steps() const;
     // The result, once Done.
     StackCombineResult Take();

@@ -90,7 +90,6 @@ TEST_F(PlotFrameTest, SinePlotFromTheCommandShowsTheCurve) {
     view->repaint();
     const QImage img = view->grab().toImage();
     ASSERT_FALSE(img.isNull());
-    img.save(QStringLiteral("plot_frame_sine.png"));
     // Along the sine between its points and at them, pixels of the curve colour.
     const QRgb want = Rgb(d->PaletteColor(c->colorIndex));
     const Axis* ax = d->AxisAt(kAxisX, 0);

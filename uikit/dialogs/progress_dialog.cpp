@@ -181,13 +181,7 @@ int ProgressDialog::OnTick() {
         runState_ = 0;
         return 0;
     }
-    int r;
-    try {
-        r = Step();
-    } catch (...) {
-        ErrorBoxTitled(this, "Nicht genügend Speicher verfügbar!", "Fehler bei der Berechnung:");
-        r = kStepCancelled;
-    }
+    const int r = RunStep();
     if (r >= 0) {
         if (r > 0) SetPos(r);
         SetTimer(kProgressTimerId, 1);
@@ -199,9 +193,22 @@ int ProgressDialog::OnTick() {
         return 0;
     }
     runState_ = 0;
-    const int mapped = MapResult(r);
-    Post(WM_COMMAND, mapped == -1 ? IDC_PROGRESS_FINISH : IDCANCEL, 0);
+    EndSteps(r);
     return 0;
+}
+
+int ProgressDialog::RunStep() {
+    try {
+        return Step();
+    } catch (...) {
+        ErrorBoxTitled(this, "Nicht genügend Speicher verfügbar!", "Fehler bei der Berechnung:");
+        return kStepCancelled;
+    }
+}
+
+void ProgressDialog::EndSteps(int code) {
+    const int mapped = MapResult(code);
+    Post(WM_COMMAND, mapped == -1 ? IDC_PROGRESS_FINISH : IDCANCEL, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,12 @@ public:
     // Runs one step when running and re-arms the one-shot timer; returns 1 when the
     // job goes on, 0 when it paused or ended.
     virtual int OnTick();
+    // One step with its failures caught; by default a failure is reported as a
+    // lack of memory and cancels the job.
+    virtual int RunStep();
+    // The job ended with `code` (kStepDone, kStepCancelled or another end code):
+    // by default the window closes through MapResult.
+    virtual void EndSteps(int code);
 
     // Hides "&Beenden" (0), button 1 (1) or button 2 (2); other indices do nothing.
     void HideButton(int index);

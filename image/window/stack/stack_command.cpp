@@ -1,7 +1,6 @@
 #include "image/window/stack/stack_command.h"
 
 #include "core/arrays/arry.h"
-#include "core/errors/any_error.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -124,31 +123,34 @@ void ImageStacking::CeStack(win::CommandEnabler& ce) {
 
 namespace {
 
-constexpr const char* kUnknownFailure = "Unbekannter Fehler";
 constexpr const char* kNoFramesText =
     "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!";
 constexpr const char* kNoDataText = "Das Bild enthält keine Daten!";
 
-std::string StackFailure(const char* why) {
-    return std::string("Bildaddition abgebrochen: ") + why;
-}
-
 // One stack from its options to its result: what both ways of combining share
 // (the options, the master's image and section, the correction, the
 // alignment on the fly, the description) is prepared once; the frames then go
-// through the sums (the modeless job of StackDriver) or are combined pixel by
-// pixel (CombineStack with its passes). The questions the combination asks
-// while it runs are answered here, not by the window.
-class StackJob {
+// through the sums (StackDriver, a frame per step) or are combined pixel by
+// pixel (StackCombiner, a band per step), both as a job under the one progress
+// window. The questions the combination asks while it runs are answered here,
+// not by the window.
+class StackJob final : public StackProgressDialog::Job {
 public:
     explicit StackJob(BitmapView& view) : view_(view), list_(view.List()) {}
 
-    void Run() {
-        if (!Prepare()) return;
-        if (StackNeedsAccumulator(options_, scale_, bayer_))
-            RunAccumulated();
-        else
-            RunCombined();
+    // Prepares the stack and starts it. The combination is waited for, so that
+    // its result (and the questions between its passes) are done when the
+    // command returns, as a caller such as the alignment dialog expects; the
+    // sums run on modeless after the command has returned.
+    static void Run(std::unique_ptr<StackJob> job) {
+        if (!job->Prepare()) return;
+        if (StackNeedsAccumulator(job->options_, job->scale_, job->bayer_)) {
+            job->RunAccumulated();
+            return;
+        }
+        if (!job->PrepareCombined()) return;
+        BitmapView& view = job->view_;
+        RunStackJob(view, StackProgressDialog::Kind::Combine, std::move(job), true);
     }
 
 private:
@@ -250,9 +252,11 @@ private:
         // The sum's origin on the master's grid: the section's, or with the
         // full extent left of and above the master's first pixel.
         const StackResultPlace place{driver->OffsetX(), driver->OffsetY(), scale_};
-        StartStackJob(view_, std::move(driver), in_, place, double(list_.zeroOffset),
-                      double(list_.normalGain),
-                      (options_ & kStackCombineMaster) ? &image_ : nullptr);
+        RunStackJob(view_, StackProgressDialog::Kind::Sum,
+                    MakeSumJob(std::move(driver), in_, place, double(list_.zeroOffset),
+                               double(list_.normalGain),
+                               (options_ & kStackCombineMaster) ? &image_ : nullptr),
+                    false);
     }
 
     static bool AskFixedWeight(BitmapView& view, const std::string& path, int32_t& weight) {
@@ -266,50 +270,86 @@ private:
     }
 
     // The mean, the median or the clipping modes, value by value over every
-    // frame, with the passes' questions in between.
-    void RunCombined() {
-        ImageListFrameSource source(list_, &view_.Settings(), w_, h_,
-                                    (options_ & kStackMasterTemplate) != 0, aligner_ != nullptr);
+    // frame, with the passes' questions in between: the source and the
+    // combination's options; false when the stack does not start.
+    bool PrepareCombined() {
+        source_ = std::make_unique<ImageListFrameSource>(list_, &view_.Settings(), w_, h_,
+                                                         (options_ & kStackMasterTemplate) != 0,
+                                                         aligner_ != nullptr);
+        ImageListFrameSource& source = *source_;
         source.SetAligner(aligner_.get());
         source.SetInterpolation(StackInterpolation(options_));
         if (source.Frames() == 0) {
             view_.ShowImageError(kNoFramesText);
-            return;
+            return false;
         }
         if (section_) source.SetSection(sx_, sy_, sw_, sh_);
         source.SetCorrection(correction_.get());
 
-        StackCombineOptions combine;
-        std::string limits;
-        std::string startLog;
-        std::vector<float> startMean;
-        if (!ChooseCombination(source, combine, limits, startLog, startMean)) return;
+        StackCombineOptions& combine = combine_;
+        if (!ChooseCombination(source, combine, limits_, startLog_, startMean_)) return false;
         combine.rejectionMap =
             combine.mode != StackCombineMode::Mean && (options_ & kStackRejectionMap) != 0;
         in_.firstPath = FirstPath(source.Path(0));
         in_.added = source.Frames();
-        const std::string stackText = StackDescription(in_);
         // The clipping modes ask between their passes (export, interpolation,
         // further passes); the windows those open are made meanwhile.
-        StackPassContext asked;
+        StackPassContext& asked = asked_;
         asked.source = &view_;
         asked.frames = &source;
-        asked.description = stackText;
-        asked.startLog = startLog;
+        asked.description = StackDescription(in_);
+        asked.startLog = startLog_;
         asked.kappa = combine.kappaHigh;
         asked.firstMean = combine.keepFirstMean;
         asked.rejectionMap = combine.rejectionMap;
-        asked.limits = limits;
+        asked.limits = limits_;
         if (combine.mode == StackCombineMode::SigmaClip ||
             combine.mode == StackCombineMode::MeanDeviation) {
             combine.keepFirstMean = false;
-            combine.betweenPasses = [this, &asked, &source](StackPassState& state) {
-                return BetweenPasses(asked, source, state);
+            combine.betweenPasses = [this](StackPassState& state) {
+                return BetweenPasses(asked_, *source_, state);
             };
         }
-        bool endedOnReadError = false;
-        const StackCombineResult result = Combine(source, combine, asked, endedOnReadError);
+        return true;
+    }
+
+    // The combination reports to the progress window and takes its buttons.
+    void Attach(StackProgressDialog& progress) override {
+        StackCombineOptions& combine = combine_;
+        ImageListFrameSource& source = *source_;
+        combine.progress = &progress;
+        combine.finishNow = [&progress] { return progress.TakeFinish(); };
+        asked_.owner = &progress;
+        if (combine.betweenPasses) {
+            asked_.progress = &progress;
+            progress.ShowPass(combine.startMean ? 1 : 0);
+        }
+        if (combine.mode == StackCombineMode::MeanDeviation)
+            combine.skipPass = [&progress] { return progress.TakeSkip(); };
+        // A frame that cannot be read: its file error, then the job waits on
+        // it; going on reads it again.
+        combine.readFailed = [this, &progress, &source](int32_t f) {
+            if (progress.Ended()) return StackReadAnswer::Cancel;
+            progress.CheckAlive();
+            FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
+            // A frame that does not fit the correction frames never will.
+            if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!")
+                return StackReadAnswer::Cancel;
+            const StackReadAnswer answer = progress.WaitPaused();
+            if (answer == StackReadAnswer::Finish) endedOnReadError_ = true;
+            return answer;
+        };
+        combiner_ = std::make_unique<StackCombiner>(source, combine);
+    }
+
+    int Step(StackProgressDialog&) override { return combiner_->Step() ? kStepDone : 0; }
+
+    // The combined stack into new windows, unless it was cancelled or failed.
+    void End(BitmapView&, bool ok) override {
         if (aligner_) PostAlignmentLog(view_, aligner_->Log());
+        if (!ok || !combiner_ || !combiner_->Done()) return;
+        const ImageListFrameSource& source = *source_;
+        const StackCombineResult result = combiner_->Take();
         if (result.cancelled) return;
         if (result.error) {
             if (source.FailedFrame() >= 0) {
@@ -324,9 +364,9 @@ private:
         // Finished on a frame that cannot be read with fewer frames than a stack
         // needs: no result.
         const int32_t needed = (options_ & kStackMasterTemplate) ? 1 : 2;
-        if (endedOnReadError && result.finished && result.framesUsed < needed) return;
-        limits = asked.limits;
-        ShowCombined(source, combine, result, asked, startLog, limits);
+        if (endedOnReadError_ && result.finished && result.framesUsed < needed) return;
+        limits_ = asked_.limits;
+        ShowCombined(source, combine_, result, asked_, startLog_, limits_);
     }
 
     // The mode and its limits from the options; false when the choice of a start
@@ -386,42 +426,6 @@ private:
         return AskBetweenPasses(asked, state);
     }
 
-    // The combination under its progress window. The progress window lets
-    // messages through while frames are read: the window's frame stays disabled
-    // meanwhile, so that it cannot be closed (or start another stack) under the
-    // running combination.
-    StackCombineResult Combine(ImageListFrameSource& source, StackCombineOptions& combine,
-                               StackPassContext& asked, bool& endedOnReadError) {
-        StackPassProgress progress(&view_);
-        combine.progress = &progress;
-        combine.finishNow = [&progress] { return progress.TakeFinish(); };
-        asked.owner = &progress;
-        if (combine.betweenPasses) {
-            asked.progress = &progress;
-            progress.ShowPass(combine.startMean ? 1 : 0);
-        }
-        if (combine.mode == StackCombineMode::MeanDeviation)
-            combine.skipPass = [&progress] { return progress.TakeSkip(); };
-        // A frame that cannot be read: its file error, then the job waits on
-        // it; going on reads it again.
-        combine.readFailed = [&](int32_t f) {
-            progress.CheckAlive();
-            FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
-            // A frame that does not fit the correction frames never will.
-            if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!")
-                return StackReadAnswer::Cancel;
-            const StackReadAnswer answer = progress.WaitPaused();
-            if (answer == StackReadAnswer::Finish) endedOnReadError = true;
-            return answer;
-        };
-        win::Window* frame = view_.Frame();
-        const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
-        StackCombineResult result = CombineStack(source, combine);
-        if (frame && !wasDisabled) frame->EnableWindow(true);
-        if (progress.IsCreated()) progress.Destroy(win::IDOK);
-        return result;
-    }
-
     // The combined stack into new windows: the first pass's plain mean and the
     // map of what the passes rejected in front of the result.
     void ShowCombined(const ImageListFrameSource& source, const StackCombineOptions& combine,
@@ -470,19 +474,23 @@ private:
     bool bayer_ = false;
     std::unique_ptr<StackAligner> aligner_;
     StackDescriptionInput in_;
+    // The combination's source, options and questions, and its steps.
+    std::unique_ptr<ImageListFrameSource> source_;
+    StackCombineOptions combine_;
+    std::string limits_;
+    std::string startLog_;
+    std::vector<float> startMean_;
+    StackPassContext asked_;
+    bool endedOnReadError_ = false;
+    std::unique_ptr<StackCombiner> combiner_;
 };
 
 } // namespace
 
 void ImageStacking::CmStack() {
     try {
-        StackJob(view_).Run();
-    } catch (const std::bad_alloc&) {
-        view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
-    } catch (const AnyError& e) {
-        // The program's own failures say what went wrong.
-        view_.ShowImageError(StackFailure(*e.Message() ? e.Message() : kUnknownFailure).c_str());
+        StackJob::Run(std::make_unique<StackJob>(view_));
     } catch (...) {
-        view_.ShowImageError(StackFailure(kUnknownFailure).c_str());
+        ShowStackFailure(view_);
     }
 }

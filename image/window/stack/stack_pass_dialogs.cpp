@@ -11,12 +11,10 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/stack/stack_command.h"
 #include "image/window/stack/stack_passes.h"
+#include "image/window/stack/stack_progress.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/progress_dialog.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <algorithm>
 #include <cmath>
@@ -266,93 +264,4 @@ StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& stat
     // Every mean-deviation pass after the first may be skipped.
     if (context.progress) context.progress->OfferSkip(answer == StackPassAnswer::Next);
     return answer == StackPassAnswer::Next ? next() : answer;
-}
-
-VQ_DEFINE_RESPONSE_TABLE(StackPassProgress, SimpleProgressDialog,
-                         win::OnCommand<&StackPassProgress::CmButton>(IDC_PROGRESS_FINISH),
-                         win::OnCommand<&StackPassProgress::CmContinue>(win::IDOK))
-
-StackPassProgress::StackPassProgress(win::Window* parent)
-    : SimpleProgressDialog(parent, (RegisterImagewinResources(), kStackPassProgress),
-                           "Bildaddition wird ausgeführt:") {}
-
-void StackPassProgress::SetupWindow() {
-    SimpleProgressDialog::SetupWindow();
-    ShowButtonText();
-}
-
-void StackPassProgress::CmContinue() {
-    // Running: a pause after the band being read; waiting: go on.
-    if (paused_)
-        continue_ = true;
-    else
-        pauseAsked_ = true;
-}
-
-bool StackPassProgress::Wait() {
-    paused_ = true;
-    continue_ = false;
-    skip_ = false;
-    finish_ = false;
-    SetDlgItemText(win::IDOK, "&Fortsetzen");
-    // Only the running band is held while the job waits.
-    while (IsCreated() && !continue_ && !skip_ && !finish_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    paused_ = false;
-    pauseAsked_ = false;
-    if (!IsCreated()) return false;
-    SetDlgItemText(win::IDOK, "&Pause");
-    return std::exchange(continue_, false);
-}
-
-bool StackPassProgress::Advance(int32_t delta) {
-    if (!SimpleProgressDialog::Advance(delta)) return false;
-    if (!pauseAsked_) return true;
-    // The finish or skip asked while waiting is taken by the job right after.
-    Wait();
-    return IsCreated();
-}
-
-StackReadAnswer StackPassProgress::WaitPaused() {
-    if (!IsCreated()) return StackReadAnswer::Cancel;
-    const bool retry = Wait();
-    if (!IsCreated()) return StackReadAnswer::Cancel;
-    skip_ = false;
-    finish_ = false;
-    return retry ? StackReadAnswer::Retry : StackReadAnswer::Finish;
-}
-
-void StackPassProgress::ShowButtonText() {
-    if (IsCreated()) SetDlgItemText(IDC_PROGRESS_FINISH, offered_ ? "&Überspringen" : "&Beenden");
-}
-
-void StackPassProgress::CmButton() {
-    (offered_ ? skip_ : finish_) = true;
-}
-
-void StackPassProgress::OfferSkip(bool offer) {
-    offered_ = offer;
-    skip_ = false;
-    finish_ = false;
-    ShowButtonText();
-}
-
-bool StackPassProgress::TakeSkip() {
-    return std::exchange(skip_, false);
-}
-
-void StackPassProgress::ShowPass(int32_t pass) {
-    if (pass < 0) {
-        SetCaption("Bildaddition wird ausgeführt:");
-        return;
-    }
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "Bildaddition wird ausgeführt (Durchgang %d von %d):", pass + 1,
-                  std::max(pass + 1, 2));
-    SetCaption(text);
-}
-
-bool StackPassProgress::TakeFinish() {
-    return std::exchange(finish_, false);
 }

@@ -12,6 +12,7 @@
 
 class BitmapView;
 class ImageListFrameSource;
+class StackProgressDialog;
 namespace win {
 class Window;
 }
@@ -41,62 +42,12 @@ struct SigmaExportValues {
 };
 SigmaExportValues& StackSigmaExport();
 
-// The progress window of a stack, "Bildaddition wird ausgeführt:". Its button
-// reads "&Beenden" (finish the stack with what has been added so far,
-// StackCombineOptions::finishNow) and, during the mean-deviation passes after
-// the first, "&Überspringen" (end the running pass early,
-// StackCombineOptions::skipPass). "&Pause" halts the job after the frame band
-// being read; the button then reads "&Fortsetzen" until the user continues,
-// finishes (or skips) or cancels.
-class StackPassProgress : public SimpleProgressDialog {
-public:
-    explicit StackPassProgress(win::Window* parent);
-    VQ_DECLARE_RESPONSE_TABLE(StackPassProgress);
-
-    // Moves the bar and lets waiting messages through; after a click on
-    // "&Pause" the job waits here (nothing more than the running band is held).
-    // False when the window was closed (cancelled).
-    bool Advance(int32_t delta) override;
-
-    // The button skips the running pass (or finishes the stack); forgets an
-    // earlier click.
-    void OfferSkip(bool offer);
-    // True once after a click on "&Überspringen".
-    bool TakeSkip();
-    // True once after a click on "&Beenden".
-    bool TakeFinish();
-    // The caption for a pass of a stack with rejection (0 the first pass,
-    // n ≥ 1 clipping pass n); below 0 the plain caption.
-    void ShowPass(int32_t pass);
-    // The job waits (after a frame it could not read): "&Fortsetzen" shows until
-    // the user chooses. "&Fortsetzen" gives Retry, "&Beenden" (or "&Überspringen")
-    // Finish, "&Abbrechen" or closing the window Cancel.
-    StackReadAnswer WaitPaused();
-
-protected:
-    void SetupWindow() override;
-
-private:
-    void CmButton();
-    void CmContinue();
-    void ShowButtonText();
-    // Waits until "&Fortsetzen" (true), the finish or skip button or the window's
-    // end (false); a finish or skip stays asked for the job to take.
-    bool Wait();
-    bool paused_ = false;
-    bool pauseAsked_ = false;
-    bool continue_ = false;
-    bool offered_ = false;
-    bool skip_ = false;
-    bool finish_ = false;
-};
-
 // What the questions need of the running stack. The windows they open are new
 // image windows of the source's client with a copy of the source's list.
 struct StackPassContext {
     BitmapView* source = nullptr;
-    win::Window* owner = nullptr;          // of the dialogs: the progress window
-    StackPassProgress* progress = nullptr; // offers the skip in later passes, or null
+    win::Window* owner = nullptr;            // of the dialogs: the progress window
+    StackProgressDialog* progress = nullptr; // offers the skip in later passes, or null
     const ImageListFrameSource* frames = nullptr;
     std::string description;   // the stack's description
     std::string startLog;      // the start-mean lines, or empty

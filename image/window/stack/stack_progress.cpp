@@ -1,6 +1,7 @@
 #include "image/window/stack/stack_progress.h"
 
 #include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_align.h"
@@ -11,27 +12,39 @@
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/stack/stack_command.h"
 #include "image/window/stack/stack_mix_dialog.h"
+#include "image/window/stack/stack_pass_dialogs.h"
 #include "image/window/stack/stack_passes.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "uikit/dialogs/progress_dialog.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
 
-class StackProgressDialog : public ProgressDialog {
+namespace {
+
+constexpr const char* kCaption = "Bildaddition wird ausgeführt:";
+constexpr const char* kNoMemoryText = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
+
+// The sums, one frame per step.
+class SumJob final : public StackProgressDialog::Job {
 public:
-    StackProgressDialog(BitmapView& source, std::unique_ptr<StackDriver> driver,
-                        const StackDescriptionInput& description, const StackResultPlace& place,
-                        double offset, double gain, Arry* master)
-        : ProgressDialog(&source, 0, "Bildaddition wird ausgeführt:"), source_(source),
-          driver_(std::move(driver)), description_(description), place_(place), offset_(offset),
+    SumJob(std::unique_ptr<StackDriver> driver, const StackDescriptionInput& description,
+           const StackResultPlace& place, double offset, double gain, Arry* master)
+        : driver_(std::move(driver)), description_(description), place_(place), offset_(offset),
           gain_(gain) {
         if (master) master_.Swap(*master);
-        SetFormat();
     }
 
-    int Step() override {
+    void Attach(StackProgressDialog& dialog) override { SetFormat(dialog); }
+
+    int Step(StackProgressDialog& dialog) override {
         if (driver_->AtEnd()) return kStepDone;
         const int32_t discardedBefore = driver_->Discarded();
         const int32_t added = driver_->AddNext();
@@ -39,27 +52,22 @@ public:
         if (added == -2) return kStepCancelled;
         if (added < 0) {
             // The driver stays on the frame: continuing reads it again.
-            FileErrorBox(this, driver_->Path(driver_->Current()).c_str(), driver_->Error().c_str(),
-                         nullptr, 0);
+            FileErrorBox(&dialog, driver_->Path(driver_->Current()).c_str(),
+                         driver_->Error().c_str(), nullptr, 0);
             return kStepPause;
         }
-        if (driver_->Discarded() != discardedBefore) SetFormat();
+        if (driver_->Discarded() != discardedBefore) SetFormat(dialog);
         return driver_->AtEnd() ? kStepDone : driver_->Current();
     }
 
-    void Destroy(int retValue) override {
-        ProgressDialog::Destroy(retValue);
-        if (ended_) return;
-        ended_ = true;
-        if (win::Window* frame = source_.Frame()) frame->EnableWindow(true);
-        if (retValue == win::IDOK) Finish();
+    void End(BitmapView& source, bool ok) override {
+        if (ok) Finish(source);
         if (const StackAligner* aligner = driver_->Aligner())
-            PostAlignmentLog(source_, aligner->Log());
-        win::App::Instance().Condemn(this);
+            PostAlignmentLog(source, aligner->Log());
     }
 
 private:
-    void SetFormat() {
+    void SetFormat(StackProgressDialog& dialog) {
         char text[128];
         const int32_t n = driver_->Frames();
         if (driver_->Discarded() == 0)
@@ -68,12 +76,12 @@ private:
             std::snprintf(text, sizeof text, "%%d von %d Bildern aufaddiert, %d Bilder verworfen",
                           n, driver_->Discarded());
         format_ = text;
-        SetRangeText(format_.c_str(), 0, n);
+        dialog.SetRangeText(format_.c_str(), 0, n);
     }
 
     // The sum, normalised (and mixed with the master), into a new image window;
     // nothing when no frame was added or the mixing was cancelled.
-    void Finish() {
+    void Finish(BitmapView& source) {
         // Ended on a frame that cannot be read with fewer frames than a stack
         // needs (one besides a master that is only a template or mixed in at
         // the end): no result.
@@ -81,7 +89,7 @@ private:
             (description_.options & (kStackMasterTemplate | kStackCombineMaster)) ? 1 : 2;
         if (!driver_->Error().empty() && driver_->Added() < needed) return;
         if (driver_->Added() == 0) {
-            source_.ShowImageError("Das Bild enthält keine Daten!");
+            source.ShowImageError("Das Bild enthält keine Daten!");
             return;
         }
         StackDescriptionInput in = description_;
@@ -94,12 +102,12 @@ private:
             master.InitCopy(sums);
             ImageFileIter reader(master_);
             if (!master.AddFrame(reader, GetNeutralImageListEntry())) {
-                source_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+                source.ShowImageError(kNoMemoryText);
                 return;
             }
             master.Normalise(0, gain_);
-            if (!RunStackMixDialog(source_, sums, master)) return;
-            const ImageList& list = source_.List();
+            if (!RunStackMixDialog(source, sums, master)) return;
+            const ImageList& list = source.List();
             in.mix = true;
             in.mixLow = list.mixLimitLow / 256.0;
             in.mixHigh = list.mixLimitHigh / 256.0;
@@ -109,7 +117,7 @@ private:
         // The sums themselves, in high resolution or with their counts, before
         // they become the 16-bit result.
         if (in.options & kStackExportSums)
-            ExportStack(source_, source_.ImageFiles(), 0, 0x0001, driver_->Accumulator(),
+            ExportStack(source, source.ImageFiles(), 0, 0x0001, driver_->Accumulator(),
                         uint16_t(offset_), gain_, description.c_str());
         // How evenly the undecoded Bayer frames covered the four phases of the
         // colour pattern, asked before the result normalises the sums.
@@ -118,19 +126,18 @@ private:
         const int32_t undecoded = int32_t(sums.frames) - int32_t(sums.drizzleFrames);
         Arry sum;
         driver_->Result(offset_, gain_, sum);
-        OpenStackResult(source_, sum, description, &driver_->AddedSlots(), &place_);
+        OpenStackResult(source, sum, description, &driver_->AddedSlots(), &place_);
         if (quality >= 1 && quality <= 49) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "Achtung: Die Drizzle-Korrektur der %d Bilder ohne Interpolation\n    "
                           "ist von eingeschränkter Qualität (%d%%)!",
                           undecoded, quality);
-            win::ShowMessageBox(&source_, text,
+            win::ShowMessageBox(&source, text,
                                 "Bayer-Drizzling:", win::MB_OK | win::MB_ICONEXCLAMATION);
         }
     }
 
-    BitmapView& source_;
     std::unique_ptr<StackDriver> driver_;
     StackDescriptionInput description_;
     StackResultPlace place_;
@@ -138,21 +145,222 @@ private:
     std::string format_;
     double offset_;
     double gain_;
-    bool ended_ = false;
 };
 
-StackProgressDialog* StartStackJob(BitmapView& source, std::unique_ptr<StackDriver> driver,
-                                   const StackDescriptionInput& description,
-                                   const StackResultPlace& place, double offset, double gain,
-                                   Arry* master) {
-    auto* dialog = new StackProgressDialog(source, std::move(driver), description, place, offset,
-                                           gain, master);
-    dialog->SetDeleteOnClose(true);
+int TemplateFor(StackProgressDialog::Kind kind) {
+    if (kind == StackProgressDialog::Kind::Sum) return 0;
+    RegisterImagewinResources();
+    return kStackPassProgress;
+}
+
+} // namespace
+
+void ShowStackFailure(BitmapView& view) {
+    std::string why = "Unbekannter Fehler";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(kNoMemoryText);
+        return;
+    } catch (const AnyError& e) {
+        // The program's own failures say what went wrong.
+        if (*e.Message()) why = e.Message();
+    } catch (...) {
+    }
+    view.ShowImageError(("Bildaddition abgebrochen: " + why).c_str());
+}
+
+std::unique_ptr<StackProgressDialog::Job> MakeSumJob(std::unique_ptr<StackDriver> driver,
+                                                     const StackDescriptionInput& description,
+                                                     const StackResultPlace& place, double offset,
+                                                     double gain, Arry* master) {
+    return std::make_unique<SumJob>(std::move(driver), description, place, offset, gain, master);
+}
+
+VQ_DEFINE_RESPONSE_TABLE(StackProgressDialog, ProgressDialog,
+                         win::OnCommand<&StackProgressDialog::CmButton>(IDC_PROGRESS_FINISH),
+                         win::OnCommand<&StackProgressDialog::CmOk>(win::IDOK),
+                         win::OnCommand<&StackProgressDialog::CmCancel>(win::IDCANCEL))
+
+StackProgressDialog::StackProgressDialog(BitmapView& source, Kind kind, std::unique_ptr<Job> job)
+    : ProgressDialog(&source, TemplateFor(kind), kCaption), source_(source), kind_(kind),
+      job_(std::move(job)) {}
+
+StackProgressDialog::~StackProgressDialog() = default;
+
+void StackProgressDialog::SetupWindow() {
+    ProgressDialog::SetupWindow();
+    ShowButtonText();
+}
+
+int StackProgressDialog::OnTick() {
+    // A step runs to its end before the next (the combination lets messages
+    // through while it reads its frames).
+    return stepping_ || ended_ ? 0 : ProgressDialog::OnTick();
+}
+
+int StackProgressDialog::RunStep() {
+    int r = kStepCancelled;
+    stepping_ = true;
+    try {
+        r = job_->Step(*this);
+    } catch (...) {
+        ShowStackFailure(source_);
+    }
+    stepping_ = false;
+    // A window closed while the step ran has ended the job.
+    return ended_ ? kStepCancelled : r;
+}
+
+void StackProgressDialog::EndSteps(int code) {
+    if (ended_)
+        EndJob(); // closed while a step ran
+    else
+        Destroy(code == kStepDone ? win::IDOK : win::IDCANCEL);
+}
+
+void StackProgressDialog::ShowPaused(bool paused) {
+    // The combination pauses inside its steps (Wait) and keeps its buttons.
+    if (kind_ == Kind::Sum) ProgressDialog::ShowPaused(paused);
+}
+
+void StackProgressDialog::Destroy(int retValue) {
+    ProgressDialog::Destroy(retValue);
+    if (ended_) return;
+    ended_ = true;
+    endValue_ = retValue;
+    // A window closed while a step runs ends the job once the step has returned.
+    if (!stepping_) EndJob();
+}
+
+void StackProgressDialog::EndJob() {
+    if (!frameWasDisabled_)
+        if (win::Window* frame = source_.Frame()) frame->EnableWindow(true);
+    try {
+        job_->End(source_, endValue_ == win::IDOK);
+    } catch (...) {
+        ShowStackFailure(source_);
+    }
+    if (onEnd) onEnd();
+    win::App::Instance().Condemn(this);
+}
+
+int32_t StackProgressDialog::CheckAlive() {
+    return ended_ ? 0 : ProgressDialog::CheckAlive();
+}
+
+void StackProgressDialog::CmOk() {
+    if (kind_ == Kind::Sum) {
+        PauseOrContinue();
+        return;
+    }
+    // Running: a pause after the band being read; waiting: go on.
+    if (paused_)
+        continue_ = true;
+    else
+        pauseAsked_ = true;
+}
+
+void StackProgressDialog::CmCancel() {
+    if (kind_ == Kind::Sum)
+        CmCancelOrPause();
+    else
+        Destroy(win::IDCANCEL);
+}
+
+bool StackProgressDialog::Wait() {
+    paused_ = true;
+    continue_ = false;
+    skip_ = false;
+    finish_ = false;
+    SetDlgItemText(win::IDOK, "&Fortsetzen");
+    // Only the running band is held while the job waits.
+    while (IsCreated() && !continue_ && !skip_ && !finish_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    paused_ = false;
+    pauseAsked_ = false;
+    if (!IsCreated()) return false;
+    SetDlgItemText(win::IDOK, "&Pause");
+    return std::exchange(continue_, false);
+}
+
+bool StackProgressDialog::Advance(int32_t delta) {
+    if (ended_ || !ProgressDialog::Advance(delta)) return false;
+    if (!pauseAsked_) return true;
+    // The finish or skip asked while waiting is taken by the job right after.
+    Wait();
+    return IsCreated();
+}
+
+StackReadAnswer StackProgressDialog::WaitPaused() {
+    if (!IsCreated()) return StackReadAnswer::Cancel;
+    const bool retry = Wait();
+    if (!IsCreated()) return StackReadAnswer::Cancel;
+    skip_ = false;
+    finish_ = false;
+    return retry ? StackReadAnswer::Retry : StackReadAnswer::Finish;
+}
+
+void StackProgressDialog::ShowButtonText() {
+    if (kind_ == Kind::Combine && IsCreated())
+        SetDlgItemText(IDC_PROGRESS_FINISH, offered_ ? "&Überspringen" : "&Beenden");
+}
+
+void StackProgressDialog::CmButton() {
+    if (kind_ == Kind::Sum)
+        CmFinish();
+    else
+        (offered_ ? skip_ : finish_) = true;
+}
+
+void StackProgressDialog::OfferSkip(bool offer) {
+    offered_ = offer;
+    skip_ = false;
+    finish_ = false;
+    ShowButtonText();
+}
+
+bool StackProgressDialog::TakeSkip() {
+    return std::exchange(skip_, false);
+}
+
+bool StackProgressDialog::TakeFinish() {
+    return std::exchange(finish_, false);
+}
+
+void StackProgressDialog::ShowPass(int32_t pass) {
+    if (pass < 0) {
+        SetCaption(kCaption);
+        return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "Bildaddition wird ausgeführt (Durchgang %d von %d):", pass + 1,
+                  std::max(pass + 1, 2));
+    SetCaption(text);
+}
+
+StackProgressDialog* RunStackJob(BitmapView& source, StackProgressDialog::Kind kind,
+                                 std::unique_ptr<StackProgressDialog::Job> job, bool wait) {
+    auto* dialog = new StackProgressDialog(source, kind, std::move(job));
+    dialog->job_->Attach(*dialog);
     if (!dialog->Create()) {
+        dialog->job_->End(source, false);
         delete dialog;
         return nullptr;
     }
-    if (win::Window* frame = source.Frame()) frame->EnableWindow(false);
+    win::Window* frame = source.Frame();
+    dialog->frameWasDisabled_ = frame ? frame->EnableWindow(false) : true;
     dialog->ShowWindow(win::SW_SHOW);
-    return dialog;
+    if (!wait) return dialog;
+    bool ended = false;
+    QEventLoop loop;
+    dialog->onEnd = [&] {
+        ended = true;
+        loop.quit();
+    };
+    if (!ended) loop.exec();
+    // The loop also ends when the program quits: the job then no longer reports here.
+    if (!ended) dialog->onEnd = nullptr;
+    return nullptr;
 }

@@ -583,3 +583,85 @@ TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
 }
 
 } // namespace
+
+namespace {
+
+// Pass by pass, each step combines one band of one pass (the band of every
+// frame read in it), and the question between the passes comes in a step of its
+// own that reads nothing; the steps give what CombineStack gives.
+TEST(StackCombineTest, PassByPassStepsAreBandsAndTheQuestionsComeBetweenThem) {
+    MemorySource source(6, 5, 1);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> noise(500.0f, 20.0f);
+    for (int32_t k = 0; k < 9; ++k) {
+        std::vector<float> frame(6 * 5);
+        for (float& v : frame)
+            v = noise(rng);
+        frame[size_t(k * 7 % frame.size())] += 3000.0f;
+        source.Add(frame);
+    }
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    o.kappaHigh = 1.5;
+    o.passes = 2;
+    o.bandRows = 2; // three bands
+    int32_t asked = 0;
+    o.betweenPasses = [&](StackPassState& state) {
+        ++asked;
+        return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+    };
+    const StackCombineResult whole = CombineStack(source, o);
+    ASSERT_EQ(whole.error, nullptr);
+    const int32_t askedWhole = asked;
+    asked = 0;
+
+    // What each step read (in bands) and whether it asked.
+    struct Counting final : StackFrameSource {
+        MemorySource& inner;
+        int32_t reads = 0;
+        std::vector<int32_t> bandStarts;
+        explicit Counting(MemorySource& s) : inner(s) {}
+        int32_t Frames() const override { return inner.Frames(); }
+        int32_t Width() const override { return inner.Width(); }
+        int32_t Height() const override { return inner.Height(); }
+        int32_t Channels() const override { return inner.Channels(); }
+        bool ReadRows(int32_t f, int32_t y0, int32_t rows, float* out) override {
+            ++reads;
+            bandStarts.push_back(y0);
+            return inner.ReadRows(f, y0, rows, out);
+        }
+    } counting(source);
+    StackCombiner combiner(counting, o);
+    EXPECT_GE(combiner.Steps(), 3 * 2 + 2);
+    int32_t steps = 0;
+    bool done = false;
+    while (!done) {
+        const int32_t readsBefore = counting.reads, askedBefore = asked;
+        counting.bandStarts.clear();
+        done = combiner.Step();
+        ++steps;
+        const int32_t read = counting.reads - readsBefore;
+        if (asked != askedBefore) {
+            EXPECT_EQ(read, 0) << steps; // a question step reads nothing
+            EXPECT_EQ(asked, askedBefore + 1);
+            continue;
+        }
+        ASSERT_FALSE(done);
+        // One band of every frame.
+        EXPECT_EQ(read, source.Frames()) << steps;
+        ASSERT_FALSE(counting.bandStarts.empty());
+        EXPECT_TRUE(std::all_of(counting.bandStarts.begin(), counting.bandStarts.end(),
+                                [&](int32_t y) { return y == counting.bandStarts[0]; }));
+    }
+    EXPECT_EQ(asked, askedWhole);
+    EXPECT_EQ(steps, asked * 4); // three bands and a question per pass
+    const StackCombineResult stepped = combiner.Take();
+    ASSERT_EQ(stepped.values.size(), whole.values.size());
+    EXPECT_EQ(std::memcmp(stepped.values.data(), whole.values.data(),
+                          whole.values.size() * sizeof(float)),
+              0);
+    EXPECT_EQ(stepped.used, whole.used);
+    EXPECT_EQ(stepped.rejected, whole.rejected);
+}
+
+} // namespace

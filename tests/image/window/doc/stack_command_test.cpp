@@ -581,6 +581,66 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
     }
 }
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A sigma-clipped stack chosen with Strg+I runs as a job under its progress
+// window: meanwhile the image window stays disabled and still paints, and
+// further events are handled; "&Abbrechen" in the first pass ends the stack with
+// nothing opened and the window usable again.
+TEST_F(StackCommandTest, AClippedStackKeepsTheWindowPaintedAndAbbrechenEndsItWithNothingOpened) {
+    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    PaintCounter counter;
+    view->Widget()->installEventFilter(&counter);
+    QApplication::processEvents();
+    driver.ClearBoxes();
+    int32_t ticks = 0;
+    int paintsAtStart = -1;
+    bool disabledWhileRunning = false;
+    bool clicked = false;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        QPushButton* cancel = StackProgressButton("&Abbrechen");
+        if (!cancel) return;
+        ++ticks;
+        if (paintsAtStart < 0) {
+            paintsAtStart = counter.paints;
+            disabledWhileRunning = !view->Frame()->IsWindowEnabled();
+            view->Widget()->update();
+            return;
+        }
+        if (counter.paints == paintsAtStart) return;
+        clicker.stop();
+        clicked = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    clicker.start();
+    driver.OnNextModal(ReturnKey);
+    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+    clicker.stop();
+    view->Widget()->removeEventFilter(&counter);
+    EXPECT_TRUE(clicked);
+    EXPECT_GE(ticks, 2);
+    EXPECT_GT(counter.paints, paintsAtStart);
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    EXPECT_EQ(ResultWindow(view), nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(StackProgressButton("&Abbrechen"), nullptr);
+}
+
 TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
