@@ -4,7 +4,6 @@
 #pragma once
 
 #include "image/calib/pixel_formats.h"
-#include "image/window/image_window_codes.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "image/window/masters/bad_pixel_commands.h" // the bad-pixel commands share the dispatch
-#include "image/window/image_window_codes.h"
 
 #include <cstdint>
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "image/io/capture_device.h"
-#include "image/window/image_window_codes.h"
 
 #include <cstdint>
 #include <memory>
