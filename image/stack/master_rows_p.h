@@ -1,5 +1,5 @@
 // The raw rows of dRGB16 arrays and the channel words of sum pixels, shared by
-// the accumulator's master operations.
+// the sum image's master operations.
 #pragma once
 
 #include "core/arrays/arry.h"
