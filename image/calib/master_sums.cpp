@@ -7,8 +7,8 @@
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/master_rows_p.h"
 #include "image/calib/pixel_formats.h"
-#include "image/stack/master_rows_p.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,11 +12,11 @@
 #include "core/datasets/dset.h"
 #include "core/progress/progress_info.h"
 #include "image/calib/fill_pixels.h"
+#include "image/calib/hires_iter.h"
+#include "image/calib/master_rows_p.h"
 #include "image/calib/pixel_formats.h"
 #include "image/calib/surface_fit.h"
 #include "image/calib/tile_walker.h"
-#include "image/stack/hires_iter.h"
-#include "image/stack/master_rows_p.h"
 
 #include <algorithm>
 #include <cmath>
