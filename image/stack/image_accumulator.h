@@ -1,9 +1,9 @@
 // ImageAccumulator: the sum image of stacking, batch conversion, master frames and
-// the geometric transforms of the image window. Frames from an image reader are corrected,
-// optionally demosaiced, shifted, rotated, scaled or transformed by their
-// alignment and added into 32-bit sums with a count per pixel; the sums are then
-// normalised into means and exported as 16-bit RGB pixels. Undecoded Bayer frames
-// go into their own colours, with phase statistics or in a channel-weighted
+// the geometric transforms of the image window. Frames from an image reader are
+// corrected, optionally demosaiced, shifted, rotated, scaled or transformed by
+// their alignment and added into 32-bit sums with a count per pixel; the sums are
+// then normalised into means and exported as 16-bit RGB pixels. Undecoded Bayer
+// frames go into their own colours, with phase statistics or in a channel-weighted
 // drizzle buffer. The sums themselves, their export and the master-frame
 // operations on them are the SumImage it builds on.
 #pragma once
