@@ -4,6 +4,7 @@
 // an area of the image, which go into the master dark.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
