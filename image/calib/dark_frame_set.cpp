@@ -284,3 +284,18 @@ void DarkFrameSet::CopyFrom(const DarkFrameSet& src, const ArrRect* rect) {
     if (Exists(src.bias)) plane(compactBias, src.bias);
     if (Exists(src.masterDark)) plane(compactMaster, src.masterDark);
 }
+
+void EffectiveTemperature::Add(double celsius) {
+    if (!(celsius > kNoTemperature) || !(doubling_ > 0)) return;
+    if (known_++ == 0) {
+        first_ = celsius;
+        sum_ = 1;
+    } else {
+        sum_ += std::exp2((celsius - first_) / doubling_);
+    }
+}
+
+double EffectiveTemperature::Value() const {
+    if (known_ == 0) return kNoTemperature;
+    return doubling_ * std::log2(sum_ / known_) + first_;
+}

@@ -65,3 +65,25 @@ public:
     uint16_t cachedHotLimit = 0;
     int8_t direction = 0;
 };
+
+// The effective temperature of a series of dark frames: the one at which the dark
+// current is the mean of the frames' dark currents, the current doubling every
+// `doubling` degrees.
+class EffectiveTemperature {
+public:
+    explicit EffectiveTemperature(double doubling) : doubling_(doubling) {}
+    // A frame's sensor temperature; one not given (kNoTemperature or below), or any
+    // without a positive doubling, does not count.
+    void Add(double celsius);
+    // The number of frames that counted.
+    int32_t Known() const { return known_; }
+    // doubling × log2(mean of 2^((T - T0) / doubling)) + T0, T0 the first counted
+    // temperature; kNoTemperature when none counted.
+    double Value() const;
+
+private:
+    double doubling_;
+    double first_ = 0.0;
+    double sum_ = 0.0;
+    int32_t known_ = 0;
+};

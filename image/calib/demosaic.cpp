@@ -3,7 +3,10 @@
 // the phase adjustment for turned images.
 #include "image/calib/demosaic.h"
 
+#include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_grid_p.h"
 
 #include <algorithm>
@@ -1040,4 +1043,34 @@ void RotateBayerPhase(BayerPhase& phase, double angle, int32_t mirror, int32_t n
     }
     if (m & 1) phase.px ^= 1;
     if (m & 2) phase.py ^= 1;
+}
+
+namespace {
+
+uint16_t ClampMean(double v) {
+    return v <= 0 ? 0 : v >= 65535 ? 65535 : uint16_t(v);
+}
+
+} // namespace
+
+void ReduceBayerMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, BayerPhase phase) {
+    const int32_t w = source.DimSize(0) / b, h = source.DimSize(1) / b;
+    MakePixelArray(target, w, h);
+    for (int32_t oy = 0; oy < h; ++oy)
+        for (int32_t ox = 0; ox < w; ++ox) {
+            BrightSum sums[3];
+            sums[0].n = sums[2].n =
+                std::min(BayerBlockRedCount(b, n), int32_t(BrightSum::kMaxKept));
+            sums[1].n = std::min(BayerBlockGreenCount(b, n), int32_t(BrightSum::kMaxKept));
+            for (int32_t y = oy * b; y < oy * b + b; ++y)
+                for (int32_t x = ox * b; x < ox * b + b; ++x)
+                    BrightSumAdd(sums[phase.ColourAt(x, y)], PixelAt(source, x, y)->r);
+            BrightSumDrop(sums[0], BayerBlockRedCount(b, n));
+            BrightSumDrop(sums[1], BayerBlockGreenCount(b, n));
+            BrightSumDrop(sums[2], BayerBlockRedCount(b, n));
+            uint16_t v[3];
+            for (int32_t c = 0; c < 3; ++c)
+                v[c] = sums[c].count > 0 ? ClampMean(double(sums[c].sum / sums[c].count)) : 0;
+            *PixelAt(target, ox, oy) = MakeRGB16(v[0], v[1], v[2]);
+        }
 }

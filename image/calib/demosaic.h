@@ -13,7 +13,7 @@
 class Arry;
 
 // Decoding codes of the image settings' decoding word that these routines serve
-// (1 superpixel and n + 3 binning are done by the image window).
+// (1 superpixel and n + 3 binning reduce the image: ReduceBayerMosaic).
 enum : int32_t {
     kDecodeNone = 0,
     kDecodeSuperpixel = 1,
@@ -58,6 +58,12 @@ void DemosaicAHD(BayerPhase phase, Arry& image);
 
 // Runs the routine of a decoding code (2 to 5); other codes do nothing.
 void DemosaicByCode(int32_t code, BayerPhase phase, Arry& image);
+
+// The mosaic (samples in the red word) reduced by b into a new dRGB16 target:
+// each colour the mean of its samples in each b × b block, without the n
+// brightest of each colour as the binning of camera frames does; remainders of
+// the size are dropped.
+void ReduceBayerMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, BayerPhase phase);
 
 // Keeps in each pixel only the sample of its Bayer colour, written into red, green
 // and blue with the tag 0xBF8D. `code` (px + 2 py) names the phase of the top row;

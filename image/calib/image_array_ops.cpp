@@ -68,6 +68,16 @@ void ClearImagePixels(Arry& array) {
     } while (it.Next());
 }
 
+bool IsGreyFrame(const Arry& image) {
+    const int32_t w = image.DimSize(0), h = image.DimSize(1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16* p = PixelAt(image, x, y);
+            if (p->r != p->g || p->g != p->b) return false;
+        }
+    return w > 0 && h > 0;
+}
+
 void SetFractionalImageScaler(FractionalImageScaler scaler) {
     fractionalScaler = scaler;
 }

@@ -17,6 +17,9 @@ dRGB16* PixelAt(const Arry& array, int32_t x, int32_t y);
 
 // Every pixel black: R = G = B = 0, tag 0xBF8D.
 void ClearImagePixels(Arry& array);
+// Every pixel of the frame has equal red, green and blue (a grey or RAW frame);
+// false for an empty one.
+bool IsGreyFrame(const Arry& image);
 
 // Scales by the factor s into the target. Reductions by a whole number average
 // the blocks; other factors resample through the scaler the stacking library

@@ -5,7 +5,6 @@
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/corr_iter.h"
-#include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/frame_sampler.h"
@@ -23,9 +22,6 @@ namespace {
 const char* const kSizeMismatchText = "Die Bildgröße passt nicht zum Korrekturbild!";
 const char* const kNoMemoryText = "Zu wenig Speicher!";
 
-// The sums of more pixels than this are refused (16 bytes each, 24 more with a
-// drizzle buffer).
-constexpr int64_t kMaxSumPixels = int64_t{1} << 27;
 // Rows and pixels of at least this many go to one thread in the per-pixel passes.
 constexpr int64_t kMinRowsPerBand = 16;
 constexpr int64_t kMinPixelsPerBand = 65536;
@@ -87,12 +83,7 @@ ImageAccumulator::ImageAccumulator() {
 ImageAccumulator::~ImageAccumulator() = default;
 
 void ImageAccumulator::InitFromSettings(const ImageSettings* settings) {
-    sums.clear();
-    sums.shrink_to_fit();
-    width = height = 0;
-    frames = 0;
-    lastChannel = 2;
-    normalised = false;
+    Release();
     decoder.Init();
     decoder.SetInterpolation(false);
     if (settings && (settings->format & kFormatBayer)) {
@@ -142,20 +133,7 @@ void ImageAccumulator::Clear(bool countOnly) {
 bool ImageAccumulator::Allocate(int32_t w, int32_t h) {
     drizzleBuffer.reset();
     drizzleFrames = 0;
-    frames = 0;
-    normalised = false;
-    sums.clear();
-    width = height = 0;
-    if (w < 1 || h < 1 || int64_t{w} * h > kMaxSumPixels) return false;
-    try {
-        sums.assign(size_t(w) * size_t(h), HiRes{0, 0, 0, 0});
-    } catch (const std::bad_alloc&) {
-        sums.clear();
-        return false;
-    }
-    width = w;
-    height = h;
-    return true;
+    return SumImage::Allocate(w, h);
 }
 
 bool ImageAccumulator::SetSizeUnscaled(int32_t w, int32_t h) {
@@ -809,31 +787,6 @@ void ImageAccumulator::Normalise(double a, double x) {
     }
     if (r != 0) decoder.mode = 1;
     normalised = true;
-}
-
-uint32_t ImageAccumulator::Export(Arry& target) const {
-    if (sums.empty()) return frames;
-    MakePixelArray(target, width, height);
-    const auto clamp = [](uint32_t v) { return uint16_t(std::min<uint32_t>(v, 0xFFFF)); };
-    // The target's raw layout, taken before the rows split over the threads.
-    Arr2DIter it;
-    it.Init(&target);
-    char* const base = it.ptr;
-    const int64_t stepX = it.axis[0].step;
-    const int64_t stepY = it.axis[1].step;
-    ParallelLines(height, kMinRowsPerBand, [&](int64_t row0, int64_t row1) {
-        for (int32_t y = int32_t(row0); y < int32_t(row1); ++y)
-            for (int32_t x = 0; x < width; ++x) {
-                const HiRes& cell = sums[size_t(y) * width + x];
-                dRGB16 px;
-                px.r = clamp(cell.r);
-                px.g = lastChannel == 0 ? px.r : clamp(cell.g);
-                px.b = lastChannel == 0 ? px.r : clamp(cell.b);
-                px.tag = clamp(cell.count);
-                std::memcpy(base + x * stepX + y * stepY, &px, sizeof px);
-            }
-    });
-    return frames;
 }
 
 uint32_t ImageAccumulator::GetResult(double a, double x, Arry& target) {

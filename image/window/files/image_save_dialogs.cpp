@@ -18,7 +18,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"
 #include "image/window/view/compute_image.h"
-#include "image/window/masters/master_exchange.h"
+#include "image/calib/image_array_ops.h"
 #include "image/window/window_settings.h"
 #include "shell/client/dset_commands.h"
 #include "uikit/dialogs/message_boxes.h"

@@ -1,13 +1,9 @@
-// Anti-blooming correction of the image window: cameras with an anti-blooming
-// gate leave a dark trail below saturated pixels along the readout direction.
-// Every column of each colour (or Bayer site) is walked, and after each run of
-// saturated pixels a correction is added to the following pixels, constant or
-// fading linearly over a given distance.
+// The anti-blooming command of the image window, its dialog and its mouse tools;
+// the correction itself is AntiBloomingPass.
 #pragma once
 
 #include <cstdint>
 
-class Arry;
 class BitmapView;
 struct ImageRect;
 
@@ -20,21 +16,6 @@ enum : int {
 // settings first, 101 repeats with the settings of the last run.
 inline constexpr int32_t kToolBloomingSource = 100;
 inline constexpr int32_t kToolBloomingRepeat = 101;
-
-struct AntiBloomingChannel {
-    int32_t word = 0;   // 0 red, 1 green, 2 blue: the word of the pixel tested
-    bool bayer = false; // a Bayer site: every other column and row, all three words corrected
-    int32_t phaseX = 0, phaseY = 0; // the site's column and row parity
-};
-
-// Corrects one channel of a 16-bit RGB image in place. rect (array rows, may be
-// null = the whole image) gives the statistics; with extend the columns are
-// walked from row 0 to the rectangle's last row. flat (same size, or null) is an
-// inverted flat in 1/65536 that the saturation test multiplies in. Returns the
-// number of saturated runs.
-int32_t AntiBloomingPass(Arry& image, int32_t strength, int32_t decay, int32_t tolerance,
-                         const AntiBloomingChannel& channel, const ImageRect* rect, bool extend,
-                         const Arry* flat);
 
 // The command: mode 101 repeats without the dialog; any other mode asks first.
 void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode);

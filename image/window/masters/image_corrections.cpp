@@ -16,6 +16,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/calib/plane_cursor.h"
 #include "image/calib/region_list.h"
+#include "image/calib/stripe_profiles.h"
 #include "image/calib/surface_fit.h"
 #include "image/calib/tile_walker.h"
 #include "image/window/bitmap_frame.h"
@@ -97,74 +98,6 @@ void SubImage(Arry& out, const Arry& src, int32_t x0, int32_t y0, int32_t w, int
 double& ValueAt(const Arry& a, int32_t x, int32_t y) {
     return *static_cast<double*>(a.Array2DElementPtr(x, y));
 }
-
-// Row (direction 0) or column (1) sums of three planes with their counts.
-struct StripeEntry {
-    double sum[3] = {};
-    int32_t count[3] = {};
-};
-
-struct StripeProfiles {
-    std::vector<StripeEntry> table[2];
-    uint32_t mask = 0;
-
-    void Init(int32_t columns, int32_t rows) {
-        if (mask & 1) table[0].assign(size_t(rows), StripeEntry{});
-        if (mask & 2) table[1].assign(size_t(columns), StripeEntry{});
-    }
-    // Integer sums are divided as integers.
-    void Average(int d, bool integer) {
-        for (StripeEntry& e : table[d])
-            for (int c = 0; c < 3; ++c)
-                if (e.count[c] > 1)
-                    e.sum[c] = integer ? std::trunc(e.sum[c] / e.count[c]) : e.sum[c] / e.count[c];
-    }
-    double MinOffset(int d, const uint8_t planes[3]) const {
-        double low = 0;
-        for (const StripeEntry& e : table[d])
-            for (int c = 0; c < 3; ++c)
-                if (planes[c] && e.count[c] > 0) low = std::min(low, e.sum[c]);
-        return low;
-    }
-    // Every value with a count divided by the mean of its plane's values (one
-    // mean over all analysed planes when combined).
-    void Normalize(int d, const uint8_t planes[3], bool combined) {
-        double sum[3] = {}, n[3] = {};
-        for (const StripeEntry& e : table[d])
-            for (int c = 0; c < 3; ++c)
-                if (planes[c] && e.count[c] > 0) {
-                    sum[c] += e.sum[c];
-                    n[c] += 1;
-                }
-        double mean[3];
-        for (int c = 0; c < 3; ++c)
-            mean[c] = n[c] > 0 ? sum[c] / n[c] : 1.0;
-        if (combined) {
-            const double all =
-                (n[0] + n[1] + n[2]) > 0 ? (sum[0] + sum[1] + sum[2]) / (n[0] + n[1] + n[2]) : 1.0;
-            mean[0] = mean[1] = mean[2] = all;
-        }
-        for (StripeEntry& e : table[d])
-            for (int c = 0; c < 3; ++c)
-                if (planes[c] && e.count[c] > 0 && mean[c] != 0) e.sum[c] /= mean[c];
-    }
-    // The factor or offset of plane c at entry i; false without a count. A plane
-    // not measured takes the mean of the measured ones.
-    bool Value(int d, int32_t i, int c, double& v) const {
-        const StripeEntry& e = table[d][size_t(i)];
-        if (e.count[c] > 0) {
-            v = e.sum[c];
-            return true;
-        }
-        double s = 0;
-        int n = 0;
-        for (int k = 0; k < 3; ++k)
-            if (e.count[k] > 0) s += e.sum[k], ++n;
-        if (n == 0) return false;
-        v = s / n;
-        return true;
-    }
-};
 
 // The dialog and its checks; false when the command ends.
 bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const ImageRect* section,
@@ -392,43 +325,12 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         stripes.Init(fw, fh);
         const uint8_t* measured =
             (!flat && planes.combine != 0) ? planes.corrected : planes.analysed;
+        const StripeArea fittedArea{fx, fy, fw, fh}, coveredArea{cx, cy, cw, ch};
         const auto measure = [&](auto add) {
-            for (int32_t k = 0; k < fh; ++k)
-                for (int32_t i = 0; i < fw; ++i) {
-                    const dRGB16& px = *PixelAt(image, fx + i, fy + k);
-                    if (px.tag < Wl) continue;
-                    if (filter &&
-                        RegionListContains(filter->list, fx + i, fy + k) != (filter->include != 0))
-                        continue;
-                    const dRGB16& fr = *PixelAt(frame, fx + i, fy + k);
-                    for (int c = 0; c < 3; ++c) {
-                        if (!measured[c] || px.Word(c) > L) continue;
-                        const double a = add(px.Word(c), fr.Word(c));
-                        if (rows) {
-                            stripes.table[0][size_t(k)].sum[c] += a;
-                            ++stripes.table[0][size_t(k)].count[c];
-                        }
-                        if (columns) {
-                            stripes.table[1][size_t(i)].sum[c] += a;
-                            ++stripes.table[1][size_t(i)].count[c];
-                        }
-                    }
-                }
+            stripes.Measure(image, frame, fittedArea, measured, L, Wl, filter, add);
         };
-        // Calls apply(pixel, plane, entry value) for the covered pixels in the
-        // rows or columns of the fitted area that have an entry.
         const auto applyStripes = [&](int d, auto apply) {
-            for (int32_t k = cy; k < cy + ch; ++k)
-                for (int32_t i = cx; i < cx + cw; ++i) {
-                    const int32_t index = d == 0 ? k - fy : i - fx;
-                    if (index < 0 || index >= (d == 0 ? fh : fw)) continue;
-                    dRGB16& px = *PixelAt(frame, i, k);
-                    for (int c = 0; c < 3; ++c) {
-                        double e = 0;
-                        if (planes.corrected[c] && stripes.Value(d, index, c, e))
-                            px.Word(c) = apply(px.Word(c), e);
-                    }
-                }
+            stripes.Apply(d, frame, coveredArea, fittedArea, planes.corrected, apply);
         };
 
         std::string params;

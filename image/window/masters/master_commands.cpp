@@ -9,6 +9,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/corr_iter.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/reader_correction.h"
@@ -274,11 +275,9 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
             progress.SetTotalFormat("%%d von %d Bildern addiert", count);
             progress.SetRange(0, count);
             progress.SetPos(0);
-            // The effective temperature: the one at which the dark current is the
-            // mean of the frames' dark currents (doubling every c degrees).
-            const double c = view_.Settings().tempCoeff / 256.0;
-            double T0 = 0, S = 0;
-            int32_t known = 0;
+            // The effective temperature of the frames read (their dark current
+            // doubling every tempCoeff / 256 degrees).
+            EffectiveTemperature effective(view_.Settings().tempCoeff / 256.0);
             for (size_t k = 0; k < paths.size(); ++k) {
                 const std::string& path = paths[k];
                 if (!progress.Advance(0)) return false;
@@ -302,16 +301,9 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                     continue;
                 }
                 progress.SetPos(int32_t(sums.frames));
-                if (reader.temperature > kUnknownTemperature && c > 0) {
-                    if (known++ == 0) {
-                        T0 = reader.temperature;
-                        S = 1;
-                    } else {
-                        S += std::exp2((reader.temperature - T0) / c);
-                    }
-                }
+                if (reader.temperature > kUnknownTemperature) effective.Add(reader.temperature);
             }
-            if (known > 0) options.effectiveTemperature = c * std::log2(S / known) + T0;
+            if (effective.Known() > 0) options.effectiveTemperature = effective.Value();
             if (!progress.Advance(0)) return false;
             progress.Destroy(win::IDOK);
         }

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class Arry;
 class BitmapView;
-struct BayerPhase;
 
 enum : int {
     CM_BV_DECODEDARK_REDUCED = 18310,  // reduced by a factor that is asked
@@ -22,11 +20,6 @@ enum : int {
 // VNG, PPG, AHD) in place. A reduction asks how many of the brightest values of
 // each colour are dropped. Nothing without a dark of at least two rows and columns.
 void DecodeBayerMaster(BitmapView& view, int32_t mode);
-
-// The mosaic reduced by b: each colour the mean of its samples in each b × b
-// block, without the n brightest of each colour as the binning of camera frames
-// does; remainders of the size are dropped.
-void ReduceBayerMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, BayerPhase phase);
 
 // The description of a decoding step: type, reduction a, brightest values dropped
 // b, the format word's matrix as seen from the top of an image of `height` rows.

@@ -121,20 +121,6 @@ void FillBlank(Arry& image, int32_t kind) {
             *PixelAt(image, x, y) = MakeRGB16(65535, 65535, 65535);
 }
 
-} // namespace
-
-bool IsGreyFrame(const Arry& image) {
-    const int32_t w = image.DimSize(0), h = image.DimSize(1);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const dRGB16* p = PixelAt(image, x, y);
-            if (p->r != p->g || p->g != p->b) return false;
-        }
-    return w > 0 && h > 0;
-}
-
-namespace {
-
 // The file-name part of a path.
 const char* FileNameOf(const char* path) {
     const char* name = path;

@@ -35,8 +35,6 @@ bool MasterExchangeCommand(BitmapView& view, int32_t id);
 // 1 the master fits the image on display (or there is none), 0 it does not, -1
 // the user switched it off.
 int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw);
-// Every pixel of the frame has equal red, green and blue (a grey or RAW frame).
-bool IsGreyFrame(const Arry& image);
 // Makes the master fit the image on display, asking what to do: -1 changed to
 // fit, 0 left unchanged, 1 switched off.
 int32_t FitMasterToImage(BitmapView& view, int32_t kind);

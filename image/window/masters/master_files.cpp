@@ -14,7 +14,6 @@
 #include "image/window/files/image_save_dialogs.h"
 #include "platform/qt/message_box.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_exchange.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/masters/window_masters.h"

@@ -11,6 +11,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/view/image_commands.h"
+#include "image/calib/image_array_ops.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/master_frame.h"
 #include "image/window/masters/master_raw.h"

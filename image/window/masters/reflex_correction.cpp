@@ -9,6 +9,7 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/peak_fit.h"
 #include "image/calib/pixel_formats.h"
+#include "image/calib/reflex_light.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/image_corrections.h"
@@ -105,34 +106,6 @@ ReflexParams& ReflexDefaults(bool scatter) {
     return scatter ? cone : reflex;
 }
 
-void ProfileTable::Init(int32_t radius) {
-    n = radius * radius;
-    values.assign(size_t(n) + 2, 0);
-    halfWidth.assign(size_t(radius) + 1, 0);
-    for (int32_t j = 0; j <= radius; ++j)
-        halfWidth[size_t(j)] = uint16_t(std::floor(std::sqrt(double(n) - double(j) * j)));
-}
-
-void ProfileTable::InitFlat(int32_t radius) {
-    Init(radius);
-    std::fill(values.begin(), values.begin() + n + 1, uint16_t(65535));
-    const int32_t J = std::min(3, n / 8);
-    for (int32_t j = J; j >= 1; --j)
-        values[size_t(n - 1 - j)] = uint16_t(j * 65535 / 4);
-}
-
-void ProfileTable::InitPower(int32_t radius, double exponent) {
-    if (exponent == 0) {
-        InitFlat(radius);
-        return;
-    }
-    Init(radius);
-    for (int32_t m = 1; m <= n; ++m)
-        values[size_t(m)] = uint16_t(
-            std::min(65535.0, std::pow(1 - std::sqrt(double(m)) / radius, exponent) * 65535));
-    values[0] = 0;
-}
-
 void CmReflexCorrection(BitmapView& view, bool scatter) {
     const char* caption = scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur";
     try {
@@ -164,30 +137,13 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
         SectionArea(view, W, H, area);
         const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         const double cx = W / 2 - x0, cy = H / 2 - y0;
-        std::vector<float> sums(size_t(aw) * ah * 3, 0.0f);
+        ReflexLight light(x0, y0, aw, ah);
         const uint16_t U = uint16_t(std::min(65535.0, p.limit * 256));
         const double unit = p.strength / 16777216.0;
         const int32_t R = p.radius;
         const int32_t stepEvery = std::max(1, ah / std::clamp(ah / 10, 10, 100));
         SimpleProgressDialog progress(&view, 0, caption);
         progress.SetRangeText("%%d von %d Bildzeilen berechnet", 0, ah);
-        // Adds light a[p] over the disc around (ci, ck), every `step`-th position.
-        const auto spread = [&](int32_t ci, int32_t ck, const double a[3], int32_t step,
-                                const bool use[3]) {
-            for (int32_t j = -R; j <= R; j += step) {
-                const int32_t k = ck + j;
-                if (k < 0 || k >= ah) continue;
-                const int32_t hw = table.halfWidth[size_t(std::abs(j))];
-                for (int32_t i = -(hw - (hw % step)); i <= hw; i += step) {
-                    const int32_t x = ci + i;
-                    if (x < 0 || x >= aw) continue;
-                    const double v = table.values[size_t(i * i + j * j)];
-                    float* cell = &sums[(size_t(k) * aw + x) * 3];
-                    for (int c = 0; c < 3; ++c)
-                        if (use[c]) cell[c] += float(v * a[c]);
-                }
-            }
-        };
         int32_t shown = 0;
         for (int32_t r = 0; r < ah; ++r) {
             if (r > 0 && r % stepEvery == 0) {
@@ -203,12 +159,12 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
                     const double f = colour == 0 ? p.red : colour == 1 ? p.green : 1.0;
                     const double a[3] = {px.Word(0) * unit * f, 0, 0};
                     const bool use[3] = {true, false, false};
-                    spread(ci, ck, a, 2, use);
+                    light.Spread(table, R, ci, ck, a, 2, use);
                     continue;
                 }
                 if (px.r < U && px.g < U && px.b < U) continue;
                 const double a[3] = {px.r * unit * p.red, px.g * unit * p.green, px.b * unit};
-                spread(ci, ck, a, 1, on);
+                light.Spread(table, R, ci, ck, a, 1, on);
             }
         }
         progress.Destroy(1);
@@ -216,15 +172,8 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
         // none that fits).
         Arry dark;
         if (!DarkToEdit(view, nullptr, dark)) return;
-        for (int32_t r = 0; r < ah; ++r)
-            for (int32_t c = 0; c < aw; ++c) {
-                dRGB16& d = *PixelAt(dark, x0 + c, y0 + r);
-                const float* cell = &sums[(size_t(r) * aw + c) * 3];
-                for (int k = 0; k < 3; ++k) {
-                    if (bayer ? k != 0 : !on[k]) continue;
-                    d.Word(k) = uint16_t(std::min(65535.0, double(d.Word(k)) + cell[k]));
-                }
-            }
+        const bool words[3] = {bayer || on[0], !bayer && on[1], !bayer && on[2]};
+        light.AddInto(dark, words, 1.0);
         std::string name = slot.name.Text() ? slot.name.Text() : "";
         if (!name.empty()) name += " + ";
         if (scatter) {
@@ -299,8 +248,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
             acc[a * 2 + 1] = std::max(0, hi - lo + 1);
         }
         const int32_t area[4] = {fit[0], fit[2], fit[1], fit[3]};
-        const int32_t aw = acc[1], ah = acc[3];
-        std::vector<float> sums(size_t(aw) * ah * 3, 0.0f);
+        ReflexLight light(acc[0], acc[2], acc[1], acc[3]);
         std::string text = kPeakTableHead;
         bool fitted = false;
         SimpleProgressDialog progress(&view, 0, "Reflex/Streu-Korrektur für Gauss-Peaks");
@@ -340,17 +288,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
                     int32_t x = peak.originX + c * peak.scale, y = peak.originY + r * peak.scale;
                     x += int32_t(std::floor((x - W / 2) * w + 0.5));
                     y += int32_t(std::floor((y - H / 2) * w + 0.5));
-                    for (int32_t j = -R; j <= R; ++j) {
-                        const int32_t k = y + j * step - acc[2];
-                        if (k < 0 || k >= ah) continue;
-                        const int32_t hw = table.halfWidth[size_t(std::abs(j))];
-                        for (int32_t i = -hw; i <= hw; ++i) {
-                            const int32_t col = x + i * step - acc[0];
-                            if (col < 0 || col >= aw) continue;
-                            sums[(size_t(k) * aw + col) * 3 + size_t(target)] +=
-                                float(table.values[size_t(i * i + j * j)] * t * v);
-                        }
-                    }
+                    light.SpreadSpaced(table, R, x - acc[0], y - acc[2], target, t, v, step);
                 }
         }
         progress.Destroy(1);
@@ -365,15 +303,8 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
                 view.Mouse().ResetMouseTool();
                 return;
             }
-            for (int32_t r = 0; r < ah; ++r)
-                for (int32_t c = 0; c < aw; ++c) {
-                    dRGB16& d = *PixelAt(dark, acc[0] + c, acc[2] + r);
-                    const float* cell = &sums[(size_t(r) * aw + c) * 3];
-                    for (int k = 0; k < 3; ++k)
-                        if (bayer ? k == 0 : on[k])
-                            d.Word(k) =
-                                uint16_t(std::min(65535.0, d.Word(k) + cell[k] / 16777216.0));
-                }
+            const bool words[3] = {bayer || on[0], !bayer && on[1], !bayer && on[2]};
+            light.AddInto(dark, words, 16777216.0);
             AdoptDark(view, dark, nullptr);
         }
         view.Mouse().SetMouseTool(nextTool);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 class BitmapView;
 
@@ -35,20 +34,6 @@ struct ReflexParams {
     int32_t sourceDivisor = 0; // 10000 for the scatter cone
 };
 ReflexParams& ReflexDefaults(bool scatter);
-
-// The radial profile: values[d²] for the squared distances 0 … R² (entry R² + 1
-// is 0) and the half length of the disc's row at each row offset.
-struct ProfileTable {
-    int32_t n = 0;
-    std::vector<uint16_t> values;
-    std::vector<uint16_t> halfWidth;
-
-    void Init(int32_t radius);
-    // Every value 65535 but a soft step just inside the rim.
-    void InitFlat(int32_t radius);
-    // (1 - r / R)^x × 65535, nothing for the source pixel; x = 0 is the flat table.
-    void InitPower(int32_t radius, double exponent);
-};
 
 // The whole-image correction: the reflex (scatter false) or the scatter cone.
 void CmReflexCorrection(BitmapView& view, bool scatter);

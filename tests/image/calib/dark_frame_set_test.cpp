@@ -1,5 +1,6 @@
 // Tests of the derived dark: temperature scaling, two-dark interpolation with the
-// bias, weighting with the black offset, the cache, compact mode and copies.
+// bias, weighting with the black offset, the cache, compact mode and copies; and
+// the effective temperature of a dark series.
 #include "image/calib/dark_frame_set.h"
 
 #include "image/calib/corr_iter.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -194,6 +197,34 @@ TEST(DarkFrameSetTest, ParametersFromTheSettings) {
     EXPECT_FALSE(set.HasDerived());
     EXPECT_FALSE(set.dirty);
     EXPECT_EQ(set.GetOffset(), 0);
+}
+
+// The effective temperature of a dark series: the mean of the dark currents, not
+// of the temperatures; frames without a temperature and a series without a
+// doubling coefficient do not count.
+TEST(EffectiveTemperatureTest, TheMeanDarkCurrentGivesTheTemperature) {
+    struct Case {
+        const char* name;
+        double doubling;
+        std::vector<double> temperatures;
+        int32_t known;
+        double expected;
+    };
+    const Case cases[] = {
+        {"one frame", 6, {12.5}, 1, 12.5},
+        {"currents 1 and 2", 6, {10, 16}, 2, 6 * std::log2(1.5) + 10},
+        {"unknown skipped", 6, {kNoTemperature, 10, -300, 16}, 2, 6 * std::log2(1.5) + 10},
+        {"equal", 5, {-5, -5, -5}, 3, -5},
+        {"no doubling", 0, {10, 16}, 0, kNoTemperature},
+        {"none", 6, {}, 0, kNoTemperature},
+    };
+    for (const Case& c : cases) {
+        EffectiveTemperature t(c.doubling);
+        for (double celsius : c.temperatures)
+            t.Add(celsius);
+        EXPECT_EQ(t.Known(), c.known) << c.name;
+        EXPECT_NEAR(t.Value(), c.expected, 1e-12) << c.name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Tests of whole-image demosaicing on synthetic mosaics: flat fields come back
 // exact for every method and phase, edges stay within the input's range, borders
-// are filled, and the Bayer-sample reduction and phase turns.
+// are filled, the block reduction, the Bayer-sample reduction and phase turns.
 #include "image/calib/demosaic.h"
 
 #include "core/arrays/arry.h"
@@ -248,6 +248,44 @@ TEST(DemosaicTest, RotateBayerPhaseFollowsTurnsAndMirrors) {
         RotateBayerPhase(p, c.angle, c.mirror, c.nx, c.ny);
         EXPECT_EQ(p.px, c.outX) << c.angle << " " << c.mirror << " " << c.nx;
         EXPECT_EQ(p.py, c.outY) << c.angle << " " << c.mirror << " " << c.nx;
+    }
+}
+
+// Superpixels of a 4 × 2 mosaic (samples in the red word): each colour the mean
+// of its samples in the block; dropping one bright value per colour leaves the
+// dimmer green and keeps the single red and blue samples.
+TEST(DemosaicTest, ReduceBayerMosaicAveragesEachColourAndDropsTheBrightest) {
+    const BayerPhase phase = BayerPhase::FromCode(1);
+    Arry mosaic;
+    DimSpec spec;
+    spec.Set2(4, 2);
+    mosaic.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const dRGB16 px = MakeRGB16(uint16_t(1000 + 300 * x + 100 * y), 1, 1);
+            std::memcpy(mosaic.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    for (const int32_t dropped : {0, 1}) {
+        Arry reduced;
+        ReduceBayerMosaic(mosaic, reduced, 2, dropped, phase);
+        ASSERT_EQ(reduced.DimSize(0), 2);
+        ASSERT_EQ(reduced.DimSize(1), 1);
+        for (int32_t block = 0; block < 2; ++block) {
+            int32_t sum[3] = {}, count[3] = {}, least[3] = {65535, 65535, 65535};
+            for (int32_t y = 0; y < 2; ++y)
+                for (int32_t x = 2 * block; x < 2 * block + 2; ++x) {
+                    const int32_t c = phase.ColourAt(x, y);
+                    const int32_t v = Get(mosaic, x, y).r;
+                    sum[c] += v;
+                    ++count[c];
+                    least[c] = std::min(least[c], v);
+                }
+            const dRGB16 out = Get(reduced, block, 0);
+            for (int32_t c = 0; c < 3; ++c) {
+                const int32_t expected = dropped ? least[c] : sum[c] / count[c];
+                EXPECT_EQ(out.Word(c), expected) << dropped << " " << block << " " << c;
+            }
+        }
     }
 }
 

@@ -368,32 +368,6 @@ TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
         }
 }
 
-TEST(ProfileTableTest, FlatAndPowerTables) {
-    ProfileTable t;
-    t.InitFlat(1);
-    EXPECT_EQ(t.n, 1);
-    EXPECT_EQ(t.values[0], 65535);
-    EXPECT_EQ(t.values[1], 65535);
-    t.InitFlat(3); // J = 1
-    EXPECT_EQ(t.values[7], 16383);
-    EXPECT_EQ(t.values[6], 65535);
-    EXPECT_EQ(t.values[8], 65535);
-    t.InitFlat(5); // n = 25: the soft step at 21 … 23
-    EXPECT_EQ(t.values[21], 49151);
-    EXPECT_EQ(t.values[22], 32767);
-    EXPECT_EQ(t.values[23], 16383);
-    EXPECT_EQ(t.values[24], 65535);
-    EXPECT_EQ(t.values[26], 0);
-    EXPECT_EQ(t.halfWidth[3], 4);
-    t.InitPower(4, 2);
-    EXPECT_EQ(t.values[0], 0);
-    EXPECT_EQ(t.values[4], uint16_t(0.25 * 65535));
-    ProfileTable flat;
-    flat.InitFlat(4);
-    t.InitPower(4, 0);
-    EXPECT_EQ(t.values, flat.values);
-}
-
 // The derived dark reaches the display: scaled by the dark scaling, and doubled
 // per temperature step above the dark's temperature.
 TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTemperature) {

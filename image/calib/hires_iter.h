@@ -1,4 +1,4 @@
-// Cursors over the 32-bit sum image of the accumulator (HiRes pixels: red,
+// Cursors over the 32-bit sum image (SumImage; HiRes pixels: red,
 // green and blue sums and a count): HiResIter walks the whole image or a
 // thinned lattice of it and names each pixel's place in the image;
 // HiResBayerIter walks one colour plane of a Bayer mosaic (every second column

@@ -1,8 +1,8 @@
-// The accumulator's finishing steps of masters: the bright-pixel cut of darks
+// The sum image's finishing steps of masters: the bright-pixel cut of darks
 // (per Bayer site and against the mean, with a reference dark), restoring cut
 // hot pixels, pixels beyond limits and their filling, demosaicing, merging and
 // the polynomial smoothing of flats.
-#include "image/stack/image_accumulator.h"
+#include "image/calib/sum_image.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/demosaic.h"
@@ -31,7 +31,7 @@ Arry Flat(int32_t w, int32_t h, uint16_t v, int32_t g = -1, int32_t b = -1) {
 }
 
 TEST(MasterFinishTest, TheBayerCutKeepsCutValuesApartAndRestoresThem) {
-    ImageAccumulator acc;
+    SumImage acc;
     acc.lastChannel = 0;
     acc.cutMode = -1 - 0; // phase 0: (0, 0) is green, (1, 0) blue, (0, 1) red
     acc.cutLimit[0] = 1000;
@@ -54,7 +54,7 @@ TEST(MasterFinishTest, TheBayerCutKeepsCutValuesApartAndRestoresThem) {
 }
 
 TEST(MasterFinishTest, TheMeanCutRejectsPixelsAgainstTheReferenceDark) {
-    ImageAccumulator acc;
+    SumImage acc;
     acc.cutMode = 1000; // mean limit
     for (int32_t& l : acc.cutLimit)
         l = 800;
@@ -69,7 +69,7 @@ TEST(MasterFinishTest, TheMeanCutRejectsPixelsAgainstTheReferenceDark) {
     EXPECT_EQ(acc.At(1, 1).r, 0u);
     EXPECT_EQ(acc.At(2, 1).count, 1u);
     // A limit above 65279 leaves only the mean: 900 a channel stays within 1000.
-    ImageAccumulator meanOnly;
+    SumImage meanOnly;
     meanOnly.cutMode = 1000;
     meanOnly.cutLimit[2] = 65535;
     meanOnly.referenceDark = &dark;
@@ -78,7 +78,7 @@ TEST(MasterFinishTest, TheMeanCutRejectsPixelsAgainstTheReferenceDark) {
     // A dark of half the size: the message with the note on Bayer darks.
     Arry half = Flat(1, 1, 0);
     Arry even = Flat(2, 2, 0);
-    ImageAccumulator other;
+    SumImage other;
     other.cutMode = 1000;
     other.referenceDark = &half;
     EXPECT_NE(std::string(other.AddMasterFrame(even)).find("nicht vorab Bayer-dekodiert"),
@@ -86,7 +86,7 @@ TEST(MasterFinishTest, TheMeanCutRejectsPixelsAgainstTheReferenceDark) {
 }
 
 TEST(MasterFinishTest, PixelsBeyondTheLimitsAreListedAndFilledFromTheirNeighbours) {
-    ImageAccumulator acc;
+    SumImage acc;
     Arry frame = Flat(6, 6, 1000);
     PixelAt(frame, 2, 3)->g = 10;    // dark in green only
     PixelAt(frame, 4, 1)->r = 60000; // bright in red
@@ -111,7 +111,7 @@ TEST(MasterFinishTest, PixelsBeyondTheLimitsAreListedAndFilledFromTheirNeighbour
 TEST(MasterFinishTest, AMosaicIsListedPlaneByPlane) {
     const int32_t p = 2;
     const BayerPhase phase = BayerPhase::FromCode(p);
-    ImageAccumulator acc;
+    SumImage acc;
     Arry frame = Flat(5, 4, 1000);
     // Dark pixels, in row order: (1, 0), (0, 1), (4, 2), (3, 3), (2, 2), (0, 3).
     const int32_t dark[][2] = {{1, 0}, {0, 1}, {4, 2}, {3, 3}, {2, 2}, {0, 3}};
@@ -157,7 +157,7 @@ TEST(MasterFinishTest, AMosaicIsListedPlaneByPlane) {
 TEST(MasterFinishTest, DiagonalDeadGreensOfBothPlanesAreFilledFromGoodNeighbours) {
     const int32_t p = 2;
     const BayerPhase phase = BayerPhase::FromCode(p);
-    ImageAccumulator acc;
+    SumImage acc;
     Arry frame = Flat(10, 10, 1000);
     int32_t gx = 0;
     while (phase.ColourAt(gx, 4) != kBayerGreen)
@@ -199,7 +199,7 @@ TEST(MasterFinishTest, TheWeightedFillerTakesNeighboursByTheirCounts) {
         {kFillWeightedCounts | kFillSameColour, 1237, 1322},
     };
     for (const Case& c : cases) {
-        ImageAccumulator acc;
+        SumImage acc;
         Arry frame, dark;
         MakePixelArray(frame, 5, 5);
         MakePixelArray(dark, 5, 5);
@@ -234,7 +234,7 @@ TEST(MasterFinishTest, DemosaicedSumsEqualTheBilinearDemosaicOfTheImage) {
             const auto v = uint16_t(1000 + 37 * x + 91 * y + ((x * y) % 7) * 50);
             *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
         }
-    ImageAccumulator acc;
+    SumImage acc;
     acc.lastChannel = 0;
     ASSERT_EQ(acc.AddMasterFrame(mosaic), nullptr);
     acc.DemosaicSums(p);
@@ -264,7 +264,7 @@ TEST(MasterFinishTest, AWholeImagePolynomialReproducesAQuadraticSurface) {
             *PixelAt(frame, x, y) = MakeRGB16(v, v, v);
         }
     for (const int32_t tile : {0, 16}) {
-        ImageAccumulator acc;
+        SumImage acc;
         ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
         ASSERT_EQ(acc.FitMasterPolynomials(-1, 2, tile, false, nullptr), nullptr);
         double worst = 0;
@@ -274,7 +274,7 @@ TEST(MasterFinishTest, AWholeImagePolynomialReproducesAQuadraticSurface) {
         EXPECT_LT(worst, 25.0) << tile; // the noise pattern's mean is 0, its amplitude 40
         EXPECT_EQ(acc.At(3, 3).count, 1u);
     }
-    ImageAccumulator tooSmall;
+    SumImage tooSmall;
     ASSERT_EQ(tooSmall.AddMasterFrame(frame), nullptr);
     EXPECT_EQ(std::string(tooSmall.FitMasterPolynomials(-1, 2, 1, false, nullptr)),
               "Die innere Kachelgröße muss die Polynomordnung übertreffen!");
@@ -286,7 +286,7 @@ TEST(MasterFinishTest, ChannelMeansLeaveOutTheListedChannels) {
     Arry frame = Flat(4, 4, 900, 600, 300);
     *PixelAt(frame, 1, 2) = MakeRGB16(0, 600, 0);
     *PixelAt(frame, 3, 3) = MakeRGB16(0, 0, 0);
-    ImageAccumulator colour;
+    SumImage colour;
     ASSERT_EQ(colour.AddMasterFrame(frame), nullptr);
     FillPixelList list;
     list.Add(1, 2, 0x5);
@@ -300,7 +300,7 @@ TEST(MasterFinishTest, ChannelMeansLeaveOutTheListedChannels) {
     EXPECT_DOUBLE_EQ(means[1], 600 * 15.0 / 16);
 
     // Phase 0: (0, 0) and (1, 1) green, (1, 0) blue, (0, 1) red.
-    ImageAccumulator mosaic;
+    SumImage mosaic;
     mosaic.lastChannel = 0;
     Arry sites = Flat(4, 4, 0);
     for (int32_t y = 0; y < 4; ++y)
@@ -320,7 +320,7 @@ TEST(MasterFinishTest, ChannelMeansLeaveOutTheListedChannels) {
 
 TEST(MasterFinishTest, MergedChannelsAndEqualisedPositions) {
     Arry frame = Flat(4, 4, 900, 600, 300);
-    ImageAccumulator acc;
+    SumImage acc;
     ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
     double means[3];
     acc.ChannelMeans(means, -1);

@@ -1,4 +1,4 @@
-#include "image/stack/hires_iter.h"
+#include "image/calib/hires_iter.h"
 
 void HiResIter::Init(HiRes* sums, int32_t w, int32_t h) {
     sums_ = sums;

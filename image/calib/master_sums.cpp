@@ -1,14 +1,14 @@
-// The accumulator's operations for master frames: adding frames plainly, the
+// The sum image's operations for master frames: adding frames plainly, the
 // division by the counts, the dark subtraction of flats, the detection of hot
 // pixels against their neighbourhood and the weighted store into a master.
-#include "image/stack/image_accumulator.h"
+#include "image/calib/sum_image.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/master_rows_p.h"
 #include "image/calib/pixel_formats.h"
-#include "image/stack/master_rows_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +26,13 @@ using master_rows::Words;
 
 } // namespace
 
-const char* ImageAccumulator::AddMasterFrame(const Arry& frame) {
+const char* SumImage::AddMasterFrame(const Arry& frame) {
     if (cutMode != 0) return AddCutFrame(frame);
     PixelRows f;
     if (!f.Attach(frame) || f.w <= 0 || f.h <= 0) return kFrameSizeText;
     const bool first = sums.empty();
     if (first) {
-        if (!SetSizeUnscaled(f.w, f.h)) return kFrameSizeText;
+        if (!Allocate(f.w, f.h)) return kFrameSizeText;
         frames = 0;
         normalised = false;
     } else if (f.w != width || f.h != height) {
@@ -55,12 +55,12 @@ const char* ImageAccumulator::AddMasterFrame(const Arry& frame) {
     return nullptr;
 }
 
-const char* ImageAccumulator::AddArray(const Arry& image) {
+const char* SumImage::AddArray(const Arry& image) {
     if (image.NumDims() != 2) return nullptr;
     return AddMasterFrame(image);
 }
 
-void ImageAccumulator::DivideByCounts() {
+void SumImage::DivideByCounts() {
     if (normalised) return;
     const int32_t n = lastChannel;
     ParallelLines(int64_t(sums.size()), 65536, [&](int64_t b, int64_t e) {
@@ -75,7 +75,7 @@ void ImageAccumulator::DivideByCounts() {
     normalised = true;
 }
 
-const char* ImageAccumulator::SubtractDark(const Arry& dark, int32_t k) {
+const char* SumImage::SubtractDark(const Arry& dark, int32_t k) {
     if (k == 0) return nullptr;
     PixelRows d;
     if (!d.Attach(dark) || d.w != width || d.h != height) return kDarkFormatText;
@@ -147,8 +147,8 @@ uint32_t Background(std::vector<uint32_t>& values, int32_t options, uint32_t T) 
 
 } // namespace
 
-int32_t ImageAccumulator::DetectHotPixels(Arry& target, int32_t T, int32_t options, int32_t r,
-                                          int32_t S, int32_t p) {
+int32_t SumImage::DetectHotPixels(Arry& target, int32_t T, int32_t options, int32_t r, int32_t S,
+                                  int32_t p) {
     if (sums.empty()) return 0;
     DivideByCounts();
     const int32_t n = lastChannel;
@@ -220,7 +220,7 @@ int32_t ImageAccumulator::DetectHotPixels(Arry& target, int32_t T, int32_t optio
     return hot;
 }
 
-double ImageAccumulator::StoreMaster(Arry& target, double W) {
+double SumImage::StoreMaster(Arry& target, double W) {
     if (sums.empty()) return 0.0;
     const double F = frames;
     const int32_t n = lastChannel;

@@ -1,8 +1,10 @@
-// The accumulator's finishing steps of master frames: the bright-pixel cut while
+// The sum image's finishing steps of master frames: the bright-pixel cut while
 // frames are added, channel means, the lists of pixels beyond limits or without
 // frames and their filling, the restoration of cut hot pixels, scaling, window
 // filters, demosaicing and merging of the sums, and the polynomial smoothing of
 // flats.
+#include "image/calib/sum_image.h"
+
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_filter.h"
@@ -10,12 +12,11 @@
 #include "core/datasets/dset.h"
 #include "core/progress/progress_info.h"
 #include "image/calib/fill_pixels.h"
+#include "image/calib/hires_iter.h"
+#include "image/calib/master_rows_p.h"
 #include "image/calib/pixel_formats.h"
 #include "image/calib/surface_fit.h"
 #include "image/calib/tile_walker.h"
-#include "image/stack/hires_iter.h"
-#include "image/stack/image_accumulator.h"
-#include "image/stack/master_rows_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,11 +51,11 @@ uint32_t ClampWord(double v) {
 
 } // namespace
 
-const char* ImageAccumulator::AddCutFrame(const Arry& frame) {
+const char* SumImage::AddCutFrame(const Arry& frame) {
     PixelRows f;
     if (!f.Attach(frame) || f.w <= 0 || f.h <= 0) return kFrameSizeText;
     if (sums.empty()) {
-        if (!SetSizeUnscaled(f.w, f.h)) return kFrameSizeText;
+        if (!Allocate(f.w, f.h)) return kFrameSizeText;
     } else if (f.w != width || f.h != height) {
         return kFrameSizeText;
     }
@@ -107,8 +108,7 @@ const char* ImageAccumulator::AddCutFrame(const Arry& frame) {
     return nullptr;
 }
 
-void ImageAccumulator::ChannelMeans(double means[3], int32_t p,
-                                    const FillPixelList* leaveOut) const {
+void SumImage::ChannelMeans(double means[3], int32_t p, const FillPixelList* leaveOut) const {
     // The listed channels of each pixel (word 0 of a mosaic); they do not count.
     std::vector<uint8_t> listed;
     if (leaveOut && leaveOut->Count() > 0) {
@@ -169,9 +169,8 @@ void ImageAccumulator::ChannelMeans(double means[3], int32_t p,
     means[1] = greens ? green / greens : 0.0;
 }
 
-void ImageAccumulator::CollectOutside(FillPixelList& list, const int64_t low[3],
-                                      const int64_t high[3], int32_t p, uint32_t mask,
-                                      int32_t& below, int32_t& above) const {
+void SumImage::CollectOutside(FillPixelList& list, const int64_t low[3], const int64_t high[3],
+                              int32_t p, uint32_t mask, int32_t& below, int32_t& above) const {
     below = above = 0;
     const auto add = [&](const HiResIter& it, uint32_t lowBits, uint32_t highBits) {
         if (!(lowBits | highBits)) return;
@@ -213,14 +212,14 @@ void ImageAccumulator::CollectOutside(FillPixelList& list, const int64_t low[3],
     } while (it.Next());
 }
 
-int32_t ImageAccumulator::CollectUncounted(FillPixelList& list, uint32_t c) const {
+int32_t SumImage::CollectUncounted(FillPixelList& list, uint32_t c) const {
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             if (sums[size_t(y) * width + x].count < c) list.Add(x, y, 7);
     return list.Count();
 }
 
-int32_t ImageAccumulator::RestoreCutValues(uint32_t R) {
+int32_t SumImage::RestoreCutValues(uint32_t R) {
     int32_t k = 0;
     for (HiRes& cell : sums) {
         if (cell.count > R) continue;
@@ -233,7 +232,7 @@ int32_t ImageAccumulator::RestoreCutValues(uint32_t R) {
     return k;
 }
 
-int32_t ImageAccumulator::SetHotLevel(uint32_t R, uint32_t v) {
+int32_t SumImage::SetHotLevel(uint32_t R, uint32_t v) {
     int32_t k = 0;
     for (HiRes& cell : sums) {
         if (cell.count > R) continue;
@@ -246,12 +245,12 @@ int32_t ImageAccumulator::SetHotLevel(uint32_t R, uint32_t v) {
     return k;
 }
 
-void ImageAccumulator::ScaleChannel(int32_t c, double f) {
+void SumImage::ScaleChannel(int32_t c, double f) {
     for (HiRes& cell : sums)
         Words(cell)[c] = ClampWord(Words(cell)[c] * f);
 }
 
-void ImageAccumulator::ScaleBayerPositions(const double f[4]) {
+void SumImage::ScaleBayerPositions(const double f[4]) {
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             const double k = f[2 * (y & 1) + (x & 1)];
@@ -261,8 +260,7 @@ void ImageAccumulator::ScaleBayerPositions(const double f[4]) {
         }
 }
 
-void ImageAccumulator::FilterChannels(int32_t mask, int32_t w, int32_t h, bool median,
-                                      int32_t count) {
+void SumImage::FilterChannels(int32_t mask, int32_t w, int32_t h, bool median, int32_t count) {
     if (sums.empty()) return;
     DivideByCounts();
     Arr2DIter cursor;
@@ -280,7 +278,7 @@ void ImageAccumulator::FilterChannels(int32_t mask, int32_t w, int32_t h, bool m
     }
 }
 
-void ImageAccumulator::DemosaicSums(int32_t p) {
+void SumImage::DemosaicSums(int32_t p) {
     if (sums.empty()) return;
     std::vector<uint32_t> samples(sums.size());
     for (size_t i = 0; i < sums.size(); ++i)
@@ -312,7 +310,7 @@ void ImageAccumulator::DemosaicSums(int32_t p) {
     lastChannel = 2;
 }
 
-void ImageAccumulator::MergeChannels(uint32_t mask, int32_t n) {
+void SumImage::MergeChannels(uint32_t mask, int32_t n) {
     if (n <= 0) return;
     for (HiRes& cell : sums) {
         uint32_t* w = Words(cell);
@@ -423,8 +421,8 @@ struct DoubleGrid {
 
 } // namespace
 
-int32_t ImageAccumulator::InterpolateSumPixels(FillPixelList& list, int32_t p, int32_t flags,
-                                               ProgressInfo* progress) {
+int32_t SumImage::InterpolateSumPixels(FillPixelList& list, int32_t p, int32_t flags,
+                                       ProgressInfo* progress) {
     if (sums.empty()) return list.Count();
     // Same-colour filling belongs to the listed-pixel test only.
     const bool weighted = (flags & kFillWeightedCounts) != 0;
@@ -433,8 +431,8 @@ int32_t ImageAccumulator::InterpolateSumPixels(FillPixelList& list, int32_t p, i
     return InterpolatePixelsPass(list, filler, flags & 0xF, progress);
 }
 
-const char* ImageAccumulator::FitMasterPolynomials(int32_t mask, int32_t n, int32_t b, bool radial,
-                                                   ProgressInfo* progress) {
+const char* SumImage::FitMasterPolynomials(int32_t mask, int32_t n, int32_t b, bool radial,
+                                           ProgressInfo* progress) {
     if (sums.empty() || n <= 0) return nullptr;
     DivideByCounts();
     const int32_t W = width, H = height;

@@ -1,8 +1,8 @@
-// The accumulator's master operations: plain addition with its size check, the
+// The sum image's master operations: plain addition with its size check, the
 // dark subtraction of flats, hot pixels against their neighbourhood, and the
 // store into a master, alone and weighted against the old master (normalised
 // sums weigh as the frames they stand for).
-#include "image/stack/image_accumulator.h"
+#include "image/calib/sum_image.h"
 
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
@@ -26,7 +26,7 @@ Arry Frame(int32_t w, int32_t h, uint16_t v, uint16_t step = 0) {
 }
 
 TEST(MasterSumsTest, FramesAddUpAndAFrameOfAnotherSizeIsRefused) {
-    ImageAccumulator acc;
+    SumImage acc;
     EXPECT_EQ(acc.AddMasterFrame(Frame(4, 3, 100, 1)), nullptr);
     EXPECT_EQ(acc.frames, 1u);
     EXPECT_EQ(acc.At(2, 1).r, 105u);
@@ -41,7 +41,7 @@ TEST(MasterSumsTest, FramesAddUpAndAFrameOfAnotherSizeIsRefused) {
 }
 
 TEST(MasterSumsTest, DarkBrighterThanTheFlatZeroesThePixelAndItsCount) {
-    ImageAccumulator acc;
+    SumImage acc;
     acc.AddMasterFrame(Frame(3, 2, 1000));
     acc.AddMasterFrame(Frame(3, 2, 1000));
     Arry dark = Frame(3, 2, 300);
@@ -72,7 +72,7 @@ TEST(MasterSumsTest, StoreMasterAloneAndWeighted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageAccumulator acc;
+        SumImage acc;
         acc.AddMasterFrame(Frame(3, 2, 90));
         acc.AddMasterFrame(Frame(3, 2, 110));
         if (c.normalise) acc.DivideByCounts();
@@ -83,7 +83,7 @@ TEST(MasterSumsTest, StoreMasterAloneAndWeighted) {
 }
 
 TEST(MasterSumsTest, HotPixelsStandAboveTheirNeighbourhood) {
-    ImageAccumulator acc;
+    SumImage acc;
     Arry frame = Frame(9, 7, 1000); // words 1000, 1001, 1002
     *PixelAt(frame, 4, 3) = MakeRGB16(4000, 1001, 1002);
     acc.AddMasterFrame(frame);
@@ -93,7 +93,7 @@ TEST(MasterSumsTest, HotPixelsStandAboveTheirNeighbourhood) {
     EXPECT_EQ(acc.DetectHotPixels(target, 1001, 0, 0, 65536, -1), 9 * 7 + 1);
     EXPECT_EQ(PixelAt(target, 0, 0)->b, 1002);
     EXPECT_EQ(PixelAt(target, 0, 0)->g, 0);
-    ImageAccumulator again;
+    SumImage again;
     again.AddMasterFrame(frame);
     Arry hot;
     // With the median background of radius 1 only the planted red word stands out.
