@@ -1,6 +1,6 @@
 // A plot window saved with its project and opened again through "Projekt
 // öffnen" brings its menu back, as a new plot window has it.
-#include "real_program_fixture.h"
+#include "plot_program_fixture.h"
 
 #include <QFile>
 #include <QThread>
@@ -26,21 +26,12 @@ bool AxisDialogByMenu(XSession& session) {
     return false;
 }
 
-TEST_F(RealProgramTest, APlotOpenedWithItsProjectHasItsMenu) {
+TEST_F(PlotProgramTest, APlotOpenedWithItsProjectHasItsMenu) {
     const QString project = session.Home() + "/mit_plot.dpr";
     Start();
     CloseDataSetManager();
     OpenCommandWindow();
-    // A plot window with one empty diagram; the new plot window comes to the
-    // front, so the command window is brought back by its key before each line.
-    for (const char* line : {"HANDLE PK = PLOT()", "?PK.ADDDIAG(2)"}) {
-        ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
-        RunLine(line);
-    }
-    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
-    const QStringList lines = Lines(CommandText(">?PK.ADDDIAG(2)"));
-    ASSERT_EQ(lines.value(lines.indexOf(">?PK.ADDDIAG(2)") + 1), "1")
-        << lines.join('|').toStdString();
+    OpenPlotWithOneDiagram();
     ASSERT_TRUE(AxisDialogByMenu(session)) << session.ProgramOutput().toStdString();
 
     ASSERT_TRUE(session.FocusMain());
