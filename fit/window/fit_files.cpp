@@ -283,8 +283,10 @@ const char* FitFrame::ApplySequence(FitSequence& s, xdfile& file, int32_t mode, 
                           : kGridAuto;
         weightMode = int16_t(std::clamp<int32_t>(r.weighting, -3, 3));
         plotLabelFlags = r.labelFlags;
-        frameFlags = int16_t((frameFlags & (kFitCurveShown | kFitDiffShown)) |
-                             (r.windowFlags & (kFitSaveDataSet | kFitPrivateCopy)));
+        // The stored flags say which model curves the window showed; without a
+        // model there is nothing to show.
+        const int16_t shown = model ? int16_t(kFitCurveShown | kFitDiffShown) : int16_t(0);
+        frameFlags = int16_t(r.windowFlags & (shown | kFitSaveDataSet | kFitPrivateCopy));
         dataSetNumber = r.dataSetNumber;
         if (mode == (kFitReadTakeData | kFitReadProject) && (r.windowFlags & kFitPrivateCopy))
             SetDataSource(kFitSourceCopy);

@@ -1428,11 +1428,12 @@ bool DsetFiles::ExportAsyst(const std::vector<int32_t>& list) {
             skipped = true;
             continue;
         }
+        // Views on the set's arrays: the section shown is what the file gets.
         Arry arrays[3];
-        arrays[0].CopyView(set->X);
-        arrays[1].CopyView(set->Y);
+        arrays[0].AssignFrom(set->X, kArryShare);
+        arrays[1].AssignFrom(set->Y, kArryShare);
         const bool withZ = set->HasZ();
-        if (withZ) arrays[2].CopyView(set->Z);
+        if (withZ) arrays[2].AssignFrom(set->Z, kArryShare);
         error = file->WriteFields(withZ ? 3 : 2, arrays);
         if (error) break;
         written.push_back(n);

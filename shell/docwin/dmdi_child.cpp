@@ -221,6 +221,11 @@ bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
     const bool maximized = before && before->isMaximized();
     if (!Create()) return false;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(Widget())) {
+        // The area maximizes a window that shows while the active one is
+        // maximized; sized then, it would keep the maximized state at this
+        // small size in the corner, and maximizing it again would change
+        // nothing. The size asked for is its restored size.
+        if (sub->isMaximized()) sub->showNormal();
         sub->resize(width, height);
         auto* area = sub->mdiArea();
         if (position && position->x >= 0 && position->y >= 0)

@@ -60,12 +60,18 @@ VQ_DEFINE_RESPONSE_TABLE(PlotFrame, DMDIChild,
 PlotFrame::PlotFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, client->Windows().Counter(kCntPlot)),
       plot_(new PlotWindow(this, caption)) {
-    SetMenuDescr(win::MenuDescr::Load(kPlotMenu, {1, 5, 1, -1, 0, 0}));
-    SetAccelTable(kPlotAccelerators);
+    SetMenuAndKeys();
 }
 
 PlotFrame::PlotFrame(Velquo* client, const char* caption, int32_t windowId)
-    : DMDIChild(client, caption, windowId), plot_(new PlotWindow(this, caption)) {}
+    : DMDIChild(client, caption, windowId), plot_(new PlotWindow(this, caption)) {
+    SetMenuAndKeys();
+}
+
+void PlotFrame::SetMenuAndKeys() {
+    SetMenuDescr(win::MenuDescr::Load(kPlotMenu, {1, 5, 1, -1, 0, 0}));
+    SetAccelTable(kPlotAccelerators);
+}
 
 void PlotFrame::SetupWindow() {
     SetIcon(kPlotWindowIcon);

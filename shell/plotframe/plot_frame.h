@@ -47,6 +47,10 @@ protected:
     win::LRESULT EvDataSetNotice(win::WPARAM notice, win::LPARAM arg);
 
 private:
+    // The plot's menu and keys, which a frame re-made from a project needs as
+    // much as a new one.
+    void SetMenuAndKeys();
+
     PlotWindow* plot_;
 };
 

@@ -153,6 +153,35 @@ TEST_F(DsetFilesTest, AnAsystFileOpensByItsKindWithItsCommentAsName) {
         << client->At(0)->Name();
 }
 
+// "Exportieren > ASYST-Format...": the chosen set's X and Y in a file that the
+// ASYST import reads back equal, with the comment line as the set's name.
+TEST_F(DsetFilesTest, TheMenuAsystExportReadsBackEqual) {
+    Store(client->At(0)->X, {0.5, 1.25, 2, 4.75});
+    Store(client->At(0)->Y, {-3, 1e-7, 2.5e12, 0});
+    client->At(0)->SetName("Spektrum B");
+    const std::string file = folder.File("export.dat");
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {file};
+        return result;
+    });
+    // The set chosen with "Alle", then the comment dialog's OK.
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::Click(w, IDC_SEL_ALL);
+        TestDriver::Click(w, win::IDOK);
+    });
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+    client->Send(win::WM_COMMAND, 7178, 0);
+    win::SetFileDialogHook(nullptr);
+    ASSERT_TRUE(driver.Boxes().empty()) << BoxTexts();
+    ASSERT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 1), 1) << BoxTexts();
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{0.5, 1.25, 2, 4.75}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{-3, 1e-7, 2.5e12, 0}));
+    EXPECT_EQ(std::string(client->At(1)->Name()).rfind("Spektrum B", 0), 0u)
+        << client->At(1)->Name();
+}
+
 TEST_F(DsetFilesTest, TheMenuImportAsksForTheTargetDataSet) {
     const std::string file = folder.File("menu.dat");
     {

@@ -1,7 +1,7 @@
 // A data set dragged with the real mouse from the data-set manager, which the
 // program opens at its start, onto a plot window inside the main window: the
 // diagram gets the set's curve.
-#include "real_program_fixture.h"
+#include "plot_program_fixture.h"
 
 #include <QByteArray>
 
@@ -9,21 +9,12 @@ namespace {
 
 const QString kPlotType = QStringLiteral("application/x-velquo-Velquo-Plot");
 
-TEST_F(RealProgramTest, ASetDraggedFromTheManagerOntoAPlotBecomesACurve) {
+TEST_F(PlotProgramTest, ASetDraggedFromTheManagerOntoAPlotBecomesACurve) {
     Start();
     const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
     ASSERT_FALSE(manager.isEmpty());
     OpenCommandWindow();
-    // A plot window with one empty diagram; the new plot window comes to the
-    // front, so the command window is brought back by its key before each line.
-    for (const char* line : {"HANDLE PK = PLOT()", "?PK.ADDDIAG(2)"}) {
-        ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
-        RunLine(line);
-    }
-    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
-    const QStringList lines = Lines(CommandText(">?PK.ADDDIAG(2)"));
-    ASSERT_EQ(lines.value(lines.indexOf(">?PK.ADDDIAG(2)") + 1), "1")
-        << lines.join('|').toStdString();
+    OpenPlotWithOneDiagram();
     // The plot window to the front by a click on its margin; its record as the
     // clipboard's plot.
     ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));

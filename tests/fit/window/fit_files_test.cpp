@@ -380,7 +380,10 @@ TEST_F(FitFilesTest, AFitWindowSurvivesItsProject) {
     FitFrame* a = GaussWindow();
     ASSERT_NE(a, nullptr);
     a->RunFit(20, false, 1e-12);
+    // The fit curve shown, as after a fit in the parameter dialog.
+    a->ShowFitCurveIfHidden();
     Settle();
+    ASSERT_TRUE(a->frameFlags & kFitCurveShown);
     const int32_t id = a->WindowId();
     const FitModelRecord before = Record(a);
     const std::vector<double> x = Column(a->dataX);
@@ -407,6 +410,13 @@ TEST_F(FitFilesTest, AFitWindowSurvivesItsProject) {
     EXPECT_EQ(Column(b->dataX), x);
     EXPECT_STREQ(b->description, "Erste Messung");
     EXPECT_EQ(std::memcmp(&before.dataSetNumber, &after.dataSetNumber, 1676 - 1644), 0);
+    // The fit curve is back in the plot with the model's values.
+    EXPECT_TRUE(b->frameFlags & kFitCurveShown);
+    EXPECT_EQ(b->Plot()->SlotState(kFitSlotModel), kSlotShown);
+    ASSERT_GT(b->curveY.Count(), 1);
+    Arry expected;
+    b->Model()->EvalArray(b->curveX, expected);
+    EXPECT_EQ(Column(b->curveY), Column(expected));
     EXPECT_FALSE(b->State() & kWinModified);
 }
 

@@ -1,0 +1,64 @@
+// A plot window saved with its project and opened again through "Projekt
+// öffnen" brings its menu back, as a new plot window has it.
+#include "plot_program_fixture.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+// Whether "Achsen > Skalierung, Beschriftung, Layout..." of the plot window's
+// menu, by its mnemonics after a click on the plot's margin, opens the axis
+// dialog; the dialog is closed again.
+bool AxisDialogByMenu(XSession& session) {
+    for (int i = 0; i < 5; ++i) {
+        session.FocusMain();
+        session.Click(session.MainWindow(), 15, 420);
+        session.Keys({"alt+a"});
+        session.Keys({"a"});
+        if (session.WaitForWindow("^Achsen", 1500).isEmpty()) {
+            session.Keys({"Escape", "Escape"});
+            continue;
+        }
+        session.Keys({"Escape"});
+        return session.WaitUntilGone("^Achsen");
+    }
+    return false;
+}
+
+TEST_F(PlotProgramTest, APlotOpenedWithItsProjectHasItsMenu) {
+    const QString project = session.Home() + "/mit_plot.dpr";
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    OpenPlotWithOneDiagram();
+    ASSERT_TRUE(AxisDialogByMenu(session)) << session.ProgramOutput().toStdString();
+
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
+    ASSERT_FALSE(session.WaitForWindow("^Projekt .*speichern").isEmpty())
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
+    for (int waited = 0; waited < 20000 && !QFile::exists(project); waited += 100)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(project));
+
+    // The saved project through "Projekt öffnen": its windows replace the open ones.
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
+    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty())
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
+    EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 2000).isEmpty())
+        << "the saved project is refused";
+
+    EXPECT_TRUE(AxisDialogByMenu(session)) << "the plot opened again has no menu of its own";
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace
