@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -61,6 +62,11 @@ std::string Describe(const QWidget& w) {
                .toStdString();
 }
 
+bool IsFolderBoxOfAFileDialog(const QComboBox& box) {
+    return box.objectName() == QLatin1String("lookInCombo") &&
+           qobject_cast<const QFileDialog*>(box.window()) != nullptr;
+}
+
 // The room a control's text needs (width, height); an invalid size when the
 // control shows no text of its own. For a combo box it is the room its widest
 // entry needs in the closed box.
@@ -97,6 +103,10 @@ QSize TextNeed(const QWidget& w) {
         return {fm.horizontalAdvance(ShownText(g->title())), fm.height()};
     }
     if (auto* c = qobject_cast<const QComboBox*>(&w)) {
+        // The folder box of Qt's file dialog shortens a long path in its middle
+        // ("/tmp/a-long-f…/messung"), as a person expects of a path: its entries
+        // may be wider than the box.
+        if (IsFolderBoxOfAFileDialog(*c)) return {};
         // The closed box shows the chosen entry; any entry may be chosen, so the
         // widest must fit beside the arrow.
         int widest = 0;
