@@ -35,8 +35,21 @@ protected:
         ASSERT_FALSE(manager.isEmpty());
         ASSERT_TRUE(session.Focus(manager));
         ASSERT_TRUE(session.Keys({"alt+F4"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:"));
+        ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:")) << ShownWindows();
         ASSERT_TRUE(session.FocusMain());
+    }
+
+    // The names of velquo's visible windows and of the active one, for a
+    // failure's message.
+    std::string ShownWindows() {
+        QStringList names;
+        for (const QString& w : session.ProgramWindows())
+            names << session.WindowName(w);
+        QString active;
+        session.Xdo({"getactivewindow", "getwindowname"}, &active);
+        return ("shown: " + names.join(" | ") + "; active: " + active +
+                "; output: " + session.ProgramOutput())
+            .toStdString();
     }
 
     // Whether `key` opens a dialog whose name matches `pattern` within a
