@@ -79,7 +79,9 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
     // Vantrel's diagram onto the clipboard again.
     ASSERT_TRUE(session.FocusServer());
     ASSERT_EQ(CopyWith({"ctrl+c"}, kDiagramType), copied);
+    // Into the plot window, which a click on its margin gives the keys.
     ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
     ASSERT_TRUE(session.Keys({"ctrl+v"}));
     EXPECT_EQ(CopyWith({"ctrl+shift+c"}, kPlotType), plotBefore);
     EXPECT_EQ(MarkAndCopyVelquoDiagram(), copied);

@@ -360,7 +360,9 @@ bool XSession::Click(const QString& window, int x, int y) {
 }
 
 bool XSession::Type(const QString& text) {
-    return Xdo({"type", "--delay", "30", text}, nullptr, 30000);
+    // 30 ms a character and the time the server takes for it: a list of long
+    // paths (a deep temporary folder) takes a minute and more.
+    return Xdo({"type", "--delay", "30", text}, nullptr, 15000 + 100 * int(text.size()));
 }
 
 QString XSession::Clipboard() {
