@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -61,6 +62,20 @@ std::string Describe(const QWidget& w) {
                .toStdString();
 }
 
+// A box that holds paths: the folder box of Qt's file dialog, which shortens a
+// long path in its middle ("/tmp/a-long-f…/messung"), or a name field with a
+// list of files used last. A path may be longer than its box, as in any name
+// field; the field scrolls and the list shows it whole.
+bool IsPathBox(const QComboBox& box) {
+    if (box.objectName() == QLatin1String("lookInCombo") &&
+        qobject_cast<const QFileDialog*>(box.window()))
+        return true;
+    if (!box.isEditable() || box.count() == 0) return false;
+    for (int i = 0; i < box.count(); ++i)
+        if (!QDir::isAbsolutePath(box.itemText(i))) return false;
+    return true;
+}
+
 // The room a control's text needs (width, height); an invalid size when the
 // control shows no text of its own. For a combo box it is the room its widest
 // entry needs in the closed box.
@@ -97,6 +112,7 @@ QSize TextNeed(const QWidget& w) {
         return {fm.horizontalAdvance(ShownText(g->title())), fm.height()};
     }
     if (auto* c = qobject_cast<const QComboBox*>(&w)) {
+        if (IsPathBox(*c)) return {};
         // The closed box shows the chosen entry; any entry may be chosen, so the
         // widest must fit beside the arrow.
         int widest = 0;

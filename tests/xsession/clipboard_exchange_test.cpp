@@ -5,6 +5,7 @@
 #include "real_program_fixture.h"
 
 #include <QByteArray>
+#include <QPoint>
 
 namespace {
 
@@ -13,13 +14,16 @@ const QString kPlotType = QStringLiteral("application/x-velquo-Velquo-Plot");
 
 class ClipboardExchangeTest : public RealProgramTest {
 protected:
-    // Clicks into the plot window inside velquo's main window: first on its
+    // Clicks into the plot window inside velquo's main window, first on its
     // margin beside the diagram (the window comes to the front), then into the
-    // diagram, which is marked.
-    void MarkVelquoDiagram() {
-        ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
-        ASSERT_TRUE(session.Click(session.MainWindow(), 300, 420));
+    // diagram, which is marked; copied with Ctrl+C. Again until it arrives:
+    // a click before the window has drawn the diagram marks nothing.
+    QByteArray MarkAndCopyVelquoDiagram() {
+        return ClicksAndCopyUntil(session.MainWindow(), {QPoint(15, 420), QPoint(300, 420)},
+                                  {"ctrl+c"}, kDiagramType, NotEmpty);
     }
+
+    static bool NotEmpty(const QByteArray& data) { return !data.isEmpty(); }
 };
 
 TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
@@ -42,8 +46,7 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
 
     // Velquo: the diagram marked by a click, Ctrl+C; the whole plot with
     // Ctrl+Shift+C for the comparison at the end.
-    MarkVelquoDiagram();
-    const QByteArray copied = CopyWith({"ctrl+c"}, kDiagramType);
+    const QByteArray copied = MarkAndCopyVelquoDiagram();
     ASSERT_FALSE(copied.isEmpty()) << session.ProgramOutput().toStdString();
     const QByteArray plotBefore = CopyWith({"ctrl+shift+c"}, kPlotType);
     ASSERT_FALSE(plotBefore.isEmpty());
@@ -55,16 +58,15 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
     const QString started = session.StartServerProgram();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session.Keys({"ctrl+v"}));
-    ASSERT_TRUE(session.Click(session.ServerWindow(), 400, 300));
-    const QByteArray fromServer = CopyWith({"ctrl+c"}, kDiagramType);
+    const QByteArray fromServer = ClicksAndCopyUntil(session.ServerWindow(), {QPoint(400, 300)},
+                                                     {"ctrl+c"}, kDiagramType, NotEmpty);
     EXPECT_EQ(fromServer, copied);
     EXPECT_TRUE(session.ServerProgramRunning());
 
     // Back in velquo: the diagram marked by a click (which gives the plot window
     // the keyboard focus) and deleted with Entf; the plot holds none; Ctrl+V brings vantrel's
     // diagram, and the plot is the one from before, record for record.
-    ASSERT_TRUE(session.FocusMain());
-    MarkVelquoDiagram();
+    ASSERT_FALSE(MarkAndCopyVelquoDiagram().isEmpty());
     ASSERT_TRUE(session.Keys({"Delete"}));
     // "Markiertes Diagramm löschen?" in a box named after the plot: Return
     // answers its default "Ja".
@@ -77,11 +79,12 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
     // Vantrel's diagram onto the clipboard again.
     ASSERT_TRUE(session.FocusServer());
     ASSERT_EQ(CopyWith({"ctrl+c"}, kDiagramType), copied);
+    // Into the plot window, which a click on its margin gives the keys.
     ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
     ASSERT_TRUE(session.Keys({"ctrl+v"}));
     EXPECT_EQ(CopyWith({"ctrl+shift+c"}, kPlotType), plotBefore);
-    MarkVelquoDiagram();
-    EXPECT_EQ(CopyWith({"ctrl+c"}, kDiagramType), copied);
+    EXPECT_EQ(MarkAndCopyVelquoDiagram(), copied);
     EXPECT_TRUE(session.ProgramRunning());
 }
 

@@ -9,10 +9,14 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 class RealProgramTest : public ::testing::Test {
 protected:
@@ -35,8 +39,26 @@ protected:
         ASSERT_FALSE(manager.isEmpty());
         ASSERT_TRUE(session.Focus(manager));
         ASSERT_TRUE(session.Keys({"alt+F4"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:"));
+        // On a heavily loaded desktop the first Alt+F4 to the window that has
+        // just opened now and then goes unheard (the manager stays, active);
+        // a person presses it again then.
+        if (!session.WaitUntilGone("^Datensatz [0-9]+:") && session.Focus(manager))
+            ASSERT_TRUE(session.Keys({"alt+F4"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:")) << ShownWindows();
         ASSERT_TRUE(session.FocusMain());
+    }
+
+    // The names of velquo's visible windows and of the active one, for a
+    // failure's message.
+    std::string ShownWindows() {
+        QStringList names;
+        for (const QString& w : session.ProgramWindows())
+            names << session.WindowName(w);
+        QString active;
+        session.Xdo({"getactivewindow", "getwindowname"}, &active);
+        return ("shown: " + names.join(" | ") + "; active: " + active +
+                "; output: " + session.ProgramOutput())
+            .toStdString();
     }
 
     // Whether `key` opens a dialog whose name matches `pattern` within a
@@ -206,24 +228,36 @@ protected:
         return session.ClipboardData(type);
     }
 
-    // Clicks at a point of the main window and copies with `keys` again and
-    // again until the data of `type` on the clipboard satisfy `done` (or the
-    // time is up): keys sent while the program still finishes a drop or a
-    // dialog's change, or to a window that took the first click as its
-    // activation, are lost. The last data read.
+    // Clicks at points of `window` (which gets the keyboard focus first) and
+    // copies with `keys` again and again until the data of `type` on the
+    // clipboard satisfy `done` (or the time is up): keys sent while the
+    // program still finishes a drop, a paste or a dialog's change, or to a
+    // window that took the first click as its activation, are lost, and a
+    // click before the window has drawn its contents finds nothing to mark.
+    // The last data read.
     template <class Done>
-    QByteArray ClickAndCopyUntil(int x, int y, const QStringList& keys, const QString& type,
-                                 Done done, int timeoutMs = 10000) {
+    QByteArray ClicksAndCopyUntil(const QString& window, const std::vector<QPoint>& points,
+                                  const QStringList& keys, const QString& type, Done done,
+                                  int timeoutMs = 10000) {
         QByteArray data;
         const QDeadlineTimer deadline(timeoutMs);
         do {
-            EXPECT_TRUE(session.FocusMain());
-            EXPECT_TRUE(session.Click(session.MainWindow(), x, y));
+            EXPECT_TRUE(session.Focus(window)) << ShownWindows();
+            for (const QPoint& p : points)
+                EXPECT_TRUE(session.Click(window, p.x(), p.y()));
             EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
             EXPECT_TRUE(session.Keys(keys));
             if (session.WaitForClipboardType(type, 1000)) data = session.ClipboardData(type);
         } while (!done(data) && !deadline.hasExpired());
         return data;
+    }
+
+    // The same with one click at x, y of the main window.
+    template <class Done>
+    QByteArray ClickAndCopyUntil(int x, int y, const QStringList& keys, const QString& type,
+                                 Done done, int timeoutMs = 10000) {
+        return ClicksAndCopyUntil(session.MainWindow(), {QPoint(x, y)}, keys, type, done,
+                                  timeoutMs);
     }
 
     static QStringList Lines(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +68,22 @@ protected:
         return bar;
     }
 
+    // The main window's picture once it has stopped changing: two pictures a
+    // moment apart are the same (a closed menu's place and the status line's
+    // hint are painted again a moment after the keys).
+    XSession::Picture SettledPicture() {
+        XSession::Picture last = session.Screenshot(session.MainWindow());
+        for (int i = 0; i < 100; ++i) {
+            QThread::msleep(100);
+            XSession::Picture now = session.Screenshot(session.MainWindow());
+            if (now.width > 0 && now.width == last.width && now.height == last.height &&
+                now.pixels == last.pixels)
+                return now;
+            last = std::move(now);
+        }
+        return last;
+    }
+
     // Whether Strg+R opens the plot's "Schriftart auswählen".
     bool PlotHasTheKeys() { return KeyOpensDialog("ctrl+r", "^Schriftart ausw"); }
 };
@@ -95,15 +112,15 @@ TEST_F(WindowPlacesTest, AMinimisedWindowComesBackByMouse) {
     RunLine("HP = PLOT()");
     RunLine("?4713");
     ASSERT_TRUE(Lines(CommandText("4713")).contains("4713"));
-    const XSession::Picture before = session.Screenshot(session.MainWindow());
+    const XSession::Picture before = SettledPicture();
     ASSERT_GT(before.width, 0);
     RunLine("?HP.SHOW(2)");
     // The minimised window stands as a small title bar at the foot of the
     // area: the lowest pixels that changed.
     QRect icon;
+    XSession::Picture after;
     for (int i = 0; i < 50 && icon.isEmpty(); ++i) {
-        QThread::msleep(100);
-        const XSession::Picture after = session.Screenshot(session.MainWindow());
+        after = SettledPicture();
         ASSERT_EQ(after.width, before.width);
         ASSERT_EQ(after.height, before.height);
         int lowest = -1;
@@ -125,6 +142,16 @@ TEST_F(WindowPlacesTest, AMinimisedWindowComesBackByMouse) {
     ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(),
                              QString::number(icon.left() + icon.width() / 3),
                              QString::number(icon.center().y()), "click", "--repeat", "2", "1"}));
+    // Back once the small title bar has left its place.
+    bool iconGone = false;
+    for (int i = 0; i < 50 && !iconGone; ++i) {
+        const XSession::Picture now = SettledPicture();
+        for (int y = icon.top(); y <= icon.bottom() && !iconGone; ++y)
+            for (int x = icon.left(); x <= icon.right() && !iconGone; ++x)
+                iconGone = now.width == after.width && now.height == after.height &&
+                           now.At(x, y) != after.At(x, y);
+    }
+    ASSERT_TRUE(iconGone);
     const TitleBar back = TitleBarOtherThan({});
     ASSERT_TRUE(back.Found());
     EXPECT_LT(back.y, icon.top() - 100);

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -121,10 +122,40 @@ QString XSession::Launch(const QString& path, const QStringList& args,
     return {};
 }
 
+std::optional<QStringList> XSession::Search(const QStringList& args, int timeoutMs) {
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start("xdotool", QStringList{"search"} + args);
+    if (!process.waitForStarted(5000)) return std::nullopt;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return std::nullopt;
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    // xdotool reads every window's name and ends with an X error when a window
+    // goes away under it (a menu or dialog closing, a drag's picture): it then
+    // neither found a window nor saw that there is none. Without a match it
+    // ends with 1 and says nothing.
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1 ||
+        !err.trimmed().isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+std::optional<QStringList> XSession::SearchUntilAnswered(const QStringList& args, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (std::optional<QStringList> found = Search(args, 10000)) return found;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
 QStringList XSession::Shown(const QProcess& process) {
-    QString list;
-    Xdo({"search", "--onlyvisible", "--pid", QString::number(process.processId())}, &list);
-    return list.split('\n', Qt::SkipEmptyParts);
+    return SearchUntilAnswered({"--onlyvisible", "--pid", QString::number(process.processId())})
+        .value_or(QStringList());
 }
 
 QString XSession::StartProgram(const QStringList& args, bool focusMain) {
@@ -215,22 +246,26 @@ bool XSession::Xdo(const QStringList& args, QString* out, int timeoutMs) {
 }
 
 QString XSession::WaitForWindow(const QString& pattern, int timeoutMs) {
-    // --sync waits for the window; the time limit ends the wait.
-    QString found;
-    if (!Xdo({"search", "--sync", "--onlyvisible", "--limit", "1", "--name", pattern}, &found,
-             timeoutMs))
-        return {};
-    return found.section('\n', 0, 0);
+    // --sync waits for the window; the time limit ends the wait. A search that
+    // broke off on a vanished window is asked again in the time left.
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const int left = int(std::max<qint64>(deadline.remainingTime(), 1));
+        const std::optional<QStringList> found =
+            Search({"--sync", "--onlyvisible", "--limit", "1", "--name", pattern}, left);
+        if (found && !found->isEmpty()) return found->front();
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return {};
 }
 
 bool XSession::WaitUntilGone(const QString& pattern, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QString found;
-        if (!Xdo({"search", "--onlyvisible", "--name", pattern}, &found) || found.isEmpty())
-            return true;
+    do {
+        const std::optional<QStringList> found = Search({"--onlyvisible", "--name", pattern});
+        if (found && found->isEmpty()) return true;
         QThread::msleep(50);
-    }
+    } while (!deadline.hasExpired());
     return false;
 }
 
@@ -325,7 +360,9 @@ bool XSession::Click(const QString& window, int x, int y) {
 }
 
 bool XSession::Type(const QString& text) {
-    return Xdo({"type", "--delay", "30", text}, nullptr, 30000);
+    // 30 ms a character and the time the server takes for it: a list of long
+    // paths (a deep temporary folder) takes a minute and more.
+    return Xdo({"type", "--delay", "30", text}, nullptr, 15000 + 100 * int(text.size()));
 }
 
 QString XSession::Clipboard() {

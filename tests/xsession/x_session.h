@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class XSession {
@@ -113,6 +114,11 @@ private:
     QString Launch(const QString& path, const QStringList& args,
                    std::unique_ptr<QProcess>& process);
     QStringList Shown(const QProcess& process);
+    // The windows `xdotool search` finds with `args`; none when the search
+    // itself broke off (a window went away during it) or did not end in time.
+    std::optional<QStringList> Search(const QStringList& args, int timeoutMs = 10000);
+    // The same search, asked again until it gives an answer or the time is up.
+    std::optional<QStringList> SearchUntilAnswered(const QStringList& args, int timeoutMs = 10000);
     QString Run(const QString& tool, const QStringList& args, QByteArray* out, int timeoutMs);
 
     QString display_;
