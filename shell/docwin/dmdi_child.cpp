@@ -341,7 +341,11 @@ bool DMDIChild::NativeEvent(QWidget* target, QEvent* event) {
 void DMDIChild::Activated() {
     MainFrameMessage(this, WM_SWITCHTOOLBAR, WPARAM(ToolBarId()), 0, kMfmPost);
     if (client_) client_->Send(WM_WINDOWACTIVE, WPARAM(windowId_), LPARAM(this));
-    SetFocus();
+    // The keys stay where they were inside the window (its text field, its
+    // view) when it becomes active again.
+    QWidget* own = Widget();
+    QWidget* focus = own ? own->window()->focusWidget() : nullptr;
+    if (!focus || !own->isAncestorOf(focus)) SetFocus();
     MainFrameMessage(this, WM_STATUSTEXT, 1, LPARAM(tip_.c_str()), kMfmPost);
 }
 

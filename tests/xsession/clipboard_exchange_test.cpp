@@ -64,9 +64,13 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
     EXPECT_TRUE(session.ServerProgramRunning());
 
     // Back in velquo: the diagram marked by a click (which gives the plot window
-    // the keyboard focus) and deleted with Entf; the plot holds none; Ctrl+V brings vantrel's
+    // the keyboard focus); vantrel in front and velquo's main window again
+    // through the window manager: the plot's view still has the keys, Entf
+    // deletes the diagram; the plot holds none; Ctrl+V brings vantrel's
     // diagram, and the plot is the one from before, record for record.
     ASSERT_FALSE(MarkAndCopyVelquoDiagram().isEmpty());
+    ASSERT_TRUE(session.FocusServer());
+    ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"Delete"}));
     // "Markiertes Diagramm löschen?" in a box named after the plot: Return
     // answers its default "Ja".
@@ -79,9 +83,8 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
     // Vantrel's diagram onto the clipboard again.
     ASSERT_TRUE(session.FocusServer());
     ASSERT_EQ(CopyWith({"ctrl+c"}, kDiagramType), copied);
-    // Into the plot window, which a click on its margin gives the keys.
+    // Back into velquo: the plot window, active before the switch, has the keys again.
     ASSERT_TRUE(session.FocusMain());
-    ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
     ASSERT_TRUE(session.Keys({"ctrl+v"}));
     EXPECT_EQ(CopyWith({"ctrl+shift+c"}, kPlotType), plotBefore);
     EXPECT_EQ(MarkAndCopyVelquoDiagram(), copied);

@@ -52,6 +52,15 @@ TEST_F(WindowFocusTest, APlotMadeByATypedStatementLeavesTheKeysToTheCommandWindo
     const QString text = CommandText("4712");
     EXPECT_TRUE(Lines(text).contains("4712")) << text.toStdString();
     EXPECT_FALSE(PlotHasTheKeys());
+    // Another program in front, then the main window again through the window
+    // manager: the command window's text field has the keys as before.
+    const QString other = session.StartFileList(0, 0, {session.Home()});
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(session.Focus(other));
+    ASSERT_TRUE(session.FocusMain());
+    RunLine("?4713");
+    const QString after = CommandText("4713");
+    EXPECT_TRUE(Lines(after).contains("4713")) << after.toStdString();
     // The plot is there: the window list's other entry has the plot's key.
     ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
     ASSERT_TRUE(session.KeysChangingWindows({"2"}));
