@@ -28,6 +28,7 @@
 #include "uikit/grid/grid_parts.h"
 
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -124,6 +125,36 @@ constexpr const char* kSingleLayerNote =
 
 } // namespace
 
+// A number field of the layer model. It applies its value as it is left, and
+// refuses a wrong one there with the range; the page change, layer change or
+// Enter that made it lose the focus checks it again in the same step, and then
+// stays quiet, so that one wrong value brings one box.
+class LayerValueEdit : public DblEdit {
+public:
+    LayerValueEdit(win::Window* parent, int id, const double* min = nullptr,
+                   const double* max = nullptr)
+        : DblEdit(parent, id, nullptr, min, max) {
+        SetFlags(uint16_t(Flags() | kEditAcceptNotify));
+    }
+    void AcceptInput() override {
+        const int32_t boxes = InputErrorCount;
+        DblEdit::AcceptInput();
+        if (InputErrorCount == boxes || justRefused_) return;
+        justRefused_ = true;
+        QTimer::singleShot(0, Widget(), [this] { justRefused_ = false; });
+    }
+    // The value's check before it is applied with the others.
+    bool Check() {
+        if (!justRefused_) return IsValid(false);
+        if (IsValid(true)) return true;
+        SetFocus();
+        return false;
+    }
+
+private:
+    bool justRefused_ = false;
+};
+
 VQ_DEFINE_RESPONSE_TABLE(
     MLSimDialog, HDialog, win::OnCommand<&MLSimDialog::CmOk>(win::IDOK),
     win::OnCommand<&MLSimDialog::CmCancel>(win::IDCANCEL),
@@ -175,11 +206,11 @@ MLSimDialog::MLSimDialog(TrnFrame* frame)
     params_ = new DblGrid(this, IDC_MODEL_FUNCTIONPARAMS, nullptr, 1, 0, false, nullptr, "%d");
     name_ = new TxtEdit(this, IDC_MODEL_NAME, kLayerNameSize - 1);
     for (int i = 0; i < 15; ++i)
-        edits_[i] = new DblEdit(this, kEdits[i].id, nullptr, &kEdits[i].min, &kEdits[i].max);
+        edits_[i] = new LayerValueEdit(this, kEdits[i].id, &kEdits[i].min, &kEdits[i].max);
     for (int i = 0; i < 5; ++i)
         switches_[i] = new V16Check(this, kSwitchIds[i]);
     for (int i = 0; i < 4; ++i)
-        peakEdits_[i] = new DblEdit(this, IDC_MODEL_PEAKVALUE + i);
+        peakEdits_[i] = new LayerValueEdit(this, IDC_MODEL_PEAKVALUE + i);
     peakType_ = new RadioGroup(this, IDC_MODEL_PEAKTYPE, 5, 1, &peakKind_);
     peakNumberEdit_ = new S32Edit(this, IDC_MODEL_PEAKNUMBER, &peakNumber_, 1, 1);
     subLayers_ = new S32Edit(this, IDC_MODEL_SUBLAYERS, nullptr, 1, kMaxSubLayers);
@@ -360,8 +391,8 @@ bool MLSimDialog::ApplyAll() {
     // refused value stays in its field until it is mended, modified or not.
     const int32_t page = Page();
     for (int i = 0; i < 15; ++i) {
-        DblEdit* e = edits_[i];
-        if ((i < 4 ? 0 : 2) == page && !e->IsValid(false)) {
+        LayerValueEdit* e = edits_[i];
+        if ((i < 4 ? 0 : 2) == page && !e->Check()) {
             e->SetFocus();
             ok = false;
             break;
@@ -388,6 +419,22 @@ bool MLSimDialog::ApplyAll() {
 
 void MLSimDialog::Changed() {
     frame_->ParametersChanged();
+}
+
+bool MLSimDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {
+    if (notifyCode == kEditChangeCode && !applying_) {
+        for (DblEdit* e : edits_) {
+            if (e->GetId() != int(id)) continue;
+            if (e->Commit()) Changed();
+            return true;
+        }
+        for (DblEdit* e : peakEdits_) {
+            if (e->GetId() != int(id)) continue;
+            ApplyPeak(); // applies the whole peak, the model follows when it changed
+            return true;
+        }
+    }
+    return HDialog::EvCommand(id, control, notifyCode);
 }
 
 void MLSimDialog::CmOk() {
@@ -690,8 +737,8 @@ void MLSimDialog::ShowPeakValues() {
 }
 
 bool MLSimDialog::ApplyPeak() {
-    for (DblEdit* e : peakEdits_)
-        if (e->IsModified() && !e->IsValid(false)) return false;
+    for (LayerValueEdit* e : peakEdits_)
+        if (e->IsModified() && !e->Check()) return false;
     bool changed = false;
     for (DblEdit* e : peakEdits_)
         changed |= e->IsModified();

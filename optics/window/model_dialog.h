@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class DblEdit;
+class LayerValueEdit;
 class DblGrid;
 class HTabControl;
 class LayerBox;
@@ -96,6 +96,9 @@ public:
 protected:
     void SetupWindow() override;
     bool CanClose() override;
+    // A number field whose typed value was accepted (on leaving it or by
+    // Enter) or stepped by a key applies that value at once.
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
     void CmOk();
     void CmCancel();
 
@@ -152,9 +155,9 @@ private:
     LayerGrid* grid_;
     DblGrid* params_;
     TxtEdit* name_;
-    DblEdit* edits_[15];
+    LayerValueEdit* edits_[15];
     V16Check* switches_[5];
-    DblEdit* peakEdits_[4];
+    LayerValueEdit* peakEdits_[4];
     RadioGroup* peakType_;
     S32Edit* peakNumberEdit_;
     S32Edit* subLayers_;

@@ -114,6 +114,48 @@ TEST_F(OpticsModelDialogTest, EnterTakesTheTypedThicknessAndRecomputes) {
     EXPECT_GT(f->Computations(), runs);
 }
 
+// A person types a value and goes on with Tab or a click into the next field,
+// or steps it with the arrow keys: the model follows at once, as it does for
+// Enter, so that the curve never shows another thickness than the field.
+TEST_F(OpticsModelDialogTest, AValueAppliesWhenTheFieldIsLeftOrStepped) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    OpticLayer& layer = *f->Evaluation().layers.At(0);
+    int32_t runs = f->Computations();
+    win::TestDriver::TypeText(*d, IDC_MODEL_THICKNESS, "777");
+    win::TestDriver::PressKey(*d, Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(layer.p.thickness, 777.0);
+    EXPECT_GT(f->Computations(), runs);
+
+    runs = f->Computations();
+    win::TestDriver::TypeText(*d, IDC_MODEL_THICKNESS, "640");
+    win::TestDriver::Focus(*d, IDC_MODEL_NAME);
+    Settle();
+    EXPECT_EQ(layer.p.thickness, 640.0);
+    EXPECT_GT(f->Computations(), runs);
+
+    runs = f->Computations();
+    win::TestDriver::Focus(*d, IDC_MODEL_THICKNESS);
+    win::TestDriver::PressKey(*d, Qt::Key_Up);
+    Settle();
+    EXPECT_EQ(layer.p.thickness, 641.0);
+    EXPECT_GT(f->Computations(), runs);
+
+    // A wrong value left by Tab is refused with the range and changes nothing.
+    driver.ClearBoxes();
+    runs = f->Computations();
+    win::TestDriver::TypeText(*d, IDC_MODEL_THICKNESS, "-5");
+    win::TestDriver::PressKey(*d, Qt::Key_Tab);
+    Settle();
+    EXPECT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(layer.p.thickness, 641.0);
+    EXPECT_EQ(f->Computations(), runs);
+    EXPECT_NE(f->ModelDialog(), nullptr);
+}
+
 TEST_F(OpticsModelDialogTest, AWrongNumberIsRefusedAndTheLayerStays) {
     TrnFrame* f = OpenWithDialog();
     ASSERT_NE(f, nullptr);
