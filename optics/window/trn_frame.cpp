@@ -126,6 +126,7 @@ TrnFrame::TrnFrame(Velquo* client, int32_t windowId) : DMDIChild(client, "", win
 }
 
 TrnFrame::~TrnFrame() {
+    QObject::disconnect(activationLink);
     // The plot's curves refer to the evaluation's arrays: the plot goes first.
     delete plotWindow;
 }

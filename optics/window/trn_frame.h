@@ -14,6 +14,8 @@
 #include "shell/docwin/dmdi_child.h"
 #include "shell/docwin/window_icons.h"
 
+#include <QMetaObject>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -518,6 +520,9 @@ private:
     // The model-parameter dialog, created on demand; its window may be closed.
     MLSimDialog* modelDialog = nullptr;
     bool followsActivation = false;
+    // The link to the client's activation signal; cut when the window goes, as
+    // the client area lives on and reports to the windows that are left.
+    QMetaObject::Connection activationLink;
     // Another window became active: a dialog that hides automatically goes;
     // this one: it comes back.
     void ModelDialogFollows(bool thisWindow);

@@ -136,10 +136,10 @@ bool TrnFrame::ShowModelDialog() {
     if (!modelDialog) modelDialog = new MLSimDialog(this);
     if (!followsActivation && Client() && Client()->Area() && Widget()) {
         followsActivation = true;
-        QObject::connect(Client()->Area(), &QMdiArea::subWindowActivated, Widget(),
-                         [this](QMdiSubWindow* sub) {
-                             if (sub) ModelDialogFollows(sub == Widget());
-                         });
+        activationLink = QObject::connect(Client()->Area(), &QMdiArea::subWindowActivated, Widget(),
+                                          [this](QMdiSubWindow* sub) {
+                                              if (sub) ModelDialogFollows(sub == Widget());
+                                          });
     }
     modelDialog->SetDockFlags(modelDialog->DockFlags() & ~2u);
     if (!modelDialog->CreateWithIcon(kTrnIcon)) {
