@@ -1,12 +1,16 @@
-// The optics window in projects: its own record (the evaluation's settings,
-// display, measurement, captions and layers) and the re-making of the window
-// from it.
+// The optics window in projects: its own record, the evaluation's record group
+// as evaluation files hold it (layers with their peaks and tables, substrate
+// reference, display and model dialog), and the re-making of the window from
+// it. Projects of earlier versions hold a record of their own; they are still
+// read.
 #include "optics/window/trn_frame.h"
 
 #include "core/arrays/arry.h"
 #include "core/containers/block_chain.h"
 #include "datafiles/xdf_container.h"
+#include "optics/dat_ldr.h"
 #include "optics/display_quantities.h"
+#include "optics/evaluation_file.h"
 #include "optics/optic_layer.h"
 #include "optics/window/trn_window.h"
 #include "shell/client/projects.h"
@@ -136,6 +140,12 @@ void TrnFrame::FillSettings() {
 }
 
 const char* TrnFrame::WriteProjectRecord(xdfile& file) {
+    if (eval.SeriesCount() > 0) {
+        EvaluationParts parts;
+        FillEvaluationParts(parts);
+        return WriteEvaluation(file, eval, parts);
+    }
+    // A window without a measurement keeps only its menu state.
     FillSettings();
     TrnProjectHeader h{};
     h.magic = kTrnRecordMagic;
@@ -186,6 +196,20 @@ const char* TrnFrame::WriteProjectRecord(xdfile& file) {
 }
 
 const char* TrnFrame::ReadProjectRecord(xdfile& file) {
+    // The evaluation group starts with its tag where the earlier record has
+    // the length of its block.
+    const uint32_t entry = file.Current();
+    uint32_t lead = 0;
+    if (const char* error = file.ReadBlobLength(-1, kXdfOptics, &lead)) return error;
+    file.SetCurrent(entry);
+    if ((lead & 0xFFFF) == kEvaluationTag) {
+        DatLdr loader("");
+        EvaluationParts parts;
+        for (int i = 0; i < 2; ++i)
+            parts.styles[i] = seriesCurves[i].get();
+        const int32_t bits = ReadEvaluation(file, loader, -1, kLoadAll, parts);
+        return TakeEvaluation(loader, parts, bits);
+    }
     BlockChain blob;
     if (const char* error = file.ReadBlob(-1, kXdfOptics, blob, nullptr)) return error;
     std::vector<uint8_t> bytes(blob.TotalSize());

@@ -426,6 +426,70 @@ TEST_F(OpticsWindowTest, TheWindowComesBackFromASavedProject) {
     EXPECT_GE(PointsShown(g, img, g->Evaluation().derived.X, g->Evaluation().model[0], 2), 9);
 }
 
+// A layer's absorption peaks are part of the evaluation: a project brings them
+// back with the rest, and the model computed from them.
+TEST_F(OpticsWindowTest, AProjectKeepsTheLayersPeaks) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    OpticLayer* layer = f->Evaluation().layers.At(0);
+    layer->p.peaksOn = 1;
+    GaussPeak peak = GaussSet::DefaultPeak();
+    peak.kind = 1;
+    peak.position = 5000;
+    peak.amplitude = 300;
+    peak.width = 120;
+    layer->peaks.Insert(-1, &peak);
+    f->ParametersChanged();
+    Settle();
+    const std::vector<double> model = Column(f->Evaluation().model[0]);
+    const GaussPeak saved = layer->peaks.Peaks()[0];
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/peaks.vpj";
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
+
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
+    Settle();
+    const std::vector<TrnFrame*> back = OpticsWindows();
+    ASSERT_EQ(back.size(), 1u);
+    TrnFrame* g = back[0];
+    const OpticLayer* again = g->Evaluation().layers.At(0);
+    EXPECT_EQ(again->p.peaksOn, 1);
+    ASSERT_EQ(again->peaks.Count(), 1);
+    const GaussPeak& read = again->peaks.Peaks()[0];
+    EXPECT_TRUE(GaussSet::Equals(read, saved))
+        << read.kind << " " << read.position << " " << read.amplitude << " " << read.width << " / "
+        << saved.kind << " " << saved.position << " " << saved.amplitude << " " << saved.width;
+    EXPECT_FALSE(g->State() & kWinModified);
+    const std::vector<double> recomputed = Column(g->Evaluation().model[0]);
+    ASSERT_EQ(recomputed.size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i)
+        EXPECT_NEAR(recomputed[i], model[i], 1e-12) << i;
+}
+
+// The model dialog follows the active window; a window that has gone with its
+// project hears nothing more of the windows made after it.
+TEST_F(OpticsWindowTest, AWindowMadeAfterAClosedOneWithItsModelDialogActivates) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    f->Send(win::WM_COMMAND, CM_TRN_MODELDIALOG, 0);
+    Settle();
+    ASSERT_NE(f->ModelDialog(), nullptr);
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/closed.vpj";
+    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_TRUE(OpticsWindows().empty());
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    Settle();
+    EXPECT_EQ(OpticsWindows().size(), 1u);
+}
+
 TEST_F(OpticsWindowTest, TheCommandLineWorksOnTheBoundMeasurement) {
     RegisterCommandWindow();
     TrnFrame* f = OpenOnSpectrum();
