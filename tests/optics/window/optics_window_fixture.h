@@ -20,6 +20,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "platform/qt/app.h"
+#include "shell/client/client_projects.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
@@ -67,6 +68,23 @@ protected:
         for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<TrnFrame*>(w)) found.push_back(f);
         return found;
+    }
+    // Saves the project as `name` in `dir` and starts a new one, the windows
+    // going with the old; the saved file's path, empty when a step failed.
+    std::string SaveAndCloseProject(const QTemporaryDir& dir, const char* name) {
+        const std::string file = dir.path().toStdString() + "/" + name;
+        if (!client->Projects().SaveProject(file.c_str(), 0) ||
+            !client->Projects().OpenProject("", false))
+            return {};
+        QApplication::processEvents();
+        win::App::Instance().DeleteCondemned();
+        return file;
+    }
+    // Opens a saved project: the optics windows it brought.
+    std::vector<TrnFrame*> OpenSavedProject(const std::string& file) {
+        if (file.empty() || !client->Projects().OpenProject(file.c_str(), false)) return {};
+        Settle();
+        return OpticsWindows();
     }
     // The newest optics window after the client's menu command.
     TrnFrame* OpenThroughClient() {

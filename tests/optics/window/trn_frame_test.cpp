@@ -398,16 +398,10 @@ TEST_F(OpticsWindowTest, TheWindowComesBackFromASavedProject) {
     const std::vector<double> data = Column(f->Evaluation().data.Y);
     const std::string caption = f->GetWindowText();
     QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/optik.vpj";
-    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
-
-    ASSERT_TRUE(client->Projects().OpenProject("", false));
-    QApplication::processEvents();
-    win::App::Instance().DeleteCondemned();
+    const std::string file = SaveAndCloseProject(dir, "optik.vpj");
+    ASSERT_FALSE(file.empty());
     ASSERT_TRUE(OpticsWindows().empty());
-    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
-    Settle();
-    const std::vector<TrnFrame*> back = OpticsWindows();
+    const std::vector<TrnFrame*> back = OpenSavedProject(file);
     ASSERT_EQ(back.size(), 1u);
     TrnFrame* g = back[0];
     EXPECT_EQ(g->WindowId(), id);
@@ -444,15 +438,7 @@ TEST_F(OpticsWindowTest, AProjectKeepsTheLayersPeaks) {
     const std::vector<double> model = Column(f->Evaluation().model[0]);
     const GaussPeak saved = layer->peaks.Peaks()[0];
     QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/peaks.vpj";
-    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
-
-    ASSERT_TRUE(client->Projects().OpenProject("", false));
-    QApplication::processEvents();
-    win::App::Instance().DeleteCondemned();
-    ASSERT_TRUE(client->Projects().OpenProject(file.c_str(), false));
-    Settle();
-    const std::vector<TrnFrame*> back = OpticsWindows();
+    const std::vector<TrnFrame*> back = OpenSavedProject(SaveAndCloseProject(dir, "peaks.vpj"));
     ASSERT_EQ(back.size(), 1u);
     TrnFrame* g = back[0];
     const OpticLayer* again = g->Evaluation().layers.At(0);
@@ -478,11 +464,7 @@ TEST_F(OpticsWindowTest, AWindowMadeAfterAClosedOneWithItsModelDialogActivates) 
     Settle();
     ASSERT_NE(f->ModelDialog(), nullptr);
     QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/closed.vpj";
-    ASSERT_TRUE(client->Projects().SaveProject(file.c_str(), 0));
-    ASSERT_TRUE(client->Projects().OpenProject("", false));
-    QApplication::processEvents();
-    win::App::Instance().DeleteCondemned();
+    ASSERT_FALSE(SaveAndCloseProject(dir, "closed.vpj").empty());
     ASSERT_TRUE(OpticsWindows().empty());
     TrnFrame* g = OpenThroughClient();
     ASSERT_NE(g, nullptr);
