@@ -829,9 +829,12 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
         InputDialog(request);
         return;
     case kReqPrintArray:
-        // The elements reach the window through the program's print function.
-        if (auto* array = reinterpret_cast<Arry*>(request.param1))
+        // The elements reach the window through the program's print function,
+        // below the echoed statement like every other answer.
+        if (auto* array = reinterpret_cast<Arry*>(request.param1)) {
+            runner_.BeginAnswer();
             array->Print(reinterpret_cast<const char*>(request.param2));
+        }
         request.result = 1;
         return;
     case kReqSelectedFile:

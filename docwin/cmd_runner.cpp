@@ -361,12 +361,15 @@ void CmdRunner::AppendEcho(const char* text) {
     echoOpen_ = true;
 }
 
+void CmdRunner::BeginAnswer() {
+    if (!echoOpen_) return;
+    host_->NewLine();
+    echoOpen_ = false;
+    answerOpen_ = true;
+}
+
 void CmdRunner::AppendAnswer(const char* text) {
-    if (echoOpen_) {
-        host_->NewLine();
-        echoOpen_ = false;
-        answerOpen_ = true;
-    }
+    BeginAnswer();
     host_->AppendOutput(text);
     const size_t length = std::strlen(text);
     if (answerOpen_ && length > 0 && text[length - 1] == '\n') answerOpen_ = false;

@@ -217,6 +217,10 @@ public:
     // The interpreter's host callback (host data: the runner).
     static void HostCallback(void* runner, CmdRequest& request);
     void HandleRequest(CmdRequest& request);
+    // Starts the answer of the statement being run on the line below its echo;
+    // for output that reaches the window by another way than the runner, such
+    // as printed arrays.
+    void BeginAnswer();
 
 private:
     void PushSource(std::string content);

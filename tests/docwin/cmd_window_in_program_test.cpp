@@ -175,6 +175,26 @@ TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
     EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
 }
 
+// A command file run with its statements echoed: a printed array stands on
+// the line below its statement, as a printed number or text does, and the
+// next statement starts a line of its own.
+TEST_F(CmdWindowInProgramTest, AnEchoedCommandFilePrintsArraysBelowTheirStatements) {
+    const std::string script = Write(
+        "felder.dcm", "VAR FELD\r\nASSIGN(FELD, 1, 2, 3)\r\n?FELD\r\n?7\r\nFELD = 5\r\n?FELD\r\n");
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {script};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    const std::string text = window->Text();
+    EXPECT_NE(text.find("\r\n?FELD\r\n1  2  3  \r\n?7\r\n7\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nFELD = 5\r\n?FELD\r\n5  5  5  \r\n"), std::string::npos) << text;
+}
+
 TEST_F(CmdWindowInProgramTest, AnotherWindowsCommandFileRunsInTheCommandWindow) {
     const std::string script = Write("lupe.dcm", "VAR BREITE\r\nBREITE=8\r\n?BREITE*4\r\n");
     ASSERT_EQ(FindCommandWindow(client), nullptr);
