@@ -680,7 +680,7 @@ void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
         // A dropped command file is loaded into the window for the user to look
         // at and run (select and Enter), not executed unasked.
         std::string content;
-        if (ReadWholeFile(names[0], content) != FileRead::kDone) {
+        if (ReadCommandFile(names[0], content) != FileRead::kDone) {
             FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
         } else {
             AppendOutput(content.c_str());

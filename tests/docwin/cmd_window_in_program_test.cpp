@@ -195,6 +195,47 @@ TEST_F(CmdWindowInProgramTest, AnEchoedCommandFilePrintsArraysBelowTheirStatemen
     EXPECT_NE(text.find("\r\nFELD = 5\r\n?FELD\r\n5  5  5  \r\n"), std::string::npos) << text;
 }
 
+// A command file as an editor writes it, in UTF-8 with or without its
+// byte-order mark, or in the program's own Windows-1252: the first statement
+// runs and the umlauts and the micro sign print as written.
+TEST_F(CmdWindowInProgramTest, CommandFilesInUtf8RunAndPrintTheirUmlauts) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::string body = "VAR WERT\r\nWERT = 4\r\n?WERT*2\r\n?\"Gr\xC3\xB6\xC3\x9F"
+                             "e: 5 \xC2\xB5m\"\r\n?LEN(\"\xC3\xA4\")\r\n";
+    const Case cases[] = {
+        {"mit_marke.dcm", "\xEF\xBB\xBF" + body},
+        {"ohne_marke.dcm", body},
+        {"ansi.dcm", "VAR WERT\r\nWERT = 4\r\n?WERT*2\r\n?\"Gr\xF6\xDF"
+                     "e: 5 \xB5m\"\r\n?LEN(\"\xE4\")\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = Write(c.name, c.content);
+        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {script};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
+        CmdFrame* window = FindCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+        const std::string text = window->Text();
+        EXPECT_NE(text.find("VAR WERT\r\nWERT = 4\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("?WERT*2\r\n8\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\nGr\xF6\xDF"
+                            "e: 5 \xB5m\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\")\r\n1\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Syntaxfehler"), std::string::npos) << text;
+        window->ClearWindow();
+    }
+}
+
 TEST_F(CmdWindowInProgramTest, AnotherWindowsCommandFileRunsInTheCommandWindow) {
     const std::string script = Write("lupe.dcm", "VAR BREITE\r\nBREITE=8\r\n?BREITE*4\r\n");
     ASSERT_EQ(FindCommandWindow(client), nullptr);
