@@ -88,6 +88,20 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
+    // "Datei > Befehlsdatei ausführen..." with `script` chosen in its file
+    // dialog; the command window that ran it, or null. `asked` counts the
+    // dialogs shown.
+    CmdFrame* RunFromFileMenu(const std::string& script, int* asked = nullptr) {
+        win::SetFileDialogHook([=](const win::FileDialogRequest&) {
+            if (asked) ++*asked;
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {script};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        if (!ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE)) return nullptr;
+        return FindCommandWindow(client);
+    }
     static size_t Count(const std::string& text, const std::string& piece) {
         size_t n = 0;
         for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
@@ -161,15 +175,7 @@ TEST_F(CmdWindowInProgramTest, ALinePrintingAPlotHandleKeepsTheNextLine) {
 TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
     const std::string script = Write("lauf.dcm", "VAR FAKTOR\r\nFAKTOR=6\r\n?FAKTOR*7\r\n");
     int asked = 0;
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        ++asked;
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {script};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
-    CmdFrame* window = FindCommandWindow(client);
+    CmdFrame* window = RunFromFileMenu(script, &asked);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(asked, 1);
     EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
@@ -181,14 +187,7 @@ TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
 TEST_F(CmdWindowInProgramTest, AnEchoedCommandFilePrintsArraysBelowTheirStatements) {
     const std::string script = Write(
         "felder.dcm", "VAR FELD\r\nASSIGN(FELD, 1, 2, 3)\r\n?FELD\r\n?7\r\nFELD = 5\r\n?FELD\r\n");
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {script};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
-    CmdFrame* window = FindCommandWindow(client);
+    CmdFrame* window = RunFromFileMenu(script);
     ASSERT_NE(window, nullptr);
     const std::string text = window->Text();
     EXPECT_NE(text.find("\r\n?FELD\r\n1  2  3  \r\n?7\r\n7\r\n"), std::string::npos) << text;
@@ -213,15 +212,7 @@ TEST_F(CmdWindowInProgramTest, CommandFilesInUtf8RunAndPrintTheirUmlauts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = Write(c.name, c.content);
-        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {script};
-            return std::optional<win::FileDialogResult>(result);
-        });
-        ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
-        CmdFrame* window = FindCommandWindow(client);
+        CmdFrame* window = RunFromFileMenu(Write(c.name, c.content));
         ASSERT_NE(window, nullptr);
         const std::string text = window->Text();
         EXPECT_NE(text.find("VAR WERT\r\nWERT = 4\r\n"), std::string::npos) << text;
