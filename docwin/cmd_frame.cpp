@@ -680,7 +680,7 @@ void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
         // A dropped command file is loaded into the window for the user to look
         // at and run (select and Enter), not executed unasked.
         std::string content;
-        if (ReadWholeFile(names[0], content) != FileRead::kDone) {
+        if (ReadCommandFile(names[0], content) != FileRead::kDone) {
             FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
         } else {
             AppendOutput(content.c_str());
@@ -829,9 +829,12 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
         InputDialog(request);
         return;
     case kReqPrintArray:
-        // The elements reach the window through the program's print function.
-        if (auto* array = reinterpret_cast<Arry*>(request.param1))
+        // The elements reach the window through the program's print function,
+        // below the echoed statement like every other answer.
+        if (auto* array = reinterpret_cast<Arry*>(request.param1)) {
+            runner_.BeginAnswer();
             array->Print(reinterpret_cast<const char*>(request.param2));
+        }
         request.result = 1;
         return;
     case kReqSelectedFile:

@@ -215,7 +215,7 @@ int32_t CmdFrame::ReadCommandFileText(const char* name, NewStr* text) {
     std::string path;
     if (!ResolveCommandFile(name, path, nullptr)) return 0;
     std::string content;
-    if (ReadWholeFile(path, content) != FileRead::kDone) {
+    if (ReadCommandFile(path, content) != FileRead::kDone) {
         FileErrorBox(path.c_str(), kReadFailed);
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "cmdlang/data_set_access.h"
 #include "core/arrays/arry_scalar_op.h"
 #include "platform/files/native_path.h"
+#include "platform/text/codepage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -163,6 +165,57 @@ FileRead ReadWholeFile(const std::string& name, std::string& content) {
     return FileRead::kDone;
 }
 
+namespace {
+
+// True when the text holds bytes above 127 and every one of them belongs to a
+// well-formed UTF-8 sequence (shortest form, no surrogates, at most U+10FFFF).
+// Windows-1252 text with umlauts practically never passes: a letter such as
+// "ö" (0xF6) is no lead byte followed by the continuation bytes it asks for.
+bool IsUtf8WithNonAscii(std::string_view text) {
+    bool nonAscii = false;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        nonAscii = true;
+        size_t extra = 0;
+        char32_t cp = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1, cp = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2, cp = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3, cp = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return nonAscii;
+}
+
+} // namespace
+
+FileRead ReadCommandFile(const std::string& name, std::string& content) {
+    const FileRead read = ReadWholeFile(name, content);
+    if (read != FileRead::kDone) return read;
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const bool marked = content.starts_with(kByteOrderMark);
+    const std::string_view text =
+        std::string_view(content).substr(marked ? kByteOrderMark.size() : 0);
+    if (marked || IsUtf8WithNonAscii(text)) content = win::Utf8ToCp1252(text);
+    return read;
+}
+
 void CmdSource::SeekLine(int32_t position) {
     eof = false;
     fail = position < 0 || position > int32_t(text.size());
@@ -240,7 +293,7 @@ bool CmdRunner::OpenSource(const char* name) {
     // The file's content is read at once: a loop seeks back in it, and another
     // program writing the file meanwhile cannot shift the offsets under a run.
     std::string content;
-    if (ReadWholeFile(name, content) != FileRead::kDone) {
+    if (ReadCommandFile(name, content) != FileRead::kDone) {
         host_->FileErrorBox(name, kCannotOpen);
         return false;
     }
@@ -361,12 +414,15 @@ void CmdRunner::AppendEcho(const char* text) {
     echoOpen_ = true;
 }
 
+void CmdRunner::BeginAnswer() {
+    if (!echoOpen_) return;
+    host_->NewLine();
+    echoOpen_ = false;
+    answerOpen_ = true;
+}
+
 void CmdRunner::AppendAnswer(const char* text) {
-    if (echoOpen_) {
-        host_->NewLine();
-        echoOpen_ = false;
-        answerOpen_ = true;
-    }
+    BeginAnswer();
     host_->AppendOutput(text);
     const size_t length = std::strlen(text);
     if (answerOpen_ && length > 0 && text[length - 1] == '\n') answerOpen_ = false;

@@ -21,6 +21,11 @@ class DataSetAccess;
 enum class FileRead { kDone, kCannotOpen, kReadFailed };
 // Reads a whole file (program path) into `content`.
 FileRead ReadWholeFile(const std::string& name, std::string& content);
+// Reads a command file as program text (Windows-1252): a file written as UTF-8,
+// told by its byte-order mark or by non-ASCII characters that are all well-formed
+// UTF-8, is converted, so that its umlauts print as written and the mark is no
+// unknown character in its first statement.
+FileRead ReadCommandFile(const std::string& name, std::string& content);
 
 // Result codes of a line and of a run beyond those of ExecuteCommandText.
 enum : int32_t {
@@ -217,6 +222,10 @@ public:
     // The interpreter's host callback (host data: the runner).
     static void HostCallback(void* runner, CmdRequest& request);
     void HandleRequest(CmdRequest& request);
+    // Starts the answer of the statement being run on the line below its echo;
+    // for output that reaches the window by another way than the runner, such
+    // as printed arrays.
+    void BeginAnswer();
 
 private:
     void PushSource(std::string content);

@@ -88,6 +88,20 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
+    // "Datei > Befehlsdatei ausführen..." with `script` chosen in its file
+    // dialog; the command window that ran it, or null. `asked` counts the
+    // dialogs shown.
+    CmdFrame* RunFromFileMenu(const std::string& script, int* asked = nullptr) {
+        win::SetFileDialogHook([=](const win::FileDialogRequest&) {
+            if (asked) ++*asked;
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {script};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        if (!ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE)) return nullptr;
+        return FindCommandWindow(client);
+    }
     static size_t Count(const std::string& text, const std::string& piece) {
         size_t n = 0;
         for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
@@ -161,18 +175,56 @@ TEST_F(CmdWindowInProgramTest, ALinePrintingAPlotHandleKeepsTheNextLine) {
 TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
     const std::string script = Write("lauf.dcm", "VAR FAKTOR\r\nFAKTOR=6\r\n?FAKTOR*7\r\n");
     int asked = 0;
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        ++asked;
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {script};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
-    CmdFrame* window = FindCommandWindow(client);
+    CmdFrame* window = RunFromFileMenu(script, &asked);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(asked, 1);
     EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
+}
+
+// A command file run with its statements echoed: a printed array stands on
+// the line below its statement, as a printed number or text does, and the
+// next statement starts a line of its own.
+TEST_F(CmdWindowInProgramTest, AnEchoedCommandFilePrintsArraysBelowTheirStatements) {
+    const std::string script = Write(
+        "felder.dcm", "VAR FELD\r\nASSIGN(FELD, 1, 2, 3)\r\n?FELD\r\n?7\r\nFELD = 5\r\n?FELD\r\n");
+    CmdFrame* window = RunFromFileMenu(script);
+    ASSERT_NE(window, nullptr);
+    const std::string text = window->Text();
+    EXPECT_NE(text.find("\r\n?FELD\r\n1  2  3  \r\n?7\r\n7\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nFELD = 5\r\n?FELD\r\n5  5  5  \r\n"), std::string::npos) << text;
+}
+
+// A command file as an editor writes it, in UTF-8 with or without its
+// byte-order mark, or in the program's own Windows-1252: the first statement
+// runs and the umlauts and the micro sign print as written.
+TEST_F(CmdWindowInProgramTest, CommandFilesInUtf8RunAndPrintTheirUmlauts) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::string body = "VAR WERT\r\nWERT = 4\r\n?WERT*2\r\n?\"Gr\xC3\xB6\xC3\x9F"
+                             "e: 5 \xC2\xB5m\"\r\n?LEN(\"\xC3\xA4\")\r\n";
+    const Case cases[] = {
+        {"mit_marke.dcm", "\xEF\xBB\xBF" + body},
+        {"ohne_marke.dcm", body},
+        {"ansi.dcm", "VAR WERT\r\nWERT = 4\r\n?WERT*2\r\n?\"Gr\xF6\xDF"
+                     "e: 5 \xB5m\"\r\n?LEN(\"\xE4\")\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CmdFrame* window = RunFromFileMenu(Write(c.name, c.content));
+        ASSERT_NE(window, nullptr);
+        const std::string text = window->Text();
+        EXPECT_NE(text.find("VAR WERT\r\nWERT = 4\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("?WERT*2\r\n8\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\nGr\xF6\xDF"
+                            "e: 5 \xB5m\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\")\r\n1\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Syntaxfehler"), std::string::npos) << text;
+        window->ClearWindow();
+    }
 }
 
 TEST_F(CmdWindowInProgramTest, AnotherWindowsCommandFileRunsInTheCommandWindow) {

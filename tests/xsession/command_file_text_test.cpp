@@ -1,0 +1,36 @@
+// A command file given on velquo's command line, as a scientist writes it in
+// an editor of today: UTF-8 with a byte-order mark, umlauts in its texts, and
+// an array printed while its statements are echoed.
+#include "real_program_fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST_F(RealProgramTest, AUtf8CommandFileRunsFromItsFirstLineAndPrintsWhatItSays) {
+    const QString script = session.Home() + "/messwerte.dcm";
+    QFile out(script);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("\xEF\xBB\xBFVAR WERTE\r\n"
+              "ASSIGN(WERTE, 1.5, 2.25, 4)\r\n"
+              "?WERTE\r\n"
+              "?FORMAT(\"Gr\xC3\xB6\xC3\x9F"
+              "e: %g \xC2\xB5m\", ARRSUM(WERTE))\r\n");
+    out.close();
+    Start({script});
+    CloseDataSetManager();
+    // The command window that ran the file has the keys after the manager.
+    const QStringList lines = Lines(CommandText(QStringLiteral("Größe: 7.75 µm")));
+    const qsizetype first = lines.indexOf(">VAR WERTE");
+    ASSERT_GE(first, 0) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.mid(first + 1, 5),
+              (QStringList{"ASSIGN(WERTE, 1.5, 2.25, 4)", "?WERTE", "1.5  2.25  4",
+                           QStringLiteral("?FORMAT(\"Größe: %g µm\", ARRSUM(WERTE))"),
+                           QStringLiteral("Größe: 7.75 µm")}))
+        << lines.join("\n").toStdString();
+    EXPECT_FALSE(lines.join("\n").contains("Syntaxfehler")) << lines.join("\n").toStdString();
+}
+
+} // namespace
