@@ -90,6 +90,9 @@ void VantrelFrame::SetClient(VantrelWindow* view) {
     if (!view->IsCreated()) view->Create();
     if (auto* main = qobject_cast<QMainWindow*>(Widget())) {
         main->setCentralWidget(view->Widget());
+        // The view has the keys once the window is active, so its own keys
+        // (Strg+N, Entf, the arrows) work before the first click into it.
+        view->SetFocus();
         BuildMenuBar();
         // The first window lies wholly on the screen, in its middle.
         if (const QScreen* screen = main->screen()) {

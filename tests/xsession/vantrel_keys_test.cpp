@@ -1,6 +1,6 @@
-// Keys pressed in vantrel's stand-alone plot view: Entf on a marked diagram
-// asks before the diagram goes, as in velquo's plot windows, and the menu
-// still shows the key beside "Löschen".
+// Keys pressed in vantrel's stand-alone plot view: the view has the keys
+// from the start, and Entf on a marked diagram asks before the diagram goes,
+// as in velquo's plot windows.
 #include "real_program_fixture.h"
 
 #include <QDeadlineTimer>
@@ -78,10 +78,24 @@ TEST_F(VantrelKeysTest, DeleteKeyAsksBeforeTheMarkedDiagramGoes) {
     // click elsewhere in it (not a double click) marks it and Strg+C copies it.
     ASSERT_TRUE(session.Keys({"Tab", "space"}));
     ASSERT_TRUE(WaitForVantrelWindows(1, 5000));
-    const QByteArray copied = ClicksAndCopyUntil(
-        window, {QPoint(480, 340)}, {"ctrl+c"}, kDiagramType,
-        [](const QByteArray& data) { return !data.isEmpty(); });
+    const QByteArray copied =
+        ClicksAndCopyUntil(window, {QPoint(480, 340)}, {"ctrl+c"}, kDiagramType,
+                           [](const QByteArray& data) { return !data.isEmpty(); });
     EXPECT_FALSE(copied.isEmpty());
+    EXPECT_TRUE(session.ServerProgramRunning());
+}
+
+// Strg+N, a key of the view and of no menu entry, right after the start with
+// no file and before any click: the new diagram's dialog shows.
+TEST_F(VantrelKeysTest, TheViewHasTheKeysFromTheStart) {
+    const QString started = session.StartServerProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session.Keys({"ctrl+n"}));
+    const QString dialog = session.WaitForWindow("^Diagramm erzeugen$", 5000);
+    ASSERT_FALSE(dialog.isEmpty()) << Shown().toStdString();
+    ASSERT_TRUE(session.Focus(dialog));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    EXPECT_TRUE(session.WaitUntilGone("^Diagramm erzeugen$"));
     EXPECT_TRUE(session.ServerProgramRunning());
 }
 
