@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <algorithm>
@@ -47,6 +48,13 @@ std::vector<win::MenuItem> ObjectMenuItems() {
 // The recent files go in front of "Beenden", the folders' pop-up behind the
 // printer set-up (the places the plot window's recent lists keep).
 constexpr int kRecentFileAnchor = 24310, kRecentFolderAnchor = 11714;
+
+// True for the name of a key without Strg, Alt or Umschalt that is no function
+// key: such keys reach the view that has the keyboard focus.
+bool IsViewKey(const QString& name) {
+    static const QRegularExpression functionKey(QStringLiteral("^F[0-9]{1,2}$"));
+    return !name.contains('+') && !functionKey.match(name).hasMatch();
+}
 
 // The help menu of both views.
 std::vector<win::MenuItem> HelpMenuItems() {
@@ -82,6 +90,9 @@ void VantrelFrame::SetClient(VantrelWindow* view) {
     if (!view->IsCreated()) view->Create();
     if (auto* main = qobject_cast<QMainWindow*>(Widget())) {
         main->setCentralWidget(view->Widget());
+        // The view has the keys once the window is active, so its own keys
+        // (Strg+N, Entf, the arrows) work before the first click into it.
+        view->SetFocus();
         BuildMenuBar();
         // The first window lies wholly on the screen, in its middle.
         if (const QScreen* screen = main->screen()) {
@@ -180,9 +191,13 @@ void VantrelFrame::AddItems(QMenu* target, const std::vector<win::MenuItem>& ite
         } else {
             QString text = win::ToQString(item.text);
             const int tab = text.indexOf('\t');
-            QAction* action = target->addAction(tab < 0 ? text : text.left(tab));
-            if (tab >= 0)
-                action->setShortcut(QKeySequence(text.mid(tab + 1).replace("Strg", "Ctrl")));
+            const QString key = tab < 0 ? QString() : text.mid(tab + 1);
+            // A key with Strg, Alt or a function key is the window's; a plain key
+            // (Entf, Eingabe) belongs to the view, which asks before Entf deletes,
+            // so its name is only shown beside the entry.
+            const bool windowKey = !key.isEmpty() && !IsViewKey(key);
+            QAction* action = target->addAction(windowKey ? text.left(tab) : text);
+            if (windowKey) action->setShortcut(QKeySequence(QString(key).replace("Strg", "Ctrl")));
             action->setData(item.id);
             const int id = item.id;
             QObject::connect(action, &QAction::triggered, target, [this, id] { RunCommand(id); });

@@ -1,0 +1,102 @@
+// Keys pressed in vantrel's stand-alone plot view: the view has the keys
+// from the start, and Entf on a marked diagram asks before the diagram goes,
+// as in velquo's plot windows.
+#include "real_program_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace {
+
+const QString kDiagramType = QStringLiteral("application/x-velquo-Velquo-Diagramm");
+
+class VantrelKeysTest : public RealProgramTest {
+protected:
+    // The visible windows named exactly "Vantrel": the main window, and the
+    // plot's question boxes, which carry the plot's title.
+    int VantrelWindows() {
+        QString out;
+        if (!session.Xdo({"search", "--onlyvisible", "--name", "^Vantrel$"}, &out)) return 0;
+        return int(out.split('\n', Qt::SkipEmptyParts).size());
+    }
+
+    QString Shown() {
+        QString out;
+        session.Xdo({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}, &out);
+        return out;
+    }
+
+    bool WaitForVantrelWindows(int count, int timeoutMs) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (VantrelWindows() != count) {
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
+    // A new diagram made with Strg+N in the view (its dialog answered with
+    // Return); the view takes the keys only after a click into it.
+    void MakeDiagram() {
+        const QString window = session.ServerWindow();
+        QString dialog;
+        const QDeadlineTimer deadline(15000);
+        while (dialog.isEmpty() && !deadline.hasExpired()) {
+            ASSERT_TRUE(session.Focus(window));
+            ASSERT_TRUE(session.Click(window, 400, 300));
+            ASSERT_TRUE(session.Keys({"ctrl+n"}));
+            dialog = session.WaitForWindow("^Diagramm erzeugen$", 2000);
+        }
+        ASSERT_FALSE(dialog.isEmpty());
+        ASSERT_TRUE(session.Focus(dialog));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Diagramm erzeugen$"));
+    }
+};
+
+TEST_F(VantrelKeysTest, DeleteKeyAsksBeforeTheMarkedDiagramGoes) {
+    const QString started = session.StartServerProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    MakeDiagram();
+    // A click soon after the one that made the diagram would count as its
+    // double click, which opens the diagram's layout dialog.
+    QThread::msleep(1000);
+    const QString window = session.ServerWindow();
+
+    // The diagram marked by a click (again while the first click only
+    // activated the window) and Entf: "Markiertes Diagramm löschen?" shows.
+    bool asked = false;
+    const QDeadlineTimer deadline(15000);
+    while (!asked && !deadline.hasExpired()) {
+        ASSERT_TRUE(session.Focus(window)) << Shown().toStdString();
+        ASSERT_TRUE(session.Click(window, 400, 300));
+        ASSERT_TRUE(session.Keys({"Delete"}));
+        asked = WaitForVantrelWindows(2, 2000);
+    }
+    ASSERT_TRUE(asked) << "the diagram went without a question";
+    // "Nein" (Tab from "Ja", Space): the box goes and the diagram stays; a
+    // click elsewhere in it (not a double click) marks it and Strg+C copies it.
+    ASSERT_TRUE(session.Keys({"Tab", "space"}));
+    ASSERT_TRUE(WaitForVantrelWindows(1, 5000));
+    const QByteArray copied =
+        ClicksAndCopyUntil(window, {QPoint(480, 340)}, {"ctrl+c"}, kDiagramType,
+                           [](const QByteArray& data) { return !data.isEmpty(); });
+    EXPECT_FALSE(copied.isEmpty());
+    EXPECT_TRUE(session.ServerProgramRunning());
+}
+
+// Strg+N, a key of the view and of no menu entry, right after the start with
+// no file and before any click: the new diagram's dialog shows.
+TEST_F(VantrelKeysTest, TheViewHasTheKeysFromTheStart) {
+    const QString started = session.StartServerProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session.Keys({"ctrl+n"}));
+    const QString dialog = session.WaitForWindow("^Diagramm erzeugen$", 5000);
+    ASSERT_FALSE(dialog.isEmpty()) << Shown().toStdString();
+    ASSERT_TRUE(session.Focus(dialog));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    EXPECT_TRUE(session.WaitUntilGone("^Diagramm erzeugen$"));
+    EXPECT_TRUE(session.ServerProgramRunning());
+}
+
+} // namespace
