@@ -258,6 +258,11 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
     // A person sees the window once it is painted: controls that finish their
     // layout on their first paint (the grids) have done so by then.
     if (!QTest::qWaitForWindowExposed(&w)) problems.push_back(title + "never came on screen");
+    // Exposed is not yet painted: on a busy machine the first paint may still be
+    // queued, and a grid finishing its set-up in it would take the keys in the
+    // middle of the letter checks. The window is painted now, as it is by the
+    // time a person looks at it, and what the paint queued is done.
+    w.repaint();
     QApplication::processEvents();
     Append(problems, LayoutProblems(w), title);
     auto* dialog = dynamic_cast<Dialog*>(Window::FromExactWidget(&w));

@@ -1,6 +1,8 @@
 // The main of the test executables without windows: no Qt, a temporary folder as
 // the user's configuration folder, and the "C" locale for numbers whatever the
 // desktop's locale is.
+#include "platform/testing/failure_summary.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    testing_support::RepeatFailuresAtTheEnd();
     const int result = RUN_ALL_TESTS();
     if (made) {
         std::error_code ignored;

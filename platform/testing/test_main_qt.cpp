@@ -4,6 +4,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
+#include "platform/testing/failure_summary.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -13,6 +14,21 @@
 
 #include <clocale>
 #include <cstdlib>
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// The offscreen platform warns on every window that it cannot size or raise it
+// as a window manager would; thousands of such lines bury the messages of a
+// failing test, so they are dropped. Every other message goes on as before.
+void QuietPlatformWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (g_qtHandler) g_qtHandler(type, context, text);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Offscreen unless a run asks for another platform on purpose (xcb under
@@ -36,6 +52,7 @@ int main(int argc, char** argv) {
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
                            settingsPath + "/system");
     }
+    g_qtHandler = qInstallMessageHandler(QuietPlatformWarnings);
     QApplication app(argc, argv);
     // Qt sets the process locale from the environment; the program's number
     // formatting and parsing rely on the "C" locale.
@@ -46,5 +63,6 @@ int main(int argc, char** argv) {
     // Qt's own texts in German and one font for all windows, as in the program.
     win::SetupUserInterface();
     ::testing::InitGoogleTest(&argc, argv);
+    testing_support::RepeatFailuresAtTheEnd();
     return RUN_ALL_TESTS();
 }

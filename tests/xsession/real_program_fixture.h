@@ -42,8 +42,9 @@ protected:
         // On a heavily loaded desktop the first Alt+F4 to the window that has
         // just opened now and then goes unheard (the manager stays, active);
         // a person presses it again then.
-        if (!session.WaitUntilGone("^Datensatz [0-9]+:") && session.Focus(manager))
+        if (!session.WaitUntilGone("^Datensatz [0-9]+:") && session.Focus(manager)) {
             ASSERT_TRUE(session.Keys({"alt+F4"}));
+        }
         ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:")) << ShownWindows();
         ASSERT_TRUE(session.FocusMain());
     }
