@@ -8,6 +8,7 @@
 #include "core/arrays/arry_parallel.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_list_source.h"
+#include "image/io/image_file_iter.h"
 
 #include "bench/reference_ratio.h"
 #include "bench/siril_run.h"
@@ -124,14 +125,16 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     list.stackOptions = 0;
     SetParallelThreads(int32_t(state.range(0)));
     const int32_t threads = ParallelThreads();
-    int32_t w = 0, h = 0;
-    {
-        ImageListFrameSource probe(list, nullptr, 1, 1, false);
-        float v[3];
-        probe.ReadRows(0, 0, 1, v);
-        w = probe.LoadedWidth();
-        h = probe.LoadedHeight();
+    // The grid is the first frame's size, read from its file: the list source
+    // reads grey FITS frames by bands and keeps no whole frame to ask.
+    ImageFileIter probe(nullptr, nullptr);
+    if (!probe.Load(paths.front().c_str(), 0, true, 1) || probe.GetArray()->NumDims() != 2) {
+        SetParallelThreads(0);
+        state.SkipWithError("the first frame cannot be read");
+        return;
     }
+    const int32_t w = probe.GetArray()->DimSize(0);
+    const int32_t h = probe.GetArray()->DimSize(1);
     StackCombineOptions o;
     o.mode = StackCombineMode::SigmaClip;
     o.kappaHigh = 3.0;
