@@ -2,7 +2,9 @@
 // owner for help without closing the box.
 #include "platform/qt/message_box.h"
 
+#include "platform/qt/activation_p.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/mnemonic_p.h"
 #include "platform/qt/qtext.h"
 #include "platform/base/win_constants.h"
 #include "platform/qt/window.h"
@@ -19,6 +21,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 namespace win {
 namespace {
@@ -56,6 +61,10 @@ class BoxDialog : public QDialog {
 public:
     BoxDialog(QWidget* owner, uint32_t type) : QDialog(owner), type_(type) {}
     int result_ = 0;
+    // A button of the box's own with the letter of its label.
+    void AddLetter(char letter, QPushButton* button) {
+        if (letter) letters_.emplace_back(letter, button);
+    }
     // What Ctrl+C puts on the clipboard: caption, text and buttons between
     // dashed lines, as the system's message boxes copy themselves.
     void SetCopyText(const std::string& caption, const std::string& text) {
@@ -68,7 +77,25 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override {
+        const bool done = QDialog::event(e);
+        // Shown by its modal run: active before the run's loop deals its first
+        // event, so that its letters work from the first key on.
+        if (e->type() == QEvent::ShowToParent) ActivateNow(this);
+        return done;
+    }
     void keyPressEvent(QKeyEvent* e) override {
+        // A button's letter presses it, alone or with Alt: nothing in the box
+        // takes letters for itself.
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        if ((mods == Qt::NoModifier || mods == Qt::AltModifier) && e->key() >= Qt::Key_A &&
+            e->key() <= Qt::Key_Z) {
+            for (const auto& [letter, button] : letters_)
+                if (letter == static_cast<char>(e->key())) {
+                    button->click();
+                    return;
+                }
+        }
         if (e->matches(QKeySequence::Copy)) {
             QGuiApplication::clipboard()->setText(copyText_);
             return;
@@ -92,6 +119,7 @@ protected:
 private:
     uint32_t type_;
     QString copyText_;
+    std::vector<std::pair<char, QPushButton*>> letters_;
 };
 
 // The widest a box may get with its frame, as a part of the screen's width, and
@@ -162,27 +190,35 @@ std::vector<int> MessageBoxButtonIds(uint32_t type) {
     }
 }
 
-const char* MessageBoxButtonText(int id) {
+const char* MessageBoxButtonLabel(int id) {
+    // Yes, No and the buttons of the abort/retry/ignore set carry a letter;
+    // OK and Cancel have Return and Escape instead.
     switch (id) {
     case IDOK:
         return "OK";
     case IDCANCEL:
         return "Abbrechen";
     case IDABORT:
-        return "Abbrechen";
+        return "&Abbrechen";
     case IDRETRY:
-        return "Wiederholen";
+        return "&Wiederholen";
     case IDIGNORE:
-        return "Ignorieren";
+        return "&Ignorieren";
     case IDYES:
-        return "Ja";
+        return "&Ja";
     case IDNO:
-        return "Nein";
+        return "&Nein";
     case IDHELP:
         return "Hilfe";
     default:
         return "";
     }
+}
+
+const char* MessageBoxButtonText(int id) {
+    // Every letter is the first character of its label.
+    const char* label = MessageBoxButtonLabel(id);
+    return label[0] == '&' ? label + 1 : label;
 }
 
 int MessageBoxDefaultId(uint32_t type) {
@@ -231,7 +267,9 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     buttons->addStretch(1);
     const int defaultId = MessageBoxDefaultId(type);
     for (int id : MessageBoxButtonIds(type)) {
-        auto* b = new QPushButton(ToQString(MessageBoxButtonText(id)), &box);
+        const std::string label = MessageBoxButtonLabel(id);
+        auto* b = new QPushButton(ToQString(label), &box);
+        box.AddLetter(MnemonicOf(label), b);
         b->setDefault(id == defaultId);
         QObject::connect(b, &QPushButton::clicked, &box, [&box, id] {
             box.result_ = id;
@@ -265,7 +303,9 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     if (const int title = std::min(WidthForCaption(box), maxBoxWidth); title > box.width())
         box.resize(title, box.height());
     CentreOverOwner(&box);
+    ModalRunStarted(&box);
     box.exec();
+    ModalRunEnded(&box, ownerWidget);
     return box.result_ ? box.result_ : EscapeId(type);
 }
 

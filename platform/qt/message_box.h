@@ -34,9 +34,12 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // The ID* results of the buttons of a box type, in their order on the box
 // (without the Help button).
 std::vector<int> MessageBoxButtonIds(uint32_t type);
-// The German text of a button: "OK", "Abbrechen", "Ja", "Nein", "Wiederholen",
-// "Ignorieren", "Hilfe".
+// The German text of a button as the box shows it: "OK", "Abbrechen", "Ja", "Nein",
+// "Wiederholen", "Ignorieren", "Hilfe".
 const char* MessageBoxButtonText(int id);
+// The same with the letter that presses the button ("&Ja", "&Nein"), alone or
+// with Alt.
+const char* MessageBoxButtonLabel(int id);
 // The result of the default button (MB_DEFBUTTON1 to 3).
 int MessageBoxDefaultId(uint32_t type);
 

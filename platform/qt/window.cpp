@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace win {
@@ -49,6 +50,12 @@ public:
 };
 
 namespace {
+
+// The handles of the windows whose close request is being decided now.
+std::unordered_set<uintptr_t>& ClosingWindows() {
+    static std::unordered_set<uintptr_t> windows;
+    return windows;
+}
 
 std::unordered_map<uintptr_t, Window*>& HandleTable() {
     static std::unordered_map<uintptr_t, Window*> table;
@@ -367,9 +374,22 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT Window::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CLOSE:
+    case WM_CLOSE: {
+        // A close requested again while the first one is still being decided
+        // (its question whether to save is open) is the same request: the
+        // question comes forward instead of a second one over it.
+        const auto self = static_cast<uintptr_t>(GetHandle());
+        if (!ClosingWindows().insert(self).second) {
+            if (QWidget* question = QApplication::activeModalWidget()) ActivateNow(question);
+            return 0;
+        }
+        struct Decided {
+            uintptr_t handle;
+            ~Decided() { ClosingWindows().erase(handle); }
+        } decided{self};
         CloseWindow(0);
         return 0;
+    }
     case WM_SETTEXT:
         SetWindowText(lParam ? reinterpret_cast<const char*>(lParam) : "");
         return 1;

@@ -13,10 +13,15 @@ namespace testing_support {
 
 class FailureSummary : public ::testing::EmptyTestEventListener {
 public:
+    // The test's name is kept as it starts: a result arrives while Google Test
+    // holds the lock that current_test_info() takes, which would never return.
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        running_ = std::string(test.test_suite_name()) + "." + test.name();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { running_.clear(); }
     void OnTestPartResult(const ::testing::TestPartResult& result) override {
         if (!result.failed()) return;
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string where = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
+        std::string where = running_;
         if (result.file_name())
             where += std::string(" (") + result.file_name() + ":" +
                      std::to_string(result.line_number()) + ")";
@@ -31,6 +36,7 @@ public:
     }
 
 private:
+    std::string running_;
     std::vector<std::string> failures_;
 };
 

@@ -71,7 +71,11 @@ void PollQtModal(const std::shared_ptr<std::function<void(QWidget&)>>& action,
     QTimer::singleShot(2000, [w = QPointer<QWidget>(modal)] {
         if (w && w->isVisible()) {
             ADD_FAILURE() << "the modal window was left open";
-            if (auto* d = qobject_cast<QDialog*>(w.data())) d->reject();
+            if (auto* d = qobject_cast<QDialog*>(w.data())) {
+                d->reject();
+                // A box without Cancel (Yes/No) refuses the rejection.
+                if (d->isVisible()) d->done(QDialog::Rejected);
+            }
         }
     });
 }

@@ -219,6 +219,78 @@ TEST_F(DialogInUseTest, LongMessageWrapsAndTheBoxStaysOnTheScreen) {
     EXPECT_TRUE(seen);
 }
 
+// The buttons of a box as it shows them, their letters included.
+QStringList ButtonLabels(QWidget& box) {
+    QStringList labels;
+    for (QPushButton* b : box.findChildren<QPushButton*>())
+        labels << b->text();
+    return labels;
+}
+
+// Yes, No and the abort/retry/ignore buttons answer their letter, alone or with
+// Alt, from the first key on; OK and Cancel have none and a letter that no
+// button carries does nothing.
+TEST_F(DialogInUseTest, MessageBoxButtonsAnswerTheirLetters) {
+    const struct {
+        uint32_t type;
+        QStringList labels;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int result; // 0: the key leaves the box open, Escape ends it
+    } cases[] = {
+        {MB_YESNO, {"&Ja", "&Nein"}, Qt::Key_J, Qt::AltModifier, IDYES},
+        {MB_YESNO, {"&Ja", "&Nein"}, Qt::Key_N, Qt::NoModifier, IDNO},
+        {MB_YESNOCANCEL, {"&Ja", "&Nein", "Abbrechen"}, Qt::Key_N, Qt::AltModifier, IDNO},
+        {MB_YESNOCANCEL, {"&Ja", "&Nein", "Abbrechen"}, Qt::Key_A, Qt::AltModifier, 0},
+        {MB_ABORTRETRYIGNORE,
+         {"&Abbrechen", "&Wiederholen", "&Ignorieren"},
+         Qt::Key_A,
+         Qt::NoModifier,
+         IDABORT},
+        {MB_ABORTRETRYIGNORE,
+         {"&Abbrechen", "&Wiederholen", "&Ignorieren"},
+         Qt::Key_W,
+         Qt::AltModifier,
+         IDRETRY},
+        {MB_ABORTRETRYIGNORE,
+         {"&Abbrechen", "&Wiederholen", "&Ignorieren"},
+         Qt::Key_I,
+         Qt::NoModifier,
+         IDIGNORE},
+        {MB_RETRYCANCEL, {"&Wiederholen", "Abbrechen"}, Qt::Key_W, Qt::NoModifier, IDRETRY},
+        {MB_OKCANCEL, {"OK", "Abbrechen"}, Qt::Key_A, Qt::NoModifier, 0},
+        {MB_OKCANCEL, {"OK", "Abbrechen"}, Qt::Key_O, Qt::AltModifier, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            c.labels.join(QLatin1Char('|')).toStdString() + " " +
+            QKeySequence(QKeyCombination(c.mods, Qt::Key(c.key))).toString().toStdString();
+        bool seen = false;
+        TestDriver::OnQtModal([&](QWidget& box) {
+            seen = true;
+            // The box takes the keys as it shows, without waiting for the window
+            // system (waiting for a box that does not activate itself never ends).
+            ASSERT_EQ(QApplication::activeWindow(), &box) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000)) << name;
+            EXPECT_EQ(ButtonLabels(box), c.labels) << name;
+            QWidget* focus = box.focusWidget() ? box.focusWidget() : &box;
+            QTest::keyClick(focus, Qt::Key(c.key), c.mods);
+            TestDriver::ReleaseModifiers();
+            // Qt's own mnemonics press their button after a short flash.
+            QTest::qWait(200);
+            if (c.result != 0) {
+                EXPECT_FALSE(box.isVisible()) << name;
+            } else {
+                EXPECT_TRUE(box.isVisible()) << name;
+                QTest::keyClick(&box, Qt::Key_Escape);
+            }
+        });
+        const int answer = ShowMessageBox(nullptr, "Weiter?", "Frage", c.type | MB_ICONQUESTION);
+        EXPECT_TRUE(seen) << name;
+        EXPECT_EQ(answer, c.result != 0 ? c.result : IDCANCEL) << name;
+    }
+}
+
 TEST(WrapMessageText, BreaksAtBlanksAndInsideOverlongWords) {
     const QFontMetrics fm(DefaultDialogFont());
     const int w = fm.horizontalAdvance(QStringLiteral("abcdefghij"));

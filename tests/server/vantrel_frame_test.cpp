@@ -4,15 +4,19 @@
 
 #include "plot/model/diagram.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "server/vantrel_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,83 @@ TEST(VantrelFrame, TheFileMenuListsThePlotsAndFoldersUsedLast) {
     EXPECT_EQ(view->page.Count(), 1);
     EXPECT_EQ(view->plotFileName, path);
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// A plot view with an unsaved diagram in its frame: closing asks whether to save.
+struct ModifiedView {
+    ModifiedView() {
+        view = new VantrelWindow(&frame, false);
+        frame.SetClient(view);
+        frame.Widget()->show();
+        view->AddDiagram(new Diagram(kDiagram2D), 1, "Erstes", -1);
+        view->modified = 1;
+    }
+    VantrelFrame frame;
+    VantrelWindow* view = nullptr;
+};
+
+// Closing again while the save question is open (the close box pressed twice,
+// a second end request) asks nothing more; the first answer decides, and a
+// later close asks again.
+TEST(VantrelFrame, ASecondCloseWhileTheSaveQuestionIsOpenAsksNothingMore) {
+    win::TestDriver driver;
+    ModifiedView plot;
+    int questions = 0;
+    int answer = win::IDCANCEL;
+    win::SetMessageBoxHook([&](const win::MessageBoxRequest& box) {
+        ++questions;
+        EXPECT_EQ(box.owner, plot.view);
+        if (questions == 1) {
+            plot.frame.Widget()->close();
+            plot.frame.Send(win::WM_CLOSE);
+        }
+        return answer;
+    });
+    plot.frame.Widget()->close();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(plot.frame.IsCreated()) << "Abbrechen keeps the window";
+    EXPECT_EQ(plot.view->page.Count(), 1);
+
+    questions = 0;
+    answer = win::IDNO;
+    plot.frame.Widget()->close();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(plot.frame.IsCreated());
+    win::SetMessageBoxHook(nullptr);
+}
+
+// The same with the real question: a close request that arrives while it is
+// open leaves it the one question, in front; its "Nein" letter then ends the
+// program without saving.
+TEST(VantrelFrame, TheOpenSaveQuestionStaysTheOnlyOneAndAnswersItsLetter) {
+    ModifiedView plot;
+    int boxes = 0;
+    bool seen = false;
+    win::TestDriver::OnQtModal([&](QWidget& box) {
+        seen = true;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000));
+        // Were a second question to open, it would end here and be counted.
+        QTimer::singleShot(300, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d != &box) {
+                    ++boxes;
+                    d->done(win::IDCANCEL);
+                }
+        });
+        plot.frame.Post(win::WM_CLOSE);
+        plot.frame.Widget()->close();
+        QTest::qWait(500);
+        EXPECT_EQ(boxes, 0);
+        EXPECT_EQ(QApplication::activeModalWidget(), &box);
+        EXPECT_EQ(QApplication::activeWindow(), &box);
+        QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_N, Qt::AltModifier);
+        win::TestDriver::ReleaseModifiers();
+    });
+    plot.frame.Widget()->close();
+    EXPECT_TRUE(seen);
+    QTest::qWait(50);
+    EXPECT_FALSE(plot.frame.IsCreated());
+    EXPECT_EQ(plot.view->modified, 1) << "nothing was saved";
 }
 
 } // namespace

@@ -157,6 +157,44 @@ TEST_F(MenuMergeTest, PlotKeysComeBeforeTheMainWindowsAlsoWithTheFocusOutside) {
     EXPECT_EQ(driver.ModalRuns(), 0);
 }
 
+// A click on the empty gap of the main window's area leaves the active plot
+// active: its menu stays merged and its keys on the main window still reach it.
+TEST_F(MenuMergeTest, AClickOnTheEmptyAreaKeepsTheActiveWindow) {
+    win::TestDriver driver;
+    frame->MainWindow()->resize(900, 700);
+    PlotWindow* plot = NewPlotWithSine();
+    ASSERT_NE(plot, nullptr);
+    PlotWindow* other = NewPlotFrame(client, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    QApplication::processEvents();
+    auto* plotChild = dynamic_cast<DMDIChild*>(plot->Parent());
+    ASSERT_NE(plotChild, nullptr);
+    client->Windows().ActivateWindow(plotChild);
+    QApplication::processEvents();
+    ASSERT_EQ(client->Windows().ActiveChild(), plotChild);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame->MainWindow()));
+
+    auto* area = qobject_cast<QMdiArea*>(client->Widget());
+    ASSERT_NE(area, nullptr);
+    QWidget* viewport = area->viewport();
+    const QPoint gap = viewport->rect().bottomRight() - QPoint(10, 10);
+    for (QMdiSubWindow* sub : area->subWindowList())
+        ASSERT_FALSE(sub->geometry().contains(gap)) << "the point lies on a window";
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, gap);
+    QApplication::processEvents();
+
+    EXPECT_EQ(client->Windows().ActiveChild(), plotChild);
+    EXPECT_EQ(area->activeSubWindow(), plotChild->Widget());
+    EXPECT_EQ(menucheck::BarTitles(*frame)[1], "&Bearbeiten");
+    // The plot's own key from the main window still reaches it (Ctrl+E, its
+    // draft mode), not the other plot.
+    QTest::keyClick(frame->MainWindow()->menuBar(), Qt::Key_E, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    QApplication::processEvents();
+    EXPECT_EQ(plot->draftMode, 1);
+    EXPECT_EQ(other->draftMode, 0);
+}
+
 TEST_F(MenuMergeTest, MergedMenuCommandsReachThePlotAndExportWriteFiles) {
     win::TestDriver driver;
     TempFolder folder;
