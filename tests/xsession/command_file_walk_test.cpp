@@ -44,8 +44,8 @@ QStringList Entries(const QString& folder) {
 }
 
 // Answers the project's change query (captioned "Projektverwaltung" or with
-// the project's name) with No ("&Nein" by its mnemonic, a message box's "Nein"
-// by Tab and Space); false when it did not show within the time.
+// the project's name) with No ("&Nein" by its letter, else Tab from "Ja" and
+// Space); false when it did not show within the time.
 bool AnswerChangeQueryNo(XSession& session, int timeoutMs) {
     const QString query = QStringLiteral("Projektverwaltung|^Projekt .*\\.dpr$");
     const QString box = session.WaitForWindow(query, timeoutMs);

@@ -53,8 +53,8 @@ TEST_F(RealProgramTest, ADamagedProjectLeavesTheOpenWorkAsItWas) {
     QString window = session.WaitForWindow("Projektverwaltung|Projekt .*ffnen");
     ASSERT_FALSE(window.isEmpty()) << session.ProgramOutput().toStdString();
     if (session.WindowName(window).contains("Projektverwaltung")) {
-        // "&Nein" by its mnemonic; a message box's "Nein" has none: Tab from
-        // the default "Ja" and Space.
+        // "&Nein" by its letter; should the keys not have reached the box
+        // yet, Tab from the default "Ja" and Space.
         ASSERT_TRUE(session.Keys({"alt+n"}));
         if (!session.WaitUntilGone("Projektverwaltung", 2000)) {
             ASSERT_TRUE(session.Keys({"Tab", "space"}));
@@ -107,7 +107,7 @@ TEST_F(RealProgramTest, ClosingTheMainWindowEndsTheProgramWhateverStillRuns) {
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"alt+F4"}));
     // The close query asks whether the work is to be saved: No ("&Nein" by
-    // its mnemonic, a message box's "Nein" by Tab and Space).
+    // its letter, else Tab from "Ja" and Space).
     const QString query = session.WaitForWindow("Projektverwaltung");
     ASSERT_FALSE(query.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Keys({"alt+n"}));

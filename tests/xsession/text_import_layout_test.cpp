@@ -27,7 +27,7 @@ TEST_F(RealProgramTest, ScatteredTriplesDroppedOnTheMainWindowStayAPointList) {
     QThread::msleep(300);
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden"));
-    // The grid question: "Nein" has no mnemonic, Tab from the default "Ja".
+    // The grid question: "Nein" by Tab from the default "Ja" and Space.
     const QString next = session.WaitForWindow("Textdatei|Datensatzauswahl|Fehler");
     ASSERT_FALSE(next.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_EQ(session.WindowName(next).toStdString(), "Textdatei importieren:");

@@ -74,7 +74,7 @@ TEST_F(VantrelKeysTest, DeleteKeyAsksBeforeTheMarkedDiagramGoes) {
         asked = WaitForVantrelWindows(2, 2000);
     }
     ASSERT_TRUE(asked) << "the diagram went without a question";
-    // "Nein" (Tab from "Ja", Space): the box goes and the diagram stays; a
+    // "Nein" (Tab from "Ja", Space, as a person may answer it): the box goes and the diagram stays; a
     // click elsewhere in it (not a double click) marks it and Strg+C copies it.
     ASSERT_TRUE(session.Keys({"Tab", "space"}));
     ASSERT_TRUE(WaitForVantrelWindows(1, 5000));
