@@ -74,8 +74,8 @@ TEST_F(VantrelKeysTest, DeleteKeyAsksBeforeTheMarkedDiagramGoes) {
         asked = WaitForVantrelWindows(2, 2000);
     }
     ASSERT_TRUE(asked) << "the diagram went without a question";
-    // "Nein" (Tab from "Ja", Space, as a person may answer it): the box goes and the diagram stays; a
-    // click elsewhere in it (not a double click) marks it and Strg+C copies it.
+    // "Nein" (Tab from "Ja", Space, as a person may answer it): the box goes and the diagram stays;
+    // a click elsewhere in it (not a double click) marks it and Strg+C copies it.
     ASSERT_TRUE(session.Keys({"Tab", "space"}));
     ASSERT_TRUE(WaitForVantrelWindows(1, 5000));
     const QByteArray copied =
