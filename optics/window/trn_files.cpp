@@ -20,6 +20,7 @@
 #include "optics/optic_layer.h"
 #include "optics/optics_model.h"
 #include "optics/optics_records.h"
+#include "optics/optics_types.h"
 #include "optics/reference_loading.h"
 #include "core/strings/c_locale.h"
 #include "datafiles/dialogs/file_info_dialog.h"
