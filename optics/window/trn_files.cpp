@@ -20,8 +20,11 @@
 #include "optics/optic_layer.h"
 #include "optics/optics_model.h"
 #include "optics/optics_records.h"
+#include "optics/optics_types.h"
 #include "optics/reference_loading.h"
+#include "core/strings/c_locale.h"
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -34,6 +37,66 @@
 namespace {
 
 constexpr const char* kPasteErrorCaption = "Fehler beim Einfügen";
+
+// The Greek letters of the axis titles by the letter after their code "\g".
+constexpr struct {
+    char code;
+    const char* name;
+} kGreekLetters[] = {{'a', "alpha"}, {'e', "epsilon"}, {'Y', "Psi"}, {'D', "Delta"}};
+
+// An axis title without the plot's text codes, for plain text: "\^" and "\_"
+// (super- and subscript) become "^" and "_", "\." (back to the line) goes, "\g"
+// and a letter become the Greek letter's name; the leading blanks go.
+std::string PlainAxisTitle(const char* title) {
+    std::string plain;
+    for (const char* p = title; p && *p; ++p) {
+        if (*p != '\\' || !p[1]) {
+            plain += *p;
+            continue;
+        }
+        ++p;
+        if (*p == 'g' && p[1]) {
+            ++p;
+            const char* name = nullptr;
+            for (const auto& g : kGreekLetters)
+                if (g.code == *p) name = g.name;
+            if (name)
+                plain += name;
+            else
+                plain += *p;
+        } else if (*p != '.') {
+            plain += *p;
+        }
+    }
+    const size_t start = plain.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : plain.substr(start);
+}
+
+// The copied data as plain text beside the data set, for an editor or a
+// spreadsheet: a head line naming the abscissa and the quantities, then one
+// tab-separated line per point, numbers with a decimal point whatever the
+// desktop's locale.
+std::string DisplayedDataText(const std::string& abscissa, const Arry& x, const Arry* const* series,
+                              const int32_t* quantities, int32_t count) {
+    std::string text = abscissa;
+    for (int32_t k = 0; k < count; ++k)
+        text += std::string("\t") + OpticsQuantityName(quantities[k]);
+    text += "\r\n";
+    const auto number = [&](double v) {
+        char buffer[32];
+        CFormat(buffer, sizeof buffer, "%.10g", v == 0 ? 0.0 : v); // no "-0"
+        text += buffer;
+    };
+    for (int32_t i = 0; i < x.Count(); ++i) {
+        number(x.Value1D(i));
+        for (int32_t k = 0; k < count; ++k) {
+            text += '\t';
+            if (i < series[k]->Count()) number(series[k]->Value1D(i));
+        }
+        text += "\r\n";
+    }
+    return text;
+}
 
 // The window's side of the measurement loaders: what they read is taken into
 // the window, their notes are shown in its boxes.
@@ -468,6 +531,14 @@ bool TrnFrame::CopyDisplayedData(bool simulation) {
     if (const char* error =
             CopyDisplayedDataToClipboard(GetHandle(), eval.derived.X, series, quantities, count,
                                          simulation, GetWindowText().c_str())) {
+        ErrorBox("", error);
+        return false;
+    }
+    // Added to the data set without emptying the clipboard, so the own format
+    // stays as it was put.
+    const std::string text = DisplayedDataText(PlainAxisTitle(AbscissaLabel()), eval.derived.X,
+                                               series, quantities, count);
+    if (const char* error = CopyTextToClipboard(GetHandle(), text.c_str(), false)) {
         ErrorBox("", error);
         return false;
     }

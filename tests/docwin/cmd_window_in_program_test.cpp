@@ -172,6 +172,34 @@ TEST_F(CmdWindowInProgramTest, ALinePrintingAPlotHandleKeepsTheNextLine) {
     EXPECT_NE(text.find("?456\r\n456\r\n"), std::string::npos) << text;
 }
 
+// A declaration of a name the language has built in (a constant such as Q or
+// E, a function, a keyword) is refused with a syntax error that says the name
+// is taken, typed or in a command file, and the name keeps its meaning.
+TEST_F(CmdWindowInProgramTest, DeclaringABuiltInNameIsRefused) {
+    const std::string refused = "<<--  Der Bezeichner wird schon verwendet";
+    CmdFrame* window = OpenFromMenu();
+    ASSERT_NE(window, nullptr);
+    QWidget* edit = window->Edit();
+    for (const char* line : {"VAR Q", "VAR E", "HANDLE SIN", "VAR WHILE"}) {
+        SCOPED_TRACE(line);
+        const size_t before = window->Text().size();
+        Type(edit, line);
+        Key(edit, Qt::Key_Return);
+        const std::string said = window->Text().substr(before);
+        EXPECT_NE(said.find(std::string("Syntaxfehler:  ") + line), std::string::npos) << said;
+        EXPECT_NE(said.find(refused), std::string::npos) << said;
+    }
+    Type(edit, "?Q*1E19");
+    Key(edit, Qt::Key_Return);
+    EXPECT_NE(window->Text().find("?Q*1E19\r\n1.602"), std::string::npos) << window->Text();
+
+    CmdFrame* ran = RunFromFileMenu(Write("reserviert.dcm", "VAR A, Q\r\n?E\r\n"));
+    ASSERT_EQ(ran, window);
+    const std::string text = window->Text();
+    EXPECT_NE(text.find("Syntaxfehler:  VAR A, Q"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, refused), 5u) << text;
+}
+
 TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
     const std::string script = Write("lauf.dcm", "VAR FAKTOR\r\nFAKTOR=6\r\n?FAKTOR*7\r\n");
     int asked = 0;

@@ -19,11 +19,21 @@
 #include "optics/measurement_files.h"
 #include "platform/qt/file_dialog.h"
 #include "support/platform/qt/file_dialog_answer.h"
+#include "datafiles/xdf_clipboard.h"
+#include "optics/dat_ldr.h"
+#include "platform/testing/menu_dialog_check.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QMenuBar>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <fstream>
@@ -589,6 +599,70 @@ TEST_F(OpticsFilesTest, TheCopiedSimulationPastesAsAMeasurement) {
     ASSERT_EQ(pasted.size(), model.size());
     for (size_t i = 0; i < model.size(); ++i)
         EXPECT_NEAR(pasted[i], model[i], 1e-12) << i;
+}
+
+// "Bearbeiten > Kopieren > Datenwerte" and "... > Simulation" put the data set
+// in the program's own format and, beside it, plain text for an editor or a
+// spreadsheet: a head line naming the abscissa in its unit and the quantity,
+// then one tab-separated line per point with a decimal point even on a German
+// desktop.
+TEST_F(OpticsFilesTest, CopiedValuesGoOnTheClipboardAlsoAsPlainText) {
+    struct Case {
+        const char* item;
+        bool simulation;
+        Qt::Key unitKey;
+        QString head;
+    };
+    const Case cases[] = {
+        {"Datenwerte", false, Qt::Key_L, QStringLiteral(u"Wellenlänge (nm)\tTrn")},
+        {"Simulation", true, Qt::Key_L, QStringLiteral(u"Wellenlänge (nm)\tTrn")},
+        {"Simulation", true, Qt::Key_W, QStringLiteral(u"Wellenzahl (cm^-1)\tTrn")},
+    };
+    WriteWholeFile(Path("probe.cry"), CaryFile());
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    LoadThroughKey(f, Path("probe.cry"));
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.head.toStdString());
+        Press(f, c.unitKey, Qt::ControlModifier);
+        QApplication::clipboard()->clear();
+        QAction* item =
+            win::FindMenuItem(*frame->MainWindow()->menuBar(), {"Bearbeiten", "Kopieren", c.item});
+        ASSERT_TRUE(item && item->isEnabled());
+        item->trigger();
+        Settle();
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+        const Arry& x = f->Evaluation().derived.X;
+        const Arry& y = c.simulation ? f->Evaluation().model[0] : f->Evaluation().derived.Y;
+        ASSERT_EQ(x.Count(), kPoints);
+
+        const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), kPoints + 2) << lines.join('|').toStdString();
+        EXPECT_EQ(lines[0], c.head);
+        EXPECT_EQ(lines.last(), QString());
+        for (int32_t i = 0; i < kPoints; ++i) {
+            const QStringList fields = lines[i + 1].split('\t');
+            ASSERT_EQ(fields.size(), 2) << lines[i + 1].toStdString();
+            EXPECT_FALSE(lines[i + 1].contains(',')) << lines[i + 1].toStdString();
+            EXPECT_NEAR(fields[0].toDouble(), x.Value1D(i), 1e-9 * std::fabs(x.Value1D(i))) << i;
+            EXPECT_NEAR(fields[1].toDouble(), y.Value1D(i), 1e-9) << i;
+        }
+
+        // The own format is there as before, without a text of its own.
+        XtdClipbdFile clip(f->GetHandle(), kClipDataSet);
+        ASSERT_EQ(clip.OpenError(), nullptr);
+        NewStr blockText;
+        EXPECT_FALSE(clip.GetText(blockText));
+        clip.Release();
+        DatLdr loader;
+        ASSERT_TRUE(PasteMeasurementDataSet(f->GetHandle(), loader));
+        EXPECT_EQ(Column(loader.X), Column(x));
+        EXPECT_EQ(Column(loader.Y), Column(y));
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!german) GTEST_SKIP() << "no German locale to check the decimal point under";
 }
 
 TEST_F(OpticsFilesTest, ACommandFileLoadsSetsAThicknessAndReadsR) {
