@@ -28,7 +28,8 @@ void ManySmallCalls(benchmark::State& state) {
                 for (int64_t band = begin; band < end; ++band)
                     sums[size_t(band)] += band + call;
             });
-        runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        runs.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(sums);
     }
     SetParallelThreads(0);

@@ -49,9 +49,9 @@ struct Job {
     int64_t count;
     int64_t size;
     std::atomic<int64_t> next{0};
-    int32_t wanted;     // helpers the call can use (worker indices 1 … wanted)
-    int32_t joined = 0; // helpers that took an index; guarded by the pool's lock
-    int32_t active = 0; // helpers still running bands; guarded by the pool's lock
+    int32_t wanted;             // helpers the call can use (worker indices 1 … wanted)
+    int32_t joined = 0;         // helpers that took an index; guarded by the pool's lock
+    int32_t active = 0;         // helpers still running bands; guarded by the pool's lock
     std::exception_ptr failure; // guarded by the pool's lock
     std::condition_variable helpersDone;
 };
@@ -139,10 +139,10 @@ private:
 
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<Job*> jobs_;       // jobs that still take helpers, oldest first
-    std::vector<bool> running_;   // per pool thread id: its thread is alive
-    int32_t target_ = 0;          // pool threads wanted; ids from here on end
-    int32_t idle_ = 0;            // pool threads waiting for a job
+    std::deque<Job*> jobs_;     // jobs that still take helpers, oldest first
+    std::vector<bool> running_; // per pool thread id: its thread is alive
+    int32_t target_ = 0;        // pool threads wanted; ids from here on end
+    int32_t idle_ = 0;          // pool threads waiting for a job
 };
 
 BandPool& Pool() {

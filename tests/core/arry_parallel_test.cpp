@@ -119,18 +119,17 @@ struct CoverageCase {
 TEST(ParallelLinesTest, BandsCoverEveryLineOnceForATableOfShapes) {
     ThreadsGuard guard;
     const CoverageCase cases[] = {
-        {0, 1, 4},    {1, 1, 4},     {2, 1, 2},     {7, 1, 8},      {8, 1, 8},
-        {9, 2, 3},    {31, 32, 8},   {32, 32, 8},   {33, 32, 8},    {100, 7, 5},
+        {0, 1, 4},     {1, 1, 4},      {2, 1, 2},    {7, 1, 8},       {8, 1, 8},
+        {9, 2, 3},     {31, 32, 8},    {32, 32, 8},  {33, 32, 8},     {100, 7, 5},
         {1000, 1, 13}, {1000, 999, 2}, {4099, 4, 3}, {65537, 64, 16}, {10, 0, 4},
-        {10, -3, 4},  {5, 1, 1},     {5, 1, 0},     {12, 1, 32},
+        {10, -3, 4},   {5, 1, 1},      {5, 1, 0},    {12, 1, 32},
     };
     for (const CoverageCase& c : cases) {
         SetParallelThreads(c.threads);
         for (const bool perWorker : {false, true}) {
-            const std::string where = std::to_string(c.count) + " lines of " +
-                                      std::to_string(c.minLines) + ", " +
-                                      std::to_string(c.threads) + " threads" +
-                                      (perWorker ? ", per worker" : "");
+            const std::string where =
+                std::to_string(c.count) + " lines of " + std::to_string(c.minLines) + ", " +
+                std::to_string(c.threads) + " threads" + (perWorker ? ", per worker" : "");
             std::vector<std::atomic<int32_t>> seen(static_cast<size_t>(c.count));
             std::atomic<int32_t> calls{0};
             std::atomic<int32_t> shortBands{0};
@@ -242,7 +241,8 @@ TEST(ParallelLinesTest, CallersOnSeveralThreadsAtOnceAllFinishCorrectly) {
 #ifdef __linux__
 int32_t ThreadsOfThisProcess() {
     int32_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
 }
