@@ -69,7 +69,7 @@ public:
             for (int32_t i = std::min(job.wanted, idle_); i > 0; --i)
                 wake_.notify_one();
         }
-        RunBandsOf(job, 0);
+        RunBandsOf(job, 0, job.next.fetch_add(1, std::memory_order_relaxed));
         std::unique_lock<std::mutex> lock(lock_);
         const auto it = std::find(jobs_.begin(), jobs_.end(), &job);
         if (it != jobs_.end()) jobs_.erase(it);
@@ -96,10 +96,11 @@ private:
         if (shrinks) wake_.notify_all();
     }
 
-    void RunBandsOf(Job& job, int32_t worker) {
-        for (;;) {
-            const int64_t begin = job.next.fetch_add(1, std::memory_order_relaxed) * job.size;
-            if (begin >= job.count) return;
+    // Runs band `band` and then the bands left, taken one by one.
+    void RunBandsOf(Job& job, int32_t worker, int64_t band) {
+        for (; band * job.size < job.count;
+             band = job.next.fetch_add(1, std::memory_order_relaxed)) {
+            const int64_t begin = band * job.size;
             try {
                 job.fn(job.context, worker, begin, std::min(job.count, begin + job.size));
             } catch (...) {
@@ -120,8 +121,10 @@ private:
                 return;
             }
             Job& job = *jobs_.front();
-            if (job.next.load(std::memory_order_relaxed) * job.size >= job.count) {
-                // Every band is taken already; the caller waits only for those who joined.
+            // A helper joins with a band in hand, so that the caller never waits for a
+            // helper that finds nothing left to do (and may not even run yet).
+            const int64_t band = job.next.fetch_add(1, std::memory_order_relaxed);
+            if (band * job.size >= job.count) {
                 jobs_.pop_front();
                 continue;
             }
@@ -129,7 +132,7 @@ private:
             if (job.joined == job.wanted) jobs_.pop_front();
             ++job.active;
             lock.unlock();
-            RunBandsOf(job, worker);
+            RunBandsOf(job, worker, band);
             lock.lock();
             // Notified under the lock: the caller cannot see active reach 0 and
             // destroy the job before this call has returned.

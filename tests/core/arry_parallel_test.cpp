@@ -155,8 +155,9 @@ TEST(ParallelLinesTest, BandsCoverEveryLineOnceForATableOfShapes) {
             EXPECT_EQ(shortBands.load(), 0) << where;
             EXPECT_FALSE(badWorker) << where;
             const int32_t used = perWorker ? workers : ParallelThreads();
-            if (c.count > 0 && (used == 1 || c.count < 2 * std::max<int64_t>(c.minLines, 1)))
+            if (c.count > 0 && (used == 1 || c.count < 2 * std::max<int64_t>(c.minLines, 1))) {
                 EXPECT_EQ(calls.load(), 1) << where;
+            }
         }
     }
 }
@@ -280,7 +281,9 @@ TEST(ParallelLinesTest, SetParallelThreadsGrowsAndShrinksThePoolAtTheNextCall) {
                 ids.insert(std::this_thread::get_id());
             });
         EXPECT_LE(int32_t(ids.size()), threads) << threads;
-        if (threads > 1) EXPECT_TRUE(ThreadsRunAtOnce(threads)) << threads;
+        if (threads > 1) {
+            EXPECT_TRUE(ThreadsRunAtOnce(threads)) << threads;
+        }
     }
 #ifdef __linux__
     // Threads past a smaller number end instead of waiting unused.
