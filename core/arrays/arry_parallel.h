@@ -12,7 +12,8 @@
 int32_t ParallelThreads();
 // Sets the number of threads (1 = everything on the calling thread); 0 or less
 // returns to the processor's cores. For tests and benchmarks that compare thread
-// counts; takes effect at the next call of ParallelLines.
+// counts; takes effect at the next call of ParallelLines, which starts or ends
+// threads of the pool to match.
 void SetParallelThreads(int32_t threads);
 
 namespace parallel_detail {
@@ -23,8 +24,12 @@ void RunBands(int64_t count, int64_t minLines, int32_t threads, BandFn fn, void*
 // Calls fn(begin, end) for consecutive bands [begin, end) that together cover
 // [0, count) exactly once, on up to ParallelThreads() threads, and returns when
 // all bands are done. Bands hold at least `minLines` lines (fewer only for the
-// last); a count that gives a single band runs on the calling thread. The first
-// exception thrown by a band is rethrown here after every thread has finished.
+// last); fewer than 2 × minLines lines make a single band, run on the calling
+// thread. The first exception thrown by a band is rethrown here after every band
+// has finished. The calling thread takes bands itself, together with the threads
+// of a pool kept for the whole program that are free at the time; so a band may
+// call ParallelLines again, and several threads may call it at once: when the pool
+// is busy, the calling thread does the work alone.
 template <typename Fn> void ParallelLines(int64_t count, int64_t minLines, Fn&& fn) {
     using F = std::remove_reference_t<Fn>;
     parallel_detail::RunBands(
