@@ -101,7 +101,9 @@ TEST_F(RawFrameTest, AGreyFrameStaysGreyUnlessTheMatrixIsForced) {
         EXPECT_EQ(image->DimSize(0), c.width);
         EXPECT_EQ(reader.channels, c.channels);
         EXPECT_EQ(reader.bayerResult < 0, !c.forced);
-        if (!c.forced) EXPECT_EQ(Pixel(*image, 0, 3).r, 1000);
+        if (!c.forced) {
+            EXPECT_EQ(Pixel(*image, 0, 3).r, 1000);
+        }
         settings.procFlags |= kProcMaskGiven;
     }
 }

@@ -120,10 +120,16 @@ TEST_F(OpticsPlotMenuTest, TwoSeriesOfferedAsSecondAskWhichOne) {
         EXPECT_EQ(taken, c.button != 0);
         const OpticsEvaluation& e = f->Evaluation();
         ASSERT_EQ(e.SeriesCount(), c.series);
-        if (c.series == 2) EXPECT_NEAR(e.data.Z.Value1D(5), c.second, 1e-9);
+        if (c.series == 2) {
+            EXPECT_NEAR(e.data.Z.Value1D(5), c.second, 1e-9);
+        }
         // Both series replace the measurement.
-        if (c.button == 3) EXPECT_NEAR(e.data.Y.Value1D(5), 0.5, 1e-9);
-        if (c.button == 1 || c.button == 2) EXPECT_GT(std::abs(e.data.Y.Value1D(5) - 0.5), 1e-6);
+        if (c.button == 3) {
+            EXPECT_NEAR(e.data.Y.Value1D(5), 0.5, 1e-9);
+        }
+        if (c.button == 1 || c.button == 2) {
+            EXPECT_GT(std::abs(e.data.Y.Value1D(5) - 0.5), 1e-6);
+        }
         driver.ClearBoxes();
         Settle();
     }
