@@ -517,6 +517,7 @@ bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report) {
     if (format == kClipPlot) {
         error = PastePlot(window);
         if (!error) {
+            window.selection.CloseContext();
             if (marked) *marked = DiagElement{};
             return true;
         }
@@ -530,8 +531,10 @@ bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report) {
             error = kClipReadErrorText;
         clip.Release();
         if (!error) {
+            window.selection.CloseContext();
             const int32_t index = window.AddDiagram(diagram.release(), 1, description, -1);
             window.SelectDiagram(index, 1);
+            window.MarkCurrentBody();
             if (marked) {
                 *marked = DiagElement{};
                 marked->type = kElemDiagram;
@@ -542,6 +545,9 @@ bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report) {
     } else {
         Diagram* current = window.Current();
         if (!current) return false;
+        // Without an element of the caller's the paste goes into the window's
+        // marked element, which then follows what was pasted.
+        if (!marked && window.MarkedObject()) marked = &window.selection.element;
         error = PasteIntoDiagram(handle, current, marked);
         if (!error) {
             window.undoList.PushBackup(window.page, current);
@@ -620,7 +626,7 @@ void PlotWindow::CmPaste() {
 void PlotWindow::CePaste(win::CommandEnabler& ce) {
     const int32_t format = FindClipboardFormat();
     ce.Enable(format == kClipDiagram || format == kClipPlot ||
-              CanPasteIntoDiagram(Current(), nullptr));
+              CanPasteIntoDiagram(Current(), MarkedObject()));
 }
 
 bool PlotWindow::CopyPlot() {

@@ -57,9 +57,10 @@ bool CanPasteIntoDiagram(const Diagram* diagram, const DiagElement* marked);
 const char* PasteIntoDiagram(win::HWND window, Diagram* diagram, DiagElement* marked);
 
 // The paste of a plot window: a plot of the clipboard replaces the window's plot, a
-// diagram becomes a new diagram on the page (made current), anything else goes
-// into the current diagram. With
-// report set a failure shows an error box. True when the plot changed.
+// diagram becomes a new diagram on the page (made current, its body marked),
+// anything else goes into the marked element (null: the window's own) of the
+// current diagram. With report set a failure shows an error box. True when the
+// plot changed.
 bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report);
 
 // The title of a pasted plot: a title "Plot <number>..." keeps the rest after its

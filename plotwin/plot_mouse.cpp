@@ -100,16 +100,20 @@ bool PlotWindow::RescaleToRange(uint32_t keys) {
     return true;
 }
 
+bool PlotWindow::MarkCurrentBody() {
+    if (!Current() || !EnsureSelectionContext()) return false;
+    selection.element.Init(kElemDiagram, 0, 0);
+    selection.element.editFlags = 155;
+    return ShowMarkers(true);
+}
+
 void PlotWindow::FinishGesture(uint32_t keys) {
     const int32_t gesture = selection.Classify(3, 3);
     switch (gesture) {
     case kGestureClick: {
         if (SelectAtClick() || !Current()) break;
         const int32_t index = DiagramAtPoint({selection.x0, selection.y0}, 1);
-        if (index < 0 || !SelectDiagram(index, 0) || !EnsureSelectionContext()) break;
-        selection.element.Init(kElemDiagram, 0, 0);
-        selection.element.editFlags = 155;
-        ShowMarkers(true);
+        if (index >= 0 && SelectDiagram(index, 0)) MarkCurrentBody();
         break;
     }
     case kGestureRange:

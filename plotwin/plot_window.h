@@ -85,6 +85,9 @@ public:
     // null for an empty page.
     Diagram* SnapshotCurrent();
     Diagram* Current() const { return page.DiagramAt(page.CurrentIndex()); }
+    // Marks the current diagram's body and shows its markers, as a click on a
+    // diagram does; false when nothing can be marked.
+    bool MarkCurrentBody();
 
     // Draws the page into the context: the output rectangle is the page, the
     // sub-rectangle (when given) the part of it to fill.

@@ -3,12 +3,12 @@
 // the coordinates text.
 #include "plotwin/plot_clipboard.h"
 
+#include "mouse_setup.h"
 #include "notice_frame.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
-#include "datafiles/xdf_mem_file.h"
 #include "platform/base/clipboard.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -16,8 +16,10 @@
 #include "plot/model/element_address.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
+#include "plotwin/plotwin_resources.h"
 #include "support/plot/plot_fixtures.h"
 #include "support/core/test_arrays.h"
+#include "platform/qt/command_route.h"
 #include "platform/qt/menu.h"
 #include "platform/testing/test_driver.h"
 
@@ -31,15 +33,6 @@
 namespace {
 
 using win::Clipboard;
-
-// The diagram's records as the writer stores them.
-std::string Records(const Diagram& d) {
-    XtdMemFile file;
-    file.CreateInMemory(0, nullptr);
-    EXPECT_EQ(WriteDiagram(file, d, kDiagramFullId, ""), nullptr);
-    file.Close(true);
-    return std::string(file.Bytes(), file.Size());
-}
 
 void EmptyClipboard() {
     ASSERT_TRUE(Clipboard::Open(win::HWND::Null));
@@ -121,11 +114,74 @@ TEST(PlotClipboard, PasteCommandFollowsTheClipboard) {
     EXPECT_EQ(plot.w->page.CurrentIndex(), 1);
 }
 
+// As a hand does it: a click on the diagram's frame marks it, Ctrl+C copies
+// it, and each Ctrl+V adds a copy to the page that becomes current, marked.
+TEST(PlotClipboard, MarkedDiagramCopiedAndPastedWithTheKeys) {
+    RegisterPlotwinResources();
+    EmptyClipboard();
+    MouseSetup s;
+    s.widget->setFocus();
+    const RecordBytes copied = Records(*s.w->Current());
+    s.Click(s.FramePoint());
+    const DiagElement* marked = s.w->MarkedObject();
+    ASSERT_NE(marked, nullptr);
+    ASSERT_TRUE(marked->type == kElemDiagram || marked->type == kElemDataArea);
+    win::TestDriver::PressKey(*s.w, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(FindClipboardFormat(), kClipDiagram);
+    for (int32_t count = 3; count <= 4; ++count) {
+        win::TestDriver::PressKey(*s.w, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(s.w->page.Count(), count);
+        EXPECT_EQ(s.w->page.CurrentIndex(), count - 1);
+        EXPECT_EQ(Records(*s.w->Current()), copied);
+        ASSERT_NE(s.w->MarkedObject(), nullptr);
+        EXPECT_EQ(s.w->MarkedObject()->type, kElemDiagram);
+    }
+}
+
+// "Einfügen" of the right-button menu pastes into what the click marked: a
+// copied diagram goes onto the page, a plain text becomes the marked diagram's
+// title, which is then marked.
+TEST(PlotClipboard, RightButtonPasteUsesTheMarkedDiagram) {
+    struct Case {
+        bool diagram; // else a plain text
+        int32_t count;
+        const char* title;
+        int32_t markedType;
+    };
+    const Case cases[] = {
+        {true, 3, "", kElemDiagram},
+        {false, 2, "Serie 12", kElemTitle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.diagram ? "diagram" : "text");
+        EmptyClipboard();
+        win::TestDriver driver;
+        MouseSetup s;
+        s.Click(s.FramePoint());
+        ASSERT_NE(s.w->MarkedObject(), nullptr);
+        if (c.diagram) {
+            ASSERT_TRUE(s.w->CopyMarked());
+        } else {
+            ASSERT_EQ(CopyTextToClipboard(win::HWND::Null, c.title, true), nullptr);
+        }
+        EXPECT_TRUE(win::CommandEnabled(s.w, CM_PLOT_PASTE));
+        driver.ChooseNextMenuItem(CM_PLOT_PASTE);
+        QTest::mouseClick(s.widget, Qt::RightButton, {}, s.At(0.02, 0.02));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(driver.Menus().size(), 1u);
+        EXPECT_TRUE(driver.Boxes().empty());
+        EXPECT_EQ(s.w->page.Count(), c.count);
+        EXPECT_STREQ(s.w->Current()->title, c.title);
+        ASSERT_NE(s.w->MarkedObject(), nullptr);
+        EXPECT_EQ(s.w->MarkedObject()->type, c.markedType);
+    }
+}
+
 TEST(PlotClipboard, FailedPasteCommandShowsItsError) {
     win::TestDriver driver;
     Plot plot;
     plot.w->AddDiagram(SampleDiagram(kDiagram2D), 1, nullptr, -1);
-    const std::string before = Records(*plot.w->Current());
+    const RecordBytes before = Records(*plot.w->Current());
     EmptyClipboard();
     plot.w->Send(win::WM_COMMAND, CM_PLOT_PASTE, 0);
     ASSERT_EQ(driver.Boxes().size(), 1u);
