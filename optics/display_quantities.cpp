@@ -244,10 +244,16 @@ bool SelectDisplay(OpticsEvaluation& eval, OpticsDisplay& display, OpticsHost& h
     int32_t mask = ShownSeries(eval, selector, display.seriesMode);
     if (mask == 0) return false;
     const int32_t oldMask = display.shownMask;
+    // The note on modelled values is said once when the quantity is chosen, not
+    // again each time the same quantity is shown anew (a layer chosen, a series).
+    const bool sameQuantity = display.computable && display.selector == selector;
     display.shownMask = mask;
     display.computable = true;
-    if (selector == kQtyEps1) host.Note(kAttention, kAlphaModelled);
-    if (selector == kQtyEps2 || selector == kQtyInvAlphaNE) host.Note(kAttention, kIndexModelled);
+    if (!sameQuantity) {
+        if (selector == kQtyEps1) host.Note(kAttention, kAlphaModelled);
+        if (selector == kQtyEps2 || selector == kQtyInvAlphaNE)
+            host.Note(kAttention, kIndexModelled);
+    }
     const int16_t oldSelector = display.selector;
     display.selector = static_cast<int16_t>(selector);
     if (display.seriesMode == kSeriesAsAbscissa && mask != 3) {

@@ -481,6 +481,8 @@ std::string FitFrame::SourceText() const {
 
 void FitFrame::UpdateCaption() {
     SetWindowText(ComposeFitCaption(plotWindow->DiagWindow::title, SourceText(), description));
+    // The parameter dialog carries the window's name.
+    if (fitDialog && fitDialog->IsCreated()) fitDialog->SetWindowText(GetWindowText());
 }
 
 void FitFrame::UpdateMenu() {

@@ -196,7 +196,12 @@ int32_t FitDialog::TakeEdits() {
     }
     if (!digits_->Commit() || !factor_->Commit()) return -1;
     if (iterations_->IsWindowVisible() && !iterations_->Commit()) return -1;
-    if (stored || flagChanged) frame_->NoteModelChange();
+    if (stored || flagChanged) {
+        frame_->NoteModelChange();
+        // Typed start values are work of the person's: a later model choice or
+        // close asks before they go.
+        frame_->ModifiedState(1);
+    }
     if (stored) {
         frame_->curvesValid = 0;
         frame_->pending |= kFitPendingCurves;

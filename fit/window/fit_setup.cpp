@@ -44,6 +44,8 @@ void FitFrame::SetModel(std::unique_ptr<FitModel> newModel, bool refresh) {
     SetWeightMode(0);
     dataCheck = -1;
     RefreshModel();
+    // The old model's chi-square says nothing about the new one.
+    if (IsFitDialogOpen()) fitDialog->ShowParameters(-3);
     if (!model) return;
     if (follows)
         SetComment(model->Title());
@@ -56,6 +58,8 @@ bool FitFrame::ChooseModel(bool editAfter) {
     if (fitting_) return false;
     try {
         int32_t selection = model ? model->Key() : 0;
+        // Values typed into the parameter dialog but not yet taken count as a change.
+        if (IsFitDialogOpen() && fitDialog->TakeEdits() < 0) return false;
         if (!AskSaveModel(kChooseQuestion)) return false;
         {
             FitModlDialog dialog(this, &selection);

@@ -225,7 +225,8 @@ void TrnFrame::ReadSettings() {
     for (int i = 0; i < 2; ++i)
         ReadCurveStyle(key, i, *seriesCurves[i], {i + 1, 0, i == 0 ? -4444 : 4444, 33},
                        kSeriesCurveSymbolSize);
-    // The data slots draw in the series' styles.
+    // The data slots draw in the series' styles: a style of dots or crosses has
+    // no line, so its symbol must come along or the curve draws nothing.
     for (int32_t slot : {kTrnSlotData1, kTrnSlotData2})
         if (Curve* c = plotWindow->CurveOfSlot(slot)) {
             const Curve& style = *seriesCurves[slot == kTrnSlotData1 ? 0 : 1];
@@ -233,6 +234,8 @@ void TrnFrame::ReadSettings() {
             c->patternCode = style.patternCode;
             c->patternDensity = style.patternDensity;
             c->interpolation = style.interpolation;
+            c->symbolType = style.symbolType;
+            c->symbolSize = style.symbolSize;
         }
 }
 

@@ -107,6 +107,14 @@ bool TrnFrame::TakeMeasurement(DatLdr& record) {
     if (stored) {
         std::memcpy(&settings, record.settings.get(), sizeof settings);
         eval.substrateMode = settings.substrateMode;
+        // The block is where the evaluation keeps what the substrate dialog set;
+        // values outside the dialog's ranges (a damaged file) keep the defaults.
+        auto within = [](double v, double low, double high) { return v >= low && v <= high; };
+        if (within(settings.substrateIndex, 1.0, 100.0))
+            eval.substrateIndex = settings.substrateIndex;
+        if (within(settings.substrateThickness, 0.0, 100000.0))
+            eval.substrateThickness = settings.substrateThickness;
+        if (within(settings.ambient1, 0.001, 100.0)) eval.ambient[0] = settings.ambient1;
         if (settings.seriesMode != 0) eval.kind = settings.kind;
         // An evaluation whose settings ask for equidistant energies.
         if (settings.resampling == -1) {

@@ -1051,3 +1051,36 @@ TEST_F(FitRunTest, LabelKeysOfTheFormulaDialogReachTheirFields) {
             << QKeySequence(c.key).toString().toStdString();
     }
 }
+
+// A start value typed into the parameter dialog is a change of the fit: choosing
+// another model asks first, also while the value is still in its field. After
+// the switch the dialog names the new model and shows no chi-square of the old.
+TEST_F(FitRunTest, ATypedValueIsAChangeTheModelChoiceAsksAbout) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    ChooseInModelDialog(2);
+    Type(f, Qt::Key_M, Qt::ControlModifier);
+    FitDialog* d = Params(f);
+    ASSERT_NE(d, nullptr);
+    win::TestDriver::Click(*d, IDC_FITDLG_FIT);
+    Settle();
+    ASSERT_FALSE(d->ChiText().empty());
+    f->ModifiedState(0);
+    ASSERT_FALSE(f->State() & kWinModified);
+    TypeOver(*d, IDC_FITDLG_VALUE, "2.5");
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
+    ChooseInModelDialog(4);
+    f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Neues Fit-Modell wählen: aktuelles Modell speichern?");
+    ASSERT_NE(f->Model(), nullptr);
+    EXPECT_EQ(f->Model()->Key(), kFitLorentz);
+    ASSERT_TRUE(f->IsFitDialogOpen());
+    d = Params(f);
+    EXPECT_TRUE(d->ChiText().empty());
+    EXPECT_TRUE(Text(*d, IDC_FITDLG_CHI).empty());
+    EXPECT_EQ(d->GetWindowText(), f->GetWindowText());
+    EXPECT_NE(f->GetWindowText().find(f->Model()->Title()), std::string::npos)
+        << f->GetWindowText();
+}

@@ -19,6 +19,7 @@
 #include "uikit/grid/dbl_grid.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTabBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -73,6 +74,13 @@ protected:
     }
     static void Page(MLSimDialog& d, Qt::Key key) {
         win::TestDriver::PressKey(d, key, Qt::AltModifier);
+        Settle();
+    }
+    // "Einst." has no mnemonic: its tab is clicked.
+    static void ShowSettingsPage(MLSimDialog& d) {
+        auto* bar = qobject_cast<QTabBar*>(d.GetDlgItem(IDC_MODEL_TABS)->Widget());
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
         Settle();
     }
     static void Type(MLSimDialog& d, int id, const char* text) {
@@ -647,11 +655,7 @@ TEST_F(OpticsModelDialogTest, AnEvaluationSavedWithTheDialogOpenOpensItAgain) {
     ASSERT_NE(f, nullptr);
     MLSimDialog* d = f->ModelDialog();
     ASSERT_NE(d, nullptr);
-    // "Einst." has no mnemonic: its tab is clicked.
-    auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
-    ASSERT_NE(bar, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
-    Settle();
+    ShowSettingsPage(*d);
     ASSERT_EQ(d->Page(), 5);
     win::TestDriver::Click(*d, IDC_MODEL_AUTOHIDE);
     EXPECT_EQ(d->DockFlags() & 8u, 0u);
@@ -674,7 +678,7 @@ TEST_F(OpticsModelDialogTest, AnEvaluationSavedWithTheDialogOpenOpensItAgain) {
     QApplication::setActiveWindow(d->Widget());
     Settle();
     // The dialog's window was made anew: so was its tab bar.
-    bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
+    auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
     ASSERT_NE(bar, nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
     Settle();
@@ -727,10 +731,7 @@ TEST_F(OpticsModelDialogTest, SuppressingTheDataCurvesLeavesTheModel) {
     ASSERT_NE(f, nullptr);
     MLSimDialog* d = f->ModelDialog();
     ASSERT_NE(d, nullptr);
-    auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
-    ASSERT_NE(bar, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
-    Settle();
+    ShowSettingsPage(*d);
     ASSERT_TRUE(f->Display().dataCurvesShown);
     win::TestDriver::Click(*d, IDC_MODEL_SUPPRESSDATA);
     Settle();
@@ -738,6 +739,83 @@ TEST_F(OpticsModelDialogTest, SuppressingTheDataCurvesLeavesTheModel) {
     win::TestDriver::Click(*d, IDC_MODEL_SUPPRESSDATA);
     Settle();
     EXPECT_TRUE(f->Display().dataCurvesShown);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the paint events a widget gets.
+class OpticsPaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The data curve drawn as dots on the "Einst." page is a style of the settings:
+// the next window, as after a restart, draws its measured points as dots and the
+// check box "Datenkurve unterdrücken" agrees with what is shown.
+TEST_F(OpticsModelDialogTest, TheDotStyleOfTheDataCurveIsDrawnInTheNextWindow) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    ShowSettingsPage(*d);
+    win::TestDriver::Click(*d, IDC_MODEL_STYLELINE + 1);
+    Settle();
+    const int16_t colour = f->SeriesCurve(0)->colorIndex;
+    ASSERT_EQ(f->Send(shell::WM_SAVESETTINGS, 0, 0), 1);
+
+    SetSpectrum(1, "Zweite Probe");
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    Drop(g, 1);
+    const Curve* data = g->Plot()->CurveOfSlot(kTrnSlotData1);
+    ASSERT_NE(data, nullptr);
+    EXPECT_GT(data->symbolType, 0);
+    EXPECT_EQ(data->symbolType, g->SeriesCurve(0)->symbolType);
+    EXPECT_EQ(g->Plot()->SlotState(kTrnSlotData1), kSlotShown);
+    const OpticsEvaluation& e = g->Evaluation();
+    EXPECT_GE(PointsShown(g, Grab(g), e.derived.X, e.derived.Y, colour), 9);
+    g->Send(win::WM_COMMAND, CM_TRN_MODELDIALOG, 0);
+    Settle();
+    ASSERT_NE(g->ModelDialog(), nullptr);
+    auto* box = dynamic_cast<win::CheckBox*>(g->ModelDialog()->GetDlgItem(IDC_MODEL_SUPPRESSDATA));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetCheck(), 0);
+
+    // Later windows of the test program draw lines again.
+    g->SetDataSlotStyle(0);
+    ASSERT_EQ(g->Send(shell::WM_SAVESETTINGS, 0, 0), 1);
+}
+
+// An optics window with its model and its dialog open paints when something
+// changed, never on its own while the person does nothing, whatever quantity
+// it shows.
+TEST_F(OpticsModelDialogTest, AnIdleWindowDoesNotPaint) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->ModelDialog(), nullptr);
+    const auto paintsWhileIdle = [&](int ms) {
+        for (int i = 0; i < 20; ++i)
+            Settle();
+        OpticsPaintCounter plot;
+        f->Plot()->Widget()->installEventFilter(&plot);
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        f->Plot()->Widget()->removeEventFilter(&plot);
+        return plot.paints;
+    };
+    EXPECT_EQ(paintsWhileIdle(1000), 0);
+    for (int id = CM_TRN_SELECT_FUNDAMENTAL; id <= CM_TRN_SELECT_EPS1_EPS2; ++id) {
+        f->Send(win::WM_COMMAND, win::UINT(id), 0);
+        EXPECT_EQ(paintsWhileIdle(300), 0) << "after command " << id;
+    }
 }
 
 } // namespace

@@ -43,6 +43,36 @@ TEST_F(OpticsSubstrateTest, EnterTakesIndexAndThicknessAndTheModelFollows) {
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 }
 
+// What the substrate dialog set travels with the project: after reopening, the
+// evaluation, its model and the dialog use the typed values, not the defaults.
+TEST_F(OpticsSubstrateTest, TheTypedSubstrateComesBackWithTheProject) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    Edit(f, [&](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_SUB_N, "1.5");
+        win::TestDriver::TypeText(w, IDC_SUB_THICKNESS, "3");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_DOUBLE_EQ(f->Evaluation().substrateIndex, 1.5);
+    const std::vector<double> model = Column(f->Evaluation().model[0]);
+    QTemporaryDir dir;
+    const std::vector<TrnFrame*> back = OpenSavedProject(SaveAndCloseProject(dir, "substrat.vpj"));
+    ASSERT_EQ(back.size(), 1u);
+    TrnFrame* g = back[0];
+    EXPECT_DOUBLE_EQ(g->Evaluation().substrateIndex, 1.5);
+    EXPECT_DOUBLE_EQ(g->Evaluation().substrateThickness, 3.0);
+    const std::vector<double> again = Column(g->Evaluation().model[0]);
+    ASSERT_EQ(again.size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i)
+        EXPECT_NEAR(again[i], model[i], 1e-12) << i;
+    std::string shown;
+    Edit(g, [&](win::Window& w) {
+        shown = w.ChildWithId(IDC_SUB_N)->GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(std::stod(shown), 1.5);
+}
+
 TEST_F(OpticsSubstrateTest, AWrongNumberKeepsTheDialogAndEscapeChangesNothing) {
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
