@@ -20,7 +20,9 @@ protected:
         QString box;
         const QDeadlineTimer deadline(10000);
         for (bool first = true; box.isEmpty() && !deadline.hasExpired(); first = false) {
-            if (!first) EXPECT_TRUE(session.FocusMain());
+            if (!first) {
+                EXPECT_TRUE(session.FocusMain());
+            }
             EXPECT_TRUE(session.Keys({"i"}));
             box = session.WaitForWindow("^Info: ", 1500);
         }
