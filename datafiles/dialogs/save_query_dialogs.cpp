@@ -191,7 +191,7 @@ Edit* CmntDialog::LineEdit(int i) const {
 
 bool CmntDialog::OwnTemplate() const {
     return TemplateId() == kCommentLinesTemplate || TemplateId() == kCommentTextTemplate ||
-           TemplateId() == kCommentLongTextTemplate;
+           TemplateId() == kCommentLongTextTemplate || TemplateId() == kCommentResultTemplate;
 }
 
 void CmntDialog::SetupWindow() {
@@ -212,7 +212,8 @@ void CmntDialog::SetupWindow() {
         checkBox_->ShowWindow(SW_SHOW);
     }
     ApplySkipButton();
-    if (TemplateId() == kCommentLongTextTemplate) FitLongestLine();
+    if (TemplateId() == kCommentLongTextTemplate || TemplateId() == kCommentResultTemplate)
+        FitLongestLine();
     if (lineCount_ > 0 && edits_[0]->IsCreated()) edits_[0]->SetFocus();
 }
 

@@ -24,6 +24,8 @@ class CheckBox;
 inline constexpr int kCommentLinesTemplate = 15430;    // up to four single lines
 inline constexpr int kCommentTextTemplate = 15432;     // one multi-line text
 inline constexpr int kCommentLongTextTemplate = 15433; // a large multi-line text with Help
+// The same for a text to read (a log): Return presses OK instead of breaking the line.
+inline constexpr int kCommentResultTemplate = 15434;
 inline constexpr int IDC_COMMENT_CHECK = 15435;
 inline constexpr int IDC_COMMENT_SKIP = 15436;
 inline constexpr int IDC_COMMENT_LINE1 = 15438; // lines 2 to 4 follow: 15439 to 15441

@@ -203,8 +203,13 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     if (!error && file.Current() <= file.LastIndex() &&
         file.GetEntryType(file.Current()) == kXdfText) {
         NewStr name;
-        if (!file.ReadFileName(-1, name, nullptr) && name.Text() && *name.Text())
+        bool own = false;
+        if (!file.ReadFileName(-1, name, &own) && name.Text() && *name.Text()) {
             view->DimFiles().SetName(name.Text(), 0);
+            // The window was that file's: its title names it again.
+            view->SetOwnFile(own);
+            view->UpdateTitle();
+        }
     }
     // A window of the project is recorded as it was saved.
     if (!error) frame->ModifiedState(-4);

@@ -38,6 +38,7 @@
 #include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
+#include "plotwin/plot_elements.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
@@ -1272,11 +1273,13 @@ void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {
     ce.Enable(RegionList::Count(view_.d_->regions_) > 0);
 }
 
-win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM) {
+win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
     if (d_->linkedDataSet_ < 0 || !d_->client_) return 0;
     if (int32_t(code) == kSetsRenumbered) {
-        auto map = ImageWindowHookTable().renumbered;
-        const int32_t n = map ? map(*d_->client_, d_->linkedDataSet_) : d_->linkedDataSet_;
+        // The client's record of the move: where the linked set stands now.
+        const auto* move = reinterpret_cast<const DataSetMove*>(change);
+        if (!move) return 0;
+        const int32_t n = RenumberedSet(*move, d_->linkedDataSet_);
         if (n != d_->linkedDataSet_) {
             d_->linkedDataSet_ = n;
             UpdateTitle();

@@ -9,7 +9,7 @@ class Velquo;
 
 // What later parts of the image window install: opening an image file, saving
 // the document as *.dim, asking for a data set, detecting the format of an array,
-// the client's answer to "does this change concern set n", the renumbering map.
+// the client's answer to "does this change concern set n".
 struct ImageWindowHooks {
     // Opens the file into the view (true on success).
     bool (*openImageFile)(BitmapView& view, const char* path) = nullptr;
@@ -21,7 +21,5 @@ struct ImageWindowHooks {
     int32_t (*detectArrayFormat)(const Arry& image) = nullptr;
     // Whether the latest data-set change concerns set n.
     bool (*changeConcerns)(Velquo& client, int32_t n) = nullptr;
-    // The new number of set n after a renumbering (-1 gone).
-    int32_t (*renumbered)(Velquo& client, int32_t n) = nullptr;
 };
 ImageWindowHooks& ImageWindowHookTable();

@@ -98,6 +98,11 @@ public:
             return false;
         // Editing keys in a text field are the field's own.
         if (IsTextField(widget) && IsEditingKey(ke)) return false;
+        // A window that a modal run holds disabled takes no keys, as none
+        // reach a disabled window on Windows: its accelerators would start
+        // commands under the box (the application's filters see the key
+        // before Qt drops it).
+        if (!widget->isEnabled()) return false;
         Window* target = Window::FromWidget(widget);
         // Keys of a window that Qt made (a message box, a file dialog, a combo
         // box's list) are not the program's, even when it is owned by one of ours.
@@ -212,6 +217,11 @@ int App::RunModalLoop(Window& dialog) {
     // widget that takes them (another document window than the one in front).
     QPointer<QWidget> focus = QApplication::focusWidget();
     if (focus && (!main || !main->Widget() || focus->window() != main->Widget())) focus = nullptr;
+    // A box that follows another window of its own (the file dialog before a
+    // save's description) finds the keys outside the main window: the widget
+    // that had them there is the one they go back to, else Qt would give them
+    // to the first document window when the main window is active again.
+    if (!focus && main && main->Widget()) focus = main->Widget()->focusWidget();
     // The focus is taken first: Qt would pass it on to the next widget not yet
     // disabled, and a document window behind the active one would become the
     // active window with its menus and keys.

@@ -214,6 +214,33 @@ protected:
     }
 };
 
+// A multi-line edit of a dialog: without ES_WANTRETURN the Return key is the
+// dialog's (its default button), as in a dialog's edit of one line; Ctrl+Return
+// still breaks the line.
+class DialogTextEdit : public QPlainTextEdit {
+public:
+    DialogTextEdit(QWidget* parent, bool wantReturn)
+        : QPlainTextEdit(parent), wantReturn_(wantReturn) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+        if (!wantReturn_ && plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+            e->ignore();
+            return;
+        }
+        if (!wantReturn_ && e->modifiers() == Qt::ControlModifier &&
+            (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+            if (!isReadOnly()) insertPlainText(QStringLiteral("\n"));
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+private:
+    bool wantReturn_;
+};
+
 // A label whose mnemonic also selects the text of its edit when that edit has
 // the focus already (no focus change, so the edit itself is not told).
 class MnemonicLabel : public QLabel {
@@ -363,7 +390,7 @@ QWidget* Edit::MakeWidget(QWidget* parentWidget) {
     const uint32_t style = GetStyle();
     QWidget* w = nullptr;
     if (style & ES_MULTILINE) {
-        auto* te = new QPlainTextEdit(parentWidget);
+        auto* te = new DialogTextEdit(parentWidget, (style & ES_WANTRETURN) != 0);
         te->setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
                                                                     : QPlainTextEdit::WidgetWidth);
         te->setReadOnly(style & ES_READONLY);

@@ -1,5 +1,6 @@
 #include "platform/qt/file_dialog.h"
 
+#include "platform/files/native_path.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/window.h"
 
@@ -43,6 +44,31 @@ std::vector<QString> FilterExtensions(const std::string& filter) {
         result.push_back(plain ? ToQString(first.substr(2)) : QString());
     }
     return result;
+}
+
+// Where a dialog opens for a preset name: a name that is a folder (with or
+// without its closing separator) opens that folder with an empty name field;
+// any other name opens its folder (when it has one) with its last part in the
+// field. Both "/" and "\\" separate.
+struct FileDialogStart {
+    std::string folder; // empty: the dialog's own choice
+    std::string name;
+};
+
+FileDialogStart FileDialogStartOf(const std::string& initialName) {
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    std::string name = initialName;
+    // A remembered folder is often stored without its closing separator.
+    const FileStat stat = StatFile(name);
+    if (stat.exists && stat.isDirectory) return {name, {}};
+    size_t cut = name.size();
+    while (cut > 0 && !isSeparator(name[cut - 1]))
+        --cut;
+    if (cut == 0) return {{}, name};
+    std::string folder = name.substr(0, cut);
+    // The root keeps its separator; any other folder loses the closing one.
+    if (folder.size() > 1) folder.pop_back();
+    return {folder, name.substr(cut)};
 }
 
 } // namespace
@@ -130,7 +156,11 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
                              dialog.setDefaultSuffix(suffixFor(shown));
                          });
     }
-    if (!request.initialName.empty()) dialog.selectFile(ToQString(request.initialName));
+    if (!request.initialName.empty()) {
+        const FileDialogStart start = FileDialogStartOf(request.initialName);
+        if (!start.folder.empty()) dialog.setDirectory(ToQString(start.folder));
+        if (!start.name.empty()) dialog.selectFile(ToQString(start.name));
+    }
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;
     for (const QString& name : dialog.selectedFiles())

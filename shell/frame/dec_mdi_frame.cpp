@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -152,8 +153,10 @@ DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* c
     : Window(nullptr, 0) {
     Attr().text = title ? title : "";
     Attr().style = 0; // a top-level window, shown by the application
+    // The names arrive in the locale's encoding (as the desktop's "open with"
+    // passes them) and become program text here, once.
     for (int i = 1; i < argc; ++i)
-        args_.emplace_back(argv[i]);
+        args_.push_back(FromQString(QString::fromLocal8Bit(argv[i])));
     argCount_ = int32_t(args_.size());
     ReadPlacement();
 }
@@ -481,6 +484,19 @@ std::vector<DecMDIFrame::ListEntry> DecMDIFrame::BuildWindowList() {
     return out;
 }
 
+namespace {
+
+// A window chosen by the person from the window list: a minimised one is
+// restored first, so that the window that takes the keys is seen.
+void ShowChosenWindow(Velquo& client, DMDIChild* window) {
+    if (!window) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->Widget()); sub && sub->isMinimized())
+        sub->showNormal();
+    client.Windows().ActivateWindow(window);
+}
+
+} // namespace
+
 bool DecMDIFrame::WindowListCommand(int id) {
     if (id < CM_WINDOWLIST_FIRST || id > CM_WINDOWLIST_LAST) return false;
     if (id == CM_MOREWINDOWS) {
@@ -489,7 +505,7 @@ bool DecMDIFrame::WindowListCommand(int id) {
     }
     const int n = id - CM_WINDOWLIST_FIRST - (id > CM_MOREWINDOWS ? 1 : 0);
     if (n < int(lastList_.size()) && client_)
-        client_->Windows().ActivateWindow(lastList_[std::size_t(n)].window);
+        ShowChosenWindow(*client_, lastList_[std::size_t(n)].window);
     return true;
 }
 
@@ -513,7 +529,7 @@ void DecMDIFrame::ChooseWindow() {
     if (dialog.RunModal() != IDOK || result.Count() < 1) return;
     const int32_t n = result.At(0);
     if (n >= 0 && n < int32_t(lastList_.size()) && client_)
-        client_->Windows().ActivateWindow(lastList_[std::size_t(n)].window);
+        ShowChosenWindow(*client_, lastList_[std::size_t(n)].window);
 }
 
 bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {

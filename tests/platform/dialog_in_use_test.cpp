@@ -14,7 +14,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -528,6 +530,48 @@ TEST_F(DialogInUseTest, FileDialogSpeaksGermanAndShowsEachPatternOnce) {
     ASSERT_EQ(result.names.size(), 1u);
     EXPECT_EQ(result.names[0], FromQString(folder.path()) + "/fehlt.xdf");
     EXPECT_EQ(result.filterIndex, 1);
+}
+
+// Where the dialog opens for the name it is given: a folder, remembered with or
+// without its closing separator, opens itself with an empty name field; a file
+// (existing or new) opens its folder with its name in the field.
+TEST_F(DialogInUseTest, FileDialogOpensInTheFolderItIsGiven) {
+    QTemporaryDir top;
+    ASSERT_TRUE(QDir(top.path()).mkdir(QStringLiteral("data")));
+    const std::string data = FromQString(top.path()) + "/data";
+    QFile existing(top.path() + "/data/bayer01.fits");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    struct Case {
+        std::string given, folder, name;
+    };
+    const Case cases[] = {
+        {data, data, ""},
+        {data + "/", data, ""},
+        {data + "/bayer01.fits", data, "bayer01.fits"},
+        {data + "/neu.dim", data, "neu.dim"},
+    };
+    for (const Case& c : cases) {
+        for (const bool save : {false, true}) {
+            FileDialogRequest request;
+            request.save = save;
+            request.title = "Start";
+            request.filter = "Alle Dateien (*.*)|*.*|";
+            request.initialName = c.given;
+            QString folder, name;
+            TestDriver::OnQtModal([&](QWidget& w) {
+                auto* fd = qobject_cast<QFileDialog*>(&w);
+                ASSERT_TRUE(fd) << w.metaObject()->className();
+                folder = fd->directory().absolutePath();
+                if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name = edit->text();
+                fd->reject();
+            });
+            EXPECT_FALSE(RunFileDialog(request).accepted);
+            EXPECT_EQ(FromQString(folder), c.folder) << c.given << " save " << save;
+            EXPECT_EQ(FromQString(name), c.name) << c.given << " save " << save;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

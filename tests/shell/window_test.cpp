@@ -67,6 +67,31 @@ TEST_F(ShellTest, WindowListShowsSixteenEntriesAndMore) {
     EXPECT_EQ(client->Windows().ActiveChild(), windows[16]);
 }
 
+// A minimised window chosen from the window list comes back to its size as
+// the active window, in front of the one that was active.
+TEST_F(ShellTest, AMinimisedWindowChosenFromTheListIsShown) {
+    DMDIChild* hidden = NewWindow(client->Windows().Counter(kCntDataView), "Klein");
+    DMDIChild* other = NewWindow(client->Windows().Counter(kCntDataView), "Groß");
+    auto* sub = qobject_cast<QMdiSubWindow*>(hidden->Widget());
+    ASSERT_NE(sub, nullptr);
+    client->Windows().ActivateWindow(hidden);
+    // Its title bar's minimise button.
+    sub->showMinimized();
+    client->Windows().ActivateWindow(other);
+    QApplication::processEvents();
+    ASSERT_TRUE(sub->isMinimized());
+    const auto list = frame->BuildWindowList();
+    int entry = -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].window == hidden) entry = list[i].id;
+    ASSERT_GE(entry, 0);
+    EXPECT_TRUE(frame->WindowListCommand(entry));
+    QApplication::processEvents();
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(client->Windows().ActiveChild(), hidden);
+}
+
 TEST_F(ShellTest, LayerCommandsRefuseWithTheirMessages) {
     win::TestDriver driver;
     NewWindow(client->Windows().Counter(kCntDataView));

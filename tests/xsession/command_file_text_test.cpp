@@ -33,4 +33,18 @@ TEST_F(RealProgramTest, AUtf8CommandFileRunsFromItsFirstLineAndPrintsWhatItSays)
     EXPECT_FALSE(lines.join("\n").contains("Syntaxfehler")) << lines.join("\n").toStdString();
 }
 
+// A command file whose name holds "Ä", "ß" and "°", named on the command line
+// in the locale's encoding: it runs.
+TEST_F(RealProgramTest, ACommandFileWithUmlautsInItsNameRuns) {
+    const QString script = session.Home() + QStringLiteral("/Lauf_Äß°.dcm");
+    QFile out(script);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("?4711 + 1\r\n");
+    out.close();
+    Start({script});
+    CloseDataSetManager();
+    const QStringList lines = Lines(CommandText(QStringLiteral("4712")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("4712"))) << lines.join("\n").toStdString();
+}
+
 } // namespace

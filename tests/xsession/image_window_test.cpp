@@ -87,6 +87,17 @@ TEST_F(ImageWindowFitsTest, AFitsNamedOnTheCommandLineOpensInAnImageWindow) {
     ExpectTheFileUnderTheMouse();
 }
 
+// A name with letters beyond ASCII, passed in the locale's encoding (UTF-8) as
+// the desktop's "open with" passes it: the window opens that file.
+TEST_F(ImageWindowFitsTest, AFitsWithUmlautsInItsNameOpensFromTheCommandLine) {
+    const QString path = session.Home() + QStringLiteral("/Mond_Äß°.fits");
+    ASSERT_TRUE(WriteFits(path, Value));
+    Start({path});
+    EXPECT_FALSE(session.ProgramOutput().contains("Fehler"))
+        << session.ProgramOutput().toStdString();
+    ExpectTheFileUnderTheMouse();
+}
+
 // The same for a FITS file dragged from another program's file list onto the
 // main window: the image window opens where the file was let go, left of the
 // data-set manager.

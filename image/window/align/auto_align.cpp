@@ -800,7 +800,9 @@ win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record
     if (!record) return 1;
     if (kind == 0) {
         std::unique_ptr<NewStr> text(reinterpret_cast<NewStr*>(record));
-        CmntDialog dialog(&view_, text.get(), "Ausrichtungs-Ergebnis", 0);
+        CmntDialog dialog(&view_, text.get(),
+                          HDialogDef{0, kCommentResultTemplate, nullptr, nullptr},
+                          "Ausrichtungs-Ergebnis");
         dialog.RunModal();
         return 1;
     }

@@ -153,13 +153,17 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     h.one = 1;
 
     // The image: the local one, else (in a file) the linked data set's or the
-    // image read from a file, so that the file stands for itself.
+    // image read from a file, so that the file stands for itself. A frame of
+    // an active list of several frames is not stored: read back, the list
+    // shows its master again and stays on, as it was saved.
     const Arry* image = nullptr;
     if (view_.d_->localImage_.NumDims() == 2)
         image = &view_.d_->localImage_;
     else if (!projectMode)
         image = BitmapView::FindImageArray(view_.LinkedSet());
-    if (!image && view_.d_->loadedImage_.NumDims() == 2 && view_.LoadedOnDisplay())
+    const ImageList& list = view_.d_->list_;
+    const bool listShows = list.active && list.HasMaster() && list.Count() > 1;
+    if (!image && !listShows && view_.d_->loadedImage_.NumDims() == 2 && view_.LoadedOnDisplay())
         image = &view_.d_->loadedImage_;
     // A master kept by a path whose file is gone is stored with its pixels.
     for (MasterFrame* m : {&dark, &view_.d_->flatMaster_})

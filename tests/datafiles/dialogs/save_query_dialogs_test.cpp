@@ -291,6 +291,45 @@ TEST_F(SaveQueryTest, LongTextAndCallerTemplateForms) {
     }
 }
 
+// Return in the text: a log to read (an alignment's result) takes it as its OK,
+// the text as it was; a comment to write breaks its line, as Ctrl+Return does in
+// the log.
+TEST_F(SaveQueryTest, ReturnEndsTheResultFormAndBreaksTheLineOfTheCommentForm) {
+    const char* const log = "Bild 1: 12 Sterne\r\nBild 2: 11 Sterne";
+    NewStr text = NewStr::NewStrCopy(log);
+    {
+        CmntDialog dlg(&frame, &text, HDialogDef{0, kCommentResultTemplate, nullptr, nullptr},
+                       "Ausrichtungs-Ergebnis");
+        int shownAfterReturn = -1;
+        driver.OnNextModal([&](Window& w) {
+            auto& d = dynamic_cast<Dialog&>(w);
+            EXPECT_EQ(d.GetWindowText(), "Ausrichtungs-Ergebnis");
+            TestDriver::Focus(w, IDC_COMMENT_LINE1);
+            TestDriver::PressKey(w, Qt::Key_Return, Qt::ControlModifier);
+            TestDriver::PressKey(w, Qt::Key_Return);
+            QApplication::processEvents();
+            shownAfterReturn = d.IsWindowVisible() ? 1 : 0;
+            if (shownAfterReturn) TestDriver::Click(w, IDCANCEL);
+        });
+        EXPECT_EQ(dlg.RunModal(), IDOK);
+        EXPECT_EQ(shownAfterReturn, 0);
+        // The line that Ctrl+Return broke is the only change.
+        EXPECT_EQ(std::string(text.Text()), std::string("\r\n") + log);
+    }
+    text.Assign(log);
+    {
+        CmntDialog dlg(&frame, &text, nullptr, nullptr);
+        driver.OnNextModal([&](Window& w) {
+            TestDriver::Focus(w, IDC_COMMENT_LINE1);
+            TestDriver::PressKey(w, Qt::Key_Return);
+            EXPECT_TRUE(w.IsWindowVisible());
+            TestDriver::Click(w, IDOK);
+        });
+        EXPECT_EQ(dlg.RunModal(), IDOK);
+        EXPECT_EQ(std::string(text.Text()), std::string("\r\n") + log);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Skip button, font keys and layout on the shown dialog.
 

@@ -538,11 +538,35 @@ TEST_F(ImageDocTest, DataSetNoticesReachTheLinkedWindow) {
     EXPECT_EQ(view->RedrawLevel(), 2);
     EXPECT_TRUE(frame->ModifiedState(-1));
 
-    ImageWindowHookTable().renumbered = [](Velquo&, int32_t n) { return n + 2; };
-    view->Send(WM_BV_LISTCHANGED, kSetsRenumbered, 0);
-    EXPECT_EQ(view->LinkedDataSet(), 3);
     frame->ModifiedState(0);
     EXPECT_TRUE(frame->CanClose());
+}
+
+// Sets inserted before, moved past or removed after the linked set: the window
+// follows its set as the client renumbers, and its title names the new number.
+TEST_F(ImageDocTest, TheLinkedWindowFollowsItsSetWhenSetsMove) {
+    ImageSet(1, 20, 10);
+    ImageSet(3, 20, 10);
+    BitmapFrame* frame = Open(1);
+    ASSERT_NE(frame, nullptr);
+    BitmapView* view = frame->View();
+    ASSERT_EQ(view->LinkedDataSet(), 1);
+    const auto titleNames = [frame](int32_t number) {
+        const std::string title = frame->GetWindowText();
+        const std::string n = std::to_string(number);
+        return title.find("Datensatz " + n) != std::string::npos ||
+               title.find("D" + n + ": ") != std::string::npos;
+    };
+    ASSERT_TRUE(client->InsertDataSets(0, 2));
+    EXPECT_EQ(view->LinkedDataSet(), 3);
+    EXPECT_TRUE(titleNames(4)) << frame->GetWindowText();
+    // Sets 0 and 1 go to the end: the linked set moves down by two.
+    ASSERT_TRUE(client->MoveDataSets(0, 4, 2));
+    EXPECT_EQ(view->LinkedDataSet(), 1);
+    EXPECT_TRUE(titleNames(2)) << frame->GetWindowText();
+    // A set removed after it leaves the number.
+    ASSERT_TRUE(client->DeleteDataSets(3, 1));
+    EXPECT_EQ(view->LinkedDataSet(), 1);
 }
 
 TEST_F(ImageDocTest, SectionsOfTheDocument) {

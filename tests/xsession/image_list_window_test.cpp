@@ -1,0 +1,142 @@
+// The window of an image list under a real X server, as an astronomer works
+// in it: while the alignment's log "Ausrichtungs-Ergebnis" is open, Strg+I
+// does not start a stack under it; Return closes the log; the window lives on
+// (it comes back from "Fenster", its list on). Saved with a project and the
+// project opened again, the list comes back on, its frames chosen as before.
+#include "real_program_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+constexpr int kFrames = 4;
+
+// Small star fields, shifted by a few pixels from frame to frame.
+const char* const kMakeStars = R"(import sys, numpy as np
+from astropy.io import fits
+home, n = sys.argv[1], int(sys.argv[2])
+rng = np.random.default_rng(5)
+W, H = 240, 180
+sx, sy, peak = rng.uniform(10, W - 10, 30), rng.uniform(10, H - 10, 30), rng.uniform(4000, 30000, 30)
+yy, xx = np.mgrid[0:H, 0:W]
+for k in range(n):
+    dx, dy = 2 * k, -k
+    sky = np.full((H, W), 800.0) + rng.normal(0, 10, (H, W))
+    for x, y, p in zip(sx, sy, peak):
+        sky += p * np.exp(-((xx - x - dx) ** 2 + (yy - y - dy) ** 2) / (2 * 1.5 ** 2))
+    fits.PrimaryHDU(np.clip(np.round(sky), 0, 65535).astype(np.uint16)).writeto(
+        '%s/s%d.fits' % (home, k))
+)";
+
+class ImageListWindowTest : public RealProgramTest {
+protected:
+    // Sends the keys to the main window until a window of the name shows.
+    QString KeysUntil(const QStringList& keys, const QString& name) {
+        QString shown;
+        const QDeadlineTimer deadline(15000);
+        while (shown.isEmpty() && !deadline.hasExpired()) {
+            session.FocusMain();
+            session.Keys(keys);
+            shown = session.WaitForWindow(name, 1500);
+        }
+        return shown;
+    }
+
+    // The text of the information box (key i) of the active image window,
+    // copied with Ctrl+C; the box is closed again.
+    QString ImageInfo() {
+        const QString box = KeysUntil({"i"}, "^Info: ");
+        if (box.isEmpty()) return {};
+        EXPECT_TRUE(session.Focus(box));
+        QString text;
+        for (int i = 0; i < 20 && !text.contains("Datei-Liste"); ++i) {
+            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+            EXPECT_TRUE(session.Keys({"ctrl+c"}));
+            QThread::msleep(200);
+            text = session.Clipboard();
+        }
+        EXPECT_TRUE(session.Keys({"Escape"}));
+        EXPECT_TRUE(session.WaitUntilGone("^Info: "));
+        return text;
+    }
+};
+
+TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsProject) {
+    const QString home = session.Home();
+    if (QProcess::execute("/usr/bin/python3", {"-c", kMakeStars, home, QString::number(kFrames)}) !=
+        0)
+        GTEST_SKIP() << "python3 with numpy and astropy missing";
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    QString names;
+    for (int k = 0; k < kFrames; ++k)
+        names += QStringLiteral("\"%1/s%2.fits\" ").arg(home).arg(k);
+    ASSERT_FALSE(KeysUntil({"ctrl+o"}, "^Bilder ausw").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Type(names.trimmed()));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+
+    ASSERT_FALSE(KeysUntil({"ctrl+a"}, "^Bilder automatisch ausrichten").isEmpty())
+        << ShownWindows();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    QString log;
+    const QDeadlineTimer aligned(60000);
+    while (log.isEmpty() && !aligned.hasExpired())
+        log = session.WaitForWindow("^Ausrichtungs-Ergebnis", 1000);
+    ASSERT_FALSE(log.isEmpty()) << ShownWindows();
+
+    // Strg+I given to the main window under the open log starts nothing.
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+i"}));
+    EXPECT_TRUE(session.WaitForWindow("^Bilder .*berlagern", 2000).isEmpty()) << ShownWindows();
+
+    // Return in the log is its OK.
+    ASSERT_TRUE(session.Focus(log));
+    QThread::msleep(300);
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Ausrichtungs-Ergebnis")) << ShownWindows();
+
+    // The window is whole: its list is on with every frame chosen, and
+    // "Fenster" still has it.
+    QString info = ImageInfo();
+    EXPECT_TRUE(info.contains(QStringLiteral("%1 Bilder (%1 ausgewählt)").arg(kFrames)))
+        << info.toStdString();
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
+    ASSERT_TRUE(session.KeysChangingWindows({"1"}));
+    const QString chosen = KeysUntil({"i"}, "^Info: ");
+    EXPECT_EQ(session.WindowName(chosen), QStringLiteral("Info: Bild 1")) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Info: "));
+
+    // Saved with a project and opened again: the list is on as it was.
+    const QString project = home + "/liste.dpr";
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
+    ASSERT_FALSE(session.WaitForWindow("^Projekt .*speichern").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
+    for (int waited = 0; waited < 20000 && !QFile::exists(project); waited += 100)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(project));
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
+    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
+    EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 2000).isEmpty()) << ShownWindows();
+    info = ImageInfo();
+    EXPECT_TRUE(info.contains(QStringLiteral("%1 Bilder (%1 ausgewählt)").arg(kFrames)))
+        << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("inaktiv"))) << info.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace
