@@ -119,17 +119,16 @@ bool Curve::DataRange(int32_t axis, int32_t dims, double& minimum, double& maxim
     } else if (!AxisDataView(source, axis, dims, true)) {
         return false;
     }
-    const std::vector<double> values = DoubleValues(source);
-
+    // The values are scanned where they lie: a long data set is not copied.
     ValueScan plain;
-    for (double v : values)
-        plain.Add(v);
+    ForEachDoubleValue(source, [&plain](double v) { plain.Add(v); });
     if (!plain.any) return false;
 
     // The ends of error bars and vectors widen the range on their side.
     ValueScan low = plain;
     ValueScan high = plain;
-    if (withExtras) {
+    if (withExtras && extraKind >= 0) {
+        const std::vector<double> values = DoubleValues(source);
         std::vector<double> ends = values;
         if (ApplyExtraValues(axis, 0, dims, ends)) {
             low = ValueScan();
