@@ -14,9 +14,15 @@ class Curve;
 // for an array without elements.
 std::vector<double> DoubleValues(const Arry& array);
 // Calls visit(v) with each of the view's elements as a double, in the order of
-// DoubleValues, reading them where they lie (no copy of the data).
+// DoubleValues, reading them where they lie (no copy of the data). Complex
+// elements are refused as DoubleValues refuses them.
 template <class Visit> void ForEachDoubleValue(const Arry& array, Visit&& visit) {
     if (!array.Descriptors() || !array.Data() || array.NumDims() == 0 || array.Count() == 0) return;
+    if (array.Type() == kArryComplex) {
+        for (double v : DoubleValues(array))
+            visit(v);
+        return;
+    }
     ArryDispatch(array.Type(), [&](auto tag) {
         using T = typename decltype(tag)::type;
         ArryWalk(ArryStrided(array), [&](char* p, int64_t step, int32_t n) {
