@@ -53,19 +53,25 @@ void AddAxes(Diagram& d) {
     }
 }
 
-// A 2-D diagram with both axes from 0 to 1 and one solid line curve of n points,
-// a damped wave across the plot.
-Curve* AddWaveCurve(Diagram& d, int32_t n) {
-    AddAxes(d);
-    auto* x = new Arry;
-    auto* y = new Arry;
+// A damped wave of n points: x from 0 to `span`, y around `level` by `height`.
+void MakeWave(int32_t n, double span, double level, double height, Arry*& x, Arry*& y) {
+    x = new Arry;
+    y = new Arry;
     x->Construct1D(kArryDouble, n);
     y->Construct1D(kArryDouble, n);
     for (int32_t i = 0; i < n; ++i) {
         const double t = double(i) / (n - 1);
-        x->At1D<double>(i) = t;
-        y->At1D<double>(i) = 0.5 + 0.4 * std::exp(-2 * t) * std::sin(400 * t);
+        x->At1D<double>(i) = span * t;
+        y->At1D<double>(i) = level + height * std::exp(-2 * t) * std::sin(400 * t);
     }
+}
+
+// A 2-D diagram with both axes from 0 to 1 and one solid line curve of n points,
+// a damped wave across the plot.
+Curve* AddWaveCurve(Diagram& d, int32_t n) {
+    AddAxes(d);
+    Arry *x = nullptr, *y = nullptr;
+    MakeWave(n, 1, 0.5, 0.4, x, y);
     Curve* c = d.AddCurveFromArrays(x, y, nullptr, 1, true, false);
     c->colorIndex = 2;
     c->patternCode = 0;
@@ -204,15 +210,8 @@ void CurveMemoryBench(benchmark::State& state) {
     for (auto _ : state) {
         Diagram d(kDiagram2D);
         AddAxes(d);
-        auto* x = new Arry;
-        auto* y = new Arry;
-        x->Construct1D(kArryDouble, points);
-        y->Construct1D(kArryDouble, points);
-        for (int32_t i = 0; i < points; ++i) {
-            const double t = double(i) / (points - 1);
-            x->At1D<double>(i) = 100 * t;
-            y->At1D<double>(i) = 3 + std::exp(-2 * t) * std::sin(400 * t);
-        }
+        Arry *x = nullptr, *y = nullptr;
+        MakeWave(points, 100, 3, 1, x, y);
         if (!startPeak()) {
             state.SkipWithError("the peak resident size cannot be reset");
             break;
