@@ -18,12 +18,13 @@
 // VELQUO_CAL_FOLDER names a folder of frames made elsewhere (light_*.fit and
 // masters/master_dark.fit, masters/master_flat.fit, as bench/siril_compare.py
 // makes them) to be used instead.
-// Counters: "ms_median" for the series (the median of the runs), "peak_added_MB"
-// the median of the most the series adds to the resident size (the masters
-// already loaded) and "MB_per_worker" that over the threads; with siril-cli
+// Counters: "ms_median" for the series with the reading of its masters (the
+// median of the runs), "peak_MB" the median of the process's peak resident size
+// over a run (everything the work holds: the masters, the workers' buffers, and
+// the program's own libraries, like siril's whole process); with siril-cli
 // "ms_siril" and "peak_siril_MB" (the medians of its runs, its whole process),
-// "ratio_siril" = our time / siril's and "ratio_mem_siril" = our added peak /
-// siril's peak.
+// "ratio_siril" = our time / siril's and "ratio_mem_siril" = our peak / siril's
+// peak.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_buf.h"
 #include "core/arrays/arry_cursor.h"
@@ -158,12 +159,12 @@ Series& TheSeries() {
     return s;
 }
 
-// siril-cli's calibration of the series with the threads.
+// One run of siril-cli's calibration of the series with the threads.
 bench::SirilRun Siril(const Series& s, int32_t threads) {
     return bench::RunSiril(s.folder, "cal.ssf",
                            "preprocess light -dark=../masters/master_dark.fit "
                            "-flat=../masters/master_flat.fit -cc=dark",
-                           threads);
+                           threads, 1);
 }
 
 void CalibrateSeries(benchmark::State& state) {
@@ -174,15 +175,34 @@ void CalibrateSeries(benchmark::State& state) {
     }
     const int32_t threads = state.range(0) == 0 ? ParallelThreads() : int32_t(state.range(0));
     SetParallelThreads(threads);
-    // The masters as an image window hands them to its conversion: copies of
-    // the dark, the flat with its table and the bad-pixel data.
-    CorrIterCopy correction;
-    {
+    std::vector<StackFrame> frames;
+    for (const std::string& path : s.lights) {
+        StackFrame f;
+        f.path = path;
+        frames.push_back(f);
+    }
+    const fs::path out = s.folder / "converted";
+    std::vector<double> times, peaks, sirilTimes, sirilPeaks;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        // Memory the allocators kept from before (the arrays' cache of large
+        // blocks, the heap) is given back, so that the series pays for what it
+        // needs, the masters included.
+        ArryBuf::TrimCache();
+        malloc_trim(0);
+        const bool peakKnown = bench::ResetPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        // The masters as an image window holds them and hands them to its
+        // conversion: the dark and the flat read once and shared with the
+        // correction, the flat's table and the bad-pixel data.
         ImageFileIter d(nullptr, nullptr), f(nullptr, nullptr);
         if (!d.Load(s.dark.c_str(), 0, true, 1) || !f.Load(s.flat.c_str(), 0, true, 1)) {
             state.SkipWithError("masters unreadable");
             return;
         }
+        CorrIterCopy correction;
+        correction.ShareWholeFrames();
         std::vector<float> table(kFlatTableSize);
         BuildFlatTable(*f.GetArray(), 0, table.data());
         if (!correction.SetDark(d.GetArray(), nullptr) ||
@@ -193,31 +213,11 @@ void CalibrateSeries(benchmark::State& state) {
         correction.SetFlatTable(table.data());
         correction.SetMode(3);
         correction.SetBadPixels(&s.badPixels, -1);
-    }
-    // The conversion of a monochrome window into FITS files.
-    FrameConversionSetup setup;
-    setup.type = kExportFits;
-    setup.greyOrColourWord = 1;
-    setup.correction = &correction;
-    std::vector<StackFrame> frames;
-    for (const std::string& path : s.lights) {
-        StackFrame f;
-        f.path = path;
-        frames.push_back(f);
-    }
-    const fs::path out = s.folder / "converted";
-    std::vector<double> times, added;
-    for (auto _ : state) {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        // Memory the allocators kept from before (the arrays' cache of large
-        // blocks, the heap) is given back, so that the series pays for what it
-        // needs.
-        ArryBuf::TrimCache();
-        malloc_trim(0);
-        const bool peakKnown = bench::ResetPeak();
-        const int64_t before = bench::ResidentBytes(false);
-        const auto t0 = std::chrono::steady_clock::now();
+        // The conversion of a monochrome window into FITS files.
+        FrameConversionSetup setup;
+        setup.type = kExportFits;
+        setup.greyOrColourWord = 1;
+        setup.correction = &correction;
         ConversionQueue queue(setup, frames, (out / "x.fit").string(), threads);
         for (size_t k = 0; k < queue.Count(); ++k) {
             const FrameOutcome* outcome = nullptr;
@@ -234,7 +234,16 @@ void CalibrateSeries(benchmark::State& state) {
         }
         times.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
-        if (peakKnown) added.push_back(double(bench::ResidentBytes(true) - before));
+        if (peakKnown) peaks.push_back(double(bench::ResidentBytes(true)));
+        // siril's run of the same series right after ours, round by round, so
+        // that both meet the same load.
+        state.PauseTiming();
+        const bench::SirilRun run = Siril(s, threads);
+        state.ResumeTiming();
+        if (run.ms > 0) {
+            sirilTimes.push_back(run.ms);
+            sirilPeaks.push_back(run.peakMB);
+        }
     }
     fs::remove_all(out);
     SetParallelThreads(0);
@@ -242,17 +251,14 @@ void CalibrateSeries(benchmark::State& state) {
     state.counters["frames"] = s.frames;
     const double ms = bench::Median(times);
     state.counters["ms_median"] = ms;
-    const double addedMB = added.empty() ? -1.0 : bench::Median(added) / 1048576.0;
-    if (addedMB >= 0) {
-        state.counters["peak_added_MB"] = addedMB;
-        state.counters["MB_per_worker"] = addedMB / threads;
-    }
-    const bench::SirilRun siril = Siril(s, threads);
-    if (siril.ms > 0) {
-        state.counters["ms_siril"] = siril.ms;
-        state.counters["ratio_siril"] = ms / siril.ms;
-        state.counters["peak_siril_MB"] = siril.peakMB;
-        if (addedMB >= 0) state.counters["ratio_mem_siril"] = addedMB / siril.peakMB;
+    const double peakMB = peaks.empty() ? -1.0 : bench::Median(peaks) / 1048576.0;
+    if (peakMB >= 0) state.counters["peak_MB"] = peakMB;
+    if (!sirilTimes.empty()) {
+        const double sirilMs = bench::Median(sirilTimes), sirilMB = bench::Median(sirilPeaks);
+        state.counters["ms_siril"] = sirilMs;
+        state.counters["ratio_siril"] = ms / sirilMs;
+        state.counters["peak_siril_MB"] = sirilMB;
+        if (peakMB >= 0) state.counters["ratio_mem_siril"] = peakMB / sirilMB;
     }
 }
 

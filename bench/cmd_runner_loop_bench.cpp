@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -133,6 +134,78 @@ void WhileLoopThroughRunner(benchmark::State& state) {
     ClearCommandVariables(3);
 }
 BENCHMARK(WhileLoopThroughRunner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// Loops of a million passes whose body holds more than number arithmetic, run by
+// the window's runner as a command file runs them, against the same loop as a
+// Python function (a fresh interpreter, one timed call): argument 0 a built-in
+// call (SQRT) in the body, 1 an IF in the body. Counters as above.
+struct BodyLoop {
+    const char* text;   // the command text
+    const char* python; // the Python function's body lines
+    double sum;         // S at the end
+};
+
+double PythonBodyLoopMs(const char* body) {
+    const std::string program = std::string("/usr/bin/python3 -c '\n"
+                                            "import time, math\n"
+                                            "def loop():\n"
+                                            "    i = 0\n"
+                                            "    s = 0.0\n"
+                                            "    while i < 1000000:\n") +
+                                body +
+                                "    return s\n"
+                                "t = time.perf_counter(); loop()\n"
+                                "print((time.perf_counter() - t) * 1e3)' 2>/dev/null";
+    FILE* pipe = ::popen(program.c_str(), "r");
+    if (!pipe) return std::numeric_limits<double>::quiet_NaN();
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (std::fscanf(pipe, "%lf", &value) != 1) value = std::numeric_limits<double>::quiet_NaN();
+    ::pclose(pipe);
+    return value;
+}
+
+void BodyLoopThroughRunner(benchmark::State& state) {
+    double rootSum = 0;
+    for (int32_t i = 0; i < kPasses; ++i)
+        rootSum = rootSum + std::sqrt(double(i));
+    const BodyLoop loops[] = {
+        {"WHILE(I < 1000000) {\n    S = S + SQRT(I)\n    I = I + 1\n}\n",
+         "        s = s + math.sqrt(i)\n        i = i + 1\n", rootSum},
+        {"WHILE(I < 1000000) {\n    IF(I < 500000) {\n        S = S + I\n    }\n"
+         "    I = I + 1\n}\n",
+         "        if i < 500000:\n            s = s + i\n        i = i + 1\n",
+         500000.0 * 499999 / 2},
+    };
+    const BodyLoop& loop = loops[state.range(0)];
+    bench::Application();
+    ClearCommandVariables(3);
+    CmdFrame window(nullptr, "Befehlseingabe");
+    window.Create();
+    window.Widget()->show();
+    std::vector<double> runner, python;
+    for (auto _ : state) {
+        state.PauseTiming();
+        python.push_back(PythonBodyLoopMs(loop.python) / 1e3);
+        ExecuteCommandText("VAR I = 0, S = 0", nullptr, nullptr, nullptr, false);
+        window.ClearWindow();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        window.Runner().RunText(loop.text, true);
+        runner.push_back(bench::Seconds(t0, std::chrono::steady_clock::now()));
+        if (Variable("S") != loop.sum) {
+            state.SkipWithError("wrong sum");
+            break;
+        }
+    }
+    const double median = bench::Median(runner);
+    state.counters["ms_median"] = median * 1e3;
+    state.counters["ms_python"] = bench::Median(python) * 1e3;
+    state.counters["ratio_python"] = median / bench::Median(python);
+    window.Destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClearCommandVariables(3);
+}
+BENCHMARK(BodyLoopThroughRunner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // An endless loop; after 200 ms another thread puts an Escape key event into the
 // window's queue, as the window system would, and the question "Programmausführung

@@ -2,9 +2,13 @@
 // painter into a bitmap, against a bare QPainter polyline of the same points as
 // QPointF pixels on an image of the same size; the counter "ratio" is diagram time
 // / polyline time (goal 1.2), "pixels_differ" the pixels where the curve's colour
-// is inked in one image and not in the other, outside the frame of the plot.
-// CurveMemoryBench: what drawing a curve of 10^7 points adds to the resident size,
-// over the bytes of its data.
+// is inked in one image and not in the other, outside the frame of the plot. The
+// second argument 1 gives the curve a label placed by the program (at the first
+// point inside the plot), as a curve of a data set gets its name.
+// CurveMemoryBench: what a curve of 10^7 points adds to the resident size, over
+// the bytes of its data, when it is added as the program adds it (the axes scaled
+// to its data, a label placed at its first point) and drawn, and at the tenth of
+// ten redraws.
 // SplineCurveBench: a cubic spline line through 50,000 points drawn as runs
 // against the same spline drawn segment by segment, a line call with its own pen
 // each, as before ("ratio" = runs / segments; the pixels are the same).
@@ -38,9 +42,8 @@ namespace {
 constexpr int kWidth = 1169;
 constexpr int kHeight = 827;
 
-// A 2-D diagram with both axes from 0 to 1 and one solid line curve of n points,
-// a damped wave across the plot.
-Curve* AddWaveCurve(Diagram& d, int32_t n) {
+// An x and a y axis from 0 to 1.
+void AddAxes(Diagram& d) {
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDescEx desc;
         desc.Init(kind, 0);
@@ -48,15 +51,27 @@ Curve* AddWaveCurve(Diagram& d, int32_t n) {
         d.AddAxisFromDescEx(desc);
         d.AxisAt(kind, 0)->SetRange(0, 1, 0);
     }
-    auto* x = new Arry;
-    auto* y = new Arry;
+}
+
+// A damped wave of n points: x from 0 to `span`, y around `level` by `height`.
+void MakeWave(int32_t n, double span, double level, double height, Arry*& x, Arry*& y) {
+    x = new Arry;
+    y = new Arry;
     x->Construct1D(kArryDouble, n);
     y->Construct1D(kArryDouble, n);
     for (int32_t i = 0; i < n; ++i) {
         const double t = double(i) / (n - 1);
-        x->At1D<double>(i) = t;
-        y->At1D<double>(i) = 0.5 + 0.4 * std::exp(-2 * t) * std::sin(400 * t);
+        x->At1D<double>(i) = span * t;
+        y->At1D<double>(i) = level + height * std::exp(-2 * t) * std::sin(400 * t);
     }
+}
+
+// A 2-D diagram with both axes from 0 to 1 and one solid line curve of n points,
+// a damped wave across the plot.
+Curve* AddWaveCurve(Diagram& d, int32_t n) {
+    AddAxes(d);
+    Arry *x = nullptr, *y = nullptr;
+    MakeWave(n, 1, 0.5, 0.4, x, y);
     Curve* c = d.AddCurveFromArrays(x, y, nullptr, 1, true, false);
     c->colorIndex = 2;
     c->patternCode = 0;
@@ -78,11 +93,13 @@ void DrawInto(Diagram& d, DiagWindow& window, QImage& image) {
 
 void CurvePainterBench(benchmark::State& state) {
     const auto kPoints = int32_t(state.range(0));
+    const bool labelled = state.range(1) != 0;
     // Another benchmark of this program may have made the application already.
     if (!QCoreApplication::instance()) bench::Application();
     InstallCurvePainter2D();
     Diagram d(kDiagram2D);
     Curve* c = AddWaveCurve(d, kPoints);
+    if (labelled) c->SetText(0, "Welle");
     const Arry& x = *c->DataArray(0);
     const Arry& y = *c->DataArray(1);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -126,10 +143,16 @@ void CurvePainterBench(benchmark::State& state) {
             differ += a != b;
         }
     }
-    state.counters["pixels_differ"] = double(differ);
+    // The label's letters are inked in the curve's colour too.
+    if (!labelled) state.counters["pixels_differ"] = double(differ);
     Diagram::SetCurvePainter(kDiagram2D, nullptr);
 }
-BENCHMARK(CurvePainterBench)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurvePainterBench)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Args({10000000, 0})
+    ->Args({10000000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The window drawing a spline's runs a line at a time, as spline lines were drawn.
 class SegmentWindow : public DiagWindow {
@@ -163,41 +186,58 @@ void SplineCurveBench(benchmark::State& state) {
 }
 BENCHMARK(SplineCurveBench)->Unit(benchmark::kMillisecond);
 
-// A data set of 10^7 points (x and y, 160 MB) and the drawing of its line into a
-// bitmap: "memory_over_data" is (data + the most the drawing adds to the resident
-// size) / data, the median of the iterations (goal 1.2); "added_MB" the median of
-// what the drawing adds. Memory the allocators kept from earlier drawings (the
-// arrays' cache of large blocks, the heap) is given back first, so that each
-// drawing pays for what it needs.
+// A data set of 10^7 points (x and y, 160 MB) added to a diagram as the program
+// adds a data set's curve (the axes scaled to the data, a label the program
+// places) and drawn into a bitmap, then redrawn ten times. "first_over_data" is
+// (data + the most adding and the first drawing add to the resident size) / data,
+// "redraw_over_data" the same for the ten redraws, medians of the iterations
+// (goal 1.2 for both); "first_added_MB" and "redraw_added_MB" what they add.
+// Memory the allocators kept from before (the arrays' cache of large blocks, the
+// heap) is given back first, so that each step pays for what it needs.
 void CurveMemoryBench(benchmark::State& state) {
     const auto points = int32_t(state.range(0));
     if (!QCoreApplication::instance()) bench::Application();
     InstallCurvePainter2D();
-    Diagram d(kDiagram2D);
-    AddWaveCurve(d, points);
     const double dataBytes = 2.0 * sizeof(double) * points;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     DiagWindow window(nullptr, "");
-    DrawInto(d, window, image);
-    std::vector<double> added;
-    for (auto _ : state) {
+    std::vector<double> first, redraw;
+    auto startPeak = [] {
         ArryBuf::TrimCache();
         malloc_trim(0);
-        if (!bench::ResetPeak()) {
+        return bench::ResetPeak();
+    };
+    for (auto _ : state) {
+        Diagram d(kDiagram2D);
+        AddAxes(d);
+        Arry *x = nullptr, *y = nullptr;
+        MakeWave(points, 100, 3, 1, x, y);
+        if (!startPeak()) {
             state.SkipWithError("the peak resident size cannot be reset");
             break;
         }
-        const int64_t before = bench::ResidentBytes(false);
+        int64_t before = bench::ResidentBytes(false);
+        Curve* c = d.AddCurveFromArrays(x, y, nullptr, 1, true, false);
+        c->colorIndex = 2;
+        c->SetText(0, "Welle");
+        d.AutoScaleAll(true);
         DrawInto(d, window, image);
-        added.push_back(double(std::max<int64_t>(0, bench::ResidentBytes(true) - before)));
+        first.push_back(double(std::max<int64_t>(0, bench::ResidentBytes(true) - before)));
+        startPeak();
+        before = bench::ResidentBytes(false);
+        for (int k = 0; k < 10; ++k)
+            DrawInto(d, window, image);
+        redraw.push_back(double(std::max<int64_t>(0, bench::ResidentBytes(true) - before)));
     }
-    const double median = bench::Median(added);
-    state.counters["memory_over_data"] = (dataBytes + median) / dataBytes;
-    state.counters["added_MB"] = median / 1048576.0;
+    const double firstAdded = bench::Median(first), redrawAdded = bench::Median(redraw);
+    state.counters["first_over_data"] = (dataBytes + firstAdded) / dataBytes;
+    state.counters["redraw_over_data"] = (dataBytes + redrawAdded) / dataBytes;
+    state.counters["first_added_MB"] = firstAdded / 1048576.0;
+    state.counters["redraw_added_MB"] = redrawAdded / 1048576.0;
     state.counters["data_MB"] = dataBytes / 1048576.0;
     state.SetItemsProcessed(state.iterations() * points);
     Diagram::SetCurvePainter(kDiagram2D, nullptr);
 }
-BENCHMARK(CurveMemoryBench)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurveMemoryBench)->Arg(10000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

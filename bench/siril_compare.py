@@ -65,6 +65,8 @@ def show(rows):
         parts = ["ours %.0f ms" % ours] if ours is not None else []
         if "threads" in row:
             parts.append("%d threads" % row["threads"])
+        if "peak_MB" in row:
+            parts.append("peak %.0f MB" % row["peak_MB"])
         if "ms_siril" in row:
             parts.append("siril %.0f ms" % row["ms_siril"])
             parts.append("time ratio %.2f" % row["ratio_siril"])

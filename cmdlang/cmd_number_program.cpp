@@ -6,6 +6,8 @@
 #include "cmdlang/cmd_parser.h"
 #include "cmdlang/cmd_symbols.h"
 
+#include <cmath>
+
 namespace {
 
 bool IsNumberVariable(const CmdNode* node) {
@@ -16,6 +18,28 @@ bool IsNumberVariable(const CmdNode* node) {
 bool IsNumberLiteral(const CmdNode* node) {
     return (node->kind == kNodeLiteral || node->kind == kNodeConstant) &&
            node->value.type == kCmdNumber;
+}
+
+// The built-in functions whose value for a number argument is the plain
+// function of it (what their handlers compute for a number).
+double (*NumberFunction(CmdHandler handler))(double) {
+    struct Entry {
+        CmdHandler handler;
+        double (*function)(double);
+    };
+    static const Entry kFunctions[] = {
+        {BuiltinSQRT, [](double x) { return std::sqrt(x); }},
+        {BuiltinEXP, [](double x) { return std::exp(x); }},
+        {BuiltinLN, [](double x) { return std::log(x); }},
+        {BuiltinLOG, [](double x) { return std::log10(x); }},
+        {BuiltinSIN, [](double x) { return std::sin(x); }},
+        {BuiltinCOS, [](double x) { return std::cos(x); }},
+        {BuiltinTAN, [](double x) { return std::tan(x); }},
+        {BuiltinATAN, [](double x) { return std::atan(x); }},
+    };
+    for (const Entry& e : kFunctions)
+        if (e.handler == handler) return e.function;
+    return nullptr;
 }
 
 } // namespace
@@ -39,6 +63,13 @@ bool CmdNumberProgram::Emit(const CmdNode* node, int32_t depth) {
             (operand && operand->kind == kNodeComma && (operand->flags & kNodeListLink)))
             return false;
         return Emit(operand, depth) && Add({kNegate, 0, 0, 0});
+    }
+    if (node->kind == kNodeCall && !node->left && node->right &&
+        !(node->right->kind == kNodeComma && (node->right->flags & kNodeListLink))) {
+        // A call of one argument: the argument's value, then the function.
+        if (double (*f)(double) = NumberFunction(handler))
+            return Emit(node->right, depth) && Add({kFunction, 0, 0, 0, f});
+        return false;
     }
     if (node->kind == kNodeCall || node->kind == kNodeUserCall || node->kind == kNodeIndex ||
         node->kind == kNodeComma || node->kind == kNodeAssign || node->kind == kNodeComponent ||
@@ -89,7 +120,7 @@ bool CmdNumberProgram::Compile(const CmdNode* tree) {
     }
     if (!ok) count = 0;
     simple = count == 3 && steps[0].op <= kPushVariable && steps[1].op <= kPushVariable &&
-             steps[2].op != kNegate && steps[2].op > kPushVariable;
+             steps[2].op > kPushVariable && steps[2].op <= kCompare && steps[2].op != kNegate;
     return ok;
 }
 
@@ -181,6 +212,9 @@ bool CmdNumberProgram::Run(double& condition, int32_t& requestType) const {
             }
             case kNegate:
                 stack[top] = -stack[top];
+                break;
+            case kFunction:
+                stack[top] = s.function(stack[top]);
                 break;
             default:
                 --top;

@@ -1,5 +1,6 @@
 // A kept statement tree made of number variables, number literals, the four
-// arithmetic operators, negation and the comparisons, ending in an assignment to a
+// arithmetic operators, negation, the comparisons and the built-in functions of one
+// number that are a plain function of it (SQRT, EXP, SIN, ...), ending in an assignment to a
 // number variable or in an IF, ELSIF or WHILE condition, also as a flat program
 // over a stack of doubles. Loops of such statements are what scripts spend their
 // time in; the program gives the same result as the tree without the generic
@@ -30,12 +31,23 @@ public:
     int32_t RequestType() const { return target ? 0 : request; }
 
 private:
-    enum Op : uint8_t { kPushNumber, kPushVariable, kAdd, kSub, kMul, kDiv, kNegate, kCompare };
+    enum Op : uint8_t {
+        kPushNumber,
+        kPushVariable,
+        kAdd,
+        kSub,
+        kMul,
+        kDiv,
+        kNegate,
+        kCompare,
+        kFunction
+    };
     struct Step {
         Op op;
-        uint8_t relation; // kCompare: 0 ==, 1 !=, 2 <, 3 >, 4 <=, 5 >=
-        int32_t variable; // kPushVariable: symbol position
-        double number;    // kPushNumber
+        uint8_t relation;                     // kCompare: 0 ==, 1 !=, 2 <, 3 >, 4 <=, 5 >=
+        int32_t variable;                     // kPushVariable: symbol position
+        double number;                        // kPushNumber
+        double (*function)(double) = nullptr; // kFunction: applied to the top value
     };
     static constexpr int32_t kMaxSteps = 32;
     static constexpr int32_t kMaxDepth = 16;

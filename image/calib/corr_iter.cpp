@@ -743,14 +743,31 @@ bool CorrIter::CorrectPlane(Arry& array, const ArrRect* rect) {
 
 // --- CorrIterCopy ------------------------------------------------------------------
 
+namespace {
+
+// The array held by sharing its block (a new view of the same pixels).
+bool ShareArray(Arry& dst, const Arry* src) {
+    if (!src || src->NumDims() == 0) return false;
+    Arry view;
+    view.Copy(*src, kArryShare);
+    dst.Swap(view);
+    return true;
+}
+
+} // namespace
+
 bool CorrIterCopy::SetDark(const Arry* array, const ArrRect* rect) {
-    if (!CopyArrayInRect(darkCopy, array, rect)) return false;
+    if (!(shareWhole && !rect ? ShareArray(darkCopy, array)
+                              : CopyArrayInRect(darkCopy, array, rect)))
+        return false;
     InitDarkCursor(&darkCopy);
     return darkLayout != kDarkUnbound;
 }
 
 bool CorrIterCopy::SetFlat(const Arry* array, const ArrRect* rect) {
-    if (!CopyArrayInRect(flatCopy, array, rect)) return false;
+    if (!(shareWhole && !rect ? ShareArray(flatCopy, array)
+                              : CopyArrayInRect(flatCopy, array, rect)))
+        return false;
     return CorrIter::SetFlat(&flatCopy, nullptr);
 }
 

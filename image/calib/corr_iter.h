@@ -167,8 +167,14 @@ protected:
 class CorrIterCopy : public CorrIter {
 public:
     // A deep copy of the (restricted) array; false for an absent or empty one.
+    // After ShareWholeFrames an unrestricted array is held by sharing its block.
     bool SetDark(const Arry* array, const ArrRect* rect) override;
     bool SetFlat(const Arry* array, const ArrRect* rect) override;
+    // The dark and flat set from here on without a rectangle share their owner's
+    // pixel block instead of copying it, so that a master is held once. For owners
+    // that never write into a block they share (the image window replaces its
+    // masters, and writes into one only after making its block its own).
+    void ShareWholeFrames() { shareWhole = true; }
     // Copies the table when there is one.
     void SetFlatTable(const float* table) override;
     // A copy of the window's bad-pixel array with its Bayer matrix (-1: no
@@ -192,6 +198,7 @@ private:
     Arry flatCopy;
     Arry badPixels;
     int32_t bayerMatrix = -1;
+    bool shareWhole = false;
     std::unique_ptr<float[]> table;
     std::unique_ptr<DarkFrameSet> rawDarks;
 };

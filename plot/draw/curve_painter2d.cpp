@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,29 @@ Arry CopyOf(const Arry& a) {
     c.CopyConstruct(a, kArryDouble, 0);
     return c;
 }
+
+// A value of a curve as a fraction of its axis, the same number the array
+// conversion (Diagram::ArrayValueToFraction with the axis's own log bit) gives.
+class FractionOfValue {
+public:
+    FractionOfValue(const Diagram& d, const Curve& c, int32_t kind)
+        : axis(d.CurveAxis(kind, &c)), log(d.LogBit(&c, kind) != 0) {
+        if (!axis) return;
+        lo = axis->reversed ? axis->rangeMax : axis->rangeMin;
+        span = axis->Span();
+    }
+    double operator()(double v) const {
+        if (log && !std::isnan(v))
+            v = v > 0 ? std::log10(v) : -std::numeric_limits<double>::infinity();
+        return axis ? (v - lo) / span : v;
+    }
+
+private:
+    const Axis* axis;
+    bool log;
+    double lo = 0;
+    double span = 1;
+};
 
 // The colour coding of one kind (none for kind 0) for the duration of a loop.
 class Coding {
@@ -635,18 +659,18 @@ void Diagram::DrawCurve2D(Curve& curve, bool withNumber) {
             if (!(curve.textFlags & (1u << j))) {
                 if (!searched) {
                     searched = true;
+                    // The first point inside the plot, converted a point at a
+                    // time: a redraw copies none of the curve's data.
                     Arry a[2];
-                    if (curve.GetArrays(a, 2, nullptr)) {
-                        ArrayValueToFraction(0, &curve, a[0], -1);
-                        ArrayValueToFraction(1, &curve, a[1], -1);
-                        a[0] = CopyOf(a[0]);
-                        a[1] = CopyOf(a[1]);
+                    if (curve.GetArrayViews(a, 2, nullptr)) {
+                        const FractionOfValue toX(*this, curve, 0), toY(*this, curve, 1);
                         const double* px = Doubles(a[0]);
                         const double* py = Doubles(a[1]);
                         for (int32_t i = 0; i < Length(a[0]) && !found; ++i) {
-                            if (px[i] >= 0 && px[i] < 1 && py[i] >= 0 && py[i] < 1) {
-                                fx = px[i];
-                                fy = py[i];
+                            const double x = toX(px[i]), y = toY(py[i]);
+                            if (x >= 0 && x < 1 && y >= 0 && y < 1) {
+                                fx = x;
+                                fy = y;
                                 found = true;
                             }
                         }

@@ -63,12 +63,12 @@ double* Doubles(Arry& a) {
 // Minimum and maximum of the finite values.
 bool FiniteRange(const Arry& a, double& lo, double& hi) {
     bool any = false;
-    for (double v : DoubleValues(a)) {
-        if (!std::isfinite(v)) continue;
+    ForEachDoubleValue(a, [&](double v) {
+        if (!std::isfinite(v)) return;
         if (!any || v < lo) lo = v;
         if (!any || v > hi) hi = v;
         any = true;
-    }
+    });
     return any;
 }
 

@@ -43,6 +43,17 @@ double Negative(double a) {
     return a < 0 ? a : 0;
 }
 
+// The extra slot that moves a curve's values along the axis to the side (as
+// ApplyExtraValues takes it), or -1 when none does.
+int32_t MovingExtraSlot(const Curve& c, int32_t axis, int32_t side, int32_t dims) {
+    if (c.extraKind < 0) return -1;
+    const int32_t slot = c.extraKind > 0 ? c.ResolveExtraSlot(Curve::ExtraFieldIndex(axis, 1), dims)
+                                         : c.ExtraSide(Curve::ExtraFieldIndex(axis, side), dims);
+    if (slot < 0) return -1;
+    const int32_t mode = c.extras[slot].mode;
+    return mode == kExtraAbsolute || mode == kExtraRelative || mode == kExtraArray ? slot : -1;
+}
+
 } // namespace
 
 // Moves the values to the lower (side 0) or upper (side 1) end of the curve's
@@ -50,11 +61,9 @@ double Negative(double a) {
 // side, or when its array does not match the values element by element.
 bool Curve::ApplyExtraValues(int32_t axis, int32_t side, int32_t dims,
                              std::vector<double>& values) const {
-    if (extraKind < 0) return false;
-    const bool vectors = extraKind > 0;
-    const int32_t slot = vectors ? ResolveExtraSlot(ExtraFieldIndex(axis, 1), dims)
-                                 : ExtraSide(ExtraFieldIndex(axis, side), dims);
+    const int32_t slot = MovingExtraSlot(*this, axis, side, dims);
     if (slot < 0) return false;
+    const bool vectors = extraKind > 0;
     const ExtraSlot& extra = extras[slot];
     const double c = extra.constant;
     switch (extra.mode) {
@@ -119,17 +128,18 @@ bool Curve::DataRange(int32_t axis, int32_t dims, double& minimum, double& maxim
     } else if (!AxisDataView(source, axis, dims, true)) {
         return false;
     }
-    const std::vector<double> values = DoubleValues(source);
-
+    // The values are scanned where they lie: a long data set is not copied.
     ValueScan plain;
-    for (double v : values)
-        plain.Add(v);
+    ForEachDoubleValue(source, [&plain](double v) { plain.Add(v); });
     if (!plain.any) return false;
 
     // The ends of error bars and vectors widen the range on their side.
     ValueScan low = plain;
     ValueScan high = plain;
-    if (withExtras) {
+    // Only a curve with error bars or vectors along the axis copies its values.
+    if (withExtras && (MovingExtraSlot(*this, axis, 0, dims) >= 0 ||
+                       MovingExtraSlot(*this, axis, 1, dims) >= 0)) {
+        const std::vector<double> values = DoubleValues(source);
         std::vector<double> ends = values;
         if (ApplyExtraValues(axis, 0, dims, ends)) {
             low = ValueScan();

@@ -152,6 +152,13 @@ TEST_F(StatementCacheTest, NumberStatementsMatchAFreshParse) {
         {"IF(QN)", nullptr},
         {"ELSIF(QB - QB)", nullptr},
         {"IF(QB * 0 == 0)", nullptr},
+        {"QA = SQRT(QB * QC) + SQRT(QA)", "QA"},
+        {"QA = SQRT(-QB)", "QA"},
+        {"QA = EXP(QB) - LN(QC) + LOG(QC * 20)", "QA"},
+        {"QA = SIN(QB) * COS(QC) / TAN(QB) + ATAN(-QC)", "QA"},
+        {"QA = LN(QB - QB)", "QA"},
+        {"QA = SQRT(QN)", "QA"},
+        {"WHILE(SQRT(QB) < QC)", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -184,6 +191,21 @@ TEST_F(StatementCacheTest, NumberStatementsMatchAFreshParse) {
             EXPECT_EQ(host.Log()[i].param1, expectedLog[i].param1);
         }
     }
+}
+
+// Calls of the plain functions of one number join a statement's number program;
+// other built-in calls leave the statement to its tree.
+TEST_F(StatementCacheTest, PlainFunctionsOfANumberRunAsNumberPrograms) {
+    ASSERT_EQ(Run({"VAR FA = 0, FB = 4"}), 0);
+    const char root[] = "FA = FA + SQRT(FB) * EXP(FB - FB)";
+    const char other[] = "FA = MAX(FA, FB)";
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        ASSERT_EQ(Exec(0, root), 0) << host.LastError();
+        ASSERT_EQ(Exec(50, other), 0) << host.LastError();
+    }
+    EXPECT_EQ(Var("FA").number, 8); // 2, MAX 4; 6, 6; 8, 8
+    EXPECT_NE(cache.KeptProgram(0, root), nullptr);
+    EXPECT_EQ(cache.KeptProgram(50, other), nullptr);
 }
 
 // A kept number statement whose variable has become an array or a string runs

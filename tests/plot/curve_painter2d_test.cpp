@@ -115,6 +115,45 @@ TEST(CurvePainter2D, SymbolCodes) {
     EXPECT_EQ(p.d.symbolIndex[0], 0);
 }
 
+// A curve's label hangs at its first point inside the plot: points outside it,
+// and on a logarithmic axis the values of zero and below, are passed over. A
+// curve of that point alone puts its label at the same place.
+TEST(CurvePainter2D, TheLabelHangsAtTheFirstPointInsideThePlot) {
+    struct Case {
+        bool logY;
+        std::vector<double> x, y;
+        double firstX, firstY;
+    };
+    const Case cases[] = {
+        {false, {-0.5, 2, 0.3, 0.8}, {0.5, 0.5, 0.4, 0.9}, 0.3, 0.4},
+        {false, {0.1, 0.3}, {1.5, 0.25}, 0.3, 0.25},
+        {true, {0.2, 0.4, 0.6, 0.8}, {0, -1, 10, 1000}, 0.6, 10},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.firstX);
+        DblRect places[2];
+        for (int32_t which = 0; which < 2; ++which) {
+            Painted p;
+            if (k.logY) p.d.AxisAt(1, 0)->SetScaleType(3, 1);
+            Curve* c = which == 0 ? p.Add(k.x, k.y) : p.Add({k.firstX}, {k.firstY});
+            if (k.logY) {
+                // The decades of the whole curve for both drawings.
+                Curve* whole = p.Add(k.x, k.y);
+                ASSERT_EQ(p.d.AutoScaleAxis(1, true, true), nullptr);
+                whole->colorIndex = 0;
+            }
+            c->SetText(0, "L");
+            p.PaintCurve(c);
+            ASSERT_EQ(p.Texts().size(), 1u);
+            places[which] = c->textRects[0];
+        }
+        EXPECT_EQ(places[0].x0, places[1].x0);
+        EXPECT_EQ(places[0].y0, places[1].y0);
+        EXPECT_EQ(places[0].x1, places[1].x1);
+        EXPECT_EQ(places[0].y1, places[1].y1);
+    }
+}
+
 TEST(CurvePainter2D, CharacterSymbolIsText) {
     Painted p;
     Curve* c = p.Add({0.5}, {0.5});

@@ -155,6 +155,38 @@ TEST(DiagramScale, LogarithmicAxisScalesTheDecadesOfPositiveData) {
     EXPECT_EQ(hi, -308);
 }
 
+// The range is read from the curve's arrays as they lie: integer elements, and
+// only the elements a view shows.
+TEST(DiagramScale, DataRangeReadsIntegerArraysAndViewsAsTheyLie) {
+    Diagram d(kDiagram2D);
+    AddAxes(d, 1);
+    auto* integers = new Arry;
+    integers->Construct1D(kArryInt32, 4);
+    const int32_t values[] = {7, -3, 12, 5};
+    for (int32_t i = 0; i < 4; ++i)
+        integers->At1D<int32_t>(i) = values[i];
+    Curve* c = AddXY(d, Values({1, 2, 3, 4}), integers, 1);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c->DataRange(1, 2, lo, hi, true, 0));
+    EXPECT_EQ(lo, -3);
+    EXPECT_EQ(hi, 12);
+
+    Arry* every = Values({INFINITY, 1, 200, -2, 300, 3});
+    every->SubRangeN(1, 3, 2, 0); // 1, -2, 3
+    Arry* x = Values({10, 20, 30, 40, 50, 60});
+    x->SubRangeN(0, 3, 2, 0); // 10, 30, 50
+    Curve* view = AddXY(d, x, every, 1);
+    ASSERT_TRUE(view->DataRange(1, 2, lo, hi, true, 0));
+    EXPECT_EQ(lo, -2);
+    EXPECT_EQ(hi, 3);
+    ASSERT_TRUE(view->DataRange(1, 2, lo, hi, true, 2));
+    EXPECT_EQ(lo, 0); // log10 of the smallest positive value
+    EXPECT_NEAR(hi, std::log10(3.0), 1e-15);
+    ASSERT_TRUE(view->DataRange(0, 2, lo, hi, true, 0));
+    EXPECT_EQ(lo, 10);
+    EXPECT_EQ(hi, 50);
+}
+
 TEST(DiagramScale, DataRangeOfSpatialDataInBothArrangements) {
     Diagram d(kDiagram3D);
     Curve* grid = d.AddCurveFromArrays(Ramp(3), Ramp(4, 5), Grid(3, 4), 1, true, false);

@@ -46,6 +46,9 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
                           bool forReaders) {
     const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     const MasterFrame& flat = *view.Masters().GetMaster(kMasterFlat);
+    // The window replaces its masters rather than writing into them: the
+    // correction holds the same pixels, not a second copy of each master.
+    corr.ShareWholeFrames();
     // A RAW dark goes to the readers, which subtract it before decoding.
     const bool rawDark = RawDarkInUse(view);
     if (rawDark && forReaders) CopyRawDarkForReaders(view, corr);

@@ -494,4 +494,37 @@ TEST(CorrIterCopyTest, OwnsItsFramesAndTable) {
     EXPECT_EQ(copy.BadPixels().NumDims(), 0);
 }
 
+// Sharing whole frames holds the owner's pixels once; an owner that replaces
+// its frame leaves the correction with the pixels it was given, and a frame
+// restricted to a rectangle is still copied.
+TEST(CorrIterCopyTest, SharedWholeFramesKeepThePixelsTheyWereGiven) {
+    Arry dark = PixelArray(3, 3, 10, 10, 10);
+    Arry flat = PixelArray(3, 3, 20000, 20000, 20000);
+    std::vector<float> table = Table(flat, 0);
+    CorrIterCopy shared;
+    shared.ShareWholeFrames();
+    ASSERT_TRUE(shared.SetDark(&dark, nullptr));
+    ASSERT_TRUE(shared.SetFlat(&flat, nullptr));
+    shared.SetFlatTable(table.data());
+    EXPECT_TRUE(shared.DarkCopy().SameData(dark));
+    // The owner's new frames are arrays of their own.
+    Arry newDark = PixelArray(3, 3, 900, 900, 900);
+    Arry newFlat = PixelArray(3, 3, 1, 1, 1);
+    dark.Swap(newDark);
+    flat.Swap(newFlat);
+    newDark.Reset();
+    newFlat.Reset();
+    shared.SetMode(3);
+    dRGB16 px = MakeRGB16(20010, 20010, 20010);
+    shared.CorrectPixel(px); // dark 10, flat 20000: factor 1
+    EXPECT_EQ(px.r, 20000);
+
+    const ArrRect rect{1, 2, 1, 1, 2, 1};
+    CorrIterCopy cut;
+    cut.ShareWholeFrames();
+    ASSERT_TRUE(cut.SetDark(&dark, &rect));
+    EXPECT_FALSE(cut.DarkCopy().SameData(dark));
+    EXPECT_EQ(cut.DarkCopy().DimSize(0), 2);
+}
+
 } // namespace
