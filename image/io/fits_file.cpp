@@ -111,7 +111,8 @@ constexpr int64_t kCompressedExpansion = 1100;
 // check of ours could run, so a size of zero would stop the program. The
 // headers are walked here from the file's blocks (a gzipped file unpacked on
 // the fly); a walk that runs out of file ends without a verdict, since the
-// library then finds no further unit either.
+// library then finds no further unit either, while a unit whose sizes the walk
+// cannot read refuses the file.
 bool CompressedTilesDescribed(const std::string& native) {
     const gzFile in = gzopen(native.c_str(), "rb");
     if (!in) return true; // the library's open reports it
@@ -190,7 +191,12 @@ bool CompressedTilesDescribed(const std::string& native) {
         const int64_t axes = integer("NAXIS", 0);
         const int64_t pcount = integer("PCOUNT", 0);
         const int64_t gcount = integer("GCOUNT", 1);
-        if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) break;
+        // Sizes the walk cannot read, which the library may read its own way
+        // and move on: the walk cannot vouch for the units behind them.
+        if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) {
+            sane = false;
+            break;
+        }
         int64_t elements = axes > 0 ? 1 : 0;
         for (int64_t d = 1; d <= axes && elements > 0; ++d) {
             const int64_t n = integer("NAXIS" + std::to_string(d), 0);
@@ -200,10 +206,16 @@ bool CompressedTilesDescribed(const std::string& native) {
             }
             elements *= n;
         }
-        if (elements < 0) break;
+        if (elements < 0) {
+            sane = false;
+            break;
+        }
         const int64_t bytes = std::abs(bitpix) / 8 * gcount * (pcount + elements);
         const int64_t skip = (bytes + kBlock - 1) / kBlock * kBlock;
-        if (bytes < 0 || skip > (int64_t{1} << 50)) break;
+        if (bytes < 0 || skip > (int64_t{1} << 50)) {
+            sane = false;
+            break;
+        }
         if (skip > 0 && gzseek(in, z_off_t(skip), SEEK_CUR) < 0) break;
     }
     gzclose(in);
