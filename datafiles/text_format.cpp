@@ -3,6 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"
+#include "core/datasets/dset_grid.h"
 #include "core/errors/any_error.h"
 #include "core/progress/progress_info.h"
 #include "core/strings/new_str.h"
@@ -16,6 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+const char* const kGridQuestion = "Koordinatenliste(n) in ein 2D-Grid einordnen?\n"
+                                  "(Weitere Umrechnungen s. Menü \"Filter | Umformen\")";
 
 namespace {
 
@@ -514,6 +518,20 @@ const char* TextFormat::ReadFreeSeries(AsciiFile& file, int32_t f, d2DSet& set) 
 
 // --- Import by layout ----------------------------------------------------------
 
+const char* TextFormat::ArrangeAsGrid(d2DSet& points, TextImportNotices* notices) {
+    const int64_t cells = ListGridCells(points);
+    const int64_t n = points.Z.Length();
+    if (cells > 0 && notices && GridMuchLargerThanPoints(cells, n) && !notices->Ask(kGridQuestion))
+        return nullptr;
+    const char* error = points.ListToGrid();
+    if (error && cells > 0 && !GridFitsItsPoints(cells, n)) {
+        // Too large a grid: the points stay the list they are.
+        if (notices) notices->Warn(error);
+        return nullptr;
+    }
+    return error;
+}
+
 const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImportNotices* notices,
                                         ProgressInfo* progress, Triples triples) const {
     const int32_t decimal =
@@ -552,7 +570,7 @@ const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImport
             read.X = std::move(arrays[0]);
             read.Y = std::move(arrays[1]);
             read.Z = std::move(arrays[2]);
-            if (!error && triples == Triples::kGrid) error = read.ListToGrid();
+            if (!error && triples == Triples::kGrid) error = ArrangeAsGrid(read, notices);
             break;
         }
         case kTextFreeSeries:

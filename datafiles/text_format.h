@@ -19,7 +19,16 @@ class TextImportNotices {
 public:
     virtual ~TextImportNotices() = default;
     virtual void Warn(const char* text) = 0;
+    // A yes/no question to the person (caption "Textdatei importieren:"); true
+    // for yes. Without a person to ask, the answer is yes.
+    virtual bool Ask(const char* text) {
+        (void)text;
+        return true;
+    }
 };
+
+// The question whether coordinate triples are arranged in a grid.
+extern const char* const kGridQuestion;
 
 // Layouts of a text import.
 enum : int32_t {
@@ -70,7 +79,10 @@ public:
 
     // What becomes of the coordinate triples of layouts 4 and 5: the import into
     // one data set arranges them as a grid; a look at the data as read (the
-    // dialog's preview) keeps them as the list of points.
+    // dialog's preview) keeps them as the list of points. Points that would make a
+    // grid of mostly empty cells are arranged only when `notices` says yes to the
+    // grid question; a grid too large for its points (GridFitsItsPoints) is not
+    // made, with a warning: either way the points stay a list.
     enum class Triples { kGrid, kList };
     // Sets the decimal character, the missing-value text and its value on the file,
     // skips the comment lines and reads the file by layout into the set: X, Y (and
@@ -79,6 +91,9 @@ public:
     const char* ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImportNotices* notices = nullptr,
                                 ProgressInfo* progress = nullptr,
                                 Triples triples = Triples::kGrid) const;
+    // The point list arranged as a grid, as ReadIntoDataSet arranges it: null, or
+    // the error text of a set that is no point list.
+    static const char* ArrangeAsGrid(d2DSet& points, TextImportNotices* notices);
 
     // --- Readers. Each reads from the file's current position (behind the comment
     // lines) and returns null or an error text; warnings go to `notices` (none

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -22,6 +23,9 @@ namespace {
 constexpr const char* kNotAList = "Der Datensatz hat nicht die Form einer 3D Koordinatenliste!";
 constexpr const char* kNotAGrid = "Der Datensatz hat nicht die Form eines 3D-Rasters!";
 constexpr const char* kUnexpected = "Ausnahmefehler";
+constexpr const char* kGridTooLarge =
+    "Ein Raster aus %d x %d Zellen wäre für %d Punkte zu groß. Die Punkte bleiben eine "
+    "Koordinatenliste.";
 
 // A double array holding the values, with the given dimension sizes.
 void MakeDoubles(Arry& a, const std::vector<double>& v, int32_t n, const int32_t* sizes) {
@@ -77,7 +81,22 @@ std::vector<int32_t> Positions(const Arry& list, const Arry& values) {
     return out;
 }
 
-const char* ListToGridImpl(d2DSet& set) {
+// How ListToGrid arranges a point list: the points ranked by x and then y, the
+// number of rows, and for a list that is no regular grid the distinct x and y
+// values that span the grid.
+struct GridPlan {
+    std::vector<int32_t> order;
+    int32_t rows = 0;
+    bool regular = false;
+    std::vector<int32_t> xd, yd;
+
+    int64_t Cells() const {
+        return regular ? int64_t(order.size()) : int64_t(xd.size()) * int64_t(yd.size());
+    }
+};
+
+// The plan for the set's points; an error text when the set is no point list.
+const char* PlanGrid(const d2DSet& set, GridPlan& plan) {
     const Arry* z = set.HasZ() ? &set.Z : nullptr;
     if (!(ClassifyXYZ(&set.X, &set.Y, z) & kXyzPointList)) return kNotAList;
     const std::vector<double> xv = ArryToDoubles(set.X), yv = ArryToDoubles(set.Y);
@@ -98,7 +117,8 @@ const char* ListToGridImpl(d2DSet& set) {
     const int32_t count = n;
     MakeDoubles(keyArray, key, 1, &count);
     ArryNewIndex(orderArray, keyArray, 0);
-    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::vector<int32_t>& order = plan.order;
+    order.resize(static_cast<size_t>(n));
     std::memcpy(order.data(), orderArray.Data(), size_t(n) * sizeof(int32_t));
 
     // Rows: the places where y does not increase, the last compared with the first.
@@ -106,9 +126,28 @@ const char* ListToGridImpl(d2DSet& set) {
     for (int32_t i = 0; i < n; ++i)
         if (yv[size_t(order[size_t(i)])] >= yv[size_t(order[size_t((i + 1) % n)])]) ++rows;
     if (rows == 0) return kNotAList;
+    plan.rows = rows;
+    plan.regular = n % rows == 0;
+    if (!plan.regular) {
+        plan.xd = DistinctSorted(xv, set.X);
+        plan.yd = DistinctSorted(yv, set.Y);
+    }
+    return nullptr;
+}
 
+// A grid beyond this many cells a point, and beyond kSmallGridCells, is refused:
+// points that form no grid (scattered ones) would make one of nearly empty cells
+// whose count grows with the square of the points.
+constexpr int64_t kGridCellsPerPoint = 64;
+constexpr int64_t kSmallGridCells = int64_t{1} << 20;
+
+const char* ListToGridImpl(d2DSet& set) {
+    GridPlan plan;
+    if (const char* error = PlanGrid(set, plan)) return error;
+    const std::vector<int32_t>& order = plan.order;
+    const int32_t n = int32_t(order.size()), rows = plan.rows;
     Arry newX, newY, newZ;
-    if (n % rows == 0) {
+    if (plan.regular) {
         const int32_t g = n / rows;
         std::vector<int32_t> xi, yi(order.begin(), order.begin() + g);
         for (int32_t r = 0; r < rows; ++r)
@@ -118,10 +157,14 @@ const char* ListToGridImpl(d2DSet& set) {
         const int32_t zs[2] = {rows, g};
         GatherElements(newZ, set.Z, order, 2, zs);
     } else {
-        const std::vector<int32_t> xd = DistinctSorted(xv, set.X), yd = DistinctSorted(yv, set.Y);
-        const int32_t nx = int32_t(xd.size()), ny = int32_t(yd.size());
-        GatherElements(newX, set.X, xd, 1, &nx);
-        GatherElements(newY, set.Y, yd, 1, &ny);
+        const int32_t nx = int32_t(plan.xd.size()), ny = int32_t(plan.yd.size());
+        if (!GridFitsItsPoints(plan.Cells(), n)) {
+            static thread_local char text[200];
+            std::snprintf(text, sizeof text, kGridTooLarge, nx, ny, n);
+            return text;
+        }
+        GatherElements(newX, set.X, plan.xd, 1, &nx);
+        GatherElements(newY, set.Y, plan.yd, 1, &ny);
         const std::vector<int32_t> px = Positions(newX, set.X), py = Positions(newY, set.Y);
         const std::vector<double> zv = ArryToDoubles(set.Z);
         std::vector<double> grid(size_t(nx) * size_t(ny), std::numeric_limits<double>::quiet_NaN());
@@ -170,6 +213,23 @@ const char* GridToListImpl(d2DSet& set, bool alongX) {
 }
 
 } // namespace
+
+bool GridFitsItsPoints(int64_t cells, int64_t points) {
+    return cells <= std::max(kGridCellsPerPoint * points, kSmallGridCells);
+}
+
+bool GridMuchLargerThanPoints(int64_t cells, int64_t points) {
+    return cells > 4 * points;
+}
+
+int64_t ListGridCells(const d2DSet& set) {
+    try {
+        GridPlan plan;
+        return PlanGrid(set, plan) ? 0 : plan.Cells();
+    } catch (...) {
+        return 0;
+    }
+}
 
 const char* d2DSet::ListToGrid() {
     try {

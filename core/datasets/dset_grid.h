@@ -5,6 +5,19 @@
 #include <cstdint>
 
 class Arry;
+class d2DSet;
+
+// The cells of the grid d2DSet::ListToGrid makes of the set's point list: the
+// points themselves when they form a regular grid, else the product of the
+// numbers of distinct x and y values. 0 when the set is no point list.
+int64_t ListGridCells(const d2DSet& set);
+// Whether ListToGrid makes a grid of `cells` cells from `points` points: up to a
+// million cells always, beyond that no more than 64 cells a point. A larger grid
+// is refused with a message naming its size, and the points stay a list.
+bool GridFitsItsPoints(int64_t cells, int64_t points);
+// Whether a grid of `cells` cells would leave most of them empty (more than
+// four cells a point): scattered points rather than a grid with gaps.
+bool GridMuchLargerThanPoints(int64_t cells, int64_t points);
 
 // Resamples the parallel one-dimensional arrays (any may be null) to `count`
 // points, equidistant from the minimum to the maximum of the array `key` selects

@@ -16,15 +16,22 @@ namespace {
 
 constexpr const char* kImportCaption = "Fehler beim Textimport";
 constexpr const char* kCancelledText = "Import abgebrochen!";
+constexpr const char* kQuestionCaption = "Textdatei importieren:";
 
-// The readers' warnings in the error box of the import.
+// The readers' warnings in the error box of the import; their questions in a
+// Yes/No box, unless the format asks for none (then the answer is yes).
 class BoxNotices : public TextImportNotices {
 public:
-    explicit BoxNotices(win::Window* owner) : owner_(owner) {}
+    BoxNotices(win::Window* owner, bool silent) : owner_(owner), silent_(silent) {}
     void Warn(const char* text) override { ErrorBoxTitled(owner_, text, kImportCaption); }
+    bool Ask(const char* text) override {
+        return silent_ || TitledMessageBox(owner_, text, kQuestionCaption,
+                                           win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+    }
 
 private:
     win::Window* owner_;
+    bool silent_;
 };
 
 bool AllFixed(const TextFormat& format) {
@@ -58,7 +65,7 @@ bool ImportTextIntoDataSet(win::Window* owner, const char* fileName, d2DSet& set
         } else {
             used->SetRange(0, static_cast<int32_t>(std::min<int64_t>(length >> 10, INT32_MAX)));
         }
-        BoxNotices notices(owner);
+        BoxNotices notices(owner, silent);
         const char* error = format.ReadIntoDataSet(file, set, &notices, used);
         own.reset();
         if (!error) return true;

@@ -25,6 +25,14 @@ const char* const kAviFrameError = "Kann Video-Frame nicht lesen!";
 
 namespace {
 
+// The most pixels a byte of a video's frames is taken to hold. JPEG needs a
+// byte for every 60 or so pixels of a flat picture, the lossless and
+// range-coded codecs about as much or more; beyond this bound a picture is
+// taken for a damaged header. The decoders allocate by the picture's size
+// (libavcodec already when the decoder is opened), so this bound is what
+// keeps their memory in proportion to the file.
+constexpr int64_t kPixelsPerByte = 1024;
+
 constexpr uint32_t FourCC(const char (&s)[5]) {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
            uint32_t(uint8_t(s[3])) << 24;
@@ -134,6 +142,15 @@ void DecodeYuv422Rows(const uint8_t* data, int64_t stride, bool yuyv, const Pixe
 AviReader::AviReader() = default;
 AviReader::~AviReader() {
     Close();
+}
+
+bool AviReader::PictureFitsFrames() const {
+    int64_t bytes = 0;
+    for (const Chunk& c : frames) {
+        bytes += c.size;
+        if (bytes >= fileSize) break;
+    }
+    return int64_t{width} * height <= std::min(bytes, fileSize) * kPixelsPerByte;
 }
 
 bool AviReader::OwnDecoderServes() const {
@@ -302,7 +319,13 @@ bool AviReader::Open(std::string_view path, ImageFileIter& r) {
     r.height = height;
     r.bitsPerSample = 8;
     r.channels = (bitCount > 8 && !IsGreyCode(compression)) ? 3 : 1;
-    if (!OwnDecoderServes()) OpenCodec(r);
+    if (!frames.empty() && !PictureFitsFrames()) {
+        Close();
+        r.SetError(kAviFrameError);
+        return false;
+    }
+    // A stream without frames has nothing to decode: no decoder is opened.
+    if (!OwnDecoderServes() && !frames.empty()) OpenCodec(r);
     r.format = (r.format & ~kImageFormatCodeMask) | kImageAvi;
     if (frames.empty()) r.SetError(kAviNoFramesError);
     return true;
@@ -359,22 +382,29 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
         const bool topFirst = IsGreyCode(compression) || topDown;
         if (!RawFrameToImage(r, frame, w, h, topFirst, -1)) return false;
     } else {
+        // The frame's bytes are compared with the picture before it is made.
+        const bool raw = compression == 0 &&
+                         (bitCount == 24 || bitCount == 32 || bitCount == 16 || bitCount == 8);
+        const bool yuv = IsYuyvCode(compression) || IsUyvyCode(compression);
+        const int64_t rawStride = ((int64_t{w} * bitCount + 31) / 32) * 4;
+        const int64_t yuvStride = int64_t{(w + 1) / 2} * 4;
+        if ((raw && !need(rawStride * h)) || (yuv && !need(yuvStride * h)) ||
+            (IsMjpegCode(compression) && pixels > int64_t(data.size()) * kPixelsPerByte)) {
+            r.SetError(kAviFrameError);
+            return false;
+        }
         std::unique_ptr<Arry> image = r.NewImageArray(w, h);
         if (!image) return false;
         const PixelGrid at(*image);
         bool ok = true;
         if (IsMjpegCode(compression)) {
             ok = DecodeMjpegFrame(data.data(), data.size(), at, w, h);
-        } else if (IsYuyvCode(compression) || IsUyvyCode(compression)) {
-            const int64_t stride = int64_t{(w + 1) / 2} * 4;
-            ok = need(stride * h);
-            if (ok) DecodeYuv422Rows(data.data(), stride, IsYuyvCode(compression), at, w, h);
-        } else if (compression == 0 &&
-                   (bitCount == 24 || bitCount == 32 || bitCount == 16 || bitCount == 8)) {
+        } else if (yuv) {
+            DecodeYuv422Rows(data.data(), yuvStride, IsYuyvCode(compression), at, w, h);
+        } else if (raw) {
             const int32_t bytes = bitCount / 8;
-            const int64_t stride = ((int64_t{w} * bitCount + 31) / 32) * 4;
-            ok = need(stride * h);
-            for (int32_t y = 0; ok && y < h; ++y) {
+            const int64_t stride = rawStride;
+            for (int32_t y = 0; y < h; ++y) {
                 // Bitmap rows run bottom-up like the pixel array's, unless marked.
                 const uint8_t* p = data.data() + stride * (topDown ? h - 1 - y : y);
                 for (int32_t x = 0; x < w; ++x) {

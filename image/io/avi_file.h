@@ -24,6 +24,8 @@ public:
     // its frames (from the index, else from the movie list) and key frames.
     // False with "Die AVI-Datei enthält keinen Video-Stream!" in the reader; a
     // stream without frames opens with "Die AVI-Datei enthält keine Video-Frames!".
+    // A stream whose picture is larger than its frames' bytes can hold is
+    // refused with "Kann Video-Frame nicht lesen!".
     bool Open(std::string_view path, ImageFileIter& r);
     void Close();
     bool IsOpen() const { return file >= 0; }
@@ -56,6 +58,10 @@ private:
     // frame (which tells grey or colour), and frame n decoded from the key frame
     // before it, or on from the frame decoded last.
     void OpenCodec(ImageFileIter& r);
+    // Whether the stream's picture size is one its frames' bytes can hold in any
+    // coding: the decoders allocate by the header's size before they find the
+    // data short.
+    bool PictureFitsFrames() const;
     bool ReadCodecFrame(int32_t n, ImageFileIter& r);
     bool DecodeCodecFrame(int32_t n, ImageFileIter& r);
 

@@ -3,6 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/fits_tiles_p.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
 #include "platform/files/native_path.h"
@@ -26,14 +27,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-// cfitsio's RICE decoders, exported by the library but declared only in its
-// internal header.
-extern "C" {
-int fits_rdecomp(unsigned char* c, int clen, unsigned int array[], int nx, int nblock);
-int fits_rdecomp_short(unsigned char* c, int clen, unsigned short array[], int nx, int nblock);
-int fits_rdecomp_byte(unsigned char* c, int clen, unsigned char array[], int nx, int nblock);
-}
 
 const char* const kFitsReadError = "Fehler beim Lesen der FITS-Datei";
 const char* const kFitsOpenError = "Die FITS-Datei konnte nicht geöffnet werden!";
@@ -112,78 +105,14 @@ int32_t Digit(std::string_view v) {
 // limit is about 1032).
 constexpr int64_t kCompressedExpansion = 1100;
 
-// Whether every RICE-compressed tile of the current unit decodes within its own
-// bytes. cfitsio's decoder takes the tile's pixel count from the header and
-// reads on past the tile's data when they hold fewer pixels, so each tile is
-// decoded here first from a copy followed by bytes that stop the decoder, and
-// any tile whose decoding would leave its data refuses the image. The tile
-// sizes, block size and bytes per pixel are those the library took from the
-// header when it opened the unit (its parsing of the compression keywords has
-// its own defaults and orders), so the check decodes exactly as it will. Other
-// compression methods are left to the library.
-bool RiceTilesFitTheirData(fitsfile* f, int64_t fileSize) {
-    const FITSfile& unit = *f->Fptr;
-    if (unit.compress_type != RICE_1) return true;
-    // The tiles of more than three axes are not followed here: such images are refused.
-    const int naxis = unit.zndim;
-    if (naxis < 1 || naxis > 3) return false;
-    const int block = unit.rice_blocksize, bytepix = unit.rice_bytepix;
-    if (block <= 0 || block > 1 << 16 || (bytepix != 1 && bytepix != 2 && bytepix != 4))
-        return false;
-    const int column = unit.cn_compressed;
-    int s = 0;
-    long rows = 0;
-    if (column <= 0 || fits_get_num_rows(f, &rows, &s) != 0) return false;
-    int64_t grid[3] = {1, 1, 1}, tiles = 1;
-    for (int d = 0; d < naxis; ++d) {
-        if (unit.tilesize[d] <= 0 || unit.znaxis[d] <= 0) return false;
-        grid[d] = (unit.znaxis[d] + unit.tilesize[d] - 1) / unit.tilesize[d];
-        tiles *= grid[d];
-    }
-    std::vector<unsigned char> data;
-    std::vector<unsigned int> pixels;
-    for (int64_t t = 0; t < std::min<int64_t>(tiles, rows); ++t) {
-        // The tile's pixels: whole tiles, clipped at the image's edges.
-        int64_t count = 1, rest = t;
-        for (int d = 0; d < naxis; ++d) {
-            const int64_t start = (rest % grid[d]) * unit.tilesize[d];
-            rest /= grid[d];
-            count *= std::min<int64_t>(unit.tilesize[d], unit.znaxis[d] - start);
-        }
-        if (count > std::numeric_limits<int>::max()) return false;
-        LONGLONG length = 0, offset = 0;
-        if (fits_read_descriptll(f, column, t + 1, &length, &offset, &s) != 0) return false;
-        if (length == 0) continue; // stored another way
-        if (length < 0 || length > fileSize || length > std::numeric_limits<int>::max())
-            return false;
-        const int64_t margin = std::min<int64_t>(block, count) * (bytepix + 2) + 16;
-        data.assign(size_t(length + margin), 0xFF);
-        pixels.resize(size_t(count));
-        int anynul = 0;
-        if (fits_read_col_byt(f, column, t + 1, 1, length, 0, data.data(), &anynul, &s) != 0)
-            return false;
-        const int n = int(count), len = int(length);
-        int failed = 0;
-        if (bytepix == 1)
-            failed = fits_rdecomp_byte(data.data(), len,
-                                       reinterpret_cast<unsigned char*>(pixels.data()), n, block);
-        else if (bytepix == 2)
-            failed = fits_rdecomp_short(data.data(), len,
-                                        reinterpret_cast<unsigned short*>(pixels.data()), n, block);
-        else
-            failed = fits_rdecomp(data.data(), len, pixels.data(), n, block);
-        if (failed) return false;
-    }
-    return true;
-}
-
 // Whether every compressed image of the file describes its tiles so that
 // cfitsio can take the unit in. The library divides by the tile sizes (an
 // absent one is the axis length) when it moves to such a unit, before any
 // check of ours could run, so a size of zero would stop the program. The
 // headers are walked here from the file's blocks (a gzipped file unpacked on
 // the fly); a walk that runs out of file ends without a verdict, since the
-// library then finds no further unit either.
+// library then finds no further unit either, while a unit whose sizes the walk
+// cannot read refuses the file.
 bool CompressedTilesDescribed(const std::string& native) {
     const gzFile in = gzopen(native.c_str(), "rb");
     if (!in) return true; // the library's open reports it
@@ -262,7 +191,12 @@ bool CompressedTilesDescribed(const std::string& native) {
         const int64_t axes = integer("NAXIS", 0);
         const int64_t pcount = integer("PCOUNT", 0);
         const int64_t gcount = integer("GCOUNT", 1);
-        if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) break;
+        // Sizes the walk cannot read, which the library may read its own way
+        // and move on: the walk cannot vouch for the units behind them.
+        if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) {
+            sane = false;
+            break;
+        }
         int64_t elements = axes > 0 ? 1 : 0;
         for (int64_t d = 1; d <= axes && elements > 0; ++d) {
             const int64_t n = integer("NAXIS" + std::to_string(d), 0);
@@ -272,10 +206,16 @@ bool CompressedTilesDescribed(const std::string& native) {
             }
             elements *= n;
         }
-        if (elements < 0) break;
+        if (elements < 0) {
+            sane = false;
+            break;
+        }
         const int64_t bytes = std::abs(bitpix) / 8 * gcount * (pcount + elements);
         const int64_t skip = (bytes + kBlock - 1) / kBlock * kBlock;
-        if (bytes < 0 || skip > (int64_t{1} << 50)) break;
+        if (bytes < 0 || skip > (int64_t{1} << 50)) {
+            sane = false;
+            break;
+        }
         if (skip > 0 && gzseek(in, z_off_t(skip), SEEK_CUR) < 0) break;
     }
     gzclose(in);
@@ -389,7 +329,7 @@ bool FitsReader::ListFrames(int64_t fileSize) {
         if (!ImageSizeAllowed(naxes[0], naxes[1], 1, std::abs(bitpix) / 8, 0, 1) || depth > 65536 ||
             naxes[0] * naxes[1] * depth * (std::abs(bitpix) / 8) / expansion > fileSize)
             continue;
-        if (compressed && !RiceTilesFitTheirData(Fits(file), fileSize)) continue;
+        if (compressed && !CompressedTilesFitTheirData(Fits(file), fileSize)) continue;
         int32_t n = 1, planes = 1;
         SplitCube(depth, n, planes);
         for (int32_t k = 0; k < n; ++k)

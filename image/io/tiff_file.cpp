@@ -86,6 +86,20 @@ int32_t BayerFromDescription(TIFF* tif, int32_t height) {
 
 // The pixels of a tiled image as whole rows of `pixelBytes` bytes per pixel,
 // plane after plane; false when a tile cannot be read or the tiling is damaged.
+// Whether a tiled image's tiles are no larger than the image, rounded up to the
+// 16 pixels that tile sizes come in, in pixels and in bytes: a damaged tile size
+// would otherwise size the buffer of every tile read (ours and the library's
+// colour interface alike) before the first read fails.
+bool TilesFitImage(TIFF* t, uint32_t w, uint32_t h, int64_t pixelBytes) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    const auto padded = [](uint32_t n) { return (int64_t{n} + 15) / 16 * 16; };
+    if (tw == 0 || th == 0 || tw > padded(w) || th > padded(h)) return false;
+    const int64_t tileSize = TIFFTileSize64(t);
+    return tileSize > 0 && tileSize <= padded(w) * padded(h) * pixelBytes;
+}
+
 bool ReadTiledRows(TIFF* t, int32_t w, int32_t h, int32_t pixelBytes, int32_t planes,
                    std::vector<uint8_t>& whole) {
     uint32_t tw = 0, th = 0;
@@ -200,7 +214,10 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
     // samples per pixel is damaged.
     if (!ImageSizeAllowed(w, h, std::max<uint16_t>(spp, 1), std::max(bits / 8, 1), fileSize,
                           expansion) ||
-        (photometric == PHOTOMETRIC_RGB && spp < 3)) {
+        (photometric == PHOTOMETRIC_RGB && spp < 3) ||
+        (TIFFIsTiled(t) &&
+         !TilesFitImage(t, w, h,
+                        int64_t{std::max<uint16_t>(spp, 1)} * std::max((bits + 7) / 8, 1)))) {
         r.SetError(kTiffReadError);
         return -1;
     }

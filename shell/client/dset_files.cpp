@@ -833,8 +833,7 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
             if (error) break;
             notices.Show(&client_, !ask);
             // Scattered points stay a point list unless the user wants a grid.
-            const bool grid = question("Koordinatenliste(n) in ein 2D-Grid einordnen?\n"
-                                       "(Weitere Umrechnungen s. Menü \"Filter | Umformen\")");
+            const bool grid = question(kGridQuestion);
             std::string gridError;
             for (int32_t m = 0; m < k && target.index >= -1; ++m) {
                 Arry& z = arrays[size_t(m) + 2];

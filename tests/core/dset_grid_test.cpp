@@ -93,6 +93,51 @@ TEST(ListToGrid, IncreasingPointsFormOneRowAndWrongFormsAreRefused) {
     EXPECT_STREQ(curve.GridToList(false), "Der Datensatz hat nicht die Form eines 3D-Rasters!");
 }
 
+// Scattered points, no two sharing an x or a y: their grid would hold n x n
+// cells. Up to a million cells the grid is made; beyond that it may hold no more
+// than 64 cells a point, and a larger one is refused with its size named and the
+// list left as it was.
+TEST(ListToGrid, ScatteredPointsBeyondTheirGridBoundStayAList) {
+    const auto scattered = [](int32_t n) {
+        std::vector<Point> points;
+        for (int32_t i = 0; i < n; ++i)
+            points.push_back({double((i * 7919) % n), double((i * 104729 + 3) % n) + 0.5, i * 1.0});
+        return points;
+    };
+    d2DSet small;
+    MakeList(small, scattered(1000));
+    EXPECT_EQ(ListGridCells(small), 1000 * 1000);
+    ASSERT_EQ(small.ListToGrid(), nullptr);
+    EXPECT_EQ(small.Z.DimSize(0), 1000);
+    EXPECT_EQ(small.Z.DimSize(1), 1000);
+
+    d2DSet large;
+    MakeList(large, scattered(1500));
+    EXPECT_EQ(ListGridCells(large), 1500 * 1500);
+    const std::vector<double> z = Values(large.Z);
+    const char* error = large.ListToGrid();
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error, "Ein Raster aus 1500 x 1500 Zellen wäre für 1500 Punkte zu groß. Die "
+                        "Punkte bleiben eine Koordinatenliste.");
+    EXPECT_EQ(large.Z.NumDims(), 1);
+    EXPECT_EQ(Values(large.Z), z);
+    EXPECT_EQ(large.X.Length(), 1500);
+
+    // A regular grid is as large as its points, and a list with gaps a little larger.
+    d2DSet regular;
+    MakeList(regular, {{1, 5, 15}, {1, 6, 16}, {2, 5, 25}, {2, 6, 26}});
+    EXPECT_EQ(ListGridCells(regular), 4);
+    d2DSet gaps;
+    MakeList(gaps, {{1, 5, 15}, {1, 6, 16}, {1, 7, 17}, {2, 5, 25}, {2, 6, 26}});
+    EXPECT_EQ(ListGridCells(gaps), 6);
+    EXPECT_FALSE(GridMuchLargerThanPoints(6, 5));
+    EXPECT_TRUE(GridMuchLargerThanPoints(1500 * 1500, 1500));
+    // No list, no grid.
+    d2DSet none;
+    MakeVec(none.X, {1, 2});
+    EXPECT_EQ(ListGridCells(none), 0);
+}
+
 TEST(GridToList, BothOrders) {
     for (bool alongX : {false, true}) {
         d2DSet s;

@@ -429,6 +429,53 @@ TEST(TextFormatTriples, ColumnsIntoAGrid) {
                  "Nicht genügend Daten gefunden: 1 Spalte fehlt!");
 }
 
+// 15,991 scattered points (a damaged file: its grid would have 250 million
+// cells). The grid question comes first: "Nein" keeps the list; "Ja" meets the
+// grid's bound, told as a warning, and the list is kept as well. A grid with a
+// gap is made without the question.
+TEST(TextFormatTriples, ScatteredPointsAskAndStayAListWhenTheGridWouldBeTooLarge) {
+    struct Answering : RecordedNotices {
+        explicit Answering(bool yes) : yes(yes) {}
+        bool Ask(const char* text) override {
+            asked.push_back(text);
+            return yes;
+        }
+        bool yes;
+        std::vector<std::string> asked;
+    };
+    TextFormat format;
+    format.layout = kTextColTriples;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Ja" : "Nein");
+        Answering notices(yes);
+        AsciiFile file;
+        ASSERT_EQ(file.OpenFile(VELQUO_TEST_DATA_DIR
+                                "/damaged/text_xyz_scattered_16k_points_grid_4gib.txt",
+                                false),
+                  nullptr);
+        d2DSet set;
+        EXPECT_EQ(format.ReadIntoDataSet(file, set, &notices), nullptr);
+        EXPECT_EQ(notices.asked, (std::vector<std::string>{kGridQuestion}));
+        ASSERT_EQ(set.Z.NumDims(), 1);
+        EXPECT_EQ(set.Z.Length(), 15991);
+        EXPECT_EQ(set.X.Length(), 15991);
+        if (yes) {
+            ASSERT_EQ(notices.texts.size(), 1u);
+            EXPECT_EQ(notices.texts[0].rfind("Ein Raster aus ", 0), 0u) << notices.texts[0];
+        } else {
+            EXPECT_TRUE(notices.texts.empty());
+        }
+    }
+    Answering notices(false);
+    AsciiFile file;
+    OpenOn(file, "0 0 1\n0 1 2\n1 0 3\n");
+    d2DSet set;
+    EXPECT_EQ(format.ReadIntoDataSet(file, set, &notices), nullptr);
+    EXPECT_TRUE(notices.asked.empty());
+    ASSERT_EQ(set.Z.NumDims(), 2);
+    EXPECT_TRUE(std::isnan(set.Z.Array2DElement(1, 1)));
+}
+
 TEST(TextFormatImport, FailureLeavesTheDataSetAlone) {
     struct Case {
         const char* name;

@@ -11,8 +11,10 @@
 #include "core/datasets/color_table.h"
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
+#include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/spreadsheet_app.h"
+#include "datafiles/text_format.h"
 #include "datafiles/xdf_container.h"
 #include "plot/model/plot_records.h"
 #include "platform/qt/app.h"
@@ -887,6 +889,49 @@ TEST_F(PlotCurvesTest, CurveDataFromTextAndUnknownFiles) {
               std::string::npos);
     std::filesystem::remove(text);
     std::filesystem::remove(odd);
+}
+
+// "Aus Datei laden" of 15,991 scattered x, y, z points (a damaged file whose
+// grid would have 250 million cells) into a 3-D diagram: the grid question is
+// asked; "Nein" makes a curve of the points, and "Ja" meets the grid's bound,
+// told in the import's error box, and the points become the curve all the same.
+TEST_F(PlotCurvesTest, ScatteredPointsFromATextFileAskForTheGridAndStayPoints) {
+    auto* d3 = new Diagram(kDiagram3D);
+    w->AddDiagram(d3, 1, nullptr, -1);
+    const std::string text =
+        VELQUO_TEST_DATA_DIR "/damaged/text_xyz_scattered_16k_points_grid_4gib.txt";
+    for (const int answer : {win::IDNO, win::IDYES}) {
+        SCOPED_TRACE(answer == win::IDYES ? "Ja" : "Nein");
+        driver.ClearBoxes();
+        // The text format's dialog: x, y and z in three columns.
+        driver.OnNextModal([](win::Window& dialog) {
+            win::TestDriver::Click(dialog, IDC_TEXT_LAYOUT0 + kTextColTriples);
+            win::TestDriver::TypeText(dialog, IDC_TEXT_COMMENTS, "0");
+            win::TestDriver::TypeText(dialog, IDC_TEXT_X, "1");
+            win::TestDriver::TypeText(dialog, IDC_TEXT_Y, "2");
+            win::TestDriver::TypeText(dialog, IDC_TEXT_Z, "3");
+            win::TestDriver::Click(dialog, win::IDOK);
+        });
+        driver.AnswerNextBox(answer);
+        EXPECT_TRUE(w->LoadCurveData(text.c_str(), d3, -1));
+        ASSERT_GE(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  "Koordinatenliste(n) in ein 2D-Grid einordnen?\n(Weitere Umrechnungen s. Menü "
+                  "\"Filter | Umformen\")");
+        EXPECT_EQ(driver.Boxes()[0].caption, "Textdatei importieren:");
+        if (answer == win::IDYES) {
+            ASSERT_EQ(driver.Boxes().size(), 2u);
+            EXPECT_EQ(driver.Boxes()[1].text.rfind("Ein Raster aus ", 0), 0u)
+                << driver.Boxes()[1].text;
+            EXPECT_EQ(driver.Boxes()[1].caption, "Fehler beim Textimport");
+        } else {
+            EXPECT_EQ(driver.Boxes().size(), 1u);
+        }
+        ASSERT_GE(d3->curveCount, 1);
+        const Curve* c = d3->CurveAt(d3->curveCount - 1);
+        EXPECT_FALSE(c->HasZMatrix());
+        EXPECT_EQ(Vals(c->DataArray(2)).size(), 15991u);
+    }
 }
 
 // "Aus Datei laden" with a workbook: its field is split as "2D Datenfeld

@@ -4,6 +4,7 @@
 // scanning for long; and small recordings built here whose headers promise more
 // than their blocks hold.
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/mlv_file.h"
 
@@ -22,8 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The text of a failed load, as the window would show it; "" when it loaded.
-std::string LoadError(const std::string& path) {
+// With `described`, the reader collects the file's description as well, as the
+// window's open and the file information do.
+std::string LoadError(const std::string& path, bool described = false) {
     ImageFileIter reader(nullptr, nullptr);
+    NewStr info;
+    if (described) reader.infoText = &info;
     Arry image;
     if (reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image)) return "";
     return reader.HasError() ? reader.ErrorText() : "(ohne Meldung)";
@@ -64,10 +69,33 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         // Header fields whose products and differences overflowed.
         {"andor_version_field_overflow.sif", "Die Bilddatei konnte nicht geöffnet werden!"},
         {"andor_subimage_width_overflow.sif", "Die Bilddatei konnte nicht geöffnet werden!"},
+        // An HCOMPRESS stream of 64 x 64 pixels in a tile of 16 x 4: refused before
+        // the library decodes it into the tile's buffer.
+        {"fits_hcompress_tile_stream_larger_than_tile_heap_overflow.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // A PLIO line list longer than the tile's words.
+        {"fits_plio_tile_decoder_out_of_bounds_segv.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // A GZIP tile whose stream never ends: the library's inflate would grow its
+        // buffer for ever.
+        {"fits_gzip_tile_inflate_endless_realloc_hang.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // A primary header whose NAXIS has no value, before a compressed image
+        // whose tile width is given twice, the second time as zero.
+        {"fits_primary_naxis_unreadable_tile_size_zero.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // 16200 x 16200 pixels claimed by videos of 6 KB decoded through FFmpeg.
+        {"avi_ffmpeg_snow_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
+        {"avi_ffmpeg_cinepak_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
+        {"avi_ffmpeg_zmbv_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
+        // Tiles of 65520 x 65520 pixels in an image of 16 x 16.
+        {"tiff_tile_size_65520sq_8gib_alloc.tif", "Fehler beim Lesen eines TIFF-Bildes!"},
     };
     for (const DamagedFile& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LoadError(std::string(VELQUO_TEST_DATA_DIR "/damaged/") + c.name), c.error);
+        const std::string path = std::string(VELQUO_TEST_DATA_DIR "/damaged/") + c.name;
+        EXPECT_EQ(LoadError(path), c.error);
+        EXPECT_EQ(LoadError(path, true), c.error);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "image/io/tiff_file.h"
 #include "support/file_bytes.h"
 
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -543,6 +544,48 @@ TEST_F(ImageFormatsTest, CompressedFitsReadBackEqualThroughUsAndAstropy) {
         }
     if (!astropy) GTEST_SKIP() << "Python modules missing: astropy, numpy";
     EXPECT_EQ(Python(checks), 0);
+}
+
+// Compressed images as cfitsio writes them with each of its methods (PLIO
+// among them, which the program does not write) and with tiles that do not
+// divide the image: every tile passes the checks made before the library
+// decodes it, and the values read back.
+TEST_F(ImageFormatsTest, EveryCompressionMethodOfTheLibraryReadsBack) {
+    const int32_t w = 101, h = 53;
+    // Runs of values, as PLIO's masks have them, over the whole 16-bit range.
+    std::vector<int> values(size_t(w) * size_t(h));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = int((int32_t(i) % w / 5 + int32_t(i) / w / 3 * 7) % 50 * 1311);
+    const std::vector<uint16_t> words(values.begin(), values.end());
+    const struct {
+        int type;
+        const char* name;
+    } methods[] = {{RICE_1, "rice"},
+                   {GZIP_1, "gzip1"},
+                   {GZIP_2, "gzip2"},
+                   {HCOMPRESS_1, "hcompress"},
+                   {PLIO_1, "plio"}};
+    const long tiles[][2] = {{w, h}, {16, 16}, {37, 11}};
+    for (const auto& m : methods)
+        for (const auto& t : tiles) {
+            const std::string path =
+                Path(std::string(m.name) + "_" + std::to_string(t[0]) + ".fits");
+            SCOPED_TRACE(path);
+            fitsfile* f = nullptr;
+            int s = 0;
+            long tile[2] = {t[0], t[1]}, axes[2] = {w, h};
+            fits_create_file(&f, path.c_str(), &s);
+            fits_set_compression_type(f, m.type, &s);
+            fits_set_tile_dim(f, 2, tile, &s);
+            fits_create_img(f, LONG_IMG, 2, axes, &s);
+            fits_write_img(f, TINT, 1, LONGLONG(values.size()), values.data(), &s);
+            fits_close_file(f, &s);
+            ASSERT_EQ(s, 0);
+            ImageFileIter r(nullptr, nullptr);
+            ASSERT_TRUE(r.Load(path.c_str(), 0, true, 1)) << r.ErrorText();
+            ASSERT_NE(r.GetArray(), nullptr);
+            ExpectPlane(*r.GetArray(), words, 0, true);
+        }
 }
 
 TEST_F(ImageFormatsTest, FitsKeywordsGiveBayerCodeWithoutInfoText) {
