@@ -579,9 +579,23 @@ win::LRESULT PlotWindow::EvCurveEditor(win::WPARAM code, win::LPARAM lParam) {
         r->status = -2;
         return kRequestHandled;
     }
+    const bool newCurve = newCurveEditor && newCurveEditor == r->dialog;
     switch (int32_t(code)) {
     case kGridRelease:
         c->editor = nullptr;
+        if (newCurve) {
+            newCurveEditor = nullptr;
+            // A new curve whose editor was cancelled before it took any data
+            // is no curve the person wanted: its placeholder data go with it.
+            if (r->status == kGridCancelled) {
+                const int32_t index = d->IndexOfCurve(c);
+                if (index >= 0) {
+                    d->DeleteCurve(index);
+                    CancelMarkIn(d, kCurveMarks, -1);
+                    OnDiagramChanged(nullptr);
+                }
+            }
+        }
         r->status = 0;
         break;
     case kGridGiveData:
@@ -612,6 +626,11 @@ win::LRESULT PlotWindow::EvCurveEditor(win::WPARAM code, win::LPARAM lParam) {
             c->SetArraysEx(r->X, r->Y, kind == 3 ? r->Z : nullptr, false, true);
         }
         r->status = 0;
+        // The first data of a new curve are shown where they lie.
+        if (newCurve) {
+            newCurveEditor = nullptr;
+            if (const char* error = d->AutoScaleAll(true)) ErrorBoxHelp(this, error, 0);
+        }
         OnDiagramChanged(nullptr);
         if (c->data && c->data->dataSetNumber >= 0 && shared) {
             MainFrameMessage(this, kCurveDataSetOffer, 22, c->data->dataSetNumber, kMfmClient);
@@ -824,7 +843,9 @@ void PlotWindow::CmNewCurve() {
     }
     OnDiagramChanged(nullptr);
     ApplyTemplateRules(d);
-    if (s.newCurveType != 2) EditCurveData(d, d->curveCount - 1);
+    if (s.newCurveType == 2) return;
+    EditCurveData(d, d->curveCount - 1);
+    newCurveEditor = made->editor;
 }
 
 // Template from a plot file -------------------------------------------------------------

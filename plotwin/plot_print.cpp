@@ -310,14 +310,18 @@ protected:
     int32_t Technology() const override { return win::DT_METAFILE; }
 };
 
-// The page drawn as an SVG document of width x height device units.
-QByteArray PageAsSvg(PlotWindow& window, int32_t width, int32_t height) {
+// The page drawn as an SVG document of width x height device units; the
+// document declares the paper's size (its width in mm spans `width` units).
+QByteArray PageAsSvg(PlotWindow& window, int32_t width, int32_t height, double paperWidthMm) {
     QByteArray svg;
     QBuffer buffer(&svg);
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(QSize(width, height));
+    // The generator turns the size into millimetres by its resolution, which
+    // must be that of the drawing, not the generator's default of 72 dpi.
+    generator.setResolution(std::max(1, int(std::lround(width * 25.4 / paperWidthMm))));
     generator.setViewBox(QRect(0, 0, width, height));
     generator.setTitle(QStringLiteral("Velquo"));
     {
@@ -362,7 +366,7 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
     }
     const std::vector<uint8_t>& bytes = metafile.Finish();
     // Programs on the desktop that take no metafile get the same page as SVG.
-    const QByteArray svg = PageAsSvg(window, e.width, e.height);
+    const QByteArray svg = PageAsSvg(window, e.width, e.height, window.paperWidth);
     const char* message = ClipboardOpenError(win::Clipboard::Open(window.GetHandle()));
     if (!message) {
         if (!win::Clipboard::Empty() ||

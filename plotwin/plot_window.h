@@ -235,6 +235,9 @@ public:
     // was taken. snapshot: an existing diagram's state is kept for undo.
     bool LoadDataOnly(const char* name, int32_t target, int32_t targetCurve, bool snapshot = true);
     win::LRESULT EvCurveEditor(win::WPARAM code, win::LPARAM record);
+    // The data editor of a curve just made by "Neue Kurve", until it hands
+    // over the curve's first data: cancelled before that, the curve goes again.
+    const void* newCurveEditor = nullptr;
     ColorPicker* borderColorPicker = nullptr;
 
     // Plot files (plot_files.cpp). Loads ask first whether unsaved changes are

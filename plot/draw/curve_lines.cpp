@@ -48,8 +48,12 @@ int32_t BorderCrossings(ClipState& s, double a, double b) {
     int32_t n = 0;
     const double m = s.m;
     if (std::isinf(m)) {
+        // The crossing lies on the border of the end that is infinite (a value
+        // of a log axis at or below 0): a line going there leaves the plot
+        // towards it, and a line coming back from there enters from it.
+        const bool toEnd = std::isinf(b) || !std::isinf(s.py);
         s.cross[0][0] = std::isinf(b) ? s.px : a;
-        s.cross[0][1] = m > 0 ? 1 : 0;
+        s.cross[0][1] = (m > 0) == toEnd ? 1 : 0;
         return 1;
     }
     auto add = [&](double x, double y) {

@@ -22,6 +22,7 @@
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
+#include "plot/model/axis.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
 #include "uikit/controls/color_picker.h"
@@ -33,6 +34,7 @@
 #include "support/datafiles/excelio/office_fixture.h"
 #include "support/temp_folder.h"
 #include "support/core/test_arrays.h"
+#include "support/uikit/grid_test_util.h"
 #include "support/uikit/list_dialog_helpers.h"
 
 #include <QApplication>
@@ -402,6 +404,48 @@ TEST_F(PlotCurvesTest, ThreeNewDefaultCurvesAndTheirEditors) {
     }
     w->CloseCurveEditors(0, -1);
     EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
+}
+
+// "Neue Kurve" opens the new curve's data editor: cancelled there, the curve
+// with its placeholder data goes again; given data with "Ok", the diagram's
+// axes take the data into view.
+TEST_F(PlotCurvesTest, ANewCurveLivesByTheDataItsEditorHandsOver) {
+    Diagram* d = AddDiagram(0);
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d->AddAxisFromDescEx(desc);
+        d->AxisAt(kind, 0)->SetRange(0, 1, 0);
+    }
+    auto newCurve = [&] {
+        driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
+        Run(CM_CURVE_NEW);
+        QApplication::processEvents();
+        Curve* c = d->CurveAt(d->curveCount - 1);
+        return c ? static_cast<GridDialog*>(c->editor) : nullptr;
+    };
+    GridDialog* cancelled = newCurve();
+    ASSERT_NE(cancelled, nullptr);
+    ASSERT_EQ(d->curveCount, 1);
+    win::TestDriver::Click(*cancelled, win::IDCANCEL);
+    QApplication::processEvents();
+    EXPECT_EQ(d->curveCount, 0) << "the cancelled new curve stayed";
+    EXPECT_TRUE(driver.Boxes().empty());
+
+    GridDialog* typed = newCurve();
+    ASSERT_NE(typed, nullptr);
+    DSetGrid& grid = *typed->Grid();
+    if (grid.NotYetPainted() && grid.Widget()) grid.Widget()->repaint();
+    QApplication::processEvents();
+    gridtest::ClickCell(grid, 1, 1);
+    gridtest::Type(grid, "50");
+    gridtest::Key(grid, Qt::Key_Return);
+    win::TestDriver::Click(*typed, win::IDOK);
+    QApplication::processEvents();
+    ASSERT_EQ(d->curveCount, 1);
+    const double typedX = Vals(d->CurveAt(0)->DataArray(0)).back();
+    EXPECT_GE(typedX, 50) << "the typed value did not arrive";
+    EXPECT_GE(d->AxisAt(0, 0)->rangeMax, typedX) << "the new data lie outside the axis";
 }
 
 TEST_F(PlotCurvesTest, NewCurveInAContourDiagramIsThreeDimensional) {

@@ -29,6 +29,8 @@
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -463,6 +465,14 @@ TEST(PlotMetafile, FileThatMayNotBeReplacedStaysAsItWas) {
     EXPECT_EQ(ReadAll(locked), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
+// The width and height an SVG document declares, in mm (0 when missing).
+QSizeF SvgSizeMm(const QByteArray& svg) {
+    static const QRegularExpression size(
+        "<svg[^>]*\\swidth=\"([0-9.]+)mm\"[^>]*\\sheight=\"([0-9.]+)mm\"");
+    const QRegularExpressionMatch m = size.match(QString::fromUtf8(svg));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
 TEST(PlotMetafile, ClipboardGetsTheMetafile) {
     InstallCurvePainter2D();
     PlotWindow plot(nullptr, "Plot");
@@ -487,6 +497,17 @@ TEST(PlotMetafile, ClipboardGetsTheMetafile) {
     const QByteArray svg = desk->data(QStringLiteral("image/svg+xml"));
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
     EXPECT_TRUE(svg.contains("<path") || svg.contains("<polyline")) << svg.size();
+
+    // Both forms of the copy declare the paper's size: pasted into a document
+    // the page is as large as the paper.
+    for (const win::UINT command : {CM_METAFILE_CLIP_HIGH, CM_METAFILE_CLIP}) {
+        plot.EvCommand(command, win::HWND::Null, 0);
+        const QByteArray page =
+            QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml"));
+        const QSizeF mm = SvgSizeMm(page);
+        EXPECT_NEAR(mm.width(), 297, 0.5) << command << ": " << page.left(400).toStdString();
+        EXPECT_NEAR(mm.height(), 210, 0.5) << command << ": " << page.left(400).toStdString();
+    }
 
     // A clipboard held open elsewhere is blocked.
     ASSERT_TRUE(win::Clipboard::Open(win::HWND::Null));

@@ -329,6 +329,25 @@ struct TextLayoutCase {
     const char* error; // shown at the end, or null
 };
 
+// A header line of tab-separated words names the set with blanks between
+// them: a tab would show as a box in the name and the window titles.
+TEST_F(DsetFilesTest, TabsOfAHeaderLineBecomeBlanksInTheName) {
+    const std::string file = folder.File("kopf.txt");
+    WriteWholeFile(file, "Messung\tvom\t3.5.\n3 4\n5\n");
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    remembered.layout = kTextFreeSeries;
+    remembered.commentLines = 1;
+    remembered.flags |= kTextSilent;
+    driver.AnswerNextBox(win::IDYES);
+    const int32_t created = client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0);
+    remembered = saved;
+    ASSERT_EQ(created, 1) << BoxTexts();
+    EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Messung vom 3.5. (kopf.txt", 0), 0u)
+        << client->At(0)->Name();
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{3, 4, 5}));
+}
+
 TEST_F(DsetFilesTest, TheMenuTextImportReadsEveryLayoutOfSeveralSeries) {
     const char* grid = "Koordinatenliste(n) in ein 2D-Grid einordnen?\n"
                        "(Weitere Umrechnungen s. Menü \"Filter | Umformen\")";

@@ -352,7 +352,11 @@ bool GridDialog::PreProcessMsg(MSG& msg) {
 }
 
 void GridDialog::Destroy(int retValue) {
-    if (IsCreated()) Request(kGridRelease);
+    if (IsCreated()) {
+        GridDialogRequest r{this, retValue == IDCANCEL ? kGridCancelled : 0, grid_->X, grid_->Y,
+                            grid_->Z};
+        Request(kGridRelease, &r);
+    }
     HDialog::Destroy(retValue);
 }
 

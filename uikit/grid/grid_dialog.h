@@ -17,7 +17,8 @@ class GridDialog;
 // The record of a request to the owner.
 struct GridDialogRequest {
     GridDialog* dialog;
-    int32_t status; // 0 when sent; the owner's answer; the key flags for code 3
+    int32_t status; // 0 when sent (code 2: kGridCancelled when the dialog was
+                    // cancelled); the owner's answer; the key flags for code 3
     Arry* X;        // code 1 answer: the owner's X, or its data set; code 3: the screen point
     Arry* Y;
     Arry* Z;
@@ -33,6 +34,8 @@ enum : int32_t {
     kGridHelp = 5,
 };
 inline constexpr int32_t kGridRequestHandled = 1000;
+// The status a release (code 2) is sent with when the dialog ends by its cancel.
+inline constexpr int32_t kGridCancelled = 1;
 inline constexpr int32_t kGridArraysGiven = 100;
 
 // Messages and commands of the dialog.
