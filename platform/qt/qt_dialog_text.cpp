@@ -1,14 +1,25 @@
 // German style names and distinct mnemonics in Qt's own dialogs.
 #include "platform/qt/qt_dialog_text.h"
 
+#include "platform/qt/window.h"
+
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFontDialog>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -59,6 +70,60 @@ public:
     }
 };
 
+// The field above a list of the font dialog as a control of its own that Tab
+// reaches: the field shows the list's choice, a typed letter moves the choice
+// to the next entry that begins with it (as the list shows it), and the arrow
+// and page keys move it as in the list.
+class FieldOverList : public QObject {
+public:
+    FieldOverList(QLineEdit* field, QListView* list) : QObject(field), list_(list) {
+        field->setFocusProxy(nullptr);
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(list_, &copy);
+            return true;
+        }
+        default:
+            break;
+        }
+        const QString text = key->text();
+        if (text.size() != 1 || !text[0].isPrint() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const QAbstractItemModel* model = list_->model();
+        if (!model) return true;
+        const int rows = model->rowCount();
+        const int current = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
+        const auto* delegate = qobject_cast<const QStyledItemDelegate*>(list_->itemDelegate());
+        for (int step = 1; step <= rows; ++step) {
+            const QModelIndex at = model->index((current + step) % rows, 0);
+            const QVariant value = at.data(Qt::DisplayRole);
+            const QString shown =
+                delegate ? delegate->displayText(value, QLocale()) : value.toString();
+            if (shown.startsWith(text, Qt::CaseInsensitive)) {
+                list_->setCurrentIndex(at);
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QListView* list_;
+};
+
 QChar MnemonicLetter(const QString& text) {
     for (int i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != QLatin1Char('&')) continue;
@@ -98,7 +163,72 @@ void SetTextOf(QWidget* w, const QString& text) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
 }
 
+// A part of a control made of several widgets (the field of a combo box or
+// spin box, the viewport of a list): the control takes the keys for it.
+bool IsPartOfControl(const QWidget& w, const QWidget& window) {
+    for (const QWidget* p = w.parentWidget(); p && p != &window; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+class QtDialogPreparer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || Window::FromExactWidget(dialog)) return false;
+        MakeMnemonicsDistinct(*dialog);
+        SetReadingTabOrder(*dialog);
+        return false;
+    }
+};
+
 } // namespace
+
+void SetReadingTabOrder(QWidget& window) {
+    struct Stop {
+        QWidget* widget;
+        QRect place;
+    };
+    std::vector<Stop> stops;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(&window) || w->focusProxy() ||
+            !(w->focusPolicy() & Qt::TabFocus) || IsPartOfControl(*w, window))
+            continue;
+        stops.push_back({w, QRect(w->mapTo(&window, QPoint(0, 0)), w->size())});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+        return a.place.center().y() < b.place.center().y();
+    });
+    // Rows: controls whose middles lie within half the lower one's height of
+    // the row's first control.
+    for (std::size_t begin = 0; begin < stops.size();) {
+        std::size_t end = begin + 1;
+        const QRect first = stops[begin].place;
+        while (end < stops.size() &&
+               stops[end].place.center().y() - first.center().y() <
+                   std::min(first.height(), stops[end].place.height()) / 2 + 2)
+            ++end;
+        std::stable_sort(
+            stops.begin() + std::ptrdiff_t(begin), stops.begin() + std::ptrdiff_t(end),
+            [](const Stop& a, const Stop& b) { return a.place.left() < b.place.left(); });
+        begin = end;
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1].widget, stops[i].widget);
+}
+
+void PrepareQtDialogsWhenShown() {
+    static QtDialogPreparer* preparer = nullptr;
+    if (preparer || !qApp) return;
+    preparer = new QtDialogPreparer(qApp);
+    qApp->installEventFilter(preparer);
+}
 
 void MakeMnemonicsDistinct(QWidget& window) {
     std::set<QChar> taken;
@@ -117,6 +247,8 @@ void GermanizeFontDialog(QFontDialog& dialog) {
     const QList<QListView*> lists = dialog.findChildren<QListView*>();
     const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
     if (lists.size() >= 2) lists[1]->setItemDelegate(new GermanStyleDelegate(lists[1]));
+    for (int i = 0; i < 2 && i < lists.size() && i < fields.size(); ++i)
+        new FieldOverList(fields[i], lists[i]);
     if (fields.size() >= 2) {
         QLineEdit* style = fields[1];
         const auto translate = [style](const QString& text) {
