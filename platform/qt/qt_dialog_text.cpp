@@ -4,10 +4,7 @@
 #include "platform/qt/window.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QFontDialog>
 #include <QCoreApplication>
@@ -19,7 +16,6 @@
 #include <QLocale>
 #include <QStyledItemDelegate>
 
-#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -163,16 +159,6 @@ void SetTextOf(QWidget* w, const QString& text) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
 }
 
-// A part of a control made of several widgets (the field of a combo box or
-// spin box, the viewport of a list): the control takes the keys for it.
-bool IsPartOfControl(const QWidget& w, const QWidget& window) {
-    for (const QWidget* p = w.parentWidget(); p && p != &window; p = p->parentWidget())
-        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
-            qobject_cast<const QAbstractScrollArea*>(p))
-            return true;
-    return false;
-}
-
 class QtDialogPreparer : public QObject {
 public:
     using QObject::QObject;
@@ -183,45 +169,11 @@ protected:
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (!dialog || !dialog->isWindow() || Window::FromExactWidget(dialog)) return false;
         MakeMnemonicsDistinct(*dialog);
-        SetReadingTabOrder(*dialog);
         return false;
     }
 };
 
 } // namespace
-
-void SetReadingTabOrder(QWidget& window) {
-    struct Stop {
-        QWidget* widget;
-        QRect place;
-    };
-    std::vector<Stop> stops;
-    for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w->isWindow() || !w->isVisibleTo(&window) || w->focusProxy() ||
-            !(w->focusPolicy() & Qt::TabFocus) || IsPartOfControl(*w, window))
-            continue;
-        stops.push_back({w, QRect(w->mapTo(&window, QPoint(0, 0)), w->size())});
-    }
-    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
-        return a.place.center().y() < b.place.center().y();
-    });
-    // Rows: controls whose middles lie within half the lower one's height of
-    // the row's first control.
-    for (std::size_t begin = 0; begin < stops.size();) {
-        std::size_t end = begin + 1;
-        const QRect first = stops[begin].place;
-        while (end < stops.size() &&
-               stops[end].place.center().y() - first.center().y() <
-                   std::min(first.height(), stops[end].place.height()) / 2 + 2)
-            ++end;
-        std::stable_sort(
-            stops.begin() + std::ptrdiff_t(begin), stops.begin() + std::ptrdiff_t(end),
-            [](const Stop& a, const Stop& b) { return a.place.left() < b.place.left(); });
-        begin = end;
-    }
-    for (std::size_t i = 1; i < stops.size(); ++i)
-        QWidget::setTabOrder(stops[i - 1].widget, stops[i].widget);
-}
 
 void PrepareQtDialogsWhenShown() {
     static QtDialogPreparer* preparer = nullptr;

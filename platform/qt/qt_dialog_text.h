@@ -20,14 +20,9 @@ void GermanizeFontDialog(QFontDialog& dialog);
 // window use to a free letter of the later one (in creation order).
 void MakeMnemonicsDistinct(QWidget& window);
 
-// Orders Tab through the shown controls of a window as a person reads it: row
-// by row from the top, left to right within a row.
-void SetReadingTabOrder(QWidget& window);
-
 // From now on every dialog of Qt's own (print, page set-up, font, colour) gets
-// distinct letters and the reading Tab order each time it shows, whoever made
-// it; the program's own dialogs and message boxes order themselves. Calling it
-// again changes nothing.
+// distinct letters each time it shows, whoever made it. Calling it again
+// changes nothing.
 void PrepareQtDialogsWhenShown();
 
 } // namespace win
