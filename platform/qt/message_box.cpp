@@ -233,7 +233,9 @@ void SetMessageBoxHook(MessageBoxHook hook) {
 
 int ShowMessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
     MessageBoxRequest request{owner, std::string(text), std::string(caption), type};
-    if (Hook()) return Hook()(request);
+    // A hook that answers 0 lets the box show as to a person.
+    if (Hook())
+        if (const int answer = Hook()(request)) return answer;
 
     QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
     BoxDialog box(ownerWidget, type);
@@ -271,6 +273,9 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
         auto* b = new QPushButton(ToQString(label), &box);
         box.AddLetter(MnemonicOf(label), b);
         b->setDefault(id == defaultId);
+        // The default button starts with the keys, so that Return answers it:
+        // a push button with the keys is the one Return presses.
+        if (id == defaultId) b->setFocus();
         QObject::connect(b, &QPushButton::clicked, &box, [&box, id] {
             box.result_ = id;
             box.done(id);

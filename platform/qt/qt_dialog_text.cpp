@@ -1,12 +1,19 @@
 // German style names and distinct mnemonics in Qt's own dialogs.
 #include "platform/qt/qt_dialog_text.h"
 
+#include "platform/qt/window.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QFontDialog>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QStyledItemDelegate>
 
 #include <set>
@@ -59,6 +66,60 @@ public:
     }
 };
 
+// The field above a list of the font dialog as a control of its own that Tab
+// reaches: the field shows the list's choice, a typed letter moves the choice
+// to the next entry that begins with it (as the list shows it), and the arrow
+// and page keys move it as in the list.
+class FieldOverList : public QObject {
+public:
+    FieldOverList(QLineEdit* field, QListView* list) : QObject(field), list_(list) {
+        field->setFocusProxy(nullptr);
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(list_, &copy);
+            return true;
+        }
+        default:
+            break;
+        }
+        const QString text = key->text();
+        if (text.size() != 1 || !text[0].isPrint() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const QAbstractItemModel* model = list_->model();
+        if (!model) return true;
+        const int rows = model->rowCount();
+        const int current = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
+        const auto* delegate = qobject_cast<const QStyledItemDelegate*>(list_->itemDelegate());
+        for (int step = 1; step <= rows; ++step) {
+            const QModelIndex at = model->index((current + step) % rows, 0);
+            const QVariant value = at.data(Qt::DisplayRole);
+            const QString shown =
+                delegate ? delegate->displayText(value, QLocale()) : value.toString();
+            if (shown.startsWith(text, Qt::CaseInsensitive)) {
+                list_->setCurrentIndex(at);
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QListView* list_;
+};
+
 QChar MnemonicLetter(const QString& text) {
     for (int i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != QLatin1Char('&')) continue;
@@ -98,7 +159,28 @@ void SetTextOf(QWidget* w, const QString& text) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
 }
 
+class QtDialogPreparer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || Window::FromExactWidget(dialog)) return false;
+        MakeMnemonicsDistinct(*dialog);
+        return false;
+    }
+};
+
 } // namespace
+
+void PrepareQtDialogsWhenShown() {
+    static QtDialogPreparer* preparer = nullptr;
+    if (preparer || !qApp) return;
+    preparer = new QtDialogPreparer(qApp);
+    qApp->installEventFilter(preparer);
+}
 
 void MakeMnemonicsDistinct(QWidget& window) {
     std::set<QChar> taken;
@@ -117,6 +199,8 @@ void GermanizeFontDialog(QFontDialog& dialog) {
     const QList<QListView*> lists = dialog.findChildren<QListView*>();
     const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
     if (lists.size() >= 2) lists[1]->setItemDelegate(new GermanStyleDelegate(lists[1]));
+    for (int i = 0; i < 2 && i < lists.size() && i < fields.size(); ++i)
+        new FieldOverList(fields[i], lists[i]);
     if (fields.size() >= 2) {
         QLineEdit* style = fields[1];
         const auto translate = [style](const QString& text) {

@@ -2,6 +2,7 @@
 #include "platform/qt/ui_setup.h"
 
 #include "platform/qt/dialog.h"
+#include "platform/qt/qt_dialog_text.h"
 #include "platform/qt/system_clipboard.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ bool SetupUserInterface() {
     // Both programs share the desktop's clipboard with each other and with other
     // programs, so copies of data sets, diagrams and plots travel between them.
     SystemClipboard::Install();
+    PrepareQtDialogsWhenShown();
     if (translator) return loaded;
     translator = new QTranslator(qApp);
     // The program speaks German whatever the desktop's language is.

@@ -8,7 +8,8 @@ namespace win {
 // text Qt makes itself (file dialogs, standard buttons, context menus of edits)
 // is German like the program's own, and makes the dialog font the application's
 // font, so that message boxes, menus and Qt's dialogs share it with the dialogs,
-// and makes the desktop's clipboard the one win::Clipboard uses.
+// makes the desktop's clipboard the one win::Clipboard uses, and gives Qt's
+// own dialogs distinct letters as they show.
 // Returns false when the translations are not installed (Qt's texts stay
 // English). Calling it again changes nothing.
 bool SetupUserInterface();

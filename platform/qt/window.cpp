@@ -4,6 +4,7 @@
 
 #include "platform/base/drop_handle.h"
 #include "platform/qt/activation_p.h"
+#include "platform/qt/modal_keys.h"
 #include "platform/qt/command_route.h"
 
 #include "platform/qt/app.h"
@@ -923,6 +924,17 @@ void CentreOverOwner(QWidget* window) {
                             std::max(area.top(), area.bottom() + 1 - outer.height())));
     // move() places the client area; the frame lies around it.
     window->move(topLeft + QPoint(frame.left(), frame.top()));
+}
+
+bool FocusLeftWithoutMovingOn(const Window& control) {
+    const QWidget* w = control.Widget();
+    if (!w) return true;
+    // A window that is being hidden is already marked hidden as it lets the
+    // keys go.
+    if (w->window()->isHidden() || !w->window()->isVisible()) return true;
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == w->window()) return false;
+    return active->isModal() || active == QApplication::activeModalWidget();
 }
 
 void ActivateWhenShown(QWidget* window) {

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -31,6 +34,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -319,26 +323,91 @@ void CheckTabReach(const Dialog& dialog, std::vector<std::string>& problems) {
     }
 }
 
-// Tab walks a dialog as a person reads it: down the page, left to right along
+// Tab walks a window as a person reads it: down the page, left to right along
 // a row. A step to a control above the last one is only right when it starts a
-// column further right (the next group, the buttons beside the fields); a step
-// within one row goes to the right. The walk ends where it began.
+// column further right (the next group, the buttons beside the fields) that
+// the walk has not been in yet: nothing read before lies in that column below
+// the control. A step within one row goes to the right. `order` holds the
+// controls in the order Tab reached them, from the one a person reads first,
+// with their places in the window.
+void CheckReadingOrder(const std::vector<std::pair<const QWidget*, QRect>>& order,
+                       std::vector<std::string>& problems) {
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const QRect a = order[i - 1].second, b = order[i].second;
+        const int slack = std::min(a.height(), b.height()) / 2 + 2;
+        const bool sameRow = std::abs(a.center().y() - b.center().y()) < slack;
+        const std::string step = Describe(*order[i - 1].first) + " to " + Describe(*order[i].first);
+        if (sameRow) {
+            if (b.left() < a.left()) problems.push_back("Tab goes left from " + step);
+            continue;
+        }
+        if (b.top() >= a.top()) continue;
+        if (b.left() <= a.left()) {
+            problems.push_back("Tab goes up from " + step);
+            continue;
+        }
+        for (std::size_t j = 0; j + 1 < i; ++j) {
+            const QRect c = order[j].second;
+            if (c.top() > b.top() && c.left() < b.right() && c.right() > b.left()) {
+                problems.push_back("Tab goes up from " + step + ", above " +
+                                   Describe(*order[j].first) + " that it reached before");
+                break;
+            }
+        }
+    }
+}
+
+// Walks the window with Tab from the focused control: `stopOf` names the
+// control a focused widget belongs to (null when none of the window's). The
+// controls in the order reached; `closed` tells whether the walk came back to
+// where it began.
+std::vector<const QWidget*> TabWalk(QWidget& window, std::size_t presses,
+                                    const std::function<const QWidget*(QWidget*)>& stopOf,
+                                    bool* closed) {
+    std::vector<const QWidget*> order;
+    *closed = false;
+    for (std::size_t i = 0; i < presses; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        // The list a drop-down box opened is a window of its own owned by the box.
+        QWidget* inWindow = focus;
+        while (inWindow && inWindow->window() != &window && inWindow->window()->parentWidget())
+            inWindow = inWindow->window()->parentWidget();
+        if (!inWindow || inWindow->window() != &window) return order;
+        const QWidget* stop = stopOf(inWindow);
+        if (!stop) return order;
+        if (!order.empty() && stop == order.front() && order.back() != stop) {
+            *closed = true;
+            return order;
+        }
+        if (order.empty() || order.back() != stop) order.push_back(stop);
+        PressTab(focus);
+        QApplication::processEvents();
+    }
+    return order;
+}
+
+// The walk's controls with their places in the window, from the one at
+// `first` on.
+std::vector<std::pair<const QWidget*, QRect>>
+FromFirst(const QWidget& window, std::vector<const QWidget*> order, std::size_t first) {
+    std::rotate(order.begin(), order.begin() + std::ptrdiff_t(first), order.end());
+    std::vector<std::pair<const QWidget*, QRect>> placed;
+    for (const QWidget* w : order)
+        placed.emplace_back(w, QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
+    return placed;
+}
+
 void CheckTabOrder(const Dialog& dialog, std::vector<std::string>& problems) {
     QWidget* self = dialog.Widget();
     QWidget* start = QApplication::focusWidget();
     if (!start || start->window() != self) return;
-    std::vector<const QWidget*> order;
-    const std::size_t presses = 2 * dialog.Children().size() + 4;
-    for (std::size_t i = 0; i < presses; ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != self) return;
-        const QWidget* child = ChildOfDialog(focus, self);
-        if (!child) return;
-        if (!order.empty() && child == order.front()) break;
-        if (order.empty() || order.back() != child) order.push_back(child);
-        PressTab(focus);
-        QApplication::processEvents();
-    }
+    bool closed = false;
+    const std::vector<const QWidget*> order = TabWalk(
+        *self, 2 * dialog.Children().size() + 4,
+        [self](QWidget* focus) -> const QWidget* { return ChildOfDialog(focus, self); }, &closed);
+    if (order.empty()) return;
+    if (!closed && order.size() > 1)
+        problems.push_back("Tab does not come back to " + Describe(*order.front()));
     // The walk begins at the control the dialog's list of controls names first.
     std::size_t first = 0, firstRank = dialog.Children().size();
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -347,17 +416,50 @@ void CheckTabOrder(const Dialog& dialog, std::vector<std::string>& problems) {
                 first = i;
                 firstRank = rank;
             }
-    std::rotate(order.begin(), order.begin() + std::ptrdiff_t(first), order.end());
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const QRect a = order[i - 1]->geometry(), b = order[i]->geometry();
-        const int slack = std::min(a.height(), b.height()) / 2 + 2;
-        const bool sameRow = std::abs(a.center().y() - b.center().y()) < slack;
-        const bool wrong =
-            sameRow ? b.left() < a.left() : (b.top() < a.top() && b.left() <= a.left());
-        if (wrong)
-            problems.push_back((sameRow ? "Tab goes left from " : "Tab goes up from ") +
-                               Describe(*order[i - 1]) + " to " + Describe(*order[i]));
-    }
+    CheckReadingOrder(FromFirst(*self, order, first), problems);
+}
+
+// Words of Qt's and the font system's English texts that a German interface
+// never shows; loanwords German uses as well stay out, and so do the words of
+// font family names ("Condensed", "Light", "Black").
+const std::set<QString>& EnglishWords() {
+    static const std::set<QString> words = [] {
+        std::set<QString> w;
+        for (const char* e :
+             {"Bold",       "Italic",    "Regular",    "Oblique", "Semibold", "SemiBold",
+              "Cancel",     "Apply",     "Help",       "Close",   "Yes",      "Open",
+              "Save",       "File",      "Files",      "Edit",    "View",     "Options",
+              "Properties", "Settings",  "Print",      "Printer", "Page",     "Pages",
+              "Size",       "Style",     "Font",       "Family",  "Effects",  "Strikeout",
+              "Underline",  "Sample",    "Writing",    "Color",   "Colour",   "Custom",
+              "Basic",      "Select",    "Add",        "Remove",  "Delete",   "Type",
+              "Date",       "Modified",  "Back",       "Forward", "Look",     "Orientation",
+              "Portrait",   "Landscape", "Paper",      "Source",  "Margins",  "Left",
+              "Right",      "Bottom",    "Preview",    "Reset",   "Next",     "Previous",
+              "Finish",     "Browse",    "Directory",  "Folder",  "Search",   "Find",
+              "Replace",    "Undo",      "Redo",       "Cut",     "Copy",     "Paste",
+              "Range",      "Current",   "Selection",  "Copies",  "Collate",  "Reverse",
+              "Duplex",     "Quality",   "Resolution", "Unit",    "Units",    "Inches",
+              "Points",     "Width",     "Height",     "Hide",    "Show",     "List",
+              "Up",         "Down",      "New",        "Rename",  "Location", "Advanced",
+              "General",    "the",       "and",        "with",    "from",     "of"})
+            w.insert(QString::fromLatin1(e));
+        return w;
+    }();
+    return words;
+}
+
+void CheckWords(const QString& text, const std::string& where, std::vector<std::string>& problems) {
+    // The default button of the formula dialog names the edit field as its
+    // texts always have.
+    if (ShownText(text) == QString::fromUtf16(u"Enter in Edit einf\u00fcgen")) return;
+    const QStringList words =
+        ShownText(text).split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts);
+    for (const QString& word : words)
+        if (EnglishWords().count(word)) {
+            problems.push_back("English word \"" + word.toStdString() + "\" in " + where);
+            return;
+        }
 }
 
 } // namespace
@@ -404,6 +506,75 @@ std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages,
         for (const std::string& p : found)
             problems.push_back(name + p);
     }
+    return problems;
+}
+
+std::vector<std::string> SharedLetterProblems(const QWidget& window) {
+    std::map<QChar, std::vector<QString>> users;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || IsInsideComposite(*w)) continue;
+        QString text;
+        if (auto* l = qobject_cast<const QLabel*>(w); l && l->textFormat() != Qt::RichText)
+            text = l->text();
+        else if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* g = qobject_cast<const QGroupBox*>(w))
+            text = g->title();
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&')) continue;
+            if (text[i + 1] == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            users[text[i + 1].toUpper()].push_back(text);
+            break;
+        }
+    }
+    std::vector<std::string> problems;
+    for (const auto& [key, texts] : users) {
+        if (texts.size() < 2) continue;
+        std::string line = "mnemonic used twice:";
+        for (const QString& t : texts)
+            line += " \"" + t.toStdString() + "\"";
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+std::vector<std::string> ForeignWordProblems(const QWidget& window) {
+    std::vector<std::string> problems;
+    CheckWords(window.windowTitle(), "the title", problems);
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow()) continue;
+        const std::string where = std::string(w->metaObject()->className());
+        if (auto* l = qobject_cast<const QLabel*>(w)) CheckWords(l->text(), where, problems);
+        if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            CheckWords(b->text(), where, problems);
+        if (auto* g = qobject_cast<const QGroupBox*>(w)) CheckWords(g->title(), where, problems);
+        if (auto* e = qobject_cast<const QLineEdit*>(w); e && e->isReadOnly())
+            CheckWords(e->text(), where, problems);
+        if (auto* t = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                CheckWords(t->tabText(i), where, problems);
+        if (auto* c = qobject_cast<const QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                CheckWords(c->itemText(i), where, problems);
+        // A list shows its entries through its delegate, which may translate them.
+        if (auto* v = qobject_cast<const QAbstractItemView*>(w); v && v->model()) {
+            if (qobject_cast<const QComboBox*>(v->parentWidget())) continue;
+            const auto* delegate = qobject_cast<const QStyledItemDelegate*>(v->itemDelegate());
+            const QAbstractItemModel& m = *v->model();
+            const int rows = std::min(m.rowCount(v->rootIndex()), 500);
+            for (int r = 0; r < rows; ++r) {
+                const QVariant value = m.data(m.index(r, 0, v->rootIndex()), Qt::DisplayRole);
+                CheckWords(delegate ? delegate->displayText(value, QLocale()) : value.toString(),
+                           where, problems);
+            }
+        }
+    }
+    // One line for each word and kind of control.
+    std::sort(problems.begin(), problems.end());
+    problems.erase(std::unique(problems.begin(), problems.end()), problems.end());
     return problems;
 }
 

@@ -33,6 +33,16 @@ std::vector<std::string> LayoutProblems(const QWidget& window);
 // into a column further right. The dialog must be shown and active.
 std::vector<std::string> DialogProblems(Dialog& dialog);
 
+// A mnemonic that two shown labels, buttons or group boxes of a window use (for
+// windows that are not dialogs of the program's; DialogProblems has its own).
+std::vector<std::string> SharedLetterProblems(const QWidget& window);
+
+// The English words in what a window shows in its German interface: its title,
+// labels, buttons, group and tab titles, the entries of combo boxes and lists as
+// they are drawn, read-only fields. Words that German shares ("Name", "Plot",
+// "Layout", "Standard", ...) are no problem.
+std::vector<std::string> ForeignWordProblems(const QWidget& window);
+
 // The problems of a tabbed dialog, page by page: each tab of the tab bar with
 // the id `tabsId` is clicked as the mouse would, and the page then shown is
 // looked at by LayoutProblems and DialogProblems. Each problem starts with the

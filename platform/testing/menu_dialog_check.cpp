@@ -265,8 +265,13 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
     w.repaint();
     QApplication::processEvents();
     Append(problems, LayoutProblems(w), title);
+    Append(problems, ForeignWordProblems(w), title);
     auto* dialog = dynamic_cast<Dialog*>(Window::FromExactWidget(&w));
-    if (!dialog) return;
+    if (!dialog) {
+        // Qt's own dialogs share no letters either.
+        Append(problems, SharedLetterProblems(w), title);
+        return;
+    }
     Append(problems, DialogProblems(*dialog), title);
     std::vector<std::string> letters;
     CheckLetters(*dialog, letters);
@@ -277,7 +282,8 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
         Append(problems,
                PageProblems(*dialog, tabs->GetId(), pages,
                             [dialog] {
-                                std::vector<std::string> found;
+                                std::vector<std::string> found =
+                                    ForeignWordProblems(*dialog->Widget());
                                 CheckLetters(*dialog, found);
                                 return found;
                             }),

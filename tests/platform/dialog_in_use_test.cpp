@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -290,6 +291,44 @@ TEST_F(DialogInUseTest, MessageBoxButtonsAnswerTheirLetters) {
         const int answer = ShowMessageBox(nullptr, "Weiter?", "Frage", c.type | MB_ICONQUESTION);
         EXPECT_TRUE(seen) << name;
         EXPECT_EQ(answer, c.result != 0 ? c.result : IDCANCEL) << name;
+    }
+}
+
+// The default button a box names starts with the keys: Return, pressed where
+// the keys are, answers it, whichever of the buttons it is.
+TEST_F(DialogInUseTest, ReturnAnswersTheDefaultButtonOfABox) {
+    const struct {
+        uint32_t type;
+        int result;
+    } cases[] = {
+        {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.type);
+        bool seen = false;
+        TestDriver::OnQtModal([&](QWidget& box) {
+            seen = true;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000)) << name;
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << name;
+            ASSERT_EQ(focus->window(), &box) << name;
+            const auto* button = qobject_cast<QPushButton*>(focus);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->text(), ToQString(MessageBoxButtonLabel(c.result))) << name;
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::qWait(50);
+            // A box that Return left open is ended without an answer.
+            if (auto* dialog = qobject_cast<QDialog*>(&box); dialog && dialog->isVisible())
+                dialog->done(0);
+        });
+        const int answer = ShowMessageBox(nullptr, "Weiter?", "Frage", c.type | MB_ICONQUESTION);
+        EXPECT_TRUE(seen) << name;
+        EXPECT_EQ(answer, c.result) << name;
     }
 }
 

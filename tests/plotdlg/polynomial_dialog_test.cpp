@@ -5,6 +5,7 @@
 
 #include "plotdlg/diagram_lists.h"
 
+#include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -16,14 +17,19 @@
 #include "plot_dialog_test.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +189,101 @@ TEST_F(PolynomialTest, SwitchingCurvesStoresTheFirstAndKeepsItOnInvalidInput) {
     EXPECT_NEAR(d->CurveAt(1)->polyCoefficients[0], 1, 1e-9);
     // Both curves changed in one diagram: one undo step.
     EXPECT_EQ(w->undoList.Count(), 1);
+}
+
+// Lets every message box show as to a person and answers it with Return, as a
+// person does; counts the boxes and keeps their captions.
+class ReturnOnBoxes : public QObject {
+public:
+    ReturnOnBoxes() {
+        qApp->installEventFilter(this);
+        win::SetMessageBoxHook([this](const win::MessageBoxRequest& box) {
+            captions.push_back(box.caption + ": " + box.text);
+            return 0;
+        });
+    }
+    ~ReturnOnBoxes() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+    std::vector<std::string> captions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || !box || !box->isWindow() ||
+            win::Window::FromExactWidget(box))
+            return false;
+        ++shown;
+        QPointer<QDialog> guarded(box);
+        QTimer::singleShot(0, box, [guarded] {
+            if (!guarded || !guarded->isVisible()) return;
+            QWidget* keys = QApplication::focusWidget();
+            QTest::keyClick(keys && keys->window() == guarded ? keys : guarded.data(),
+                            Qt::Key_Return);
+        });
+        return false;
+    }
+};
+
+// A wrong order and Return bring up one box; the keys then go on to the field,
+// and Escape ends the dialog.
+TEST_F(PolynomialTest, AWrongOrderAndReturnShowOneBoxAndTheDialogGoesOnTakingKeys) {
+    Diagram* d = Show(Parabolas());
+    const RecordBytes before = Records(*d);
+    ReturnOnBoxes boxes;
+    bool closedByEscape = false;
+    Open([&](PolynomDialog& dlg) {
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+        TestDriver::Focus(dlg, 2613);
+        QWidget* order = dlg.GetDlgItem(2613)->Widget();
+        ASSERT_EQ(QApplication::focusWidget(), order);
+        QTest::keyClick(order, Qt::Key_A, Qt::ControlModifier);
+        TestDriver::ReleaseModifiers();
+        QTest::keyClicks(order, "abc");
+        QTest::keyClick(order, Qt::Key_Return);
+        EXPECT_EQ(boxes.shown, 1);
+        ASSERT_EQ(boxes.captions.size(), 1u);
+        EXPECT_EQ(boxes.captions[0].rfind("Eingabefehler: ", 0), 0u) << boxes.captions[0];
+        ASSERT_TRUE(dlg.Widget()->isVisible());
+        // The keys are back in the field: a typed digit lands there.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+        EXPECT_EQ(QApplication::focusWidget(), order);
+        const QPointer<QWidget> window(dlg.Widget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        closedByEscape = !window || !window->isVisible();
+    });
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(boxes.shown, 1) << ::testing::PrintToString(boxes.captions);
+    EXPECT_EQ(Records(*d), before);
+}
+
+// Tab goes through the coefficients and on to the controls after the grid,
+// and round the whole dialog back to where it began.
+TEST_F(PolynomialTest, TabLeavesTheCoefficientGridForTheControlsAfterIt) {
+    Show(Parabolas());
+    Open([&](PolynomDialog& dlg) {
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+        dlg.Widget()->repaint();
+        QApplication::processEvents();
+        TestDriver::Focus(dlg, 2632);
+        std::vector<int> reached;
+        for (int i = 0; i < 80; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            for (win::Window* c : dlg.Children())
+                if (c->Widget() && (c->Widget() == focus || c->Widget()->isAncestorOf(focus)) &&
+                    (reached.empty() || reached.back() != c->GetId()))
+                    reached.push_back(c->GetId());
+            QTest::keyClick(focus, Qt::Key_Tab);
+            QApplication::processEvents();
+        }
+        for (int id : {2639, 2631, 2615, 2616, 2620, 2617, 2618, 2621, 2625, 2637, 2638, 2634,
+                       win::IDOK, 2, 1111, 1113, 2611, 2613, 2632})
+            EXPECT_NE(std::find(reached.begin(), reached.end(), id), reached.end())
+                << id << " not in " << ::testing::PrintToString(reached);
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
 }
 
 TEST_F(PolynomialTest, ASurfacePolynomialTakesAtMostOrderThree) {

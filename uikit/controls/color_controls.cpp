@@ -2,6 +2,7 @@
 #include "uikit/controls/color_controls.h"
 
 #include "core/datasets/color_table.h"
+#include "platform/qt/modal_keys.h"
 #include "platform/qt/qtext.h"
 #include "uikit/controls/colorref_p.h"
 #include "uikit/dialogs/color_dialog.h"
@@ -159,7 +160,7 @@ void ColorEdit::Step(int dir, double factor) {
 
 void ColorEdit::FocusChanged(bool gained) {
     S16Edit::FocusChanged(gained);
-    if (!gained && IsCreated() && IsModified()) Commit();
+    if (!gained && IsCreated() && IsModified() && !win::FocusLeftWithoutMovingOn(*this)) Commit();
 }
 
 bool ColorEdit::EnableWindow(bool enable) {

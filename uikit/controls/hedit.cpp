@@ -4,6 +4,7 @@
 
 #include "core/strings/number_format.h"
 #include "platform/qt/keys.h"
+#include "platform/qt/modal_keys.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <cstring>
@@ -162,7 +163,7 @@ void HEdit::EndBlank() {
 }
 
 void HEdit::FocusChanged(bool gained) {
-    if (!gained) {
+    if (!gained && !win::FocusLeftWithoutMovingOn(*this)) {
         // A blank field shows no text, so text in it is the user's input, which
         // stays; only an empty one shows the current value again.
         if ((flags_ & kEditBlank) && !FirstLine().empty())

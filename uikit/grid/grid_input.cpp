@@ -231,8 +231,11 @@ bool TGrid::KeyTab(bool ctrl, bool shift, int32_t count) {
             }
         }
         if (next) {
+            // The keys go on before the editor hides: a hidden editor that
+            // still had them would hand them to whatever follows it in the
+            // window, the dialog's first control.
+            next->SetFocus();
             if (currentColumn_) HideEditor();
-            Post(WM_GRIDNEXTCTL, reinterpret_cast<WPARAM>(next), 0);
         }
         return true;
     }
