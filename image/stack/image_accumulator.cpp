@@ -238,8 +238,18 @@ bool ImageAccumulator::LoadFrame(ImageFileIter& source, CorrIter* corr) {
             if (!decoder.NextRow(cursor, corr)) break;
         }
     }
-    frames = 1;
+    frames = 0;
+    CountFrame(source, corr && corr->mode != 0);
     return true;
+}
+
+void ImageAccumulator::CountFrame(const ImageFileIter& reader, bool corrected) {
+    // Sums of grey frames hold one grey word (red, green and blue alike); one
+    // colour frame among them makes them colour sums, and so does a grey frame
+    // corrected by colour masters.
+    const bool grey = reader.channels == 1 && !decoder.IsMosaic() && !corrected;
+    lastChannel = grey && (frames == 0 || lastChannel == 0) ? 0 : 2;
+    ++frames;
 }
 
 // --- Whole-pixel road -------------------------------------------------------------
@@ -550,11 +560,11 @@ bool ImageAccumulator::AddTransformedFrame(ImageFileIter& reader, const ImageLis
         const bool ok = decoder.IsMosaic() ? AddWholePixelMosaic(reader, o, corr, limit, p, entry)
                                            : AddWholePixelColour(reader, o, corr, limit, p, v);
         if (!ok) return false;
-        ++frames;
+        CountFrame(reader, corr.mode != 0);
         return true;
     }
     if (!AddMapped(reader, entry, corr, limit, sink)) return false;
-    ++frames;
+    CountFrame(reader, corr.mode != 0);
     return true;
 }
 
@@ -588,7 +598,7 @@ bool ImageAccumulator::AddWeighted(ImageFileIter& reader, const ImageListEntry& 
                 }
             }
         }
-        ++frames;
+        CountFrame(reader, true);
         return true;
     }
     FrameSampler sampler;
@@ -611,7 +621,7 @@ bool ImageAccumulator::AddWeighted(ImageFileIter& reader, const ImageListEntry& 
         cell.b += TruncToWord(out[2]);
         cell.count += TruncToWord(out[3]);
     });
-    ++frames;
+    CountFrame(reader, true);
     return true;
 }
 

@@ -96,6 +96,9 @@ public:
     int32_t interpolation = 0;
 
 private:
+    // One more frame in the sums, grey or colour as the reader read it (a
+    // corrected frame counts as colour).
+    void CountFrame(const ImageFileIter& reader, bool corrected);
     // Allocates the sums and drops the drizzle buffer.
     bool Allocate(int32_t w, int32_t h);
     // The overlap of a frame of w × h shifted by whole pixels with the sums.

@@ -40,6 +40,13 @@ bool NeedsPerChannelWeights(const std::vector<StackFrame>& frames, double scale,
     return other > 0 && (shift < 16 || 8 * shift < other);
 }
 
+std::unique_ptr<ImageSettings> CopyOf(const ImageSettings* settings) {
+    if (!settings) return nullptr;
+    auto copy = std::make_unique<ImageSettings>();
+    CopyImageSettings(*copy, *settings);
+    return copy;
+}
+
 } // namespace
 
 bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer) {
@@ -51,7 +58,8 @@ bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer) {
 
 StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
                          double scale, bool alignUnaligned)
-    : settings_(settings), readOptions_(ListReadOptions(list)), options_(options), scale_(scale),
+    : ownSettings_(CopyOf(settings)), settings_(ownSettings_.get()),
+      readOptions_(ListReadOptions(list)), options_(options), scale_(scale),
       bayer_(settings && (settings->format & kFormatBayer)),
       formatWord_(settings ? settings->format : 0),
       frames_(CollectStackFrames(

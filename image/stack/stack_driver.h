@@ -30,7 +30,9 @@ public:
     // the sum at the end), for an image of
     // width × height (the master's) and the scaling factor.
     // With alignUnaligned the frames without an alignment are taken too, to be
-    // aligned on the fly by the aligner (SetAligner).
+    // aligned on the fly by the aligner (SetAligner). The driver reads its frames
+    // with its own copy of the settings: the stack runs on after the window's
+    // settings have changed.
     StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
                 double scale, bool alignUnaligned = false);
     ~StackDriver();
@@ -90,6 +92,7 @@ public:
     int32_t OffsetY() const { return offsetY_; }
 
 private:
+    std::unique_ptr<ImageSettings> ownSettings_;
     const ImageSettings* settings_;
     ImageListOptions readOptions_;
     uint32_t options_;

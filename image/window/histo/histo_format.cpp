@@ -150,9 +150,12 @@ void ShowDataFormat(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
     const bool fixed = FormatFixed(view);
     const bool mono = MonochromeRaw(view, s);
     const int32_t mask = DataFormatMask(view, s);
+    // A file of one grey plane (not a mosaic) is read as 16-bit RGB of equal
+    // channels: its entry says that it is monochrome.
+    const bool grey = mono || (view.IsMonochrome() && !(ShownFormat(view) & kFormatBayer));
     for (int i = 0; i < 5; ++i) {
         const char* name = kNames[i];
-        if (fixed && i == 1) name = mono ? "RGB (monochrom)" : "RGB";
+        if (fixed && i == 1) name = grey ? "RGB (monochrom)" : "RGB";
         if (fixed && i == 4) name = "Bayer-Pattern";
         if (win::Window* w = d.GetDlgItem(kDataFormatFirst + i)) {
             if (w->GetWindowText() != name) w->SetWindowText(name);

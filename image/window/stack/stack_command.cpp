@@ -17,6 +17,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"
 #include "image/window/files/image_save_dialogs.h"
+#include "image/window/image_window_codes.h"
 #include "image/window/stack/stack_correction.h"
 #include "image/window/stack/stack_describe.h"
 #include "image/window/stack/stack_extent_dialog.h"
@@ -48,6 +49,22 @@ constexpr const char* kShrunkBayerFrameText =
     "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb "
     "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
     "Einzelfarbgewichten berechnet werden.)";
+
+// The settings' format word a stack reads its frames with. A sensor mosaic
+// the window shows in colour by the file's own pattern (the settings hold no
+// Bayer matrix) is a Bayer stack of that pattern: each frame is decoded, or its
+// samples kept in their own colours, before its shift moves it, so that an odd
+// shift never mixes the colours of the sites.
+uint16_t StackFormatWord(const BitmapView& view, int32_t height) {
+    const uint16_t own = view.Settings().format;
+    const uint32_t shown = view.FormatWord();
+    if ((own & kFormatBayer) || !(shown & kFormatBayer)) return own;
+    // The matrix of the shown image's first row; the odd-height bit says which
+    // height parity that row phase belongs to.
+    const uint16_t mosaic = uint16_t(shown & (kFormatBayer | kFormatMatrixMask));
+    const uint16_t odd = (height & 1) ? kFormatOddHeight : 0;
+    return uint16_t((own & ~(kFormatBayer | kFormatMatrixMask | kFormatOddHeight)) | mosaic | odd);
+}
 
 } // namespace
 
@@ -181,7 +198,9 @@ private:
         // The master dark and flat of the window, copied for the whole stack.
         correction_ = MakeFrameCorrection(view_);
         scale_ = StackScalingFactor(list_.stackScaling);
-        bayer_ = (view_.Settings().format & kFormatBayer) != 0;
+        CopyImageSettings(settings_, view_.Settings());
+        settings_.format = StackFormatWord(view_, h_);
+        bayer_ = (settings_.format & kFormatBayer) != 0;
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
         if ((options_ & kStackAutoAlign) && list_.CountUnaligned() > 0) {
@@ -223,8 +242,8 @@ private:
     // per step of a modeless job.
     void RunAccumulated() {
         const bool alignOnTheFly = aligner_ != nullptr;
-        auto driver = std::make_unique<StackDriver>(&view_.Settings(), list_, options_, scale_,
-                                                    alignOnTheFly);
+        auto driver =
+            std::make_unique<StackDriver>(&settings_, list_, options_, scale_, alignOnTheFly);
         if (section_) driver->SetSection(sx_, sy_, sw_, sh_);
         driver->SetCorrection(std::move(correction_));
         driver->SetAligner(std::move(aligner_));
@@ -236,8 +255,7 @@ private:
             return;
         }
         // A sum over every frame needs the frames' sizes.
-        if ((options_ & kStackFullExtent) &&
-            !MeasureStackFrameSizes(&view_, *driver, &view_.Settings()))
+        if ((options_ & kStackFullExtent) && !MeasureStackFrameSizes(&view_, *driver, &settings_))
             return;
         if (!driver->Prepare(w_, h_)) {
             view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
@@ -273,9 +291,8 @@ private:
     // frame, with the passes' questions in between: the source and the
     // combination's options; false when the stack does not start.
     bool PrepareCombined() {
-        source_ = std::make_unique<ImageListFrameSource>(list_, &view_.Settings(), w_, h_,
-                                                         (options_ & kStackMasterTemplate) != 0,
-                                                         aligner_ != nullptr);
+        source_ = std::make_unique<ImageListFrameSource>(
+            list_, &settings_, w_, h_, (options_ & kStackMasterTemplate) != 0, aligner_ != nullptr);
         ImageListFrameSource& source = *source_;
         source.SetAligner(aligner_.get());
         source.SetInterpolation(StackInterpolation(options_));
@@ -464,6 +481,8 @@ private:
 
     BitmapView& view_;
     ImageList& list_;
+    // The window's settings with the mosaic of the image on display.
+    ImageSettings settings_;
     uint32_t options_ = 0;
     Arry image_;
     int32_t w_ = 0, h_ = 0;

@@ -19,11 +19,10 @@
 #include "image/window/script/image_requests.h"
 #include "image/window/view/live_capture.h"
 #include "datafiles/xdf_clipboard.h"
+#include "platform/files/native_path.h"
 #include "platform/qt/message_box.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/files/window_files.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -263,10 +262,12 @@ std::string WindowFiles::ImageInfoText(bool full) {
         NewStr folder;
         t += SplitDirectory(file.c_str(), folder, false);
         if (frameIndex != 0) t += StrPrintf(", Frame %d", frameIndex);
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0)
+        // The name is program text: stat'ed through the path boundary, so that
+        // a name with an umlaut finds its file.
+        const win::FileStat st = win::StatFile(file);
+        if (st.exists)
             AppendDate(t, "[  (dd.MM.yyyy hh:mm:ss)",
-                       UnixSecondsToLocalDayNumber(int64_t(st.st_mtime)));
+                       UnixSecondsToLocalDayNumber(st.modifiedSeconds));
         t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
     } else {
         if (view_.d_->localImage_.NumDims() > 0)
@@ -345,7 +346,11 @@ std::string WindowFiles::ImageInfoText(bool full) {
         }
         t += "\r\nFarbtiefe:   \t";
         const bool bayer = (format & kFormatBayer) != 0;
-        if (masterSize && view_.d_->channelCount_ > 0) {
+        // A file on display, a list's master or opened by itself, is described
+        // by what its reader found: its channels (a grey FITS is "1 x 16 Bit",
+        // however it was opened).
+        const bool fromFile = masterSize || !file.empty();
+        if (fromFile && view_.d_->channelCount_ > 0) {
             t += StrPrintf("%d",
                            bayer ? std::min(view_.d_->channelCount_, 3) : view_.d_->channelCount_);
             t += StrPrintf(" x %d Bit", view_.d_->bitsPerSample_);
@@ -358,7 +363,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
             t += StrPrintf(
                 ", Bayer-Matrix (Anordnung %s)",
                 kBayerMatrixNames[std::clamp(view_.Display().BayerMatrixIndex(format), 0, 3)]);
-        else if (!masterSize)
+        else if (!fromFile || view_.d_->channelCount_ <= 0)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
         if (view_.d_->weightFlag_) t += " + Alpha/Gewichtung";
         AppendSectionsText(t, -1);

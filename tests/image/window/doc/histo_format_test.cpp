@@ -9,6 +9,8 @@
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
@@ -221,6 +223,47 @@ TEST_F(HistoFormatTest, AResultImageKeepsItsFormat) {
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     Press(Qt::Key_E, Qt::ControlModifier);
+}
+
+// A FITS file of one grey plane, chosen with Ctrl+O, is 16-bit data of equal
+// channels: its entry says it is monochrome, while a colour FITS's says "RGB";
+// either way that entry is the one checked.
+TEST_F(HistoFormatTest, AGreyFitsIsNamedMonochrome) {
+    const struct {
+        uint16_t colourWord;
+        const char* entry;
+    } cases[] = {{0x0001, "RGB (monochrom)"}, {0, "RGB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Arry picture;
+        MakePixelArray(picture, 40, 30);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                *PixelAt(picture, x, y) = MakeRGB16(uint16_t(700 + x), uint16_t(800 + y), 900);
+        const std::string path = (folder / (std::to_string(c.colourWord) + ".fits")).string();
+        ASSERT_EQ(WriteFitsImage(path, picture, false, c.colourWord, nullptr, FitsWriteOptions{}),
+                  nullptr);
+        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        Press(Qt::Key_O, Qt::ControlModifier);
+        win::SetFileDialogHook({});
+        ASSERT_TRUE(view->HasLoadedImage())
+            << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+        bool opened = false;
+        driver.OnNextModal([&](win::Window& dialog) {
+            opened = true;
+            EXPECT_EQ(Entry(dialog, 1), c.entry);
+            EXPECT_EQ(Entry(dialog, 4), "Bayer-Pattern");
+            EXPECT_EQ(Checked(dialog), 1);
+            win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+        });
+        Press(Qt::Key_E, Qt::ControlModifier);
+        EXPECT_TRUE(opened);
+    }
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "image/window/image_window_hooks.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,40 @@ TEST_F(ImageFileOpenTest, AnImageWindowOnAFileShowsItsPixels) {
         EXPECT_NE(frame->GetWindowText().find(name), std::string::npos) << frame->GetWindowText();
         EXPECT_NE(view.LoadedFormatWord() & 0x1F, 0u) << "the format of the file";
         EXPECT_TRUE(driver.Boxes().empty());
+    }
+}
+
+// A window opened on a file by name (as the command line opens one), before
+// any list: "Bild-Info" (key I) names the file with its date (also a name with
+// an umlaut) and the depth the reader found, one grey channel or three colours
+// of 16 bits, as it does for the same file chosen into a list.
+TEST_F(ImageFileOpenTest, TheInformationOfAFileNamesItsChannels) {
+    const struct {
+        const char* name;
+        uint16_t colourWord;
+        const char* depth;
+    } cases[] = {{"Mond_Ä.fits", 0x0001, "Farbtiefe:   \t1 x 16 Bit\r\n"},
+                 {"farbe.fits", 0, "Farbtiefe:   \t3 x 16 Bit\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        ASSERT_EQ(WriteFitsImage(path, Picture(), false, c.colourWord, nullptr, FitsWriteOptions{}),
+                  nullptr);
+        BitmapFrame* frame = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
+        ASSERT_NE(frame, nullptr);
+        QApplication::processEvents();
+        BitmapView& view = *frame->View();
+        ASSERT_TRUE(view.HasLoadedImage());
+        driver.ClearBoxes();
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key_I);
+        QApplication::processEvents();
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        const std::string text = driver.Boxes()[0].text;
+        EXPECT_NE(text.find(c.depth), std::string::npos) << text;
+        // The file's date follows its name, an umlaut in it or not.
+        EXPECT_NE(text.find(std::string(c.name) + "  ("), std::string::npos) << text;
+        EXPECT_EQ(text.find(" RGB"), std::string::npos) << text;
     }
 }
 

@@ -44,6 +44,7 @@
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/view/image_commands.h"
 
 #include <QApplication>
 #include <fitsio.h>
@@ -2359,6 +2360,84 @@ TEST_F(StackCommandTest, AFrameOfAnotherHeightParityTakesTheOtherRowPhase) {
             text.find("\r\nDebayer, Matrix " + std::string(kBayerMatrixNames[(code + 2) & 3])),
             std::string::npos)
             << text;
+        const Arry& a = result->LocalImage();
+        ASSERT_EQ(a.DimSize(0), kW);
+        ASSERT_EQ(a.DimSize(1), kH);
+        for (int32_t y = 1; y + 1 < kH; ++y)
+            for (int32_t x = 1; x + 1 < kW; ++x) {
+                const dRGB16* p = PixelAt(a, x, y);
+                ASSERT_NEAR(p->r, colour[kBayerRed], 1) << x << ", " << y;
+                ASSERT_NEAR(p->g, colour[kBayerGreen], 1) << x << ", " << y;
+                ASSERT_NEAR(p->b, colour[kBayerBlue], 1) << x << ", " << y;
+            }
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// Frames whose files name their own Bayer pattern (BAYERPAT), chosen with
+// "Bilder auswählen" and shown in colour by that pattern while the settings
+// hold no Bayer matrix, stack in colour: each frame is decoded with its pattern
+// before its shift moves it, so that odd shifts keep the sites' colours apart
+// (and two frames without a shift are no grey mosaic either). The result holds
+// RGB, and its description names the decoding.
+TEST_F(StackCommandTest, FramesWithTheirOwnBayerPatternStackInColour) {
+    const int32_t code = 2;
+    uint16_t colour[3];
+    colour[kBayerRed] = 40000;
+    colour[kBayerGreen] = 20000;
+    colour[kBayerBlue] = 8000;
+    std::string names;
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(WriteFitsImage(paths[k], ConstantMosaic(kH, code, colour), false,
+                                 uint16_t(0x0002 | (code << 8)), nullptr, FitsWriteOptions{}),
+                  nullptr);
+        names += "\"" + paths[k] + "\" ";
+    }
+    struct Case {
+        uint16_t options;
+        std::vector<std::pair<int32_t, int32_t>> moved;
+    };
+    const Case cases[] = {
+        {0, {{0, 0}, {1, 0}, {-1, 3}}},
+        {0, {{0, 0}, {0, 0}}},
+        {kStackSigmaClip, {{0, 0}, {1, 0}, {-1, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << ", " << c.moved.size() << " frames");
+        BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        QApplication::processEvents();
+        ASSERT_TRUE(frame && frame->View());
+        BitmapView* view = frame->View();
+        AnswerFileDialog(names, 0);
+        view->Send(win::WM_COMMAND, CM_BV_OPENIMAGE, 0);
+        QApplication::processEvents();
+        ImageList& list = view->List();
+        ASSERT_EQ(list.Count(), 3u);
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+        EXPECT_NE(view->FormatWord() & kFormatBayer, 0u);
+        EXPECT_EQ(view->Settings().format & kFormatBayer, 0);
+        for (uint32_t k = 0; k < list.Count(); ++k) {
+            ImageListEntry* e = list.Entry(k);
+            const bool used = k < c.moved.size();
+            e->SetMarked(used);
+            e->shiftX = used ? float(c.moved[k].first * 256) : 0.0f;
+            e->shiftY = used ? float(c.moved[k].second * 256) : 0.0f;
+            e->deviation = 256;
+        }
+        list.stackOptions = c.options;
+        BitmapView* before = ResultWindow(view);
+        Stack(view, ReturnKey,
+              c.options ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                        : std::vector<std::function<void(win::Window&)>>{});
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(before ? before : view);
+        ASSERT_NE(result, nullptr);
+        ASSERT_NE(result, view);
+        const std::string text = result->Description().Text();
+        EXPECT_NE(text.find("Stack(" + std::to_string(c.moved.size()) + ")"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\r\nDebayer, Matrix "), std::string::npos) << text;
+        EXPECT_EQ(result->FormatWord() & kFormatBayer, 0u);
         const Arry& a = result->LocalImage();
         ASSERT_EQ(a.DimSize(0), kW);
         ASSERT_EQ(a.DimSize(1), kH);

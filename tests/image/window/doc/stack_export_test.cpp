@@ -235,4 +235,79 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
     }
 }
 
+// Grey frames stacked with the export option: whichever road the stack takes
+// (the combined one, or frame by frame for the full extent), the exported FITS
+// holds one grey plane of the means and the counts as alpha, not red, green
+// and blue planes.
+TEST_F(StackExportTest, GreyFramesExportOneGreyPlaneAndTheCounts) {
+    std::vector<std::string> paths;
+    for (int32_t k = 0; k < 3; ++k) {
+        Arry a;
+        MakePixelArray(a, 4, 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const uint16_t v = uint16_t(1000 + 100 * k + 10 * x + y);
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+        paths.push_back(Path(("grau" + std::to_string(k) + ".fits").c_str()));
+        ASSERT_EQ(WriteFitsImage(paths.back(), a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView& view = *image->View();
+    ImageFileIter reader(nullptr, nullptr);
+    ASSERT_TRUE(reader.Load(paths[0].c_str(), 0, true, 1) && reader.GetArray());
+    Arry first;
+    first.Copy(*reader.GetArray(), 0);
+    view.SetLocalImage(first);
+    std::string names;
+    for (const std::string& p : paths)
+        names += p + '\0';
+    names += '\0';
+    ImageList& list = view.List();
+    list.AddFromBuffer(names.data(), uint32_t(paths.size()));
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        list.Entry(s)->SetMarked(true);
+        list.Entry(s)->deviation = 256;
+    }
+    list.master = 0;
+    for (const uint16_t options :
+         {uint16_t(kStackExportSums), uint16_t(kStackExportSums | kStackFullExtent)}) {
+        SCOPED_TRACE(options);
+        list.stackOptions = options;
+        const std::string name = "grau" + std::to_string(options) + ".fits";
+        view.ImageFiles().SetName(Path("start").c_str(), 0);
+        captions.clear();
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        if (options & kStackFullExtent) driver.OnNextModal([](win::Window&) {});
+        Answer(name.c_str(), 2);
+        view.Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        for (int i = 0; i < 200000 && !view.Frame()->IsWindowEnabled(); ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+        ASSERT_FALSE(captions.empty()) << BoxTexts();
+        EXPECT_EQ(captions.back(), "Bilder-Stack exportieren:");
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_open_diskfile(&f, Path(name.c_str()).c_str(), READONLY, &status), 0)
+            << BoxTexts();
+        int naxis = 0;
+        long naxes[3] = {0, 0, 0};
+        fits_get_img_dim(f, &naxis, &status);
+        fits_get_img_size(f, 3, naxes, &status);
+        EXPECT_EQ(naxis, 3);
+        EXPECT_EQ(naxes[0], 4);
+        EXPECT_EQ(naxes[1], 3);
+        EXPECT_EQ(naxes[2], 2) << "one grey plane and the counts";
+        std::vector<unsigned int> all(4 * 3 * 2);
+        int nulls = 0;
+        EXPECT_EQ(
+            fits_read_img(f, TUINT, 1, long(all.size()), nullptr, all.data(), &nulls, &status), 0);
+        fits_close_file(f, &status);
+        // Pixel (2, 1): the mean of 1021, 1121 and 1221 at level 32768, three frames.
+        EXPECT_EQ(all[4 + 2], 1121u * 32768u);
+        EXPECT_EQ(all[12 + 4 + 2], 3u);
+        view.Frame()->EnableWindow(true);
+    }
+}
+
 } // namespace
