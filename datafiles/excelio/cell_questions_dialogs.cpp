@@ -30,7 +30,7 @@ int32_t DialogCellQuestions::AskDateMode(int16_t* checkState) {
                        0,
                        *checkState,
                        0};
-    ButtonDialog dialog(parent_, &spec);
+    ButtonDialog dialog(Owner(), &spec);
     dialog.RunModal();
     *checkState = spec.checkState;
     return spec.result;
@@ -39,7 +39,7 @@ int32_t DialogCellQuestions::AskDateMode(int16_t* checkState) {
 bool DialogCellQuestions::AskReplacement(double* value) {
     const double lowest = -1.797693e308;
     const double highest = 1.797693e308;
-    DblInputDialog dialog(parent_, kInvalidValueCaption, kInvalidValuePrompt, value, &lowest,
+    DblInputDialog dialog(Owner(), kInvalidValueCaption, kInvalidValuePrompt, value, &lowest,
                           &highest, 0);
     return dialog.RunModal() == win::IDOK;
 }

@@ -21,6 +21,10 @@ public:
     void MinimiseProgram(bool minimise) override;
 
 private:
+    // The dialogs' owner: none while the main window is minimised, so that they
+    // show on their own instead of being hidden with it.
+    win::Window* Owner() const { return minimised_ ? nullptr : parent_; }
+
     win::Window* parent_;
     // The main window minimised for the marking, restored afterwards.
     win::Window* minimised_ = nullptr;

@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(session.Keys(QStringList{"ctrl+Home"} + keys));
         // The office takes the keys from its own queue; nothing on the screen
         // says when it is done, so it gets a moment before the box asks it.
-        QThread::msleep(1500);
+        QThread::msleep(3000);
     }
 
     // Confirms the box with its default button (OK, Ja) or a key.
