@@ -121,7 +121,7 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
     Mark(office, {"Right", "shift+Down", "shift+Down", "shift+Down", "shift+Down"});
     Press(box, "Return");
-    const QString replacement = session.WaitForWindow("^Fehler bei der Datenübernahme");
+    const QString replacement = session.WaitForWindow("^Fehler bei der Daten");
     ASSERT_FALSE(replacement.isEmpty()) << ShownWindows();
     Press(replacement, "Escape");
     // "Eindimensionale Datenstruktur erwartet!": OK, and the same step again.
