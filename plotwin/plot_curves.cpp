@@ -11,6 +11,7 @@
 #include "core/datasets/color_table.h"
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
+#include "core/strings/new_str.h"
 #include "platform/qt/app.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -1019,26 +1020,49 @@ const char* ReadTextFile(win::Window* owner, const char* fileName, SetsForCurves
     return nullptr;
 }
 
-// A workbook's first sheet, read whole (the office runs without a window to
-// mark ranges in) and split as the person chooses in "2D Datenfeld importieren:".
+// The ranges a person marks in the office's window; a block is split as the
+// person chooses in "2D Datenfeld importieren:".
 const char* ReadSheetFile(win::Window* owner, const char* fileName, SetsForCurves& out) {
     static std::string error;
     error.clear();
-    if (!StartCalcOfficeWithProgress(owner)) return "";
+    if (!StartCalcOfficeWithProgress(owner, true)) return "";
     SheetImport record;
-    Arry z;
+    d2DSet read;
+    record.dataSet = &read;
+    record.textState = 0;
     DialogCellQuestions questions(owner);
-    if (ImportFirstSheetField(&questions, fileName, record, z, &error) != 0)
-        return error.empty() ? kNoSuitableSets : error.c_str();
+    const int32_t generated = ImportSheetRanges(&questions, fileName, record, 0, &error);
+    if (generated < 0) return error.c_str();
+    const std::string file = std::filesystem::path(fileName).filename().string();
+    if (generated == 0 || read.Z.NumDims() != 2) {
+        // The ranges form one data set as they were marked.
+        auto item = std::make_unique<SetForCurve>();
+        if (read.X.NumDims() == 0 && read.Y.NumDims() == 1) {
+            read.X.Construct1D(kArryDouble, read.Y.Length());
+            read.X.Ramp(0, read.Y.Length() - 1);
+        }
+        item->set.X = std::move(read.X);
+        item->set.Y = std::move(read.Y);
+        item->set.noZ = read.noZ;
+        if (!read.noZ) item->set.Z = std::move(read.Z);
+        NewStr name;
+        record.JoinTexts(name, " vs. ", true);
+        item->name = name.IsEmpty() ? "Excel-Import" : name.Text();
+        const std::string& sheet = record.sheetName;
+        item->name += " (" + (sheet.empty() ? file : file + ", " + sheet) + ")";
+        out.push_back(std::move(item));
+        return nullptr;
+    }
+    const Arry& z = read.Z;
     SheetSplitOptions split = RememberedSheetSplit();
-    const bool firstIsAbscissa = z.DimSize(0) > 1;
+    const bool firstIsAbscissa = (generated & 1) != 0;
     if (!AskSheetSplit(owner, z.DimSize(0), z.DimSize(1), firstIsAbscissa, split)) return "";
     SheetFieldTexts texts;
     record.CollectTexts(texts.headers, false);
     texts.acrossColumns = record.labelOrientation == 0;
     texts.sheet = record.sheetName;
-    const std::string file = std::filesystem::path(fileName).filename().string();
-    for (SheetSplitPart& part : SplitSheetField(z, firstIsAbscissa, texts, split)) {
+    for (SheetSplitPart& part :
+         SplitSheetField(z, firstIsAbscissa, texts, split, &read.X, &read.Y)) {
         auto item = std::make_unique<SetForCurve>();
         // A curve needs its abscissa: a series without one runs over its index.
         if (part.x.NumDims() == 0 && part.y.NumDims() == 1) {

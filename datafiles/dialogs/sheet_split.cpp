@@ -65,7 +65,8 @@ bool AskSheetSplit(win::Window* parent, int32_t columns, int32_t rows, bool firs
 
 std::vector<SheetSplitPart> SplitSheetField(const Arry& z, bool firstIsAbscissa,
                                             const SheetFieldTexts& texts,
-                                            const SheetSplitOptions& options) {
+                                            const SheetSplitOptions& options, const Arry* givenX,
+                                            const Arry* givenY) {
     std::vector<SheetSplitPart> parts;
     if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1) return parts;
     const bool sheetInName = (options.flags & kSplitSheetName) != 0;
@@ -73,8 +74,19 @@ std::vector<SheetSplitPart> SplitSheetField(const Arry& z, bool firstIsAbscissa,
         SheetSplitPart part;
         if (options.choice == kSplitKeep2D) {
             part.z.Copy(z, 0);
-            Ramp(part.x, z.DimSize(0));
-            Ramp(part.y, z.DimSize(1));
+            const auto fits = [](const Arry* a, int32_t n) {
+                return a && a->NumDims() == 1 && a->Length() == n;
+            };
+            if (fits(givenX, z.DimSize(0))) {
+                part.x.Copy(*givenX, 0);
+            } else {
+                Ramp(part.x, z.DimSize(0));
+            }
+            if (fits(givenY, z.DimSize(1))) {
+                part.y.Copy(*givenY, 0);
+            } else {
+                Ramp(part.y, z.DimSize(1));
+            }
         } else {
             // Three vectors of the field: its three columns, or else its first
             // three rows.

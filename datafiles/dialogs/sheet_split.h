@@ -61,7 +61,9 @@ struct SheetSplitPart {
 
 // The parts of field `z` (first index across the columns, second down the rows)
 // by the options; `firstIsAbscissa` says whether the import found an abscissa
-// in the first row or column.
+// in the first row or column. A field kept whole gets the axes the import
+// delivered (`x` across, `y` down) where they fit it, else 0, 1, 2, ...
 std::vector<SheetSplitPart> SplitSheetField(const Arry& z, bool firstIsAbscissa,
                                             const SheetFieldTexts& texts,
-                                            const SheetSplitOptions& options);
+                                            const SheetSplitOptions& options,
+                                            const Arry* x = nullptr, const Arry* y = nullptr);

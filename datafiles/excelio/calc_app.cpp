@@ -13,6 +13,8 @@
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
@@ -39,6 +41,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/NumberFormatter.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/NotNumericException.hpp>
 #include <com/sun/star/util/XNumberFormatter2.hpp>
@@ -70,6 +73,8 @@ const char* const kNoDocument = "Die Datei konnte in LibreOffice/Calc nicht geö
 const char* const kNothingSelected = "Kein Tabellenblatt oder Bereich ausgewählt!";
 
 int32_t g_callTimeoutMs = 120000;
+// Tests without a display run the office for visible documents headless too.
+bool g_windowsHeadless = false;
 int32_t g_connectTimeoutMs = 90000;
 
 OUString ToOU(const std::string& programText) {
@@ -105,19 +110,13 @@ public:
     // Made once and never destroyed: calls into the office at the end of the
     // process, after the UNO runtime's own objects are gone, would crash. The
     // program ends the office with ShutdownCalcOffice; a process that ends without
-    // it still kills the office at exit, so that none is left behind.
-    static CalcOffice& Get() {
-        static CalcOffice* office = [] {
-            auto* made = new CalcOffice();
-            std::atexit([] {
-                Get().cancel_ = true;
-                Get().process_.Kill();
-                Get().FinishStart();
-                Get().process_.Stop(0);
-            });
-            return made;
-        }();
-        return *office;
+    // it still kills the office at exit, so that none is left behind. There are
+    // two: the headless office for the work that needs no window, and the office
+    // with windows in which a person marks ranges, started only for that.
+    static CalcOffice& Get(bool windowed = false) {
+        static CalcOffice* headless = Make(false);
+        static CalcOffice* visible = Make(true);
+        return windowed ? *visible : *headless;
     }
 
     // The desktop of a running, connected office; starts one when needed. A
@@ -212,7 +211,25 @@ public:
     };
 
 private:
-    CalcOffice() : watchdog_([this] { Watch(); }) { watchdog_.detach(); }
+    explicit CalcOffice(bool windowed) : windowed_(windowed), watchdog_([this] { Watch(); }) {
+        watchdog_.detach();
+    }
+
+    static CalcOffice* Make(bool windowed) {
+        auto* made = new CalcOffice(windowed);
+        // One handler ends both.
+        if (!windowed)
+            std::atexit([] {
+                for (bool w : {false, true}) {
+                    CalcOffice& office = Get(w);
+                    office.cancel_ = true;
+                    office.process_.Kill();
+                    office.FinishStart();
+                    office.process_.Stop(0);
+                }
+            });
+        return made;
+    }
 
     static Reference<css::uno::XComponentContext> LocalContext() {
         static Reference<css::uno::XComponentContext> context = [] {
@@ -239,7 +256,7 @@ private:
     bool Launch(std::string* why) {
         Forget();
         process_.Stop(0);
-        return process_.Start(why);
+        return process_.Start(why, windowed_ && !g_windowsHeadless);
     }
 
     // Waits for the started office to take the connection; false with `why` set
@@ -319,6 +336,7 @@ private:
         }
     }
 
+    const bool windowed_;
     OfficeProcess process_;
     // The background start: the thread, whether it still runs, a request to give
     // up, and its failure for the next Desktop. The other members belong to the
@@ -339,6 +357,8 @@ private:
 } // namespace
 
 struct OpenOfficeCalc::Impl {
+    // The office the document is open in.
+    CalcOffice* office = &CalcOffice::Get();
     Reference<css::lang::XComponent> document;
     Reference<css::sheet::XSpreadsheets> sheets;
     Reference<css::sheet::XSpreadsheet> sheet;
@@ -349,7 +369,7 @@ struct OpenOfficeCalc::Impl {
     // office reports becomes a SheetError with its text (a lost connection also
     // forgets the office).
     template <class F> auto Call(F&& f) -> decltype(f()) {
-        CalcOffice& office = CalcOffice::Get();
+        CalcOffice& office = *this->office;
         try {
             CalcOffice::Guard guard(office);
             return f();
@@ -413,7 +433,10 @@ const char* OpenOfficeCalc::FilterForFormat(int32_t format) {
 
 bool OpenOfficeCalc::StartCalc(const char* fileName, int32_t format, int32_t flags,
                                std::string* why) {
-    Reference<css::frame::XDesktop2> desktop = CalcOffice::Get().Desktop(why);
+    // A visible document needs the office with windows; the headless one serves
+    // everything else.
+    CalcOffice& office = CalcOffice::Get((flags & kSheetStartVisible) != 0);
+    Reference<css::frame::XDesktop2> desktop = office.Desktop(why);
     if (!desktop.is()) return false;
     std::vector<css::beans::PropertyValue> properties;
     if (format == kSheetFormatCsv || format == kSheetFormatText || format == kSheetFormatHtml) {
@@ -425,6 +448,7 @@ bool OpenOfficeCalc::StartCalc(const char* fileName, int32_t format, int32_t fla
     const OUString url =
         fileName ? FileUrlOf(fileName) : OUString::createFromAscii("private:factory/scalc");
     d_->Drop();
+    d_->office = &office;
     d_->document = d_->Call([&] {
         return desktop->loadComponentFromURL(
             url, OUString::createFromAscii("_blank"), 0,
@@ -520,11 +544,20 @@ bool OpenOfficeCalc::SelectRangeByOptions(const SheetRangeOptions& options) {
 
 bool OpenOfficeCalc::SelectRange(int32_t kind) {
     if (kind == 2) {
+        // What the person marked: one range, a single cell, or of several ranges
+        // marked together the first.
+        d_->range.clear();
         return d_->Call([&] {
             Reference<css::frame::XModel> model(d_->document, UNO_QUERY_THROW);
-            Reference<css::table::XCellRange> selection(model->getCurrentSelection(), UNO_QUERY);
-            if (selection.is()) d_->range = selection;
-            return true;
+            const Reference<css::uno::XInterface> selection = model->getCurrentSelection();
+            Reference<css::table::XCellRange> range(selection, UNO_QUERY);
+            if (!range.is()) {
+                Reference<css::container::XIndexAccess> ranges(selection, UNO_QUERY);
+                if (ranges.is() && ranges->getCount() > 0)
+                    range.set(ranges->getByIndex(0), UNO_QUERY);
+            }
+            d_->range = range;
+            return range.is();
         });
     }
     SheetRangeOptions options;
@@ -687,7 +720,7 @@ bool OpenOfficeCalc::InsertSheet(int32_t position, const char* name) {
             d_->Call([&] { d_->Sheets()->insertNewByName(ToOU(candidate), sal_Int16(position)); });
             return true;
         } catch (const SheetError& e) {
-            if (e.Code() == 3 && CalcOffice::Get().Pid() < 0) throw;
+            if (e.Code() == 3 && d_->office->Pid() < 0) throw;
         }
     }
     return false;
@@ -719,7 +752,7 @@ void OpenOfficeCalc::WriteCellInput(int32_t column, int32_t row, const char* inp
         Reference<css::util::XNumberFormatsSupplier> supplier(d_->document, UNO_QUERY);
         if (!supplier.is()) return;
         Reference<css::util::XNumberFormatter2> formatter =
-            css::util::NumberFormatter::create(CalcOffice::Get().Context());
+            css::util::NumberFormatter::create(d_->office->Context());
         formatter->attachNumberFormatsSupplier(supplier);
         sal_Int32 key = 0;
         try {
@@ -777,26 +810,54 @@ int32_t OpenOfficeCalc::WriteMatrix(const Arry& array, int32_t column, int32_t r
 }
 
 void ShutdownCalcOffice() {
-    CalcOffice::Get().Shutdown();
+    CalcOffice::Get(false).Shutdown();
+    CalcOffice::Get(true).Shutdown();
 }
 
-bool StartCalcOfficeEarly() {
-    return CalcOffice::Get().BeginStart();
+bool StartCalcOfficeEarly(bool windowed) {
+    return CalcOffice::Get(windowed).BeginStart();
 }
 
-bool CalcOfficeStarting() {
-    return CalcOffice::Get().Starting();
+bool CalcOfficeStarting(bool windowed) {
+    return CalcOffice::Get(windowed).Starting();
 }
 
-void AbandonCalcOfficeStart() {
-    CalcOffice::Get().AbandonStart();
+void AbandonCalcOfficeStart(bool windowed) {
+    CalcOffice::Get(windowed).AbandonStart();
 }
 
-pid_t CalcOfficePid() {
-    return CalcOffice::Get().Pid();
+pid_t CalcOfficePid(bool windowed) {
+    return CalcOffice::Get(windowed).Pid();
 }
 
 void SetCalcTimeouts(int32_t callMs, int32_t connectMs) {
     g_callTimeoutMs = callMs;
     g_connectTimeoutMs = connectMs;
+}
+
+void SetCalcWindowsHeadless(bool headless) {
+    g_windowsHeadless = headless;
+}
+
+bool MarkRangeInShownDocument(const char* range) {
+    CalcOffice& office = CalcOffice::Get(true);
+    std::string why;
+    Reference<css::frame::XDesktop2> desktop = office.Desktop(&why);
+    if (!desktop.is()) return false;
+    try {
+        CalcOffice::Guard guard(office);
+        Reference<css::container::XEnumeration> documents =
+            desktop->getComponents()->createEnumeration();
+        while (documents->hasMoreElements()) {
+            Reference<css::frame::XModel> model(documents->nextElement(), UNO_QUERY);
+            if (!model.is()) continue;
+            Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
+            Reference<css::view::XSelectionSupplier> selection(view, UNO_QUERY);
+            if (!view.is() || !selection.is()) continue;
+            Reference<css::table::XCellRange> cells(view->getActiveSheet(), UNO_QUERY_THROW);
+            return selection->select(Any(cells->getCellRangeByName(ToOU(range))));
+        }
+    } catch (const css::uno::Exception&) {
+    }
+    return false;
 }

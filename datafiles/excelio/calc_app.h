@@ -1,6 +1,7 @@
 // LibreOffice Calc as the spreadsheet application, driven through the office's
-// own C++ API (UNO) over a pipe to a headless office that is started on first use
-// and ended with ShutdownCalcOffice (or at the end of the process).
+// own C++ API (UNO) over a pipe to an office that is started on first use and
+// ended with ShutdownCalcOffice (or at the end of the process): a headless one,
+// and for visible documents one with windows on the person's display.
 #pragma once
 
 #include "datafiles/excelio/spreadsheet_app.h"
@@ -62,18 +63,26 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// Ends the headless office if one runs (the document windows are discarded).
+// Ends the offices that run, headless and with windows (their documents are
+// discarded).
 void ShutdownCalcOffice();
-// Starts the headless office in the background when none runs or starts, so that
-// a later import finds it ready (the office takes many seconds to start); true
+// Starts the headless office (with `windowed` the office with windows, in which
+// a person marks ranges) in the background when none runs or starts, so that a
+// later import finds it ready (the office takes many seconds to start); true
 // when this call began a start. A failure shows at the next use.
-bool StartCalcOfficeEarly();
+bool StartCalcOfficeEarly(bool windowed = false);
 // Whether a start that StartCalcOfficeEarly began is still under way.
-bool CalcOfficeStarting();
+bool CalcOfficeStarting(bool windowed = false);
 // Ends a start still under way together with its office; a running office stays.
-void AbandonCalcOfficeStart();
-// The process id of the running office, or -1.
-pid_t CalcOfficePid();
+void AbandonCalcOfficeStart(bool windowed = false);
+// For tests without a display: the office for visible documents runs headless
+// too, its documents keeping their views (and so their selections).
+void SetCalcWindowsHeadless(bool headless);
+// Marks a range (such as "A2:B5") of the active sheet in the visible document,
+// as a person does with the mouse; false when no such document is open.
+bool MarkRangeInShownDocument(const char* range);
+// The process id of the running office (headless, or the one with windows), or -1.
+pid_t CalcOfficePid(bool windowed = false);
 // How long one call into the office may take before the office is taken as hung
 // and ended (milliseconds); also the limit for connecting to a newly started one.
 void SetCalcTimeouts(int32_t callMs, int32_t connectMs);

@@ -7,6 +7,7 @@
 #include "datafiles/excelio/cell_value.h"
 
 #include <cstdint>
+#include <string>
 
 // The questions CellToNumber may ask. The import installs an implementation with
 // dialogs over its window; without one a date question counts as closed and a
@@ -20,6 +21,24 @@ public:
     virtual int32_t AskDateMode(int16_t* checkState) = 0;
     // The number question for invalid cells, editing `value`; false when cancelled.
     virtual bool AskReplacement(double* value) = 0;
+
+    // The steps of the import of ranges a person marks in the office's window;
+    // without an implementation the import ends as cancelled at its first prompt.
+    // Waits while the person marks a range: true for OK, false for Cancel.
+    virtual bool ConfirmMarkedRange(const std::string& prompt) {
+        (void)prompt;
+        return false;
+    }
+    // Shows a range's failure: true to try the same step again, false to cancel.
+    virtual bool RetryMarkedRange(const std::string& error) {
+        (void)error;
+        return false;
+    }
+    // Whether more values of the data set follow: 1 yes, 0 no, -1 cancel.
+    virtual int32_t AskMoreRanges() { return -1; }
+    // Minimises the program's main window while the person works in the office
+    // (true), and restores it (false).
+    virtual void MinimiseProgram(bool minimise) { (void)minimise; }
 };
 
 struct CellConversionState {

@@ -153,7 +153,7 @@ std::string OfficeProcess::FindOnPath(const char* program) {
     return {};
 }
 
-bool OfficeProcess::Start(std::string* error) {
+bool OfficeProcess::Start(std::string* error, bool windowed) {
     Stop();
     RemoveStaleProfiles();
     const std::string program = FindOnPath("soffice");
@@ -170,18 +170,21 @@ bool OfficeProcess::Start(std::string* error) {
     pipeName_ =
         "velquo-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
-    std::vector<std::string> args = {
-        program,
-        "--headless",
-        "--invisible",
-        "--nologo",
-        "--norestore",
-        "--nodefault",
-        "--nolockcheck",
-        "--nofirststartwizard",
-        "-env:UserInstallation=" + FileUrl(profileDir_),
-        "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
-    };
+    std::vector<std::string> args = {program};
+    if (!windowed) {
+        args.push_back("--headless");
+        args.push_back("--invisible");
+    }
+    args.insert(args.end(),
+                {
+                    "--nologo",
+                    "--norestore",
+                    "--nodefault",
+                    "--nolockcheck",
+                    "--nofirststartwizard",
+                    "-env:UserInstallation=" + FileUrl(profileDir_),
+                    "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
+                });
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

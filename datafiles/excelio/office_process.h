@@ -19,10 +19,11 @@ public:
     // executable file of that name.
     static std::string FindOnPath(const char* program);
 
-    // Starts "soffice" headless, accepting connections on a pipe of a name no
-    // other process uses. False with `error` set when soffice is not on the path
-    // or cannot be started.
-    bool Start(std::string* error);
+    // Starts "soffice", accepting connections on a pipe of a name no other
+    // process uses: headless, or with `windowed` on the person's display, where
+    // the documents it opens visibly show in windows of their own. False with
+    // `error` set when soffice is not on the path or cannot be started.
+    bool Start(std::string* error, bool windowed = false);
 
     // Whether the process still runs (collects it when it has ended).
     bool Running();

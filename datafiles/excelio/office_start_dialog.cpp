@@ -16,19 +16,19 @@ constexpr int32_t kExpectedMs = 15000;
 
 } // namespace
 
-bool WaitForCalcOfficeStart(win::Window* owner) {
-    if (!CalcOfficeStarting()) return true;
+bool WaitForCalcOfficeStart(win::Window* owner, bool windowed) {
+    if (!CalcOfficeStarting(windowed)) return true;
     SimpleProgressDialog progress(owner, 0, "Tabellenkalkulation");
     progress.SetRangeText("LibreOffice/Calc wird gestartet...", 0, kExpectedMs);
     const auto start = std::chrono::steady_clock::now();
-    while (CalcOfficeStarting()) {
+    while (CalcOfficeStarting(windowed)) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
         progress.SetPos(int32_t(std::min<long long>(ms, kExpectedMs * 95 / 100)));
         // Lets the waiting events through (paint, the progress dialog's buttons).
         if (!progress.Advance(0)) {
-            AbandonCalcOfficeStart();
+            AbandonCalcOfficeStart(windowed);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -37,7 +37,7 @@ bool WaitForCalcOfficeStart(win::Window* owner) {
     return true;
 }
 
-bool StartCalcOfficeWithProgress(win::Window* owner) {
-    StartCalcOfficeEarly();
-    return WaitForCalcOfficeStart(owner);
+bool StartCalcOfficeWithProgress(win::Window* owner, bool windowed) {
+    StartCalcOfficeEarly(windowed);
+    return WaitForCalcOfficeStart(owner, windowed);
 }

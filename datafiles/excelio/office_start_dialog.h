@@ -1,4 +1,4 @@
-// The wait for the office as a person sees it: the headless office takes many
+// The wait for the office as a person sees it: the office takes many
 // seconds to start, so an import starts it as soon as its file dialog opens and,
 // when the office is still starting once the file is chosen, shows the progress
 // of the start while the windows stay painted.
@@ -11,9 +11,10 @@ class Window;
 // Waits for a start that StartCalcOfficeEarly began (returns at once when none is
 // under way), showing a progress dialog over `owner` while the events go on.
 // False when the person closed the progress dialog: the start is then abandoned.
-bool WaitForCalcOfficeStart(win::Window* owner);
+// With `windowed` the start of the office with windows.
+bool WaitForCalcOfficeStart(win::Window* owner, bool windowed = false);
 
 // Starts the office when it does not run yet and waits for it as above: what
 // every spreadsheet import does before it talks to the office, so that the first
 // one, from the menu or a script's OPENXLS, shows the start's progress.
-bool StartCalcOfficeWithProgress(win::Window* owner);
+bool StartCalcOfficeWithProgress(win::Window* owner, bool windowed = false);

@@ -29,10 +29,8 @@ const char* const kOneSheetPerTextFile =
 const char* const kCannotReplaceTarget =
     "Die vorhandene Zieldatei konnte nicht gelöscht werden!\nBitte in der "
     "Tabellenkalkulation einen neuen Namen wählen.";
-const char* const kNoInteractiveImport =
-    "Der Datenbereich kann nur in einer sichtbaren Tabellenkalkulation markiert werden!\nBitte "
-    "eine Tabelle und "
-    "einen Bereich angeben.";
+const char* const kMarkedNoData = "Keine Daten gefunden!";
+const char* const kOneDimensionExpected = "Eindimensionale Datenstruktur erwartet!";
 
 std::string Bounded(const std::string& text, size_t n) {
     return text.size() > n ? text.substr(0, n) : text;
@@ -149,16 +147,245 @@ const char* ReadData(SheetArrayReader& reader, const SheetRangeOptions& options)
 
 } // namespace
 
-int32_t ImportSheetRanges(CellQuestions*, const char*, SheetImport&, int32_t, std::string* error) {
-    *error = kNoInteractiveImport;
-    return -1;
+namespace {
+
+void Ramp(Arry& out, int32_t n) {
+    out.Construct1D(kArryDouble, n);
+    if (n > 0) out.Ramp(0, n - 1);
+}
+
+bool EmptyCell(const CellValue* cell) {
+    return !cell || cell->kind == CellKind::Empty || cell->kind == CellKind::Null ||
+           (cell->kind == CellKind::Text && cell->text.empty());
+}
+
+// The labels at the top-left of a marked block: the corner and then the cells
+// across the first row, else down the first column, while they are labels; the
+// data then start below (or right of) them.
+void CollectBlockLabels(SheetArrayReader& reader, SheetImport& record) {
+    const CellValue* corner = reader.CellAt(reader.row, reader.column);
+    if (corner && !corner->IsTextOrEmpty()) {
+        record.textState = -1;
+        return;
+    }
+    record.AppendHeaderCell(corner ? *corner : CellValue{});
+    const CellValue* right = reader.CellAt(reader.row, reader.column + 1);
+    if (reader.column + 1 < reader.columnEnd && right && right->IsTextOrEmpty()) {
+        record.labelOrientation = 0;
+        for (int32_t c = reader.column + 1; c < reader.columnEnd; ++c) {
+            const CellValue* cell = reader.CellAt(reader.row, c);
+            if (!cell || record.AppendHeaderCell(*cell) != 1) break;
+        }
+        ++reader.row;
+        return;
+    }
+    const CellValue* below = reader.CellAt(reader.row + 1, reader.column);
+    if (reader.row + 1 < reader.rowEnd && below && below->IsTextOrEmpty()) {
+        record.labelOrientation = 1;
+        for (int32_t r = reader.row + 1; r < reader.rowEnd; ++r) {
+            const CellValue* cell = reader.CellAt(r, reader.column);
+            if (!cell || record.AppendHeaderCell(*cell) != 1) break;
+        }
+        ++reader.column;
+    }
+}
+
+} // namespace
+
+bool TakeMarkedRange(const CellValue& value, SheetImport& record, d2DSet& set, int32_t mode,
+                     MarkedRangeState& state, std::string* error) {
+    SheetArrayReader reader(value);
+    int32_t& step = state.step;
+    int32_t& mask = state.mask;
+    const int32_t columns = reader.columnEnd - reader.column;
+    const int32_t rows = reader.rowEnd - reader.row;
+    if (rows == 1 || columns == 1) {
+        Arry& target = step == 0 ? set.X : step == 1 ? set.Y : set.Z;
+        set.noZ = step < 2 ? 1 : 0;
+        if (reader.ReadVector(target, rows == 1 ? 0 : 1, 0)) {
+            error->clear();
+            mask &= ~(1 << step);
+            ++step;
+        } else {
+            *error = kOneDimensionExpected;
+        }
+        return false;
+    }
+    if ((columns == 2 || rows == 2) && step == 0 && mode != 1) {
+        const int32_t direction = columns == 2 ? 1 : 0;
+        if (!reader.ReadVector(set.X, direction, 0)) return false;
+        if (direction == 1) {
+            ++reader.column;
+        } else {
+            ++reader.row;
+        }
+        if (!reader.ReadVector(set.Y, direction, 0)) return false;
+        error->clear();
+        set.noZ = 1;
+        return true;
+    }
+    set.noZ = 0;
+    bool withAxes = false;
+    if (mode != 1) {
+        if (step == 1) mask |= 2;
+        if (step == 0) {
+            mask = 3;
+            withAxes = EmptyCell(reader.CellAt(reader.row, reader.column));
+        }
+    }
+    if (withAxes) {
+        record.textState = -1;
+        if (reader.ReadVector(set.X, 0, 1)) {
+            mask &= ~1;
+            ++reader.row;
+            if (reader.ReadVector(set.Y, 1, 0)) {
+                ++reader.column;
+                mask &= ~3;
+            }
+        }
+    } else if (record.textState != -1) {
+        CollectBlockLabels(reader, record);
+    }
+    // Generated axes run over the data area, so that they fit Z.
+    if (mask & 1) Ramp(set.X, reader.columnEnd - reader.column);
+    if (mask & 2) Ramp(set.Y, reader.rowEnd - reader.row);
+    if (const char* failure = reader.ReadBlock(set.Z)) {
+        *error = failure;
+        return false;
+    }
+    error->clear();
+    return true;
+}
+
+namespace {
+
+// Restores the program's window however the import ends.
+class MinimisedProgram {
+public:
+    explicit MinimisedProgram(CellQuestions* questions) : questions_(questions) {
+        if (questions_) questions_->MinimiseProgram(true);
+    }
+    ~MinimisedProgram() {
+        if (questions_) questions_->MinimiseProgram(false);
+    }
+    MinimisedProgram(const MinimisedProgram&) = delete;
+    MinimisedProgram& operator=(const MinimisedProgram&) = delete;
+
+private:
+    CellQuestions* questions_;
+};
+
+} // namespace
+
+std::string MarkedRangePrompt(int32_t mode) {
+    if (mode == 1)
+        return "Bitte den gewünschten Datenbereich in einem Arbeitsblatt markieren, dann "
+               "bestätigen.";
+    std::string prompt = "Bitte den ersten/nächsten gewünschten Datenbereich in einem "
+                         "Arbeitsblatt markieren, dann bestätigen.\n\n";
+    if (mode == 512) {
+        return prompt + "Erlaubte Bereichsformen sind 2 einzelne Zeilen oder Spalten und ein "
+                        "2D-Bereich\noder ein 2D-Bereich unter einer X-Zeile und rechts einer "
+                        "Y-Spalte.";
+    }
+    prompt += "Erlaubte Bereichsformen sind einzelne Zeilen oder Spalten oder Paare davon";
+    if (mode == 256) return prompt + ".";
+    return prompt + " und 2D-Bereiche\nmit oder ohne X-Zeile und Y-Spalte sowie sinnvolle "
+                    "Kombinationen (X vor Y und 1D- vor 2D-Bereichen).";
+}
+
+int32_t ImportSheetRanges(CellQuestions* questions, const char* fileName, SheetImport& record,
+                          int32_t mode, std::string* error) {
+    error->clear();
+    CellConversionState& conversion = CellConversion();
+    conversion.invalidValueMode = 0;
+    conversion.dateImportMode = -std::abs(conversion.dateImportMode);
+    QuestionScope scope(questions);
+    const std::string prompt = MarkedRangePrompt(mode);
+    d2DSet own;
+    d2DSet& set = record.dataSet ? *record.dataSet : own;
+
+    SpreadSheetLink link;
+    SpreadSheetApp* app = nullptr;
+    try {
+        if (!link.Start(fileName, 0, kSheetStartVisible | kSheetStartReadOnly)) {
+            *error = link.message;
+            return -1;
+        }
+        app = link.Active();
+    } catch (const std::exception& e) {
+        *error = Bounded(std::string(kCannotActivateImport) + "\n\r(" + e.what() + ")", 399);
+        return -1;
+    }
+    MinimisedProgram minimised(questions);
+    MarkedRangeState state;
+    bool cancelled = false;
+    for (;;) {
+        if (!questions || !questions->ConfirmMarkedRange(prompt)) {
+            cancelled = true;
+            break;
+        }
+        *error = kMarkedNoData;
+        bool complete = false;
+        try {
+            // What cannot be selected or read leaves no value, which the reader
+            // refuses below.
+            CellValue value;
+            try {
+                app->SelectRange(2);
+                app->ReadRange(&value, 100000);
+            } catch (const std::exception&) {
+            }
+            complete = TakeMarkedRange(value, record, set, mode, state, error);
+        } catch (const std::exception& e) {
+            *error = Bounded(e.what(), 399);
+            break;
+        } catch (const AnyError& e) {
+            *error = Bounded(e.What(), 399);
+            break;
+        }
+        try {
+            app->SelectSheet(-1);
+            record.sheetName = app->GetSheetName();
+        } catch (const std::exception&) {
+        }
+        if (!error->empty()) {
+            if (!questions->RetryMarkedRange(*error)) {
+                cancelled = true;
+                break;
+            }
+            error->clear();
+            continue;
+        }
+        if (complete || mode == 1 || state.step >= 3) break;
+        const int32_t more = questions->AskMoreRanges();
+        if (more < 0) cancelled = true;
+        if (more <= 0) break;
+    }
+    app->Close();
+    // A cancel was the person's own: there is nothing left to report.
+    if (cancelled) {
+        error->clear();
+        return -1;
+    }
+    return error->empty() ? state.mask : -1;
 }
 
 int32_t ImportSpreadsheetFile(CellQuestions* questions, const char* fileName, SheetImport& record,
                               std::string* error, const SheetRangeOptions& options) {
     error->clear();
     if (!(options.sheetName && *options.sheetName) && options.sheetNumber == 0) {
-        return ImportSheetRanges(questions, fileName, record, options.dataSet ? 0 : 1, error);
+        if (options.dataSet) {
+            record.dataSet = options.dataSet;
+            return ImportSheetRanges(questions, fileName, record, 0, error);
+        }
+        // One range into the array: a row or column arrives as X, a block as Z.
+        d2DSet read;
+        record.dataSet = &read;
+        const int32_t result = ImportSheetRanges(questions, fileName, record, 1, error);
+        record.dataSet = nullptr;
+        if (result >= 0 && options.array) *options.array = std::move(read.noZ ? read.X : read.Z);
+        return result;
     }
     CellConversionState& conversion = CellConversion();
     conversion.invalidValueMode = (options.flags & kSheetAskInvalid) ? 0 : 1;
@@ -318,22 +545,4 @@ bool ExportToSpreadsheet(const char* fileName, bool append, SheetImport* records
     }
     app->Close();
     return error->empty();
-}
-
-int32_t ImportFirstSheetField(CellQuestions* questions, const char* fileName, SheetImport& record,
-                              Arry& field, std::string* error) {
-    d2DSet read;
-    record.textState = 0;
-    SheetRangeOptions options;
-    options.dataSet = &read;
-    options.sheetNumber = 1;
-    options.flags = kSheetReadZ;
-    if (ImportSpreadsheetFile(questions, fileName, record, error, options) != 0) return -1;
-    const Arry& z = read.Z;
-    if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1) {
-        error->clear();
-        return -1;
-    }
-    field = std::move(read.Z);
-    return 0;
 }

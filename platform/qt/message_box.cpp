@@ -238,7 +238,13 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
         if (const int answer = Hook()(request)) return answer;
 
     QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
+    // A box whose owner is minimised shows on its own, as the system shows it
+    // (the window manager would hide it with its owner).
+    if (ownerWidget && ownerWidget->isMinimized()) ownerWidget = nullptr;
     BoxDialog box(ownerWidget, type);
+    // A system-modal box stays above the windows of other programs.
+    if (type & (MB_SYSTEMMODAL | MB_TOPMOST))
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     ActivateWhenShown(&box);
     box.setWindowTitle(ToQString(caption));
     box.SetCopyText(std::string(caption), std::string(text));

@@ -906,21 +906,43 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
 const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     static std::string error;
     error.clear();
-    // A headless office shows no window to mark ranges in: the first sheet is
-    // read whole, and the person chooses how its field is split.
+    // The workbook opens in the office's window, where the person marks the
+    // ranges one after the other.
     SheetImport record;
-    Arry z;
+    d2DSet read;
+    record.dataSet = &read;
+    record.textState = 0;
     DialogCellQuestions questions(&client_);
     // The office starts in the background (if its file dialog did not start it
     // already) while the windows stay painted.
-    if (!StartCalcOfficeWithProgress(&client_)) return "";
-    if (ImportFirstSheetField(&questions, target.fileName.Text(), record, z, &error) != 0)
-        return error.empty() ? "Kein geeignetes Datenformat!" : error.c_str();
+    if (!StartCalcOfficeWithProgress(&client_, true)) {
+        target.index = -2;
+        return "";
+    }
+    const int32_t generated =
+        ImportSheetRanges(&questions, target.fileName.Text(), record, 0, &error);
+    if (generated < 0) {
+        target.index = -2;
+        return error.c_str();
+    }
     AddRecentFile(target.fileName.Text());
-    // The person chooses how the field becomes data sets.
+    const auto given = [](const Arry& a) { return a.NumDims() ? &a : nullptr; };
+    TextSeries series(*this, client_, target);
+    if (generated == 0 || read.Z.NumDims() != 2) {
+        // The ranges form one data set as they were marked.
+        if (!series.Store(given(read.X), given(read.Y), read.noZ ? nullptr : given(read.Z), false,
+                          0))
+            return "";
+        NewStr name;
+        record.JoinTexts(name, " vs. ", true);
+        if (name.IsEmpty()) name.Assign("Excel-Import");
+        NameImportedDataSet(target, name.Text(), record.sheetName.c_str(), true);
+        return nullptr;
+    }
+    // A block: the person chooses how its field becomes data sets.
+    const Arry& z = read.Z;
     SheetSplitOptions split = RememberedSheetSplit();
-    const bool firstIsAbscissa = z.DimSize(0) > 1;
-    if (!AskSheetSplit(&client_, z.DimSize(0), z.DimSize(1), firstIsAbscissa, split)) {
+    if (!AskSheetSplit(&client_, z.DimSize(0), z.DimSize(1), (generated & 1) != 0, split)) {
         target.index = -2;
         return "";
     }
@@ -928,10 +950,9 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     record.CollectTexts(texts.headers, false);
     texts.acrossColumns = record.labelOrientation == 0;
     texts.sheet = record.sheetName;
-    TextSeries series(*this, client_, target);
     const uint8_t own = (split.flags & kSplitOwnAbscissa) ? kTextOwnAbscissa : 0;
-    for (SheetSplitPart& part : SplitSheetField(z, firstIsAbscissa, texts, split)) {
-        const auto given = [](const Arry& a) { return a.NumDims() ? &a : nullptr; };
+    for (SheetSplitPart& part :
+         SplitSheetField(z, (generated & 1) != 0, texts, split, &read.X, &read.Y)) {
         if (!series.Store(given(part.x), given(part.y), given(part.z), false, own)) return "";
         NameImportedDataSet(target, part.name.c_str(), part.extra.c_str(), part.withFile);
     }
@@ -1091,7 +1112,9 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
         return false;
     }
     const std::string fileName = importData.GetName();
-    if (!StartCalcOfficeWithProgress(&client_)) {
+    // Without a sheet the person marks the ranges in the office's window.
+    const bool marked = !(options->sheetName && *options->sheetName) && options->sheetNumber == 0;
+    if (!StartCalcOfficeWithProgress(&client_, marked)) {
         importData.SetOverrideName(nullptr);
         return false;
     }
@@ -1105,13 +1128,14 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
     record.textState = 0;
     std::string error;
     DialogCellQuestions questions(&client_);
-    const bool ok = ImportSpreadsheetFile(&questions, fileName.c_str(), record, &error, local) == 0;
+    const bool ok = ImportSpreadsheetFile(&questions, fileName.c_str(), record, &error, local) >= 0;
     if (ok && intoSet) {
         ImportTarget target;
         target.Init(fileName.c_str());
         target.index = n;
         target.options = kImportOverwrite;
-        const uint32_t fields = options->flags & (kSheetReadX | kSheetReadY | kSheetReadZ);
+        uint32_t fields = options->flags & (kSheetReadX | kSheetReadY | kSheetReadZ);
+        if (marked) fields = kSheetReadX | kSheetReadY | (read.noZ ? 0u : uint32_t(kSheetReadZ));
         const auto given = [&](uint32_t bit, const Arry& a) {
             return (fields & bit) && a.NumDims() > 0 ? &a : nullptr;
         };
@@ -1637,9 +1661,9 @@ void DsetFiles::CmImportExcel() {
     data.SetFilterIndex(4);
     data.StripForeignExtension();
     // The office takes seconds to start: it starts while the person chooses.
-    const bool officeStarted = StartCalcOfficeEarly();
+    const bool officeStarted = StartCalcOfficeEarly(true);
     if (!AskImportFileName(data, "Excel Arbeitsmappe importieren (*.xls)")) {
-        if (officeStarted) AbandonCalcOfficeStart();
+        if (officeStarted) AbandonCalcOfficeStart(true);
         return;
     }
     ImportTarget target;

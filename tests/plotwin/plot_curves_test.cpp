@@ -978,9 +978,10 @@ TEST_F(PlotCurvesTest, ScatteredPointsFromATextFileAskForTheGridAndStayPoints) {
     }
 }
 
-// "Aus Datei laden" with a workbook: its field is split as "2D Datenfeld
-// importieren:" says, and the parts beyond the chosen curve go into the curves
-// after it or into new curves as "2D Datenfeld splitten:" decides.
+// "Aus Datei laden" with a workbook: the block the person marks in the office is
+// split as "2D Datenfeld importieren:" says, and the parts beyond the chosen
+// curve go into the curves after it or into new curves as "2D Datenfeld
+// splitten:" decides.
 TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
     SKIP_WITHOUT_OFFICE();
     Diagram* d = AddDiagram(2);
@@ -996,6 +997,8 @@ TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
         result.filterIndex = r.filterIndex;
         return std::optional<win::FileDialogResult>(result);
     });
+    // The block with its header row, each time; the last import is cancelled.
+    RangeMarker person({"A1:C4", "A1:C4", "A1:C4"}, {});
     const struct {
         int button;
         int32_t curves;
@@ -1035,6 +1038,43 @@ TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
     CancelNextDialog();
     Run(CM_CURVE_FROMFILE);
     EXPECT_EQ(d->curveCount, 3);
+    win::SetFileDialogHook({});
+    std::filesystem::remove(book);
+}
+
+// Two columns marked one after the other make one curve of X and Y, with the
+// question for more values after each; a prompt cancelled changes nothing.
+TEST_F(PlotCurvesTest, CurveDataFromColumnsMarkedInTurn) {
+    SKIP_WITHOUT_OFFICE();
+    Diagram* d = AddDiagram(2);
+    const std::string book = TempName("plot_curves_spalten.xlsx");
+    {
+        std::string why;
+        ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
+    }
+    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {book};
+        result.filterIndex = r.filterIndex;
+        return std::optional<win::FileDialogResult>(result);
+    });
+    {
+        RangeMarker person({"A2:A4", "C2:C4"}, {win::IDYES, win::IDNO});
+        ChooseRows({1});
+        Run(CM_CURVE_FROMFILE);
+        EXPECT_EQ(person.texts.size(), 4u);
+    }
+    ASSERT_EQ(d->curveCount, 2);
+    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(std::string(d->CurveAt(1)->name).rfind("Excel-Import", 0), 0u) << d->CurveAt(1)->name;
+    {
+        RangeMarker person({""}, {});
+        ChooseRows({1});
+        Run(CM_CURVE_FROMFILE);
+    }
+    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{100, 200, 300}));
     win::SetFileDialogHook({});
     std::filesystem::remove(book);
 }

@@ -810,6 +810,8 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
         ASSERT_TRUE(WriteMeasurementWorkbook(typed, &why)) << why;
     }
     MakeSets(1);
+    // The person marks the block with its header row in the office, each time.
+    RangeMarker person({"A1:C4", "A1:C4", "A1:C4"}, {});
     // "2D Datenfeld importieren:" offers the first column as abscissa and one set
     // per column.
     std::string caption;
@@ -843,6 +845,38 @@ TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
     driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
     EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, typed.c_str(), 3), 0) << BoxTexts();
     EXPECT_EQ(client->Count(), 3);
+}
+
+// Ranges marked in the office one after the other: a column with its header text
+// is refused (the person cancels its replacement), confirmed with OK and marked
+// again; two columns then make one set of X and Y, named by the sheet.
+TEST_F(DsetSaveTest, ARefusedRangeIsMarkedAgainAndTwoColumnsMakeOneSet) {
+    SKIP_WITHOUT_OFFICE();
+    const std::string book = folder.File("paar.xlsx");
+    {
+        std::string why;
+        ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
+    }
+    MakeSets(1);
+    RangeMarker person({"A1:A4", "A2:B4"}, {win::IDOK});
+    std::string replacement;
+    driver.OnNextModal([&](win::Window& w) {
+        replacement = w.GetWindowText();
+        TestDriver::Click(w, win::IDCANCEL);
+    });
+    ASSERT_EQ(client->Files().ImportFileInto(kImportModeAuto, book.c_str(), 1), 1) << BoxTexts();
+    EXPECT_EQ(replacement, "Fehler bei der Datenübernahme aus Excel");
+    ASSERT_EQ(person.texts.size(), 3u);
+    EXPECT_NE(person.texts[1].find("Eindimensionale Datenstruktur erwartet!"), std::string::npos)
+        << person.texts[1];
+    const VelquoData& set = *client->At(1);
+    EXPECT_EQ(Values(set.X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(set.Y), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(std::string(set.Name()).rfind("Excel-Import", 0), 0u) << set.Name();
+    // Cancelled at the prompt, the import makes nothing.
+    RangeMarker later({""}, {});
+    EXPECT_EQ(client->Files().ImportFileInto(kImportModeAuto, book.c_str(), 2), 0) << BoxTexts();
+    EXPECT_EQ(client->Count(), 2);
 }
 
 // --- Recent data files -------------------------------------------------------------

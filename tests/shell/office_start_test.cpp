@@ -75,7 +75,7 @@ protected:
         bool painted = false;
         explicit ProgressWatch(win::Window& frame) {
             QObject::connect(&timer, &QTimer::timeout, [this, &frame] {
-                if (!CalcOfficeStarting()) return;
+                if (!CalcOfficeStarting() && !CalcOfficeStarting(true)) return;
                 const std::string shown = ShownProgressText();
                 if (shown.empty()) return;
                 text = shown;
@@ -95,8 +95,9 @@ TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
     bool paintedMeanwhile = false;
     win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
         EXPECT_EQ(request.title, "Excel Arbeitsmappe importieren (*.xls)");
-        // The dialog is open and the office is starting: the dialog did not wait.
-        startingWhileChoosing = CalcOfficeStarting() && CalcOfficePid() > 0;
+        // The dialog is open and the office with windows, in which the person
+        // marks the ranges, is starting: the dialog did not wait.
+        startingWhileChoosing = CalcOfficeStarting(true) && CalcOfficePid(true) > 0;
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {book};
@@ -113,7 +114,7 @@ TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
     EXPECT_TRUE(startingWhileChoosing);
     EXPECT_EQ(progressText, "LibreOffice/Calc wird gestartet...");
     EXPECT_TRUE(paintedMeanwhile);
-    EXPECT_FALSE(CalcOfficeStarting());
+    EXPECT_FALSE(CalcOfficeStarting(true));
     win::App::Instance().DeleteCondemned();
     QApplication::processEvents();
     EXPECT_TRUE(ShownProgressText().empty()) << "the progress dialog closes";
@@ -165,14 +166,14 @@ TEST_F(OfficeStartTest, CancellingTheImportDialogEndsTheStart) {
     SlowFakeOffice office(folder, 30);
     pid_t started = -1;
     win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        started = CalcOfficePid();
+        started = CalcOfficePid(true);
         return win::FileDialogResult{};
     });
     client->Send(win::WM_COMMAND, CM_IMPORTEXCEL, 0);
     win::SetFileDialogHook(nullptr);
     EXPECT_GT(started, 0);
-    EXPECT_FALSE(CalcOfficeStarting());
-    EXPECT_EQ(CalcOfficePid(), -1);
+    EXPECT_FALSE(CalcOfficeStarting(true));
+    EXPECT_EQ(CalcOfficePid(true), -1);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 

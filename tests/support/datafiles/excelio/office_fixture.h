@@ -5,15 +5,19 @@
 #include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/office_process.h"
 #include "datafiles/excelio/spreadsheet_app.h"
+#include "platform/base/win_constants.h"
+#include "platform/qt/message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <string>
+#include <vector>
 
 #define SKIP_WITHOUT_OFFICE()                                                                      \
     if (OfficeProcess::FindOnPath("soffice").empty())                                              \
-    GTEST_SKIP() << "soffice is not installed (libreoffice-calc-nogui)"
+    GTEST_SKIP() << "soffice is not installed (libreoffice-calc)"
 
 // Sets PATH for its scope and restores it.
 class PathOverride {
@@ -50,3 +54,58 @@ inline bool WriteMeasurementWorkbook(const std::string& path, std::string* why) 
     calc.Close();
     return true;
 }
+
+// A person at the office's window during an import of marked ranges, for tests
+// without a display (the office for visible documents runs headless, its
+// documents keeping their selections): at each prompt "Bitte ... markieren" the
+// next range is marked in the open document and the prompt confirmed, or, for
+// an empty range, cancelled; the other boxes of the import (the question for
+// more values, a range's failure) take the next answer, and every other box its
+// default button. Replaces the test driver's box hook while it lives.
+class RangeMarker {
+public:
+    RangeMarker(std::vector<std::string> ranges, std::vector<int> answers)
+        : ranges_(ranges.begin(), ranges.end()), answers_(answers.begin(), answers.end()) {
+        SetCalcWindowsHeadless(true);
+        win::SetMessageBoxHook([this](const win::MessageBoxRequest& r) { return Answer(r); });
+    }
+    ~RangeMarker() {
+        win::SetMessageBoxHook(
+            [](const win::MessageBoxRequest& r) { return win::MessageBoxDefaultId(r.type); });
+        EXPECT_TRUE(ranges_.empty()) << ranges_.size() << " range(s) left unmarked";
+        EXPECT_TRUE(answers_.empty()) << answers_.size() << " answer(s) left unused";
+    }
+    RangeMarker(const RangeMarker&) = delete;
+    RangeMarker& operator=(const RangeMarker&) = delete;
+
+    // The boxes shown, caption and text.
+    std::vector<std::string> captions, texts;
+
+private:
+    int Answer(const win::MessageBoxRequest& r) {
+        captions.push_back(r.caption);
+        texts.push_back(r.text);
+        if (r.caption != "Excel Arbeitsmappe einlesen") return win::MessageBoxDefaultId(r.type);
+        if (r.text.rfind("Bitte den", 0) == 0) {
+            if (ranges_.empty()) {
+                ADD_FAILURE() << "a prompt without a range to mark";
+                return win::IDCANCEL;
+            }
+            const std::string range = ranges_.front();
+            ranges_.pop_front();
+            if (range.empty()) return win::IDCANCEL;
+            EXPECT_TRUE(MarkRangeInShownDocument(range.c_str())) << range;
+            return win::IDOK;
+        }
+        if (answers_.empty()) {
+            ADD_FAILURE() << "no answer for: " << r.text;
+            return win::IDCANCEL;
+        }
+        const int id = answers_.front();
+        answers_.pop_front();
+        return id;
+    }
+
+    std::deque<std::string> ranges_;
+    std::deque<int> answers_;
+};
