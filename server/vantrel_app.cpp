@@ -2,6 +2,7 @@
 #include "server/vantrel_app.h"
 
 #include "core/errors/any_error.h"
+#include "platform/base/win_constants.h"
 #include "platform/qt/message_box.h"
 
 namespace {

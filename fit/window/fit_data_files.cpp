@@ -5,6 +5,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
+#include "core/datasets/dset.h"
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/file_info_dialog.h"

@@ -179,7 +179,7 @@ TEST_F(FitDataFilesTest, TextFilesComeInByTheLayoutsThatGiveOnePair) {
         std::vector<bool> offered;
         driver.OnNextModal([&](win::Window& d) {
             for (int32_t i = 0; i < kTextLayoutCount; ++i)
-                offered.push_back(d.GetDlgItem(IDC_TEXT_LAYOUT0 + i)->IsWindowEnabled());
+                offered.push_back(d.ChildWithId(IDC_TEXT_LAYOUT0 + i)->IsWindowEnabled());
             win::TestDriver::Click(d, IDC_TEXT_LAYOUT0 + c.layout);
             win::TestDriver::Click(d, win::IDOK);
         });

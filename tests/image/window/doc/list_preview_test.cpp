@@ -379,7 +379,7 @@ TEST_F(ListPreviewTest, AClippedFrameOpenedAsksForTheOffsetAfterTheGain) {
         });
         driver.OnNextModal([&](win::Window& d) {
             prompt = d.GetWindowText();
-            if (win::Window* edit = d.GetDlgItem(IDC_INPUT_EDIT)) preset = edit->GetWindowText();
+            if (win::Window* edit = d.ChildWithId(IDC_INPUT_EDIT)) preset = edit->GetWindowText();
             win::TestDriver::PressKey(d, Qt::Key_Return);
         });
         view.Widget()->setFocus();
