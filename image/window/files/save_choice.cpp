@@ -16,6 +16,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/masters/master_files.h"
+#include "image/window/masters/master_load.h"
 #include "image/calib/master_frame.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
