@@ -163,12 +163,13 @@ bool SavePicture(BitmapView& view, uint32_t options, WrittenPicture& written) {
     Arry raw;
     const Arry* source = nullptr;
     written.raw = Option(view, options, kSaveRawData);
-    written.cut = view.Sections().HasActiveSection();
+    // Only raw data are cut here; the processed picture is written whole.
+    written.cut = false;
     if (written.raw) {
         const Arry* shown = view.GetSourceArray();
         if (!shown) return false;
         raw.Copy(*shown, 0);
-        written.cut = written.cut && !Option(view, options, kSaveWholeRaw);
+        written.cut = view.Sections().HasActiveSection() && !Option(view, options, kSaveWholeRaw);
         if (written.cut) view.Sections().CutToActiveSection(raw);
         source = &raw;
     }

@@ -95,15 +95,15 @@ TEST_F(SwapOutSaveTest, TheWindowGoesOnWithTheWrittenFile) {
     EXPECT_EQ(std::string(list.Name(0)), path);
     EXPECT_TRUE(list.active);
     ASSERT_TRUE(view->HasLoadedImage());
-    EXPECT_EQ(view->LoadedImage().DimSize(0), 3);
-    EXPECT_EQ(view->LoadedImage().DimSize(1), 2);
+    EXPECT_EQ(view->LoadedImage().DimSize(0), 6);
+    EXPECT_EQ(view->LoadedImage().DimSize(1), 4);
     // The picture holds the dark's subtraction and the settings: they go.
     EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
     EXPECT_FALSE(view->Settings().procFlags & kProcDarkSubtraction);
     EXPECT_EQ(view->Settings().saturation, 0);
-    // The section now starts at the picture's origin.
-    EXPECT_EQ(view->UserSection(0)->x.start, 0u);
-    EXPECT_EQ(view->UserSection(0)->y.start, 0u);
+    // The whole picture was written: the section stays where it was.
+    EXPECT_EQ(view->UserSection(0)->x.start, 2u);
+    EXPECT_EQ(view->UserSection(0)->y.start, 1u);
     // The description names the file and then where it came from.
     const std::string description = view->Description().Text() ? view->Description().Text() : "";
     EXPECT_EQ(description.rfind("ausgelagert.fits", 0), 0u) << description;
