@@ -37,7 +37,3 @@ public:
     // the model (the optics window's recompute command).
     virtual void RequestRecompute() {}
 };
-
-// The host of computations that run without a window: answers every question
-// with No and never stops an iteration.
-OpticsHost& SilentOpticsHost();

@@ -2,7 +2,8 @@
 // view needs, the main window with one view, and the event loop. A file argument
 // that is a diagram object file opens the object; plot files open in the
 // stand-alone view. SIGTERM and SIGINT end the program through the view's close
-// query, as closing its window does.
+// query, as closing its window does. A failure in a handler is shown and the
+// loop goes on.
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
@@ -16,6 +17,7 @@
 #include "plotwin/info_pictures.h"
 #include "plotwin/plotwin_resources.h"
 #include "server/storage/object_storage.h"
+#include "server/vantrel_app.h"
 #include "server/vantrel_frame.h"
 #include "server/vantrel_window.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -45,7 +47,7 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     // Overflows and invalid operations give infinities and NaN, never a trap.
     SetupFloatingPoint();
-    QApplication app(argc, argv);
+    VantrelApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, OnSignal);
         std::signal(SIGINT, OnSignal);
     }
-    const int result = app.exec();
+    const int result = app.MessageLoop();
     win::App::Instance().SetMainWindow(nullptr);
     return result;
 }

@@ -3,6 +3,8 @@
 // found by Newton's method where the series resistance makes it implicit.
 #include "fit/models/fit_models_p.h"
 
+#include "cmdlang/builtins/numeric_routines.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,12 +78,12 @@ struct DiodePoint {
         }
         // Newton's method: at most `iterations` steps, ending once |g| is within
         // the tolerance.
-        for (int32_t k = 0; k < iterations; ++k) {
-            const double g = G(i);
-            if (std::fabs(g) <= tolerance) break;
-            i -= g / GPrime(i);
-        }
-        return i;
+        return NewtonSolve(i, const_cast<DiodePoint*>(this), &GOf, &GPrimeOf, tolerance,
+                           iterations);
+    }
+    static double GOf(double i, void* point) { return static_cast<DiodePoint*>(point)->G(i); }
+    static double GPrimeOf(double i, void* point) {
+        return static_cast<DiodePoint*>(point)->GPrime(i);
     }
 };
 

@@ -1,14 +1,23 @@
-// The fit window's data files and recent lists: data read from an XDF file
-// ("Aus Datei laden"), the file-information dialog and its requests, files
+// The fit window's data files and recent lists: data read from an XDF, text or
+// workbook file ("Aus Datei laden"), the file-information dialog and its requests, files
 // opened from the recent-file and recent-directory lists.
 #include "fit/window/fit_frame.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
+#include "core/datasets/dset.h"
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/recent_files.h"
+#include "datafiles/dialogs/sheet_split.h"
+#include "datafiles/dialogs/text_import.h"
+#include "datafiles/excelio/cell_questions_dialogs.h"
+#include "datafiles/excelio/office_start_dialog.h"
+#include "datafiles/excelio/sheet_exchange.h"
+#include "datafiles/excelio/sheet_import.h"
+#include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
 #include "fit/files/fit_sequence.h"
 #include "shell/app/app_services.h"
@@ -17,13 +26,28 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr const char* kDataFileFilter = "Daten (*.xdf)|*.xdf|Alle Dateien  (*.*)|*.*|";
+constexpr const char* kDataFileFilter =
+    "Daten (*.xdf)|*.xdf|Textdateien (*.txt, *.dat, *.csv)|*.txt;*.dat;*.csv|"
+    "Excel Arbeitsmappen (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|Alle Dateien  (*.*)|*.*|";
+// The filter of text files in kDataFileFilter (1-based).
+constexpr int32_t kTextFilterIndex = 2;
 constexpr const char* kDataFileTitle = "Datensatz laden (*.xdf)";
+constexpr const char* kTextFileTitle = "Daten aus Textdatei lesen (*.txt)";
+constexpr const char* kUnknownKind = "Kann Dateiformat nicht erkennen!";
+constexpr const char* kFormatNotHere =
+    "Das gewählte Dateiformat kann hier nicht verarbeitet werden!";
+// The text layouts a fit cannot take (bit i: layout i): the matrices and the
+// triples; rows, columns and the free series stay.
+constexpr uint32_t kFitTextLayoutsOff = 0x3C;
 constexpr const char* kNoDataSets = "Die Datei enthält keine geeigneten Datensätze!";
 constexpr const char* kComplexData = "Komplexe Daten können nicht gelesen werden!";
 constexpr const char* kOpenQuestion =
@@ -89,19 +113,136 @@ bool FitFrame::LoadDataFile(const char* name, int32_t index) {
     selector.SetFilter(kDataFileFilter);
     selector.SetDefaultExtension("xdf");
     if (name && *name) selector.SetOverrideName(name);
-    if (!selector.Select(kSelectOpenDialog, kDataFileTitle)) return false;
-    XtdDataFile file;
-    if (!selector.OpenDataFile(file)) return false;
+    ImportFileError openError;
+    const int32_t handle = OpenImportFile(selector, kDataFileTitle, openError);
     const std::string chosen = selector.GetName();
-    const char* error = ReadDataFromContainer(file, kDataFileKind, index);
-    file.Close(false);
-    if (error) {
+    if (handle <= 0) {
+        if (openError.text)
+            FileErrorBox(this, chosen.c_str(), openError.text, openError.caption, 0);
+        return false;
+    }
+    UnknownFile probe;
+    const int16_t kind = probe.Detect(handle, chosen.c_str()).kind;
+    const char* error = nullptr;
+    bool loaded = false;
+    if (kind == kKindXdf) {
+        XtdDataFile file;
+        error = file.OpenHandle(handle, false);
+        if (!error) {
+            error = ReadDataFromContainer(file, kDataFileKind, index);
+            loaded = !error;
+        }
+        file.Detach();
+        ::close(handle);
+    } else {
+        ::close(handle);
+        if (kind == kKindSpreadsheet)
+            loaded = ImportSheet(chosen.c_str(), error);
+        else if (FileKindGroup(kind) == kKindText)
+            loaded = ImportText(chosen.c_str(), nullptr, error);
+        else
+            error = kUnknownKind;
+    }
+    if (error && *error) {
         ErrorBoxTitled(this, (chosen + ":\n" + error).c_str(), "Fehler:");
         return false;
     }
+    if (!loaded) return false;
     NoteModelChange();
+    dataFileName = chosen;
     UpdateCaption();
     AddKindRecentFile(KindIndex(), chosen.c_str());
+    return true;
+}
+
+bool FitFrame::ImportText(const char* fileName, const TextFormat* preset, const char*& error) {
+    error = nullptr;
+    // A script's format replaces the window's own; only layouts that give one
+    // pair are offered.
+    if (preset) textFormat = *preset;
+    textFormat.flags = (textFormat.flags & ~uint32_t(0xFF)) | kFitTextLayoutsOff;
+    if (preset) textFormat.flags |= preset->flags;
+    d2DSet set;
+    if (!ImportTextIntoDataSet(this, fileName, set, textFormat)) return false;
+    Arry x, y;
+    switch (textFormat.layout) {
+    case kTextRows:
+    case kTextColumns:
+        if (set.X.NumDims()) x.CopyConstruct(set.X, kArryDouble, 0);
+        if (set.Y.NumDims()) y.CopyConstruct(set.Y, kArryDouble, 0);
+        break;
+    case kTextFreeSeries:
+        if (set.Y.NumDims() != 1) break;
+        y.CopyConstruct(set.Y, kArryDouble, 0);
+        x.Construct1D(kArryDouble, y.Length());
+        if (y.Length() > 0) x.Ramp(0, y.Length() - 1);
+        break;
+    default:
+        error = kFormatNotHere;
+        return false;
+    }
+    if ((error = SetFitData(x, y, kFitSourceDataFile))) return false;
+    SetComment("");
+    ModifiedState(1);
+    UpdateCaption();
+    return true;
+}
+
+bool FitFrame::ImportTextFile(const char* name, const TextFormat* format) {
+    RegisterDatafilesResources();
+    FileDialogData selector;
+    selector.SetParent(this);
+    selector.SetFileType(kFileTypeText);
+    selector.SetFilter(kDataFileFilter);
+    selector.SetFilterIndex(kTextFilterIndex);
+    selector.SetDefaultExtension("txt");
+    if (name && *name) selector.SetOverrideName(name);
+    if (!AskImportFileName(selector, kTextFileTitle)) return false;
+    const std::string chosen = selector.GetName();
+    const char* error = nullptr;
+    const bool loaded = ImportText(chosen.c_str(), format, error);
+    if (error && *error) ErrorBoxTitled(this, (chosen + ":\n" + error).c_str(), "Fehler:");
+    if (!loaded) return false;
+    NoteModelChange();
+    dataFileName = chosen;
+    UpdateCaption();
+    return true;
+}
+
+bool FitFrame::ImportSheet(const char* fileName, const char*& error) {
+    static std::string message;
+    message.clear();
+    error = nullptr;
+    if (!StartCalcOfficeWithProgress(this)) return false;
+    SheetImport record;
+    Arry field;
+    DialogCellQuestions questions(this);
+    if (ImportFirstSheetField(&questions, fileName, record, field, &message) != 0) {
+        error = message.empty() ? kNoDataSets : message.c_str();
+        return false;
+    }
+    // A fit takes one pair: the first column is X when there are several, and
+    // the next column is Y; a single column runs over its index.
+    SheetFieldTexts texts;
+    record.CollectTexts(texts.headers, false);
+    texts.acrossColumns = record.labelOrientation == 0;
+    texts.sheet = record.sheetName;
+    SheetSplitOptions pair;
+    pair.choice = kSplitColumns;
+    pair.flags = kSplitFirstIsAbscissa;
+    std::vector<SheetSplitPart> parts =
+        SplitSheetField(field, field.NumDims() == 2 && field.DimSize(0) > 1, texts, pair);
+    if (parts.empty()) {
+        error = kNoDataSets;
+        return false;
+    }
+    SheetSplitPart& first = parts.front();
+    if ((error = SetFitData(first.x, first.y, kFitSourceDataFile))) return false;
+    const bool named = std::any_of(texts.headers.begin(), texts.headers.end(),
+                                   [](const std::string& t) { return !t.empty(); });
+    SetComment(named ? first.name.c_str() : texts.sheet.c_str());
+    ModifiedState(1);
+    UpdateCaption();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "datafiles/text_format.h"
 #include "fit/files/fit_sequence.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/docwin/window_icons.h"
@@ -262,8 +263,17 @@ public:
     bool Paste(bool showErrors);
     void CmOpenFit();
     // Data files: the data of an XDF file (data set `index`, with bit 31 a
-    // data-set object; outside the records: asked) become the window's data.
+    // data-set object; outside the records: asked), of a text file or of a
+    // workbook become the window's data; other kinds are refused.
     bool LoadDataFile(const char* name, int32_t index);
+    // A text file read with the window's text format (a preset's flags added)
+    // in one of the layouts that give one pair: rows, columns, or one series
+    // (then X counts 0, 1, 2, ...). False when cancelled or failed (`error`).
+    bool ImportText(const char* fileName, const TextFormat* preset, const char*& error);
+    // "Daten aus Textdatei lesen (*.txt)": asks for a text file unless named.
+    bool ImportTextFile(const char* name, const TextFormat* format);
+    // The first sheet of a workbook: X from its first column, Y from the next.
+    bool ImportSheet(const char* fileName, const char*& error);
     const char* ReadDataFromContainer(xdfile& file, int32_t kind, int32_t index);
     // A fit file is loaded as model (after the save question), any other file
     // as data.
@@ -322,6 +332,8 @@ public:
     uint16_t plotLabelFlags = 1;
     std::string fitFileName;
     std::string dataFileName;
+    // The text format of this window's text imports.
+    TextFormat textFormat;
     // The description as the string object requests hand it out.
     std::string requestText;
     // Counts the model-curve computations (one per pass of Recompute).

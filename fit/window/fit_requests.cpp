@@ -85,6 +85,9 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
     case kWinReqOpen:
         r.Value = LoadModelFile(r.PtrB<const char>(), r.IntC() - 1, 0);
         return;
+    case kWinReqOpenText:
+        r.Value = ImportTextFile(r.PtrB<const char>(), r.PtrC<const TextFormat>()) ? 1 : 0;
+        return;
     case kWinReqSave:
     case kWinReqSaveAs:
         frameFlags = int16_t(frameFlags | kFitSaveDataSet);
@@ -436,7 +439,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         r.Value = 1;
         return;
     default:
-        // Text files, plots from the fit and axis requests are not served here.
+        // Plots from the fit and axis requests are not served here.
         r.Value = 0;
         return;
     }

@@ -3,6 +3,8 @@
 // parameter dialog opened, closed and kept with its window.
 #include "fit/window/fit_frame.h"
 
+#include "core/arrays/arry_elem_test.h"
+#include "core/datasets/dset_drop.h"
 #include "core/errors/any_error.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_param_dialog.h"
@@ -40,27 +42,19 @@ bool AllFinite(const Arry& a) {
     return true;
 }
 
-// The points of x, y (and w, when given) whose x and y are finite, as new arrays;
-// non-finite weights become 0.
+// Copies of x, y (and w, when given) without the points whose x or y is not
+// finite; non-finite weights become 0. A weight array of another length than
+// the data raises an ArryError.
 void FilterFinite(const Arry& x, const Arry& y, const Arry* w, Arry& fx, Arry& fy, Arry& fw) {
-    const int32_t n = std::min(x.Count(), y.Count());
-    int32_t kept = 0;
-    for (int32_t i = 0; i < n; ++i)
-        if (std::isfinite(x.Value1D(i)) && std::isfinite(y.Value1D(i))) ++kept;
-    fx.Construct1D(kArryDouble, kept);
-    fy.Construct1D(kArryDouble, kept);
-    if (w) fw.Construct1D(kArryDouble, kept);
-    for (int32_t i = 0, k = 0; i < n; ++i) {
-        const double xi = x.Value1D(i), yi = y.Value1D(i);
-        if (!std::isfinite(xi) || !std::isfinite(yi)) continue;
-        fx.At1D<double>(k) = xi;
-        fy.At1D<double>(k) = yi;
-        if (w) {
-            const double wi = i < w->Count() ? w->Value1D(i) : 0.0;
-            fw.At1D<double>(k) = std::isfinite(wi) ? wi : 0.0;
-        }
-        ++k;
+    fx.CopyConstruct(x, kArryDouble, 0);
+    fy.CopyConstruct(y, kArryDouble, 0);
+    Arry* arrays[3] = {&fx, &fy, &fw};
+    if (w) {
+        fw.CopyConstruct(*w, kArryDouble, 0);
+        for (int32_t i = 0; i < fw.Count(); ++i)
+            if (!std::isfinite(fw.Value1D(i))) fw.At1D<double>(i) = 0.0;
     }
+    DropPointsN(kArryElemNotFinite, arrays, w ? 3 : 2, 3, 0, nullptr);
 }
 
 } // namespace
@@ -128,7 +122,11 @@ int32_t FitFrame::RunFit(int32_t iterations, bool showErrors, double tolerance) 
     // The fit runs on copies: the progress dialog lets messages through, and the
     // window's data may change meanwhile.
     if (dataCheck > 0) {
-        FilterFinite(dataX, dataY, w, fx, fy, fw);
+        try {
+            FilterFinite(dataX, dataY, w, fx, fy, fw);
+        } catch (const AnyError& e) {
+            error = e.Message();
+        }
     } else {
         fx.CopyConstruct(dataX, kArryDouble, 0);
         fy.CopyConstruct(dataY, kArryDouble, 0);

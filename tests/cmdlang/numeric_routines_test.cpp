@@ -1,11 +1,9 @@
-// The Newton iteration and the 16-bit colour brightness scaling.
+// The Newton iteration.
 #include "cmdlang/builtins/numeric_routines.h"
-#include "core/arrays/arry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -29,31 +27,6 @@ TEST(NumericRoutinesTest, NewtonFindsRootsStopsAndFails) {
     EXPECT_DOUBLE_EQ(NewtonSolve(1.4, &two, Square, SquareSlope, 0.1, 50), 1.4);
     EXPECT_EQ(NewtonSolve(1, &two, Throwing, SquareSlope, 1e-12, 50), 0);
     EXPECT_EQ(NewtonSolve(1, &two, Square, Throwing, 1e-12, 50), 0);
-}
-
-uint64_t Bits(double x) {
-    uint64_t b = 0;
-    std::memcpy(&b, &x, 8);
-    return b;
-}
-
-double FromBits(uint64_t b) {
-    double x = 0;
-    std::memcpy(&x, &b, 8);
-    return x;
-}
-
-TEST(NumericRoutinesTest, ScalesColourWordsAndKeepsAlpha) {
-    Arry image(kArryDouble);
-    image.Construct1D(kArryDouble, 2);
-    image.At1D<double>(0) = FromBits(0x1234'0100'C000'0003ull); // alpha, blue, green, red
-    image.At1D<double>(1) = FromBits(0xFFFF'0000'FFFF'0010ull);
-    ScaleRgb16(image, 1.5);
-    // 3 * 1.5 = 4.5 truncates to 4; 0xC000 * 1.5 is held to 65535.
-    EXPECT_EQ(Bits(image.At1D<double>(0)), 0x1234'0180'FFFF'0004ull);
-    EXPECT_EQ(Bits(image.At1D<double>(1)), 0xFFFF'0000'FFFF'0018ull);
-    ScaleRgb16(image, -1);
-    EXPECT_EQ(Bits(image.At1D<double>(0)), 0x1234'0000'0000'0000ull);
 }
 
 } // namespace

@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+// The host of computations without a window: its defaults answer every
+// question with No and never stop an iteration.
+inline OpticsHost& SilentOpticsHost() {
+    static OpticsHost host;
+    return host;
+}
+
 inline Arry TestArray(const std::vector<double>& values) {
     Arry a;
     a.Construct1D(kArryDouble, static_cast<int32_t>(values.size()));

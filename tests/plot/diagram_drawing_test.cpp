@@ -2,7 +2,7 @@
 // segments, hidden lines), on a recording device.
 #include "plot/draw/projection3d.h"
 
-#include "plot/device/recording_device.h"
+#include "support/plot/recording_device.h"
 #include "scaled_device.h"
 #include "plot/model/diagram.h"
 

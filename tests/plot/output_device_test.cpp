@@ -2,7 +2,7 @@
 // receives: the pixel mapping, symbols, boxes, pens, fonts and text angles.
 #include "plot/device/output_device.h"
 
-#include "plot/device/recording_device.h"
+#include "support/plot/recording_device.h"
 #include "scaled_device.h"
 #include "plot/draw/symbol_shapes.h"
 

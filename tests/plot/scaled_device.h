@@ -3,7 +3,7 @@
 // segments, so that the tests read the lines' geometry call by call.
 #pragma once
 
-#include "plot/device/recording_device.h"
+#include "support/plot/recording_device.h"
 
 struct ScaledDevice : RecordingDevice {
     ScaledDevice() {

@@ -7,7 +7,7 @@
 
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
-#include "plot/device/recording_device.h"
+#include "support/plot/recording_device.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/diag_prn_win.h"

@@ -6,7 +6,7 @@
 
 #include "core/arrays/arry.h"
 #include "platform/qt/dc.h"
-#include "plot/device/recording_device.h"
+#include "support/plot/recording_device.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"

@@ -131,7 +131,7 @@ bool WindowFiles::ListFromSelection() {
     kept.Swap(view_.d_->localImage_);
     const int32_t linked = view_.d_->linkedDataSet_;
     if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
-    if (path.empty() || !OpenImageFileIntoView(view_, path.c_str())) {
+    if (path.empty() || !OpenImageFileIntoView(view_, path.c_str(), 0, true)) {
         kept.Swap(view_.d_->localImage_);
         view_.d_->linkedDataSet_ = linked;
         view_.d_->description_.Assign(keptDescription.c_str());
@@ -149,8 +149,8 @@ bool WindowFiles::ListFromSelection() {
     return true;
 }
 
-void WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
-    if (ask && !QuerySaveBeforeListChange()) return;
+bool WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
+    if (ask && !QuerySaveBeforeListChange()) return false;
     // A first file that does not open leaves the list as it was.
     ImageList keptList;
     keptList.Assign(view_.d_->list_);
@@ -159,9 +159,10 @@ void WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool as
         view_.d_->list_.AddFromBuffer(f.c_str(), 1);
     if (!view_.Files().ListFromSelection()) {
         view_.d_->list_.Assign(keptList);
-        return;
+        return false;
     }
     view_.MarkModified();
+    return true;
 }
 
 void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {

@@ -34,17 +34,6 @@ bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
     return reader.Load(path, frame, true, 1);
 }
 
-// Reads the file's frame into the image; the reader stays for its information.
-// A failure is shown.
-bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
-                  Arry& image) {
-    if (!LoadWithView(view, reader, path, frame) || !reader.ReadArray(image)) {
-        FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
-        return false;
-    }
-    return true;
-}
-
 const char* const kRawOffsetCaption = "Offset für Raw-Bilder";
 
 // The offset the frame's values need to stay above 0, measured by a read that
@@ -62,9 +51,8 @@ bool AskRawOffset(BitmapView& view, const char* path, int32_t frame) {
     if (!(probe.raw.rawFlags & kRawSignedData))
         prompt += "\n(Achtung: Für das vorliegende Datenformat kann der Offset u.U. nicht sicher "
                   "bestimmt werden.)";
-    // The offset is taken off the stored values before any gain, so it is the
-    // measured value itself.
-    int32_t value = std::clamp(read, 0, 65534);
+    // Preset: the measured value in units after the gain.
+    int32_t value = std::clamp(int32_t(gain > 0.0 ? read / gain : read), 0, 65534);
     IntInputDialog dialog(view.Frame(), kRawOffsetCaption, prompt.c_str(), &value, 0, 65534, 0);
     if (dialog.RunModal() != win::IDOK) return false;
     // The settings hold the offset that is taken off the values.
@@ -116,6 +104,25 @@ bool AnswerClippedFrame(BitmapView& view, ImageFileIter& reader, const char* pat
     return true;
 }
 
+// Reads the file's frame into the image; the reader stays for its information.
+// With `ask`, a frame whose values were clipped asks what to do (*asked tells
+// whether it did). A failure is shown.
+bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
+                  Arry& image, bool ask, bool* asked) {
+    *asked = false;
+    if (!LoadWithView(view, reader, path, frame)) {
+        FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
+        return false;
+    }
+    *asked = ask && reader.ErrorState() == 1;
+    if (*asked && !AnswerClippedFrame(view, reader, path, frame)) return false;
+    if (!reader.ReadArray(image)) {
+        FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -150,18 +157,8 @@ bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask) 
     if (!known.empty()) reader.mlvFrames = &known;
     const std::string path = view.List().Name(slot);
     const int32_t frame = int32_t(entry->frame);
-    if (!LoadWithView(view, reader, path.c_str(), frame)) {
-        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
-                     "Fehler", 0);
-        return false;
-    }
-    const bool asked = ask && reader.ErrorState() == 1;
-    if (asked && !AnswerClippedFrame(view, reader, path.c_str(), frame)) return false;
-    if (!reader.ReadArray(image)) {
-        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
-                     "Fehler", 0);
-        return false;
-    }
+    bool asked = false;
+    if (!ReadWithView(view, reader, path.c_str(), frame, image, ask, &asked)) return false;
     StoreEntrySize(*view.List().Entry(slot), image);
     // Any other message of the reader (float values beyond the range, 8-bit
     // reading, a file read only in part): the frame is shown, the message with it.
@@ -180,13 +177,14 @@ void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
     entry.height = uint16_t(std::min(image.DimSize(1), 65535));
 }
 
-bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
+bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bool ask) {
     const ImageListOptions options = WindowReadOptions(view);
     ImageFileIter reader(&view.Settings(), &options);
     NewStr info;
     reader.infoText = &info;
     Arry image;
-    if (!ReadWithView(view, reader, path, frame, image)) return false;
+    bool asked = false;
+    if (!ReadWithView(view, reader, path, frame, image, ask, &asked)) return false;
     view.LoadedImage().Swap(image);
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
     view.SetFrameTemperature(reader.temperature);
@@ -208,9 +206,10 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     view.ImageFiles().SetName(path, 0);
     view.Display().SetImagePath(path);
     view.UpdateTitle();
-    // A message of the reader (clipped values, 8-bit reading) is shown, the
-    // image stays.
-    if (reader.HasError()) FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
+    // A message of the reader that was not asked about (clipped values, 8-bit
+    // reading) is shown, the image stays.
+    if (!asked && reader.HasError())
+        FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
     return true;
 }
 

@@ -14,8 +14,9 @@ extern const char* const kImageFileFilter;
 
 // Reads the image (first frame) of the file into the view's loaded image with
 // the view's image settings and names it; a failure shows the reader's message
-// in a file error box. True when an image was read.
-bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0);
+// in a file error box. With `ask`, a frame whose values were clipped in reading
+// asks what to do, as ReadListEntryImage does. True when an image was read.
+bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0, bool ask = false);
 
 // The image of list entry `slot` (its file and frame) as read, without touching
 // the view's images (the entry keeps the image's size); a failure shows the

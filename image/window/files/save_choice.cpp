@@ -1,6 +1,7 @@
 // The image window's "Speichern" dialog and the SAVEIMG request. Writing an
-// image goes through the image-export dialogs; a master is written by its own
-// save command; the project and the image-processing file by theirs.
+// image goes through the image-export dialogs, after which the window may go on
+// with the written file; a master is written by its own save command; the
+// project and the image-processing file by theirs.
 #include "image/window/files/save_choice.h"
 #include "image/calib/image_settings.h"
 
@@ -15,6 +16,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/masters/master_files.h"
+#include "image/window/masters/master_load.h"
 #include "image/calib/master_frame.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
@@ -24,6 +26,8 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/process/result_placement.h"
+#include "image/geometry/image_rect.h"
 
 #include <cstdio>
 #include <string>
@@ -127,13 +131,16 @@ bool RenderForBayer(BitmapView& view, Arry& image) {
 
 // Keeps in every pixel only the sample of its colour in the matrix (named from
 // the top row): the export kind of the mosaic is added to the request and the
-// step to the text.
-void EncodeAsBayer(Arry& image, int32_t matrix, ImageExportRequest& request, std::string& text) {
+// step to the text. The matrix code of the array's first row, which the writers
+// and the settings take.
+int32_t EncodeAsBayer(Arry& image, int32_t matrix, ImageExportRequest& request, std::string& text) {
     // The writers take the code of the array's first row, the bottom one.
-    request.flags |= BayerExportFlags(BayerSamplesToGrey(image, matrix & 3));
+    const int32_t code = BayerSamplesToGrey(image, matrix & 3);
+    request.flags |= BayerExportFlags(code);
     char line[64];
     std::snprintf(line, sizeof line, " - Bayer-kodiert (%s).\r\n", kBayerMatrixNames[matrix & 3]);
     text += line;
+    return code;
 }
 
 // Raw data from a sensor without a colour mosaic.
@@ -141,44 +148,116 @@ bool IsMonochromeRaw(BitmapView& view) {
     return view.IsRawData() && view.IsMonochrome();
 }
 
-bool SavePicture(BitmapView& view, uint32_t options) {
+// What a written picture was: its file, its text, whether it holds the raw data
+// and whether it was cut to the active section, and its Bayer matrix (-1 none).
+struct WrittenPicture {
+    std::string path;
+    std::string text;
+    bool raw = false;
+    bool cut = false;
+    int32_t matrix = -1;
+};
+
+bool SavePicture(BitmapView& view, uint32_t options, WrittenPicture& written) {
     FileDialogData& data = view.ImageFiles();
-    std::string text = view.Description().Text() ? view.Description().Text() : "";
     Arry raw;
     const Arry* source = nullptr;
-    if (Option(view, options, kSaveRawData)) {
+    written.raw = Option(view, options, kSaveRawData);
+    // Only raw data are cut here; the processed picture is written whole.
+    written.cut = false;
+    if (written.raw) {
         const Arry* shown = view.GetSourceArray();
         if (!shown) return false;
         raw.Copy(*shown, 0);
-        if (!Option(view, options, kSaveWholeRaw)) view.Sections().CutToActiveSection(raw);
+        written.cut = view.Sections().HasActiveSection() && !Option(view, options, kSaveWholeRaw);
+        if (written.cut) view.Sections().CutToActiveSection(raw);
         source = &raw;
     }
+    // The text names the picture's processing: the raw data carry the
+    // description (and the section they were cut to), a processed picture the
+    // corrections and display settings as well.
+    std::string& text = written.text;
+    view.Files().BuildProcessingText(text, nullptr, written.raw ? (written.cut ? 3u : 1u) : 11u);
     // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
     // file names it in its header), those of a monochrome sensor as grey.
     const bool mosaic = source && (view.Settings().format & kFormatBayer);
     const bool monochrome = source && !mosaic && IsMonochromeRaw(view);
+    int32_t result = 0;
     if (!mosaic && !monochrome && !Option(view, options, kSaveBayer)) {
         if (Option(view, options, kSaveWeights))
-            return ExportWithWeights(view, data, 0, source, text.c_str()) != 0;
-        return SaveImageAs(view, data, nullptr, source, text.c_str()) != 0;
-    }
-    ImageExportRequest request;
-    Arry encoded;
-    if (monochrome) {
-        request.flags = -1 * 256 + 32;
-        text += " - monochrom\r\n";
-    } else if (mosaic) {
-        request.flags = StoredBayerFlags(view);
-        text += " - als Bayerbild\r\n";
+            result = ExportWithWeights(view, data, 0, source, text.c_str());
+        else
+            result = SaveImageAs(view, data, nullptr, source, text.c_str());
     } else {
-        // Any other image is rendered and encoded with the matrix the user chooses.
-        if (!RenderForBayer(view, encoded)) return false;
-        const int32_t matrix = AskBayerMatrix(view, -1, nullptr, (encoded.DimSize(1) & 1) != 0);
-        if (matrix < 0) return false;
-        EncodeAsBayer(encoded, matrix, request, text);
-        source = &encoded;
+        ImageExportRequest request;
+        Arry encoded;
+        if (monochrome) {
+            request.flags = -1 * 256 + 32;
+            text += " - monochrom\r\n";
+        } else if (mosaic) {
+            request.flags = StoredBayerFlags(view);
+            written.matrix = (view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+            text += " - als Bayerbild\r\n";
+        } else {
+            // Any other image is rendered and encoded with the matrix the user
+            // chooses.
+            if (!RenderForBayer(view, encoded)) return false;
+            const int32_t matrix = AskBayerMatrix(view, -1, nullptr, (encoded.DimSize(1) & 1) != 0);
+            if (matrix < 0) return false;
+            written.matrix = EncodeAsBayer(encoded, matrix, request, text);
+            source = &encoded;
+        }
+        result = SaveImageAs(view, data, &request, source, text.c_str());
     }
-    return SaveImageAs(view, data, &request, source, text.c_str()) != 0;
+    if (result == 0) return false;
+    written.path = data.GetName();
+    return true;
+}
+
+// Clears a master and its use (the bad-pixel data: the data alone, as the
+// written file is read without them anyway).
+void DropMaster(BitmapView& view, int32_t kind) {
+    MasterFrame* master = view.Masters().GetMaster(kind);
+    if (!master || master->IsEmpty()) return;
+    if (kind == kMasterBadPixel) {
+        master->Clear();
+        return;
+    }
+    RemoveMaster(view, kind);
+}
+
+// "auslagern und aus Datei wieder laden": the window goes on with the file just
+// written, as if it had been opened, its processing recorded in the
+// description. What is in the pixels now leaves the window: with raw data the
+// dark (when in use) with its bias and the bad-pixel data; with a processed
+// picture the settings and every master. The sections follow the origin of a
+// cut picture.
+void SwapOutTo(BitmapView& view, const WrittenPicture& written) {
+    if (view.List().active && !view.Files().QuerySaveBeforeListChange()) return;
+    ImageRect origin{};
+    const bool moved = written.cut && view.Sections().GetActiveSection();
+    if (moved) origin = *view.Sections().GetActiveSection();
+    if (written.raw) {
+        if (view.Settings().procFlags & kProcDarkSubtraction) {
+            DropMaster(view, kMasterDark);
+            DropMaster(view, kMasterBias);
+        }
+        DropMaster(view, kMasterBadPixel);
+    } else {
+        for (int32_t kind : {kMasterDark, kMasterBias, kMasterBadPixel, kMasterFlat})
+            DropMaster(view, kind);
+        InitImageSettings(view.OwnSettings());
+    }
+    if (moved) view.Sections().ShiftSectionsByRect(&origin);
+    if (!view.Files().ReplaceListWith({written.path}, false)) return;
+    uint16_t& format = view.Settings().format;
+    format = uint16_t(format & ~(kFormatBayer | kFormatMatrixMask));
+    if (written.matrix >= 0)
+        format = uint16_t(format | kFormatBayer | ((written.matrix & 3) << kFormatMatrixShift));
+    const std::string text = "\r\n\r\n - ausgelagert aus:\r\n\r\n" + written.text;
+    view.Description().Assign(DescriptionAppended(view, text.c_str()).c_str());
+    view.ImageChanged();
+    view.UpdateTitle();
 }
 
 } // namespace
@@ -206,8 +285,12 @@ bool SaveWithChoice(BitmapView& view) {
         return MasterPresent(view, kMasterDark) && SaveMaster(view, kMasterDark);
     case SaveObject::Flat:
         return MasterPresent(view, kMasterFlat) && SaveMaster(view, kMasterFlat);
-    case SaveObject::Picture:
-        return view.Display().GetDib() != nullptr && SavePicture(view, choice.options);
+    case SaveObject::Picture: {
+        WrittenPicture written;
+        if (!view.Display().GetDib() || !SavePicture(view, choice.options, written)) return false;
+        if (Option(view, choice.options, kSaveSwapOut)) SwapOutTo(view, written);
+        return true;
+    }
     }
     return false;
 }

@@ -54,8 +54,9 @@ public:
     const char* ReadDataSetObjectImage(Arry& target, NewStr& title);
     const char* ReadContainerImage(int32_t format, Arry& target, NewStr& title);
     // The list replaced by the files (after the list question, unless asked
-    // already); the first shown.
-    void ReplaceListWith(const std::vector<std::string>& files, bool ask = true);
+    // already); the first shown. False when refused or the first could not be
+    // read (the list then stays as it was).
+    bool ReplaceListWith(const std::vector<std::string>& files, bool ask = true);
     // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
     void CmAddImages();
     void CmUseList();

@@ -102,7 +102,8 @@ bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
     if (!SetMasterKeepAlignment(view_.d_->list_, n, kind == 1 ? nullptr : &kept)) return false;
     view_.ResetStarList(0);
     const ImageListEntry& entry = *view_.d_->list_.Entry(uint32_t(n));
-    if (!OpenImageFileIntoView(view_, view_.d_->list_.Name(uint32_t(n)), int32_t(entry.frame))) {
+    if (!OpenImageFileIntoView(view_, view_.d_->list_.Name(uint32_t(n)), int32_t(entry.frame),
+                               ask)) {
         view_.d_->list_.Assign(before);
         return false;
     }

@@ -171,7 +171,7 @@ bool WindowFiles::OpenImage(const char* path, int32_t frame) {
     kept.Swap(view_.d_->localImage_);
     const int32_t linked = view_.d_->linkedDataSet_;
     if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
-    if (!OpenImageFileIntoView(view_, path, frame)) {
+    if (!OpenImageFileIntoView(view_, path, frame, true)) {
         kept.Swap(view_.d_->localImage_);
         view_.d_->linkedDataSet_ = linked;
         return false;
@@ -185,7 +185,7 @@ bool WindowFiles::OpenImage(const char* path, int32_t frame) {
 void WindowFiles::CmReloadImage() {
     if (view_.d_->loadedPath_.empty()) return;
     const std::string path = view_.d_->loadedPath_;
-    if (OpenImageFileIntoView(view_, path.c_str())) view_.ImageChanged();
+    if (OpenImageFileIntoView(view_, path.c_str(), 0, true)) view_.ImageChanged();
 }
 
 void WindowFiles::CmCopyBitmap() {

@@ -1,12 +1,15 @@
 // The fit window's data files: "Aus Datei laden" reads a data set of an XDF
-// file, which then stands in the window's recent files and opens from there
-// again; "Datei-Info" loads a chosen object.
+// file, a text file or a workbook, which then stands in the window's recent
+// files and opens from there again; other kinds are refused; "Datei-Info"
+// loads a chosen object.
 #include "fit_window_fixture.h"
 
+#include "support/datafiles/excelio/office_fixture.h"
 #include "support/shell/window_menus_check.h"
 
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/recent_files.h"
+#include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/file_dialog.h"
 #include "shell/shell_messages.h"
@@ -18,6 +21,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -43,8 +47,15 @@ protected:
         EXPECT_EQ(xdf.Close(true), nullptr);
         return path;
     }
-    static void Answer(const std::string& path) {
-        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+    std::string TextFile(const char* name, const std::string& text) {
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // Answers the file dialog with the path; the request it saw goes to *seen.
+    static void Answer(const std::string& path, win::FileDialogRequest* seen = nullptr) {
+        win::SetFileDialogHook([path, seen](const win::FileDialogRequest& r) {
+            if (seen) *seen = r;
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path};
@@ -143,6 +154,114 @@ TEST_F(FitDataFilesTest, TheFileInformationLoadsTheChosenDataSet) {
     QAction* item = menucheck::FindBarItem(*frame, CM_FIT_FILEINFO);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isEnabled());
+}
+
+// A text file chosen there comes through the text import, whose dialog offers
+// only the layouts that give one pair: rows, columns and one series.
+TEST_F(FitDataFilesTest, TextFilesComeInByTheLayoutsThatGiveOnePair) {
+    SetLine(0, 5, 1, 0, "Linie");
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* file;
+        const char* text;
+        int32_t layout;
+        std::vector<double> x, y;
+    } cases[] = {
+        {"spalten.txt", "Zeit Wert\n1 10\n2 20\n3 30\n", kTextColumns, {1, 2, 3}, {10, 20, 30}},
+        {"zeilen.dat", "1 2 3 4\n5 6 7 8\n", kTextRows, {1, 2, 3, 4}, {5, 6, 7, 8}},
+        {"reihe.csv", "7\n8\n9\n", kTextFreeSeries, {0, 1, 2}, {7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        win::FileDialogRequest seen;
+        Answer(TextFile(c.file, c.text), &seen);
+        std::vector<bool> offered;
+        driver.OnNextModal([&](win::Window& d) {
+            for (int32_t i = 0; i < kTextLayoutCount; ++i)
+                offered.push_back(d.ChildWithId(IDC_TEXT_LAYOUT0 + i)->IsWindowEnabled());
+            win::TestDriver::Click(d, IDC_TEXT_LAYOUT0 + c.layout);
+            win::TestDriver::Click(d, win::IDOK);
+        });
+        ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
+        Settle();
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+        EXPECT_EQ(offered, (std::vector<bool>{true, true, false, false, false, false, true}));
+        EXPECT_EQ(Column(f->dataX), c.x);
+        EXPECT_EQ(Column(f->dataY), c.y);
+        EXPECT_EQ(f->dataSource, kFitSourceDataFile);
+        EXPECT_STREQ(f->description, "");
+        // The dialog offers each kind.
+        for (const char* kind : {"*.xdf", "*.txt;*.dat;*.csv", "*.xls;*.xlsx", "*.*"})
+            EXPECT_NE(seen.filter.find(kind), std::string::npos) << kind << " in " << seen.filter;
+    }
+    // Cancelled in the text dialog, the data stay.
+    Answer(Path("reihe.csv"));
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{7, 8, 9}));
+    // "Datei-Info" opens a text file the same way.
+    driver.OnNextModal([&](win::Window& d) {
+        win::TestDriver::Click(d, IDC_TEXT_LAYOUT0 + kTextColumns);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    FileInfoRequest request;
+    request.what = 1;
+    request.fileName = Path("spalten.txt");
+    EXPECT_EQ(f->Send(WM_FILEINFO_REQUEST, 0, reinterpret_cast<win::LPARAM>(&request)), 1);
+    Settle();
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{10, 20, 30}));
+}
+
+TEST_F(FitDataFilesTest, FilesOfOtherKindsAreRefusedAndTheDataStay) {
+    SetLine(0, 5, 1, 0, "Linie");
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    const std::vector<double> before = Column(f->dataY);
+    const struct {
+        const char* file;
+        std::string bytes;
+    } cases[] = {
+        {"bild.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20)},
+        {"roh.bin", std::string("\x01\x02\x00\xff\xfe\x00\x07", 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        driver.ClearBoxes();
+        Answer(TextFile(c.file, c.bytes));
+        ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
+        Settle();
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("Kann Dateiformat nicht erkennen!"),
+                  std::string::npos)
+            << driver.Boxes()[0].text;
+        EXPECT_EQ(Column(f->dataY), before);
+    }
+}
+
+// A workbook's first sheet: X from its first column, Y from the next, named
+// by their headers.
+TEST_F(FitDataFilesTest, AWorkbookGivesItsFirstTwoColumns) {
+    SKIP_WITHOUT_OFFICE();
+    SetLine(0, 5, 1, 0, "Linie");
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    const std::string book = Path("mappe.xlsx");
+    {
+        std::string why;
+        ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
+    }
+    Answer(book);
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    EXPECT_EQ(Column(f->dataX), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(f->dataSource, kFitSourceDataFile);
+    EXPECT_STREQ(f->description, "Wert vs. Zeit");
+    EXPECT_TRUE(f->State() & kWinModified);
 }
 
 } // namespace

@@ -463,6 +463,40 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
     ResetCommandVariables();
 }
 
+// OPENTXT of a script reads a text file into the fit with the script's format;
+// a layout that gives no single pair is refused and the data stay.
+TEST_F(FitFilesTest, AScriptReadsTextDataWithItsFormat) {
+    RegisterCommandWindow();
+    CmdFrame* window = FreshCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    const std::string data = Path("messung.txt");
+    std::ofstream(data, std::ios::binary) << "# Messung\r\n1 5\r\n2 7\r\n4 11\r\n";
+    const std::string script = Path("text.dcm");
+    // -2147483648: no dialog.
+    std::ofstream(script, std::ios::binary)
+        << "HANDLE F = FIT()\r\n?FORMAT(\"R=%i;%i\", F.OPENTXT(\"" << data
+        << "\", 1, 1, -2147483648), F.OPENTXT(\"" << data << "\", 1, 3, -2147483648))\r\n";
+    {
+        FileDialogAnswer answer(script);
+        ASSERT_TRUE(ChooseFromMainMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
+        Settle();
+    }
+    const std::vector<FitFrame*> fits = FitWindows();
+    ASSERT_EQ(fits.size(), 1u);
+    FitFrame* f = fits[0];
+    EXPECT_EQ(Column(f->dataX), (std::vector<double>{1, 2, 4}));
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{5, 7, 11}));
+    EXPECT_EQ(f->dataSource, kFitSourceDataFile);
+    const std::string text = window->Text();
+    EXPECT_NE(text.find("R=1;0"), std::string::npos) << text;
+    bool refused = false;
+    for (const auto& box : driver.Boxes())
+        refused |= box.text.find("Das gewählte Dateiformat kann hier nicht verarbeitet werden!") !=
+                   std::string::npos;
+    EXPECT_TRUE(refused);
+    ResetCommandVariables();
+}
+
 TEST_F(FitFilesTest, RequestsAnswerZeroWhereTheyCannotServe) {
     FitFrame* f = GaussWindow();
     ASSERT_NE(f, nullptr);

@@ -29,9 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -342,6 +344,54 @@ TEST_F(ListPreviewTest, AClippedFrameAsksForTheRawOffset) {
         EXPECT_EQ(red, c.red);
         EXPECT_EQ(view.Settings().rawFlags & 3u, c.flags);
         EXPECT_EQ(view.Settings().rawOffset, c.offset);
+    }
+}
+
+// The same question comes when such a frame is opened (Strg+O in a new window);
+// the offset it offers is the measured one after the gain.
+TEST_F(ListPreviewTest, AClippedFrameOpenedAsksForTheOffsetAfterTheGain) {
+    WriteSignedFits(paths[1]);
+    const struct {
+        double gain;
+        const char* preset;
+    } cases[] = {{1.0, "500"}, {2.0, "250"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gain);
+        BitmapFrame* fresh = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        ASSERT_NE(fresh, nullptr);
+        client->Windows().ActivateWindow(fresh);
+        Settle();
+        BitmapView& view = *fresh->View();
+        view.Settings().rawGain = c.gain;
+        view.Settings().rawOffset = 0.0;
+        const std::string path = paths[1];
+        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        std::string question, prompt, preset;
+        driver.OnNextModal([&](win::Window& b) {
+            question = b.GetWindowText();
+            win::TestDriver::Focus(b, IDC_CHOICE1);
+            win::TestDriver::PressKey(b, Qt::Key_O, Qt::AltModifier);
+        });
+        driver.OnNextModal([&](win::Window& d) {
+            prompt = d.GetWindowText();
+            if (win::Window* edit = d.ChildWithId(IDC_INPUT_EDIT)) preset = edit->GetWindowText();
+            win::TestDriver::PressKey(d, Qt::Key_Return);
+        });
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key_O, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+        win::SetFileDialogHook({});
+        EXPECT_EQ(question, path.size() > 40 ? "f1.fits" : path);
+        EXPECT_EQ(prompt, "Offset für Raw-Bilder");
+        EXPECT_EQ(preset, c.preset);
+        EXPECT_EQ(view.Settings().rawOffset, -std::atof(c.preset));
+        EXPECT_TRUE(view.HasLoadedImage());
     }
 }
 
