@@ -208,6 +208,7 @@ private:
     // handles it.
     void InputAnswered(CmdRequest& request, int32_t options, bool confirmed);
     // Requests to the client (cmd_frame_requests.cpp).
+    void ForwardObjectRequest(int32_t subKind, CmdRequest& request);
     // The client's shared file selection with the file type set (-1: type 7,
     // 0: kept); the window's own one when the client refuses.
     FileDialogData& ClientFileDialog(int32_t fileType);

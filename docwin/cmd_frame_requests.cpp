@@ -1,4 +1,4 @@
-// The command window's file selectors from the client, and the notices of
+// The command window's requests that the client answers, and the notices of
 // changed data that it posts to the client and to a calling window.
 #include "docwin/cmd_frame.h"
 
@@ -15,6 +15,26 @@ constexpr int32_t kSubFileDialog = 2;
 constexpr intptr_t kNoticeChangedSets = -2;
 
 } // namespace
+
+void CmdFrame::ForwardObjectRequest(int32_t subKind, CmdRequest& request) {
+    ClientRequest record;
+    ClearTransferRequest(record);
+    RequestSubKind(record) = subKind;
+    RequestResult(record) = request.result;
+    SetRequestParam(record, 0, request.param1);
+    SetRequestParam(record, 1, request.param2);
+    SetRequestParam(record, 2, request.param3);
+    const int64_t answer = SendClientRequest(target_, kClientObjectRequest, &record);
+    request.param1 = RequestParam(record, 0);
+    request.param2 = RequestParam(record, 1);
+    request.param3 = RequestParam(record, 2);
+    if (answer == 1000) {
+        request.result = RequestResult(record);
+        return;
+    }
+    ErrorBox(kNotAvailable);
+    request.result = 0;
+}
 
 FileDialogData& CmdFrame::ClientFileDialog(int32_t fileType) {
     ClientRequest record;

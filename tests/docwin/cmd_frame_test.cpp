@@ -215,12 +215,10 @@ TEST_F(CmdFrameTest, RefusedClientRequestIsNotAvailable) {
         boxes.push_back(box.text);
         return win::IDOK;
     });
-    // A command window that serves no client.
-    win::Window* client = window->Target();
-    window->SetTarget(nullptr);
+    SetClientRequestSender([](win::Window*, int32_t, ClientRequest*) { return int64_t(1001); });
     Type("?GETEVENTINFO()");
     Key(Qt::Key_Return);
-    window->SetTarget(client);
+    SetClientRequestSender(nullptr);
     win::SetMessageBoxHook(nullptr);
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes[0].find("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"),
@@ -228,28 +226,40 @@ TEST_F(CmdFrameTest, RefusedClientRequestIsNotAvailable) {
         << boxes[0];
 }
 
-// An array and a text copied in the command window come back through PASTE,
-// each into a variable that takes it: the request reaches the client with its
-// arguments in the client's order.
-TEST_F(CmdFrameTest, PasteBringsBackWhatCopyPut) {
-    const struct {
-        const char* script;
-        const char* expected;
-    } cases[] = {
-        {"VAR A, B\nASSIGN(A, 1.5, 2.5, 3.5)\nASSIGN(B, 0)\n?COPY(A)\n?PASTE(B)\n?B[0], "
-         "?B[2], ?B[-1]",
-         "1\r\n4\r\n1.5|3.5|3.5"},
-        {"VAR S = \"Messreihe 7\", T = \"\"\n?COPY(S)\n?PASTE(T)\n?T", "1\r\n8\r\nMessreihe 7"},
+TEST_F(CmdFrameTest, ObjectRequestsGoToTheClientWithTheirSubKinds) {
+    struct Case {
+        int32_t type;
+        int32_t subKind;
+        int32_t resultIn; // what the client sees in the result field
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        ClearCommandVariables(3);
-        window->ClearWindow();
-        Type(c.script);
-        window->Edit()->SelectAll();
-        Key(Qt::Key_Return);
-        EXPECT_NE(Text().find(c.expected), std::string::npos) << Text();
+    const Case cases[] = {{4, 11, 7}, {9, 0, 7},  {10, 1, 0}, {11, 3, 7},  {12, 4, 7}, {13, 5, 7},
+                          {14, 6, 7}, {15, 7, 7}, {16, 8, 7}, {19, 12, 7}, {33, 9, 7}, {34, 10, 7}};
+    static ClientRequest seen;
+    static int32_t seenKind;
+    SetClientRequestSender([](win::Window*, int32_t kind, ClientRequest* record) {
+        seen = *record;
+        seenKind = kind;
+        RequestResult(*record) = 42;
+        SetRequestParam(*record, 1, 555);
+        return int64_t(1000);
+    });
+    for (const Case& c : cases) {
+        CmdRequest request;
+        request.type = c.type;
+        request.param1 = 11;
+        request.param2 = 22;
+        request.param3 = 33;
+        request.result = 7;
+        window->HandleRequest(request);
+        EXPECT_EQ(seenKind, 13) << c.type;
+        EXPECT_EQ(RequestSubKind(seen), c.subKind) << c.type;
+        EXPECT_EQ(RequestResult(seen), c.resultIn) << c.type;
+        EXPECT_EQ(RequestParam(seen, 0), 11);
+        EXPECT_EQ(RequestParam(seen, 2), 33);
+        EXPECT_EQ(request.result, 42) << c.type;
+        EXPECT_EQ(request.param2, 555) << c.type;
     }
+    SetClientRequestSender(nullptr);
 }
 
 TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {
