@@ -280,9 +280,6 @@ void PAuswahlDialog::SetupWindow() {
     SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
     colour_->SetPalette(&palette_);
     Refresh(true);
-    // The list opens with the active set highlighted: that counts as the
-    // person's choice, so that OK with nothing flagged offers to plot it.
-    if (listSets_.Count() > 0) listChanged_ = 1;
 }
 
 void PAuswahlDialog::FillPlots() {

@@ -550,29 +550,6 @@ TEST_F(DsetDialogsTest, OkWithNothingFlaggedAsksBeforeClosing) {
     EXPECT_EQ(CurvesOfPlot(1), -1);
 }
 
-// The dialog opens with the active set highlighted; OK at once plots what is
-// highlighted (after the question for a selection with nothing flagged), never
-// an empty plot.
-TEST_F(DsetDialogsTest, OkOnTheHighlightedActiveSetPlotsIt) {
-    MakeColouredCurves(2);
-    TestDriver driver;
-    driver.AnswerNextBox(IDYES);
-    std::vector<int> highlighted;
-    driver.OnNextModal([&](Window& dialog) {
-        highlighted = SelectedRows(dialog, IDC_PSEL_LIST);
-        TestDriver::Click(dialog, IDOK);
-    });
-    client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
-    ASSERT_EQ(highlighted.size(), 1u);
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_TRUE(BoxSays(driver, 0, "Es sind keine Datensätze markiert"));
-    PlotWindow* plot = FindPlotWindow(client, 1);
-    ASSERT_TRUE(plot);
-    ASSERT_NE(plot->Current(), nullptr);
-    ASSERT_EQ(plot->Current()->curveCount, 1);
-    EXPECT_EQ(plot->Current()->CurveAt(0)->data->dataSetNumber, highlighted[0]);
-}
-
 TEST_F(DsetDialogsTest, ReferenceAndAxisOptionsReachTheCurves) {
     MakeColouredCurves(2);
     TestDriver driver;
