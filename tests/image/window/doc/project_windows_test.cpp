@@ -242,8 +242,8 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
 namespace {
 
 // An image window saved as *.dim and then in a project comes back from the
-// project with that file's name for its next save, as that file's window (its
-// title names the file) when it was the file's when the project was saved.
+// project with that file's name for its next save, but not as its own file:
+// the project holds its state.
 TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
     client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
     auto images = WindowsOf<BitmapFrame>(*client);
@@ -273,10 +273,7 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
     ASSERT_EQ(images.size(), 1u) << LastBoxText();
     view = images[0]->View();
     EXPECT_EQ(std::string(view->DimFiles().GetName()), dim);
-    // The window was its file's when the project was saved: its title names it.
-    EXPECT_TRUE(view->OwnFile());
-    EXPECT_NE(images[0]->GetWindowText().find("bild.dim"), std::string::npos)
-        << images[0]->GetWindowText();
+    EXPECT_FALSE(view->OwnFile());
     ASSERT_NE(view->GetSourceArray(), nullptr);
     EXPECT_EQ(view->GetSourceArray()->DimSize(0), 8);
 }
