@@ -56,10 +56,9 @@ bool AnswerChangeQueryNo(XSession& session, int timeoutMs) {
     return session.WaitUntilGone(query, 2000);
 }
 
-// A value typed into the input grid (Strg+G) and given up again with
-// "&Wiederherstellen" and Yes on "Änderungen verwerfen?" (Escape only ends an
-// edit in the grid): the project saved then opens again without a word and
-// with its command window and its lines.
+// A value typed into the input grid (Strg+G) and given up with Escape and OK
+// on "Geänderte Daten verwerfen ?": the grid closes, the project saved then
+// opens again without a word and with its command window and its lines.
 TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows) {
     const QString project = session.Home() + "/nach_abbruch.dpr";
     Start();
@@ -76,7 +75,7 @@ TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows
     QThread::msleep(500);
     ASSERT_TRUE(session.Type("5"));
     ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.Keys({"alt+w"}));
+    ASSERT_TRUE(session.Keys({"Escape"}));
     // The question box bears the grid's caption.
     const QString discard = session.WaitForWindow("nicht synchronisiert");
     ASSERT_FALSE(discard.isEmpty()) << "no question whether the input is given up";
