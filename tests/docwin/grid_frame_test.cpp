@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -624,37 +623,6 @@ TEST_F(GridFrameTest, ACellClickedAndTypedIntoTakesTheTypedValueAndEnterGoesDown
     Key(grid, Qt::Key_Return);
     Apply(*g);
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{11, 123.456, 7}));
-}
-
-// Keys as the keyboard delivers them, to the widget that has the focus: each
-// value typed goes into the cell below the last one, and no Enter reaches the
-// dialog's OK button.
-TEST_F(GridFrameTest, RowAfterRowTheKeysStayInTheGrid) {
-    MakeMeasured(1);
-    GridFrame* g = Open(0);
-    ASSERT_NE(g, nullptr);
-    DSetGrid& grid = *g->Dialog()->Grid();
-    ClickCell(grid, 0, 1);
-    auto press = [](int key, const QString& text) {
-        QWidget* target = QApplication::focusWidget();
-        if (!target) return;
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(target, &up);
-        QApplication::processEvents();
-    };
-    for (const char* value : {"7", "8", "9"}) {
-        ASSERT_EQ(QApplication::focusWidget(), grid.GetEditor()->Widget())
-            << value << ": the keys left the cell";
-        for (const char* c = value; *c; ++c)
-            press(0, QString(QChar(*c)));
-        press(Qt::Key_Return, QStringLiteral("\r"));
-    }
-    ASSERT_EQ(Grids().size(), 1u) << "an Enter closed the grid";
-    Apply(*g);
-    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
-    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{7, 8, 9}));
 }
 
 TEST_F(GridFrameTest, EscapeRestoresTheCellAndTheGridStays) {

@@ -812,14 +812,9 @@ bool TGrid::ActivateColumn(int32_t column, bool force) {
     }
     holder_->column = column;
     currentColumn_ = column;
-    // The editor that has the keyboard moves to its new cell without being
-    // hidden: hiding it would hand the keys on to the dialog's next control
-    // (its OK button, say), so that the next typed text went nowhere and the
-    // next Enter ended the dialog.
-    const bool keepShown = e->Widget() && e->Widget()->hasFocus();
-    if (!keepShown) HideEditor();
+    HideEditor();
     editorLeft_ = (column - 1) * columnWidth_ - hOffset_ + 1;
-    PlaceEditor(keepShown);
+    PlaceEditor(false);
     ShowEditor(e);
     return true;
 }
