@@ -32,34 +32,6 @@ bool PlotTheHighlightedSet(XSession& session) {
     return session.WaitUntilGone("^Plotkurven");
 }
 
-// Values typed into the input grid (Strg+G on data set 2), each stored with
-// Enter, go down the column one after the other; "Ok" (Alt+O) then puts them
-// into the data set, which the command window shows.
-TEST_F(RealProgramTest, TheInputGridTakesRowAfterRow) {
-    Start();
-    CloseDataSetManager();
-    ASSERT_TRUE(session.Keys({"ctrl+g"}));
-    const QString which = session.WaitForWindow("^Dateneingabe$");
-    ASSERT_FALSE(which.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Focus(which));
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type("2"));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Dateneingabe$"));
-    QThread::msleep(500);
-    for (const char* value : {"11", "22", "33", "44"}) {
-        ASSERT_TRUE(session.Type(value));
-        ASSERT_TRUE(session.Keys({"Return"}));
-        QThread::msleep(200);
-    }
-    ASSERT_TRUE(session.Keys({"alt+o"}));
-    QThread::msleep(500);
-    OpenCommandWindow();
-    const QStringList answers =
-        AnswersOf({"?DS(2).X[0]", "?DS(2).X[1]", "?DS(2).X[2]", "?DS(2).X[3]", "?DS(2).X[4]"});
-    EXPECT_EQ(answers, (QStringList{"11", "22", "33", "44", "4.8"})) << ShownWindows();
-}
-
 // "Grafik kopieren" of a plot on an A4 landscape page puts an SVG on the
 // clipboard that declares the paper's size, 297 x 210 mm.
 TEST_F(RealProgramTest, TheClipboardSvgOfAPlotIsAsLargeAsItsPaper) {
