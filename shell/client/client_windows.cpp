@@ -382,9 +382,10 @@ bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
             d.Send(WM_DATASETNOTICE, 5, reinterpret_cast<LPARAM>(&q.value));
         else if (projectKind == 1)
             d.Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));
-        else if (projectKind == 8 && d.View())
+        else if (projectKind == 8)
             // An image window keeps its linked set in its view.
-            d.View()->Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));
+            (d.View() ? d.View() : &d)
+                ->Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));
         return false;
     case 3:
         if (projectKind == 2) d.Send(WM_GRIDREQUEST, 4, 0);

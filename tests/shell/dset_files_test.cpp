@@ -339,7 +339,6 @@ TEST_F(DsetFilesTest, TabsOfAHeaderLineBecomeBlanksInTheName) {
     remembered.layout = kTextFreeSeries;
     remembered.commentLines = 1;
     remembered.flags |= kTextSilent;
-    driver.AnswerNextBox(win::IDYES);
     const int32_t created = client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0);
     remembered = saved;
     ASSERT_EQ(created, 1) << BoxTexts();
