@@ -10,6 +10,8 @@
 #include "datafiles/excelio/cell_value.h"
 #include "datafiles/excelio/sheet_import.h"
 
+#include "cell_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,23 +19,7 @@
 
 namespace {
 
-using Grid = std::vector<std::vector<CellValue>>;
-
-// A marked range as Calc delivers it: an array of row arrays.
-CellValue Range(const Grid& rows) {
-    auto outer = CellArray::Make1D(int32_t(rows.size()));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        auto line = CellArray::Make1D(int32_t(rows[r].size()));
-        for (size_t c = 0; c < rows[r].size(); ++c)
-            *line->At(int32_t(c)) = rows[r][c];
-        *outer->At(int32_t(r)) = CellValue::Rows(line);
-    }
-    return CellValue::Rows(outer);
-}
-
-CellValue N(double x) {
-    return CellValue::Number(x);
-}
+using Grid = CellGrid;
 
 CellValue T(const char* text) {
     return CellValue::Text(text);
@@ -68,7 +54,7 @@ protected:
     void TearDown() override { CellConversion() = saved_; }
 
     bool Take(const Grid& rows, int32_t mode = 0) {
-        return TakeMarkedRange(Range(rows), record, set, mode, state, &error);
+        return TakeMarkedRange(RowArrays(rows), record, set, mode, state, &error);
     }
 
     SheetImport record;

@@ -8,6 +8,8 @@
 #include "datafiles/excelio/cell_conversion.h"
 #include "datafiles/excelio/variant_block.h"
 
+#include "cell_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +21,7 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-using Grid = std::vector<std::vector<CellValue>>;
+using Grid = CellGrid;
 
 // The two-dimensional form with lower bounds 1, as Excel delivers it.
 CellValue TwoDimensional(const Grid& rows) {
@@ -29,23 +31,6 @@ CellValue TwoDimensional(const Grid& rows) {
             *a->At(int32_t(r) + 1, int32_t(c) + 1) = rows[r][c];
     }
     return CellValue::Rows(a);
-}
-
-// The row-array form with lower bounds 0, as Calc delivers it; rows may differ in
-// length.
-CellValue RowArrays(const Grid& rows) {
-    auto outer = CellArray::Make1D(int32_t(rows.size()));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        auto line = CellArray::Make1D(int32_t(rows[r].size()));
-        for (size_t c = 0; c < rows[r].size(); ++c)
-            *line->At(int32_t(c)) = rows[r][c];
-        *outer->At(int32_t(r)) = CellValue::Rows(line);
-    }
-    return CellValue::Rows(outer);
-}
-
-CellValue N(double x) {
-    return CellValue::Number(x);
 }
 
 Grid Block3x4() {

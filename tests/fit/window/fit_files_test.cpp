@@ -41,6 +41,14 @@ namespace {
 
 class FitFilesTest : public FitWindowTest {
 protected:
+    // "Datei | Befehlsdatei ausführen" of the main menu on the file; false when
+    // the menu item was not there to choose.
+    bool RunCommandFile(const std::string& script) {
+        FileDialogAnswer answer(script);
+        if (!ChooseFromMainMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE)) return false;
+        Settle();
+        return true;
+    }
     void SetUp() override {
         FitWindowTest::SetUp();
         ASSERT_TRUE(dir.isValid());
@@ -432,12 +440,7 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
            "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
            "F.ITERATE(50, 1e-12)\r\n?FORMAT(\"P=%.10g;%.10g;%.10g;%i;%i\", F.GETPARAM(1), "
            "F.GETPARAM(2), F.GETPARAM(3), F.GETPARCOUNT(), F.GETMODEL())\r\n";
-    {
-        // "Datei | Befehlsdatei ausführen" of the main menu.
-        FileDialogAnswer answer(script);
-        ASSERT_TRUE(ChooseFromMainMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
-        Settle();
-    }
+    ASSERT_TRUE(RunCommandFile(script));
     const std::vector<FitFrame*> fits = FitWindows();
     ASSERT_EQ(fits.size(), 1u);
     FitFrame* f = fits[0];
@@ -476,11 +479,7 @@ TEST_F(FitFilesTest, AScriptReadsTextDataWithItsFormat) {
     std::ofstream(script, std::ios::binary)
         << "HANDLE F = FIT()\r\n?FORMAT(\"R=%i;%i\", F.OPENTXT(\"" << data
         << "\", 1, 1, -2147483648), F.OPENTXT(\"" << data << "\", 1, 3, -2147483648))\r\n";
-    {
-        FileDialogAnswer answer(script);
-        ASSERT_TRUE(ChooseFromMainMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
-        Settle();
-    }
+    ASSERT_TRUE(RunCommandFile(script));
     const std::vector<FitFrame*> fits = FitWindows();
     ASSERT_EQ(fits.size(), 1u);
     FitFrame* f = fits[0];
