@@ -44,6 +44,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include "velquo_source_paths.h"
 
 using namespace win;
 using namespace shell;

@@ -47,6 +47,7 @@
 #include <cstring>
 #include <sstream>
 #include <memory>
+#include "velquo_source_paths.h"
 
 using namespace win;
 using namespace shell;

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 

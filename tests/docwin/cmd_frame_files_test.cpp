@@ -25,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include "test_program_paths.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 

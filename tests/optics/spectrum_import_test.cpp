@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "velquo_source_paths.h"
 
 namespace {
 

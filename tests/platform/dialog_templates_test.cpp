@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 

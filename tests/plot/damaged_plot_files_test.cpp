@@ -24,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include "velquo_source_paths.h"
 
 namespace {
 

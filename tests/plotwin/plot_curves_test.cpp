@@ -49,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <string>
+#include "velquo_source_paths.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ protected:
     // with a diagram object stream added the way the plot code writes it.
     QString DocumentWithDiagram() {
         const QString path = dir.filePath("messung.xls");
-        QFile::copy(QStringLiteral(VELQUO_TEST_DATA "/compound/messung.xls"), path);
+        QFile::copy(QStringLiteral(VELQUO_TEST_DATA_DIR "/compound/messung.xls"), path);
         ObjectStorage storage;
         EXPECT_EQ(storage.Load(path.toStdString().c_str()), nullptr);
         PlotWindow plot(nullptr, "Plot");

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <string>
+#include "test_program_paths.h"
 
 namespace {
 

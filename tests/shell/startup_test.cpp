@@ -19,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include "test_program_paths.h"
 
 namespace {
 

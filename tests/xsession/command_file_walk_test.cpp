@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include "velquo_source_paths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include "velquo_source_paths.h"
 
 // A line that prints a plot handle must not swallow the next typed line.
 TEST_F(RealProgramTest, TheLineAfterAPlotHandleRuns) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include <unistd.h>
+#include "test_program_paths.h"
 
 namespace {
 

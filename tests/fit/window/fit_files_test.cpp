@@ -36,6 +36,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include "velquo_source_paths.h"
 
 namespace {
 

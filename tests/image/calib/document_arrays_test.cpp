@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "velquo_source_paths.h"
 
 namespace {
 

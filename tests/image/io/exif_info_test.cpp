@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "velquo_source_paths.h"
 
 namespace {
 

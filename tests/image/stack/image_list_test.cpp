@@ -14,6 +14,7 @@
 #include <numbers>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 

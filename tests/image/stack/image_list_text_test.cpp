@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include "velquo_source_paths.h"
 
 namespace {
 

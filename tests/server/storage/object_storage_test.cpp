@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(ObjectStorage, AnIndependentReaderSeesTheStreamsAndTheClassId) {
 TEST(ObjectStorage, AnotherWritersFileKeepsItsStreamsWhenTheDiagramIsAdded) {
     if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
     TempFolder dir;
-    const std::string original = std::string(VELQUO_TEST_DATA) + "/compound/messung.xls";
+    const std::string original = std::string(VELQUO_TEST_DATA_DIR) + "/compound/messung.xls";
     const std::string path = dir.File("messung.xls");
     fs::copy_file(original, path);
     const char* listing = "import olefile, sys, hashlib\n"

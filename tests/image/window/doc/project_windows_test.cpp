@@ -40,6 +40,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "velquo_source_paths.h"
 
 namespace {
 
