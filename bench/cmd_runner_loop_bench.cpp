@@ -1,15 +1,16 @@
 // A WHILE loop of a million passes with three statements, run as a person runs
 // it: typed into the command window (or read from a command file) and run by the
-// window's statement runner. Every iteration runs the loop through the runner,
-// through the statement cache alone (the interpreter's part of the work) and as
-// a Python function (Debian's python3, one timed call in a fresh interpreter);
-// the counter "ratio_python" sets the runner's median time against Python's
-// median, "ratio_cache" against the cache's. EscapeStopsTheLoop measures how
-// long a running loop goes on after an Escape key event reaches the window's
-// queue (goal: well under 100 ms).
+// window's statement runner, or run by the statement runner without a window.
+// Every iteration runs the loop through the runner, through the statement cache
+// alone (the interpreter's part of the work) and as a Python function (Debian's
+// python3, one timed call in a fresh interpreter); the counter "ratio_python"
+// sets the runner's median time against Python's median, "ratio_cache" against
+// the cache's. EscapeStopsTheLoop measures how long a running loop goes on after
+// an Escape key event reaches the window's queue (goal: well under 100 ms).
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/cmd_symbols.h"
 #include "docwin/cmd_frame.h"
+#include "docwin/cmd_runner.h"
 #include "docwin/cmd_text_view.h"
 #include "platform/qt/message_box.h"
 
@@ -92,10 +93,25 @@ double CacheLoopSeconds() {
     return bench::Seconds(t0, std::chrono::steady_clock::now());
 }
 
+// A host without a window (and so without a pump clock): a command file run by
+// the statement runner alone.
+struct WindowlessHost : CmdRunnerHost {
+    void AppendOutput(const char*) override {}
+    void NewLine() override {}
+    void ShowPrompt() override {}
+    void ErrorBox(const char*) override {}
+    void FileErrorBox(const char*, const char*) override {}
+    bool AskLongLine(const char*, const char*) override { return false; }
+};
+
 // Argument 0: the loop as a command text of three lines (as a command file runs);
-// 1: typed on one line into the window and run by Return.
+// 1: typed on one line into the window and run by Return; 2: the command text
+// run by a statement runner without a window.
 void WhileLoopThroughRunner(benchmark::State& state) {
-    const bool typed = state.range(0) != 0;
+    const bool typed = state.range(0) == 1;
+    const bool windowless = state.range(0) == 2;
+    WindowlessHost host;
+    CmdRunner headless(&host, nullptr);
     bench::Application();
     ClearCommandVariables(3);
     CmdFrame window(nullptr, "Befehlseingabe");
@@ -114,6 +130,8 @@ void WhileLoopThroughRunner(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (typed) {
             window.ExecuteInput(kTypedLoop);
+        } else if (windowless) {
+            headless.RunText(kLoop, true);
         } else {
             window.Runner().RunText(kLoop, true);
         }
@@ -133,7 +151,12 @@ void WhileLoopThroughRunner(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ClearCommandVariables(3);
 }
-BENCHMARK(WhileLoopThroughRunner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(WhileLoopThroughRunner)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 // Loops of a million passes whose body holds more than number arithmetic, run by
 // the window's runner as a command file runs them, against the same loop as a

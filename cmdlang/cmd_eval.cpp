@@ -4,6 +4,7 @@
 
 #include "cmdlang/cmd_number_program.h"
 
+#include "cmdlang/builtins/builtin_handlers.h"
 #include "cmdlang/builtins/colour_functions.h"
 #include "cmdlang/cmd_parser.h"
 #include "cmdlang/cmd_symbols.h"
@@ -332,6 +333,14 @@ const CmdNumberProgram* CmdStatementCache::KeptProgram(int64_t offset, const cha
     if (offset > reached || !text) return nullptr;
     const Entry* entry = Find(offset, text, true);
     return entry && !entry->program.Empty() ? &entry->program : nullptr;
+}
+
+bool CmdStatementCache::KeptElse(int64_t offset, const char* text) {
+    if (offset > reached || !text) return false;
+    const Entry* entry = Find(offset, text, true);
+    const CmdNode* tree = entry ? entry->tree : nullptr;
+    return tree && tree->symbol > 0 && !tree->left && !tree->right &&
+           CmdSymbolTable::At(tree->symbol).handler == BuiltinELSE;
 }
 
 // What the statement's light first part found and did, for the rest.

@@ -83,6 +83,9 @@ public:
     // The number program of the statement at `offset` when it was met before
     // and is kept under the kept text `text` with today's names; null otherwise.
     const CmdNumberProgram* KeptProgram(int64_t offset, const char* text);
+    // Whether the statement at `offset` was met before, is kept under the kept
+    // text `text` with today's names and is a bare ELSE.
+    bool KeptElse(int64_t offset, const char* text);
     // Forgets every kept tree and how far the source was run (a new source).
     void Clear();
     size_t Size() const { return entries.size(); }

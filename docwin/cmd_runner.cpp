@@ -706,19 +706,123 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
     return result;
 }
 
+namespace {
+
+// Reads a loop body of kept tokens into steps that run it: an assignment runs,
+// a condition (IF, ELSIF) runs and goes to its `jump` when false, a step
+// without a program goes to its `jump`. Only what the runner's block records
+// would run the same way is taken: anything else (BREAK, nested loops, a
+// statement between a condition and its brace, an ELSE without its IF) makes
+// the whole loop go the ordinary way.
+class KeptBodyReader {
+public:
+    KeptBodyReader(const std::vector<KeptToken>& tokens, std::vector<KeptStep>& steps)
+        : tokens_(tokens), steps_(steps) {}
+
+    // The body from token `i` (after its opening brace) to its closing brace:
+    // the closing brace's index, or -1 when the body is not of the kind above.
+    int32_t Body(size_t i, int32_t depth) {
+        if (depth > kMaxDepth) return -1;
+        while (i < tokens_.size()) {
+            const KeptToken& t = tokens_[i];
+            if (t.kind == KeptToken::kClose) return int32_t(i);
+            if (t.kind == KeptToken::kSemicolon || t.kind == KeptToken::kLineEnd) {
+                ++i;
+                continue;
+            }
+            if (t.kind != KeptToken::kStatement) return -1;
+            const int32_t request = t.program->RequestType();
+            if (request == 0) {
+                steps_.push_back({t.program, -1});
+                ++i;
+                continue;
+            }
+            if (request != kReqIf) return -1;
+            const int32_t next = Chain(i, depth);
+            if (next < 0) return -1;
+            i = size_t(next);
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int32_t kMaxDepth = 32;
+
+    // The token after blank line ends from `i` on (and semicolons with `semicolons`).
+    size_t Skip(size_t i, bool semicolons) const {
+        while (i < tokens_.size() && (tokens_[i].kind == KeptToken::kLineEnd ||
+                                      (semicolons && tokens_[i].kind == KeptToken::kSemicolon)))
+            ++i;
+        return i;
+    }
+
+    // A branch's opening brace from `i` on, its body and closing brace: the
+    // index after the closing brace, or -1.
+    int32_t Branch(size_t i, int32_t depth) {
+        i = Skip(i, false);
+        if (i >= tokens_.size() || tokens_[i].kind != KeptToken::kOpen) return -1;
+        const int32_t close = Body(i + 1, depth + 1);
+        return close < 0 ? -1 : close + 1;
+    }
+
+    // An IF at token `i` with its ELSIF and ELSE branches: the index after the
+    // chain, or -1.
+    int32_t Chain(size_t i, int32_t depth) {
+        std::vector<size_t> toEnd;
+        size_t condition = steps_.size();
+        steps_.push_back({tokens_[i].program, -1});
+        int32_t after = Branch(i + 1, depth);
+        for (;;) {
+            if (after < 0) return -1;
+            // What follows the branch's closing brace: a line end or an empty
+            // statement keeps the chain open for an ELSIF or ELSE.
+            const size_t j = Skip(size_t(after), true);
+            const bool elsIf = j < tokens_.size() && tokens_[j].kind == KeptToken::kStatement &&
+                               tokens_[j].program->RequestType() == kReqElsIf;
+            const bool otherwise = j < tokens_.size() && tokens_[j].kind == KeptToken::kElse;
+            if (!elsIf && !otherwise) {
+                steps_[condition].jump = int32_t(steps_.size());
+                break;
+            }
+            // A taken branch goes past the rest of the chain.
+            toEnd.push_back(steps_.size());
+            steps_.push_back({nullptr, -1});
+            steps_[condition].jump = int32_t(steps_.size());
+            if (otherwise) {
+                after = Branch(j + 1, depth);
+                if (after < 0) return -1;
+                break;
+            }
+            condition = steps_.size();
+            steps_.push_back({tokens_[j].program, -1});
+            after = Branch(j + 1, depth);
+        }
+        for (size_t k : toEnd)
+            steps_[k].jump = int32_t(steps_.size());
+        return after;
+    }
+
+    const std::vector<KeptToken>& tokens_;
+    std::vector<KeptStep>& steps_;
+};
+
+} // namespace
+
 void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last,
                               size_t closing) {
-    // Messages due (or a wait) go first, through the ordinary path.
-    if (host_->PumpDue()) return;
+    // Messages due (or a wait) go first, through the ordinary path. A host
+    // without a pump clock is pumped between rounds of passes instead.
+    const bool clocked = host_->HasPumpClock();
+    if (host_->WaitState() > 0 || (clocked && host_->PumpDue())) return;
     // The loop's lines from its WHILE statement to this closing brace, all kept:
-    // the WHILE condition, one opening brace, then assignments only.
+    // the WHILE condition, its opening brace, then number assignments and IF
+    // blocks of number conditions.
     auto found = source.lines.find(restart);
     if (found == source.lines.end()) return;
     const CmdLine* line = found->second.get();
     int32_t start = restart;
-    const CmdNumberProgram* condition = nullptr;
-    bool opened = false;
-    keptBody_.clear();
+    std::vector<KeptToken>& tokens = keptTokens_;
+    tokens.clear();
     for (;;) {
         // Blank lines go by; a source's end, a dot line or an over-long line does not.
         if (line->keeper != &source || (line->empty() && (line->eof || line->fail)) ||
@@ -729,24 +833,30 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
         if (count > line->pieces.size()) return;
         for (size_t i = 0; i < count; ++i) {
             const CmdLine::Piece& piece = line->pieces[i];
-            const bool closes = isLast && i == closing;
-            if (piece.terminator == '}' ? !closes : piece.terminator == '{' ? opened : closes)
-                return;
             if (!piece.statement.empty()) {
-                const CmdNumberProgram* program = source.statements.KeptProgram(
-                    start + int64_t(piece.pos), piece.statement.c_str());
-                if (!program) return;
-                if (!condition) {
-                    if (program->RequestType() != kReqWhile) return;
-                    condition = program;
+                const int64_t offset = start + int64_t(piece.pos);
+                if (const CmdNumberProgram* program =
+                        source.statements.KeptProgram(offset, piece.statement.c_str())) {
+                    tokens.push_back({KeptToken::kStatement, program});
+                } else if (source.statements.KeptElse(offset, piece.statement.c_str())) {
+                    tokens.push_back({KeptToken::kElse});
                 } else {
-                    if (!opened || program->RequestType() != 0) return;
-                    keptBody_.push_back(program);
+                    return;
                 }
             }
-            if (piece.terminator == '{') {
-                if (!condition) return;
-                opened = true;
+            switch (piece.terminator) {
+            case '{':
+                tokens.push_back({KeptToken::kOpen});
+                break;
+            case '}':
+                tokens.push_back({KeptToken::kClose});
+                break;
+            case ';':
+                tokens.push_back({KeptToken::kSemicolon});
+                break;
+            default:
+                tokens.push_back({KeptToken::kLineEnd});
+                break;
             }
         }
         if (isLast) break;
@@ -760,20 +870,43 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
         }
         start = next;
     }
-    if (!condition || !opened || !condition->Ready()) return;
-    for (const CmdNumberProgram* program : keptBody_)
-        if (!program->Ready()) return;
+    // The WHILE condition, its opening brace after line ends, and a body whose
+    // closing brace is the one the run stands at.
+    if (tokens.empty() || tokens[0].kind != KeptToken::kStatement ||
+        tokens[0].program->RequestType() != kReqWhile)
+        return;
+    const CmdNumberProgram* condition = tokens[0].program;
+    size_t open = 1;
+    while (open < tokens.size() && tokens[open].kind == KeptToken::kLineEnd)
+        ++open;
+    if (open >= tokens.size() || tokens[open].kind != KeptToken::kOpen) return;
+    keptBody_.clear();
+    KeptBodyReader reader(tokens, keptBody_);
+    if (reader.Body(open + 1, 0) != int32_t(tokens.size()) - 1) return;
+    if (!condition->Ready()) return;
+    for (const KeptStep& step : keptBody_)
+        if (step.program && !step.program->Ready()) return;
     // Each pass leaves the block records as the jump back found them; the pass
     // whose condition fails is left to the ordinary path, which evaluates the
     // condition again (a number condition only reads) and closes the loop.
+    const KeptStep* const steps = keptBody_.data();
+    const int32_t stepCount = int32_t(keptBody_.size());
     double value = 0;
     int32_t request = 0;
-    for (;;) {
+    for (int32_t passes = 1;; ++passes) {
         condition->Run(value, request);
         if (value == 0) return;
-        for (const CmdNumberProgram* program : keptBody_)
-            program->Run(value, request);
-        if (host_->PumpDue()) return;
+        for (int32_t k = 0; k < stepCount;) {
+            const KeptStep& step = steps[k];
+            if (!step.program) {
+                k = step.jump;
+                continue;
+            }
+            step.program->Run(value, request);
+            // Only conditions jump: past their branch when false (NaN is true).
+            k = step.jump >= 0 && value == 0 ? step.jump : k + 1;
+        }
+        if (clocked ? host_->PumpDue() : passes >= kPassesBetweenPumps) return;
     }
 }
 

@@ -52,6 +52,9 @@ public:
     // Whether Pump may have anything to do now: a host with a pump clock lets the
     // runner skip the call between the clock's ticks.
     bool PumpDue() const { return waitState_ > 0 || !pumpClock_ || pumpClock_->Due(); }
+    // Whether the host has a pump clock (a host without one, such as a runner
+    // without a window, is pumped after every line).
+    bool HasPumpClock() const { return pumpClock_ != nullptr; }
     // Shows the window again when it is minimized or hidden.
     virtual void Restore() {}
     virtual void Activate() {}
@@ -141,6 +144,21 @@ struct CmdSource {
     bool Good() const { return !eof && !fail; }
 };
 
+// A step of a loop body run as one block: a kept number program (an assignment,
+// or an IF or ELSIF condition that goes to `jump` when false), or without a
+// program a jump to `jump`.
+struct KeptStep {
+    const CmdNumberProgram* program = nullptr;
+    int32_t jump = -1;
+};
+
+// A piece of such a loop as the block structure sees it: a statement (a kept
+// number program or a bare ELSE), a brace, or a separator.
+struct KeptToken {
+    enum Kind { kStatement, kElse, kOpen, kClose, kSemicolon, kLineEnd } kind;
+    const CmdNumberProgram* program = nullptr;
+};
+
 // The block record of the statement structure.
 struct CmdBlock {
     enum Kind : int32_t { kNone = 0, kIf = 1, kDo = 3, kWhile = 4, kLoop = 5 };
@@ -166,6 +184,9 @@ struct CmdBlock {
 class CmdRunner {
 public:
     static constexpr int32_t kLineBuffer = 4001;
+    // Passes of a loop run as one block between two pumps of a host without a
+    // pump clock.
+    static constexpr int32_t kPassesBetweenPumps = 4096;
 
     CmdRunner(CmdRunnerHost* host, DataSetAccess* access);
     ~CmdRunner();
@@ -251,9 +272,11 @@ private:
     bool NextLoopPass(CmdBlock& record);
     void OutputDotLine(const std::string& line);
     // At the closing brace of a WHILE loop that goes on: runs further passes of a
-    // loop whose condition and body are all kept number programs as one block,
+    // loop whose condition and body are all kept number programs (assignments,
+    // and IF, ELSIF and ELSE blocks of number conditions) as one block,
     // without cutting, looking up or bookkeeping anything per statement, until
-    // the condition fails or messages are due. Returns with the runner in the
+    // the condition fails or messages are due (for a host without a pump clock,
+    // after kPassesBetweenPumps passes). Returns with the runner in the
     // state of the loop's jump back, so the ordinary run goes on from there.
     void RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last, size_t closing);
     // The echo of a statement and the answers it gives: an answer starts on a
@@ -275,8 +298,10 @@ private:
     bool stop_ = false;
     bool busy_ = false;
     int32_t lastResult_ = 0;
-    // The body programs of the loop RunKeptPasses runs (kept for their room).
-    std::vector<const CmdNumberProgram*> keptBody_;
+    // The body steps of the loop RunKeptPasses runs and the loop's pieces read
+    // for them (kept for their room).
+    std::vector<KeptStep> keptBody_;
+    std::vector<KeptToken> keptTokens_;
     // The line of the output ends in an echo, or in an answer below an echo.
     bool echoOpen_ = false;
     bool answerOpen_ = false;

@@ -61,6 +61,22 @@ TEST_F(CmdFrameTest, NumberLoopsLeaveTheirValues) {
         {"VAR I, HITS\nI=0\nHITS=0\nWHILE(I < 70000) {\nI = I + 1\nIF(I == 60000) {\nHITS = "
          "I\n}\n}",
          "HITS", 60000},
+        // IF blocks in the body: an ELSE and an ELSIF chain whose branches take
+        // turns (P goes round), an ELSIF whose condition also holds after a taken
+        // IF (skipped), ELSE on the line after the brace, nested IFs, and false
+        // branches followed by the rest of the body.
+        {"VAR I, S, P\nI=0\nS=0\nP=0\nWHILE(I < 70000) {\n  IF(P == 0) {\n    S = S + 1; P = "
+         "1\n  } ELSE {\n    S = S + 1000; P = 0\n  }\n  I = I + 1\n}",
+         "S", 35035000},
+        {"VAR I, S, P\nI=0\nS=0\nP=0\nWHILE(I < 90000) { IF(P == 0) { S = S + 1 } ELSIF(P <= 1) { "
+         "S = S + 100 }\nELSE { S = S + 10000; P = -1 }; P = P + 1; I = I + 1 }",
+         "S", 303030000},
+        {"VAR I, S\nI=0\nS=0\nWHILE(I < 70000)\n{\nIF(I > 100)\n{\nIF(I < 200) {\nS = S + I\n}\n}"
+         "\nELSE\n{\nS = S - 1\n}\nI = I + 1\n}",
+         "S", 14850 - 101},
+        {"VAR I, S\nI=0\nS=0\nWHILE(I < 70000) {\nIF(I > 5) {\nS = S + 2\n}\nS = S * 1\nIF(I == "
+         "3) {\nS = S + 7\n} ELSIF(I == 4) {\nS = S + 11\n}\nI = I + 1\n}",
+         "S", 2 * 69994 + 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -342,3 +342,73 @@ TEST_F(CmdRunnerTest, AllLineEndsSeparateLinesAndLoopsFindTheirStart) {
         EXPECT_EQ(Shown(), "7");
     }
 }
+
+namespace {
+
+// A runner without a window and without a pump clock, as a command file runs
+// without the command window: its pump is counted, and the n-th pump ends the
+// run as Escape does.
+struct PumpedWindow : RecordingWindow {
+    CmdRunner* runner = nullptr;
+    int32_t pumps = 0;
+    int32_t stopAt = 0;
+    void Pump() override {
+        ++pumps;
+        if (stopAt && pumps == stopAt) {
+            runner->CloseAllSources();
+            runner->Stop();
+        }
+    }
+};
+
+double NumberVariable(const char* name) {
+    const CmdSections& s = CmdSymbolTable::Sections();
+    return CmdSymbolTable::At(CmdSymbolTable::Find(name, s.uis, s.uie)).value.number;
+}
+
+// Number loops with IF blocks run as one block without a window too: the
+// values are those of statement-by-statement runs, and messages still get
+// through every few thousand passes.
+TEST(CmdRunnerWithoutWindow, NumberLoopsWithIfBlocksLeaveTheirValuesAndPump) {
+    ClearCommandVariables(3);
+    PumpedWindow window;
+    CmdRunner runner(&window, nullptr);
+    window.runner = &runner;
+    constexpr int32_t kPasses = 100000;
+    // P goes 0, 1, 2 round and round: every branch runs in every third pass,
+    // and at P = 0 the ELSIF's condition holds too but the IF's branch was taken.
+    ASSERT_TRUE(runner.RunText("VAR I, S, T, P\nI=0\nS=0\nT=0\nP=0\nWHILE(I < 100000) {\n"
+                               "  IF(P == 0) {\n    S = S + 1\n  } ELSIF(P <= 1) {\n"
+                               "    S = S + 10; T = T + 1\n  } ELSE {\n    S = S + 100; P = -1\n"
+                               "  }\n  P = P + 1\n  I = I + 1\n}\n",
+                               true));
+    EXPECT_EQ(runner.LastResult(), kRunEnded) << window.output;
+    EXPECT_EQ(NumberVariable("I"), kPasses);
+    EXPECT_EQ(NumberVariable("S"), 33334.0 + 333330.0 + 3333300.0);
+    EXPECT_EQ(NumberVariable("T"), 33333);
+    EXPECT_GE(window.pumps, kPasses / CmdRunner::kPassesBetweenPumps);
+    // Pumped per line, the loop's lines would have cost far more pumps.
+    EXPECT_LT(window.pumps, kPasses);
+    ResetCommandVariables();
+}
+
+TEST(CmdRunnerWithoutWindow, StopFromThePumpEndsAnEndlessNumberLoop) {
+    ClearCommandVariables(3);
+    PumpedWindow window;
+    CmdRunner runner(&window, nullptr);
+    window.runner = &runner;
+    window.stopAt = 40;
+    ASSERT_TRUE(runner.RunText("VAR I, P\nI=0\nP=0\nWHILE(1) {\n  IF(P == 0) {\n    P = 1\n  } "
+                               "ELSE {\n    P = 0\n  }\n  I = I + 1\n}\n?9",
+                               true));
+    EXPECT_EQ(runner.LastResult(), kRunEnded);
+    // A few passes run line by line before the loop runs as one block (each
+    // statement run twice); forty pumps line by line would not have reached a
+    // hundred passes.
+    EXPECT_GT(NumberVariable("I"), 100);
+    EXPECT_EQ(window.output.find("9"), std::string::npos) << window.output;
+    EXPECT_FALSE(runner.Running());
+    ResetCommandVariables();
+}
+
+} // namespace
