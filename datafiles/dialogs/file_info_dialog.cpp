@@ -275,6 +275,7 @@ bool FileInfoDialog::ShowFile(bool detect) {
     ShowGraph(shown_ == kInfoKindGraph && detected_ != kInfoKindXdf);
     FileListing listing;
     const char* error = nullptr;
+    std::string imageText; // an image file's description, or its reader's message
     raw_.clear();
     headerLines_ = 0;
     if (shown_ == kInfoKindAsyst) {
@@ -301,9 +302,13 @@ bool FileInfoDialog::ShowFile(bool detect) {
             }
             values.Detach();
         }
-    } else if (std::string text; imageFile_ && shown_ == kInfoKindBinary && imageDescriber &&
-                                 imageDescriber(fileName_.c_str(), text)) {
+    } else if (imageFile_ && shown_ == kInfoKindBinary && imageDescriber &&
+               !imageDescriber(fileName_.c_str(), imageText) && !imageText.empty()) {
+        // An image file its reader refuses shows the reader's message.
+        error = imageText.c_str();
+    } else if (imageFile_ && shown_ == kInfoKindBinary && imageDescriber && !imageText.empty()) {
         // An image file lists its description, line by line.
+        const std::string& text = imageText;
         size_t at = 0;
         while (at < text.size()) {
             size_t end = text.find_first_of("\r\n", at);

@@ -65,7 +65,9 @@ inline constexpr int32_t kInfoKindText = 128;
 
 // The description of an image file (size, format, the file's metadata such as
 // EXIF or a FITS header) for the dialog's listing; installed by the program, whose
-// image readers lie above this kit. False when the file gives none.
+// image readers lie above this kit. False when the file gives none; `text` then
+// holds the reader's message where it has one, which the dialog shows instead
+// of the file's bytes.
 using ImageFileDescriber = bool (*)(const char* fileName, std::string& text);
 void SetImageFileDescriber(ImageFileDescriber describer);
 

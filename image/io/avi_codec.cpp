@@ -9,15 +9,27 @@
 
 #include <algorithm>
 
-void AviReader::OpenCodec(ImageFileIter& r) {
+void AviReader::OpenCodec(ImageFileIter& r, bool pictures) {
     codec = VideoCodec::Open(compression, width, height, bitCount, extraData);
+    codecTried = true;
     codecNext = codecHave = -1;
     if (!codec || frames.empty()) return;
-    // The first picture tells whether the video is grey and how deep its samples are.
+    // The first frame tells whether the video is grey and how deep its samples
+    // are, where the decoder's own data do not. It is read for its header only:
+    // decoders that can skip a picture make none, the others decode it within
+    // the bound they were opened with (and keep it for the first read).
     ImageFileIter probe(nullptr, nullptr);
-    if (!DecodeCodecFrame(0, probe)) return;
-    r.channels = codec->PictureIsGrey() ? 1 : 3;
-    r.bitsPerSample = codec->PictureBits();
+    if (!codec->StreamFormatKnown()) {
+        codec->SkipPictures(true);
+        DecodeCodecFrame(0, probe);
+        codec->SkipPictures(false);
+    }
+    // The information asks for no picture; an open for the pictures decodes
+    // the first where its header did not tell.
+    if (!codec->StreamFormatKnown() && pictures) DecodeCodecFrame(0, probe);
+    if (!codec->StreamFormatKnown()) return;
+    r.channels = codec->StreamIsGrey() ? 1 : 3;
+    r.bitsPerSample = codec->StreamBits();
 }
 
 bool AviReader::ReadCodecFrame(int32_t n, ImageFileIter& r) {

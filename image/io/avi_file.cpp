@@ -161,6 +161,7 @@ bool AviReader::OwnDecoderServes() const {
 void AviReader::Close() {
     if (file >= 0) ::close(file);
     codec.reset();
+    codecTried = false;
     codecNext = codecHave = -1;
     extraData.clear();
     file = -1;
@@ -289,7 +290,7 @@ bool AviReader::ParseList(int64_t start, int64_t end, int32_t depth) {
     return true;
 }
 
-bool AviReader::Open(std::string_view path, ImageFileIter& r) {
+bool AviReader::Open(std::string_view path, ImageFileIter& r, AviOpening use) {
     Close();
     r.SetError(nullptr);
     file = win::OpenFile(path, O_RDONLY);
@@ -325,7 +326,8 @@ bool AviReader::Open(std::string_view path, ImageFileIter& r) {
         return false;
     }
     // A stream without frames has nothing to decode: no decoder is opened.
-    if (!OwnDecoderServes() && !frames.empty()) OpenCodec(r);
+    if (!OwnDecoderServes() && !frames.empty() && use != AviOpening::kFrames)
+        OpenCodec(r, use == AviOpening::kPictures);
     r.format = (r.format & ~kImageFormatCodeMask) | kImageAvi;
     if (frames.empty()) r.SetError(kAviNoFramesError);
     return true;
@@ -337,6 +339,8 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
         return false;
     }
     if (!OwnDecoderServes()) {
+        // Opened for the frame count alone: the decoder comes with the first picture.
+        if (!codec && !codecTried) OpenCodec(r, true);
         if (!codec) {
             r.SetError(kAviDecodeError);
             return false;
@@ -447,7 +451,7 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
 int32_t CountAviFrames(std::string_view path, std::vector<int32_t>* keyFrames) {
     AviReader reader;
     ImageFileIter r(nullptr, nullptr);
-    if (!reader.Open(path, r)) return 0;
+    if (!reader.Open(path, r, AviOpening::kFrames)) return 0;
     if (keyFrames) *keyFrames = reader.KeyFrames();
     return reader.FrameCount();
 }

@@ -18,6 +18,11 @@ extern const char* const kAviNoFramesError;
 extern const char* const kAviDecodeError;
 extern const char* const kAviFrameError;
 
+// What an AVI file is opened for: its frame count only (no decoder is
+// opened), its information (the decoder reads no picture where it can skip
+// one), or its pictures.
+enum class AviOpening { kFrames, kInformation, kPictures };
+
 class AviReader {
 public:
     // Reads the file's headers and frame list: the first video stream's format,
@@ -25,8 +30,9 @@ public:
     // False with "Die AVI-Datei enthält keinen Video-Stream!" in the reader; a
     // stream without frames opens with "Die AVI-Datei enthält keine Video-Frames!".
     // A stream whose picture is larger than its frames' bytes can hold is
-    // refused with "Kann Video-Frame nicht lesen!".
-    bool Open(std::string_view path, ImageFileIter& r);
+    // refused with "Kann Video-Frame nicht lesen!". A reader opened for less
+    // than the pictures still reads them.
+    bool Open(std::string_view path, ImageFileIter& r, AviOpening use = AviOpening::kPictures);
     void Close();
     bool IsOpen() const { return file >= 0; }
     int32_t FrameCount() const { return int32_t(frames.size()); }
@@ -55,9 +61,10 @@ private:
     // Whether the frames are of a format the own decoders take.
     bool OwnDecoderServes() const;
     // The libavcodec path for the other codecs: the decoder opened on the first
-    // frame (which tells grey or colour), and frame n decoded from the key frame
-    // before it, or on from the frame decoded last.
-    void OpenCodec(ImageFileIter& r);
+    // frame's header (which tells grey or colour; with `pictures` the frame is
+    // decoded where its header does not tell), and frame n decoded from the key
+    // frame before it, or on from the frame decoded last.
+    void OpenCodec(ImageFileIter& r, bool pictures);
     // Whether the stream's picture size is one its frames' bytes can hold in any
     // coding: the decoders allocate by the header's size before they find the
     // data short.
@@ -76,8 +83,9 @@ private:
     std::vector<bool> indexKey;
     std::vector<uint8_t> extraData; // the stream format's bytes behind its bitmap header
     std::unique_ptr<VideoCodec> codec;
-    int32_t codecNext = -1; // the frame whose packet the decoder takes next
-    int32_t codecHave = -1; // the frame of the decoder's last picture
+    bool codecTried = false; // whether the decoder was asked for since the open
+    int32_t codecNext = -1;  // the frame whose packet the decoder takes next
+    int32_t codecHave = -1;  // the frame of the decoder's last picture
 };
 
 // Number of frames of the first video stream (0 when the file has none) and its

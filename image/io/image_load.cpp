@@ -123,7 +123,9 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
             if (!avi || !avi->IsOpen() || aviPath != path) {
                 if (!avi) avi = std::make_unique<AviReader>();
                 aviPath.clear();
-                if (!avi->Open(path, *this)) return false;
+                if (!avi->Open(path, *this,
+                               headerOnly ? AviOpening::kInformation : AviOpening::kPictures))
+                    return false;
                 aviPath = path;
             } else {
                 width = avi->width;

@@ -204,7 +204,6 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
     r.channels = photometric == PHOTOMETRIC_PALETTE ? -int32_t(spp) : int32_t(spp);
     r.bitsPerSample = format == 3 ? -int32_t(bits) : int32_t(bits);
     r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
-    if (headerOnly) return 0;
     const int64_t fileSize = win::StatFile(path).size;
     // Samples of fewer than 8 bits share their bytes: 8 / bits of them to a byte.
     const int64_t packing = bits >= 1 && bits < 8 ? 8 / bits : 1;
@@ -221,6 +220,8 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
         r.SetError(kTiffReadError);
         return -1;
     }
+    // The information of a file whose sizes the reader refuses is its message.
+    if (headerOnly) return 0;
     const int32_t W = int32_t(w), H = int32_t(h);
     const bool tiled = TIFFIsTiled(t);
     const bool direct =

@@ -103,14 +103,43 @@ void VideoCodec::Flush() {
     avcodec_flush_buffers(context);
 }
 
-bool VideoCodec::PictureIsGrey() const {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
+void VideoCodec::SkipPictures(bool skip) {
+    context->skip_frame = skip ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+}
+
+namespace {
+
+// Whether a sample format has no colour, and its bits per sample (8 or 16).
+bool FormatIsGrey(int format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
     return d && d->nb_components <= 2 && !(d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB));
 }
 
-int32_t VideoCodec::PictureBits() const {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
+int32_t FormatBits(int format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
     return d && d->comp[0].depth > 8 ? 16 : 8;
+}
+
+} // namespace
+
+bool VideoCodec::StreamFormatKnown() const {
+    return av_pix_fmt_desc_get(context->pix_fmt) != nullptr;
+}
+
+bool VideoCodec::StreamIsGrey() const {
+    return FormatIsGrey(context->pix_fmt);
+}
+
+int32_t VideoCodec::StreamBits() const {
+    return FormatBits(context->pix_fmt);
+}
+
+bool VideoCodec::PictureIsGrey() const {
+    return FormatIsGrey(picture->format);
+}
+
+int32_t VideoCodec::PictureBits() const {
+    return FormatBits(picture->format);
 }
 
 bool VideoCodec::PictureToImage(ImageFileIter& r) {
@@ -178,6 +207,7 @@ bool VideoCodec::PictureToImage(ImageFileIter& r) {
                 out[x] = sample(p + int64_t{x} * bytes);
         }
         if (!RawFrameToImage(r, frame, w, h, true, -1)) return false;
+        r.channels = 1;
     } else {
         std::unique_ptr<Arry> image = r.NewImageArray(w, h);
         if (!image) return false;

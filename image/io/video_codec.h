@@ -37,6 +37,16 @@ public:
     int Receive(int64_t& index);
     // Forgets every packet sent, for a new start at a key frame.
     void Flush();
+    // While set, the decoder reads only the headers of the packets sent where it
+    // can (no picture is made); decoders that cannot skip decode as before.
+    void SkipPictures(bool skip);
+
+    // Whether the decoder knows the stream's sample format (from its own data or
+    // a packet's header), whether that has no colour, and its bits per sample
+    // (8 or 16).
+    bool StreamFormatKnown() const;
+    bool StreamIsGrey() const;
+    int32_t StreamBits() const;
 
     // Whether the last picture has no colour, and its bits per sample (8 or 16).
     bool PictureIsGrey() const;

@@ -1,12 +1,11 @@
 #include "image/stack/fits_band_reader.h"
 
+#include "image/io/fits_open.h"
+
 #include <fitsio.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <limits>
-#include <system_error>
 
 bool FitsBandReader::Concurrent() {
     return fits_is_reentrant() != 0;
@@ -29,30 +28,27 @@ void FitsBandReader::Close() {
 bool FitsBandReader::Open(const std::string& path, int32_t frame) {
     Close();
     if (frame != 0) return false;
-    fitsfile* f = nullptr;
+    // The same opening and checks as the whole-image reader's: a frame the
+    // file cannot hold, or a compressed one with a damaged tile, is left to
+    // that reader, which names the damage.
+    int64_t dataBytes = 0;
     int status = 0;
-    // The plain open: a path is a path, never cfitsio's extended syntax.
-    if (fits_open_diskfile(&f, path.c_str(), READONLY, &status) != 0) return false;
+    fitsfile* f = OpenFitsChecked(path, dataBytes, status);
+    if (!f) return false;
     int hdus = 0;
     fits_get_num_hdus(f, &hdus, &status);
     for (int h = 1; h <= hdus && status == 0; ++h) {
         int type = 0;
         if (fits_movabs_hdu(f, h, &type, &status) != 0) break;
         if (type != IMAGE_HDU) continue;
-        int naxis = 0, bitpix = 0;
-        long size[3] = {0, 0, 0};
-        fits_get_img_param(f, 3, &bitpix, &naxis, size, &status);
+        int naxis = 0;
+        fits_get_img_dim(f, &naxis, &status);
         if (status != 0) break;
         if (naxis == 0) continue;
-        if (naxis != 2 || (bitpix != 8 && bitpix != 16) || size[0] < 1 || size[1] < 1) break;
-        // The sizes come from the header: a frame the file cannot hold is left
-        // to the whole-image reader, which names the damage.
-        constexpr long kMaxSide = std::numeric_limits<int32_t>::max();
-        if (size[0] > kMaxSide || size[1] > kMaxSide) break;
-        std::error_code ec;
-        const uintmax_t fileBytes = std::filesystem::file_size(path, ec);
-        if (ec || uintmax_t(size[0]) * uintmax_t(size[1]) * uintmax_t(bitpix / 8) > fileBytes)
-            break;
+        FitsImageShape shape;
+        if (!FitsImageReadable(f, dataBytes, shape)) break;
+        const int bitpix = shape.bitpix;
+        if (shape.naxis != 2 || (bitpix != 8 && bitpix != 16)) break;
         char order[FLEN_VALUE] = "";
         int s = 0;
         fits_read_key(f, TSTRING, "ROWORDER", order, nullptr, &s);
@@ -67,8 +63,8 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         if (s != 0) form.scale = 1.0;
         samples_ = form;
         file_ = f;
-        width_ = int32_t(size[0]);
-        height_ = int32_t(size[1]);
+        width_ = int32_t(shape.naxes[0]);
+        height_ = int32_t(shape.naxes[1]);
         path_ = path;
         return true;
     }

@@ -26,8 +26,9 @@ public:
     // Whether readers of different files may read at once on several threads
     // (the FITS library built thread-safe).
     static bool Concurrent();
-    // Opens the file's first image (frame 0 only); false when it is not such a
-    // grey frame or cannot be opened.
+    // Opens the file's first image (frame 0 only) at a program path; false when
+    // it is not such a grey frame, cannot be opened, or fails the checks the
+    // whole-image reader makes before cfitsio reads a frame.
     bool Open(const std::string& path, int32_t frame);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }

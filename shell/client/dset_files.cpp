@@ -1680,12 +1680,15 @@ namespace {
 
 // An image file's description for the file-information dialog: its size and
 // the metadata the image reader collects (EXIF of JPEG files, a FITS header, a
-// camera RAW's data).
+// camera RAW's data); for a file the reader refuses, its message.
 bool DescribeImageFile(const char* name, std::string& text) {
     ImageFileIter reader(nullptr, nullptr);
     NewStr info;
     reader.infoText = &info;
-    if (!reader.OpenInfo(name, 0, 1)) return false;
+    if (!reader.OpenInfo(name, 0, 1)) {
+        if (reader.HasError()) text = reader.ErrorText();
+        return false;
+    }
     char line[96];
     std::snprintf(line, sizeof line, "Image size:  %d x %d\r\n", int(reader.width),
                   int(reader.height));

@@ -3,6 +3,7 @@
 // file is written by the test into a temporary folder.
 #include "support/shell/dset_test_support.h"
 #include "support/datafiles/dialogs/file_info_choice.h"
+#include "support/damaged_files.h"
 #include "shell/client/dset_edits.h"
 
 #include "core/strings/new_str.h"
@@ -545,6 +546,90 @@ TEST_F(DsetFilesTest, TheFileInformationListsACameraRawsLevels) {
     EXPECT_TRUE(has("Image size:  48 x 32")) << all;
     EXPECT_TRUE(has("Raw Black level: 256, Raw White level: 4095")) << all;
     EXPECT_TRUE(has("Total Color Gain:  1  1  1")) << all;
+}
+
+// The file information of damaged image files (compressed FITS tiles that
+// would make cfitsio decode past its buffers or without end, videos whose
+// headers claim 16200 x 16200 pixels in 6 KB, TIFF tiles of 65520 x 65520
+// pixels in a 16 x 16 image): the dialog lists the reader's message under the
+// file's name, and the data sets stay as they were.
+TEST_F(DsetFilesTest, TheFileInformationOfDamagedImageFilesShowsTheReadersMessage) {
+    const int32_t sets = client->Count();
+    for (const damaged::RefusedFile& c : damaged::OversizedImages()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = damaged::Path(c.name);
+        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {file};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        std::vector<std::string> lines;
+        driver.OnNextModal([&](win::Window& w) {
+            auto& d = dynamic_cast<FileInfoDialog&>(w);
+            win::App::Instance().PumpWaitingMessages();
+            // The dialog starts on the file shown last: this one is chosen.
+            d.Choose(file);
+            win::App::Instance().PumpWaitingMessages();
+            auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->GetCount(); ++i)
+                lines.push_back(list->GetString(i));
+            TestDriver::Click(d, win::IDCANCEL);
+        });
+        client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
+        win::SetFileDialogHook(nullptr);
+        EXPECT_EQ(lines, (std::vector<std::string>{file, "Fehler :", c.message}));
+        EXPECT_EQ(client->Count(), sets);
+    }
+}
+
+// "Text-Datei importieren" of 15,991 scattered x, y, z points whose grid would
+// have 250 million cells: the grid question is asked; "Nein" keeps the point
+// list, and "Ja" meets the grid's bound, told in the import's error box, and
+// the point list is kept all the same.
+TEST_F(DsetFilesTest, TheMenuTextImportOfScatteredPointsKeepsThePointList) {
+    const std::string file = damaged::Path("text_xyz_scattered_16k_points_grid_4gib.txt");
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    for (const int answer : {win::IDNO, win::IDYES}) {
+        SCOPED_TRACE(answer == win::IDYES ? "Ja" : "Nein");
+        client->DeleteDataSets(0, client->Count());
+        MakeSets(1);
+        driver.ClearBoxes();
+        client->Files().importData.SetOverrideName(file.c_str());
+        driver.OnNextModal([](win::Window& w) {
+            TestDriver::Click(w, IDC_TEXT_LAYOUT0 + kTextColTriples);
+            TestDriver::TypeText(w, IDC_TEXT_COMMENTS, "0");
+            TestDriver::TypeText(w, IDC_TEXT_X, "1");
+            TestDriver::TypeText(w, IDC_TEXT_Y, "2");
+            TestDriver::TypeText(w, IDC_TEXT_Z, "3");
+            TestDriver::TypeText(w, IDC_TEXT_COUNT, "1");
+            TestDriver::Click(w, win::IDOK);
+        });
+        driver.AnswerNextBox(answer);
+        // "Datensatzauswahl": the first set.
+        driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+        client->Send(win::WM_COMMAND, CM_IMPORTTEXT, 0);
+        QApplication::processEvents();
+        ASSERT_GE(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  "Koordinatenliste(n) in ein 2D-Grid einordnen?\n(Weitere Umrechnungen s. Menü "
+                  "\"Filter | Umformen\")");
+        if (answer == win::IDYES) {
+            ASSERT_EQ(driver.Boxes().size(), 2u) << BoxTexts();
+            EXPECT_NE(driver.Boxes()[1].text.find("Ein Raster aus "), std::string::npos)
+                << driver.Boxes()[1].text;
+        } else {
+            EXPECT_EQ(driver.Boxes().size(), 1u) << BoxTexts();
+        }
+        ASSERT_GE(client->Count(), 1);
+        const VelquoData& set = *client->At(0);
+        EXPECT_EQ(set.Z.NumDims(), 1);
+        EXPECT_EQ(set.Z.Count(), 15991);
+        EXPECT_EQ(set.X.Count(), 15991);
+    }
+    remembered = saved;
 }
 
 // --- Saving and export -----------------------------------------------------------

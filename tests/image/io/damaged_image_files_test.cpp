@@ -35,9 +35,23 @@ std::string LoadError(const std::string& path, bool described = false) {
     return reader.HasError() ? reader.ErrorText() : "(ohne Meldung)";
 }
 
+// The text of a failed information request (the header and the file's
+// description, as the file-information dialog asks for them); "" when it gave
+// the information.
+std::string InfoError(const std::string& path) {
+    ImageFileIter reader(nullptr, nullptr);
+    NewStr info;
+    reader.infoText = &info;
+    if (reader.OpenInfo(path.c_str(), 0, 1)) return "";
+    return reader.HasError() ? reader.ErrorText() : "(ohne Meldung)";
+}
+
 struct DamagedFile {
     const char* name;
     const char* error;
+    // Whether the headers are sound, so that the information is given and only
+    // the frame's read fails.
+    bool soundHeader = false;
 };
 
 TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
@@ -64,7 +78,7 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         // 16384 x 16384 floats claimed by a compressed image of 8 kB.
         {"fits_compressed_float_16384sq_1gib.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
         // An index entry of 4 GiB: checked against the file before the buffer is sized.
-        {"avi_index_frame_size_4gib.avi", "Kann Video-Frame nicht lesen!"},
+        {"avi_index_frame_size_4gib.avi", "Kann Video-Frame nicht lesen!", true},
         // A height of -2147483648.
         {"avi_height_intmin_negation.avi", "Die AVI-Datei enthält keinen Video-Stream!"},
         // Header fields whose products and differences overflowed.
@@ -97,6 +111,7 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         const std::string path = std::string(VELQUO_TEST_DATA_DIR "/damaged/") + c.name;
         EXPECT_EQ(LoadError(path), c.error);
         EXPECT_EQ(LoadError(path, true), c.error);
+        EXPECT_EQ(InfoError(path), c.soundHeader ? "" : c.error);
     }
 }
 

@@ -1,6 +1,14 @@
 // The band reader of grey FITS frames: rows read straight from the file, and a
-// header whose sizes the file cannot hold refused before anything is allocated.
+// header whose sizes the file cannot hold, or a compressed frame whose tiles
+// would make cfitsio decode past its buffers or without end, refused before
+// anything is allocated or decoded.
 #include "image/stack/fits_band_reader.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "support/damaged_files.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +85,53 @@ TEST(FitsBandReaderTest, SizesTheFileCannotHoldAreRefused) {
         const std::string path = Write("velquo_band_huge.fits", Header(side, side));
         FitsBandReader reader;
         EXPECT_FALSE(reader.Open(path, 0)) << side;
+        RemoveWritten(path);
+    }
+}
+
+// Damaged compressed frames of 16-bit grey pixels, the frames a stack reads in
+// bands: each is refused at the open, before a row is decoded.
+TEST(FitsBandReaderTest, DamagedCompressedFramesAreRefusedBeforeTheirTilesAreDecoded) {
+    std::vector<std::string> names = {"fits_rice_tile_wider_than_data_segv.fits",
+                                      "fits_compressed_tile_size_zero.fits",
+                                      "fits_compressed_float_16384sq_1gib.fits"};
+    for (const damaged::RefusedFile& c : damaged::CompressedFitsTiles())
+        names.push_back(c.name);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        FitsBandReader reader;
+        EXPECT_FALSE(reader.Open(damaged::Path(name), 0));
+        EXPECT_FALSE(reader.IsOpen());
+    }
+}
+
+// Sound compressed grey frames of every lossless method still read in bands,
+// row for row the samples written.
+TEST(FitsBandReaderTest, CompressedFramesOfEveryMethodReadTheirRows) {
+    constexpr int32_t kW = 37, kH = 21;
+    Arry image;
+    MakePixelArray(image, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint16_t v = uint16_t(17 * x + 1013 * y + (x * y) % 7);
+            *PixelAt(image, x, y) = MakeRGB16(v, v, v);
+        }
+    for (const int32_t method : {1, 2, 3, 4}) {
+        SCOPED_TRACE(method);
+        const std::string path = Write("velquo_band_packed.fits", "");
+        FitsWriteOptions options;
+        options.compression = method;
+        ASSERT_EQ(WriteFitsImage(path, image, false, 0x0001, nullptr, options), nullptr);
+        FitsBandReader reader;
+        ASSERT_TRUE(reader.Open(path, 0));
+        ASSERT_EQ(reader.Width(), kW);
+        ASSERT_EQ(reader.Height(), kH);
+        std::vector<uint16_t> rows(size_t(kW) * 5);
+        ASSERT_TRUE(reader.ReadRows(9, 5, rows.data()));
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                ASSERT_EQ(rows[size_t(y * kW + x)], PixelAt(image, x, 9 + y)->r) << x << ", " << y;
+        reader.Close();
         RemoveWritten(path);
     }
 }
