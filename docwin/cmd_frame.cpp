@@ -164,19 +164,6 @@ bool MoveToTrash(const char* programPath) {
     return QFile::moveToTrash(QString::fromUtf8(win::PathToNative(programPath)));
 }
 
-// The client's sub-kind for each request type that the client answers; -1 for
-// the others.
-int32_t ForwardedSubKind(int32_t type) {
-    static constexpr int32_t kTable[][2] = {
-        {kReqUserCommand, 11},  {kReqDataSet, 0},    {kReqDataSetCopy, 1},     {kReqWindow, 3},
-        {kReqPlot, 4},          {kReqFit, 5},        {kReqOptics, 6},          {kReqImage, 7},
-        {kReqDataSetObject, 8}, {kReqEventInfo, 12}, {kReqCopyToClipboard, 9}, {kReqPaste, 10},
-    };
-    for (const auto& row : kTable)
-        if (row[0] == type) return row[1];
-    return -1;
-}
-
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(CmdFrame, DMDIChild,
@@ -777,12 +764,7 @@ void CmdFrame::InputDialog(CmdRequest& request) {
 }
 
 void CmdFrame::HandleRequest(CmdRequest& request) {
-    if (const int32_t subKind = ForwardedSubKind(request.type); subKind >= 0) {
-        // The data-set copy carries no mode of its own.
-        if (request.type == kReqDataSetCopy) request.result = 0;
-        ForwardObjectRequest(subKind, request);
-        return;
-    }
+    if (ForwardObjectRequest(request)) return;
     switch (request.type) {
     case kReqExec:
         ExecRequest(request);
@@ -856,7 +838,6 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
         request.result = int32_t(selectedFiles_.size());
         return;
     default:
-        if (ForwardToClient(dynamic_cast<Velquo*>(Parent()), request)) return;
         CmdRunnerHost::HandleRequest(request);
         return;
     }

@@ -207,8 +207,11 @@ private:
     // The answer of an input dialog; a cancel stops the run unless the script
     // handles it.
     void InputAnswered(CmdRequest& request, int32_t options, bool confirmed);
-    // Requests to the client (cmd_frame_requests.cpp).
-    void ForwardObjectRequest(int32_t subKind, CmdRequest& request);
+    // Requests to the client (cmd_frame_requests.cpp). A request of a type that
+    // the client answers goes to the target by the client's own table; a refusal
+    // shows "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!" here and
+    // answers 0. False for the other types.
+    bool ForwardObjectRequest(CmdRequest& request);
     // The client's shared file selection with the file type set (-1: type 7,
     // 0: kept); the window's own one when the client refuses.
     FileDialogData& ClientFileDialog(int32_t fileType);

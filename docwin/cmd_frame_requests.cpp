@@ -4,6 +4,8 @@
 
 #include "cmdlang/data_set_access.h"
 #include "docwin/client_forward.h"
+#include "shell/client/client_forward_request.h"
+#include "shell/client/velquo.h"
 #include "uikit/dialogs/message_boxes.h"
 
 namespace {
@@ -16,24 +18,24 @@ constexpr intptr_t kNoticeChangedSets = -2;
 
 } // namespace
 
-void CmdFrame::ForwardObjectRequest(int32_t subKind, CmdRequest& request) {
-    ClientRequest record;
-    ClearTransferRequest(record);
-    RequestSubKind(record) = subKind;
-    RequestResult(record) = request.result;
-    SetRequestParam(record, 0, request.param1);
-    SetRequestParam(record, 1, request.param2);
-    SetRequestParam(record, 2, request.param3);
-    const int64_t answer = SendClientRequest(target_, kClientObjectRequest, &record);
-    request.param1 = RequestParam(record, 0);
-    request.param2 = RequestParam(record, 1);
-    request.param3 = RequestParam(record, 2);
-    if (answer == 1000) {
-        request.result = RequestResult(record);
-        return;
+bool CmdFrame::ForwardObjectRequest(CmdRequest& request) {
+    // The record travels on the window's own path to its target, which a test
+    // may replace.
+    const ClientRecordSender send = [](void* window, ClientRequest& record) {
+        return intptr_t(SendClientRequest(static_cast<CmdFrame*>(window)->target_,
+                                          kClientObjectRequest, &record));
+    };
+    switch (ForwardRequestToClient(dynamic_cast<Velquo*>(target_), request, send, this)) {
+    case ClientForward::NotClients:
+        return false;
+    case ClientForward::Done:
+        return true;
+    case ClientForward::Refused:
+        break;
     }
     ErrorBox(kNotAvailable);
     request.result = 0;
+    return true;
 }
 
 FileDialogData& CmdFrame::ClientFileDialog(int32_t fileType) {

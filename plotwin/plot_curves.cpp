@@ -202,6 +202,26 @@ GridDialog* EditorOf(const Curve& curve) {
     return static_cast<GridDialog*>(curve.editor);
 }
 
+// Steps a curve's style as the template rules (`templateRules`) say: the
+// next colour with its darker fill from the device's palette, symbol, pattern,
+// pattern density and line width, each for its bit.
+void StepStyleByRules(Curve& c, int32_t rules, const OutputDevice& palette) {
+    if (rules & 1) {
+        c.NextColor(1);
+        c.SetRGBColor(2, int32_t(ScaleColor(uint32_t(palette.PaletteColor(c.colorIndex)), 0.625)));
+    }
+    if (rules & 2) c.NextSymbol(false);
+    if (rules & 4) c.NextPatternCode();
+    if (rules & 8) c.NextPatternDensity();
+    if (rules & 16) c.NextLineWidth();
+}
+
+// Fits the axes of a diagram whose curve data were replaced to the data, so that
+// they are in view; a scaling error is shown.
+void FitAxesToData(win::Window* owner, Diagram& d) {
+    if (const char* error = d.AutoScaleAll(true)) ErrorBoxHelp(owner, error, 0);
+}
+
 } // namespace
 
 bool CurveDisplayName(std::string& out, const Diagram& diagram, int32_t index, uint32_t style) {
@@ -331,15 +351,7 @@ bool PlotWindow::QueryCloseOneEditor(int32_t curve) {
 
 void PlotWindow::ApplyTemplateRules(Diagram* diagram) {
     Curve* t = diagram ? diagram->curveTemplate : nullptr;
-    if (!t) return;
-    if (templateRules & 1) {
-        t->NextColor(1);
-        t->SetRGBColor(2, int32_t(ScaleColor(uint32_t(PaletteColor(t->colorIndex)), 0.625)));
-    }
-    if (templateRules & 2) t->NextSymbol(false);
-    if (templateRules & 4) t->NextPatternCode();
-    if (templateRules & 8) t->NextPatternDensity();
-    if (templateRules & 16) t->NextLineWidth();
+    if (t) StepStyleByRules(*t, templateRules, *this);
 }
 
 // Styles of all curves ---------------------------------------------------------------
@@ -627,11 +639,10 @@ win::LRESULT PlotWindow::EvCurveEditor(win::WPARAM code, win::LPARAM lParam) {
             c->SetArraysEx(r->X, r->Y, kind == 3 ? r->Z : nullptr, false, true);
         }
         r->status = 0;
-        // The first data of a new curve are shown where they lie.
-        if (newCurve) {
-            newCurveEditor = nullptr;
-            if (const char* error = d->AutoScaleAll(true)) ErrorBoxHelp(this, error, 0);
-        }
+        // Edited data, the first of a new curve as well as new values of an
+        // existing one, are shown where they lie.
+        if (newCurve) newCurveEditor = nullptr;
+        FitAxesToData(this, *d);
         OnDiagramChanged(nullptr);
         if (c->data && c->data->dataSetNumber >= 0 && shared) {
             MainFrameMessage(this, kCurveDataSetOffer, 22, c->data->dataSetNumber, kMfmClient);
@@ -772,6 +783,7 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
             number = keepSet ? r.Value : r.Value + 1;
         }
     }
+    FitAxesToData(this, *d);
     OnDiagramChanged(nullptr);
 }
 
@@ -801,6 +813,7 @@ void PlotWindow::CmCurveFromCurve(win::UINT id) {
         to->ShareDataOf(*from, true);
     else if (from->data)
         to->ReplaceData(from->data, from->dataKind, false);
+    FitAxesToData(this, *d);
     OnDiagramChanged(nullptr);
 }
 
@@ -836,6 +849,13 @@ void PlotWindow::CmNewCurve() {
         made = d->AddCurveFromArrays(ramp(s.nextStart, s.nextStart + 1), ramp(0, 1), z, -1, true,
                                      true);
         s.nextStart += 0.02;
+        // Without a template the new curve took the style of the first one;
+        // the one before it, stepped by the template rules, keeps successive
+        // new curves apart (a template is stepped below instead).
+        if (made && !d->curveTemplate && d->curveCount > 1) {
+            Curve::CopyStyle(made, d->CurveAt(d->curveCount - 2));
+            StepStyleByRules(*made, templateRules, *this);
+        }
         if (made && z && d->diagramType == kDiagramContour) made->InitContourParams(0);
     }
     if (!made) {
@@ -1215,6 +1235,8 @@ bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t t
         if (!item->name.empty()) c->SetName(item->name.c_str(), 3);
         if (!item->comment.empty()) c->SetText(0, item->comment.c_str());
     }
+    // Data read into existing curves are shown where they lie.
+    if (target >= 0) FitAxesToData(this, *diagram);
     OnDiagramChanged(nullptr);
     return true;
 }

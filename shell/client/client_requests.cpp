@@ -3,6 +3,7 @@
 // the data-set offers of WM_USER+122, the tool bar's active-set control, and the
 // bridge from the interpreter's host requests.
 #include "shell/client/client_request.h"
+#include "shell/client/client_forward_request.h"
 #include "shell/client/fit_request_handler.h"
 #include "shell/client/client_windows_p.h"
 
@@ -715,13 +716,15 @@ DSetChain* Velquo::ScriptChain() {
     return &d_->scriptChain_;
 }
 
-bool ForwardToClient(Velquo* client, CmdRequest& request) {
+ClientForward ForwardRequestToClient(Velquo* client, CmdRequest& request, ClientRecordSender send,
+                                     void* context) {
     const Route* route = nullptr;
     for (const Route& r : kRoutes)
         if (r.type == request.type) route = &r;
-    if (!route) return false;
+    if (!route) return ClientForward::NotClients;
     ClientRequest record;
     record.Number = route->subKind;
+    // The data-set copy carries no mode of its own.
     record.Value = request.type == kReqDataSetCopy ? 0 : request.result;
     record.ArgA = request.param1;
     record.ArgB = request.param2;
@@ -734,8 +737,11 @@ bool ForwardToClient(Velquo* client, CmdRequest& request) {
         record.ArgA = request.param2;
         record.ArgB = reinterpret_cast<intptr_t>(cells ? cells->array : nullptr);
     }
-    const LRESULT answer =
-        client ? client->Send(WM_CLIENTREQUEST, kCrObject, reinterpret_cast<LPARAM>(&record)) : 0;
+    LRESULT answer = 0;
+    if (send)
+        answer = send(context, record);
+    else if (client)
+        answer = client->Send(WM_CLIENTREQUEST, kCrObject, reinterpret_cast<LPARAM>(&record));
     // Structural changes move the chain's first node: the scripts' cursor follows.
     if (client) client->ScriptChain();
     if (!paste) {
@@ -743,14 +749,20 @@ bool ForwardToClient(Velquo* client, CmdRequest& request) {
         request.param2 = record.ArgB;
         request.param3 = record.ArgC;
     }
-    if (answer == kRequestDone) {
-        request.result = record.Value;
-        return true;
+    if (answer != kRequestDone) return ClientForward::Refused;
+    request.result = record.Value;
+    return ClientForward::Done;
+}
+
+bool ForwardToClient(Velquo* client, CmdRequest& request) {
+    const ClientForward forwarded = ForwardRequestToClient(client, request);
+    if (forwarded == ClientForward::NotClients) return false;
+    if (forwarded == ClientForward::Refused) {
+        // Reported by the interpreter as a command not available here, in the
+        // window that runs the script.
+        request.type = -1;
+        request.result = -1;
     }
-    // Refused: the interpreter reports it as a command not available here, in
-    // the window that runs the script.
-    request.type = -1;
-    request.result = -1;
     return true;
 }
 

@@ -4,12 +4,15 @@
 #include "docwin/client_forward.h"
 
 #include "support/shell/shell_fixture.h"
+#include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_symbols.h"
+#include "core/arrays/arry.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -242,6 +246,9 @@ TEST_F(CmdFrameTest, RefusedClientRequestIsNotAvailable) {
         << boxes[0];
 }
 
+// Each request type that the client answers reaches it as its sub-kind with the
+// arguments in the client's order: a paste hands over its wishes, the array to
+// fill and the text, never the address of its slots as the wishes.
 TEST_F(CmdFrameTest, ObjectRequestsGoToTheClientWithTheirSubKinds) {
     struct Case {
         int32_t type;
@@ -259,23 +266,76 @@ TEST_F(CmdFrameTest, ObjectRequestsGoToTheClientWithTheirSubKinds) {
         SetRequestParam(*record, 1, 555);
         return int64_t(1000);
     });
+    Arry pasted(kArryDouble);
+    CmdPasteSlots slots;
+    slots.array = &pasted;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const bool paste = c.type == kReqPaste;
         CmdRequest request;
         request.type = c.type;
-        request.param1 = 11;
+        request.param1 = paste ? reinterpret_cast<intptr_t>(&slots) : 11;
         request.param2 = 22;
         request.param3 = 33;
         request.result = 7;
         window->HandleRequest(request);
-        EXPECT_EQ(seenKind, 13) << c.type;
-        EXPECT_EQ(RequestSubKind(seen), c.subKind) << c.type;
-        EXPECT_EQ(RequestResult(seen), c.resultIn) << c.type;
-        EXPECT_EQ(RequestParam(seen, 0), 11);
+        EXPECT_EQ(seenKind, 13);
+        EXPECT_EQ(RequestSubKind(seen), c.subKind);
+        EXPECT_EQ(RequestResult(seen), c.resultIn);
+        EXPECT_EQ(RequestParam(seen, 0), paste ? 22 : 11);
+        if (paste) {
+            EXPECT_EQ(RequestParam(seen, 1), reinterpret_cast<intptr_t>(&pasted));
+        }
         EXPECT_EQ(RequestParam(seen, 2), 33);
-        EXPECT_EQ(request.result, 42) << c.type;
-        EXPECT_EQ(request.param2, 555) << c.type;
+        EXPECT_EQ(request.result, 42);
+        // The paste's slots stay where the interpreter reads them.
+        EXPECT_EQ(request.param2, paste ? 22 : 555);
     }
     SetClientRequestSender(nullptr);
+}
+
+// What COPY put on the clipboard comes back through PASTE typed in the command
+// window line by line, value for value: an array into a number variable (which
+// becomes an array), a text into a string variable.
+TEST_F(CmdFrameTest, PasteTypedInTheWindowBringsBackWhatCopyPut) {
+    struct Line {
+        const char* statement;
+        const char* answer; // null: the statement prints nothing
+    };
+    const std::vector<std::vector<Line>> cases = {
+        {{"VAR A, B", nullptr},
+         {"ASSIGN(A, 1.5, -2.25, 3.5)", nullptr},
+         {"B = 7", nullptr},
+         {"?COPY(A)", "1"},
+         {"?PASTE(B)", "4"},
+         {"?B.DIMS()", "1"},
+         {"?B[0]", "1.5"},
+         {"?B[1]", "-2.25"},
+         {"?B[2]", "3.5"}},
+        {{"VAR S = \"Messreihe 7\", T = \"\"", nullptr},
+         {"?COPY(S)", "1"},
+         {"?PASTE(T)", "8"},
+         {"?T", "Messreihe 7"}},
+    };
+    for (const auto& lines : cases) {
+        SCOPED_TRACE(lines.front().statement);
+        // Something else on the clipboard first, so that nothing of an earlier
+        // case can pass for the copy.
+        QApplication::clipboard()->setText(QStringLiteral("vorher"));
+        ClearCommandVariables(3);
+        window->ClearWindow();
+        for (const Line& line : lines) {
+            Type(line.statement);
+            Key(Qt::Key_Return);
+        }
+        const std::string text = Text();
+        for (const Line& line : lines)
+            if (line.answer) {
+                const std::string shown =
+                    std::string(">") + line.statement + "\r\n" + line.answer + "\r\n>";
+                EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+            }
+    }
 }
 
 TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -447,6 +448,101 @@ TEST_F(PlotCurvesTest, ANewCurveLivesByTheDataItsEditorHandsOver) {
     const double typedX = Vals(d->CurveAt(0)->DataArray(0)).back();
     EXPECT_GE(typedX, 50) << "the typed value did not arrive";
     EXPECT_GE(d->AxisAt(0, 0)->rangeMax, typedX) << "the new data lie outside the axis";
+}
+
+// Successive new curves are told apart: each takes the next colour by the
+// template rules, in a diagram with a curve template as in one without (where
+// every new curve would otherwise copy the first one's style).
+TEST_F(PlotCurvesTest, SuccessiveNewCurvesTakeSuccessiveColours) {
+    for (const bool withTemplate : {false, true}) {
+        SCOPED_TRACE(withTemplate ? "with a template" : "without a template");
+        w->RemoveAllDiagrams();
+        Diagram* d = AddDiagram(0);
+        if (withTemplate) {
+            Curve* pattern = Curve::ConstructEmpty(kDiagram2D);
+            pattern->colorIndex = 15;
+            d->SetCurveTemplate(pattern);
+        }
+        for (int i = 0; i < 3; ++i) {
+            driver.OnNextModal(
+                [](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
+            Run(CM_CURVE_NEW);
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(d->curveCount, 3);
+        if (withTemplate) {
+            EXPECT_EQ(d->CurveAt(0)->colorIndex, 15);
+        }
+        for (int32_t i = 1; i < 3; ++i) {
+            const int16_t before = d->CurveAt(i - 1)->colorIndex;
+            // After 16 the colours start again at 1.
+            EXPECT_EQ(d->CurveAt(i)->colorIndex, before >= 16 ? 1 : before + 1) << "curve " << i;
+        }
+        w->CloseCurveEditors(0, -1);
+    }
+}
+
+// Data replaced in a curve that is already there are shown where they lie:
+// the axes are fitted to them, whether typed into the curve's data editor or
+// taken from a data set.
+TEST_F(PlotCurvesTest, ReplacedCurveDataAreScaledIntoView) {
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"typed into the data editor",
+         [this] {
+             Run(CM_CURVE_EDITDATA);
+             QApplication::processEvents();
+             auto* editor = static_cast<GridDialog*>(w->Current()->CurveAt(0)->editor);
+             ASSERT_NE(editor, nullptr);
+             DSetGrid& grid = *editor->Grid();
+             if (grid.NotYetPainted() && grid.Widget()) grid.Widget()->repaint();
+             QApplication::processEvents();
+             gridtest::ClickCell(grid, 1, 1);
+             gridtest::Type(grid, "500");
+             gridtest::Key(grid, Qt::Key_Return);
+             gridtest::ClickCell(grid, 1, 2);
+             gridtest::Type(grid, "-70");
+             gridtest::Key(grid, Qt::Key_Return);
+             win::TestDriver::Click(*editor, win::IDOK);
+             QApplication::processEvents();
+         }},
+        {"taken from a data set",
+         [this] {
+             DataSet& set = client.Set(3);
+             Fill(set.X, {100, 200, 300});
+             Fill(set.Y, {-50, 70, 40});
+             client.pick = 3;
+             ChooseRows({0});
+             Run(CM_CURVE_FROMSETCOPY);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->RemoveAllDiagrams();
+        Diagram* d = AddDiagram(1);
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            AxisDescEx desc;
+            desc.Init(kind, 0);
+            d->AddAxisFromDescEx(desc);
+            d->AxisAt(kind, 0)->SetRange(0, 3, 0);
+        }
+        c.replace();
+        ASSERT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            const std::vector<double> values = Vals(d->CurveAt(0)->DataArray(kind));
+            ASSERT_FALSE(values.empty());
+            const auto [low, high] = std::minmax_element(values.begin(), values.end());
+            ASSERT_TRUE(*high > 3 || *low < 0) << "the data did not change";
+            // The range may end exactly at a value, up to rounding.
+            const double slack = 1e-9 * (*high - *low);
+            const Axis* axis = d->AxisAt(kind, 0);
+            EXPECT_LE(axis->rangeMin, *low + slack) << "axis " << kind;
+            EXPECT_GE(axis->rangeMax, *high - slack) << "axis " << kind;
+        }
+    }
 }
 
 TEST_F(PlotCurvesTest, NewCurveInAContourDiagramIsThreeDimensional) {
