@@ -3,10 +3,10 @@
 // speichern" ticked asks every one of them in turn.
 #include "docwin/docwin_resources.h"
 #include "docwin/dset_dialogs.h"
+#include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_window_register.h"
 #include "optics/window/optics_window_register.h"
-#include "optics/window/trn_frame.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/diagram.h"
@@ -14,7 +14,9 @@
 #include "plotwin/plotwin_resources.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
 #include "shell/client/client_windows.h"
+#include "shell/docwin/dmdi_child.h"
 #include "shell/plotframe/plot_frame.h"
 #include "support/shell/dset_test_support.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -54,18 +56,20 @@ protected:
         for (int i = 0; i < 8; ++i)
             QApplication::processEvents();
     }
-    template <class Frame> Frame* Newest() const {
-        Frame* found = nullptr;
+    // The newest window of a kind: 2 plot, 16 optics, 32 fit.
+    DMDIChild* Newest(uint32_t kind) const {
+        DMDIChild* found = nullptr;
         for (DMDIChild* w : client->Windows().DocumentWindows())
-            if (auto* f = dynamic_cast<Frame*>(w)) found = f;
+            if (WindowKindBit(w->WindowId()) == kind) found = w;
         return found;
     }
+    static constexpr uint32_t kPlot = 2, kOptics = 16, kFit = 32;
     // "Plot erstellen" and OK on the set the dialog opens with highlighted.
-    PlotFrame* PlotTheHighlightedSet() {
+    DMDIChild* PlotTheHighlightedSet() {
         driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
         client->Send(win::WM_COMMAND, CM_CREATEPLOT, 0);
         Settle();
-        return Newest<PlotFrame>();
+        return Newest(kPlot);
     }
     win::TestDriver driver;
 };
@@ -73,19 +77,23 @@ protected:
 TEST_F(QuitQueryTest, NoWithSinglySavingAsksEveryWindowWithUnsavedWork) {
     ASSERT_TRUE(InitialDataSets(*client));
     client->SetActiveDataSet(1);
-    PlotFrame* first = PlotTheHighlightedSet();
-    PlotFrame* second = PlotTheHighlightedSet();
+    DMDIChild* first = PlotTheHighlightedSet();
+    DMDIChild* second = PlotTheHighlightedSet();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, first);
     client->Send(win::WM_COMMAND, CM_FITWINDOW, 0);
     Settle();
-    FitFrame* fit = Newest<FitFrame>();
+    DMDIChild* fit = Newest(kFit);
     ASSERT_NE(fit, nullptr);
     client->Send(win::WM_COMMAND, shell::CM_OPTICSWINDOW, 0);
     Settle();
-    TrnFrame* optics = Newest<TrnFrame>();
+    DMDIChild* optics = Newest(kOptics);
     ASSERT_NE(optics, nullptr);
-    // Work in the fit and the optics window, as their editing commands mark it.
+    // Work in the fit (a model of its own) and in the optics window, marked as
+    // their editing commands mark it.
+    auto* fitFrame = dynamic_cast<FitFrame*>(fit);
+    ASSERT_NE(fitFrame, nullptr);
+    fitFrame->SetModel(FitModel::ConstructUser("Var a=1, b=0; y = a*x + b;"));
     fit->ModifiedState(1);
     optics->ModifiedState(1);
     driver.ClearBoxes();
@@ -130,7 +138,7 @@ TEST_F(QuitQueryTest, ANewPlotAsksOnItsOwnClose) {
         bool kept;
     };
     const Case cases[] = {{"Abbrechen", win::IDCANCEL, true}, {"Nein", win::IDNO, false}};
-    PlotFrame* plot = PlotTheHighlightedSet();
+    DMDIChild* plot = PlotTheHighlightedSet();
     ASSERT_NE(plot, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +148,7 @@ TEST_F(QuitQueryTest, ANewPlotAsksOnItsOwnClose) {
         Settle();
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(driver.Boxes()[0].text.find("Plotfenster schlie"), 0u) << driver.Boxes()[0].text;
-        EXPECT_EQ(Newest<PlotFrame>() == plot, c.kept);
+        EXPECT_EQ(Newest(kPlot) == plot, c.kept);
     }
 }
 
