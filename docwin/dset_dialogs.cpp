@@ -280,6 +280,7 @@ void PAuswahlDialog::SetupWindow() {
     SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
     colour_->SetPalette(&palette_);
     Refresh(true);
+    openingHighlight_ = listSets_.Count() > 0;
 }
 
 void PAuswahlDialog::FillPlots() {
@@ -317,6 +318,7 @@ void PAuswahlDialog::Refresh(bool preview) {
 
 void PAuswahlDialog::FlagSelected() {
     listChanged_ = 0;
+    openingHighlight_ = false;
     FlagListed(selection_, client_, *list_, IsDlgButtonChecked(IDC_PSEL_FLAG) == BST_CHECKED,
                allowMixed_, false);
     Refresh(false);
@@ -325,6 +327,7 @@ void PAuswahlDialog::FlagSelected() {
 void PAuswahlDialog::ListSelChanged() {
     if (!ListMayChange(*colour_, *list_, listSets_)) return;
     listChanged_ = 1;
+    openingHighlight_ = false;
     Refresh(true);
 }
 
@@ -395,6 +398,14 @@ void PAuswahlDialog::FillDiagrams() {
 
 bool PAuswahlDialog::Apply(int32_t mode) {
     if (!PlotSelDialog::CanClose() || colour_->Commit() <= 0) return false;
+    // The set highlighted as the dialog opened, taken as it was, is the
+    // person's choice: it is plotted as if its line had been clicked and
+    // flagged, with no question.
+    if (openingHighlight_ && selection_.CountFlagged(kSelShown) == 0 &&
+        IsDlgButtonChecked(IDC_PSEL_FLAG) != BST_CHECKED) {
+        CheckDlgButton(IDC_PSEL_FLAG, BST_CHECKED);
+        FlagSelected();
+    }
     const bool nothingFlagged = selection_.CountFlagged(kSelShown) == 0;
     if (listChanged_ != 0 && listSets_.Count() > 0 &&
         IsDlgButtonChecked(IDC_PSEL_FLAG) != BST_CHECKED && nothingFlagged) {
@@ -435,6 +446,7 @@ void PAuswahlDialog::Apply() {
 void PAuswahlDialog::Restore() {
     selection_.SetAllFlags(kSelLeftAxis);
     listChanged_ = 0;
+    openingHighlight_ = false;
     Refresh(true);
 }
 

@@ -165,6 +165,9 @@ private:
     int32_t target_[2] = {0, 0};
     bool allowMixed_;
     int32_t listChanged_ = 0;
+    // The list still has the highlight it opened with, and nothing was
+    // flagged or chosen since: OK and "Übernehmen" plot what is highlighted.
+    bool openingHighlight_ = false;
     DListBox* list_;
     ColorEdit* colour_;
     DiagControl* preview_;

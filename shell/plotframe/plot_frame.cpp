@@ -218,6 +218,8 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
         return nullptr;
     }
     if (outId) *outId = frame->WindowId();
+    // A plot made with curves holds work that no file has yet: closing it asks.
+    if (first && first->curveCount > 0) plot->SetModified(true);
     return plot;
 }
 

@@ -550,6 +550,48 @@ TEST_F(DsetDialogsTest, OkWithNothingFlaggedAsksBeforeClosing) {
     EXPECT_EQ(CurvesOfPlot(1), -1);
 }
 
+// The dialog opens with the active set highlighted; OK or "Übernehmen" at
+// once plot what is highlighted, without a question and never as an empty
+// plot, and the set is then shown flagged.
+TEST_F(DsetDialogsTest, TheHighlightItOpensWithIsPlottedWithoutAQuestion) {
+    struct Case {
+        const char* name;
+        int button;
+        int flagAfter; // the flag box after the click, -1 when the dialog is gone
+    };
+    const Case cases[] = {
+        {"OK", IDOK, -1},
+        {"Übernehmen", CM_APPLY, BST_UNCHECKED},
+    };
+    MakeColouredCurves(2);
+    int32_t plotNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++plotNumber;
+        TestDriver driver;
+        std::vector<int> highlighted;
+        int flagAfter = -1;
+        driver.OnNextModal([&](Window& dialog) {
+            highlighted = SelectedRows(dialog, IDC_PSEL_LIST);
+            TestDriver::Click(dialog, c.button);
+            if (dialog.IsWindowVisible()) {
+                flagAfter = int(Check(dialog, IDC_PSEL_FLAG));
+                TestDriver::Click(dialog, IDCANCEL);
+            }
+        });
+        client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+        ASSERT_EQ(highlighted.size(), 1u);
+        EXPECT_EQ(flagAfter, c.flagAfter);
+        PlotWindow* plot = FindPlotWindow(client, plotNumber);
+        ASSERT_TRUE(plot);
+        ASSERT_NE(plot->Current(), nullptr);
+        ASSERT_EQ(plot->Current()->curveCount, 1);
+        EXPECT_EQ(std::string(plot->Current()->CurveAt(0)->name),
+                  "S" + std::to_string(highlighted[0]));
+    }
+}
+
 TEST_F(DsetDialogsTest, ReferenceAndAxisOptionsReachTheCurves) {
     MakeColouredCurves(2);
     TestDriver driver;

@@ -729,6 +729,8 @@ TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
         const Arry* x = diagram->CurveAt(0)->DataArray(0);
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x == &client->At(1)->X || x->SameData(client->At(1)->X), c.refers) << c.refers;
+        // A new plot with curves is unsaved work: its close asks, and No lets it go.
+        driver.AnswerNextBox(win::IDNO);
         newest->CloseWindow(0);
         Events();
     }

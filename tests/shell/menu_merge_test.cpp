@@ -110,13 +110,17 @@ TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
     EXPECT_NE(Item(file, 6813), nullptr); // "Plot speichern..."
     EXPECT_EQ(Item(file, 7161), nullptr); // the main menu's data-set loading is gone
 
-    // A second plot, then closing both: the main menu comes back.
+    // A second plot, then closing both: the main menu comes back. The plot
+    // made with a curve is unsaved work: its close asks, and No lets it go.
     PlotWindow* second = NewPlotFrame(client, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(second, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(BarTitles(), plotTitles);
+    win::TestDriver driver;
+    driver.AnswerNextBox(win::IDNO);
     for (DMDIChild* w : client->Windows().DocumentWindows())
         w->CloseWindow(0);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
     QApplication::processEvents();
     win::App::Instance().DeleteCondemned();
     QApplication::processEvents();

@@ -3,6 +3,7 @@
 // Escape in one of its settings dialogs; a plot made by a statement typed in
 // the command window leaves the keys there, so the next typed line runs; a
 // command file that fails shows its error in the command window in front.
+#include "new_diagram_step.h"
 #include "real_program_fixture.h"
 
 namespace {
@@ -18,11 +19,13 @@ TEST_F(WindowFocusTest, APlotMadeThroughItsDialogTakesTheKeys) {
     Start();
     CloseDataSetManager();
     OpenCommandWindow();
-    // "Fenster > Plot erstellen...", Return takes the dialog's choice.
+    // "Fenster > Plot erstellen...", Return takes the dialog's choice, the
+    // highlighted set, and the diagram's type offered.
     ASSERT_TRUE(session.Keys({"alt+f"}));
     ASSERT_TRUE(session.Keys({"p"}));
     ASSERT_FALSE(session.WaitForWindow("^Plotkurven").isEmpty());
     ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(TakeOfferedDiagram(session)) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.WaitUntilGone("^Plotkurven"));
     EXPECT_TRUE(PlotHasTheKeys()) << session.ProgramOutput().toStdString();
     // Escape in its settings dialog left the keys with the plot.

@@ -1,6 +1,7 @@
 // Where new windows inside the main window open and how a minimised one comes
 // back, read from the screen: the active window's title bar is the only long
 // band of the highlight colour in the main window's picture.
+#include "new_diagram_step.h"
 #include "real_program_fixture.h"
 
 #include <QPoint>
@@ -47,12 +48,14 @@ protected:
         ASSERT_TRUE(session.FocusMain());
     }
 
-    // "Fenster > Plot erstellen...", Return takes the dialog's choice.
+    // "Fenster > Plot erstellen...", Return takes the dialog's choice, the
+    // highlighted set, and the diagram's type offered.
     void MakePlot() {
         ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
         ASSERT_TRUE(session.Keys({"p"}));
         ASSERT_FALSE(session.WaitForWindow("^Plotkurven").isEmpty());
         ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(TakeOfferedDiagram(session)) << session.ProgramOutput().toStdString();
         ASSERT_TRUE(session.WaitUntilGone("^Plotkurven"));
     }
 
