@@ -1,11 +1,15 @@
 // Qt's own dialogs as the program shows them: Tab walks them as a person reads
-// them however Qt made their controls, also a page that comes into view later.
+// them however Qt made their controls, also a page that comes into view later,
+// and a font dialog speaks German whoever shows it.
 #include "platform/qt/qt_dialog_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +135,42 @@ TEST(QtDialogTabOrder, APageShownLaterIsReadFromTheTop) {
     ASSERT_GE(walk.size(), 2u);
     EXPECT_EQ(walk[0], "oben");
     EXPECT_EQ(walk[1], "unten");
+}
+
+// A font dialog shown by anyone is prepared as it shows: its style list names
+// the styles the font system reports in English in German, and Tab reaches
+// the fields above the lists and comes back.
+TEST(QtFontDialog, ShownAnywhereItNamesStylesInGermanAndTabReachesItsFields) {
+    QFontDialog dialog(QFont(QStringLiteral("Liberation Sans")));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    const QList<QListView*> lists = dialog.findChildren<QListView*>();
+    const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+    ASSERT_GE(lists.size(), 2);
+    ASSERT_GE(fields.size(), 2);
+    ShowWithKeysIn(dialog, lists[0]);
+
+    std::vector<std::string> styles;
+    const QAbstractItemModel& model = *lists[1]->model();
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(lists[1]->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    for (int row = 0; row < model.rowCount(); ++row)
+        styles.push_back(
+            delegate->displayText(model.data(model.index(row, 0)), QLocale()).toStdString());
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "Fett"), styles.end());
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "Fett Kursiv"), styles.end());
+    EXPECT_EQ(std::find(styles.begin(), styles.end(), "Bold"), styles.end());
+
+    std::vector<const QWidget*> reached;
+    bool back = false;
+    for (int i = 0; i < 30 && !back; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        reached.push_back(QApplication::focusWidget());
+        back = QApplication::focusWidget() == lists[0];
+    }
+    EXPECT_TRUE(back);
+    for (const QLineEdit* field : {fields[0], fields[1]})
+        EXPECT_NE(std::find(reached.begin(), reached.end(), field), reached.end());
 }
 
 } // namespace
