@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -506,6 +507,67 @@ std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages,
         for (const std::string& p : found)
             problems.push_back(name + p);
     }
+    return problems;
+}
+
+std::vector<std::string> TabProblems(QWidget& window) {
+    std::vector<std::string> problems;
+    // The controls that take the keys by Tab; a widget that hands its keys to
+    // another (a focus proxy) is that other one.
+    // Radio buttons that exclude each other are one stop, as Tab reaches only
+    // the chosen one: the first of them stands for all.
+    std::vector<QWidget*> stops;
+    std::map<const QWidget*, QWidget*> standsFor;
+    std::map<const QObject*, QWidget*> firstOfGroup;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisible() || !w->isEnabled() || w->focusProxy() ||
+            !(w->focusPolicy() & Qt::TabFocus) || IsInsideComposite(*w))
+            continue;
+        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            const QObject* group = radio->group() && radio->group()->exclusive()
+                                       ? static_cast<const QObject*>(radio->group())
+                                   : radio->autoExclusive() ? radio->parent()
+                                                            : nullptr;
+            if (group) {
+                auto [at, first] = firstOfGroup.emplace(group, w);
+                standsFor[w] = at->second;
+                if (!first) continue;
+            }
+        }
+        stops.push_back(w);
+    }
+    if (stops.empty()) return problems;
+    const auto stopOf = [&stops, &standsFor](QWidget* focus) -> const QWidget* {
+        for (QWidget* w = focus; w; w = w->parentWidget()) {
+            const auto group = standsFor.find(w);
+            QWidget* stop = group != standsFor.end() ? group->second : w;
+            if (std::find(stops.begin(), stops.end(), stop) != stops.end()) return stop;
+        }
+        return nullptr;
+    };
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != &window || !stopOf(focus)) {
+        problems.push_back("no control has the keys");
+        return problems;
+    }
+    bool closed = false;
+    const std::vector<const QWidget*> order =
+        TabWalk(window, 2 * stops.size() + 4, stopOf, &closed);
+    for (const QWidget* w : stops)
+        if (std::find(order.begin(), order.end(), w) == order.end())
+            problems.push_back("not reached by Tab: " + Describe(*w));
+    if (!closed && order.size() > 1)
+        problems.push_back("Tab does not come back to " + Describe(*order.front()));
+    // Tab goes round: the walk is read from the control where it reads best,
+    // as the person who begins there reads it.
+    std::vector<std::string> best;
+    for (std::size_t first = 0; first < order.size(); ++first) {
+        std::vector<std::string> found;
+        CheckReadingOrder(FromFirst(window, order, first), found);
+        if (first == 0 || found.size() < best.size()) best = std::move(found);
+        if (best.empty()) break;
+    }
+    problems.insert(problems.end(), best.begin(), best.end());
     return problems;
 }
 

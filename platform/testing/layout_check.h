@@ -33,6 +33,13 @@ std::vector<std::string> LayoutProblems(const QWidget& window);
 // into a column further right. The dialog must be shown and active.
 std::vector<std::string> DialogProblems(Dialog& dialog);
 
+// The Tab problems of a window that is not a dialog of the program's (Qt's own
+// dialogs): a control that takes the keys by Tab and is not reached from the
+// focused one, a walk that does not come back to where it began, and steps
+// against the reading order (the walk read from the control where it reads
+// best, since Tab goes round). The window must be shown and active.
+std::vector<std::string> TabProblems(QWidget& window);
+
 // A mnemonic that two shown labels, buttons or group boxes of a window use (for
 // windows that are not dialogs of the program's; DialogProblems has its own).
 std::vector<std::string> SharedLetterProblems(const QWidget& window);

@@ -268,8 +268,9 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
     Append(problems, ForeignWordProblems(w), title);
     auto* dialog = dynamic_cast<Dialog*>(Window::FromExactWidget(&w));
     if (!dialog) {
-        // Qt's own dialogs share no letters either.
+        // Qt's own dialogs share no letters either, and Tab reads them as well.
         Append(problems, SharedLetterProblems(w), title);
+        Append(problems, TabProblems(w), title);
         return;
     }
     Append(problems, DialogProblems(*dialog), title);

@@ -43,12 +43,12 @@ QAction* FindMenuItem(QMenuBar& bar, const std::vector<std::string>& items);
 // the program's, a modal window of Qt's or a window that stays beside the
 // others): LayoutProblems and ForeignWordProblems, for a dialog of the
 // program's DialogProblems and PageProblems for each tab bar it holds (English
-// words on each page too), for a window of Qt's SharedLetterProblems; then Escape is pressed and
-// must close the window. A missing or greyed item, a message box or file dialog instead of the
-// window, no window within ten seconds, and a window Escape leaves open are problems too (the
-// window is then closed with Cancel). A letter that two of the program's own texts share on purpose
-// is none. The driver answers the boxes; the modal hook of the test is taken away during the run
-// and put back.
+// words on each page too), for a window of Qt's SharedLetterProblems and TabProblems; then Escape
+// is pressed and must close the window. A missing or greyed item, a message box or file dialog
+// instead of the window, no window within ten seconds, and a window Escape leaves open are problems
+// too (the window is then closed with Cancel). A letter that two of the program's own texts share
+// on purpose is none. The driver answers the boxes; the modal hook of the test is taken away during
+// the run and put back.
 std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
                                             const MenuDialogPath& path);
 

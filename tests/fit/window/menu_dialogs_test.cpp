@@ -1,8 +1,8 @@
-// Every dialog of the main window, a plot, the data view and the fit window as a
-// person opens it: through the menu bar of the program, set up as the program
-// sets itself up. Each row is one test, so a row that hangs or crashes names
-// itself; each dialog passes the layout and dialog checks on every page and
-// closes on Escape.
+// Every dialog of the main window, a plot, the data view, the fit window and the
+// editor as a person opens it: through the menu bar of the program, set up as
+// the program sets itself up. Each row is one test, so a row that hangs or
+// crashes names itself; each dialog passes the layout and dialog checks on
+// every page and closes on Escape.
 #include "fit_window_fixture.h"
 
 #include "docwin/cmd_frame.h"
@@ -33,7 +33,7 @@ namespace {
 // The file the file dialogs of the rows that ask for one are answered with.
 constexpr char kTextFile[] = "kurve.txt";
 
-enum class Kind { Main, Plot, DataView, Fit, FitWithoutModel };
+enum class Kind { Main, Plot, DataView, Fit, FitWithoutModel, Editor };
 
 struct Row {
     Kind kind;
@@ -54,6 +54,8 @@ const char* KindName(Kind k) {
         return "Fit";
     case Kind::FitWithoutModel:
         return "FitWithoutModel";
+    case Kind::Editor:
+        return "Editor";
     }
     return "";
 }
@@ -140,6 +142,9 @@ protected:
             if (k == Kind::Fit) f->SetModel(Line(1, 0));
             break;
         }
+        case Kind::Editor:
+            ASSERT_NE(OpenNewEditor(client), nullptr);
+            break;
         }
         Settle();
     }
@@ -241,6 +246,10 @@ const Row kRows[] = {
     {Kind::Fit, {{"Bearbeiten", "Diagrammoptionen", "Achsen skalieren..."}}},
     {Kind::Fit, {{"Bearbeiten", "Diagrammoptionen", "Kurvendarstellung..."}}},
     {Kind::Fit, {{"Anzeige", "Punktdichte und Fitanzeigebereich..."}}},
+    // Qt's own page set-up, print and font dialogs, as the editor shows them.
+    {Kind::Editor, {{"Datei", "Seite einrichten"}}},
+    {Kind::Editor, {{"Datei", "Drucken..."}}},
+    {Kind::Editor, {{"Format", "Schriftart..."}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, MenuDialogsTest, ::testing::ValuesIn(kRows), RowName);
