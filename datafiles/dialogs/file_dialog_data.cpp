@@ -82,6 +82,10 @@ const char* FileDialogData::GetFileNamePart() const {
     return FindFileNamePart(GetName());
 }
 
+std::string FileDialogData::FolderPart() const {
+    return name_.substr(0, NamePartOffset(name_));
+}
+
 const char* FileDialogData::GetExtension() const {
     return FindExtension(GetFileNamePart());
 }

@@ -78,6 +78,8 @@ public:
     // The override name when set, else the name buffer.
     const char* GetName() const { return override_ ? override_ : name_.c_str(); }
     const char* GetFileNamePart() const;
+    // The folder of the name buffer with its closing separator; empty without one.
+    std::string FolderPart() const;
     // Without the dot; empty when there is none.
     const char* GetExtension() const;
     const char* GetOverrideName() const { return override_; }

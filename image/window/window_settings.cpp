@@ -27,13 +27,6 @@ win::Window* Owner(BitmapView& view) {
     return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view;
 }
 
-// The folder of a selector's name; empty without one.
-std::string Folder(const FileDialogData& files) {
-    const std::string& name = files.NameBuffer();
-    const size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
 void ReadFolder(const ProfileKey& key, const char* name, FileDialogData& files) {
     char buffer[1025];
     if (key.ReadString(name, buffer, sizeof buffer, "") && buffer[0] && std::string(buffer) != "-")
@@ -41,7 +34,7 @@ void ReadFolder(const ProfileKey& key, const char* name, FileDialogData& files) 
 }
 
 void WriteFolder(ProfileKey& key, const char* name, const FileDialogData& files) {
-    const std::string folder = Folder(files);
+    const std::string folder = files.FolderPart();
     if (!folder.empty()) key.WriteString(name, folder.c_str());
 }
 

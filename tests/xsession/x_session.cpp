@@ -162,6 +162,8 @@ QStringList XSession::Shown(const QProcess& process) {
 QString XSession::StartProgram(const QStringList& args, bool focusMain) {
     if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, program_); !failed.isEmpty())
         return failed;
+    // A second start (after the first run ended) finds its own main window.
+    main_.clear();
     // The start-up picture goes first, then the program opens the data-set
     // manager over its main window: once the manager shows, the picture has
     // gone and the visible window named "Velquo…" is the main window (names

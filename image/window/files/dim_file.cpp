@@ -424,6 +424,16 @@ bool AskDimDescription(BitmapView& view, std::string& defaulted) {
 
 } // namespace
 
+// Without a *.dim folder of its own (none remembered, none chosen yet) the
+// document's dialogs open in the folder of the image it shows, not wherever the
+// program was started.
+void WindowFiles::PresetDimFolder() {
+    FileDialogData& dims = view_.d_->dimFiles_;
+    if (!dims.NameBuffer().empty()) return;
+    const std::string folder = view_.d_->imageFiles_.FolderPart();
+    if (!folder.empty()) dims.SetName(folder.c_str(), 0);
+}
+
 bool WindowFiles::SaveDim(bool newName, bool askDescription) {
     view_.d_->dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
     view_.d_->dimFiles_.SetOverrideName(nullptr);
@@ -431,7 +441,11 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
     if (newName || !view_.d_->ownFile_ || !view_.d_->dimFiles_.GetName() ||
         !*view_.d_->dimFiles_.GetName()) {
         const std::string before = view_.d_->dimFiles_.NameBuffer();
-        if (!view_.d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) return false;
+        PresetDimFolder();
+        if (!view_.d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) {
+            view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+            return false;
+        }
         if (askDescription && !AskDimDescription(view_, defaulted)) {
             // Not saved: the next silent save goes to the document's own file.
             view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
@@ -484,7 +498,11 @@ bool WindowFiles::OpenDimFile(const char* name) {
         view_.d_->dimFiles_.SetName(name, 0);
     } else {
         if (!view_.Files().QuerySaveBeforeOpen(nullptr)) return false;
-        if (!view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) return false;
+        PresetDimFolder();
+        if (!view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) {
+            view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+            return false;
+        }
     }
     const std::string path = view_.d_->dimFiles_.GetName();
     xdfile file;

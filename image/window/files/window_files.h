@@ -120,5 +120,7 @@ public:
     // Opens a *.dim file (null: asks to save the present document first, then
     // for the file); true when read.
     bool OpenDimFile(const char* name);
+    // A *.dim selector without a name starts in the folder of the image shown.
+    void PresetDimFolder();
     bool QuerySave(const char* text);
 };
