@@ -45,17 +45,22 @@ bool TakeBlock(const SheetImport& record, d2DSet& read, int32_t generated, Marke
 
 } // namespace
 
-const char* ImportMarkedCurve(win::Window* owner, const char* fileName, int32_t mode,
-                              MarkedCurve& curve) {
-    static std::string error;
-    error.clear();
-    if (!StartCalcOfficeWithProgress(owner, true)) return "";
-    SheetImport record;
-    d2DSet read;
+int32_t MarkRangesInOffice(win::Window* owner, const char* fileName, int32_t mode,
+                           SheetImport& record, d2DSet& read, std::string* error) {
+    error->clear();
+    if (!StartCalcOfficeWithProgress(owner, true)) return -1;
     record.dataSet = &read;
     record.textState = 0;
     DialogCellQuestions questions(owner);
-    const int32_t generated = ImportSheetRanges(&questions, fileName, record, mode, &error);
+    return ImportSheetRanges(&questions, fileName, record, mode, error);
+}
+
+const char* ImportMarkedCurve(win::Window* owner, const char* fileName, int32_t mode,
+                              MarkedCurve& curve) {
+    static std::string error;
+    SheetImport record;
+    d2DSet read;
+    const int32_t generated = MarkRangesInOffice(owner, fileName, mode, record, read, &error);
     if (generated < 0) return error.c_str();
     curve.sheet = record.sheetName;
     if (read.Z.NumDims() == 2) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class d2DSet;
+class SheetImport;
 namespace win {
 class Window;
 }
@@ -26,12 +28,18 @@ struct MarkedCurve {
     std::string sheet;
 };
 
-// Starts the office with its window (its start's progress shown over `owner`),
-// opens the workbook there and lets the person mark ranges, one after the other,
-// as ImportSheetRanges does in `mode`. Vectors become X, Y and Z in turn; a
-// single vector is Y over its index. Of a block the first column is X (or, when
-// the block came with an X row and a Y column, that Y column) and the next
-// column Y, named by their headers. Returns null when read, an empty text when
-// the person cancelled, else the failure (kept until the next call).
+// Starts the office with its window (its start's progress shown over `owner`)
+// and lets the person mark ranges into `read`, their texts into `record`, as
+// ImportSheetRanges does in `mode`, whose result this is; -1 with `error` empty
+// when the person cancelled, the start of the office too.
+int32_t MarkRangesInOffice(win::Window* owner, const char* fileName, int32_t mode,
+                           SheetImport& record, d2DSet& read, std::string* error);
+
+// Ranges marked as MarkRangesInOffice lets the person mark them, made one
+// curve: vectors become X, Y and Z in turn; a single vector is Y over its index.
+// Of a block the first column is X (or, when the block came with an X row and a
+// Y column, that Y column) and the next column Y, named by their headers.
+// Returns null when read, an empty text when the person cancelled, else the
+// failure (kept until the next call).
 const char* ImportMarkedCurve(win::Window* owner, const char* fileName, int32_t mode,
                               MarkedCurve& curve);

@@ -262,7 +262,7 @@ TEST_F(FitDataFilesTest, AWorkbookGivesThePairMarkedInIt) {
         const char* description;
     } cases[] = {
         {{"A1:C4"}, {}, {10, 20, 30}, "Wert vs. Zeit"},
-        {{"A2:A4", "C2:C4"}, {win::IDYES, win::IDNO}, {100, 200, 300}, "Tabelle1"},
+        {{"A2:A4", "C2:C4"}, {win::IDYES, win::IDNO}, {100, 200, 300}, "Sheet1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ranges.front());

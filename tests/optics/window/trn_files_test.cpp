@@ -229,7 +229,10 @@ TEST_F(OpticsFilesTest, AWorkbookLoadsTheRangesMarkedInIt) {
         const char* caption;
     } cases[] = {
         {{"A1:C4"}, {}, 1, "Wert vs. Zeit"},
-        {{"A2:A4", "B2:B4", "C2:C4"}, {win::IDYES, win::IDYES}, 2, "spektrum.xlsx"},
+        {{"A2:A4", "B2:B4", "C2:C4"},
+         {win::IDYES, win::IDYES},
+         2,
+         "spektrum.xlsx + n, k spektrum.xlsx"},
         {{""}, {}, 0, nullptr},
     };
     for (const auto& c : cases) {
