@@ -553,7 +553,9 @@ int32_t LoadKind(DatLdr& loader, int32_t kind, int32_t extensionKind, OpticsEval
     case kOptPds:
         return LoadPdsFile(loader, pdsSettings, host);
     case kOptSpreadsheet: {
+        // An empty error text: the person cancelled the marking.
         if (const char* e = host.ImportSpreadsheet(loader)) {
+            if (!*e) return kLoadCancelled;
             loader.message.Assign(e);
             return kLoadReadError;
         }

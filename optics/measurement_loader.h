@@ -44,8 +44,8 @@ public:
     virtual bool RunPdsImport(PdsImportSettings& /*settings*/, const char* /*name*/) {
         return true;
     }
-    // The spreadsheet range import: fills X and Y and the caption; an error
-    // text, null on success.
+    // The spreadsheet range import: fills X and Y (and Z, a second series) and
+    // the caption; an error text, null on success, empty when cancelled.
     virtual const char* ImportSpreadsheet(DatLdr& /*loader*/) {
         return "Format nicht implementiert!";
     }

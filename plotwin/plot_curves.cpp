@@ -3,6 +3,7 @@
 // exchanged with the client's data sets and with other curves, and the curve
 // data editors.
 #include "plotwin/plot_curves.h"
+#include "plotwin/marked_curve.h"
 
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
@@ -26,9 +27,6 @@
 
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/sheet_split.h"
-#include "datafiles/excelio/cell_questions_dialogs.h"
-#include "datafiles/excelio/office_start_dialog.h"
-#include "datafiles/excelio/sheet_exchange.h"
 #include "datafiles/excelio/sheet_import.h"
 #include "datafiles/dialogs/text_import.h"
 #include "datafiles/unknown_file.h"
@@ -1044,14 +1042,9 @@ const char* ReadTextFile(win::Window* owner, const char* fileName, SetsForCurves
 // person chooses in "2D Datenfeld importieren:".
 const char* ReadSheetFile(win::Window* owner, const char* fileName, SetsForCurves& out) {
     static std::string error;
-    error.clear();
-    if (!StartCalcOfficeWithProgress(owner, true)) return "";
     SheetImport record;
     d2DSet read;
-    record.dataSet = &read;
-    record.textState = 0;
-    DialogCellQuestions questions(owner);
-    const int32_t generated = ImportSheetRanges(&questions, fileName, record, 0, &error);
+    const int32_t generated = MarkRangesInOffice(owner, fileName, 0, record, read, &error);
     if (generated < 0) return error.c_str();
     const std::string file = std::filesystem::path(fileName).filename().string();
     if (generated == 0 || read.Z.NumDims() != 2) {

@@ -371,24 +371,6 @@ int32_t ImportSheetRanges(CellQuestions* questions, const char* fileName, SheetI
     return error->empty() ? state.mask : -1;
 }
 
-int32_t ImportFirstSheetField(CellQuestions* questions, const char* fileName, SheetImport& record,
-                              Arry& field, std::string* error) {
-    d2DSet read;
-    record.textState = 0;
-    SheetRangeOptions options;
-    options.dataSet = &read;
-    options.sheetNumber = 1;
-    options.flags = kSheetReadZ;
-    if (ImportSpreadsheetFile(questions, fileName, record, error, options) != 0) return -1;
-    const Arry& z = read.Z;
-    if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1) {
-        error->clear();
-        return -1;
-    }
-    field = std::move(read.Z);
-    return 0;
-}
-
 int32_t ImportSpreadsheetFile(CellQuestions* questions, const char* fileName, SheetImport& record,
                               std::string* error, const SheetRangeOptions& options) {
     error->clear();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-class Arry;
 class CellQuestions;
 struct CellValue;
 class d2DSet;
@@ -21,14 +20,6 @@ struct SheetRangeOptions;
 // options' data set, mode 1 into their array) and its result is the answer.
 int32_t ImportSpreadsheetFile(CellQuestions* questions, const char* fileName, SheetImport& record,
                               std::string* error, const SheetRangeOptions& options);
-
-// The used area of a workbook's first sheet as one field of numbers (first index
-// across the columns) into `field`, its header texts and the sheet's name into
-// `record`, read without marking: what the fit window takes from a workbook.
-// Returns 0; -1 with `error` set, or empty when the sheet holds no field of
-// numbers.
-int32_t ImportFirstSheetField(CellQuestions* questions, const char* fileName, SheetImport& record,
-                              Arry& field, std::string* error);
 
 // The interactive import: the workbook (or a new one without a file) opens in
 // the office's window, the program's window is minimised, and the person marks

@@ -11,12 +11,8 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/recent_files.h"
-#include "datafiles/dialogs/sheet_split.h"
 #include "datafiles/dialogs/text_import.h"
-#include "datafiles/excelio/cell_questions_dialogs.h"
-#include "datafiles/excelio/office_start_dialog.h"
-#include "datafiles/excelio/sheet_exchange.h"
-#include "datafiles/excelio/sheet_import.h"
+#include "plotwin/marked_curve.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
 #include "fit/files/fit_sequence.h"
@@ -210,37 +206,13 @@ bool FitFrame::ImportTextFile(const char* name, const TextFormat* format) {
 }
 
 bool FitFrame::ImportSheet(const char* fileName, const char*& error) {
-    static std::string message;
-    message.clear();
-    error = nullptr;
-    if (!StartCalcOfficeWithProgress(this)) return false;
-    SheetImport record;
-    Arry field;
-    DialogCellQuestions questions(this);
-    if (ImportFirstSheetField(&questions, fileName, record, field, &message) != 0) {
-        error = message.empty() ? kNoDataSets : message.c_str();
-        return false;
-    }
-    // A fit takes one pair: the first column is X when there are several, and
-    // the next column is Y; a single column runs over its index.
-    SheetFieldTexts texts;
-    record.CollectTexts(texts.headers, false);
-    texts.acrossColumns = record.labelOrientation == 0;
-    texts.sheet = record.sheetName;
-    SheetSplitOptions pair;
-    pair.choice = kSplitColumns;
-    pair.flags = kSplitFirstIsAbscissa;
-    std::vector<SheetSplitPart> parts =
-        SplitSheetField(field, field.NumDims() == 2 && field.DimSize(0) > 1, texts, pair);
-    if (parts.empty()) {
-        error = kNoDataSets;
-        return false;
-    }
-    SheetSplitPart& first = parts.front();
-    if ((error = SetFitData(first.x, first.y, kFitSourceDataFile))) return false;
-    const bool named = std::any_of(texts.headers.begin(), texts.headers.end(),
-                                   [](const std::string& t) { return !t.empty(); });
-    SetComment(named ? first.name.c_str() : texts.sheet.c_str());
+    // The person marks the pair in the office's window; a fit takes single
+    // rows or columns, or pairs of them.
+    MarkedCurve curve;
+    error = ImportMarkedCurve(this, fileName, kMarkedPairsMode, curve);
+    if (error) return false;
+    if ((error = SetFitData(curve.x, curve.y, kFitSourceDataFile))) return false;
+    SetComment((curve.name.empty() ? curve.sheet : curve.name).substr(0, 80).c_str());
     ModifiedState(1);
     UpdateCaption();
     return true;

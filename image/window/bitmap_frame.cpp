@@ -197,7 +197,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     view->Sections().SetZoomMode(record.values[2]);
     if (record.recordType == 0) return nullptr;
     const char* error = view->Files().ReadDim(file, -1, 1);
-    if (!error) FinishDocumentRead(*view, "");
+    if (!error) FinishDocumentRead(*view, "", true);
     // The *.dim name behind the record (projects of earlier versions have none);
     // the window's state is the project's, not that file's.
     if (!error && file.Current() <= file.LastIndex() &&

@@ -24,6 +24,7 @@
 #include "optics/reference_loading.h"
 #include "core/strings/c_locale.h"
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "plotwin/marked_curve.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
@@ -123,6 +124,27 @@ public:
     }
     void Message(const char* title, const char* text) override {
         frame_.Note(title ? title : "", text ? text : "");
+    }
+    // The person marks the spectrum's ranges in the office's window; their
+    // header texts, or the file's name, become the caption.
+    const char* ImportSpreadsheet(DatLdr& loader) override {
+        MarkedCurve curve;
+        if (const char* error =
+                ImportMarkedCurve(&frame_, loader.fileName, kMarkedPairsMode, curve))
+            return error;
+        loader.X = std::move(curve.x);
+        loader.Y = std::move(curve.y);
+        loader.Z = std::move(curve.z);
+        loader.caption[0].Assign(curve.name.empty() ? FileNameWithoutPath(loader.fileName).c_str()
+                                                    : curve.name.c_str());
+        return nullptr;
+    }
+    bool TakeDataSet(DatLdr& loader) override {
+        const std::string error =
+            frame_.TakeDataSet(loader.X, loader.Y, loader.Z.NumDims() == 1 ? &loader.Z : nullptr,
+                               loader.caption[0].Text(), loader.loadMode == 2);
+        if (!error.empty()) loader.message.Assign(error.c_str());
+        return error.empty();
     }
     const char* LoadEvaluationFromContainer(DatLdr& loader) override {
         return frame_.LoadEvaluationContainer(loader);

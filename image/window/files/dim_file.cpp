@@ -530,7 +530,7 @@ bool WindowFiles::OpenDimFile(const char* name) {
     }
     if (!error) error = ReadDim(file, record, 0);
     file.Close(false);
-    if (!error) FinishDocumentRead(view_, path);
+    if (!error) FinishDocumentRead(view_, path, true);
     const bool done = view_.Files().DimFileDone(error);
     if (!done) view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
     return done;

@@ -105,17 +105,18 @@ bool AnswerClippedFrame(BitmapView& view, ImageFileIter& reader, const char* pat
 }
 
 // Reads the file's frame into the image; the reader stays for its information.
-// With `ask`, a frame whose values were clipped asks what to do (*asked tells
-// whether it did). A failure is shown.
+// With `ask`, a frame whose values were clipped asks what to do; without a
+// person to ask (a script) the frame is taken as read with the stored offset.
+// *quiet tells whether the reader's message is dealt with so; a failure is shown.
 bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
-                  Arry& image, bool ask, bool* asked) {
-    *asked = false;
+                  Arry& image, bool ask, bool* quiet) {
+    *quiet = false;
     if (!LoadWithView(view, reader, path, frame)) {
         FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
     }
-    *asked = ask && reader.ErrorState() == 1;
-    if (*asked && !AnswerClippedFrame(view, reader, path, frame)) return false;
+    *quiet = reader.ErrorState() == 1;
+    if (*quiet && ask && !AnswerClippedFrame(view, reader, path, frame)) return false;
     if (!reader.ReadArray(image)) {
         FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
@@ -157,12 +158,12 @@ bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask) 
     if (!known.empty()) reader.mlvFrames = &known;
     const std::string path = view.List().Name(slot);
     const int32_t frame = int32_t(entry->frame);
-    bool asked = false;
-    if (!ReadWithView(view, reader, path.c_str(), frame, image, ask, &asked)) return false;
+    bool quiet = false;
+    if (!ReadWithView(view, reader, path.c_str(), frame, image, ask, &quiet)) return false;
     StoreEntrySize(*view.List().Entry(slot), image);
     // Any other message of the reader (float values beyond the range, 8-bit
     // reading, a file read only in part): the frame is shown, the message with it.
-    if (!asked && reader.HasError())
+    if (!quiet && reader.HasError())
         FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
     return true;
 }
@@ -183,8 +184,8 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bo
     NewStr info;
     reader.infoText = &info;
     Arry image;
-    bool asked = false;
-    if (!ReadWithView(view, reader, path, frame, image, ask, &asked)) return false;
+    bool quiet = false;
+    if (!ReadWithView(view, reader, path, frame, image, ask, &quiet)) return false;
     view.LoadedImage().Swap(image);
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
     view.SetFrameTemperature(reader.temperature);
@@ -206,15 +207,17 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bo
     view.ImageFiles().SetName(path, 0);
     view.Display().SetImagePath(path);
     view.UpdateTitle();
-    // A message of the reader that was not asked about (clipped values, 8-bit
+    // Any other message of the reader (float values beyond the range, 8-bit
     // reading) is shown, the image stays.
-    if (!asked && reader.HasError())
+    if (!quiet && reader.HasError())
         FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
     return true;
 }
 
 void InstallImageFileOpen() {
+    // A window opened on a file (command line, drop, import, recent files) is
+    // a person's: a frame whose values were clipped asks what to do.
     ImageWindowHookTable().openImageFile = [](BitmapView& view, const char* path) {
-        return OpenImageFileIntoView(view, path, 0);
+        return OpenImageFileIntoView(view, path, 0, true);
     };
 }

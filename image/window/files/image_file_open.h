@@ -15,14 +15,17 @@ extern const char* const kImageFileFilter;
 // Reads the image (first frame) of the file into the view's loaded image with
 // the view's image settings and names it; a failure shows the reader's message
 // in a file error box. With `ask`, a frame whose values were clipped in reading
-// asks what to do, as ReadListEntryImage does. True when an image was read.
+// asks what to do, as ReadListEntryImage does; without it (a script, where no
+// person answers) such a frame is taken as read with the stored RAW offset and
+// nothing is shown. Every load of a file into the window comes through here or
+// ReadListEntryImage. True when an image was read.
 bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0, bool ask = false);
 
 // The image of list entry `slot` (its file and frame) as read, without touching
 // the view's images (the entry keeps the image's size); a failure shows the
 // reader's message. With `ask`, a frame whose values were clipped in reading
 // asks whether to take it, to clip silently from now on, or to read it again
-// with an offset. True when read.
+// with an offset; without `ask` it is taken silently. True when read.
 bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask = true);
 
 // The list options the window's frames are read with (FITS row order, RAW

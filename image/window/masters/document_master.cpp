@@ -11,7 +11,7 @@
 #include "platform/files/native_path.h"
 #include "image/window/image_window_codes.h"
 
-bool FinishDocumentRead(BitmapView& view, const std::string& documentPath) {
+bool FinishDocumentRead(BitmapView& view, const std::string& documentPath, bool ask) {
     const int32_t masterHeight = ReloadMastersFromPaths(view, documentPath);
     ImageList& list = view.List();
     if (view.GetSourceArray() || !list.HasMaster()) return false;
@@ -24,7 +24,8 @@ bool FinishDocumentRead(BitmapView& view, const std::string& documentPath) {
     description.Assign(view.Description().IsEmpty() ? nullptr : view.Description().Text());
     const uint16_t format = view.Settings().format;
     const ImageListEntry& entry = *list.MasterEntry();
-    if (!OpenImageFileIntoView(view, list.MasterFileName(), int32_t(entry.frame))) return false;
+    if (!OpenImageFileIntoView(view, list.MasterFileName(), int32_t(entry.frame), ask))
+        return false;
     StoreEntrySize(*list.Entry(uint32_t(list.master)), view.LoadedImage());
     // The document's own description (a generated one was not kept) and its
     // settings stay; the odd-height flag follows the frame.

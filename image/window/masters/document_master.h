@@ -11,5 +11,7 @@ class BitmapView;
 // the dark, flat and bias recorded by their files are read again; without an
 // image of its own and with a list whose master's file exists, the window turns
 // its RAW size mode when the masters ask for it and shows the master frame,
-// keeping the document's description. True when the master frame is shown.
-bool FinishDocumentRead(BitmapView& view, const std::string& documentPath);
+// keeping the document's description. With `ask` (a person opened the
+// document) a master frame whose values were clipped asks what to do; a script's
+// read takes it with the stored offset. True when the master frame is shown.
+bool FinishDocumentRead(BitmapView& view, const std::string& documentPath, bool ask);

@@ -24,6 +24,7 @@
 #include "image/window/files/image_file_open.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/master_frame.h"
+#include "image/window/masters/document_master.h"
 #include "image/window/masters/master_load.h"
 #include "image/geometry/region_list.h"
 #include "image/window/script/image_requests.h"
@@ -334,7 +335,9 @@ bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
     }
     if (!error) error = view.Files().ReadDim(file, chosen - 1, 0);
     file.Close(false);
-    if (!error) ReloadMastersFromPaths(view, path);
+    // As a *.dim opened by hand, but no person answers questions about the
+    // master frame's reading.
+    if (!error) FinishDocumentRead(view, path, false);
     return view.Files().DimFileDone(error);
 }
 

@@ -241,9 +241,11 @@ TEST_F(FitDataFilesTest, FilesOfOtherKindsAreRefusedAndTheDataStay) {
     }
 }
 
-// A workbook's first sheet: X from its first column, Y from the next, named
-// by their headers.
-TEST_F(FitDataFilesTest, AWorkbookGivesItsFirstTwoColumns) {
+// A workbook opens in the office's window, where the person marks the pair: a
+// block with its header row gives its first column as X and the next as Y,
+// named by their headers; two columns marked one after the other give X and Y;
+// cancelling the marking keeps the data without a box.
+TEST_F(FitDataFilesTest, AWorkbookGivesThePairMarkedInIt) {
     SKIP_WITHOUT_OFFICE();
     SetLine(0, 5, 1, 0, "Linie");
     FitFrame* f = OpenThroughClient();
@@ -253,15 +255,44 @@ TEST_F(FitDataFilesTest, AWorkbookGivesItsFirstTwoColumns) {
         std::string why;
         ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
     }
-    Answer(book);
-    ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
-    Settle();
-    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
-    EXPECT_EQ(Column(f->dataX), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Column(f->dataY), (std::vector<double>{10, 20, 30}));
-    EXPECT_EQ(f->dataSource, kFitSourceDataFile);
-    EXPECT_STREQ(f->description, "Wert vs. Zeit");
-    EXPECT_TRUE(f->State() & kWinModified);
+    const struct {
+        std::vector<std::string> ranges;
+        std::vector<int> answers; // to the question for more values
+        std::vector<double> y;
+        const char* description;
+    } cases[] = {
+        {{"A1:C4"}, {}, {10, 20, 30}, "Wert vs. Zeit"},
+        {{"A2:A4", "C2:C4"}, {win::IDYES, win::IDNO}, {100, 200, 300}, "Sheet1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ranges.front());
+        {
+            RangeMarker person(c.ranges, c.answers);
+            Answer(book);
+            ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
+            Settle();
+            ASSERT_FALSE(person.captions.empty());
+            EXPECT_EQ(person.captions.front(), "Excel Arbeitsmappe einlesen");
+            // Its prompt names the shapes of one curve.
+            EXPECT_NE(person.texts.front().find("oder Paare davon."), std::string::npos)
+                << person.texts.front();
+            EXPECT_EQ(person.texts.size(), c.ranges.size() + c.answers.size())
+                << person.texts.back();
+        }
+        EXPECT_EQ(Column(f->dataX), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(Column(f->dataY), c.y);
+        EXPECT_EQ(f->dataSource, kFitSourceDataFile);
+        EXPECT_STREQ(f->description, c.description);
+        EXPECT_TRUE(f->State() & kWinModified);
+    }
+    {
+        RangeMarker person({""}, {});
+        Answer(book);
+        ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
+        Settle();
+        EXPECT_EQ(person.texts.size(), 1u) << "no box after the cancel";
+    }
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{100, 200, 300}));
 }
 
 } // namespace

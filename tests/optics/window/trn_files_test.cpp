@@ -5,6 +5,7 @@
 #include "optics_window_fixture.h"
 
 #include "support/datafiles/dialogs/file_info_choice.h"
+#include "support/datafiles/excelio/office_fixture.h"
 #include "support/file_bytes.h"
 #include "support/shell/window_menus_check.h"
 #include "shell/client/user_tools.h"
@@ -206,6 +207,55 @@ TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
         const QImage img = Grab(f);
         EXPECT_GE(PointsShown(f, img, e.derived.X, e.derived.Y, f->SeriesCurve(0)->colorIndex), 4);
         EXPECT_GE(PointsShown(f, img, e.derived.X, e.model[0], 2), 4);
+    }
+}
+
+// A workbook chosen in "Messung laden..." opens in the office's window, where
+// the person marks the spectrum: a block with its header row gives its first
+// column as X and the next as Y, named by their headers; three columns marked
+// one after the other give X and two series, named by the file. Cancelling the
+// marking loads nothing and shows no box.
+TEST_F(OpticsFilesTest, AWorkbookLoadsTheRangesMarkedInIt) {
+    SKIP_WITHOUT_OFFICE();
+    const std::string book = Path("spektrum.xlsx");
+    {
+        std::string why;
+        ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
+    }
+    const struct {
+        std::vector<std::string> ranges;
+        std::vector<int> answers; // to the question for more values
+        int32_t series;
+        const char* caption;
+    } cases[] = {
+        {{"A1:C4"}, {}, 1, "Wert vs. Zeit"},
+        {{"A2:A4", "B2:B4", "C2:C4"},
+         {win::IDYES, win::IDYES},
+         2,
+         "spektrum.xlsx + n, k spektrum.xlsx"},
+        {{""}, {}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ranges.front() + " and " + std::to_string(c.ranges.size() - 1) + " more");
+        TrnFrame* f = OpenThroughClient();
+        ASSERT_NE(f, nullptr);
+        const std::string before = f->GetWindowText();
+        {
+            RangeMarker person(c.ranges, c.answers);
+            LoadThroughKey(f, book);
+            ASSERT_FALSE(person.captions.empty());
+            EXPECT_EQ(person.captions.front(), "Excel Arbeitsmappe einlesen");
+            EXPECT_EQ(person.texts.size(), c.ranges.size() + c.answers.size())
+                << person.texts.back();
+        }
+        const OpticsEvaluation& e = f->Evaluation();
+        ASSERT_EQ(e.SeriesCount(), c.series);
+        if (c.series == 0) {
+            EXPECT_EQ(f->GetWindowText(), before);
+            continue;
+        }
+        EXPECT_EQ(Column(e.data.Y), (std::vector<double>{10, 20, 30}));
+        EXPECT_EQ(f->GetWindowText(), c.caption);
     }
 }
 

@@ -2,6 +2,7 @@
 // the keys shows that entry's frame in the window with " [Vorschau]" in the
 // caption; leaving the dialog shows the window's own image again. A changed file
 // in the entry's edit dialog is shown at once.
+#include "clipped_fits.h"
 #include "support/shell/shell_fixture.h"
 #include "image/calib/image_settings.h"
 #include "core/arrays/arry.h"
@@ -251,36 +252,6 @@ TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
     EXPECT_EQ(red, 41000);
     EXPECT_EQ(caption, "2: f2.fits [Vorschau]");
     EXPECT_EQ(ShownRed(), 1000);
-}
-
-// The header block of a 6 × 4 FITS frame with the bits per value given.
-std::string FitsHeader(const char* bitpix) {
-    std::string header;
-    const auto card = [&](const std::string& text) {
-        header += text;
-        header.append(80 - text.size(), ' ');
-    };
-    card("SIMPLE  =                    T");
-    card(std::string("BITPIX  = ") + std::string(20 - std::strlen(bitpix), ' ') + bitpix);
-    card("NAXIS   =                    2");
-    card("NAXIS1  =                    6");
-    card("NAXIS2  =                    4");
-    card("END");
-    header.append(2880 - header.size(), ' ');
-    return header;
-}
-
-// A FITS frame of signed 16-bit values: 1000 everywhere, -500 in one corner.
-void WriteSignedFits(const std::string& path) {
-    const std::string header = FitsHeader("16");
-    std::string data(2880, '\0');
-    for (int i = 0; i < 24; ++i) {
-        const uint16_t v = uint16_t(i == 0 ? -500 : 1000);
-        data[size_t(2 * i)] = char(v >> 8); // big-endian
-        data[size_t(2 * i + 1)] = char(v & 0xFF);
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << header << data;
 }
 
 // A frame whose negative values were clipped in reading asks, when it is
