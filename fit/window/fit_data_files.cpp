@@ -23,6 +23,7 @@
 #include "fit/files/fit_sequence.h"
 #include "platform/base/drop_handle.h"
 #include "shell/app/app_services.h"
+#include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
