@@ -599,18 +599,12 @@ std::string TinyTiff(std::vector<std::pair<uint16_t, std::string>> texts) {
 }
 
 // The file information of a TIFF lists its time stamp, the software that wrote
-// it and its description (each line of it); a description of absurd length is
-// cut, and a file without these tags lists only its size.
+// it and its description (each line of it).
 TEST_F(DsetFilesTest, TheFileInformationListsATiffsTimestampSoftwareAndDescription) {
     const std::string tagged = folder.File("notiz.tif");
-    const std::string huge(300000, 'x');
     WriteWholeFile(tagged, TinyTiff({{306, "2026:12:14 21:15:00"},
                                      {305, "Scanprogramm 2.1"},
                                      {270, "Probe A\r\nzweite Zeile"}}));
-    const std::string longDescription = folder.File("lang.tif");
-    WriteWholeFile(longDescription, TinyTiff({{270, huge}}));
-    const std::string plain = folder.File("ohne.tif");
-    WriteWholeFile(plain, TinyTiff({}));
     const std::vector<std::string> lines = FileInfoLines(tagged);
     const auto at = std::find(lines.begin(), lines.end(), "Image size:  1 x 1");
     ASSERT_NE(at, lines.end());
@@ -618,10 +612,17 @@ TEST_F(DsetFilesTest, TheFileInformationListsATiffsTimestampSoftwareAndDescripti
               (std::vector<std::string>{"Image size:  1 x 1", "Timestamp: 2026:12:14 21:15:00",
                                         "Software: Scanprogramm 2.1", "Description:", "Probe A",
                                         "zweite Zeile"}));
+}
 
+// A description of absurd length is cut; a file without the tags lists only its
+// size. (Each in its own window session: the dialog remembers the last file.)
+TEST_F(DsetFilesTest, ATiffsOverlongDescriptionIsCut) {
+    const std::string huge(300000, 'x');
+    const std::string file = folder.File("lang.tif");
+    WriteWholeFile(file, TinyTiff({{270, huge}}));
     size_t longest = 0;
     bool described = false;
-    for (const std::string& line : FileInfoLines(longDescription)) {
+    for (const std::string& line : FileInfoLines(file)) {
         if (line == "Description:") described = true;
         if (line.find_first_not_of('x') == std::string::npos)
             longest = std::max(longest, line.size());
@@ -629,8 +630,14 @@ TEST_F(DsetFilesTest, TheFileInformationListsATiffsTimestampSoftwareAndDescripti
     EXPECT_TRUE(described);
     EXPECT_GT(longest, 1000u);
     EXPECT_LT(longest, huge.size());
+}
 
-    for (const std::string& line : FileInfoLines(plain)) {
+TEST_F(DsetFilesTest, ATiffWithoutInformationTagsListsOnlyItsSize) {
+    const std::string file = folder.File("ohne.tif");
+    WriteWholeFile(file, TinyTiff({}));
+    const std::vector<std::string> lines = FileInfoLines(file);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Image size:  1 x 1"), lines.end());
+    for (const std::string& line : lines) {
         EXPECT_EQ(line.rfind("Timestamp", 0), std::string::npos) << line;
         EXPECT_EQ(line.rfind("Description", 0), std::string::npos) << line;
     }
