@@ -168,7 +168,7 @@ private:
                 v[i] = std::cos(delta[i] * kDegToRad);
                 break;
             case kQtyDelta2:
-                v[i] = delta[i] > 180.0 ? delta[i] - 360.0 : delta[i];
+                v[i] = WrapAngleAbove180(delta[i]);
                 break;
             default:
                 v[i] = delta[i];
@@ -254,10 +254,8 @@ private:
             return std::cos(std::arg(rho));
         case kQtyDelta2:
             return -std::arg(rho) * kRadToDeg;
-        default: {
-            const double d = -std::arg(rho) * kRadToDeg;
-            return d < 0.0 ? d + 360.0 : d;
-        }
+        default:
+            return WrapNegativeAngle(-std::arg(rho) * kRadToDeg);
         }
     }
 

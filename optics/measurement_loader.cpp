@@ -649,12 +649,14 @@ const char* LoadMeasurement(OpticsEvaluation& eval, const char* name, int32_t wh
 
 // --- Data sets of the client.
 
-void PrepareDataSetLoader(DatLdr& loader, const d2DSet& set, const char* setName, bool addMode) {
-    if (addMode) loader.loadMode = 2;
-    const Arry* sources[3] = {&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr};
-    Arry* targets[3] = {&loader.X, &loader.Y, &loader.Z};
-    for (int i = 0; i < 3; ++i)
-        if (sources[i] && sources[i]->NumDims() == 1) targets[i]->Copy(*sources[i], 0);
+void PrepareDataSetLoader(DatLdr& loader, const Arry& x, const Arry& y, const Arry* z,
+                          const char* setName, bool second) {
+    loader.loadMode = second ? 2 : -1;
+    loader.X.CopyConstruct(x, kArryDouble, 0);
+    loader.Y.CopyConstruct(y, kArryDouble, 0);
+    // A series 2 of another length than X is dropped.
+    if (z && z->NumDims() == 1 && z->Count() == x.Count())
+        loader.Z.CopyConstruct(*z, kArryDouble, 0);
     loader.caption[0].Assign(setName ? setName : "");
     loader.takeOverMode = 2;
 }
@@ -664,13 +666,13 @@ void ApplyMeasurementDefinition(DatLdr& loader, const int32_t positions[2], cons
     Arry* series[2] = {&loader.Y, &loader.Z};
     for (int i = 0; i < 2; ++i) {
         if (series[i]->NumDims() == 0) continue;
-        const int32_t type = ImportDataType(positions[i], i);
-        if (type < 0) {
+        if (positions[i] == kDropSeriesPosition) {
             *series[i] = Arry();
             loader.dataType[i] = DatLdr::kNoDataType;
             continue;
         }
-        loader.dataType[i] = type;
+        const int32_t type = ImportDataType(positions[i], i);
+        if (type >= 0) loader.dataType[i] = type;
         Values v = ReadValues(*series[i]);
         for (double& e : v)
             e *= scales[i];
@@ -681,6 +683,7 @@ void ApplyMeasurementDefinition(DatLdr& loader, const int32_t positions[2], cons
         loader.Y.Swap(loader.Z);
         loader.dataType[0] = loader.dataType[1];
         loader.dataType[1] = DatLdr::kNoDataType;
+        loader.caption[0] = loader.caption[1];
     }
     const int32_t unit = ImportUnitCode(unitPosition);
     if (loader.unitCode != 8 && unit >= 0) loader.unitCode = unit;
@@ -693,9 +696,10 @@ int32_t DropQueryEffect(bool hasFirstSeries, uint32_t dropFlags) {
 
 const char* TakeDroppedDataSets(int32_t count, uint32_t dropFlags,
                                 const std::function<bool(int32_t, bool)>& take) {
-    if (count <= 0) return nullptr;
     const bool addMode = (dropFlags & kDropAddFlag) != 0;
-    int32_t taken = take(0, addMode) ? 1 : 0;
-    if (count >= 2 && !addMode && take(1, true)) ++taken;
-    return taken < count ? kNotAllDroppedText : nullptr;
+    const int32_t wanted = std::min(count, addMode ? 1 : 2);
+    int32_t taken = 0;
+    while (taken < wanted && take(taken, addMode || taken == 1))
+        ++taken;
+    return taken > 0 && taken < count ? kNotAllDroppedText : nullptr;
 }

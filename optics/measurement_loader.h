@@ -114,14 +114,18 @@ const char* LoadMeasurement(OpticsEvaluation& eval, const char* name, int32_t wh
                             PdsImportSettings& pdsSettings, int32_t* result = nullptr,
                             int32_t* row = nullptr);
 
-// Data sets of the client as measurements: the record for a set (X, Y and Z
-// copied when one-dimensional, the set's name as caption, load mode 2 in add
-// mode).
-void PrepareDataSetLoader(DatLdr& loader, const d2DSet& set, const char* setName, bool addMode);
-// Redefines a measurement taken from data sets: per series the data-type
-// position (9, "nicht laden", drops the series) and a scale factor for its
-// values, and the abscissa position (its unit is kept when the loader's unit is
-// 8, which the dialog does not offer).
+// Data sets of the client as measurements: the record for a set's arrays (X
+// and Y copied as doubles, Z as the second series only when it is
+// one-dimensional and as long as X; the set's name as caption; load mode 2 for
+// a second series, else -1 to replace the measurement).
+void PrepareDataSetLoader(DatLdr& loader, const Arry& x, const Arry& y, const Arry* z,
+                          const char* setName, bool second);
+// Redefines a measurement: per series the data-type position (9, "nicht
+// laden", drops the series; a position outside the list keeps the type) and a
+// scale factor for its values, and the abscissa position (-1, and a loader unit
+// of 8, which the dialog does not offer, keep the unit). A second series left
+// alone moves into the first place with its caption.
+inline constexpr int32_t kDropSeriesPosition = 9;
 void ApplyMeasurementDefinition(DatLdr& loader, const int32_t positions[2], const double scales[2],
                                 int32_t unitPosition);
 
@@ -129,9 +133,11 @@ void ApplyMeasurementDefinition(DatLdr& loader, const int32_t positions[2], cons
 // a second series, 5 to replace the measurement, 1 without one.
 inline constexpr uint32_t kDropAddFlag = 8;
 int32_t DropQueryEffect(bool hasFirstSeries, uint32_t dropFlags);
-// Phase 1: takes the first of `count` dropped sets (in add mode with the add
-// flag) and, without the flag, a second one as second series. `take`(index,
-// add) takes one set. The text to show, null when every set was taken.
+// Phase 1: takes the first of `count` dropped sets (as second series with the
+// add flag) and, without the flag, a second one as second series. `take`(index,
+// second) takes one set and shows its own message when it fails; the first
+// failure ends the taking. The text to show when some but not all sets were
+// taken, else null.
 const char* TakeDroppedDataSets(int32_t count, uint32_t dropFlags,
                                 const std::function<bool(int32_t, bool)>& take);
 inline constexpr const char* kNotAllDroppedText =

@@ -231,14 +231,14 @@ Arry FilledArray(int32_t n, double value) {
 void WrapAngleAbove180(Arry& a) {
     Values v = ReadValues(a);
     for (double& x : v)
-        if (x > 180.0) x -= 360.0;
+        x = WrapAngleAbove180(x);
     WriteArray(a, v);
 }
 
 void WrapNegativeAngle(Arry& a) {
     Values v = ReadValues(a);
     for (double& x : v)
-        if (x < 0.0) x += 360.0;
+        x = WrapNegativeAngle(x);
     WriteArray(a, v);
 }
 

@@ -54,7 +54,14 @@ void SpreadSingleValue(const OpticsEvaluation& eval, Arry& a);
 void AssignOrCopy(Arry& a, const Arry& b);
 // A one-dimensional double array of n elements, all `value`.
 Arry FilledArray(int32_t n, double value);
-// Per element: x > 180 becomes x - 360; x < 0 becomes x + 360.
+// An angle in degrees: x > 180 becomes x - 360; x < 0 becomes x + 360.
+inline double WrapAngleAbove180(double x) {
+    return x > 180.0 ? x - 360.0 : x;
+}
+inline double WrapNegativeAngle(double x) {
+    return x < 0.0 ? x + 360.0 : x;
+}
+// The same per element.
 void WrapAngleAbove180(Arry& a);
 void WrapNegativeAngle(Arry& a);
 

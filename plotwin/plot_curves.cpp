@@ -745,8 +745,13 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
             if (!p || !p->data || set != p->data->dataSetNumber + 1) consecutive = false;
         }
     }
-    bool ownMode = !ownSets && every && !consecutive;
+    // In that mode the user picks the first curve's set; the box of the choice
+    // says whether the further sets keep the spacing of the curves' own sets or
+    // follow one after the other.
+    const bool ownMode = !ownSets && every && !consecutive;
     int32_t number = ownMode ? -4 : -2;
+    bool keepSpacing = false;
+    int32_t previousOwn = -1;
     SnapshotCurrent();
     for (int32_t i = 0; i < chosen.Count(); ++i) {
         const int32_t index = chosen.At(i);
@@ -754,12 +759,13 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
         ClientRequest r;
         ClearTransferRequest(r);
         const int32_t set = c && c->data ? c->data->dataSetNumber : -1;
-        // In the own-sets mode the request keeps -4: the client starts its
-        // choice at the curve's set given in Value.
-        if (set >= 0)
-            r.Value = set;
-        else
-            ownMode = false;
+        // The -4 choice starts at the curve's set given in Value.
+        if (set >= 0) r.Value = set;
+        // A curve without a set of its own ends the kept spacing.
+        if (set < 0) keepSpacing = false;
+        if (keepSpacing && set >= 0 && previousOwn >= 0) number += set - previousOwn - 1;
+        previousOwn = set;
+        const bool asking = number == -4;
         r.Number = ownSets ? set : number;
         const int64_t answer = ownSets && set < 0 ? 0 : ClientRequestTo(this, kTransferOut, &r);
         if (!ownSets && answer == kRequestHandled && r.Number == -1) break;
@@ -776,10 +782,13 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
             ErrorBoxHelp(this, text.c_str(), 0);
             break;
         }
-        if (!ownSets && !ownMode) {
-            const bool keepSet = d->diagramType == kDiagram2D && (r.Number & kDataWithZ);
-            number = keepSet ? r.Value : r.Value + 1;
-        }
+        if (ownSets) continue;
+        if (asking) keepSpacing = (r.Number & kTransferKeepSpacing) != 0;
+        // A curve of a 2-D diagram with a Z grid keeps the set for the next,
+        // unless the sets keep their spacing.
+        const bool keepSet =
+            !keepSpacing && d->diagramType == kDiagram2D && (r.Number & kDataWithZ);
+        number = keepSet ? r.Value : r.Value + 1;
     }
     FitAxesToData(this, *d);
     OnDiagramChanged(nullptr);

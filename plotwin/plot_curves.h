@@ -23,6 +23,10 @@ inline constexpr uint32_t CM_CURVE_FROMCURVE = 6720;
 inline constexpr uint32_t CM_CURVE_FROMCURVEALL = 6721;
 inline constexpr uint32_t CM_CURVE_FROMFILE = 6722;
 inline constexpr uint32_t CM_CURVE_DELETE = 6746;
+
+// The answer bit of the client to a read whose set the user chose for several
+// curves (6715, 6716): the further sets keep the spacing of the curves' own sets.
+inline constexpr int32_t kTransferKeepSpacing = 0x4000;
 inline constexpr uint32_t CM_CURVE_NEW = 6747;
 inline constexpr uint32_t CM_CURVE_ORDER = 6749;
 inline constexpr uint32_t CM_TEMPLATE_FROMCURVE = 6770;

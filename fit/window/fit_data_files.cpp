@@ -13,10 +13,13 @@
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/dialogs/text_import.h"
 #include "plotwin/marked_curve.h"
+#include "datafiles/dropped_files.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
 #include "fit/files/fit_sequence.h"
+#include "platform/base/drop_handle.h"
 #include "shell/app/app_services.h"
+#include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -232,6 +235,31 @@ bool FitFrame::OpenFile(const char* name) {
         return LoadModelFile(name, -1, 0) != 0;
     }
     return LoadDataFile(name, -1);
+}
+
+win::LRESULT FitFrame::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
+    const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
+    if (!drop || drop->names.empty()) return 0;
+    DragAcceptFiles(false);
+    if (drop->names.size() > 1) {
+        const int answer = TitledMessageBox(
+            this,
+            "In einem Fit-Fenster kann immer nur eine Datei geöffnet werden!\nSollen die Dateien "
+            "stattdessen in neue Fenster oder Datensätze geladen werden?",
+            "Dateien öffnen", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer != win::IDNO) {
+            if (answer == win::IDYES && Client()) Client()->Send(shell::WM_FILESDROPPED, wParam, 0);
+            DragAcceptFiles(true);
+            return 1;
+        }
+    }
+    // A shortcut opens its target.
+    std::string name;
+    GetDroppedFileName(*drop, 0, name, true);
+    if (Client() && Client()->Parent()) Client()->Parent()->BringWindowToTop();
+    OpenFile(name.c_str());
+    DragAcceptFiles(true);
+    return 1;
 }
 
 void FitFrame::CmFileInfo() {

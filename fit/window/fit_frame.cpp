@@ -117,6 +117,7 @@ std::string ComposeFitCaption(const char* plotTitle, const std::string& sourceTe
 
 VQ_DEFINE_RESPONSE_TABLE(
     FitFrame, DMDIChild, win::OnMessage<&FitFrame::EvDropDataSets>(shell::WM_DROPDATASETS),
+    win::OnMessage<&FitFrame::EvDropFiles>(win::WM_DROPFILES),
     win::OnMessage<&FitFrame::EvSaveSettings>(shell::WM_SAVESETTINGS),
     win::OnMessage<&FitFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE),
     win::OnMessage<&FitFrame::EvDialogClosed>(WM_DIALOGCLOSED),
@@ -209,6 +210,7 @@ void FitFrame::Init() {
 void FitFrame::SetupWindow() {
     DMDIChild::SetupWindow();
     BindKindRecentLists(this, KindIndex());
+    DragAcceptFiles(true);
     if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadCurveTemplates();
     if (fileToLoad_) {

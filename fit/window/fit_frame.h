@@ -344,6 +344,9 @@ protected:
     bool PreProcessMsg(win::MSG& msg) override;
 
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+    // Files dropped on the window: one file opens as by "Aus Datei laden"; of
+    // several the person chooses between the main window and the first file.
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvDataSetNotice(win::WPARAM kind, win::LPARAM change);
     win::LRESULT EvDialogClosed(win::WPARAM flags, win::LPARAM dialog);

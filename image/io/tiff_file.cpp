@@ -2,6 +2,7 @@
 #include "image/io/tiff_file.h"
 
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/export_rows.h"
 #include "image/io/fits_file.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -180,6 +182,35 @@ int32_t TiffSampleCode(int32_t b, int32_t s, int32_t format) {
     return code;
 }
 
+namespace {
+
+// The longest texts of the information tags taken into the information text;
+// longer ones are cut there. A date is 19 characters.
+constexpr size_t kTiffDateLimit = 64;
+constexpr size_t kTiffSoftwareLimit = 256;
+constexpr size_t kTiffDescriptionLimit = 64 * 1024;
+
+// One text tag of the file, cut to `limit` characters; empty when absent.
+std::string TiffTextTag(TIFF* t, uint32_t tag, size_t limit) {
+    const char* text = nullptr;
+    if (!TIFFGetField(t, tag, &text) || !text) return {};
+    return std::string(text, strnlen(text, limit));
+}
+
+// The file's time stamp, software and description in the information text.
+void AppendTiffInfo(TIFF* t, NewStr& info) {
+    const std::string date = TiffTextTag(t, TIFFTAG_DATETIME, kTiffDateLimit);
+    if (!date.empty()) info.AppendFmtS("Timestamp: %s\r\n", date.c_str());
+    const std::string software = TiffTextTag(t, TIFFTAG_SOFTWARE, kTiffSoftwareLimit);
+    if (!software.empty()) info.AppendFmtS("Software: %s\r\n", software.c_str());
+    const std::string description = TiffTextTag(t, TIFFTAG_IMAGEDESCRIPTION, kTiffDescriptionLimit);
+    if (!description.empty()) info.AppendFmtS("Description:\r\n%s\r\n", description.c_str());
+}
+
+int32_t ReadTiffImage(TIFF* t, std::string_view path, ImageFileIter& r, bool headerOnly);
+
+} // namespace
+
 int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
     QuietTiff quiet;
     r.SetError(nullptr);
@@ -188,7 +219,14 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
         if (!headerOnly) r.SetError(kTiffReadError);
         return -1;
     }
-    TIFF* t = tif.get();
+    const int32_t result = ReadTiffImage(tif.get(), path, r, headerOnly);
+    if (result >= 0 && r.infoText) AppendTiffInfo(tif.get(), *r.infoText);
+    return result;
+}
+
+namespace {
+
+int32_t ReadTiffImage(TIFF* t, std::string_view path, ImageFileIter& r, bool headerOnly) {
     uint32_t w = 0, h = 0;
     uint16_t spp = 1, bits = 1, format = 1, photometric = 0, planar = 1, compression = 1;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
@@ -399,6 +437,8 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
         return -1;
     }
 }
+
+} // namespace
 
 std::string MakeTiffDescription(const char* text) {
     if (!text) return {};

@@ -189,31 +189,6 @@ void ShowImportFileInfo(win::Window* owner, const std::string& fileName) {
 
 // DefineDialog --------------------------------------------------------------------------
 
-namespace {
-
-// The data types behind the radio positions of series 1 and 2; the tenth
-// position is "nicht laden".
-constexpr int32_t kTypeCodes[2][9] = {{0, 1, 2, 3, 4, 5, 9, 11, 13},
-                                      {0, 1, 2, 3, 4, 5, 10, 12, 14}};
-constexpr int16_t kDropPosition = 9;
-
-int16_t PositionOf(int32_t series, int32_t type) {
-    for (int16_t i = 0; i < 9; ++i)
-        if (kTypeCodes[series][i] == type) return i;
-    return -1;
-}
-
-// Multiplies every value of a one-dimensional array.
-void Scale(Arry& a, double factor) {
-    if (factor == 1.0) return;
-    Values v = ReadValues(a);
-    for (double& x : v)
-        x *= factor;
-    WriteArray(a, v);
-}
-
-} // namespace
-
 VQ_DEFINE_RESPONSE_TABLE(DefineDialog, HDialog);
 
 DefineDialog::DefineDialog(win::Window* parent, DatLdr& record)
@@ -221,7 +196,7 @@ DefineDialog::DefineDialog(win::Window* parent, DatLdr& record)
       series_(record.Z.NumDims() == 1 ? 2 : 1),
       energy_(record.photonEnergy > 0 ? record.photonEnergy : 2.0), angle_(record.angle) {
     for (int s = 0; s < 2; ++s) {
-        type_[s] = PositionOf(s, record.dataType[s]);
+        type_[s] = int16_t(DataTypePosition(record.dataType[s], s));
         scaleEdit_[s] = new DblEdit(this, s == 0 ? IDC_IMP_SCALE1 : IDC_IMP_SCALE2, &scale_[s]);
         types_[s] = new RadioGroup(this, s == 0 ? IDC_IMP_TYPE1 : IDC_IMP_TYPE2, 10, 0, &type_[s]);
     }
@@ -248,25 +223,12 @@ bool DefineDialog::CanClose() {
     if (!angleEdit_->Commit()) return false;
     for (RadioGroup* g : types_)
         g->StoreValue();
-    Arry* values[2] = {&record_.Y, &record_.Z};
-    bool keep[2] = {type_[0] != kDropPosition, series_ >= 2 && type_[1] != kDropPosition};
-    for (int s = 0; s < series_; ++s) {
-        if (!keep[s]) continue;
-        if (type_[s] >= 0 && type_[s] < kDropPosition)
-            record_.dataType[s] = kTypeCodes[s][type_[s]];
-        Scale(*values[s], scale_[s]);
-    }
-    if (series_ >= 2 && !keep[1]) {
-        record_.Z.Destroy();
-        record_.dataType[1] = DatLdr::kNoDataType;
-    }
-    if (!keep[0]) {
-        if (!keep[1]) return true; // nothing left: the caller keeps its measurement
-        record_.Y = std::move(record_.Z);
-        record_.dataType[0] = record_.dataType[1];
-        record_.dataType[1] = DatLdr::kNoDataType;
-        record_.caption[0] = record_.caption[1];
-    }
+    // The abscissa stays as measured (unit position -1).
+    const int32_t positions[2] = {type_[0], series_ >= 2 ? type_[1] : kDropSeriesPosition};
+    const double scales[2] = {scale_[0], scale_[1]};
+    ApplyMeasurementDefinition(record_, positions, scales, -1);
+    // Nothing left: the caller keeps its measurement.
+    if (record_.Y.NumDims() == 0) return true;
     if (energyEdit_->IsWindowEnabled()) record_.photonEnergy = energy_;
     record_.angle = angle_;
     return true;

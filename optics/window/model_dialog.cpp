@@ -665,8 +665,8 @@ void MLSimDialog::CmDifference() {
 
 void MLSimDialog::CmSuppressData() {
     // The model alone in the plot: the data curves step back.
-    frame_->Display().simulationShown = suppressData_->GetCheck() == win::BST_CHECKED;
-    frame_->RequestModel(true);
+    const bool wanted = suppressData_->GetCheck() == win::BST_CHECKED;
+    if (wanted != frame_->Display().simulationShown) frame_->ToggleLayerSimulation();
 }
 
 void MLSimDialog::CmFixPosition() {

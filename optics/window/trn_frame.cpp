@@ -565,6 +565,22 @@ void TrnFrame::ToggleDifferenceCurves() {
     plotWindow->Redraw(true);
 }
 
+void TrnFrame::ToggleLayerSimulation() {
+    const bool wasOn = display->simulationShown;
+    display->simulationShown = !wasOn;
+    if (wasOn && !display->computable) {
+        Warning("Achtung:", "Für den gewählten Datentyp können keine Werte aus den Messdaten "
+                            "berechnet werden!\nDie Simulationskurve zeigt die Modellwerte für "
+                            "die aktuelle Schicht");
+        return;
+    }
+    if (wasOn) {
+        display->plotCurrent = false;
+        display->stateBits |= 0x80;
+    }
+    RequestModel(true);
+}
+
 void TrnFrame::ModelFailed() {
     ShowDataSlots(display->computable && !display->simulationShown);
     display->stateBits |= 0x8000;

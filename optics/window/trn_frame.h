@@ -360,6 +360,10 @@ public:
     void Recompute();
     bool DifferenceShown() const { return differenceShown; }
     void ToggleDifferenceCurves();
+    // Switches the simulation of the current layer on or off. Switching it off
+    // while the displayed quantity cannot be computed from the measurement
+    // warns and leaves the plot alone (the simulation stays off).
+    void ToggleLayerSimulation();
     // The data curves of both series drawn as a line (style 0), as dots (1) or
     // as crosses (2); the style is kept with the window's settings.
     void SetDataSlotStyle(int32_t style);

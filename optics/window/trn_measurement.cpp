@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "optics/dat_ldr.h"
+#include "optics/measurement_loader.h"
 #include "optics/optics_types.h"
 #include "optics/window/trn_window.h"
 #include "shell/client/velquo.h"
@@ -30,8 +31,6 @@ constexpr const char* kSecondSeriesQuestion =
     "Welche der beiden gefundenen Datenreihen soll als zweite Messreihe geladen werden?"
     "(Abbrechen mit 'Escape')";
 constexpr const char* kResampleTitle = "Umrechnung auf äquidistante Energiewerte:";
-constexpr const char* kNotAllSetsTaken =
-    "Nicht alle Datensätze konnten in die Optikauswertung aufgenommen werden!";
 
 } // namespace
 
@@ -137,12 +136,8 @@ std::string TrnFrame::TakeDataSet(const Arry& x, const Arry& y, const Arry* z, c
     if (x.NumDims() != 1 || y.NumDims() != 1 || x.Count() < 2 || x.Count() != y.Count())
         return kDataSetUnsuitable;
     DatLdr record(name);
-    record.loadMode = second ? 2 : -1;
-    record.X.CopyConstruct(x, kArryDouble, 0);
-    record.Y.CopyConstruct(y, kArryDouble, 0);
-    // A series 2 of another length than X is dropped.
-    const bool two = z && z->NumDims() == 1 && z->Count() == x.Count();
-    if (two) record.Z.CopyConstruct(*z, kArryDouble, 0);
+    PrepareDataSetLoader(record, x, y, z, name, second);
+    const bool two = record.Z.NumDims() == 1;
     double low = x.Value1D(0), high = low;
     for (int32_t i = 1; i < x.Count(); ++i) {
         low = std::min(low, x.Value1D(i));
@@ -155,42 +150,33 @@ std::string TrnFrame::TakeDataSet(const Arry& x, const Arry& y, const Arry* z, c
     record.dataType[1] = two ? int32_t(kTypeK) : DatLdr::kNoDataType;
     record.angle = eval.angle;
     if (eval.kind != kMeasureSpectral) record.photonEnergy = eval.fixedWavenumber / kEvToWavenumber;
-    record.takeOverMode = 2;
-    record.caption[0].Assign(name);
     if (TakeMeasurement(record)) return {};
     return record.message.IsEmpty() ? kDataSetUnsuitable : record.message.Text();
 }
 
 win::LRESULT TrnFrame::EvDropDataSets(win::WPARAM code, win::LPARAM record) {
     const auto* drop = reinterpret_cast<const DropRecord*>(record);
+    // Ctrl adds the set as second series to a measurement that is present.
+    const bool present = eval.SeriesCount() > 0;
+    const uint32_t flags = present && drop && (drop->keys & kDropKeyCtrl) ? kDropAddFlag : 0;
     switch (code) {
-    case kDropQuery: {
-        const bool present = eval.SeriesCount() > 0;
-        if (present && drop && (drop->keys & kDropKeyCtrl)) return 6;
-        return present ? 5 : 1;
-    }
+    case kDropQuery:
+        return DropQueryEffect(present, flags);
     case kDropTake: {
         if (!drop || drop->sets.Count() < 1 || !Client()) return 1;
-        // One set replaces the measurement, or with Ctrl becomes its second
-        // series; of two sets the second becomes the second series.
-        const bool ctrl = (drop->keys & kDropKeyCtrl) && eval.SeriesCount() > 0;
-        const int32_t offered = drop->sets.Count();
-        int32_t taken = 0;
-        for (int32_t i = 0; i < std::min<int32_t>(offered, ctrl ? 1 : 2); ++i) {
+        const auto take = [&](int32_t i, bool second) {
             const int32_t n = drop->sets.At(i);
             VelquoData* set = Client()->At(n);
-            if (!set) continue;
+            if (!set) return false;
             char name[32];
             std::snprintf(name, sizeof name, "D%d", int(n + 1));
             const std::string error =
-                TakeDataSet(set->X, set->Y, set->noZ ? nullptr : &set->Z, name, ctrl || i == 1);
-            if (!error.empty()) {
-                ErrorBox("", error.c_str());
-                break;
-            }
-            ++taken;
-        }
-        if (taken < offered && taken > 0) ErrorBox("", kNotAllSetsTaken);
+                TakeDataSet(set->X, set->Y, set->noZ ? nullptr : &set->Z, name, second);
+            if (!error.empty()) ErrorBox("", error.c_str());
+            return error.empty();
+        };
+        if (const char* text = TakeDroppedDataSets(drop->sets.Count(), flags, take))
+            ErrorBox("", text);
         return 1;
     }
     default:

@@ -58,9 +58,8 @@ int32_t TrnFrame::DisplayRequest(const int32_t* values) {
         RequestModel(true);
     }
     if (mode >= 0 && display->simulationShown) {
-        display->simulationShown = false;
-        if (inForce) result = display->computable ? 1 : 0;
-        RequestModel(true);
+        ToggleLayerSimulation();
+        if (inForce) result = display->computable && !display->simulationShown ? 1 : 0;
     }
     if (values[1] >= 0 && (values[1] != 0) != differenceShown) ToggleDifferenceCurves();
     // The model-parameter dialog: bit 0 is whether it is wanted open; 1 also

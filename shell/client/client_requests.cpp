@@ -19,6 +19,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "platform/base/win_constants.h"
 #include "shell/app/app_services.h"
@@ -652,7 +653,7 @@ void VelquoPrivate::TransferRequest(int32_t kind, ClientRequest& r) {
             if (auto* style = r.PtrA<CurveLayout>()) *style = set->layout;
         }
         r.Text = set->Name();
-        r.Number = ClassifyXYZ(&set->X, &set->Y, &set->Z) | (remembered ? 0x4000 : 0);
+        r.Number = ClassifyXYZ(&set->X, &set->Y, &set->Z) | (remembered ? kTransferKeepSpacing : 0);
         r.ArgA = reinterpret_cast<intptr_t>(&set->X);
         r.ArgB = reinterpret_cast<intptr_t>(&set->Y);
         r.ArgC = reinterpret_cast<intptr_t>(&set->Z);

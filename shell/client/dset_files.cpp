@@ -251,32 +251,37 @@ bool DsetFiles::AskTargetIndex(int32_t& number, int32_t max, bool& overwrite) {
 
 int32_t DsetFiles::SelectImportTarget(const char* prompt, int32_t start, int32_t flags,
                                       int32_t* options) {
-    constexpr int32_t kOverwriteBit = 8;
+    constexpr int32_t kOptionBit = 8;
     const int32_t count = client_.Count();
+    // Flag 4: the choice of the first of several sets to read. Its box asks
+    // whether the further sets keep their former spacing (options bit 8, not
+    // remembered here); there is nothing to overwrite or insert then.
+    const bool sequence = (flags & 4) != 0;
     const bool withBox = options || (flags & 2);
-    bool overwrite = options ? (*options & kOverwriteBit) != 0 : overwriteTarget;
+    bool checked = options ? (*options & kOptionBit) != 0 : !sequence && overwriteTarget;
     const int32_t max = (flags & 1) ? count + 3000 : count;
     int32_t value = start < 0 ? client_.ActiveDataSet() + 1 : start + 1;
     if (value > count) value = 1;
     InputDlgSpec spec;
-    spec.Init("Datensatzauswahl", prompt, 0,
-              withBox ? "&Vorhandene Daten überschreiben (statt Datensatz einzufügen)\n  "
-                        "Achtung: Ersetzt auch referenzierte Daten!"
-                      : nullptr,
-              overwrite);
+    const char* option =
+        !withBox   ? nullptr
+        : sequence ? "Weitere Datensätze in der bisherigen Abfolge (statt aufeinanderfolgend)"
+                   : "&Vorhandene Daten überschreiben (statt Datensatz einzufügen)\n  "
+                     "Achtung: Ersetzt auch referenzierte Daten!";
+    spec.Init("Datensatzauswahl", prompt, 0, option, checked);
     value = std::clamp(value, 1, std::max(max, 1));
     IntInputDialog dialog(&client_, &spec, &value, 1, std::max(max, 1));
     if (dialog.RunModal() != IDOK) return -1;
     if (withBox) {
-        overwrite = (spec.flags & kInputOptionChecked) != 0;
-        if (options)
-            *options = overwrite ? (*options | kOverwriteBit) : (*options & ~kOverwriteBit);
-        if (!(flags & 4)) overwriteTarget = overwrite;
+        checked = (spec.flags & kInputOptionChecked) != 0;
+        if (options) *options = checked ? (*options | kOptionBit) : (*options & ~kOptionBit);
+        if (!sequence) overwriteTarget = checked;
     }
+    const bool overwrite = !withBox || sequence || checked;
     const int32_t n = value - 1;
-    const bool made = n >= client_.Count()    ? client_.EnsureDataSet(n)
-                      : withBox && !overwrite ? client_.InsertDataSets(n, 1)
-                                              : true;
+    const bool made = n >= client_.Count() ? client_.EnsureDataSet(n)
+                      : !overwrite         ? client_.InsertDataSets(n, 1)
+                                           : true;
     if (!made) {
         ErrorBox(&client_, "Kann Datensatz nicht erzeugen!");
         return -1;

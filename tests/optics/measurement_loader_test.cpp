@@ -780,19 +780,31 @@ TEST(MeasurementDispatch, DroppedDataSets) {
     calls.clear();
     EXPECT_STREQ(TakeDroppedDataSets(2, kDropAddFlag, take), kNotAllDroppedText);
     EXPECT_EQ(calls, (std::vector<std::pair<int32_t, bool>>{{0, true}}));
-    EXPECT_STREQ(TakeDroppedDataSets(1, 0, [](int32_t, bool) { return false; }),
-                 kNotAllDroppedText);
+    // A set that cannot be taken has said why itself: the first failure ends
+    // the taking, and only a partly taken drop adds its own message.
+    calls.clear();
+    auto refuseFirst = [&calls](int32_t index, bool add) {
+        calls.emplace_back(index, add);
+        return false;
+    };
+    EXPECT_EQ(TakeDroppedDataSets(2, 0, refuseFirst), nullptr);
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, bool>>{{0, false}}));
+    auto refuseSecond = [](int32_t index, bool) { return index == 0; };
+    EXPECT_STREQ(TakeDroppedDataSets(2, 0, refuseSecond), kNotAllDroppedText);
 
-    d3DSet set;
-    set.X = ToArry({1, 2});
-    set.Y = ToArry({3, 4});
+    const Arry x = ToArry({1, 2}), y = ToArry({3, 4});
+    const Arry twoZ = ToArry({5, 6}), threeZ = ToArry({5, 6, 7});
     DatLdr loader;
-    PrepareDataSetLoader(loader, set, "Kurve 1", true);
+    PrepareDataSetLoader(loader, x, y, &threeZ, "Kurve 1", true);
     EXPECT_EQ(loader.loadMode, 2);
     EXPECT_EQ(ReadValues(loader.Y), (Values{3, 4}));
-    EXPECT_EQ(loader.Z.NumDims(), 0);
+    EXPECT_EQ(loader.Z.NumDims(), 0); // not as long as X
     EXPECT_STREQ(loader.caption[0].Text(), "Kurve 1");
     EXPECT_EQ(loader.takeOverMode, 2);
+    DatLdr pair;
+    PrepareDataSetLoader(pair, x, y, &twoZ, "Kurve 2", false);
+    EXPECT_EQ(pair.loadMode, -1);
+    EXPECT_EQ(ReadValues(pair.Z), (Values{5, 6}));
 }
 
 TEST(MeasurementDispatch, RedefinedMeasurement) {
@@ -815,6 +827,13 @@ TEST(MeasurementDispatch, RedefinedMeasurement) {
     EXPECT_EQ(loader.dataType[0], 11);
     EXPECT_EQ(ReadValues(loader.Y), (Values{0.2, 0.4}));
     EXPECT_EQ(loader.unitCode, 8);
+    // A type outside the list and the unit position -1 keep what the loader has.
+    loader.unitCode = 3;
+    const int32_t unknown[2] = {-1, 9};
+    ApplyMeasurementDefinition(loader, unknown, ones, -1);
+    EXPECT_EQ(loader.dataType[0], 11);
+    EXPECT_EQ(ReadValues(loader.Y), (Values{0.4, 0.8}));
+    EXPECT_EQ(loader.unitCode, 3);
 }
 
 TEST(DatLdrOperations, RangeRampAndReset) {

@@ -87,6 +87,8 @@ public:
     std::vector<std::unique_ptr<DataSet>> sets;
     // The set the user picks in the client's choice (Number -2 or -4); -1 cancels.
     int32_t pick = 0;
+    // Answer bits added to a read whose set the user picked.
+    int32_t pickBits = 0;
     bool gridsAvailable = false;
     std::vector<win::LPARAM> grids;
     std::vector<win::LPARAM> offers;
@@ -103,7 +105,8 @@ public:
         }
         auto& r = *reinterpret_cast<ClientRequest*>(record);
         seen.push_back({int32_t(kind), r.Number, r.Value, r.Text ? r.Text : ""});
-        if (r.Number == -2 || r.Number == -4) r.Number = pick;
+        const bool picked = r.Number == -2 || r.Number == -4;
+        if (picked) r.Number = pick;
         if (r.Number < 0) return 1000;
         DataSet& s = Set(r.Number);
         r.Value = r.Number;
@@ -119,7 +122,7 @@ public:
             return 1000;
         }
         r.Text = s.name.c_str();
-        r.Number = ClassifyXYZ(&s.X, &s.Y, &s.Z);
+        r.Number = ClassifyXYZ(&s.X, &s.Y, &s.Z) | (picked ? pickBits : 0);
         r.ArgA = reinterpret_cast<intptr_t>(&s.X);
         r.ArgB = reinterpret_cast<intptr_t>(&s.Y);
         r.ArgC = reinterpret_cast<intptr_t>(&s.Z);
@@ -671,6 +674,47 @@ TEST_F(PlotCurvesTest, ReplacedByDataSetCopiesAndReferences) {
     EXPECT_NE(d->CurveAt(1)->DataArray(1), &s4.Y);
     EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{9, 9, 9}));
     EXPECT_LT(d->CurveAt(1)->data->dataSetNumber, 0);
+}
+
+// Curves that refer to sets that do not follow one another: the user picks the
+// first curve's set; the further sets keep the curves' spacing when the choice
+// says so, else they follow one after the other.
+TEST_F(PlotCurvesTest, ReplacedBySetsThatKeepOrCloseTheirSpacing) {
+    struct Case {
+        int32_t bits;
+        std::vector<int32_t> numbers; // as requested
+    };
+    const Case cases[] = {{kTransferKeepSpacing, {-4, 12, 16}}, {0, {-4, 11, 12}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        Diagram* d = AddDiagram(3);
+        const int32_t own[3] = {1, 3, 7};
+        for (int32_t i = 0; i < 3; ++i) {
+            Fill(client.Set(own[i]).X, {0, 1});
+            Fill(client.Set(own[i]).Y, {1, 2});
+            ChooseRows({i});
+            client.pick = own[i];
+            Run(CM_CURVE_FROMSETREF);
+            ASSERT_EQ(d->CurveAt(i)->data->dataSetNumber, own[i]);
+        }
+        for (int32_t n = 10; n <= 16; ++n) {
+            Fill(client.Set(n).X, {0, 1});
+            Fill(client.Set(n).Y, {double(n), double(n)});
+        }
+        client.seen.clear();
+        client.pick = 10;
+        client.pickBits = c.bits;
+        ChooseRows({0, 1, 2});
+        Run(CM_CURVE_FROMSETCOPY);
+        client.pickBits = 0;
+        ASSERT_EQ(client.seen.size(), 3u);
+        EXPECT_EQ(client.seen[0].value, 1); // the choice starts at the curve's set
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(client.seen[i].number, c.numbers[i]) << i;
+        EXPECT_EQ(Vals(d->CurveAt(2)->DataArray(1)),
+                  (std::vector<double>(2, double(c.numbers[2]))));
+        EXPECT_TRUE(driver.Boxes().empty());
+    }
 }
 
 TEST_F(PlotCurvesTest, ReplacingByAnUnusableDataSetShowsTheError) {

@@ -13,8 +13,10 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diag_prn_win.h"
+#include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/idx_sel.h"
+#include "platform/qt/controls.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
@@ -367,6 +369,47 @@ TEST_F(RequestTest, TransfersLetTheUserPickTheSet) {
     EXPECT_EQ(Request(kCrTransferOut, cancelled), shell::kRequestDone);
     EXPECT_LT(cancelled.Number, 0);
     EXPECT_EQ(cancelled.ArgA, 0);
+}
+
+// The choice of the first of several sets to read (-4) asks whether the further
+// sets keep their former spacing; the answer carries the box's state, the box
+// is preset from the last choice, and no set is inserted.
+TEST_F(RequestTest, TheChoiceOfASeriesOfSetsAsksToKeepTheirSpacing) {
+    client->EnsureDataSet(3);
+    const int32_t count = client->Count();
+    const auto pick = [&](const char* number, bool click, std::string* option, bool* preset) {
+        driver.OnNextModal([=](win::Window& w) {
+            auto* box = dynamic_cast<win::CheckBox*>(w.ChildWithId(IDC_INPUT_OPTION));
+            ASSERT_NE(box, nullptr);
+            *option = box->GetWindowText();
+            *preset = box->GetCheck() == win::BST_CHECKED;
+            win::TestDriver::TypeText(w, IDC_INPUT_EDIT, number);
+            if (click) win::TestDriver::Click(w, IDC_INPUT_OPTION);
+            win::TestDriver::Click(w, win::IDOK);
+        });
+    };
+    std::string option;
+    bool preset = true;
+    ClientRequest first;
+    first.Number = -4;
+    first.Value = 1;
+    pick("3", true, &option, &preset);
+    EXPECT_EQ(Request(kCrTransferOut, first), shell::kRequestDone);
+    EXPECT_EQ(option, "Weitere Datensätze in der bisherigen Abfolge (statt aufeinanderfolgend)");
+    EXPECT_FALSE(preset);
+    EXPECT_EQ(first.Value, 2);
+    EXPECT_EQ(first.ArgB, reinterpret_cast<intptr_t>(&client->At(2)->Y));
+    EXPECT_EQ(first.Number & kTransferKeepSpacing, kTransferKeepSpacing);
+    EXPECT_EQ(client->Count(), count);
+
+    ClientRequest again;
+    again.Number = -4;
+    pick("2", true, &option, &preset);
+    EXPECT_EQ(Request(kCrTransferOut, again), shell::kRequestDone);
+    EXPECT_TRUE(preset);
+    EXPECT_EQ(again.Value, 1);
+    EXPECT_EQ(again.Number & kTransferKeepSpacing, 0);
+    EXPECT_EQ(client->Count(), count);
 }
 
 TEST_F(RequestTest, TheToolBarControlMovesTheActiveSetWithinTheChain) {

@@ -80,6 +80,28 @@ protected:
             out += box.text + "|";
         return out;
     }
+    // The lines that "Datei-Info" of the main window lists for the file.
+    std::vector<std::string> FileInfoLines(const std::string& file) {
+        win::SetFileDialogHook([file](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {file};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        std::vector<std::string> lines;
+        driver.OnNextModal([&](win::Window& w) {
+            auto& d = D(w);
+            win::App::Instance().PumpWaitingMessages();
+            auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->GetCount(); ++i)
+                lines.push_back(list->GetString(i));
+            TestDriver::Click(d, win::IDCANCEL);
+        });
+        client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
+        win::SetFileDialogHook(nullptr);
+        return lines;
+    }
     // The data-set picker of an XDF file: all records chosen.
     void ChooseAllRecords() {
         driver.OnNextModal([](win::Window& w) {
@@ -519,24 +541,7 @@ TEST_F(DsetFilesTest, TheFileInformationListsACameraRawsLevels) {
     if (std::system("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "'").c_str()), 0);
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {file};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    std::vector<std::string> lines;
-    driver.OnNextModal([&](win::Window& w) {
-        auto& d = D(w);
-        win::App::Instance().PumpWaitingMessages();
-        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
-        ASSERT_NE(list, nullptr);
-        for (int i = 0; i < list->GetCount(); ++i)
-            lines.push_back(list->GetString(i));
-        TestDriver::Click(d, win::IDCANCEL);
-    });
-    client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
-    win::SetFileDialogHook(nullptr);
+    const std::vector<std::string> lines = FileInfoLines(file);
     const auto has = [&](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
@@ -630,6 +635,97 @@ TEST_F(DsetFilesTest, TheMenuTextImportOfScatteredPointsKeepsThePointList) {
         EXPECT_EQ(set.X.Count(), 15991);
     }
     remembered = saved;
+}
+
+// A little-endian TIFF of one grey pixel carrying the given text tags (tag,
+// text), written byte for byte so that any tag text can be planted.
+std::string TinyTiff(std::vector<std::pair<uint16_t, std::string>> texts) {
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+        std::string text;
+    };
+    std::vector<Entry> entries = {{256, 3, 1, 1, {}}, {257, 3, 1, 1, {}}, {258, 3, 1, 8, {}},
+                                  {259, 3, 1, 1, {}}, {262, 3, 1, 1, {}}, {273, 4, 1, 0, {}},
+                                  {277, 3, 1, 1, {}}, {278, 3, 1, 1, {}}, {279, 4, 1, 1, {}}};
+    for (auto& [tag, text] : texts)
+        entries.push_back({tag, 2, uint32_t(text.size() + 1), 0, text + '\0'});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    std::string out;
+    const auto put = [&out](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+    };
+    out = "II";
+    put(42, 2);
+    put(8, 4);
+    uint32_t data = uint32_t(8 + 2 + entries.size() * 12 + 4);
+    std::string tail = std::string(1, char(0x80)); // the pixel
+    for (Entry& e : entries) {
+        if (e.tag == 273) e.value = data;
+        if (e.type == 2 && e.count > 4) {
+            e.value = data + uint32_t(tail.size());
+            tail += e.text;
+        }
+    }
+    put(uint32_t(entries.size()), 2);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(e.count, 4);
+        if (e.type == 2 && e.count <= 4)
+            out += e.text + std::string(4 - e.count, '\0');
+        else
+            put(e.value, 4);
+    }
+    put(0, 4);
+    return out + tail;
+}
+
+// The file information of a TIFF lists its time stamp, the software that wrote
+// it and its description (each line of it).
+TEST_F(DsetFilesTest, TheFileInformationListsATiffsTimestampSoftwareAndDescription) {
+    const std::string tagged = folder.File("notiz.tif");
+    WriteWholeFile(tagged, TinyTiff({{306, "2026:12:14 21:15:00"},
+                                     {305, "Scanprogramm 2.1"},
+                                     {270, "Probe A\r\nzweite Zeile"}}));
+    const std::vector<std::string> lines = FileInfoLines(tagged);
+    const auto at = std::find(lines.begin(), lines.end(), "Image size:  1 x 1");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(std::vector<std::string>(at, std::min(at + 6, lines.end())),
+              (std::vector<std::string>{"Image size:  1 x 1", "Timestamp: 2026:12:14 21:15:00",
+                                        "Software: Scanprogramm 2.1", "Description:", "Probe A",
+                                        "zweite Zeile"}));
+}
+
+// A description of absurd length is cut; a file without the tags lists only its
+// size. (Each in its own window session: the dialog remembers the last file.)
+TEST_F(DsetFilesTest, ATiffsOverlongDescriptionIsCut) {
+    const std::string huge(300000, 'x');
+    const std::string file = folder.File("lang.tif");
+    WriteWholeFile(file, TinyTiff({{270, huge}}));
+    size_t longest = 0;
+    bool described = false;
+    for (const std::string& line : FileInfoLines(file)) {
+        if (line == "Description:") described = true;
+        if (line.find_first_not_of('x') == std::string::npos)
+            longest = std::max(longest, line.size());
+    }
+    EXPECT_TRUE(described);
+    EXPECT_GT(longest, 1000u);
+    EXPECT_LT(longest, huge.size());
+}
+
+TEST_F(DsetFilesTest, ATiffWithoutInformationTagsListsOnlyItsSize) {
+    const std::string file = folder.File("ohne.tif");
+    WriteWholeFile(file, TinyTiff({}));
+    const std::vector<std::string> lines = FileInfoLines(file);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Image size:  1 x 1"), lines.end());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind("Timestamp", 0), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("Description", 0), std::string::npos) << line;
+    }
 }
 
 // --- Saving and export -----------------------------------------------------------

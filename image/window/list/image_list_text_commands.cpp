@@ -2,7 +2,10 @@
 // as a text file, "Liste &importieren" reads one into the list.
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/unknown_file.h"
 #include "image/calib/image_settings.h"
+#include "image/stack/image_list.h"
+#include "image/stack/image_list_edit.h"
 #include "image/stack/image_list_text.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/list/window_list.h"
@@ -20,6 +23,25 @@ constexpr const char* kImportCaption = "Dateiliste importieren:";
 FileDialogData& ListFiles() {
     static FileDialogData data;
     return data;
+}
+
+// The master of an imported list stands untransformed: a single entry simply
+// loses its correction; otherwise the person chooses whether the other entries
+// move by the master's correction too.
+void CorrectMasterPosition(win::Window& owner, ImageList& list) {
+    if (!list.HasMaster()) return;
+    ImageListEntry& master = *list.Entry(uint32_t(list.master));
+    if (master.IsUntransformed()) return;
+    if (list.Count() > 1 &&
+        win::ShowMessageBox(&owner,
+                            "Für das Master-Bild ist eine Positionskorrektur angegeben! Diese "
+                            "Korrektur muss gelöscht werden.\nSoll die Position der anderen "
+                            "Bilder ebenfalls um diese Korrektur des Masters verschoben werden?",
+                            kImportCaption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+        MakeMaster(list, list.master);
+        return;
+    }
+    master.ClearGeometry();
 }
 
 } // namespace
@@ -74,6 +96,15 @@ int32_t WindowFiles::ImportImageList(const char* name) {
         if (!files.RunOpenDialog("Bilder-Liste importieren (*.txt)")) return 0;
         path = files.NameBuffer();
     }
+    // A file that does not look like text is read only when the person says so.
+    UnknownFile probe;
+    const int16_t kind = probe.DetectFile(path.c_str()).kind;
+    if (kind != kKindNotOpened && FileKindGroup(kind) != kKindText &&
+        win::ShowMessageBox(&view_,
+                            "Bei der Datei scheint es sich nicht um eine Textdatei zu handeln! "
+                            "Trotzdem importieren?",
+                            kImportCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        return 0;
     std::string text;
     if (!ReadTextFile(path.c_str(), text)) {
         FileErrorBox(&view_, path.c_str(), "Lesefehler!", nullptr, 0);
@@ -93,6 +124,7 @@ int32_t WindowFiles::ImportImageList(const char* name) {
                                 "Der in der importierten Liste als Master spezifizierte Eintrag "
                                 "existiert nicht!\nDas erste Bild wurde als Master ausgewählt.",
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+        CorrectMasterPosition(view_, view_.List());
         view_.Description().Assign(window.description.c_str());
         if (header.hasImageFormat)
             view_.Settings().format =

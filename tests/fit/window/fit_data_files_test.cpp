@@ -11,6 +11,7 @@
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/xdf_container.h"
+#include "platform/base/drop_handle.h"
 #include "platform/qt/file_dialog.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -106,6 +107,50 @@ TEST_F(FitDataFilesTest, DataFromAFileComeInAndOpenAgainFromTheRecentFiles) {
     Settle();
     EXPECT_EQ(Column(f->dataY), (std::vector<double>{0, 2, 4}));
     EXPECT_STREQ(f->description, "Erste");
+}
+
+// A file dropped on the window opens as by "Aus Datei laden"; of two dropped
+// files, No opens the first after the window's question and Cancel keeps the
+// data. The window takes drops again afterwards.
+TEST_F(FitDataFilesTest, DroppedFilesOpenOneFileInTheWindow) {
+    SetLine(0, 5, 1, 0, "Linie");
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->AcceptsFiles());
+    const std::string first = DataFile("erste.xdf", {{"Erste", 2.0}, {"Zweite", 3.0}});
+    const std::string second = DataFile("zweite.xdf", {{"Andere", 5.0}, {"Noch eine", 7.0}});
+
+    ChooseSet(2);
+    const win::DropHandle one({first});
+    f->Send(win::WM_DROPFILES, win::DropHandleToWParam(one), 0);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{0, 3, 6}));
+    EXPECT_STREQ(f->description, "Zweite");
+    EXPECT_EQ(f->dataSource, kFitSourceDataFile);
+    EXPECT_TRUE(f->AcceptsFiles());
+
+    const win::DropHandle two({second, first});
+    driver.AnswerNextBox(win::IDCANCEL);
+    f->Send(win::WM_DROPFILES, win::DropHandleToWParam(two), 0);
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Dateien öffnen");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "In einem Fit-Fenster kann immer nur eine Datei geöffnet werden!\nSollen die "
+              "Dateien stattdessen in neue Fenster oder Datensätze geladen werden?");
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{0, 3, 6}));
+    EXPECT_TRUE(f->AcceptsFiles());
+
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
+    ChooseSet(1);
+    f->Send(win::WM_DROPFILES, win::DropHandleToWParam(two), 0);
+    Settle();
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{0, 5, 10}));
+    EXPECT_STREQ(f->description, "Andere");
+    EXPECT_TRUE(f->AcceptsFiles());
 }
 
 TEST_F(FitDataFilesTest, AFileWithoutDataSetsSaysSoAndKeepsTheData) {

@@ -741,6 +741,33 @@ TEST_F(OpticsModelDialogTest, SuppressingTheDataCurvesLeavesTheModel) {
     EXPECT_TRUE(f->Display().dataCurvesShown);
 }
 
+// Switched off while the displayed quantity cannot be computed from the
+// measurement, the simulation warns, stays off and brings no data curves back.
+TEST_F(OpticsModelDialogTest, SwitchingTheSimulationOffWithoutMeasuredValuesWarns) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    ShowSettingsPage(*d);
+    win::TestDriver::Click(*d, IDC_MODEL_SUPPRESSDATA);
+    Settle();
+    ASSERT_TRUE(f->Display().simulationShown);
+    ASSERT_FALSE(f->Display().dataCurvesShown);
+    f->Display().computable = false;
+    driver.ClearBoxes();
+    win::TestDriver::Click(*d, IDC_MODEL_SUPPRESSDATA);
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Achtung:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Für den gewählten Datentyp können keine Werte aus den Messdaten berechnet "
+              "werden!\nDie Simulationskurve zeigt die Modellwerte für die aktuelle Schicht");
+    EXPECT_FALSE(f->Display().simulationShown);
+    EXPECT_FALSE(f->Display().dataCurvesShown);
+    EXPECT_NE(f->Plot()->SlotState(kTrnSlotData1), kSlotShown);
+    f->Display().computable = true;
+}
+
 } // namespace
 
 namespace {

@@ -130,4 +130,68 @@ TEST_F(ImageListFileTest, PlainFileNamesMakeTheFirstTheMaster) {
     EXPECT_EQ(target->List().master, 0);
 }
 
+// A master with a position correction stands untransformed after the import:
+// alone it simply loses the correction; with other entries Yes moves them by
+// the master's correction, No leaves them.
+TEST_F(ImageListFileTest, TheMastersPositionCorrectionIsClearedOrPassedOn) {
+    struct Case {
+        const char* rows;
+        int answer;
+        bool asked;
+        float otherX, otherY; // the second entry's shift afterwards
+    };
+    const Case cases[] = {
+        {"/data/m.fits, 0, 1, 2\r\n", win::IDNO, false, 0, 0},
+        {"/data/m.fits, 0, 1, 2\r\n/data/b.fits, 0, 3, 5\r\n", win::IDYES, true, -512, -768},
+        {"/data/m.fits, 0, 1, 2\r\n/data/b.fits, 0, 3, 5\r\n", win::IDNO, true, -768, -1280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        std::ofstream(path, std::ios::binary) << "#Master_Index=0\r\n" << c.rows;
+        boxes.clear();
+        answer = c.answer;
+        BitmapView* target = Window();
+        ASSERT_NE(target, nullptr);
+        const ImageList& got = target->List();
+        EXPECT_GE(target->Files().ImportImageList(path.c_str()), 1);
+        ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_EQ(boxes[0], "Für das Master-Bild ist eine Positionskorrektur angegeben! Diese "
+                                "Korrektur muss gelöscht werden.\nSoll die Position der anderen "
+                                "Bilder ebenfalls um diese Korrektur des Masters verschoben "
+                                "werden?");
+        ASSERT_EQ(got.master, 0);
+        EXPECT_TRUE(got.Entry(0)->IsUntransformed());
+        if (got.Count() > 1) {
+            EXPECT_FLOAT_EQ(got.Entry(1)->shiftX, c.otherX);
+            EXPECT_FLOAT_EQ(got.Entry(1)->shiftY, c.otherY);
+        }
+    }
+}
+
+// A file that is not text is read only after Yes to the question.
+TEST_F(ImageListFileTest, AFileThatIsNotTextIsImportedOnlyOnYes) {
+    std::string bytes = "/data/x1.fits\r\n";
+    bytes += std::string("\0\x01\x02\xff\xfe\x03\x04\x05", 8);
+    bytes += std::string(120, '\x07');
+    std::ofstream(path, std::ios::binary) << bytes;
+    BitmapView* target = Window();
+    ASSERT_NE(target, nullptr);
+    answer = win::IDNO;
+    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "Bei der Datei scheint es sich nicht um eine Textdatei zu handeln! Trotzdem "
+              "importieren?");
+    EXPECT_EQ(target->List().Count(), 0u);
+    boxes.clear();
+    answer = win::IDYES;
+    EXPECT_GE(target->Files().ImportImageList(path.c_str()), 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0],
+              "Bei der Datei scheint es sich nicht um eine Textdatei zu handeln! Trotzdem "
+              "importieren?");
+    EXPECT_STREQ(target->List().Name(0), "/data/x1.fits");
+}
+
 } // namespace
