@@ -672,8 +672,7 @@ TEST_F(GridFrameTest, EscapeRestoresTheCellAndASecondEscapeCancels) {
 // Values typed row after row, each ended with Enter, with the keys going where
 // the keyboard sends them: every value lands one cell below the last, the
 // keys never leave the cell editor for the dialog's buttons, and no Enter ends
-// the window. In the last row Enter stores the value there, and the next one
-// typed replaces it.
+// the window. Rows past the set's end are added as the typing goes on.
 TEST_F(GridFrameTest, RowAfterRowTheKeysStayInTheCellEditor) {
     MakeMeasured(1);
     GridFrame* g = Open(0);
@@ -687,12 +686,11 @@ TEST_F(GridFrameTest, RowAfterRowTheKeysStayInTheCellEditor) {
         KeyToFocus(Qt::Key_Return, QStringLiteral("\r"));
         ASSERT_EQ(Grids().size(), 1u) << "the Enter after " << value << " closed the grid";
     }
-    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.CurrentRow(), 5);
     EXPECT_EQ(QApplication::focusWidget(), grid.GetEditor()->Widget());
-    EXPECT_EQ(Values(*grid.X), (std::vector<double>{11, 22, 55}));
     Apply(*g);
     EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
-    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{11, 22, 55}));
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{11, 22, 33, 44, 55}));
 }
 
 TEST_F(GridFrameTest, F2AndADoubleClickEditInPlace) {

@@ -191,10 +191,7 @@ bool TGrid::KeyReturn(bool ctrl, bool shift, int32_t count) {
     if (sheetKeys_) {
         if (ValidateEditor()) {
             ClearBlock();
-            // In the last row Enter stores the cell where it stands and offers
-            // the stored value whole again, so that the next typing replaces it
-            // instead of going on behind it.
-            if (MoveBy(count, true) == 0 && CommitCell()) RestoreColumn();
+            MoveBy(count, true);
         }
         return true;
     }
