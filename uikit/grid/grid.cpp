@@ -426,17 +426,7 @@ void TGrid::SetLogFont(const GridFontSpec& font) {
 
 void TGrid::HideEditor() {
     TGEdit* e = Editor();
-    if (!e || !e->Widget() || !e->Widget()->isVisible()) return;
-    QWidget* editor = e->Widget();
-    // A hidden widget that has the keys hands them on to the window's next
-    // control (a dialog's OK button, say): the next text typed would go there
-    // and the next Enter would end the dialog. The grid itself holds them
-    // while the editor moves and gives them back when it shows again.
-    if (Widget() && editor->window()->focusWidget() == editor) {
-        keysParked_ = true;
-        Widget()->setFocus(Qt::OtherFocusReason);
-    }
-    editor->hide();
+    if (e && e->Widget() && e->Widget()->isVisible()) e->Widget()->hide();
 }
 
 void TGrid::PlaceEditor(bool force) {
@@ -448,11 +438,6 @@ void TGrid::PlaceEditor(bool force) {
     e->SetWindowPos(editorLeft_, y, columnWidth_ - 1, rowHeight_ - 1, 0);
     e->Widget()->show();
     e->Widget()->raise();
-    if (keysParked_) {
-        keysParked_ = false;
-        if (Widget() && Widget()->window()->focusWidget() == Widget())
-            e->Widget()->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void TGrid::Relayout() {
@@ -991,8 +976,7 @@ bool TGrid::CanClose() {
 }
 
 void TGrid::EditorChanged(TGEdit* editor) {
-    // Keys parked on the grid while the editor moves are no leaving of the cell.
-    if (!(flags_ & kGridAutoCommit) || validating_ || keysParked_ || editor != Editor()) return;
+    if (!(flags_ & kGridAutoCommit) || validating_ || editor != Editor()) return;
     if (editor->IsModified() && CommitCell()) RestoreColumn();
 }
 
@@ -1109,12 +1093,6 @@ void TGrid::SwapRows(int32_t a, int32_t b) {
 // Focus, scroll bars and the window's messages.
 
 LRESULT TGrid::EvSetFocus(WPARAM, LPARAM) {
-    // Holding the keys while the editor is hidden: the editor takes them back
-    // once it shows again.
-    if (keysParked_) {
-        DefaultProcessing();
-        return 0;
-    }
     if (notPainted_) {
         if (pending_ == 0) currentColumn_ = 0;
         ++pending_;
@@ -1133,7 +1111,6 @@ LRESULT TGrid::EvSetFocus(WPARAM, LPARAM) {
 
 LRESULT TGrid::EvKillFocus(WPARAM, LPARAM) {
     pending_ = 0;
-    keysParked_ = false;
     DefaultProcessing();
     return 0;
 }

@@ -304,8 +304,6 @@ protected:
     int32_t pending_ = 0;
     bool validating_ = false;
     bool keepScroll_ = false;
-    // The grid holds the keys for its editor while the editor is hidden.
-    bool keysParked_ = false;
     bool listMode_ = true;
     int32_t rowHeight_ = 0;
     int32_t topRow_ = 0;
