@@ -92,6 +92,9 @@ protected:
         driver.OnNextModal([&](win::Window& w) {
             auto& d = D(w);
             win::App::Instance().PumpWaitingMessages();
+            // The dialog starts on the file shown last: this one is chosen.
+            d.Choose(file);
+            win::App::Instance().PumpWaitingMessages();
             auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
             ASSERT_NE(list, nullptr);
             for (int i = 0; i < list->GetCount(); ++i)
@@ -563,27 +566,7 @@ TEST_F(DsetFilesTest, TheFileInformationOfDamagedImageFilesShowsTheReadersMessag
     for (const damaged::RefusedFile& c : damaged::OversizedImages()) {
         SCOPED_TRACE(c.name);
         const std::string file = damaged::Path(c.name);
-        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {file};
-            return std::optional<win::FileDialogResult>(result);
-        });
-        std::vector<std::string> lines;
-        driver.OnNextModal([&](win::Window& w) {
-            auto& d = dynamic_cast<FileInfoDialog&>(w);
-            win::App::Instance().PumpWaitingMessages();
-            // The dialog starts on the file shown last: this one is chosen.
-            d.Choose(file);
-            win::App::Instance().PumpWaitingMessages();
-            auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
-            ASSERT_NE(list, nullptr);
-            for (int i = 0; i < list->GetCount(); ++i)
-                lines.push_back(list->GetString(i));
-            TestDriver::Click(d, win::IDCANCEL);
-        });
-        client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
-        win::SetFileDialogHook(nullptr);
+        const std::vector<std::string> lines = FileInfoLines(file);
         EXPECT_EQ(lines, (std::vector<std::string>{file, "Fehler :", c.message}));
         EXPECT_EQ(client->Count(), sets);
     }
@@ -700,7 +683,7 @@ TEST_F(DsetFilesTest, TheFileInformationListsATiffsTimestampSoftwareAndDescripti
 }
 
 // A description of absurd length is cut; a file without the tags lists only its
-// size. (Each in its own window session: the dialog remembers the last file.)
+// size.
 TEST_F(DsetFilesTest, ATiffsOverlongDescriptionIsCut) {
     const std::string huge(300000, 'x');
     const std::string file = folder.File("lang.tif");
