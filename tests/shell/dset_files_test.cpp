@@ -90,7 +90,7 @@ protected:
         });
         std::vector<std::string> lines;
         driver.OnNextModal([&](win::Window& w) {
-            auto& d = D(w);
+            auto& d = dynamic_cast<FileInfoDialog&>(w);
             win::App::Instance().PumpWaitingMessages();
             // The dialog starts on the file shown last: this one is chosen.
             d.Choose(file);
