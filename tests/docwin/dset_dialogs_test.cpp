@@ -587,7 +587,8 @@ TEST_F(DsetDialogsTest, TheHighlightItOpensWithIsPlottedWithoutAQuestion) {
         ASSERT_TRUE(plot);
         ASSERT_NE(plot->Current(), nullptr);
         ASSERT_EQ(plot->Current()->curveCount, 1);
-        EXPECT_EQ(plot->Current()->CurveAt(0)->data->dataSetNumber, highlighted[0]);
+        EXPECT_EQ(std::string(plot->Current()->CurveAt(0)->name),
+                  "S" + std::to_string(highlighted[0]));
     }
 }
 
