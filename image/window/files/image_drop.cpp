@@ -117,6 +117,16 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
     return !files.empty();
 }
 
+// The list's first entry shown after a change of the list; when it cannot be
+// read, the list, its master and its use become `before` again, so that no
+// entry of a file the reader refused stays behind. False then.
+bool ShowFirstEntryOrRestore(BitmapView& view, const ImageList& before) {
+    if (view.Files().ListFromSelection()) return true;
+    view.List().Assign(before);
+    view.UpdateTitle();
+    return false;
+}
+
 } // namespace
 
 bool WindowFiles::ListFromSelection() {
@@ -151,28 +161,26 @@ bool WindowFiles::ListFromSelection() {
 
 bool WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
     if (ask && !QuerySaveBeforeListChange()) return false;
-    // A first file that does not open leaves the list as it was.
     ImageList keptList;
     keptList.Assign(view_.d_->list_);
     view_.d_->list_.Clear();
     for (const std::string& f : files)
         view_.d_->list_.AddFromBuffer(f.c_str(), 1);
-    if (!view_.Files().ListFromSelection()) {
-        view_.d_->list_.Assign(keptList);
-        return false;
-    }
+    if (!ShowFirstEntryOrRestore(view_, keptList)) return false;
     view_.MarkModified();
     return true;
 }
 
 void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
+    ImageList keptList;
+    keptList.Assign(view_.d_->list_);
     for (const std::string& f : files)
         view_.d_->list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
     if (view_.HasLoadedImage()) {
         view_.d_->list_.active = true;
         view_.UpdateTitle();
-    } else {
-        ListFromSelection();
+    } else if (!ShowFirstEntryOrRestore(view_, keptList)) {
+        return;
     }
     view_.MarkModified();
 }

@@ -5,6 +5,7 @@
 // message in a box naming the file, and the window keeps its picture, its
 // description and its title; the lists read with their numbers bounded.
 #include "image_window_fixture.h"
+#include "support/damaged_files.h"
 #include "core/strings/new_str.h"
 
 #include "image/calib/image_array_ops.h"
@@ -85,7 +86,7 @@ protected:
             std::ofstream(recording, std::ios::binary)
                 .write(bytes.data(), std::streamsize(bytes.size()));
         }
-        return {
+        std::vector<Case> cases = {
             {Damaged("tiff_rgb_photometric_one_sample_heap_overflow.tif"), CM_BV_OPENIMAGE,
              "Fehler beim Lesen eines TIFF-Bildes!"},
             {Damaged("fits_rice_tile_wider_than_data_segv.fits"), CM_BV_OPENIMAGE,
@@ -104,6 +105,9 @@ protected:
             {Damaged("dim_image_int8_render_heap_overflow.dim"), CM_BV_OPENDIM,
              "Datentyp nicht kompatibel"},
         };
+        for (const damaged::RefusedFile& f : damaged::OversizedImages())
+            cases.push_back({damaged::Path(f.name), CM_BV_OPENIMAGE, f.message});
+        return cases;
     }
     // The window shows the picture under the description "Vorher"; its title.
     std::string ShowPicture() {
@@ -166,6 +170,42 @@ TEST_F(DamagedFilesWindowTest, DroppedImageFilesAndDocumentsAreRefusedAndTheWind
         ExpectOneBox(c);
         ExpectUnchanged(title);
     }
+}
+
+// The damaged image files added to the window's empty list while it shows a
+// picture of its own: from "Weitere Bilder", dropped with Ctrl and dropped with
+// the drop dialog's choice to add them. The list's first frame is then read,
+// which gives the reader's message in one box naming the file; the window
+// keeps its picture, description and title, and the list stays empty and not
+// in use.
+TEST_F(DamagedFilesWindowTest, ImageFilesAddedToTheListAreRefusedAndTheWindowStays) {
+    const std::string title = ShowPicture();
+    enum Road { kMenu, kCtrlDrop, kDialogDrop };
+    for (const Road road : {kMenu, kCtrlDrop, kDialogDrop})
+        for (const Case& c : Cases()) {
+            if (c.command != CM_BV_OPENIMAGE) continue;
+            SCOPED_TRACE(c.path + " road " + std::to_string(int(road)));
+            driver.ClearBoxes();
+            image->ModifiedState(0);
+            if (road == kMenu) {
+                ChooseFile(c.path);
+                ASSERT_TRUE(Choose(*view, CM_BV_ADDIMAGES));
+            } else if (road == kCtrlDrop) {
+                EXPECT_TRUE(
+                    win::TestDriver::DropFiles(view->Widget(), {c.path}, Qt::ControlModifier));
+                Settle();
+            } else {
+                // The drop dialog's second choice adds the files to the list.
+                driver.OnNextModal(
+                    [](win::Window& dialog) { win::TestDriver::Click(dialog, 19263); });
+                EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {c.path}));
+                Settle();
+            }
+            ExpectOneBox(c);
+            ExpectUnchanged(title);
+            EXPECT_FALSE(view->List().active);
+            EXPECT_FALSE(view->IsModified());
+        }
 }
 
 // Image-list texts whose frame and format are 1e20 and 1e30, imported from the

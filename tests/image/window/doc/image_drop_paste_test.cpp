@@ -213,9 +213,17 @@ TEST_F(ImageDropPasteTest, ADroppedCommandFileRunsUnlessCtrlIsHeld) {
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     EXPECT_NE(commands->Text().find("35", before), std::string::npos) << commands->Text();
     EXPECT_EQ(view.List().Count(), 0u);
+    // With Ctrl the file is a light frame for the empty list: it does not run,
+    // and as the first frame it is read, which the image reader refuses in a
+    // box naming it; no entry of it stays in the list.
+    const std::string ran = commands->Text();
     Drop(view, {script}, Qt::ControlModifier);
-    ASSERT_EQ(view.List().Count(), 1u);
-    EXPECT_STREQ(view.List().Name(0), script.c_str());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("rechnung.DCM"), std::string::npos)
+        << driver.Boxes()[0].text;
+    EXPECT_EQ(commands->Text(), ran);
+    EXPECT_EQ(view.List().Count(), 0u);
+    EXPECT_FALSE(view.List().active);
     ClearCommandVariables(3);
 }
 
