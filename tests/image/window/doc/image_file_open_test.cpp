@@ -5,6 +5,7 @@
 #include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
+#include "support/damaged_files.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
@@ -13,7 +14,12 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/testing/test_driver.h"
+#include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/startup_files.h"
+#include "shell/shell_messages.h"
+#include "uikit/settings/profile_key.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_hooks.h"
@@ -28,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -190,6 +197,64 @@ TEST_F(ImageFileOpenTest, ADamagedFileShowsTheReadersMessage) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find("Kann PNG-Datei nicht lesen!"), std::string::npos)
         << driver.Boxes()[0].text;
+}
+
+// Image files whose headers ask for more than the files hold (compressed FITS
+// tiles that would make the library decode past its buffers or without end,
+// videos of 16200 x 16200 pixels in 6 KB, TIFF tiles of 65520 x 65520 pixels),
+// named on the command line and dropped on the main window, their extensions
+// sent to the image window by the settings' links: each gives the reader's
+// message in one box naming the file, no window shows a picture of it, and the
+// picture open before and the data sets stay as they were.
+TEST_F(ImageFileOpenTest, DamagedFilesFromTheCommandLineOrDroppedOnTheMainWindowAreRefused) {
+    const std::vector<const char*> extensions = {"avi", "tif"};
+    {
+        ProfileKey links(SettingsRoot(), "Links", true);
+        for (const char* e : extensions)
+            links.WriteInt(e, kLinkImage);
+    }
+    const Arry picture = Picture();
+    const std::string sound = (folder / "bild.fits").string();
+    ASSERT_EQ(WriteFitsImage(sound, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapFrame* before = NewBitmapFrame(*client, -1, sound.c_str(), false, nullptr);
+    ASSERT_NE(before, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(before->View()->HasLoadedImage());
+    const int32_t sets = client->Count();
+    enum Road { kCommandLine, kMainWindowDrop };
+    for (const Road road : {kCommandLine, kMainWindowDrop})
+        for (const damaged::RefusedFile& c : damaged::OversizedImages()) {
+            SCOPED_TRACE(std::string(c.name) + (road == kCommandLine ? " named" : " dropped"));
+            driver.ClearBoxes();
+            const std::string path = damaged::Path(c.name);
+            if (road == kCommandLine) {
+                // The frame hands the names of the command line out one by one.
+                frame->SetArguments({path});
+                client->Send(shell::WM_OPENARGUMENTS, win::WPARAM(-1), 0);
+            } else {
+                EXPECT_TRUE(win::TestDriver::DropFiles(frame->Widget(), {path}));
+            }
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            ASSERT_EQ(driver.Boxes().size(), 1u);
+            const std::string& text = driver.Boxes()[0].text;
+            EXPECT_NE(text.find(c.name), std::string::npos) << text;
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+            for (DMDIChild* w : client->Windows().DocumentWindows())
+                if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f != before)
+                    EXPECT_FALSE(f->View() && f->View()->HasLoadedImage());
+            ASSERT_TRUE(before->View()->HasLoadedImage());
+            const Arry& shown = before->View()->LoadedImage();
+            ASSERT_EQ(shown.DimSize(0), 5);
+            ASSERT_EQ(shown.DimSize(1), 4);
+            EXPECT_EQ(std::memcmp(shown.Array2DElementPtr(3, 2), picture.Array2DElementPtr(3, 2),
+                                  sizeof(dRGB16)),
+                      0);
+            EXPECT_EQ(client->Count(), sets);
+        }
+    ProfileKey links(SettingsRoot(), "Links", true);
+    for (const char* e : extensions)
+        links.WriteInt(e, 0);
 }
 
 } // namespace
