@@ -8,6 +8,7 @@
 #include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
+#include "support/damaged_files.h"
 #include "shell/client/client_windows.h"
 #include "file_dialog_answer.h"
 #include "image_window_mouse.h"
@@ -62,6 +63,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -580,6 +582,72 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
                         << x << ", " << y << ", " << ch;
                 }
     }
+}
+
+// Damaged compressed grey frames in a list of grey frames, stacked as a mean
+// (each frame read whole) and with sigma clipping (the frames read in bands
+// straight from their files): the job stops at the damaged frame with the
+// reader's message naming it, nothing of the file reaching cfitsio's decoders,
+// and "&Abbrechen" ends the stack with nothing opened and the window's list and
+// picture as they were.
+TEST_F(StackCommandTest, ADamagedCompressedFrameStopsTheStackWithTheReadersMessage) {
+    for (const uint16_t options : {uint16_t(0), uint16_t(kStackSigmaClip)})
+        for (const damaged::RefusedFile& c : damaged::CompressedFitsTiles()) {
+            SCOPED_TRACE(std::string(c.name) + (options ? " sigma" : " mean"));
+            BitmapView* view = OpenWindow(options);
+            ASSERT_NE(view, nullptr);
+            for (int32_t k = 0; k < kFrames; ++k) {
+                Arry a;
+                MakePixelArray(a, kW, kH);
+                for (int32_t y = 0; y < kH; ++y)
+                    for (int32_t x = 0; x < kW; ++x) {
+                        const uint16_t v = uint16_t(1000 + 10 * x + 7 * y);
+                        *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                    }
+                ASSERT_EQ(
+                    WriteFitsImage(paths[size_t(k)], a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                    nullptr);
+            }
+            fs::copy_file(damaged::Path(c.name), paths[3], fs::copy_options::overwrite_existing);
+            const uint32_t entries = view->List().Count();
+            const Arry* shownBefore = view->GetSourceArray();
+            ASSERT_NE(shownBefore, nullptr);
+            Arry picture;
+            picture.Copy(*shownBefore, 0);
+            driver.ClearBoxes();
+            bool waited = false;
+            QTimer clicker;
+            clicker.setInterval(0);
+            QObject::connect(&clicker, &QTimer::timeout, [&] {
+                if (!StackProgressButton("&Fortsetzen")) return;
+                clicker.stop();
+                waited = true;
+                QPushButton* cancel = StackProgressButton("&Abbrechen");
+                ASSERT_NE(cancel, nullptr);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            });
+            clicker.start();
+            driver.OnNextModal(ReturnKey);
+            QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+            QApplication::processEvents();
+            clicker.stop();
+            EXPECT_TRUE(waited);
+            ASSERT_EQ(driver.Boxes().size(), 1u);
+            const std::string& text = driver.Boxes()[0].text;
+            EXPECT_NE(text.find("light3.fits"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+            EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+            EXPECT_EQ(ResultWindow(view), nullptr);
+            // The list and the picture of the window are those of before.
+            EXPECT_EQ(view->List().Count(), entries);
+            const Arry* shown = view->GetSourceArray();
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->DimSize(0), picture.DimSize(0));
+            ASSERT_EQ(shown->DimSize(1), picture.DimSize(1));
+            EXPECT_EQ(std::memcmp(shown->Array2DElementPtr(2, 3), picture.Array2DElementPtr(2, 3),
+                                  sizeof(dRGB16)),
+                      0);
+        }
 }
 
 // Counts the paints of a widget.
