@@ -960,11 +960,26 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
     const KeptStep* const steps = keptBody_.data();
     const int32_t stepCount = int32_t(keptBody_.size());
     uint8_t* const entered = keptEntered_.data();
+    // The echo of passes goes to the window a few thousand characters at a
+    // time ("\r\n" ends a line as a new line does).
+    std::string& out = keptOutput_;
+    out.clear();
+    bool lineOpen = echoOpen_ || answerOpen_;
+    const auto flush = [&] {
+        echoOpen_ = lineOpen;
+        answerOpen_ = false;
+        if (out.empty()) return;
+        host_->AppendOutput(out.c_str());
+        out.clear();
+    };
     double value = 0;
     int32_t request = 0;
     for (int32_t passes = 1;; ++passes) {
         condition->Run(value, request);
-        if (value == 0) return;
+        if (value == 0) {
+            flush();
+            return;
+        }
         for (int32_t k = 0; k < stepCount;) {
             const KeptStep& step = steps[k];
             if (!step.program) {
@@ -976,22 +991,32 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
             // Only conditions jump: past their branch when false (NaN is true).
             k = step.jump >= 0 && value == 0 ? step.jump : k + 1;
         }
+        const bool due = clocked ? host_->PumpDue() : passes >= kPassesBetweenPumps;
         if (echo) {
             // The number programs print nothing, so the pass's echo may follow
-            // its work. Output may let messages through: a stop or a closed
-            // source ends the passes here.
+            // its work: the line of the last closing brace ends, then the
+            // pass's lines.
             entered[0] = 1;
-            EndEchoLine();
+            if (lineOpen) out += "\r\n";
+            lineOpen = false;
             for (const KeptEcho& e : shown) {
-                if (e.kind == KeptEcho::kLineEnd)
-                    EndEchoLine();
-                else if (entered[e.guard] && (e.kind == KeptEcho::kText || echoOpen_))
-                    AppendEcho(e.text.c_str());
+                if (e.kind == KeptEcho::kLineEnd) {
+                    if (lineOpen) out += "\r\n";
+                    lineOpen = false;
+                } else if (entered[e.guard] && (e.kind == KeptEcho::kText || lineOpen)) {
+                    out += e.text;
+                    lineOpen = true;
+                }
             }
             std::fill(entered, entered + keptEntered_.size(), uint8_t(0));
-            if (stop_ || current_.get() != &source || host_->WaitState() > 0) return;
+            // Output may let messages through: a stop or a closed source ends
+            // the passes here.
+            if (out.size() >= kEchoChunk || due) {
+                flush();
+                if (stop_ || current_.get() != &source || host_->WaitState() > 0) return;
+            }
         }
-        if (clocked ? host_->PumpDue() : passes >= kPassesBetweenPumps) return;
+        if (due) return;
     }
 }
 

@@ -325,6 +325,8 @@ private:
     std::vector<int32_t> keptGuards_;
     std::vector<KeptEcho> keptEcho_;
     std::vector<uint8_t> keptEntered_;
+    std::string keptOutput_;
+    static constexpr size_t kEchoChunk = 8192;
     // The line of the output ends in an echo, or in an answer below an echo.
     bool echoOpen_ = false;
     bool answerOpen_ = false;
