@@ -52,21 +52,27 @@ protected:
             unlink(f.c_str());
         CmdFrameTest::TearDown();
     }
+    // Ctrl+A with the file dialog answering `script`; the dialog's title.
+    std::string RunChosenWithCtrlA(const std::string& script) {
+        std::string title;
+        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+            title = request.title;
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {script};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        Key(Qt::Key_A, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        win::SetFileDialogHook(nullptr);
+        return title;
+    }
     std::vector<std::string> files;
 };
 
 TEST_F(CmdCommandsTest, CtrlAAsksForACommandFileAndRunsIt) {
     const std::string script = TempScript("?20+3\r\n");
-    std::string title;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
-        title = request.title;
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {script};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    Key(Qt::Key_A, Qt::ControlModifier);
-    win::TestDriver::ReleaseModifiers();
+    const std::string title = RunChosenWithCtrlA(script);
     EXPECT_EQ(title, "Befehldatei ausführen (*.dcm)");
     EXPECT_NE(Text().find("?20+3\r\n23\r\n"), std::string::npos) << Text();
     EXPECT_EQ(window->CommandFiles().NameBuffer(), script);
@@ -78,14 +84,7 @@ TEST_F(CmdCommandsTest, CtrlAAsksForACommandFileAndRunsIt) {
 TEST_F(CmdCommandsTest, EchoedCommandFileLoopShowsEveryPass) {
     const std::string script = TempScript("@VAR I, S\r\n@I=0\r\n@S=0\r\nWHILE(I < 600) {\r\n"
                                           "    S = S + I; I = I + 1\r\n}\r\n?S\r\n");
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {script};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    Key(Qt::Key_A, Qt::ControlModifier);
-    win::TestDriver::ReleaseModifiers();
+    RunChosenWithCtrlA(script);
     const std::string text = Text();
     const std::string pass = "WHILE(I < 600){\r\n    S = S + I; I = I + 1\r\n}\r\n";
     size_t passes = 0;
