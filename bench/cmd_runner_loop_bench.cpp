@@ -106,10 +106,13 @@ struct WindowlessHost : CmdRunnerHost {
 
 // Argument 0: the loop as a command text of three lines (as a command file runs);
 // 1: typed on one line into the window and run by Return; 2: the command text
-// run by a statement runner without a window.
+// run by a statement runner without a window; 3: the command text run as a
+// command file starts, with echo on, so that every statement of every pass is
+// shown in the window.
 void WhileLoopThroughRunner(benchmark::State& state) {
     const bool typed = state.range(0) == 1;
     const bool windowless = state.range(0) == 2;
+    const bool echoed = state.range(0) == 3;
     WindowlessHost host;
     CmdRunner headless(&host, nullptr);
     bench::Application();
@@ -132,6 +135,9 @@ void WhileLoopThroughRunner(benchmark::State& state) {
             window.ExecuteInput(kTypedLoop);
         } else if (windowless) {
             headless.RunText(kLoop, true);
+        } else if (echoed) {
+            window.Runner().SetEcho(true);
+            window.Runner().RunText(kLoop, false);
         } else {
             window.Runner().RunText(kLoop, true);
         }
@@ -155,6 +161,7 @@ BENCHMARK(WhileLoopThroughRunner)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);
 

@@ -532,6 +532,27 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
     return result;
 }
 
+namespace {
+
+// What the echo shows of a statement: its leading blanks without the '@', the
+// statement, and its ';' or the comment that follows it.
+std::string EchoText(const std::string& line, const CmdLine::Piece& piece) {
+    std::string shown;
+    for (int32_t k = piece.start; k < piece.pos; ++k)
+        if (line[size_t(k)] != '@') shown.push_back(line[size_t(k)]);
+    shown += piece.statement;
+    if (piece.terminator == ';') shown += ";";
+    if (piece.terminator == '/') shown += line.substr(size_t(piece.end));
+    return shown;
+}
+
+} // namespace
+
+void CmdRunner::EndEchoLine() {
+    if (echoOpen_ || answerOpen_) host_->NewLine();
+    echoOpen_ = answerOpen_ = false;
+}
+
 int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
     stop_ = false;
     busy_ = true;
@@ -571,13 +592,7 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
             }
             if (executing) {
                 if (statementEcho) {
-                    std::string shown;
-                    for (size_t k = start; k < pos; ++k)
-                        if (line[k] != '@') shown.push_back(line[k]);
-                    shown += statement;
-                    if (terminator == ';') shown += ";";
-                    if (terminator == '/') shown += line.substr(end);
-                    AppendEcho(shown.c_str());
+                    AppendEcho(EchoText(line, piece).c_str());
                     echoed = true;
                 }
                 host_->BeginStatement();
@@ -651,8 +666,9 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
                 block_.Executing()) {
                 const int32_t restart = block_.restartPos;
                 Advance();
-                if (!echo && lineSource && lineSource == current_.get() && cut.keeper == lineSource)
-                    RunKeptPasses(*lineSource, restart, cut, size_t(&piece - cut.pieces.data()));
+                if (lineSource && lineSource == current_.get() && cut.keeper == lineSource)
+                    RunKeptPasses(*lineSource, restart, cut, size_t(&piece - cut.pieces.data()),
+                                  echo);
                 loopBack(restart);
                 break;
             }
@@ -700,8 +716,7 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
         stop_ = true;
         host_->Restore();
     }
-    if (echoOpen_ || answerOpen_) host_->NewLine();
-    echoOpen_ = answerOpen_ = false;
+    EndEchoLine();
     busy_ = false;
     return result;
 }
@@ -716,15 +731,21 @@ namespace {
 // the whole loop go the ordinary way.
 class KeptBodyReader {
 public:
-    KeptBodyReader(const std::vector<KeptToken>& tokens, std::vector<KeptStep>& steps)
-        : tokens_(tokens), steps_(steps) {}
+    // With `guards` (one per token) each token gets the branch whose execution
+    // it belongs to (0: the loop's body), and each branch's body starts with a
+    // step that marks it entered.
+    KeptBodyReader(const std::vector<KeptToken>& tokens, std::vector<KeptStep>& steps,
+                   std::vector<int32_t>* guards)
+        : tokens_(tokens), steps_(steps), guards_(guards) {}
 
     // The body from token `i` (after its opening brace) to its closing brace:
     // the closing brace's index, or -1 when the body is not of the kind above.
-    int32_t Body(size_t i, int32_t depth) {
+    // `branch` is the body's branch.
+    int32_t Body(size_t i, int32_t depth, int32_t branch) {
         if (depth > kMaxDepth) return -1;
         while (i < tokens_.size()) {
             const KeptToken& t = tokens_[i];
+            Guard(i, branch);
             if (t.kind == KeptToken::kClose) return int32_t(i);
             if (t.kind == KeptToken::kSemicolon || t.kind == KeptToken::kLineEnd) {
                 ++i;
@@ -738,45 +759,57 @@ public:
                 continue;
             }
             if (request != kReqIf) return -1;
-            const int32_t next = Chain(i, depth);
+            const int32_t next = Chain(i, depth, branch);
             if (next < 0) return -1;
             i = size_t(next);
         }
         return -1;
     }
 
+    // How many branches were numbered (the loop's body included).
+    int32_t Branches() const { return branches_; }
+
 private:
     static constexpr int32_t kMaxDepth = 32;
 
-    // The token after blank line ends from `i` on (and semicolons with `semicolons`).
-    size_t Skip(size_t i, bool semicolons) const {
+    void Guard(size_t i, int32_t branch) {
+        if (guards_) (*guards_)[i] = branch;
+    }
+
+    // The token after blank line ends from `i` on (and semicolons with
+    // `semicolons`); the tokens passed belong to `branch`.
+    size_t Skip(size_t i, bool semicolons, int32_t branch) {
         while (i < tokens_.size() && (tokens_[i].kind == KeptToken::kLineEnd ||
                                       (semicolons && tokens_[i].kind == KeptToken::kSemicolon)))
-            ++i;
+            Guard(i++, branch);
         return i;
     }
 
     // A branch's opening brace from `i` on, its body and closing brace: the
-    // index after the closing brace, or -1.
-    int32_t Branch(size_t i, int32_t depth) {
-        i = Skip(i, false);
+    // index after the closing brace, or -1. The brace is shown as part of the
+    // enclosing `branch`, the body and its closing brace as their own.
+    int32_t Branch(size_t i, int32_t depth, int32_t branch) {
+        i = Skip(i, false, branch);
         if (i >= tokens_.size() || tokens_[i].kind != KeptToken::kOpen) return -1;
-        const int32_t close = Body(i + 1, depth + 1);
+        Guard(i, branch);
+        const int32_t own = branches_++;
+        if (guards_) steps_.push_back({nullptr, int32_t(steps_.size()) + 1, own});
+        const int32_t close = Body(i + 1, depth + 1, own);
         return close < 0 ? -1 : close + 1;
     }
 
     // An IF at token `i` with its ELSIF and ELSE branches: the index after the
     // chain, or -1.
-    int32_t Chain(size_t i, int32_t depth) {
+    int32_t Chain(size_t i, int32_t depth, int32_t branch) {
         std::vector<size_t> toEnd;
         size_t condition = steps_.size();
         steps_.push_back({tokens_[i].program, -1});
-        int32_t after = Branch(i + 1, depth);
+        int32_t after = Branch(i + 1, depth, branch);
         for (;;) {
             if (after < 0) return -1;
             // What follows the branch's closing brace: a line end or an empty
             // statement keeps the chain open for an ELSIF or ELSE.
-            const size_t j = Skip(size_t(after), true);
+            const size_t j = Skip(size_t(after), true, branch);
             const bool elsIf = j < tokens_.size() && tokens_[j].kind == KeptToken::kStatement &&
                                tokens_[j].program->RequestType() == kReqElsIf;
             const bool otherwise = j < tokens_.size() && tokens_[j].kind == KeptToken::kElse;
@@ -784,18 +817,19 @@ private:
                 steps_[condition].jump = int32_t(steps_.size());
                 break;
             }
+            Guard(j, branch);
             // A taken branch goes past the rest of the chain.
             toEnd.push_back(steps_.size());
             steps_.push_back({nullptr, -1});
             steps_[condition].jump = int32_t(steps_.size());
             if (otherwise) {
-                after = Branch(j + 1, depth);
+                after = Branch(j + 1, depth, branch);
                 if (after < 0) return -1;
                 break;
             }
             condition = steps_.size();
             steps_.push_back({tokens_[j].program, -1});
-            after = Branch(j + 1, depth);
+            after = Branch(j + 1, depth, branch);
         }
         for (size_t k : toEnd)
             steps_[k].jump = int32_t(steps_.size());
@@ -804,12 +838,14 @@ private:
 
     const std::vector<KeptToken>& tokens_;
     std::vector<KeptStep>& steps_;
+    std::vector<int32_t>* guards_;
+    int32_t branches_ = 1;
 };
 
 } // namespace
 
 void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last,
-                              size_t closing) {
+                              size_t closing, bool echo) {
     // Messages due (or a wait) go first, through the ordinary path. A host
     // without a pump clock is pumped between rounds of passes instead.
     const bool clocked = host_->HasPumpClock();
@@ -831,35 +867,38 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
         const bool isLast = line == &last;
         const size_t count = isLast ? closing + 1 : line->pieces.size();
         if (count > line->pieces.size()) return;
+        const CmdLine::Piece* comment = nullptr;
         for (size_t i = 0; i < count; ++i) {
             const CmdLine::Piece& piece = line->pieces[i];
             if (!piece.statement.empty()) {
                 const int64_t offset = start + int64_t(piece.pos);
                 if (const CmdNumberProgram* program =
                         source.statements.KeptProgram(offset, piece.statement.c_str())) {
-                    tokens.push_back({KeptToken::kStatement, program});
+                    tokens.push_back({KeptToken::kStatement, program, line, &piece});
                 } else if (source.statements.KeptElse(offset, piece.statement.c_str())) {
-                    tokens.push_back({KeptToken::kElse});
+                    tokens.push_back({KeptToken::kElse, nullptr, line, &piece});
                 } else {
                     return;
                 }
+            } else if (piece.terminator == '/') {
+                comment = &piece;
             }
             switch (piece.terminator) {
             case '{':
-                tokens.push_back({KeptToken::kOpen});
+                tokens.push_back({KeptToken::kOpen, nullptr, line, &piece});
                 break;
             case '}':
-                tokens.push_back({KeptToken::kClose});
+                tokens.push_back({KeptToken::kClose, nullptr, line, &piece});
                 break;
             case ';':
-                tokens.push_back({KeptToken::kSemicolon});
+                tokens.push_back({KeptToken::kSemicolon, nullptr, line, &piece});
                 break;
             default:
-                tokens.push_back({KeptToken::kLineEnd});
                 break;
             }
         }
         if (isLast) break;
+        tokens.push_back({KeptToken::kLineEnd, nullptr, line, comment});
         const int32_t next = line->next;
         if (line->following) {
             line = line->following;
@@ -881,24 +920,70 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
         ++open;
     if (open >= tokens.size() || tokens[open].kind != KeptToken::kOpen) return;
     keptBody_.clear();
-    KeptBodyReader reader(tokens, keptBody_);
-    if (reader.Body(open + 1, 0) != int32_t(tokens.size()) - 1) return;
+    keptGuards_.assign(tokens.size(), 0);
+    KeptBodyReader reader(tokens, keptBody_, echo ? &keptGuards_ : nullptr);
+    if (reader.Body(open + 1, 0, 0) != int32_t(tokens.size()) - 1) return;
     if (!condition->Ready()) return;
     for (const KeptStep& step : keptBody_)
         if (step.program && !step.program->Ready()) return;
+    // An echoed loop shows each pass as the ordinary path would: a statement
+    // or brace when the branch it belongs to runs (the opening brace of a
+    // branch with the statement before it), a comment after something shown
+    // on its line, and the line ends.
+    std::vector<KeptEcho>& shown = keptEcho_;
+    shown.clear();
+    if (echo) {
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const KeptToken& t = tokens[i];
+            if (t.kind == KeptToken::kSemicolon) continue;
+            const int32_t guard = keptGuards_[i];
+            if (t.kind == KeptToken::kLineEnd) {
+                if (t.piece && t.line->text[0] != '@' && !t.piece->hidden)
+                    shown.push_back(
+                        {KeptEcho::kComment, guard, t.line->text.substr(size_t(t.piece->start))});
+                shown.push_back({KeptEcho::kLineEnd, 0, {}});
+                continue;
+            }
+            if (t.line->text[0] == '@' || t.piece->hidden) continue;
+            if (t.kind == KeptToken::kOpen)
+                shown.push_back({KeptEcho::kText, guard, "{"});
+            else if (t.kind == KeptToken::kClose)
+                shown.push_back({KeptEcho::kText, guard, "}"});
+            else
+                shown.push_back({KeptEcho::kText, guard, EchoText(t.line->text, *t.piece)});
+        }
+        keptEntered_.assign(size_t(reader.Branches()), 0);
+    }
     // Each pass leaves the block records as the jump back found them; the pass
     // whose condition fails is left to the ordinary path, which evaluates the
     // condition again (a number condition only reads) and closes the loop.
     const KeptStep* const steps = keptBody_.data();
     const int32_t stepCount = int32_t(keptBody_.size());
+    uint8_t* const entered = keptEntered_.data();
+    // The echo of passes goes to the window a few thousand characters at a
+    // time ("\r\n" ends a line as a new line does).
+    std::string& out = keptOutput_;
+    out.clear();
+    bool lineOpen = echoOpen_ || answerOpen_;
+    const auto flush = [&] {
+        echoOpen_ = lineOpen;
+        answerOpen_ = false;
+        if (out.empty()) return;
+        host_->AppendOutput(out.c_str());
+        out.clear();
+    };
     double value = 0;
     int32_t request = 0;
     for (int32_t passes = 1;; ++passes) {
         condition->Run(value, request);
-        if (value == 0) return;
+        if (value == 0) {
+            flush();
+            return;
+        }
         for (int32_t k = 0; k < stepCount;) {
             const KeptStep& step = steps[k];
             if (!step.program) {
+                if (step.mark >= 0) entered[step.mark] = 1;
                 k = step.jump;
                 continue;
             }
@@ -906,7 +991,32 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
             // Only conditions jump: past their branch when false (NaN is true).
             k = step.jump >= 0 && value == 0 ? step.jump : k + 1;
         }
-        if (clocked ? host_->PumpDue() : passes >= kPassesBetweenPumps) return;
+        const bool due = clocked ? host_->PumpDue() : passes >= kPassesBetweenPumps;
+        if (echo) {
+            // The number programs print nothing, so the pass's echo may follow
+            // its work: the line of the last closing brace ends, then the
+            // pass's lines.
+            entered[0] = 1;
+            if (lineOpen) out += "\r\n";
+            lineOpen = false;
+            for (const KeptEcho& e : shown) {
+                if (e.kind == KeptEcho::kLineEnd) {
+                    if (lineOpen) out += "\r\n";
+                    lineOpen = false;
+                } else if (entered[e.guard] && (e.kind == KeptEcho::kText || lineOpen)) {
+                    out += e.text;
+                    lineOpen = true;
+                }
+            }
+            std::fill(entered, entered + keptEntered_.size(), uint8_t(0));
+            // Output may let messages through: a stop or a closed source ends
+            // the passes here.
+            if (out.size() >= kEchoChunk || due) {
+                flush();
+                if (stop_ || current_.get() != &source || host_->WaitState() > 0) return;
+            }
+        }
+        if (due) return;
     }
 }
 

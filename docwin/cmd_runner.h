@@ -146,17 +146,32 @@ struct CmdSource {
 
 // A step of a loop body run as one block: a kept number program (an assignment,
 // or an IF or ELSIF condition that goes to `jump` when false), or without a
-// program a jump to `jump`.
+// program a jump to `jump`; a jump with a `mark` notes that the pass entered
+// that branch (for the echo of an echoed loop).
 struct KeptStep {
     const CmdNumberProgram* program = nullptr;
     int32_t jump = -1;
+    int32_t mark = -1;
 };
 
 // A piece of such a loop as the block structure sees it: a statement (a kept
-// number program or a bare ELSE), a brace, or a separator.
+// number program or a bare ELSE), a brace, a separator or the end of a line,
+// with the line and piece it comes from (for a line end the comment that ends
+// the line, if any).
 struct KeptToken {
     enum Kind { kStatement, kElse, kOpen, kClose, kSemicolon, kLineEnd } kind;
     const CmdNumberProgram* program = nullptr;
+    const CmdLine* line = nullptr;
+    const CmdLine::Piece* piece = nullptr;
+};
+
+// What an echoed loop shows of one pass, in order: a text (a statement or a
+// brace) shown when the pass entered the branch `guard` (0: the loop's body), a
+// comment shown when the line echoed something before it, and line ends.
+struct KeptEcho {
+    enum Kind { kText, kComment, kLineEnd } kind;
+    int32_t guard = 0;
+    std::string text;
 };
 
 // The block record of the statement structure.
@@ -278,10 +293,15 @@ private:
     // the condition fails or messages are due (for a host without a pump clock,
     // after kPassesBetweenPumps passes). Returns with the runner in the
     // state of the loop's jump back, so the ordinary run goes on from there.
-    void RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last, size_t closing);
+    // With `echo` each pass shows what the ordinary path would show of it:
+    // every statement and brace it runs, line by line.
+    void RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine& last, size_t closing,
+                       bool echo);
     // The echo of a statement and the answers it gives: an answer starts on a
     // line of its own below the echo, and the next echo below the answer.
     void AppendEcho(const char* text);
+    // Ends the output line of the echo or answer that is open.
+    void EndEchoLine();
     void AppendAnswer(const char* text);
 
     CmdRunnerHost* host_;
@@ -302,6 +322,11 @@ private:
     // for them (kept for their room).
     std::vector<KeptStep> keptBody_;
     std::vector<KeptToken> keptTokens_;
+    std::vector<int32_t> keptGuards_;
+    std::vector<KeptEcho> keptEcho_;
+    std::vector<uint8_t> keptEntered_;
+    std::string keptOutput_;
+    static constexpr size_t kEchoChunk = 8192;
     // The line of the output ends in an echo, or in an answer below an echo.
     bool echoOpen_ = false;
     bool answerOpen_ = false;

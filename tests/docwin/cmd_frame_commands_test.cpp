@@ -52,24 +52,48 @@ protected:
             unlink(f.c_str());
         CmdFrameTest::TearDown();
     }
+    // Ctrl+A with the file dialog answering `script`; the dialog's title.
+    std::string RunChosenWithCtrlA(const std::string& script) {
+        std::string title;
+        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+            title = request.title;
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {script};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        Key(Qt::Key_A, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        win::SetFileDialogHook(nullptr);
+        return title;
+    }
     std::vector<std::string> files;
 };
 
 TEST_F(CmdCommandsTest, CtrlAAsksForACommandFileAndRunsIt) {
     const std::string script = TempScript("?20+3\r\n");
-    std::string title;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
-        title = request.title;
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {script};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    Key(Qt::Key_A, Qt::ControlModifier);
-    win::TestDriver::ReleaseModifiers();
+    const std::string title = RunChosenWithCtrlA(script);
     EXPECT_EQ(title, "Befehldatei ausführen (*.dcm)");
     EXPECT_NE(Text().find("?20+3\r\n23\r\n"), std::string::npos) << Text();
     EXPECT_EQ(window->CommandFiles().NameBuffer(), script);
+}
+
+// A command file chosen with Ctrl+A runs with echo on: its number loop shows
+// every statement of every pass in the window (as a loop run statement by
+// statement does) and leaves the values such a run leaves.
+TEST_F(CmdCommandsTest, EchoedCommandFileLoopShowsEveryPass) {
+    const std::string script = TempScript("@VAR I, S\r\n@I=0\r\n@S=0\r\nWHILE(I < 600) {\r\n"
+                                          "    S = S + I; I = I + 1\r\n}\r\n?S\r\n");
+    RunChosenWithCtrlA(script);
+    const std::string text = Text();
+    const std::string pass = "WHILE(I < 600){\r\n    S = S + I; I = I + 1\r\n}\r\n";
+    size_t passes = 0;
+    for (size_t at = text.find(pass); at != std::string::npos; at = text.find(pass, at + 1))
+        ++passes;
+    EXPECT_EQ(passes, 600u);
+    // The condition that fails shows its brace, the body it skips nothing.
+    EXPECT_NE(text.find(pass + "WHILE(I < 600){\r\n?S\r\n179700\r\n"), std::string::npos)
+        << text.substr(text.size() - 200);
 }
 
 TEST_F(CmdCommandsTest, ContextMenuOffersTheWindowCommands) {

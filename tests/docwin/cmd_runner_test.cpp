@@ -411,4 +411,86 @@ TEST(CmdRunnerWithoutWindow, StopFromThePumpEndsAnEndlessNumberLoop) {
     ResetCommandVariables();
 }
 
+// A command file runs with echo on; its number loops still run as one block,
+// and show every statement and brace of every pass as a loop run statement by
+// statement does. A hidden statement that cannot run as a number program
+// ("@ZZ = ECHO(-1)" asks the window) keeps the same loop on the statement path:
+// both runs must show the same text and leave the same values, and only the
+// first may have run its passes as one block (a pump per line otherwise).
+TEST(CmdRunnerWithoutWindow, EchoedCommandFileLoopsShowEveryPassAsStatementByStatement) {
+    struct Case {
+        const char* name;
+        const char* head;
+        const char* body; // "%" marks where the hidden statement goes
+        double sum;
+    };
+    const Case cases[] = {
+        {"statements and a comment", "VAR I, S\nI=0\nS=0\nWHILE(I < 60) {\n",
+         "%    S = S + I; I = I + 1 // step\n}\n?S\n", 1770},
+        {"IF, ELSIF and ELSE with hidden pieces and comments",
+         "VAR I, S, P\nI=0\nS=0\nP=0\nWHILE(I < 60) { // loop\n",
+         "%  IF(P == 0) {\n    S = S + 1\n  } ELSIF(P <= 1) { // second\n"
+         "    S = S + 10; @P = P\n  } ELSE {\n    S = S + 100; P = -1\n  }\n"
+         "  // a note\n  @I = I + 1\n  P = P + 1 ;\n  ;\n}\n?S\n",
+         20 * 111},
+        {"nested IF whose outer branch is skipped",
+         "VAR I, S, P\nI=0\nS=0\nP=0\nWHILE(I < 60)\n{\n",
+         "%  IF(I > 2) {\n    IF(P == 0) { S = S + 1000; P = 1 } ELSE { S = S + 1; P = 0 }\n  }\n"
+         "  I = I + 1 }\n?S\n",
+         29 * 1000 + 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shown[2];
+        int32_t pumps[2] = {0, 0};
+        for (int32_t spoiled = 0; spoiled < 2; ++spoiled) {
+            ClearCommandVariables(3);
+            PumpedWindow window;
+            CmdRunner runner(&window, nullptr);
+            window.runner = &runner;
+            std::string body = c.body;
+            body.replace(body.find('%'), 1, spoiled ? "@ZZ = ECHO(-1)\n" : "");
+            char name[] = "/tmp/velquo_echo_XXXXXX";
+            const int fd = mkstemp(name);
+            ASSERT_GE(fd, 0);
+            const std::string text =
+                std::string(spoiled ? "VAR ZZ\n" : "@VAR ZZ\n") + c.head + body;
+            ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+            close(fd);
+            ASSERT_TRUE(runner.OpenSource(name));
+            EXPECT_EQ(runner.RunSources(true, false), kRunEnded) << window.output;
+            unlink(name);
+            EXPECT_EQ(NumberVariable("S"), c.sum);
+            EXPECT_EQ(NumberVariable("I"), 60);
+            shown[spoiled] = window.output;
+            pumps[spoiled] = window.pumps;
+            ResetCommandVariables();
+        }
+        // The first line differs ("@VAR ZZ" is not shown, "VAR ZZ" is).
+        ASSERT_EQ(shown[1].rfind("VAR ZZ\r\n", 0), 0u) << shown[1];
+        EXPECT_EQ(shown[0], shown[1].substr(8));
+        // Line by line the runner lets messages through after every line; a
+        // loop run as one block, once all its statements ran once, far less often.
+        EXPECT_LT(pumps[0] * 4, pumps[1]);
+    }
+}
+
+// What an echoed loop shows, pass by pass, spelled out for a small one.
+TEST(CmdRunnerWithoutWindow, EchoedLoopShowsEachPassStatements) {
+    ClearCommandVariables(3);
+    PumpedWindow window;
+    CmdRunner runner(&window, nullptr);
+    window.runner = &runner;
+    ASSERT_TRUE(runner.RunText("@VAR I\n@I=0\nWHILE(I < 3) {\n  IF(I == 1) { I = I + 0.5 }\n"
+                               "  I = I + 1 }",
+                               false));
+    // I: 0, then 1 (the IF's branch runs), then 2.5; the failing condition
+    // shows its brace but not the body it skips.
+    const std::string skip = "WHILE(I < 3){\r\n  IF(I == 1){\r\n  I = I + 1}\r\n";
+    const std::string take = "WHILE(I < 3){\r\n  IF(I == 1){ I = I + 0.5}\r\n  I = I + 1}\r\n";
+    EXPECT_EQ(window.output, skip + take + skip + "WHILE(I < 3){\r\n\r\n>");
+    EXPECT_EQ(NumberVariable("I"), 3.5);
+    ResetCommandVariables();
+}
+
 } // namespace
