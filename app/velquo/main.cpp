@@ -18,6 +18,7 @@
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
 #include "shell/client/client_windows.h"
+#include "shell/client/dset_files.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
     InstallSurfacePainter();
     InstallPlotDialogs();
     InstallInfoPictures();
+    InstallImageFileDescriber();
     RegisterPlotFrames();
     RegisterDataViewWindows();
     RegisterInputGridWindows();

@@ -33,6 +33,7 @@
 VQ_DEFINE_RESPONSE_TABLE(
     BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
     win::OnMessage<&BitmapFrame::EvPathsChanged>(WM_BF_PATHSCHANGED),
+    win::OnMessage<&BitmapFrame::EvDataSetNotice>(WM_BV_LISTCHANGED),
     win::OnCommand<&BitmapFrame::CmMenuType>(CM_BF_MENUTYPE),
     win::OnCommand<&BitmapFrame::CmHelpActive>(CM_BV_HELPACTIVE),
     win::OnCommandEnable<&BitmapFrame::CeMenuType>(CM_BF_MENUTYPE),
@@ -92,7 +93,7 @@ void BitmapFrame::SetupWindow() {
 }
 
 bool BitmapFrame::ModifiedState(int32_t code) {
-    if (code == -4 && view_) view_->SetOwnFile(false);
+    if (code == -4 && view_) view_->ReleaseOwnFile();
     return DMDIChild::ModifiedState(code);
 }
 
@@ -107,8 +108,9 @@ void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
 const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
     if (!view_) return nullptr;
     if (const char* error = view_->Files().WriteDim(file, true)) return error;
-    // The document's *.dim name follows, flagged while it is the window's own.
-    return view_->DimFiles().SaveNameEntry(file, view_->OwnFile());
+    // The document's *.dim name follows, flagged while the caption names it, so
+    // that the window comes back with the same caption.
+    return view_->DimFiles().SaveNameEntry(file, view_->NamesDimFile());
 }
 
 // The other menu; every image window made later starts with it.
@@ -141,6 +143,10 @@ win::LRESULT BitmapFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
 win::LRESULT BitmapFrame::EvPathsChanged(win::WPARAM, win::LPARAM) {
     ModifiedState(1);
     return 0;
+}
+
+win::LRESULT BitmapFrame::EvDataSetNotice(win::WPARAM notice, win::LPARAM arg) {
+    return view_ ? view_->Send(WM_BV_LISTCHANGED, notice, arg) : 0;
 }
 
 BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePath, bool hidden,
@@ -206,7 +212,9 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
         bool own = false;
         if (!file.ReadFileName(-1, name, &own) && name.Text() && *name.Text()) {
             view->DimFiles().SetName(name.Text(), 0);
-            // The window was that file's: its title names it again.
+            // The window was that file's: its caption names it again, while
+            // the project keeps the window's state (the own file is released
+            // below).
             view->SetOwnFile(own);
             view->UpdateTitle();
         }

@@ -53,6 +53,8 @@ protected:
     void CeMenuType(win::CommandEnabler& ce);
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvPathsChanged(win::WPARAM, win::LPARAM);
+    // The client's data-set notices concern the view's linked set.
+    win::LRESULT EvDataSetNotice(win::WPARAM notice, win::LPARAM arg);
     void CmCapture(win::UINT id);
     void CeCapture(win::CommandEnabler& ce);
 

@@ -39,6 +39,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "plotwin/plot_elements.h"
+#include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
@@ -893,7 +894,7 @@ void BitmapView::UpdateTitle() {
     std::snprintf(text, sizeof text, "Bild %d", d_->frame_->WindowId() - 20302);
     std::string title = text;
     const char* separator = ": ";
-    if (d_->ownFile_) {
+    if (d_->namesDimFile_) {
         const char* name = d_->dimFiles_.GetFileNamePart();
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
@@ -1285,8 +1286,14 @@ win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
             UpdateTitle();
         }
     } else if (int32_t(code) == kSetsChanged) {
-        auto concerns = ImageWindowHookTable().changeConcerns;
-        if (!concerns || concerns(*d_->client_, d_->linkedDataSet_)) ImageChanged();
+        // The client tells whether the notice's change concerns the linked set.
+        ClientRequest r;
+        r.Number = d_->linkedDataSet_;
+        r.ArgA = change;
+        if (d_->client_->Send(shell::WM_CLIENTREQUEST, kCrPlotSelection,
+                              reinterpret_cast<win::LPARAM>(&r)) == shell::kRequestDone &&
+            r.Value != 0)
+            ImageChanged();
     }
     return 0;
 }

@@ -121,7 +121,13 @@ public:
     uint8_t StarListState() const;
     const NewStr& StarText() const;
     bool OwnFile() const;
+    // Setting the own file makes the caption name it; clearing it forgets the
+    // name's place in the caption too.
     void SetOwnFile(bool on);
+    // A project holds the window's state now: the next save asks for a name,
+    // while the caption goes on naming the *.dim file the document came from.
+    void ReleaseOwnFile();
+    bool NamesDimFile() const;
     win::HWND NotifyWindow() const;
 
     // --- Reading the document.

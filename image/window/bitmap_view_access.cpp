@@ -175,6 +175,13 @@ bool BitmapView::OwnFile() const {
 }
 void BitmapView::SetOwnFile(bool on) {
     d_->ownFile_ = on;
+    d_->namesDimFile_ = on;
+}
+void BitmapView::ReleaseOwnFile() {
+    d_->ownFile_ = false;
+}
+bool BitmapView::NamesDimFile() const {
+    return d_->namesDimFile_;
 }
 win::HWND BitmapView::NotifyWindow() const {
     return d_->notifyWindow_;

@@ -48,6 +48,9 @@ struct BitmapView::State {
     AlignSettings alignSettings_;
     FileDialogData dimFiles_;
     bool ownFile_ = false;
+    // The caption names the *.dim file: it is the window's own file, or was
+    // until a project took the window's state over.
+    bool namesDimFile_ = false;
     FileDialogData imageFiles_;
     FileDialogData corrFiles_;
     FileDialogData flatFiles_;

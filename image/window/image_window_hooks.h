@@ -5,11 +5,9 @@
 
 class Arry;
 class BitmapView;
-class Velquo;
 
 // What later parts of the image window install: opening an image file, saving
-// the document as *.dim, asking for a data set, detecting the format of an array,
-// the client's answer to "does this change concern set n".
+// the document as *.dim, asking for a data set, detecting the format of an array.
 struct ImageWindowHooks {
     // Opens the file into the view (true on success).
     bool (*openImageFile)(BitmapView& view, const char* path) = nullptr;
@@ -19,7 +17,5 @@ struct ImageWindowHooks {
     int32_t (*chooseDataSet)(BitmapView& view, int32_t preset) = nullptr;
     // Format code 0-2 of an image array, -1 unknown.
     int32_t (*detectArrayFormat)(const Arry& image) = nullptr;
-    // Whether the latest data-set change concerns set n.
-    bool (*changeConcerns)(Velquo& client, int32_t n) = nullptr;
 };
 ImageWindowHooks& ImageWindowHookTable();

@@ -380,12 +380,8 @@ bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
             d.Send(WM_GRIDREQUEST, 3, reinterpret_cast<LPARAM>(&q.value));
         else if (projectKind == 5)
             d.Send(WM_DATASETNOTICE, 5, reinterpret_cast<LPARAM>(&q.value));
-        else if (projectKind == 1)
+        else if (projectKind == 1 || projectKind == 8)
             d.Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));
-        else if (projectKind == 8)
-            // An image window keeps its linked set in its view.
-            (d.View() ? d.View() : &d)
-                ->Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));
         return false;
     case 3:
         if (projectKind == 2) d.Send(WM_GRIDREQUEST, 4, 0);

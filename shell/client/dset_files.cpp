@@ -1704,8 +1704,11 @@ bool DescribeImageFile(const char* name, std::string& text) {
 
 } // namespace
 
-void DsetFiles::CmFileInfo() {
+void InstallImageFileDescriber() {
     SetImageFileDescriber(DescribeImageFile);
+}
+
+void DsetFiles::CmFileInfo() {
     // The records the client can load one by one; other objects the dialog shows.
     static const int32_t kLoadable[] = {kXdfArray,   kXdfDataSet,    kXdfDataSetObject,
                                         kXdfProject, kXdfLayerNames, 0};

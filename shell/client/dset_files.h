@@ -75,6 +75,10 @@ struct TextExportFormat {
 // 3 projects, anything else all files.
 void SetFileDialogFilter(FileDialogData& data, int32_t kind);
 
+// Lets every "Datei-Info" dialog of the program (the main window's, the image
+// window's) describe image files through the image reader; called once at start.
+void InstallImageFileDescriber();
+
 namespace win {
 struct CommandEnabler;
 }

@@ -72,6 +72,12 @@ protected:
     void SetUp() override {
         DataSetTest::SetUp();
         MakeSets(1);
+        // As the program does at its start.
+        InstallImageFileDescriber();
+    }
+    void TearDown() override {
+        SetImageFileDescriber(nullptr);
+        DataSetTest::TearDown();
     }
     // The error boxes recorded so far, joined.
     std::string BoxTexts() const {

@@ -480,7 +480,7 @@ bool WindowFiles::DimFileDone(const char* error) {
         view_.UpdateTitle();
         return false;
     }
-    view_.d_->ownFile_ = true;
+    view_.SetOwnFile(true);
     if (view_.d_->frame_) view_.d_->frame_->ModifiedState(0);
     AddRecentImageFile(view_.d_->dimFiles_.GetName());
     view_.UpdateTitle();

@@ -198,7 +198,7 @@ bool WindowFiles::PasteAll(bool imageOnly) {
         PasteError(view_.d_->frame_, error);
         return false;
     }
-    view_.d_->ownFile_ = false;
+    view_.SetOwnFile(false);
     view_.MarkModified();
     view_.Redraw(true);
     return true;

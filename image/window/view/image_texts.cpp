@@ -410,7 +410,7 @@ void WindowFiles::CmImageInfo(bool copy) {
         return;
     }
     std::string caption = "Info: ";
-    if (view_.d_->ownFile_ && view_.d_->dimFiles_.GetFileNamePart()) {
+    if (view_.d_->namesDimFile_ && view_.d_->dimFiles_.GetFileNamePart()) {
         caption += view_.d_->dimFiles_.GetFileNamePart();
     } else {
         char number[32];

@@ -518,25 +518,37 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     EXPECT_FALSE(found);
 }
 
+// The client's notice of a changed data set reaches the image window through
+// its frame: the window linked to the changed set computes its image again and
+// counts as changed; a change of another set leaves it alone.
 TEST_F(ImageDocTest, DataSetNoticesReachTheLinkedWindow) {
     ImageSet(1, 20, 10);
+    ImageSet(2, 20, 10);
     BitmapFrame* frame = Open(1);
     ASSERT_NE(frame, nullptr);
     BitmapView* view = frame->View();
-    view->SetRedrawLevel(0);
-    frame->ModifiedState(0);
-    static int32_t asked = -1;
-    ImageWindowHookTable().changeConcerns = [](Velquo&, int32_t n) {
-        asked = n;
-        return false;
+    const auto settle = [&] {
+        QApplication::processEvents();
+        view->SetRedrawLevel(0);
+        frame->ModifiedState(0);
     };
-    view->Send(WM_BV_LISTCHANGED, kSetsChanged, 0);
-    EXPECT_EQ(asked, 1);
+    settle();
+
+    MakeImage(client->At(2)->Z, 20, 10, 9);
+    client->DataSetChanged(2, false);
     EXPECT_EQ(view->RedrawLevel(), 0);
-    ImageWindowHookTable().changeConcerns = [](Velquo&, int32_t) { return true; };
-    view->Send(WM_BV_LISTCHANGED, kSetsChanged, 0);
+    EXPECT_FALSE(frame->ModifiedState(-1));
+    settle();
+
+    MakeImage(client->At(1)->Z, 20, 10, 9);
+    client->DataSetChanged(1, false);
     EXPECT_EQ(view->RedrawLevel(), 2);
     EXPECT_TRUE(frame->ModifiedState(-1));
+
+    // A notice without the client's record of what changed concerns nothing.
+    settle();
+    frame->Send(WM_BV_LISTCHANGED, kSetsChanged, 0);
+    EXPECT_EQ(view->RedrawLevel(), 0);
 
     frame->ModifiedState(0);
     EXPECT_TRUE(frame->CanClose());

@@ -125,4 +125,84 @@ TEST_F(ClippedFrameRoadsTest, AWindowOpenedOnTheFileAsksForTheOffset) {
     }
 }
 
+// A document whose image list has the clipped frame for its master (a second
+// frame behind it), written by a command file as a *.dim and kept in a project
+// with the offset never asked: opening the *.dim by hand and opening the project
+// read the master again, and both ask as a window opened on the file does. The
+// list comes back on, and the caption names the *.dim and the list's place
+// (the second frame was only added, not marked).
+TEST_F(ClippedFrameRoadsTest, ADimFileOrProjectWhoseListMasterIsTheFileAsksForTheOffset) {
+    const std::string second = dir.filePath("zweites.fits").toStdString();
+    WriteSignedFits(second);
+    const std::string dim = dir.filePath("liste.dim").toStdString();
+    const std::string project = dir.filePath("liste.dpr").toStdString();
+    ChooseFile(dim);
+    const std::vector<std::string> printed = RunFile({
+        "HANDLE img = IMAGE()",
+        "?img.OPENIMG(\"" + file + "\")",
+        "?img.OPENIMG(\"" + second + "\", 0, 1)",
+        "?img.SAVEAS(\"" + dim + "\", 0, 0)",
+    });
+    ASSERT_EQ(printed, (std::vector<std::string>{"1", "1", "1"})) << window->Text();
+    ASSERT_EQ(ImageViews().size(), 1u);
+    // Taken as read, without the question: no offset stored.
+    EXPECT_EQ(ImageViews()[0]->Settings().rawOffset, 0.0);
+    EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+    ChooseFile(project);
+    client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_SAVEPROJECTAS), 0);
+    Settle();
+    ASSERT_EQ(client->Projects().ProjectName(), project) << AllBoxTexts(driver);
+
+    // What the window shows after the question was answered with the offset.
+    const auto expectAnswered = [&](BitmapView& view, const Answered& seen) {
+        EXPECT_EQ(seen.question, file.size() > 40 ? "negativ.fits" : file);
+        EXPECT_EQ(seen.prompt, "Offset für Raw-Bilder");
+        EXPECT_EQ(seen.preset, "500");
+        EXPECT_EQ(view.Settings().rawOffset, -500.0);
+        EXPECT_EQ(LoadedLevel(view), 1500) << "read again with the offset";
+        EXPECT_TRUE(view.List().active);
+        view.UpdateTitle();
+        const std::string caption = view.Frame()->GetWindowText();
+        EXPECT_NE(caption.find(": liste.dim"), std::string::npos) << caption;
+        EXPECT_NE(caption.find(" 1/2 (1 ausgewählt)"), std::string::npos) << caption;
+        EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+    };
+
+    // "Bildbearbeitungsdatei öffnen..." of a new window.
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
+    Settle();
+    ASSERT_EQ(ImageViews().size(), 2u);
+    BitmapView& opened = *ImageViews().back();
+    ChooseFile(dim);
+    Answered byHand;
+    AnswerWithTheOffset(driver, byHand);
+    ASSERT_TRUE(Choose(opened, CM_BV_OPENDIM));
+    Settle();
+    {
+        SCOPED_TRACE("the *.dim opened by hand");
+        expectAnswered(opened, byHand);
+    }
+
+    // The project opened again: its window reads the master once more.
+    // The project's later window is not kept: "Projekt vor dem Schließen
+    // speichern?" answered No.
+    opened.Frame()->ModifiedState(0);
+    ChooseFile(project);
+    driver.AnswerNextBox(win::IDNO);
+    client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_NEWPROJECT), 0);
+    Settle();
+    ASSERT_TRUE(ImageViews().empty()) << AllBoxTexts(driver);
+    driver.ClearBoxes();
+    Answered restored;
+    AnswerWithTheOffset(driver, restored);
+    client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_OPENPROJECT), 0);
+    Settle();
+    const std::vector<BitmapView*> views = ImageViews();
+    ASSERT_EQ(views.size(), 1u) << AllBoxTexts(driver);
+    {
+        SCOPED_TRACE("the project opened again");
+        expectAnswered(*views[0], restored);
+    }
+}
+
 } // namespace

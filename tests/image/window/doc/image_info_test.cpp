@@ -12,6 +12,7 @@
 #include "datafiles/xdf_container.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/image_commands.h"
@@ -25,6 +26,7 @@
 #include "platform/qt/controls.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/dset_files.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/files/window_files.h"
 #include "image/window/image_window_codes.h"
@@ -37,12 +39,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <utime.h>
 
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,7 @@ class ImageInfoTest : public ImageWindowTest {
 protected:
     void TearDown() override {
         win::SetFileDialogHook({});
+        SetImageFileDescriber(nullptr);
         ImageWindowTest::TearDown();
     }
     void Local(int32_t w, int32_t h) {
@@ -194,6 +199,45 @@ TEST_F(ImageInfoTest, FileInfoLoadsAnImageFileThatInfoThenNames) {
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
     const std::string dated = PressI();
     EXPECT_NE(dated.find("probe.png  (13.12.2026 22:15:42)"), std::string::npos) << dated;
+}
+
+// "Datei-Info" of the image window in a program whose main window's "Datei-Info"
+// never ran: a FITS frame chosen in it is described by the image reader (its
+// size and header), as the program's start made every such dialog do.
+TEST_F(ImageInfoTest, FileInfoDescribesAnImageFileFromTheStart) {
+    SetImageFileDescriber(nullptr);
+    InstallImageFileDescriber();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/stern.fits";
+    ASSERT_EQ(WriteFitsImage(path, Grey(7, 5, 900), false, 1, nullptr, FitsWriteOptions{}),
+              nullptr);
+    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {path};
+        return result;
+    });
+    std::vector<std::string> lines;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = dynamic_cast<FileInfoDialog&>(w);
+        win::App::Instance().PumpWaitingMessages();
+        d.Choose(path);
+        win::App::Instance().PumpWaitingMessages();
+        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->GetCount(); ++i)
+            lines.push_back(list->GetString(i));
+        TestDriver::Click(d, win::IDCANCEL);
+    });
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_FILEINFO));
+    Settle();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Image size:  7 x 5"), lines.end())
+        << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("NAXIS1", 0) == 0; }),
+              lines.end())
+        << ::testing::PrintToString(lines);
 }
 
 // An object of a container chosen in the dialog: a one-dimensional array is

@@ -7,6 +7,7 @@
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
+#include "docwin/data_view.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -120,6 +121,75 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     Arry processed;
     ASSERT_TRUE(shown->Script().GetDataRequest(processed, 0x10));
     EXPECT_EQ(PixelAt(processed, 12, 7)->r, 12007);
+}
+
+// A data set shown in an image window (VIEW) and then changed by a script
+// statement: the window computes its picture again from the set's new pixels; a
+// statement that changes another set leaves the window as it was.
+TEST_F(ImageScriptTest, AWindowShowingADataSetRedrawsWhenTheSetChanges) {
+    // DS(2) dark on the left and bright on the right, DS(3) the other way round,
+    // DS(4) shown nowhere.
+    const auto halves = [](Arry& a, uint16_t left, uint16_t right) {
+        MakePixelArray(a, 40, 30);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const uint16_t v = x < 20 ? left : right;
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+    };
+    for (int32_t n = 1; n <= 3; ++n)
+        ASSERT_TRUE(client->EnsureDataSet(n));
+    halves(client->At(1)->Z, 2000, 60000);
+    halves(client->At(2)->Z, 60000, 2000);
+    halves(client->At(3)->Z, 30000, 30000);
+    ASSERT_EQ(RunFile({"HANDLE img = IMAGE()", "?img.VIEW(2)"}), std::vector<std::string>{"1"})
+        << window->Text();
+    BitmapView* view = LastImageWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->LinkedDataSet(), 1);
+    BitmapFrame* frame = view->Frame();
+    // The picture as painted: the grey level left and right of the middle.
+    const auto painted = [&] {
+        view->Widget()->grab();
+        QApplication::processEvents();
+        const Dib* dib = view->Display().GetDib();
+        EXPECT_NE(dib, nullptr);
+        if (!dib) return std::pair<int, int>{-1, -1};
+        const int32_t y = dib->Height() / 2;
+        return std::pair<int, int>{int(dib->PixelColor(2, y) & 0xFF),
+                                   int(dib->PixelColor(dib->Width() - 3, y) & 0xFF)};
+    };
+    const auto before = painted();
+    EXPECT_LT(before.first, before.second);
+    frame->ModifiedState(0);
+
+    RunFile({"DS(4).Z() = DS(2).Z()"});
+    EXPECT_EQ(view->RedrawLevel(), 0);
+    EXPECT_FALSE(frame->ModifiedState(-1));
+    EXPECT_EQ(painted(), before);
+
+    RunFile({"DS(2).Z() = DS(3).Z()"});
+    EXPECT_EQ(view->RedrawLevel(), 2);
+    EXPECT_TRUE(frame->ModifiedState(-1));
+    const auto after = painted();
+    EXPECT_EQ(after.first, before.second);
+    EXPECT_EQ(after.second, before.first);
+    frame->ModifiedState(0);
+}
+
+// CLOSE on an image handle closes its window as it closes any other window of
+// the program: an unchanged window goes at once and the answer is 1.
+TEST_F(ImageScriptTest, CloseEndsTheImageWindowOfTheHandle) {
+    RegisterDataViewWindows();
+    const std::vector<std::string> printed =
+        RunFile({"HANDLE img = IMAGE()", "?img.ISVALID()", "?img.CLOSE()"});
+    EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+    ASSERT_EQ(printed.size(), 2u) << window->Text();
+    EXPECT_NE(printed[0], "0");
+    EXPECT_EQ(printed[1], "1");
+    EXPECT_EQ(LastImageWindow(), nullptr);
+    SetDataViewRequestHandler(nullptr);
+    SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
 }
 
 } // namespace

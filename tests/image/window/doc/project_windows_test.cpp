@@ -244,7 +244,8 @@ namespace {
 
 // An image window saved as *.dim and then in a project comes back from the
 // project with that file's name for its next save, but not as its own file:
-// the project holds its state.
+// the project holds its state. Its caption names the file as it did before the
+// project was saved, also after a second save of the project.
 TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
     client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
     auto images = WindowsOf<BitmapFrame>(*client);
@@ -277,6 +278,36 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
     EXPECT_FALSE(view->OwnFile());
     ASSERT_NE(view->GetSourceArray(), nullptr);
     EXPECT_EQ(view->GetSourceArray()->DimSize(0), 8);
+    const auto namesDim = [&] {
+        images = WindowsOf<BitmapFrame>(*client);
+        if (images.size() != 1u) return false;
+        images[0]->View()->UpdateTitle();
+        return images[0]->GetWindowText().find(": bild.dim") != std::string::npos;
+    };
+    EXPECT_TRUE(namesDim()) << images[0]->GetWindowText();
+
+    // Saved again and opened again: still named.
+    MenuCommand(shell::CM_SAVEPROJECT, project);
+    EXPECT_TRUE(namesDim()) << images[0]->GetWindowText();
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    MenuCommand(shell::CM_OPENPROJECT, project);
+    EXPECT_TRUE(namesDim()) << images[0]->GetWindowText();
+    EXPECT_FALSE(images[0]->View()->OwnFile());
+
+    // A window that never had a *.dim file names none.
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
+    images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u);
+    images[0]->View()->SetLocalImage(picture);
+    MenuCommand(shell::CM_SAVEPROJECTAS, Path("ohne_dim.dpr"));
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    MenuCommand(shell::CM_OPENPROJECT, Path("ohne_dim.dpr"));
+    images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u) << LastBoxText();
+    images[0]->View()->UpdateTitle();
+    EXPECT_EQ(images[0]->GetWindowText().find(".dim"), std::string::npos)
+        << images[0]->GetWindowText();
 }
 
 // Two image windows, one showing a mosaic FITS file decoded with its matrix, one
