@@ -240,9 +240,11 @@ TEST_F(ImageFileOpenTest, DamagedFilesFromTheCommandLineOrDroppedOnTheMainWindow
             const std::string& text = driver.Boxes()[0].text;
             EXPECT_NE(text.find(c.name), std::string::npos) << text;
             EXPECT_NE(text.find(c.message), std::string::npos) << text;
-            for (DMDIChild* w : client->Windows().DocumentWindows())
-                if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f != before)
+            for (DMDIChild* w : client->Windows().DocumentWindows()) {
+                if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f != before) {
                     EXPECT_FALSE(f->View() && f->View()->HasLoadedImage());
+                }
+            }
             ASSERT_TRUE(before->View()->HasLoadedImage());
             const Arry& shown = before->View()->LoadedImage();
             ASSERT_EQ(shown.DimSize(0), 5);
