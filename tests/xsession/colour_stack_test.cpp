@@ -8,9 +8,6 @@
 // stack in colour too.
 #include "real_program_fixture.h"
 
-#include <algorithm>
-
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -82,25 +79,6 @@ assert max(sky) < 1.5 * min(sky), sky
 
 class ColourStackTest : public RealProgramTest {
 protected:
-    // Sends the keys to the main window until a window of the name shows.
-    QString KeysUntil(const QStringList& keys, const QString& name) {
-        QString shown;
-        const QDeadlineTimer deadline(15000);
-        while (shown.isEmpty() && !deadline.hasExpired()) {
-            session.FocusMain();
-            session.Keys(keys);
-            shown = session.WaitForWindow(name, 1500);
-        }
-        return shown;
-    }
-    // Waits for a window of the name while others come and go.
-    QString WaitThrough(const QString& name, int timeoutMs) {
-        QString shown;
-        const QDeadlineTimer deadline(timeoutMs);
-        while (shown.isEmpty() && !deadline.hasExpired())
-            shown = session.WaitForWindow(name, int(std::max<qint64>(1, deadline.remainingTime())));
-        return shown;
-    }
     // The text of a box that takes Strg+A and Strg+C, once it names `until`.
     QString CopiedText(const QString& box, const QString& until, const QStringList& keys) {
         session.Focus(box);
@@ -153,21 +131,6 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000)) << ShownWindows();
     }
 
-    // "Bild-Info" (key i) of the active image window.
-    QString InfoText() {
-        QString box;
-        for (int i = 0; i < 10 && box.isEmpty(); ++i) {
-            session.FocusMain();
-            session.Keys({"i"});
-            box = session.WaitForWindow("^Info: ", 1000);
-        }
-        if (box.isEmpty()) return {};
-        const QString text = CopiedText(box, "Farbtiefe", {"ctrl+c"});
-        session.Keys({"Escape"});
-        session.WaitUntilGone("^Info: ");
-        return text;
-    }
-
     // The active window's picture saved as a FITS file ("Grafik", "...
     // speichern unter", the name), then compared by an independent reader.
     void SaveAndCompare(const QString& saved) {
@@ -218,7 +181,7 @@ TEST_F(ColourStackTest, MosaicFramesStackIntoAColourPictureAndAColourFits) {
 
     // Its information: the stack of three frames holds 16-bit colours (with
     // the frames' count per pixel) made by decoding the mosaics.
-    const QString info = InfoText();
+    const QString info = ImageInfo();
     EXPECT_TRUE(info.contains(": Stack(3)")) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Farbtiefe:\\s*16 Bit RGB")))
         << info.toStdString();
@@ -237,7 +200,7 @@ TEST_F(ColourStackTest, TwoIdenticalMosaicFramesStackInColour) {
     Start();
     CloseDataSetManager();
     ASSERT_NO_FATAL_FAILURE(StackFrames("same", {"0,0", "0,0"}));
-    const QString info = InfoText();
+    const QString info = ImageInfo();
     EXPECT_TRUE(info.contains(": Stack(2)")) << info.toStdString();
     ASSERT_NO_FATAL_FAILURE(SaveAndCompare(session.Home() + "/same.fits"));
     EXPECT_TRUE(session.ProgramRunning());

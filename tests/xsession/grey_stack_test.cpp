@@ -8,8 +8,6 @@
 // of the 16-bit result.
 #include "real_program_fixture.h"
 
-#include <algorithm>
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -79,29 +77,7 @@ print('largest difference:', np.nanmax(diff), 'at', np.unravel_index(np.nanargma
 assert np.all(diff <= 0.5 + 1e-3), np.nanmax(diff)
 )";
 
-class GreyStackTest : public RealProgramTest {
-protected:
-    // Sends the keys to the window until a window of the name shows.
-    QString KeysUntil(const QStringList& keys, const QString& name, bool focusMain = true) {
-        QString shown;
-        const QDeadlineTimer deadline(15000);
-        while (shown.isEmpty() && !deadline.hasExpired()) {
-            if (focusMain) session.FocusMain();
-            session.Keys(keys);
-            shown = session.WaitForWindow(name, 1500);
-        }
-        return shown;
-    }
-    // Waits for a window of the name while others come and go (a window that
-    // closes during a search can end that search early).
-    QString WaitThrough(const QString& name, int timeoutMs) {
-        QString shown;
-        const QDeadlineTimer deadline(timeoutMs);
-        while (shown.isEmpty() && !deadline.hasExpired())
-            shown = session.WaitForWindow(name, int(std::max<qint64>(1, deadline.remainingTime())));
-        return shown;
-    }
-};
+class GreyStackTest : public RealProgramTest {};
 
 TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy) {
     const QString home = session.Home();
