@@ -8,7 +8,6 @@
 // stack in colour too.
 #include "real_program_fixture.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -131,22 +130,10 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000)) << ShownWindows();
     }
 
-    // The active window's picture saved as a FITS file ("Grafik", "...
-    // speichern unter", the name), then compared by an independent reader.
+    // The active window's picture saved as a FITS file, then compared by an
+    // independent reader.
     void SaveAndCompare(const QString& saved) {
-        const QString choice = KeysUntil({"ctrl+s"}, "^Bild\\(er\\) speichern als");
-        ASSERT_FALSE(choice.isEmpty()) << ShownWindows();
-        ASSERT_TRUE(session.Focus(choice));
-        ASSERT_TRUE(session.Keys({"alt+g"}));
-        ASSERT_TRUE(session.Keys({"alt+u"}));
-        ASSERT_FALSE(session.WaitForWindow("^Bild speichern als").isEmpty()) << ShownWindows();
-        ASSERT_TRUE(session.Keys({"ctrl+a"}));
-        ASSERT_TRUE(session.Type(saved));
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Bild speichern als"));
-        for (int i = 0; i < 50 && !QFile::exists(saved); ++i)
-            QThread::msleep(100);
-        ASSERT_TRUE(QFile::exists(saved)) << ShownWindows();
+        ASSERT_NO_FATAL_FAILURE(SavePictureAs(saved));
 
         QProcess compare;
         compare.start("/usr/bin/python3", {"-c", kCompare, saved});

@@ -145,21 +145,9 @@ TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy
     ASSERT_TRUE(session.WaitUntilGone("^Sigma-Export"));
     ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000));
 
-    // The result window has the focus: "Grafik", "... speichern unter", the name.
+    // The result window has the focus; its picture is saved.
     const QString saved = home + "/summe.fits";
-    const QString choice = KeysUntil({"ctrl+s"}, "^Bild\\(er\\) speichern als");
-    ASSERT_FALSE(choice.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Focus(choice));
-    ASSERT_TRUE(session.Keys({"alt+g"}));
-    ASSERT_TRUE(session.Keys({"alt+u"}));
-    ASSERT_FALSE(session.WaitForWindow("^Bild speichern als").isEmpty());
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type(saved));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bild speichern als"));
-    for (int i = 0; i < 50 && !QFile::exists(saved); ++i)
-        QThread::msleep(100);
-    ASSERT_TRUE(QFile::exists(saved)) << session.ProgramOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(SavePictureAs(saved));
 
     QProcess compare;
     compare.start("/usr/bin/python3", {"-c", kCompare, saved, home + "/list.txt", home});

@@ -105,6 +105,25 @@ protected:
         return text;
     }
 
+    // The active image window's picture saved with Strg+S, "Grafik", "...
+    // speichern unter" and the full name typed over the field's text; waits
+    // until the file is there.
+    void SavePictureAs(const QString& path) {
+        const QString choice = KeysUntil({"ctrl+s"}, "^Bild\\(er\\) speichern als");
+        ASSERT_FALSE(choice.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(choice));
+        ASSERT_TRUE(session.Keys({"alt+g"}));
+        ASSERT_TRUE(session.Keys({"alt+u"}));
+        ASSERT_FALSE(session.WaitForWindow("^Bild speichern als").isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Keys({"ctrl+a"}));
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bild speichern als"));
+        for (int i = 0; i < 50 && !QFile::exists(path); ++i)
+            QThread::msleep(100);
+        ASSERT_TRUE(QFile::exists(path)) << ShownWindows();
+    }
+
     // Whether `key` opens a dialog whose name matches `pattern` within a
     // moment; the dialog is closed again with Escape.
     bool KeyOpensDialog(const QString& key, const QString& pattern) {
