@@ -23,27 +23,6 @@ protected:
         }
         return dialog;
     }
-    // "Bild-Info" (key i) of the active image window, copied from its box.
-    QString InfoText() {
-        QString box;
-        for (int i = 0; i < 10 && box.isEmpty(); ++i) {
-            session.FocusMain();
-            session.Keys({"i"});
-            box = session.WaitForWindow("^Info: ", 1000);
-        }
-        if (box.isEmpty()) return {};
-        session.Focus(box);
-        QString text;
-        for (int i = 0; i < 20 && !text.contains("Farbtiefe"); ++i) {
-            session.SetClipboardText(QStringLiteral("leer"));
-            session.Keys({"ctrl+c"});
-            QThread::msleep(200);
-            text = session.Clipboard();
-        }
-        session.Keys({"Escape"});
-        session.WaitUntilGone("^Info: ");
-        return text;
-    }
     void ExpectColours(const PixelInfo& p) {
         ASSERT_GE(p.x, 0) << session.Clipboard().toStdString();
         // Red 40000, green 20000 and blue 8000 of the mosaic, as the display shows them.
@@ -71,7 +50,7 @@ TEST_F(BayerFitsDimTest, ABayerFitsKeepsItsColoursThroughADimFile) {
     CloseDataSetManager();
     OpenInImageWindow(fits);
     ASSERT_NO_FATAL_FAILURE(ExpectColours(PixelUnder(120, 160)));
-    const QString opened = InfoText();
+    const QString opened = ImageInfo();
     // A 16-bit mosaic with its matrix.
     ASSERT_TRUE(opened.contains("16 Bit, Bayer-Matrix (Anordnung ")) << opened.toStdString();
 
@@ -87,7 +66,7 @@ TEST_F(BayerFitsDimTest, ABayerFitsKeepsItsColoursThroughADimFile) {
     ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung laden"));
     // The document holds the decoding: a mosaic shown in colour, not a grey
     // checkerboard of "16 Bit RGB".
-    const QString reopened = InfoText();
+    const QString reopened = ImageInfo();
     EXPECT_TRUE(reopened.contains("Info: bayer.dim")) << reopened.toStdString();
     // The opened file was one frame of a list of one ("1 x "); the document holds the picture.
     const QString depth =

@@ -45,19 +45,6 @@ protected:
         // An empty field copies nothing: the clipboard keeps "leer".
         return text == QStringLiteral("leer") ? QString() : text;
     }
-    // Keys to the main window (a menu's letters one after the other) until a
-    // window of the name shows.
-    QString KeysUntil(const QStringList& keys, const QString& name) {
-        QString shown;
-        const QDeadlineTimer deadline(15000);
-        while (shown.isEmpty() && !deadline.hasExpired()) {
-            session.FocusMain();
-            for (const QString& key : keys)
-                session.Keys({key});
-            shown = session.WaitForWindow(name, 1500);
-        }
-        return shown;
-    }
     // Types a bare name into the dialog's field and takes it with Return.
     void TypeName(const QString& name, const QString& dialog) {
         ASSERT_TRUE(session.Keys({"ctrl+a"}));

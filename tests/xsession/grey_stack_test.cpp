@@ -8,8 +8,6 @@
 // of the 16-bit result.
 #include "real_program_fixture.h"
 
-#include <algorithm>
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -79,29 +77,7 @@ print('largest difference:', np.nanmax(diff), 'at', np.unravel_index(np.nanargma
 assert np.all(diff <= 0.5 + 1e-3), np.nanmax(diff)
 )";
 
-class GreyStackTest : public RealProgramTest {
-protected:
-    // Sends the keys to the window until a window of the name shows.
-    QString KeysUntil(const QStringList& keys, const QString& name, bool focusMain = true) {
-        QString shown;
-        const QDeadlineTimer deadline(15000);
-        while (shown.isEmpty() && !deadline.hasExpired()) {
-            if (focusMain) session.FocusMain();
-            session.Keys(keys);
-            shown = session.WaitForWindow(name, 1500);
-        }
-        return shown;
-    }
-    // Waits for a window of the name while others come and go (a window that
-    // closes during a search can end that search early).
-    QString WaitThrough(const QString& name, int timeoutMs) {
-        QString shown;
-        const QDeadlineTimer deadline(timeoutMs);
-        while (shown.isEmpty() && !deadline.hasExpired())
-            shown = session.WaitForWindow(name, int(std::max<qint64>(1, deadline.remainingTime())));
-        return shown;
-    }
-};
+class GreyStackTest : public RealProgramTest {};
 
 TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy) {
     const QString home = session.Home();
@@ -169,21 +145,9 @@ TEST_F(GreyStackTest, GreyFramesAlignAndStackIntoOneFitsPlaneAgreeingWithAstropy
     ASSERT_TRUE(session.WaitUntilGone("^Sigma-Export"));
     ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000));
 
-    // The result window has the focus: "Grafik", "... speichern unter", the name.
+    // The result window has the focus; its picture is saved.
     const QString saved = home + "/summe.fits";
-    const QString choice = KeysUntil({"ctrl+s"}, "^Bild\\(er\\) speichern als");
-    ASSERT_FALSE(choice.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Focus(choice));
-    ASSERT_TRUE(session.Keys({"alt+g"}));
-    ASSERT_TRUE(session.Keys({"alt+u"}));
-    ASSERT_FALSE(session.WaitForWindow("^Bild speichern als").isEmpty());
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type(saved));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Bild speichern als"));
-    for (int i = 0; i < 50 && !QFile::exists(saved); ++i)
-        QThread::msleep(100);
-    ASSERT_TRUE(QFile::exists(saved)) << session.ProgramOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(SavePictureAs(saved));
 
     QProcess compare;
     compare.start("/usr/bin/python3", {"-c", kCompare, saved, home + "/list.txt", home});

@@ -31,38 +31,7 @@ for k in range(n):
         '%s/s%d.fits' % (home, k))
 )";
 
-class ImageListWindowTest : public RealProgramTest {
-protected:
-    // Sends the keys to the main window until a window of the name shows.
-    QString KeysUntil(const QStringList& keys, const QString& name) {
-        QString shown;
-        const QDeadlineTimer deadline(15000);
-        while (shown.isEmpty() && !deadline.hasExpired()) {
-            session.FocusMain();
-            session.Keys(keys);
-            shown = session.WaitForWindow(name, 1500);
-        }
-        return shown;
-    }
-
-    // The text of the information box (key i) of the active image window,
-    // copied with Ctrl+C; the box is closed again.
-    QString ImageInfo() {
-        const QString box = KeysUntil({"i"}, "^Info: ");
-        if (box.isEmpty()) return {};
-        EXPECT_TRUE(session.Focus(box));
-        QString text;
-        for (int i = 0; i < 20 && !text.contains("Datei-Liste"); ++i) {
-            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-            EXPECT_TRUE(session.Keys({"ctrl+c"}));
-            QThread::msleep(200);
-            text = session.Clipboard();
-        }
-        EXPECT_TRUE(session.Keys({"Escape"}));
-        EXPECT_TRUE(session.WaitUntilGone("^Info: "));
-        return text;
-    }
-};
+class ImageListWindowTest : public RealProgramTest {};
 
 TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsProject) {
     const QString home = session.Home();

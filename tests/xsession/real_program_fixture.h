@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,67 @@ protected:
         return ("shown: " + names.join(" | ") + "; active: " + active +
                 "; output: " + session.ProgramOutput())
             .toStdString();
+    }
+
+    // Keys to the main window (a menu's letters one after the other) until a
+    // window of the name shows; the window, empty when none came.
+    QString KeysUntil(const QStringList& keys, const QString& name) {
+        QString shown;
+        const QDeadlineTimer deadline(15000);
+        while (shown.isEmpty() && !deadline.hasExpired()) {
+            session.FocusMain();
+            for (const QString& key : keys)
+                session.Keys({key});
+            shown = session.WaitForWindow(name, 1500);
+        }
+        return shown;
+    }
+
+    // Waits for a window of the name while others come and go (a window that
+    // closes during a search can end that search early).
+    QString WaitThrough(const QString& name, int timeoutMs) {
+        QString shown;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (shown.isEmpty() && !deadline.hasExpired())
+            shown = session.WaitForWindow(name, int(std::max<qint64>(1, deadline.remainingTime())));
+        return shown;
+    }
+
+    // The text of the information box (key i) of the active image window,
+    // copied with Ctrl+C once it is there; the box is closed again.
+    QString ImageInfo() {
+        const QString box = KeysUntil({"i"}, "^Info: ");
+        if (box.isEmpty()) return {};
+        EXPECT_TRUE(session.Focus(box));
+        QString text;
+        for (int i = 0; i < 20 && !text.contains("Farbtiefe"); ++i) {
+            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+            EXPECT_TRUE(session.Keys({"ctrl+c"}));
+            QThread::msleep(200);
+            text = session.Clipboard();
+        }
+        EXPECT_TRUE(session.Keys({"Escape"}));
+        EXPECT_TRUE(session.WaitUntilGone("^Info: "));
+        return text;
+    }
+
+    // The active image window's picture saved with Strg+S, "Grafik", "...
+    // speichern unter" and the full name typed over the field's text; waits
+    // until the file is there.
+    void SavePictureAs(const QString& path) {
+        const QString choice = KeysUntil({"ctrl+s"}, "^Bild\\(er\\) speichern als");
+        ASSERT_FALSE(choice.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(choice));
+        ASSERT_TRUE(session.Keys({"alt+g"}));
+        ASSERT_TRUE(session.Keys({"alt+u"}));
+        ASSERT_FALSE(session.WaitForWindow("^Bild speichern als").isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Keys({"ctrl+a"}));
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bild speichern als"));
+        for (int i = 0; i < 50 && !QFile::exists(path); ++i)
+            QThread::msleep(100);
+        ASSERT_TRUE(QFile::exists(path)) << ShownWindows();
     }
 
     // Whether `key` opens a dialog whose name matches `pattern` within a
