@@ -845,4 +845,52 @@ TEST_F(OpticsModelDialogTest, AnIdleWindowDoesNotPaint) {
     }
 }
 
+// Counts the paint events of every widget of the program, with the names of
+// the widgets that painted.
+class AllPaintsCounter : public QObject {
+public:
+    AllPaintsCounter() { qApp->installEventFilter(this); }
+    ~AllPaintsCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (painters.size() < 10) painters += target->metaObject()->className() + ' ';
+        }
+        return false;
+    }
+    int paints = 0;
+    std::string painters;
+};
+
+// The optics window as a person leaves it on the desk, with its model, the
+// model dialog and each of the dialog's pages shown in turn: nothing of the
+// program paints while nothing changes, after each page and over ten seconds.
+TEST_F(OpticsModelDialogTest, NoWidgetPaintsWhileTheWindowAndItsPagesStandStill) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_GT(f->Evaluation().layers.Count(), 0);
+    auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
+    ASSERT_NE(bar, nullptr);
+    const auto paintsWhileIdle = [&](int ms) {
+        for (int i = 0; i < 20; ++i)
+            Settle();
+        AllPaintsCounter counter;
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return std::make_pair(counter.paints, counter.painters);
+    };
+    for (int page = 0; page < bar->count(); ++page) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        ASSERT_EQ(bar->currentIndex(), page);
+        const auto [paints, painters] = paintsWhileIdle(300);
+        EXPECT_EQ(paints, 0) << "page " << page << ": " << painters;
+    }
+    const auto [paints, painters] = paintsWhileIdle(10000);
+    EXPECT_EQ(paints, 0) << painters;
+}
+
 } // namespace
