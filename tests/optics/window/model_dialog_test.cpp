@@ -854,7 +854,8 @@ public:
     bool eventFilter(QObject* target, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            if (painters.size() < 10) painters += target->metaObject()->className() + ' ';
+            const std::string name = std::string(target->metaObject()->className()) + ' ';
+            if (painters.size() < 200 && painters.find(name) == std::string::npos) painters += name;
         }
         return false;
     }
@@ -873,14 +874,18 @@ TEST_F(OpticsModelDialogTest, NoWidgetPaintsWhileTheWindowAndItsPagesStandStill)
     ASSERT_GT(f->Evaluation().layers.Count(), 0);
     auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
     ASSERT_NE(bar, nullptr);
-    const auto paintsWhileIdle = [&](int ms) {
-        for (int i = 0; i < 20; ++i)
-            Settle();
-        AllPaintsCounter counter;
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < ms)
+    const auto processEventsFor = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const auto paintsWhileIdle = [&](int ms) {
+        // What the last step changed is drawn first (the tool bar's buttons
+        // follow the window's state on the next idle round).
+        processEventsFor(1000);
+        AllPaintsCounter counter;
+        processEventsFor(ms);
         return std::make_pair(counter.paints, counter.painters);
     };
     for (int page = 0; page < bar->count(); ++page) {
