@@ -69,9 +69,9 @@ std::vector<QPoint> PixelsOfTheCurve(const XSession::Picture& picture) {
 
 // A sine over a logarithmic Y axis: its values at or below 0 lie at minus
 // infinity, so the line goes down to the lower frame where the sine falls to 0
-// and comes back up from there where it rises again. No column of the curve's
-// colour reaches up to the upper frame: the longest vertical run of the curve
-// stays well below the curve's whole height.
+// and comes back up from there where it rises again. No line of the curve's
+// colour comes down from the upper frame: at its top row the curve runs
+// down only a few pixels, round as the sine's maxima are.
 TEST_F(PlotProgramTest, ASineOnALogAxisComesBackFromBelow) {
     Start();
     CloseDataSetManager();
@@ -106,22 +106,24 @@ TEST_F(PlotProgramTest, ASineOnALogAxisComesBackFromBelow) {
         bottom = std::max(bottom, p.y());
         columns[p.x()].push_back(p.y());
     }
+    // The curve's runs down from its top row: the sine's maxima are round
+    // there, a line coming in from the upper frame is straight.
     int longestRun = 0, runColumn = -1;
     for (auto& [x, rows] : columns) {
         std::sort(rows.begin(), rows.end());
+        if (rows.front() > top + 1) continue;
         int run = 1;
-        for (size_t i = 1; i < rows.size(); ++i) {
-            run = rows[i] == rows[i - 1] + 1 ? run + 1 : 1;
-            if (run > longestRun) {
-                longestRun = run;
-                runColumn = x;
-            }
+        while (size_t(run) < rows.size() && rows[size_t(run)] == rows.front() + run)
+            ++run;
+        if (run > longestRun) {
+            longestRun = run;
+            runColumn = x;
         }
     }
     const int height = bottom - top + 1;
     ASSERT_GT(height, 100) << "the curve is too flat to judge";
-    EXPECT_LT(longestRun, height * 6 / 10) << "a vertical line of " << longestRun << " of "
-                                           << height << " pixels at column " << runColumn;
+    EXPECT_LT(longestRun, height / 10) << "a vertical line of " << longestRun << " of " << height
+                                       << " pixels down from the top at column " << runColumn;
 }
 
 } // namespace
