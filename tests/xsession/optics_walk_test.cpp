@@ -9,9 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace {
