@@ -18,6 +18,20 @@ protected:
         ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
     }
 
+    // "Fenster > Optikfenster" (Strg+Shift+T), the data-set manager's second
+    // set dragged into it, and Return on the question what to put in place
+    // of its transmission values of 0 and below.
+    void OpticsWindowWithTheSecondSet() {
+        const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
+        ASSERT_FALSE(manager.isEmpty());
+        ASSERT_TRUE(session.Keys({"ctrl+shift+t"}));
+        DragSecondSetIntoTheMainWindow(manager);
+        ASSERT_FALSE(session.WaitForWindow("^Transmissionwerte kleiner/gleich 0").isEmpty())
+            << session.ProgramOutput().toStdString();
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Transmissionwerte kleiner/gleich 0"));
+    }
+
     // The window inside the main window gets the keyboard focus by a click at
     // a place of its own: for a data view an empty place inside the diagram's
     // box, below the manager.

@@ -17,18 +17,10 @@ using DataSetDropTest = DataSetDragProgramTest;
 
 TEST_F(DataSetDropTest, ASetDroppedOnTheOpticsWindowBecomesItsMeasurement) {
     Start();
-    const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
-    ASSERT_FALSE(manager.isEmpty());
-    // "Fenster > Optikfenster" by its key: an empty evaluation fills the main
-    // window's client area.
-    ASSERT_TRUE(session.Keys({"ctrl+shift+t"}));
-    DragSecondSetIntoTheMainWindow(manager);
-    // The set holds transmission values of 0 and below; the window asks what
-    // to put in their place and Return takes its proposal.
-    ASSERT_FALSE(session.WaitForWindow("^Transmissionwerte kleiner/gleich 0").isEmpty())
-        << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Transmissionwerte kleiner/gleich 0"));
+    // An empty evaluation fills the main window's client area and takes the
+    // set; the window asks what to put in place of its transmission values
+    // of 0 and below and Return takes its proposal.
+    OpticsWindowWithTheSecondSet();
 
     // "Alles kopieren" (Strg+Shift+C), which only an evaluation with data
     // offers: the evaluation on the clipboard carries the set's values.

@@ -3,6 +3,7 @@
 // comes back with its project, and the measured curve is drawn in a later
 // session in the style the "Einst." page set.
 #include "data_set_drag_fixture.h"
+#include "project_save_step.h"
 
 #include <QRect>
 #include <QRegularExpression>
@@ -25,20 +26,6 @@ qsizetype CountDouble(const QByteArray& bytes, double value) {
 
 class OpticsWalkTest : public DataSetDragProgramTest {
 protected:
-    // "Fenster > Optikfenster" (Strg+Shift+T), the data-set manager's second
-    // set dragged into it, and Return on the question what to put in place
-    // of its transmission values of 0 and below.
-    void OpticsWindowWithTheSecondSet() {
-        const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
-        ASSERT_FALSE(manager.isEmpty());
-        ASSERT_TRUE(session.Keys({"ctrl+shift+t"}));
-        DragSecondSetIntoTheMainWindow(manager);
-        ASSERT_FALSE(session.WaitForWindow("^Transmissionwerte kleiner/gleich 0").isEmpty())
-            << session.ProgramOutput().toStdString();
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Transmissionwerte kleiner/gleich 0"));
-    }
-
     // "Bearbeiten > Substrat, Basisdaten..." of the optics window by its
     // letters after a click into the window; the dialog, empty when it does
     // not show (keys sent while the window still settles are lost, so it is
@@ -86,21 +73,6 @@ protected:
             [](const QByteArray& data) { return !data.isEmpty() && data != "leer"; });
     }
 
-    // "Projekt speichern" (Strg+Shift+S) under the whole path.
-    void SaveProject(const QString& project) {
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
-        ASSERT_FALSE(session.WaitForWindow("^Projekt .*speichern").isEmpty())
-            << session.ProgramOutput().toStdString();
-        ASSERT_TRUE(session.Keys({"ctrl+a"}));
-        ASSERT_TRUE(session.Type(project));
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
-        for (int waited = 0; waited < 20000 && !QFile::exists(project); waited += 100)
-            QThread::msleep(100);
-        ASSERT_TRUE(QFile::exists(project));
-    }
-
     // The program closed with Alt+F4 on the main window; every question
     // whether work is to be saved is answered No by its letter.
     void Quit() {
@@ -135,7 +107,7 @@ TEST_F(OpticsWalkTest, TheSubstrateIndexComesBackWithItsProject) {
     ASSERT_GT(CountDouble(changed, 1.5), 0);
     const QByteArray model = CopiedSimulation();
     ASSERT_NE(model, modelBefore) << "the model does not follow the substrate index";
-    SaveProject(project);
+    ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
     Quit();
 
     Start({project});
