@@ -254,7 +254,9 @@ void TrnFrame::SetDataSlotStyle(int32_t style) {
     apply(*seriesCurves[0]);
     for (int32_t slot : {kTrnSlotData1, kTrnSlotData2})
         if (Curve* c = plotWindow->CurveOfSlot(slot)) apply(*c);
-    Redraw();
+    // The plot keeps its data curves as a picture; their new style is seen
+    // only when that picture is drawn again.
+    plotWindow->Redraw(true);
 }
 
 bool TrnFrame::SaveSettings() {

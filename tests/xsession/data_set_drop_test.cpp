@@ -1,7 +1,7 @@
 // A data set dragged with the real mouse from the data-set manager onto the
 // optics window and onto a data view inside the main window: the window takes
 // the set, which is seen in what it copies to the desktop's clipboard.
-#include "real_program_fixture.h"
+#include "data_set_drag_fixture.h"
 
 #include <QByteArray>
 
@@ -13,43 +13,14 @@ const QString kDiagramType = QStringLiteral("application/x-velquo-Velquo-Diagram
 // The 66 X and Y values of the manager's second set.
 constexpr qsizetype kSetBytes = 2 * 66 * qsizetype(sizeof(double));
 
-class DataSetDropTest : public RealProgramTest {
-protected:
-    // The manager in front of the main window, as after a click on it. Its list
-    // holds the sets in its top left corner: the second entry ("2 (2D)")
-    // pressed, moved past the drag threshold and released over the window that
-    // fills the main window's client area, below the manager.
-    void DragSecondSetIntoTheMainWindow(const QString& manager) {
-        ASSERT_TRUE(session.Xdo({"windowraise", manager}));
-        ASSERT_TRUE(session.Xdo({"mousemove", "--window", manager, "25", "86", "mousedown", "1"}));
-        ASSERT_TRUE(session.Xdo({"mousemove", "--window", manager, "35", "90"}));
-        ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), "300", "420"}));
-        ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
-    }
-
-    // The window inside the main window gets the keyboard focus by a click at
-    // a place of its own: for a data view an empty place inside the diagram's
-    // box, below the manager.
-    void ClickIntoTheWindow(int x = 15, int y = 420) {
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Click(session.MainWindow(), x, y));
-    }
-};
+using DataSetDropTest = DataSetDragProgramTest;
 
 TEST_F(DataSetDropTest, ASetDroppedOnTheOpticsWindowBecomesItsMeasurement) {
     Start();
-    const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
-    ASSERT_FALSE(manager.isEmpty());
-    // "Fenster > Optikfenster" by its key: an empty evaluation fills the main
-    // window's client area.
-    ASSERT_TRUE(session.Keys({"ctrl+shift+t"}));
-    DragSecondSetIntoTheMainWindow(manager);
-    // The set holds transmission values of 0 and below; the window asks what
-    // to put in their place and Return takes its proposal.
-    ASSERT_FALSE(session.WaitForWindow("^Transmissionwerte kleiner/gleich 0").isEmpty())
-        << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Transmissionwerte kleiner/gleich 0"));
+    // An empty evaluation fills the main window's client area and takes the
+    // set; the window asks what to put in place of its transmission values
+    // of 0 and below and Return takes its proposal.
+    OpticsWindowWithTheSecondSet();
 
     // "Alles kopieren" (Strg+Shift+C), which only an evaluation with data
     // offers: the evaluation on the clipboard carries the set's values.

@@ -4,6 +4,7 @@
 // (it comes back from "Fenster", its list on). Saved with a project and the
 // project opened again, the list comes back on, its frames chosen as before.
 #include "real_program_fixture.h"
+#include "project_save_step.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -84,16 +85,7 @@ TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsPr
 
     // Saved with a project and opened again: the list is on as it was.
     const QString project = home + "/liste.dpr";
-    ASSERT_TRUE(session.FocusMain());
-    ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
-    ASSERT_FALSE(session.WaitForWindow("^Projekt .*speichern").isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type(project));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
-    for (int waited = 0; waited < 20000 && !QFile::exists(project); waited += 100)
-        QThread::msleep(100);
-    ASSERT_TRUE(QFile::exists(project));
+    ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
     ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty()) << ShownWindows();

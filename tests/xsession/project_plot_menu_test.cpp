@@ -1,6 +1,7 @@
 // A plot window saved with its project and opened again through "Projekt
 // öffnen" brings its menu back, as a new plot window has it.
 #include "plot_program_fixture.h"
+#include "project_save_step.h"
 
 #include <QFile>
 #include <QThread>
@@ -34,17 +35,7 @@ TEST_F(PlotProgramTest, APlotOpenedWithItsProjectHasItsMenu) {
     OpenPlotWithOneDiagram();
     ASSERT_TRUE(AxisDialogByMenu(session)) << session.ProgramOutput().toStdString();
 
-    ASSERT_TRUE(session.FocusMain());
-    ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
-    ASSERT_FALSE(session.WaitForWindow("^Projekt .*speichern").isEmpty())
-        << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type(project));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
-    for (int waited = 0; waited < 20000 && !QFile::exists(project); waited += 100)
-        QThread::msleep(100);
-    ASSERT_TRUE(QFile::exists(project));
+    ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
 
     // The saved project through "Projekt öffnen": its windows replace the open ones.
     ASSERT_TRUE(session.FocusMain());

@@ -290,8 +290,11 @@ XSession::Picture XSession::Screenshot(const QString& window) {
     if (dump.size() < 100) return {};
     const quint32 headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7),
                   bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
-    // Only the 32-bit true-colour pixels of a 24-bit screen are read.
-    if (bitsPerPixel != 32 || width == 0 || width > 8192 || height == 0 || height > 8192 ||
+    // Only the 32-bit true-colour pixels of a 24-bit screen are read; xwd
+    // names them 24 bits a pixel for some windows (the optics window's) while
+    // the rows still hold four bytes a pixel.
+    const bool fourBytes = bitsPerPixel == 32 || (bitsPerPixel == 24 && bytesPerLine >= 4 * width);
+    if (!fourBytes || width == 0 || width > 8192 || height == 0 || height > 8192 ||
         bytesPerLine < 4 * width || headerSize < 100 || colours > 65536)
         return {};
     const qint64 start = qint64(headerSize) + 12 * qint64(colours);

@@ -845,4 +845,57 @@ TEST_F(OpticsModelDialogTest, AnIdleWindowDoesNotPaint) {
     }
 }
 
+// Counts the paint events of every widget of the program, with the names of
+// the widgets that painted.
+class AllPaintsCounter : public QObject {
+public:
+    AllPaintsCounter() { qApp->installEventFilter(this); }
+    ~AllPaintsCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            const std::string name = std::string(target->metaObject()->className()) + ' ';
+            if (painters.size() < 200 && painters.find(name) == std::string::npos) painters += name;
+        }
+        return false;
+    }
+    int paints = 0;
+    std::string painters;
+};
+
+// The optics window as a person leaves it on the desk, with its model, the
+// model dialog and each of the dialog's pages shown in turn: nothing of the
+// program paints while nothing changes, after each page and over ten seconds.
+TEST_F(OpticsModelDialogTest, NoWidgetPaintsWhileTheWindowAndItsPagesStandStill) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_GT(f->Evaluation().layers.Count(), 0);
+    auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
+    ASSERT_NE(bar, nullptr);
+    const auto processEventsFor = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const auto paintsWhileIdle = [&](int ms) {
+        // What the last step changed is drawn first (the tool bar's buttons
+        // follow the window's state on the next idle round).
+        processEventsFor(1000);
+        AllPaintsCounter counter;
+        processEventsFor(ms);
+        return std::make_pair(counter.paints, counter.painters);
+    };
+    for (int page = 0; page < bar->count(); ++page) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        ASSERT_EQ(bar->currentIndex(), page);
+        const auto [paints, painters] = paintsWhileIdle(300);
+        EXPECT_EQ(paints, 0) << "page " << page << ": " << painters;
+    }
+    const auto [paints, painters] = paintsWhileIdle(10000);
+    EXPECT_EQ(paints, 0) << painters;
+}
+
 } // namespace
