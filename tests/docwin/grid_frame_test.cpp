@@ -645,6 +645,31 @@ TEST_F(GridFrameTest, EscapeRestoresTheCellAndTheGridStays) {
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
 }
 
+// The data-entry window typed row after row, each value ended with Enter,
+// with the keys going where the keyboard sends them: every value lands one
+// cell below the last, the keys never leave the cell editor for the dialog's
+// buttons and no Enter ends the window. In the last row Enter stores the
+// value there, and the next one typed replaces it.
+TEST_F(GridFrameTest, RowAfterRowTheKeysStayInTheCellEditor) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    DSetGrid& grid = *g->Dialog()->Grid();
+    ClickCell(grid, 0, 1);
+    for (const char* value : {"11", "22", "33", "44", "55"}) {
+        ASSERT_EQ(QApplication::focusWidget(), grid.GetEditor()->Widget())
+            << "before " << value << ": the keys left the cell editor";
+        gridtest::TypeToFocus(value);
+        gridtest::KeyToFocus(Qt::Key_Return, QStringLiteral("\r"));
+        ASSERT_EQ(Grids().size(), 1u) << "the Enter after " << value << " closed the grid";
+    }
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), grid.GetEditor()->Widget());
+    Apply(*g);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{11, 22, 55}));
+}
+
 TEST_F(GridFrameTest, F2AndADoubleClickEditInPlace) {
     MakeMeasured(1);
     GridFrame* g = Open(0);

@@ -192,7 +192,13 @@ bool TGrid::KeyReturn(bool ctrl, bool shift, int32_t count) {
     if (sheetKeys_) {
         if (ValidateEditor()) {
             ClearBlock();
-            MoveBy(count, true);
+            // In the last row Enter stores the cell where it stands and offers
+            // the stored value whole again, so that the next typing replaces
+            // it instead of going on behind it.
+            const int32_t row = CurrentRow();
+            if (MoveBy(count, true) == 0 && CurrentRow() == row && IsEditorModified() &&
+                CommitCell())
+                RestoreColumn();
         }
         return true;
     }
