@@ -81,7 +81,6 @@ bool TGrid::OnKey(UINT key, int32_t count) {
 
 bool TGrid::KeyEscape(bool ctrl, bool shift, int32_t) {
     if (ctrl || shift) return false;
-    if (sheetKeys_) return true;
     if (Parent())
         Parent()->Post(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
     return true;
