@@ -14,15 +14,7 @@ namespace {
 TEST_F(RealProgramTest, TheInputGridTakesRowAfterRow) {
     Start();
     CloseDataSetManager();
-    ASSERT_TRUE(session.Keys({"ctrl+g"}));
-    const QString which = session.WaitForWindow("^Dateneingabe$");
-    ASSERT_FALSE(which.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Focus(which));
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type("2"));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Dateneingabe$"));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("2"));
     for (const char* value : {"11", "22", "33", "44"}) {
         ASSERT_TRUE(session.Type(value));
         ASSERT_TRUE(session.Keys({"Return"}));
