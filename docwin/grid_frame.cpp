@@ -71,7 +71,7 @@ GridDialog* MakeDialog(GridFrame* frame, d2DSet* shown) {
     shown->noZ = noZ;
     dialog->SetEditorFlag(true);
     // The window is a sheet: typing replaces a cell, Enter goes down, Escape
-    // only ends an edit.
+    // ends an edit, and Escape with nothing edited cancels as "Abbrechen" does.
     if (dialog->Grid()) dialog->Grid()->SetSheetKeys(true);
     return dialog;
 }

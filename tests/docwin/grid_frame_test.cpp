@@ -415,16 +415,18 @@ TEST_F(GridFrameTest, WithoutFocusTheQuestionWaitsForTheWindow) {
     EXPECT_EQ(first->Dialog()->GetSyncState(), 1);
 }
 
-// Closing the window, or the grid's own OK and Cancel buttons, with input: the
-// question decides; a window that goes leaves no empty frame behind in the
-// client, and the set can be opened in a grid again.
+// Closing the window, the grid's own OK and Cancel buttons, or Escape after
+// the input was stored with Enter: the question decides; a window that goes
+// leaves no empty frame behind in the client, and the set can be opened in a
+// grid again.
 TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
     constexpr const char* kTakeOver = "Geänderte Daten übernehmen ?";
     constexpr const char* kDiscard = "Geänderte Daten verwerfen ?";
+    constexpr int kEscape = -1;
     struct Case {
         const char* name;
-        int button;           // clicked in the grid dialog; 0 closes the window
-        int answer;           // to the question, 0 when none is asked
+        int button; // clicked in the grid dialog; 0 closes the window, kEscape presses Escape
+        int answer; // to the question, 0 when none is asked
         const char* question; // null when none is asked
         bool open;
         std::vector<double> x;
@@ -436,6 +438,8 @@ TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
         {"Abbrechen, discard", win::IDCANCEL, win::IDOK, kDiscard, false, {1, 2, 3}},
         {"Abbrechen, keep", win::IDCANCEL, win::IDCANCEL, kDiscard, true, {1, 2, 3}},
         {"OK", win::IDOK, 0, nullptr, false, {6, 2, 3}},
+        {"Escape, discard", kEscape, win::IDOK, kDiscard, false, {1, 2, 3}},
+        {"Escape, keep", kEscape, win::IDCANCEL, kDiscard, true, {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,7 +449,9 @@ TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
         Enter(*g, "6");
         driver.ClearBoxes();
         if (c.answer) driver.AnswerNextBox(c.answer);
-        if (c.button)
+        if (c.button == kEscape)
+            gridtest::KeyToFocus(Qt::Key_Escape);
+        else if (c.button)
             win::TestDriver::Click(*g->Dialog(), c.button);
         else
             g->CloseWindow();
@@ -625,7 +631,7 @@ TEST_F(GridFrameTest, ACellClickedAndTypedIntoTakesTheTypedValueAndEnterGoesDown
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{11, 123.456, 7}));
 }
 
-TEST_F(GridFrameTest, EscapeRestoresTheCellAndTheGridStays) {
+TEST_F(GridFrameTest, EscapeRestoresTheCellAndASecondEscapeCancels) {
     MakeMeasured(1);
     GridFrame* g = Open(0);
     ASSERT_NE(g, nullptr);
@@ -635,14 +641,40 @@ TEST_F(GridFrameTest, EscapeRestoresTheCellAndTheGridStays) {
     Key(grid, Qt::Key_Escape);
     EXPECT_EQ(grid.GetEditor()->GetWindowText(), grid.GetEditor()->SavedText());
     EXPECT_NE(grid.GetEditor()->GetWindowText(), "99");
-    // A second Escape with nothing edited leaves the window as it is.
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_FALSE(grid.HasChanges());
+    // A second Escape with nothing edited is the dialog's "Abbrechen": with no
+    // input to lose the window goes without a question.
     Key(grid, Qt::Key_Escape);
     QApplication::processEvents();
-    ASSERT_EQ(Grids().size(), 1u);
-    EXPECT_TRUE(g->Dialog()->IsCreated());
-    EXPECT_FALSE(grid.HasChanges());
+    EXPECT_TRUE(Grids().empty());
     EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
+}
+
+// The data-entry window typed row after row, each value ended with Enter,
+// with the keys going where the keyboard sends them: every value lands one
+// cell below the last, the keys never leave the cell editor for the dialog's
+// buttons and no Enter ends the window. In the last row Enter stores the
+// value there, and the next one typed replaces it.
+TEST_F(GridFrameTest, RowAfterRowTheKeysStayInTheCellEditor) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    DSetGrid& grid = *g->Dialog()->Grid();
+    ClickCell(grid, 0, 1);
+    for (const char* value : {"11", "22", "33", "44", "55"}) {
+        ASSERT_EQ(QApplication::focusWidget(), grid.GetEditor()->Widget())
+            << "before " << value << ": the keys left the cell editor";
+        gridtest::TypeToFocus(value);
+        gridtest::KeyToFocus(Qt::Key_Return, QStringLiteral("\r"));
+        ASSERT_EQ(Grids().size(), 1u) << "the Enter after " << value << " closed the grid";
+    }
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), grid.GetEditor()->Widget());
+    Apply(*g);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{11, 22, 55}));
 }
 
 TEST_F(GridFrameTest, F2AndADoubleClickEditInPlace) {

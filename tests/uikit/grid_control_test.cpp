@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,56 @@ TEST_F(GridControlTest, CtrlTabStoresTheCellAndLeavesTheGridUnlessTheTextIsInval
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(h.editor->Widget()->isVisible());
     EXPECT_EQ(h.stores, 0);
+}
+
+// A sheet typed row after row with the keys going where the keyboard sends
+// them: each Enter stores the value and moves the editor down with the keys,
+// none reaches the dialog's OK; in the last row Enter stores the value there
+// and the next one typed replaces it.
+TEST_F(GridControlTest, EnterInASheetStoresEveryValueAndTheKeysStayInTheEditor) {
+    TableGrid& g = Make(3, 1, 0);
+    g.SetSheetKeys(true);
+    Show();
+    g.editor->SetFocus();
+    QApplication::processEvents();
+    for (const char* value : {"11", "22", "33", "44"}) {
+        ASSERT_EQ(QApplication::focusWidget(), g.editor->Widget())
+            << "before " << value << ": the keys left the cell editor";
+        TypeToFocus(value);
+        KeyToFocus(Qt::Key_Return, QStringLiteral("\r"));
+    }
+    EXPECT_TRUE(dlg->commands.empty());
+    EXPECT_EQ(g.CurrentRow(), 2);
+    EXPECT_EQ(g.values, (std::vector<double>{11, 22, 44}));
+    EXPECT_EQ(EditorText(), "44");
+}
+
+// The editor moved by Enter, then hidden as when the grid's page of the
+// window goes and comes again (the grid lays itself out anew): Tab, from
+// wherever the keys went, walks every control of the dialog and leaves the
+// grid again after coming into it.
+TEST_F(GridControlTest, TabLeavesAGridWhoseMovedEditorWasHidden) {
+    TableGrid& g = Make(3, 1, 0, 0, 2);
+    g.SetSheetKeys(true);
+    Show();
+    g.editor->SetFocus();
+    QApplication::processEvents();
+    TypeToFocus("5");
+    KeyToFocus(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_EQ(QApplication::focusWidget(), g.editor->Widget());
+    g.Relayout();
+    QApplication::processEvents();
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        reached.insert(QApplication::focusWidget());
+        KeyToFocus(Qt::Key_Tab, QStringLiteral("\t"));
+    }
+    EXPECT_TRUE(reached.count(dlg->GetDlgItem(900)->Widget()));
+    EXPECT_TRUE(reached.count(dlg->GetDlgItem(IDOK)->Widget()));
+    EXPECT_TRUE(reached.count(g.editor->Widget()));
+    EXPECT_TRUE(dlg->commands.empty());
+    EXPECT_EQ(g.values[0], 5);
 }
 
 TEST_F(GridControlTest, EscapeClosesThroughIdCancelButNotWithShiftOrAModifiedCell) {

@@ -66,14 +66,8 @@ TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows
     OpenCommandWindow();
     RunLine("VAR MERK = 6");
     ASSERT_TRUE(session.FocusMain());
-    ASSERT_TRUE(session.Keys({"ctrl+g"}));
-    // Which data set: the one offered, with Return.
-    const QString which = session.WaitForWindow("^Dateneingabe$");
-    ASSERT_FALSE(which.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Focus(which));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Dateneingabe$"));
-    QThread::msleep(500);
+    // Which data set: the one offered.
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid());
     ASSERT_TRUE(session.Type("5"));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.Keys({"Escape"}));

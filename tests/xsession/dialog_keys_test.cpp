@@ -119,15 +119,7 @@ TEST_F(DialogKeysTest, AWrongFactorGivesOneBoxAndTheParameterDialogThenTakesEsca
     CloseDataSetManager();
     // "Fenster > Kurvenfit", "Fitmodell wählen" (Strg+M without a model): the
     // Gauss curve, third in the list.
-    ASSERT_TRUE(session.Keys({"ctrl+f"}));
-    QString models;
-    for (int i = 0; i < 20 && models.isEmpty(); ++i) {
-        session.Keys({"ctrl+m"});
-        models = session.WaitForWindow("^Fitmodell ausw", 1000);
-    }
-    ASSERT_FALSE(models.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Keys({"Home", "Down", "Down", "Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Fitmodell ausw")) << ShownWindows();
+    ASSERT_NO_FATAL_FAILURE(ChooseFitModel({"Home", "Down", "Down", "Return"}));
 
     // The parameter dialog bears the fit window's name; choosing the model
     // opens it, Strg+M brings it otherwise.

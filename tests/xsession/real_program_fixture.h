@@ -150,6 +150,39 @@ protected:
         ASSERT_TRUE(Lines(CommandText(">")).contains(">")) << session.ProgramOutput().toStdString();
     }
 
+    // The input grid by its key (Strg+G): "Dateneingabe" asks for the data
+    // set, `number` is typed over the one offered (which stays when `number`
+    // is empty), Return takes it; the grid's cell editor then has the keys.
+    void OpenInputGrid(const QString& number = {}) {
+        ASSERT_TRUE(session.Keys({"ctrl+g"}));
+        const QString which = session.WaitForWindow("^Dateneingabe$");
+        ASSERT_FALSE(which.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(which));
+        if (!number.isEmpty()) {
+            ASSERT_TRUE(session.Keys({"ctrl+a"}));
+            ASSERT_TRUE(session.Type(number));
+        }
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Dateneingabe$"));
+        QThread::msleep(500);
+    }
+
+    // "Fenster > Kurvenfit" by its key, then "Fitmodell wählen" (Strg+M in a
+    // fit window without a model), again until its list shows: a key before
+    // the new fit window is in front goes elsewhere. `keys` in the list take
+    // a model, and the list goes.
+    void ChooseFitModel(const QStringList& keys) {
+        ASSERT_TRUE(session.Keys({"ctrl+f"}));
+        QString models;
+        for (int i = 0; i < 20 && models.isEmpty(); ++i) {
+            session.Keys({"ctrl+m"});
+            models = session.WaitForWindow("^Fitmodell ausw", 1000);
+        }
+        ASSERT_FALSE(models.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Keys(keys));
+        ASSERT_TRUE(session.WaitUntilGone("^Fitmodell ausw")) << ShownWindows();
+    }
+
     // "Fenster > Bildbearbeitungsfenster" by its key, then Strg+O: the file
     // dialog starts in its name field, which takes the path.
     void OpenInImageWindow(const QString& path) {

@@ -21,15 +21,7 @@ protected:
     void OpenFormulaDialog() {
         Start();
         CloseDataSetManager();
-        ASSERT_TRUE(session.Keys({"ctrl+f"}));
-        QString models;
-        for (int i = 0; i < 20 && models.isEmpty(); ++i) {
-            session.Keys({"ctrl+m"});
-            models = session.WaitForWindow("^Fitmodell ausw", 1000);
-        }
-        ASSERT_FALSE(models.isEmpty()) << session.ProgramOutput().toStdString();
-        ASSERT_TRUE(session.Keys({"Home", "Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Fitmodell ausw"));
+        ASSERT_NO_FATAL_FAILURE(ChooseFitModel({"Home", "Return"}));
         dialog_ = session.WaitForWindow(kDialog);
         ASSERT_FALSE(dialog_.isEmpty()) << session.ProgramOutput().toStdString();
     }

@@ -20,6 +20,22 @@
 
 using namespace win;
 
+namespace {
+
+// The grid that holds the keys for its cell editor while the editor moves to
+// another cell (see TGrid::ActivateColumn); the keys go back before the move
+// returns, so at most one grid holds them at any time.
+const TGrid* g_keysHeldBy = nullptr;
+
+// Whether the cell editor has the keys of its window.
+bool HasKeys(QWidget* editor) {
+    if (!editor) return false;
+    QWidget* focus = editor->window()->focusWidget();
+    return focus && (focus == editor || editor->isAncestorOf(focus));
+}
+
+} // namespace
+
 VQ_DEFINE_RESPONSE_TABLE(TGrid, Control, win::OnKey<&TGrid::EvKeyDown>(WM_KEYDOWN),
                          win::OnMouse<&TGrid::EvLButtonDown>(WM_LBUTTONDOWN),
                          win::OnMouse<&TGrid::EvLButtonUp>(WM_LBUTTONUP),
@@ -812,10 +828,29 @@ bool TGrid::ActivateColumn(int32_t column, bool force) {
     }
     holder_->column = column;
     currentColumn_ = column;
+    // The editor is hidden while it moves to its new cell. A hidden widget
+    // with the keys hands them on to the window's next control (a dialog's OK
+    // button, say): the next text typed would go there and the next Enter
+    // would end the dialog. So the grid holds them during the move and gives
+    // them back to the editor once it shows again. Only the move holds them:
+    // an editor hidden for good (its page of the window goes, Tab leaves the
+    // grid) lets them go on as always.
+    const bool hold = !g_keysHeldBy && HasKeys(e->Widget()) && Widget() && Widget()->isVisible() &&
+                      Widget()->isEnabled();
+    if (hold) {
+        g_keysHeldBy = this;
+        Widget()->setFocus(Qt::OtherFocusReason);
+    }
     HideEditor();
     editorLeft_ = (column - 1) * columnWidth_ - hOffset_ + 1;
     PlaceEditor(false);
     ShowEditor(e);
+    if (hold) {
+        g_keysHeldBy = nullptr;
+        if (e->Widget() && e->Widget()->isVisible() &&
+            Widget()->window()->focusWidget() == Widget())
+            e->Widget()->setFocus(Qt::OtherFocusReason);
+    }
     return true;
 }
 
@@ -976,7 +1011,10 @@ bool TGrid::CanClose() {
 }
 
 void TGrid::EditorChanged(TGEdit* editor) {
-    if (!(flags_ & kGridAutoCommit) || validating_ || editor != Editor()) return;
+    // The keys held by the grid while the editor moves are no leaving of the
+    // cell.
+    if (!(flags_ & kGridAutoCommit) || validating_ || g_keysHeldBy == this || editor != Editor())
+        return;
     if (editor->IsModified() && CommitCell()) RestoreColumn();
 }
 
@@ -1093,6 +1131,12 @@ void TGrid::SwapRows(int32_t a, int32_t b) {
 // Focus, scroll bars and the window's messages.
 
 LRESULT TGrid::EvSetFocus(WPARAM, LPARAM) {
+    // Holding the keys while the editor moves: it takes them back once it
+    // shows in its new cell.
+    if (g_keysHeldBy == this) {
+        DefaultProcessing();
+        return 0;
+    }
     if (notPainted_) {
         if (pending_ == 0) currentColumn_ = 0;
         ++pending_;

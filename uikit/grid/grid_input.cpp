@@ -81,7 +81,6 @@ bool TGrid::OnKey(UINT key, int32_t count) {
 
 bool TGrid::KeyEscape(bool ctrl, bool shift, int32_t) {
     if (ctrl || shift) return false;
-    if (sheetKeys_) return true;
     if (Parent())
         Parent()->Post(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
     return true;
@@ -192,7 +191,13 @@ bool TGrid::KeyReturn(bool ctrl, bool shift, int32_t count) {
     if (sheetKeys_) {
         if (ValidateEditor()) {
             ClearBlock();
-            MoveBy(count, true);
+            // In the last row Enter stores the cell where it stands and offers
+            // the stored value whole again, so that the next typing replaces
+            // it instead of going on behind it.
+            const int32_t row = CurrentRow();
+            if (MoveBy(count, true) == 0 && CurrentRow() == row && IsEditorModified() &&
+                CommitCell())
+                RestoreColumn();
         }
         return true;
     }

@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +152,23 @@ inline void Type(TGrid& grid, const std::string& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, s);
         QApplication::sendEvent(target, &release);
     }
+}
+
+// A key as the keyboard delivers it: to whichever widget has the keys, not
+// to the one the test expects to have them.
+inline void KeyToFocus(int key, const QString& text = {}) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "no widget has the keys";
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+}
+
+inline void TypeToFocus(const std::string& text) {
+    for (char c : text)
+        KeyToFocus(0, QString(QChar(c)));
 }
 
 // A mouse event at a point of a widget, in the widget's coordinates.
