@@ -4,6 +4,7 @@
 
 #include "plot/draw/label_format.h"
 #include "plot/model/axis.h"
+#include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "plotwin/plotwin_resources.h"
 #include "uikit/dialogs/hdialog.h"
@@ -15,18 +16,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 DiagPrnWin::DiagPrnWin(win::Window* parent, const char* titleText)
-    : DiagWindow(parent, titleText), Diagram(kDiagram2D) {
+    : DiagWindow(parent, titleText), diagram_(std::make_unique<Diagram>(kDiagram2D)) {
     // The element's context submenu is a menu resource of the plot windows.
     RegisterPlotwinResources();
     currentDiagram = &Dgm();
     // The window's own diagram is never part of an undo list.
-    CommitBackup(false);
-    SetLegendPosition(0.7, 0.95, legendFlags & kLegendPositionBits);
+    Dgm().CommitBackup(false);
+    Dgm().SetLegendPosition(0.7, 0.95, Dgm().legendFlags & kLegendPositionBits);
     SetFixedAspect(true);
     // The settings dialogs report their changes to the window that shows the diagram.
-    output = this;
+    Dgm().output = this;
 }
 
 DiagPrnWin::~DiagPrnWin() {
@@ -35,7 +37,7 @@ DiagPrnWin::~DiagPrnWin() {
         delete dialog;
         dialog = nullptr;
     }
-    Clear();
+    Dgm().Clear();
 }
 
 void DiagPrnWin::SetupWindow() {
@@ -78,7 +80,7 @@ uint32_t DiagPrnWin::SetFlag(uint32_t bits, bool set) {
 
 Axis* DiagPrnWin::FindFitAxis(int32_t kind, int32_t group) const {
     const uint32_t flags = group < 0 ? kFindFollowLink | kFindScaled : uint32_t(kFindFollowLink);
-    return FindAxis(kind, group < 0 ? 0 : group, flags);
+    return Dgm().FindAxis(kind, group < 0 ? 0 : group, flags);
 }
 
 void DiagPrnWin::AxisFitFailed(const char* error) {
@@ -87,8 +89,8 @@ void DiagPrnWin::AxisFitFailed(const char* error) {
 }
 
 bool DiagPrnWin::FitAxes(bool notify) {
-    if (!firstCurve) return true;
-    if (const char* error = AutoScaleAll(!(flags_ & kPrnExactLimits))) {
+    if (!Dgm().firstCurve) return true;
+    if (const char* error = Dgm().AutoScaleAll(!(flags_ & kPrnExactLimits))) {
         AxisFitFailed(error);
         return false;
     }
@@ -101,7 +103,7 @@ int32_t DiagPrnWin::FitAxis(int32_t kind, int32_t group, int32_t scaleIndex) {
     if (!axis) return 0;
     if (scaleIndex == -3) scaleIndex = axis->scaleType < 3 ? 3 : 0;
     axis->SetScaleTypeByIndex(scaleIndex);
-    if (const char* error = AutoScaleKind(kind, !(flags_ & kPrnExactLimits))) {
+    if (const char* error = Dgm().AutoScaleKind(kind, !(flags_ & kPrnExactLimits))) {
         AxisFitFailed(error);
         return 0;
     }
@@ -110,8 +112,8 @@ int32_t DiagPrnWin::FitAxis(int32_t kind, int32_t group, int32_t scaleIndex) {
 }
 
 int32_t DiagPrnWin::ToggleLogAxis(int32_t kind) {
-    if (kind == 3) return FitAxis(diagramType == kDiagram2D ? kAxisY : kAxisZ, -1, -3);
-    if (kind == 2 && diagramType == kDiagram2D) return FitAxis(kAxisY, 1, -3);
+    if (kind == 3) return FitAxis(Dgm().diagramType == kDiagram2D ? kAxisY : kAxisZ, -1, -3);
+    if (kind == 2 && Dgm().diagramType == kDiagram2D) return FitAxis(kAxisY, 1, -3);
     return FitAxis(kind, -1, -3);
 }
 
@@ -121,7 +123,7 @@ int32_t DiagPrnWin::AxisKind(int32_t kind, int32_t group) const {
 }
 
 int32_t DiagPrnWin::SetAxisParams(int32_t axisId, const char* text) {
-    Axis* axis = AxisById(axisId);
+    Axis* axis = Dgm().AxisById(axisId);
     if (!axis) return 0;
     axis->SetTitle(text);
     OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
@@ -145,7 +147,7 @@ int32_t DiagPrnWin::AxisCodeCommand(Axis* axis, int32_t code, bool& changed) {
         changed = true;
         return 1;
     case -3:
-        DeleteAxisKeepLinks(id);
+        Dgm().DeleteAxisKeepLinks(id);
         changed = true;
         return 1;
     case -8:
@@ -156,9 +158,9 @@ int32_t DiagPrnWin::AxisCodeCommand(Axis* axis, int32_t code, bool& changed) {
         break;
     }
     const int32_t target = -code - 10;
-    if (!AxisById(target)) return 0;
+    if (!Dgm().AxisById(target)) return 0;
     if (axis->link == target + 1) return 1;
-    SetAxisLink(id, target);
+    Dgm().SetAxisLink(id, target);
     changed = true;
     return 1;
 }
@@ -170,11 +172,11 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
         int32_t result = 1;
         for (int32_t g = 0; g < 31; ++g)
             if ((mask >> g) & 1)
-                if (AutoScaleGroup(g, true)) result = 0;
+                if (Dgm().AutoScaleGroup(g, true)) result = 0;
         OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
         return result;
     }
-    Axis* axis = AxisById(r.axisId);
+    Axis* axis = Dgm().AxisById(r.axisId);
     const bool withCode = (r.given & kAxisGivenCode) != 0;
     bool changed = false;
     if (withCode && r.code < -2) {
@@ -204,7 +206,7 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
     const bool low = r.given & kAxisGivenLow, high = r.given & kAxisGivenHigh;
     const bool step = (r.given & kAxisGivenStep) && v.step != 0;
     if (low && high && v.low == v.high) {
-        AutoScaleAxis(r.axisId, v.low >= 0, true);
+        Dgm().AutoScaleAxis(r.axisId, v.low >= 0, true);
         if (step)
             axis->SetRange(0, 0, int32_t(std::fabs((axis->rangeMax - axis->rangeMin) / v.step)));
         flags_ |= kPrnAxesFixed;
@@ -272,12 +274,12 @@ Diagram* NewDefaultDiagram(int32_t type) {
 
 void DiagPrnWin::ResetDiagram(int32_t type) {
     LegendRecord legend;
-    GetLegend(legend);
-    Clear();
-    InitDefaults(type);
+    Dgm().GetLegend(legend);
+    Dgm().Clear();
+    Dgm().InitDefaults(type);
     AddDefaultAxes(Dgm());
-    SetLegend(legend);
-    ComputeLayout();
+    Dgm().SetLegend(legend);
+    Dgm().ComputeLayout();
 }
 
 // Menu commands -----------------------------------------------------------------------
@@ -312,8 +314,8 @@ void DiagPrnWin::CheckExactLimits(win::CommandEnabler& ce) {
 void DiagPrnWin::UpdateLogAxisCmd(win::CommandEnabler& ce, int32_t kind) {
     const Axis* axis = nullptr;
     if (!drawingStopped_ && kind >= 0) {
-        const int32_t k = kind == 3 ? (diagramType == kDiagram2D ? kAxisY : kAxisZ) : kind;
-        axis = FindAxis(k, 0, kFindFollowLink | kFindScaled);
+        const int32_t k = kind == 3 ? (Dgm().diagramType == kDiagram2D ? kAxisY : kAxisZ) : kind;
+        axis = Dgm().FindAxis(k, 0, kFindFollowLink | kFindScaled);
     }
     ce.Enable(axis != nullptr);
     if (axis) ce.SetCheck(axis->scaleType > 2 ? 1 : 0);
@@ -327,15 +329,15 @@ Diagram* DiagPrnWin::CopyToPlotDiagram(PlotWindow* plot, bool withCurves) {
     win::LOGFONTA fp, fw;
     plot->GetFont(fp, 2);
     GetFont(fw, 2);
-    const double r = relFontSize > 0 ? relFontSize : 1;
+    const double r = Dgm().relFontSize > 0 ? Dgm().relFontSize : 1;
     const double c = fw.lfHeight != 0 ? double(fp.lfHeight) / (fw.lfHeight * r) : 1;
     const double d = c / (plot->paperWidth / plot->paperHeight) * Aspect();
-    copy->SetOrigin(d * Diagram::originX + 0.025, c * Diagram::originY + 0.025);
-    copy->SetSize(0.95 - (1 - relWidth) * d, 0.95 - (1 - relHeight) * c, 0.3);
-    if (diagramType != kDiagram2D) {
+    copy->SetOrigin(d * Dgm().originX + 0.025, c * Dgm().originY + 0.025);
+    copy->SetSize(0.95 - (1 - Dgm().relWidth) * d, 0.95 - (1 - Dgm().relHeight) * c, 0.3);
+    if (Dgm().diagramType != kDiagram2D) {
         copy->ScaleSize(0.9, 0.85, 1);
         double phi = 0;
-        if (const Axis* y = AxisAt(kAxisY, 0)) phi = y->geometry.screenAngle;
+        if (const Axis* y = Dgm().AxisAt(kAxisY, 0)) phi = y->geometry.screenAngle;
         copy->MoveOrigin(std::cos(phi) < 0 ? -0.3 * std::cos(phi) : 0,
                          std::sin(phi) < 0 ? -0.3 * std::sin(phi) : 0);
     }

@@ -1,15 +1,19 @@
-// DiagPrnWin, a diagram window that owns exactly one diagram (it is its own
-// diagram): state flags, axis operations for menus, the command language and the
-// owning windows, the reset of the diagram and its copy into a plot window.
+// DiagPrnWin, a diagram window that owns exactly one diagram (Dgm()): state
+// flags, axis operations for menus, the command language and the owning windows,
+// the reset of the diagram and its copy into a plot window. Its header does not
+// define the diagram, so the windows built on it compile without the diagram's
+// header unless they use the diagram themselves.
 #pragma once
 
-#include "plot/model/diagram.h"
 #include "plotwin/diag_window.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Axis;
+class Diagram;
 class HDialog;
 class PlotWindow;
 namespace win {
@@ -126,7 +130,7 @@ struct PrnDialogHooks {
 };
 void SetPrnDialogHooks(const PrnDialogHooks& hooks);
 
-class DiagPrnWin : public DiagWindow, public Diagram {
+class DiagPrnWin : public DiagWindow {
 public:
     DiagPrnWin(win::Window* parent, const char* title);
     ~DiagPrnWin() override;
@@ -175,8 +179,9 @@ public:
     // element).
     int32_t AddItemMenu(std::vector<win::MenuItem>& menu, size_t position, uint32_t flags) const;
 
-    Diagram& Dgm() { return *this; }
-    const Diagram& Dgm() const { return *this; }
+    // The window's diagram, made with the window and gone with it.
+    Diagram& Dgm() { return *diagram_; }
+    const Diagram& Dgm() const { return *diagram_; }
 
     bool CanClose() override;
     int32_t OnDiagramChanged(const void* change) override;
@@ -234,6 +239,7 @@ private:
     win::LRESULT EvShowDialogs(win::WPARAM showCommand, win::LPARAM);
     win::LRESULT EvDialogClosed(win::WPARAM flags, win::LPARAM dialog);
 
+    std::unique_ptr<Diagram> diagram_;
     HDialog* dialogs_[kPrnDialogCount] = {};
     uint8_t drawingStopped_ = 0;
 

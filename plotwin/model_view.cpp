@@ -205,10 +205,10 @@ bool DiagFitWin::Paint(DC& dc, bool, const RECT& update, bool useCache) {
         if (!use) {
             if (!(Flags() & kPrnFixedLayout)) {
                 uint32_t present = 0;
-                if (AxisAt(kAxisX, 0)) present |= 1;
-                if (AxisAt(kAxisY, 0)) present |= 2;
-                if (AxisById(3)) present |= 4;
-                if (AxisById(4)) present |= 8;
+                if (Dgm().AxisAt(kAxisX, 0)) present |= 1;
+                if (Dgm().AxisAt(kAxisY, 0)) present |= 2;
+                if (Dgm().AxisById(3)) present |= 4;
+                if (Dgm().AxisById(4)) present |= 8;
                 ScaleForOutput(Dgm(), 0, present);
             }
             int32_t severity = 0;

@@ -297,7 +297,9 @@ public:
 
     // The command language's requests (fit_requests.cpp): the record of a
     // client request of sub-kind 5; Value is the code in and the result out.
+    // One handler per code serves it, in the table of that file.
     void ExecuteRequest(ClientRequest& record);
+    friend struct FitRequests;
 
     // Other.
     void UpdateCaption();

@@ -37,98 +37,108 @@ bool SuitablePair(const Arry* x, const Arry* y) {
 
 } // namespace
 
-void FitFrame::ExecuteRequest(ClientRequest& r) {
-    const int32_t code = r.Value;
-    r.Value = model ? 1 : 0;
-    r.ArgA = 0;
-    const auto takeEdits = [&] {
-        if (IsFitDialogOpen()) fitDialog->TakeEdits();
-    };
-    const auto noteModelChange = [&] {
-        if (!model) return;
-        model->ValuesChanged();
-        ModifiedState(1);
-    };
-    const auto refreshParameters = [&] {
-        if (IsFitDialogOpen()) fitDialog->ShowParameters(-1);
-    };
+// The handlers of the requests, one per code (two codes share a handler where
+// they differ in one step): each finds Value preset to 1 with a model (else 0)
+// and ArgA to 0, and leaves its answer there.
+struct FitRequests {
+    static void TakeEdits(FitFrame& f) {
+        if (f.IsFitDialogOpen()) f.fitDialog->TakeEdits();
+    }
+    static void NoteModelChange(FitFrame& f) {
+        if (!f.model) return;
+        f.model->ValuesChanged();
+        f.ModifiedState(1);
+    }
+    static void RefreshParameters(FitFrame& f) {
+        if (f.IsFitDialogOpen()) f.fitDialog->ShowParameters(-1);
+    }
     // After new data from a data set or arrays.
-    const auto takeNewData = [&] {
-        dataArrays = 2;
-        dataCheck = -1;
-        UpdateCaption();
-        plotWindow->InvalidateData();
-        if (model) model->ValuesChanged();
-        SetCurveGrid(kGridAuto);
-        ResetPlot();
-        ModifiedState(1);
-    };
-    switch (code) {
-    case kWinReqSetDirty: {
-        takeEdits();
-        const bool before = (State() & kWinModified) != 0;
-        ModifiedState(r.IntB() != 0 ? 1 : 0);
+    static void TakeNewData(FitFrame& f) {
+        f.dataArrays = 2;
+        f.dataCheck = -1;
+        f.UpdateCaption();
+        f.plotWindow->InvalidateData();
+        if (f.model) f.model->ValuesChanged();
+        f.SetCurveGrid(kGridAuto);
+        f.ResetPlot();
+        f.ModifiedState(1);
+    }
+
+    static void SetDirty(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
+        const bool before = (f.State() & kWinModified) != 0;
+        f.ModifiedState(r.IntB() != 0 ? 1 : 0);
         r.Value = before ? 1 : 0;
-        return;
     }
-    case kWinReqIsDirty:
-        takeEdits();
-        r.Value = (State() & kWinModified) != 0 ? 1 : 0;
-        return;
-    case kWinReqGetComment:
-        if (auto* text = r.PtrB<NewStr>()) text->Assign(description);
-        return;
-    case kWinReqSetComment:
-        SetComment(r.PtrB<const char>() ? r.PtrB<const char>() : "");
-        UpdateCaption();
-        return;
-    case kWinReqOpen:
-        r.Value = LoadModelFile(r.PtrB<const char>(), r.IntC() - 1, 0);
-        return;
-    case kWinReqOpenText:
-        r.Value = ImportTextFile(r.PtrB<const char>(), r.PtrC<const TextFormat>()) ? 1 : 0;
-        return;
-    case kWinReqSave:
-    case kWinReqSaveAs:
-        frameFlags = int16_t(frameFlags | kFitSaveDataSet);
+
+    static void IsDirty(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
+        r.Value = (f.State() & kWinModified) != 0 ? 1 : 0;
+    }
+
+    static void GetComment(FitFrame& f, ClientRequest& r, int32_t) {
+        if (auto* text = r.PtrB<NewStr>()) text->Assign(f.description);
+    }
+
+    static void SetComment(FitFrame& f, ClientRequest& r, int32_t) {
+        f.SetComment(r.PtrB<const char>() ? r.PtrB<const char>() : "");
+        f.UpdateCaption();
+    }
+
+    static void Open(FitFrame& f, ClientRequest& r, int32_t) {
+        r.Value = f.LoadModelFile(r.PtrB<const char>(), r.IntC() - 1, 0);
+    }
+
+    static void OpenText(FitFrame& f, ClientRequest& r, int32_t) {
+        r.Value = f.ImportTextFile(r.PtrB<const char>(), r.PtrC<const TextFormat>()) ? 1 : 0;
+    }
+
+    static void Save(FitFrame& f, ClientRequest& r, int32_t code) {
+        f.frameFlags = int16_t(f.frameFlags | kFitSaveDataSet);
         if (code == kWinReqSaveAs) {
-            fitFileName = r.PtrB<const char>() ? r.PtrB<const char>() : "";
-            hasFitFile = fitFileName.empty() ? 0 : 1;
+            f.fitFileName = r.PtrB<const char>() ? r.PtrB<const char>() : "";
+            f.hasFitFile = f.fitFileName.empty() ? 0 : 1;
         }
-        r.Value = SaveFit(false, r.IntC() & 0xFF, (r.IntC() & 0xFF00) != 0) ? 1 : 0;
-        return;
-    case kWinReqCopy:
-        takeEdits();
-        r.Value = CopyAll() ? 1 : 0;
-        return;
-    case kWinReqPaste:
-        takeEdits();
-        r.Value = Paste(false) ? 1 : 0;
-        return;
-    case kWinReqSetView: {
-        const auto* v = r.PtrB<const int32_t>();
-        if (!model || !v) return;
-        if (v[0] >= 0 && (v[0] != 0) != ((frameFlags & kFitCurveShown) != 0)) ShowFitCurve(false);
-        if (v[1] >= 0 && (v[1] != 0) != ((frameFlags & kFitDiffShown) != 0)) ToggleDifference();
-        if (v[2] >= 0 && (v[2] & 1) != (IsFitDialogOpen() ? 1 : 0)) {
-            if (v[2] & 1)
-                OpenFitDialog(true, false);
-            else
-                CloseFitDialog();
-            if (v[2] == 1) ShowWindow(win::SW_SHOWNORMAL);
-            if (v[2] == 0 && !IsOnCurrentLayer()) ShowWindow(win::SW_HIDE);
-        }
-        return;
+        r.Value = f.SaveFit(false, r.IntC() & 0xFF, (r.IntC() & 0xFF00) != 0) ? 1 : 0;
     }
-    case kWinReqGetFileName:
-        r.Value = hasFitFile;
-        r.ArgA = reinterpret_cast<intptr_t>(fitFileName.c_str());
-        return;
-    case kWinReqSetFileName:
-        fitFileName = r.PtrB<const char>() ? r.PtrB<const char>() : "";
-        UpdateCaption();
-        return;
-    case kWinReqSetDataLink: {
+
+    static void Copy(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
+        r.Value = f.CopyAll() ? 1 : 0;
+    }
+
+    static void Paste(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
+        r.Value = f.Paste(false) ? 1 : 0;
+    }
+
+    static void SetView(FitFrame& f, ClientRequest& r, int32_t) {
+        const auto* v = r.PtrB<const int32_t>();
+        if (!f.model || !v) return;
+        if (v[0] >= 0 && (v[0] != 0) != ((f.frameFlags & kFitCurveShown) != 0))
+            f.ShowFitCurve(false);
+        if (v[1] >= 0 && (v[1] != 0) != ((f.frameFlags & kFitDiffShown) != 0)) f.ToggleDifference();
+        if (v[2] >= 0 && (v[2] & 1) != (f.IsFitDialogOpen() ? 1 : 0)) {
+            if (v[2] & 1)
+                f.OpenFitDialog(true, false);
+            else
+                f.CloseFitDialog();
+            if (v[2] == 1) f.ShowWindow(win::SW_SHOWNORMAL);
+            if (v[2] == 0 && !f.IsOnCurrentLayer()) f.ShowWindow(win::SW_HIDE);
+        }
+    }
+
+    static void GetFileName(FitFrame& f, ClientRequest& r, int32_t) {
+        r.Value = f.hasFitFile;
+        r.ArgA = reinterpret_cast<intptr_t>(f.fitFileName.c_str());
+    }
+
+    static void SetFileName(FitFrame& f, ClientRequest& r, int32_t) {
+        f.fitFileName = r.PtrB<const char>() ? r.PtrB<const char>() : "";
+        f.UpdateCaption();
+    }
+
+    static void SetDataLink(FitFrame& f, ClientRequest& r, int32_t) {
         const auto* set = r.PtrB<const d2DSet>();
         if (!set || !SuitablePair(&set->X, &set->Y)) {
             r.Value = 0;
@@ -138,20 +148,20 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         Arry x, y;
         x.CopyConstruct(set->X, kArryDouble, 0);
         y.CopyConstruct(set->Y, kArryDouble, 0);
-        dataX.Swap(x);
-        dataY.Swap(y);
+        f.dataX.Swap(x);
+        f.dataY.Swap(y);
         if (second < 0) {
-            dataSetNumber = -second - 1;
-            SetDataSource(kFitSourceReference);
+            f.dataSetNumber = -second - 1;
+            f.SetDataSource(kFitSourceReference);
         } else {
-            dataSetNumber = second;
-            SetDataSource(kFitSourceCopy);
+            f.dataSetNumber = second;
+            f.SetDataSource(kFitSourceCopy);
         }
-        takeNewData();
+        TakeNewData(f);
         r.Value = 1;
-        return;
     }
-    case kWinReqSetData: {
+
+    static void SetData(FitFrame& f, ClientRequest& r, int32_t) {
         const auto* x = r.PtrB<const Arry>();
         const auto* y = r.PtrC<const Arry>();
         if (!SuitablePair(x, y)) {
@@ -161,34 +171,36 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         Arry cx, cy;
         cx.CopyConstruct(*x, kArryDouble, 0);
         cy.CopyConstruct(*y, kArryDouble, 0);
-        dataX.Swap(cx);
-        dataY.Swap(cy);
-        SetDataSource(kFitSourceCommand);
-        takeNewData();
+        f.dataX.Swap(cx);
+        f.dataY.Swap(cy);
+        f.SetDataSource(kFitSourceCommand);
+        TakeNewData(f);
         r.Value = 1;
-        return;
     }
-    case kWinReqGetData: {
+
+    static void GetData(FitFrame& f, ClientRequest& r, int32_t) {
         Arry* target = r.PtrB<Arry>();
         const int32_t which = r.IntC();
         if (!target || (which != 0 && which != 1)) {
             r.Value = 0;
             return;
         }
-        target->Copy(which == 0 ? dataX : dataY, 0);
+        target->Copy(which == 0 ? f.dataX : f.dataY, 0);
         r.Value = 1;
-        return;
     }
-    case kWinReqWeights:
-        if (const auto* w = r.PtrB<const Arry>()) SetWeights(*w);
-        noteModelChange();
+
+    static void Weights(FitFrame& f, ClientRequest& r, int32_t) {
+        if (const auto* w = r.PtrB<const Arry>()) f.SetWeights(*w);
+        NoteModelChange(f);
         r.Value = 1;
-        return;
-    case kWinReqWeightMode:
-        r.Value = SetWeightMode(r.IntB());
-        noteModelChange();
-        return;
-    case kWinReqSimAbscissae: {
+    }
+
+    static void WeightMode(FitFrame& f, ClientRequest& r, int32_t) {
+        r.Value = f.SetWeightMode(r.IntB());
+        NoteModelChange(f);
+    }
+
+    static void SimAbscissae(FitFrame& f, ClientRequest& r, int32_t) {
         const auto* x = r.PtrB<const Arry>();
         if (!x) {
             r.Value = 0;
@@ -197,59 +209,59 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
         Arry cx, cy;
         cx.CopyConstruct(*x, kArryDouble, 0);
         cy.CopyConstruct(cx, kArryDouble, 0);
-        curveX.Swap(cx);
-        curveY.Swap(cy);
-        curvePoints = curveX.Count();
-        pending = kFitPendingCurves | kFitPendingRescale;
-        plotWindow->InvalidateData();
-        Post(win::WM_COMMAND, CM_FIT_RECOMPUTE, 0);
-        ModifiedState(1);
+        f.curveX.Swap(cx);
+        f.curveY.Swap(cy);
+        f.curvePoints = f.curveX.Count();
+        f.pending = kFitPendingCurves | kFitPendingRescale;
+        f.plotWindow->InvalidateData();
+        f.Post(win::WM_COMMAND, CM_FIT_RECOMPUTE, 0);
+        f.ModifiedState(1);
         r.Value = 1;
-        return;
     }
-    case kWinReqSimOff:
-    case kWinReqSimDefault:
-        r.Value = SetCurveGrid(code == kWinReqSimOff ? kGridDataX : kGridAuto);
-        ModifiedState(1);
-        return;
-    case kWinReqSimPoints: {
-        if (dataX.NumDims() != 1 || dataX.Count() == 0) {
+
+    static void SimOff(FitFrame& f, ClientRequest& r, int32_t code) {
+        r.Value = f.SetCurveGrid(code == kWinReqSimOff ? kGridDataX : kGridAuto);
+        f.ModifiedState(1);
+    }
+
+    static void SimPoints(FitFrame& f, ClientRequest& r, int32_t) {
+        if (f.dataX.NumDims() != 1 || f.dataX.Count() == 0) {
             r.Value = 0;
             return;
         }
-        double lo = dataX.Value1D(0), hi = lo;
-        for (int32_t i = 1; i < dataX.Count(); ++i) {
-            lo = std::min(lo, dataX.Value1D(i));
-            hi = std::max(hi, dataX.Value1D(i));
+        double lo = f.dataX.Value1D(0), hi = lo;
+        for (int32_t i = 1; i < f.dataX.Count(); ++i) {
+            lo = std::min(lo, f.dataX.Value1D(i));
+            hi = std::max(hi, f.dataX.Value1D(i));
         }
-        curveXMin = lo;
-        curveXMax = hi;
-        r.Value = SetCurveGrid(r.IntB());
-        ModifiedState(1);
-        return;
+        f.curveXMin = lo;
+        f.curveXMax = hi;
+        r.Value = f.SetCurveGrid(r.IntB());
+        f.ModifiedState(1);
     }
-    case kWinReqSimRange: {
+
+    static void SimRange(FitFrame& f, ClientRequest& r, int32_t) {
         if (const auto* range = r.PtrC<const double>()) {
-            curveXMin = range[0];
-            curveXMax = range[1];
+            f.curveXMin = range[0];
+            f.curveXMax = range[1];
         }
-        r.Value = SetCurveGrid(r.IntB());
-        ModifiedState(1);
-        return;
+        r.Value = f.SetCurveGrid(r.IntB());
+        f.ModifiedState(1);
     }
-    case kWinReqGetSim: {
+
+    static void GetSim(FitFrame& f, ClientRequest& r, int32_t) {
         Arry* target = r.PtrB<Arry>();
         const int32_t which = r.IntC();
         if (!target || (which != 0 && which != 1)) {
             r.Value = 0;
             return;
         }
-        target->Copy(which == 0 ? curveX : curveY, 0);
-        r.Value = (frameFlags & kFitCurveShown) && curvesValid ? 1 : 0;
-        return;
+        target->Copy(which == 0 ? f.curveX : f.curveY, 0);
+        r.Value = (f.frameFlags & kFitCurveShown) && f.curvesValid ? 1 : 0;
     }
-    case kWinReqCalcSim: {
-        if (!model) return;
+
+    static void CalcSim(FitFrame& f, ClientRequest& r, int32_t) {
+        if (!f.model) return;
         if (r.ArgB != 0) {
             const auto* x = r.PtrB<const Arry>();
             Arry* result = r.PtrC<Arry>();
@@ -258,7 +270,7 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
                 return;
             }
             try {
-                model->EvalArray(*x, *result);
+                f.model->EvalArray(*x, *result);
                 r.Value = 1;
             } catch (...) {
                 result->Destroy();
@@ -266,110 +278,114 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
             }
             return;
         }
-        if (frameFlags & kFitCurveShown) {
-            Recompute();
-            r.Value = curvesValid ? 1 : 0;
+        if (f.frameFlags & kFitCurveShown) {
+            f.Recompute();
+            r.Value = f.curvesValid ? 1 : 0;
         } else {
-            r.Value = ComputeModelCurves(false) ? 1 : 0;
+            r.Value = f.ComputeModelCurves(false) ? 1 : 0;
         }
-        return;
     }
-    case kWinReqParCount:
-        r.Value = model ? model->ParamCount() : 0;
-        return;
-    case kWinReqGetParam: {
-        takeEdits();
-        const int32_t i = ParamIndex(r.IntB());
+
+    static void ParCount(FitFrame& f, ClientRequest& r, int32_t) {
+        r.Value = f.model ? f.model->ParamCount() : 0;
+    }
+
+    static void GetParam(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
+        const int32_t i = f.ParamIndex(r.IntB());
         auto* value = r.PtrC<double>();
         if (i < 0 || !value) {
             r.Value = 0;
             return;
         }
-        *value = model->Values()[i];
-        return;
+        *value = f.model->Values()[i];
     }
-    case kWinReqSetParam: {
-        takeEdits();
+
+    static void SetParam(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
         const int32_t word = r.IntB();
-        const int32_t i = ParamIndex(word);
+        const int32_t i = f.ParamIndex(word);
         if (i < 0) {
             r.Value = 0;
             return;
         }
-        if (!(word & kKeepFree) && model->SetFree(i, (word & kFreeBit) != 0)) ModifiedState(1);
+        if (!(word & kKeepFree) && f.model->SetFree(i, (word & kFreeBit) != 0)) f.ModifiedState(1);
         if (!(word & kKeepValue))
             if (const auto* value = r.PtrC<const double>()) {
-                model->Values()[i] = *value;
-                noteModelChange();
+                f.model->Values()[i] = *value;
+                NoteModelChange(f);
             }
-        refreshParameters();
-        return;
+        RefreshParameters(f);
     }
-    case kWinReqParName: {
-        const int32_t i = ParamIndex(r.IntB());
+
+    static void ParName(FitFrame& f, ClientRequest& r, int32_t) {
+        const int32_t i = f.ParamIndex(r.IntB());
         if (i < 0) {
             r.Value = 0;
             return;
         }
-        r.ArgA = reinterpret_cast<intptr_t>(model->ParamName(i));
-        return;
+        r.ArgA = reinterpret_cast<intptr_t>(f.model->ParamName(i));
     }
-    case kWinReqParText: {
-        takeEdits();
+
+    static void ParText(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
         auto* text = r.PtrC<NewStr>();
         std::string out;
         r.Value = 0;
-        if (model) {
+        if (f.model) {
             if (r.IntB() == 0) {
-                model->FormatLabelStr(out, nullptr);
+                f.model->FormatLabelStr(out, nullptr);
                 r.Value = 1;
-            } else if (const int32_t i = ParamIndex(r.IntB()); i >= 0) {
+            } else if (const int32_t i = f.ParamIndex(r.IntB()); i >= 0) {
                 char part[kFitLabelFormatSize] = {};
-                if (model->FindParamLabel(i, part, int32_t(sizeof part)) > 0)
-                    model->FormatLabelStr(out, part);
+                if (f.model->FindParamLabel(i, part, int32_t(sizeof part)) > 0)
+                    f.model->FormatLabelStr(out, part);
                 r.Value = 1;
             }
         }
         if (text) text->Assign(out.c_str());
-        return;
     }
-    case kWinReqParFormat:
-        if (model) {
-            model->SetLabelFormat(r.PtrB<const char>() ? r.PtrB<const char>() : "");
-            if (!IsFitDialogOpen()) ShowParamLabel();
+
+    static void ParFormat(FitFrame& f, ClientRequest& r, int32_t) {
+        if (f.model) {
+            f.model->SetLabelFormat(r.PtrB<const char>() ? r.PtrB<const char>() : "");
+            if (!f.IsFitDialogOpen()) f.ShowParamLabel();
         }
-        return;
-    case kWinReqIterate: {
-        if (!model) return;
-        takeEdits();
+    }
+
+    static void Iterate(FitFrame& f, ClientRequest& r, int32_t) {
+        if (!f.model) return;
+        TakeEdits(f);
         const auto* values = r.PtrB<const int32_t>();
         const auto* tolerance = r.PtrC<const double>();
         const int32_t n = values && values[0] > 0 ? values[0] : -1;
         const bool flag = values ? values[1] != 0 : true;
-        r.Value = RunFit(n, flag, tolerance ? *tolerance : 1e-6);
-        return;
+        r.Value = f.RunFit(n, flag, tolerance ? *tolerance : 1e-6);
     }
-    case kWinReqChiSquare:
-        if (auto* chi = r.PtrB<double>()) *chi = model ? model->ChiSquare() : -1.0;
-        return;
-    case kWinReqUndo: {
-        if (!model) return;
-        takeEdits();
-        r.Value = model->Undo();
+
+    static void ChiSquare(FitFrame& f, ClientRequest& r, int32_t) {
+        if (auto* chi = r.PtrB<double>()) *chi = f.model ? f.model->ChiSquare() : -1.0;
+    }
+
+    static void Undo(FitFrame& f, ClientRequest& r, int32_t) {
+        if (!f.model) return;
+        TakeEdits(f);
+        r.Value = f.model->Undo();
         if (r.Value > 0) {
-            refreshParameters();
-            if (frameFlags & kFitCurveShown) RequestRecompute(true);
+            RefreshParameters(f);
+            if (f.frameFlags & kFitCurveShown) f.RequestRecompute(true);
         }
-        return;
     }
-    case kWinReqIterCount:
-        takeEdits();
-        r.Value = IsFitDialogOpen() ? SetIterations(std::max(1, r.IntB())) : 0;
-        return;
-    case kWinReqSetModel: {
+
+    static void IterCount(FitFrame& f, ClientRequest& r, int32_t) {
+        TakeEdits(f);
+        r.Value = f.IsFitDialogOpen() ? f.SetIterations(std::max(1, r.IntB())) : 0;
+    }
+
+    static void SetModel(FitFrame& f, ClientRequest& r, int32_t) {
         const int32_t key = r.IntB();
         if (key == 0) {
-            r.Value = ChooseModel(false) ? 1 : 0;
+            r.Value = f.ChooseModel(false) ? 1 : 0;
             return;
         }
         std::unique_ptr<FitModel> made;
@@ -391,58 +407,120 @@ void FitFrame::ExecuteRequest(ClientRequest& r) {
             while (made->InitDefaults())
                 made->SetSize(size);
         }
-        SetModel(std::move(made), true);
+        f.SetModel(std::move(made), true);
         r.Value = 1;
-        return;
     }
-    case kWinReqGetModel:
-        if (auto* key = r.PtrB<double>(); key && model) *key = model->Key();
-        return;
-    case kWinReqModelName:
-        if (model && model->Desc()) r.ArgA = reinterpret_cast<intptr_t>(model->Desc()->name);
-        return;
-    case kWinReqEquation:
-        if (model) r.ArgA = reinterpret_cast<intptr_t>(ModelFormulaText(*model));
-        return;
-    case kWinReqFitSection: {
+
+    static void GetModel(FitFrame& f, ClientRequest& r, int32_t) {
+        if (auto* key = r.PtrB<double>(); key && f.model) *key = f.model->Key();
+    }
+
+    static void ModelName(FitFrame& f, ClientRequest& r, int32_t) {
+        if (f.model && f.model->Desc()) r.ArgA = reinterpret_cast<intptr_t>(f.model->Desc()->name);
+    }
+
+    static void Equation(FitFrame& f, ClientRequest& r, int32_t) {
+        if (f.model) r.ArgA = reinterpret_cast<intptr_t>(ModelFormulaText(*f.model));
+    }
+
+    static void FitSection(FitFrame& f, ClientRequest& r, int32_t) {
         const auto* v = r.PtrB<const int32_t>();
-        ModifiedState(1);
-        if (!v || r.IntC() != 0 || dataX.NumDims() != 1) {
+        f.ModifiedState(1);
+        if (!v || r.IntC() != 0 || f.dataX.NumDims() != 1) {
             r.Value = 0;
             return;
         }
-        for (Arry* a : {&dataX, &dataY}) {
+        for (Arry* a : {&f.dataX, &f.dataY}) {
             if (v[3] != 0)
                 a->SubRangeN(uint32_t(v[0]), uint32_t(v[1]), uint32_t(v[2]), 0);
             else
                 a->SetRangeN(uint32_t(v[0]), uint32_t(v[1]), uint32_t(v[2]), 0);
         }
-        SetSection(nullptr);
-        RefreshData();
+        f.SetSection(nullptr);
+        f.RefreshData();
         r.Value = 1;
-        return;
     }
-    case kWinReqFitFullRange:
-        ModifiedState(1);
-        if (r.IntC() >= 1 || dataX.NumDims() != 1) {
+
+    static void FitFullRange(FitFrame& f, ClientRequest& r, int32_t) {
+        f.ModifiedState(1);
+        if (r.IntC() >= 1 || f.dataX.NumDims() != 1) {
             r.Value = 0;
             return;
         }
         if (r.IntB() == 0) {
-            r.Value = dataX.IsSubRange(0) ? 1 : 0;
+            r.Value = f.dataX.IsSubRange(0) ? 1 : 0;
             return;
         }
-        dataX.FullView();
-        dataY.FullView();
-        SetSection(nullptr);
-        RefreshData();
+        f.dataX.FullView();
+        f.dataY.FullView();
+        f.SetSection(nullptr);
+        f.RefreshData();
         r.Value = 1;
-        return;
-    default:
-        // Plots from the fit and axis requests are not served here.
-        r.Value = 0;
-        return;
     }
+};
+
+namespace {
+
+struct FitRequestRow {
+    int32_t code;
+    void (*handler)(FitFrame& frame, ClientRequest& r, int32_t code);
+};
+
+// Plots from the fit and axis requests are not served here: their codes have
+// no row and answer 0.
+constexpr FitRequestRow kFitRequestRows[] = {
+    {kWinReqSetDirty, FitRequests::SetDirty},
+    {kWinReqIsDirty, FitRequests::IsDirty},
+    {kWinReqGetComment, FitRequests::GetComment},
+    {kWinReqSetComment, FitRequests::SetComment},
+    {kWinReqOpen, FitRequests::Open},
+    {kWinReqOpenText, FitRequests::OpenText},
+    {kWinReqSave, FitRequests::Save},
+    {kWinReqSaveAs, FitRequests::Save},
+    {kWinReqCopy, FitRequests::Copy},
+    {kWinReqPaste, FitRequests::Paste},
+    {kWinReqSetView, FitRequests::SetView},
+    {kWinReqGetFileName, FitRequests::GetFileName},
+    {kWinReqSetFileName, FitRequests::SetFileName},
+    {kWinReqSetDataLink, FitRequests::SetDataLink},
+    {kWinReqSetData, FitRequests::SetData},
+    {kWinReqGetData, FitRequests::GetData},
+    {kWinReqWeights, FitRequests::Weights},
+    {kWinReqWeightMode, FitRequests::WeightMode},
+    {kWinReqSimAbscissae, FitRequests::SimAbscissae},
+    {kWinReqSimOff, FitRequests::SimOff},
+    {kWinReqSimDefault, FitRequests::SimOff},
+    {kWinReqSimPoints, FitRequests::SimPoints},
+    {kWinReqSimRange, FitRequests::SimRange},
+    {kWinReqGetSim, FitRequests::GetSim},
+    {kWinReqCalcSim, FitRequests::CalcSim},
+    {kWinReqParCount, FitRequests::ParCount},
+    {kWinReqGetParam, FitRequests::GetParam},
+    {kWinReqSetParam, FitRequests::SetParam},
+    {kWinReqParName, FitRequests::ParName},
+    {kWinReqParText, FitRequests::ParText},
+    {kWinReqParFormat, FitRequests::ParFormat},
+    {kWinReqIterate, FitRequests::Iterate},
+    {kWinReqChiSquare, FitRequests::ChiSquare},
+    {kWinReqUndo, FitRequests::Undo},
+    {kWinReqIterCount, FitRequests::IterCount},
+    {kWinReqSetModel, FitRequests::SetModel},
+    {kWinReqGetModel, FitRequests::GetModel},
+    {kWinReqModelName, FitRequests::ModelName},
+    {kWinReqEquation, FitRequests::Equation},
+    {kWinReqFitSection, FitRequests::FitSection},
+    {kWinReqFitFullRange, FitRequests::FitFullRange},
+};
+
+} // namespace
+
+void FitFrame::ExecuteRequest(ClientRequest& r) {
+    const int32_t code = r.Value;
+    r.Value = model ? 1 : 0;
+    r.ArgA = 0;
+    for (const FitRequestRow& row : kFitRequestRows)
+        if (row.code == code) return row.handler(*this, r, code);
+    r.Value = 0;
 }
 
 intptr_t RouteFitRequest(Velquo& client, ClientRequest& r) {

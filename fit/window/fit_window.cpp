@@ -5,6 +5,7 @@
 #include "fit/window/fit_frame.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram.h"
 #include "plotwin/plot_print.h"
 
 namespace {

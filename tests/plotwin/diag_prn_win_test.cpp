@@ -8,6 +8,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "platform/testing/test_driver.h"
+#include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "support/core/test_arrays.h"
 
@@ -29,9 +30,9 @@ struct Fixture {
         Arry* x = Values({0.3, 5, 9.7});
         Arry* y = Values({1.3, 4, 8.7});
         Arry* z = type == kDiagram2D ? nullptr : Values({2.2, 3, 7.1});
-        w->AddCurveFromArrays(x, y, z, 1, true, false);
+        w->Dgm().AddCurveFromArrays(x, y, z, 1, true, false);
     }
-    Axis* AxisOf(int32_t id) const { return w->AxisById(id); }
+    Axis* AxisOf(int32_t id) const { return w->Dgm().AxisById(id); }
 };
 
 TEST(DiagPrnWin, ConstructionOwnsATwoDimensionalDiagram) {
@@ -96,7 +97,7 @@ TEST(DiagPrnWin, LinkCodesAndTheirRepetition) {
     Fixture f(kDiagram3D);
     AxisDescEx desc;
     desc.Init(kAxisY, 1);
-    ASSERT_TRUE(f.w->AddAxisFromDescEx(desc));
+    ASSERT_TRUE(f.w->Dgm().AddAxisFromDescEx(desc));
     ASSERT_TRUE(f.AxisOf(4));
     f.AxisOf(4)->link = 0;
     AxisCommandRecord r;
@@ -135,7 +136,7 @@ TEST(DiagPrnWin, GroupMaskScalesTheGroupsOfItsBits) {
     for (int32_t g : {1, 2}) {
         AxisDesc desc;
         desc.Init(kAxisY, g);
-        ASSERT_TRUE(f.w->AddAxisFromDesc(desc));
+        ASSERT_TRUE(f.w->Dgm().AddAxisFromDesc(desc));
         f.AxisOf(1 + 3 * g)->link = 0;
         f.AxisOf(1 + 3 * g)->SetRange(100, 200, 0);
     }
@@ -192,7 +193,7 @@ TEST(DiagPrnWin, AxisFittingErrorIsShownAndStopsDrawing) {
     EXPECT_TRUE(driver.Boxes().empty());
     auto* complexY = new Arry;
     complexY->Construct1D(kArryComplex, 2);
-    f.w->AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
+    f.w->Dgm().AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
     EXPECT_FALSE(f.w->FitAxes(true));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, kAxisFitErrorCaption);
@@ -203,18 +204,18 @@ TEST(DiagPrnWin, AxisFittingErrorIsShownAndStopsDrawing) {
 
 TEST(DiagPrnWin, ResetDiagramKeepsTheLegend) {
     Fixture f;
-    f.w->SetLegendPosition(0.33, 0.44, 0);
+    f.w->Dgm().SetLegendPosition(0.33, 0.44, 0);
     f.w->ResetDiagram(kDiagramContour);
-    EXPECT_EQ(f.w->diagramType, kDiagramContour);
-    EXPECT_EQ(f.w->curveCount, 0);
-    EXPECT_EQ(f.w->legendX, 0.33);
-    EXPECT_EQ(f.w->legendY, 0.44);
+    EXPECT_EQ(f.w->Dgm().diagramType, kDiagramContour);
+    EXPECT_EQ(f.w->Dgm().curveCount, 0);
+    EXPECT_EQ(f.w->Dgm().legendX, 0.33);
+    EXPECT_EQ(f.w->Dgm().legendY, 0.44);
     ASSERT_TRUE(f.AxisOf(2));
     EXPECT_EQ(f.AxisOf(1)->position2, 0);
     EXPECT_EQ(f.AxisOf(2)->labelTitleGap, 0.3);
     f.w->ResetDiagram(kDiagram2D);
     EXPECT_EQ(f.AxisOf(1)->labelTitleGap, 0.3);
-    EXPECT_EQ(f.w->titleGap, 0.1);
+    EXPECT_EQ(f.w->Dgm().titleGap, 0.1);
     EXPECT_EQ(f.AxisOf(2), nullptr);
 }
 
@@ -241,8 +242,8 @@ TEST(DiagPrnWin, CopyIntoAPlotKeepsFontsProportional) {
     PlotWindow plot(nullptr, "Plot");
     f.w->baseFont.lfHeight = 240;
     plot.baseFont.lfHeight = 120;
-    f.w->relFontSize = 1;
-    f.w->SetOrigin(0.2, 0.3);
+    f.w->Dgm().relFontSize = 1;
+    f.w->Dgm().SetOrigin(0.2, 0.3);
     Diagram* copy = f.w->CopyToPlotDiagram(&plot, true);
     ASSERT_TRUE(copy);
     EXPECT_EQ(plot.page.Count(), 1);

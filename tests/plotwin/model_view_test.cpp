@@ -10,6 +10,7 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram.h"
 #include "plotwin/plot_clipboard.h"
 #include "support/core/test_arrays.h"
 
@@ -62,8 +63,8 @@ template <class Window> struct ViewOf {
         return c;
     }
     void FixRanges() {
-        w.AxisAt(kAxisX, 0)->FitRange(0, 10, false);
-        w.AxisAt(kAxisY, 0)->FitRange(0, 8, false);
+        w.Dgm().AxisAt(kAxisX, 0)->FitRange(0, 10, false);
+        w.Dgm().AxisAt(kAxisY, 0)->FitRange(0, 8, false);
     }
     QImage Render(bool useCache = true, bool* answer = nullptr) {
         QImage img(client.Width(), client.Height(), QImage::Format_RGB32);
@@ -213,16 +214,16 @@ TEST(ModelView, ShownSlotsStandInTheCurveListInSlotOrder) {
     Curve* c2 = v.Line(2, 3, false);
     EXPECT_EQ(v.w.SlotState(1), kSlotHidden);
     v.w.SetCurveSlot(2, true);
-    EXPECT_EQ(v.w.CurveAt(1), c2);
+    EXPECT_EQ(v.w.Dgm().CurveAt(1), c2);
     v.w.SetCurveSlot(1, true);
-    EXPECT_EQ(v.w.CurveAt(0), c0);
-    EXPECT_EQ(v.w.CurveAt(1), c1);
-    EXPECT_EQ(v.w.CurveAt(2), c2);
+    EXPECT_EQ(v.w.Dgm().CurveAt(0), c0);
+    EXPECT_EQ(v.w.Dgm().CurveAt(1), c1);
+    EXPECT_EQ(v.w.Dgm().CurveAt(2), c2);
     EXPECT_EQ(v.w.CurveOfSlot(2), c2);
     // Hidden again, the curve stays with its slot; a slot past 5 has none.
     EXPECT_EQ(v.w.SetCurveSlot(1, false), c1);
-    EXPECT_EQ(v.w.curveCount, 2);
-    EXPECT_EQ(v.w.CurveAt(1), c2);
+    EXPECT_EQ(v.w.Dgm().curveCount, 2);
+    EXPECT_EQ(v.w.Dgm().CurveAt(1), c2);
     EXPECT_EQ(v.w.SetCurveSlot(6, true), nullptr);
     EXPECT_EQ(v.w.SetSlotData(6, nullptr, nullptr, 1), nullptr);
     EXPECT_EQ(v.w.CurveOfSlot(4), nullptr);
@@ -230,7 +231,7 @@ TEST(ModelView, ShownSlotsStandInTheCurveListInSlotOrder) {
     Curve* again = v.Line(0, 1.5, false);
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(v.w.SlotState(0), kSlotHidden);
-    EXPECT_EQ(v.w.curveCount, 1);
+    EXPECT_EQ(v.w.Dgm().curveCount, 1);
 }
 
 TEST(ModelView, SlotStylesAnswerThePreviousStyle) {
@@ -309,7 +310,7 @@ TEST(ModelView, CurvesAndDiagramsAreNotPasted) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Diagramme und Kurven können nicht in Modellansichten eingefügt werden!");
-    EXPECT_EQ(v.w.curveCount, 1);
+    EXPECT_EQ(v.w.Dgm().curveCount, 1);
 }
 
 TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
@@ -319,8 +320,8 @@ TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
         w.SetSlotData(slot, v.Keep(Values({0, 10})), v.Keep(Values({1, 2.0 + slot})), 2);
         w.SetCurveSlot(slot, true);
     }
-    w.AutoScaleAll(true);
-    const double highBefore = w.AxisAt(kAxisY, 0)->rangeMax;
+    w.Dgm().AutoScaleAll(true);
+    const double highBefore = w.Dgm().AxisAt(kAxisY, 0)->rangeMax;
     w.Widget()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Widget()));
     w.Widget()->repaint();
@@ -333,7 +334,7 @@ TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
     QTest::keyClick(w.Widget(), Qt::Key_Delete);
     EXPECT_EQ(w.SlotState(1), kSlotHidden);
     EXPECT_EQ(w.SlotState(2), kSlotShown);
-    EXPECT_EQ(w.curveCount, 2);
+    EXPECT_EQ(w.Dgm().curveCount, 2);
 
     // The marked diagram body: every slot the owner allows.
     e.Init(kElemDataArea, 0, 0);
@@ -341,9 +342,9 @@ TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
     QTest::keyClick(w.Widget(), Qt::Key_Delete);
     EXPECT_EQ(w.SlotState(0), kSlotShown);
     EXPECT_EQ(w.SlotState(2), kSlotHidden);
-    EXPECT_EQ(w.curveCount, 1);
+    EXPECT_EQ(w.Dgm().curveCount, 1);
     // The axes follow what is left (y up to 2 instead of 4).
-    EXPECT_LT(w.AxisAt(kAxisY, 0)->rangeMax, highBefore);
+    EXPECT_LT(w.Dgm().AxisAt(kAxisY, 0)->rangeMax, highBefore);
     EXPECT_TRUE(w.DataInvalid());
 }
 

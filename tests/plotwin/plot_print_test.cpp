@@ -5,6 +5,7 @@
 // reports a folder it cannot be written to.
 #include "plotwin/plot_print.h"
 
+#include "plot/model/diagram.h"
 #include "print_fixture.h"
 
 #include "platform/base/clipboard.h"
@@ -168,7 +169,7 @@ TEST(DiagramPrint, DrawingErrorIsShownAndThePageStillPrinted) {
     DiagFixture f;
     auto* complexY = new Arry;
     complexY->Construct1D(kArryComplex, 2);
-    f.w->AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
+    f.w->Dgm().AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
     PdfPrinter out(297, 210);
     win::TestDriver driver;
     EXPECT_TRUE(PrintDiagramWindow(*f.w));

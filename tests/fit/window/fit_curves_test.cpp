@@ -51,7 +51,7 @@ TEST_F(FitWindowTest, OnALogarithmicAxisTheGridIsGeometric) {
     SetLine(0, 30, 1, 0);
     FitFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
-    Axis* x = f->Plot()->AxisAt(kAxisX, 0);
+    Axis* x = f->Plot()->Dgm().AxisAt(kAxisX, 0);
     ASSERT_NE(x, nullptr);
     x->scaleType = 3;
     f->curveXMin = 1;
@@ -271,7 +271,7 @@ TEST_F(FitWindowTest, TheContextMenuSwitchesTheXAxisToLogarithmic) {
     QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->rect().center());
     Settle();
     ASSERT_EQ(driver.Menus().size(), 1u);
-    EXPECT_TRUE(f->Plot()->AxisAt(kAxisX, 0)->IsLogarithmic());
+    EXPECT_TRUE(f->Plot()->Dgm().AxisAt(kAxisX, 0)->IsLogarithmic());
     // A grid made now is geometric.
     ASSERT_EQ(f->SetCurveGrid(3), 1);
     EXPECT_NEAR(f->curveX.Value1D(1), std::sqrt(30.0), 1e-9);

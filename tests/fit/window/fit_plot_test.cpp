@@ -197,7 +197,7 @@ protected:
         Settle();
     }
     static void Range(FitFrame* f, int32_t kind, double& low, double& high) {
-        const Axis* a = f->Plot()->AxisAt(kind, 0);
+        const Axis* a = f->Plot()->Dgm().AxisAt(kind, 0);
         low = a->rangeMin;
         high = a->rangeMax;
     }
