@@ -7,6 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "core/strings/str_printf.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/dark_frame_set.h"
@@ -64,11 +65,10 @@
 namespace {
 
 // The kind's name inside the texts of the commands: "Dark", "Flat" or "Hotpixel".
-std::string MasterKindText(int32_t kind, const char* format) {
-    const char* name = kind == kComputeFlat ? "Flat" : kind == kComputeDark ? "Dark" : "Hotpixel";
-    char text[512];
-    std::snprintf(text, sizeof text, format, name);
-    return text;
+std::string ComputeKindText(int32_t kind, const char* format) {
+    return StrPrintf(format, kind == kComputeFlat   ? "Flat"
+                             : kind == kComputeDark ? "Dark"
+                                                    : "Hotpixel");
 }
 
 // The entries of the image list with a file, each with its frame; with
@@ -158,7 +158,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         FileDialogData& files = kind == kComputeFlat ? view_.FlatFiles() : view_.CorrFiles();
         files.SetParent(&view_);
         files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
-        if (!files.RunOpenDialog(MasterKindText(kind, "%ss auswählen").c_str())) return false;
+        if (!files.RunOpenDialog(ComputeKindText(kind, "%ss auswählen").c_str())) return false;
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
@@ -166,10 +166,10 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         if (!view_.GetSourceArray() && view_.List().Count() == 0) {
             const int answer = win::ShowMessageBox(
                 &view_,
-                MasterKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
-                                     "die Formateinstellung für die ausgewählten %ss aufgerufen "
-                                     "werden?"),
-                MasterKindText(kind, "Master-%s erzeugen:"),
+                ComputeKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
+                                      "die Formateinstellung für die ausgewählten %ss aufgerufen "
+                                      "werden?"),
+                ComputeKindText(kind, "Master-%s erzeugen:"),
                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return false;
             if (answer == win::IDYES) RunFormatSettings(view_);
@@ -200,9 +200,10 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
     if (kind != kComputeHotPixels) {
         const int answer = win::ShowMessageBox(
             &view_,
-            MasterKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
-                                 "direkt als Master-%s übernehmen?"),
-            MasterKindText(kind, "Master-%s erzeugen"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            ComputeKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
+                                  "direkt als Master-%s übernehmen?"),
+            ComputeKindText(kind, "Master-%s erzeugen"),
+            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDYES) {
             MasterFrame& slot = *view_.Masters().GetMaster(kind);
