@@ -106,41 +106,6 @@ private:
     std::string texts_;
 };
 
-// The sets of one text file in a row: the first keeps the abscissa it was given
-// (X, and Y for coordinate triples); the later ones share the first one's unless
-// the format's option or the grid asks for an abscissa of their own.
-class TextSeries {
-public:
-    TextSeries(ImportHost& host, Velquo& client, ImportTarget& target)
-        : host_(host), client_(client), target_(target) {}
-
-    // False when the set could not be stored or the user cancelled.
-    bool Store(const Arry* x, const Arry* y, const Arry* z, bool sharesY, uint8_t options) {
-        if (x && x->NumDims() == 0) x = nullptr;
-        const bool own = !firstX_ || (options & kTextOwnAbscissa);
-        if (!AssignImportedDataSet(host_, target_, own ? x : nullptr, own || !sharesY ? y : nullptr,
-                                   z, 0, true, true, &target_.options))
-            return false;
-        VelquoData* set = client_.At(target_.index);
-        if (!set) return false;
-        if (!own) {
-            if (firstX_->NumDims()) set->X.Copy(*firstX_, 4);
-            if (sharesY && firstY_->NumDims()) set->Y.Copy(*firstY_, 4);
-        } else if (!firstX_) {
-            firstX_ = &set->X;
-            firstY_ = &set->Y;
-        }
-        return true;
-    }
-
-private:
-    ImportHost& host_;
-    Velquo& client_;
-    ImportTarget& target_;
-    const Arry* firstX_ = nullptr;
-    const Arry* firstY_ = nullptr;
-};
-
 // The name of an ordinate by the header's fields (counted from 1): the
 // ordinate's field, " vs. " and the abscissa's; empty when either is missing.
 std::string HeaderName(const std::vector<std::string>& header, int32_t xField, int32_t yField) {
