@@ -5,6 +5,7 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
+#include "core/strings/str_printf.h"
 #include "datafiles/ascii_file.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/dialogs/text_import.h"
@@ -114,11 +115,13 @@ std::string HeaderName(const std::vector<std::string>& header, int32_t xField, i
     return header[size_t(yField - 1)] + " vs. " + header[size_t(xField - 1)];
 }
 
-} // namespace
-
-const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, TextFormat* given) {
+// The format of one text import: the caller's, or the one remembered from the
+// last import, adjusted to the file; the person confirms it in the import
+// dialog unless the format is silent or a series of files took it for all.
+// False when the person cancelled.
+bool ChooseTextFormat(Velquo& client, ImportTarget& target, TextFormat* given, TextFormat& format) {
     TextFormat& remembered = TextFormat::Default();
-    TextFormat format = given ? *given : remembered;
+    format = given ? *given : remembered;
     // The menu's import lets the person choose how many series to read; only a
     // caller's own format may fix the count.
     if (!given && format.ordinateSets < 0) format.ordinateSets = -format.ordinateSets;
@@ -134,225 +137,273 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
         format.flags |= kTextOfferOkForAll | kTextOkForAll;
     } else {
         if (target.flags & 1) format.flags |= kTextOfferOkForAll;
-        if (!(format.flags & kTextSilent) && !RunTextInDialog(&client_, &format, fileName)) {
-            target.index = -2;
-            return "";
-        }
+        if (!(format.flags & kTextSilent) && !RunTextInDialog(&client, &format, fileName))
+            return false;
         if (format.flags & kTextOkForAll) target.flags |= 2;
     }
     if (given) *given = format;
     if (!(format.flags & kTextSilent)) remembered = format;
+    return true;
+}
 
-    AsciiFile head;
-    if (const char* error = head.OpenHandle(handle)) return error;
-    // The header line: the last comment line, unless it starts with a number.
-    std::vector<std::string> header;
-    std::string headerLine;
-    const int32_t comments = format.commentLines & ~int32_t(kTextCommentMinimum);
-    if (comments > 0) {
-        head.SkipLines(comments - 1);
-        NewStr line;
-        head.ReadLine(line);
-        headerLine = line.Text() ? line.Text() : "";
-        const size_t first = headerLine.find_first_not_of(" \t");
-        const bool numeric = first != std::string::npos &&
-                             (std::isdigit(static_cast<unsigned char>(headerLine[first])) ||
-                              headerLine[first] == '-' || headerLine[first] == '.');
-        if (numeric) {
-            headerLine.clear();
-        } else {
-            // The separator that splits the line into the most fields.
-            for (char separator : {'\t', ';', ',', ' '}) {
-                std::vector<std::string> fields = SplitHeader(headerLine, separator);
-                if (fields.size() > header.size()) header = std::move(fields);
-            }
+// The header line of a text file: the last comment line, unless it starts with
+// a number, and its fields split at the separator that gives the most.
+struct TextHeader {
+    std::string line;
+    std::vector<std::string> fields;
+};
+
+TextHeader ReadTextHeader(AsciiFile& head, int32_t comments) {
+    TextHeader header;
+    if (comments <= 0) return header;
+    head.SkipLines(comments - 1);
+    NewStr line;
+    head.ReadLine(line);
+    header.line = line.Text() ? line.Text() : "";
+    const size_t first = header.line.find_first_not_of(" \t");
+    const bool numeric = first != std::string::npos &&
+                         (std::isdigit(static_cast<unsigned char>(header.line[first])) ||
+                          header.line[first] == '-' || header.line[first] == '.');
+    if (numeric) {
+        header.line.clear();
+        return header;
+    }
+    for (char separator : {'\t', ';', ',', ' '}) {
+        std::vector<std::string> fields = SplitHeader(header.line, separator);
+        if (fields.size() > header.fields.size()) header.fields = std::move(fields);
+    }
+    return header;
+}
+
+// The reading of one text file in its layout, from the first data line on, and
+// the storing and naming of the sets it yields. Each layout answers the error
+// text, "" when a set could not be stored or the person cancelled, or null.
+class TextImportRun {
+public:
+    TextImportRun(DsetFiles& files, Velquo& client, ImportTarget& target, const TextFormat& format,
+                  AsciiFile& file, std::unique_ptr<TextReadProgress>& progress,
+                  const TextHeader& header, int32_t comments)
+        : files_(files), client_(client), target_(target), format_(format), file_(file),
+          progress_(progress), header_(header), comments_(comments),
+          k_(std::max(std::abs(format.ordinateSets), 1)), ask_(!(format.flags & kTextSilent)),
+          series_(files, client, target) {}
+
+    const char* Read() {
+        switch (format_.layout) {
+        case kTextRows:
+            return Rows();
+        case kTextColumns:
+            return Columns();
+        case kTextMatrixXY:
+        case kTextMatrix:
+            return Matrix(format_.layout == kTextMatrixXY);
+        case kTextRowTriples:
+        case kTextColTriples:
+            return Triples(format_.layout == kTextRowTriples);
+        case kTextFreeSeries:
+            return FreeSeries();
+        default:
+            progress_.reset();
+            return "Kann Datenformat nicht bearbeiten!";
         }
     }
+
+private:
+    bool Question(const char* text) const {
+        return ask_ &&
+               TitledMessageBox(&client_, text,
+                                "Textdatei importieren:", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+
+    // The reading is over: the progress window goes, the warnings are shown.
+    void ReadDone() {
+        progress_.reset();
+        notices_.Show(&client_, !ask_);
+    }
+
+    // X line, then k ordinate lines from the Y line on, the X line skipped.
+    const char* Rows() {
+        std::vector<int32_t> lines{format_.xIndex - 1};
+        for (int32_t line = format_.yIndex; int32_t(lines.size()) <= k_; ++line)
+            if (line != format_.xIndex) lines.push_back(line - 1);
+        std::vector<Arry> arrays(lines.size());
+        const char* error = TextFormat::ReadRowSet(file_, lines.data(), arrays.data(),
+                                                   int32_t(lines.size()), &notices_);
+        ReadDone();
+        // Lines missing at the end still leave the sets read before them.
+        for (int32_t m = 0; m < k_ && target_.index >= -1; ++m) {
+            Arry& y = arrays[size_t(m) + 1];
+            if (y.NumDims() == 0) break;
+            const int32_t line = lines[size_t(m) + 1] + 1;
+            if (!series_.Store(&arrays[0], &y, nullptr, false, format_.options)) return "";
+            const std::string extra =
+                StrPrintf(header_.fields.empty() ? "X, Y = Datenzeile %d, %d" : "Zeile %d, %d",
+                          format_.xIndex, line);
+            files_.NameImportedDataSet(target_,
+                                       HeaderName(header_.fields, format_.xIndex, line).c_str(),
+                                       extra.c_str(), true);
+        }
+        return error;
+    }
+
+    const char* Columns() {
+        std::vector<Arry> arrays(size_t(k_) + 1);
+        const char* error =
+            TextFormat::ReadColumnTable(file_, format_.xIndex, format_.yIndex, k_, arrays.data(),
+                                        &notices_, progress_->Info(), comments_ + 1);
+        progress_.reset();
+        if (error) return error;
+        notices_.Show(&client_, !ask_);
+        int32_t column = format_.yIndex;
+        for (int32_t m = 0; m < k_ && target_.index >= -1; ++m, ++column) {
+            if (column == format_.xIndex) ++column;
+            Arry& y = arrays[size_t(m) + 1];
+            if (y.NumDims() == 0) break;
+            const Arry* x = arrays[0].NumDims() ? &arrays[0] : nullptr;
+            if (!series_.Store(x, &y, nullptr, false, format_.options)) return "";
+            const std::string extra =
+                StrPrintf(header_.fields.empty() ? "X, Y = Spalte %d, %d" : "Spalte %d, %d",
+                          format_.xIndex, column);
+            files_.NameImportedDataSet(target_,
+                                       HeaderName(header_.fields, format_.xIndex, column).c_str(),
+                                       extra.c_str(), true);
+        }
+        return nullptr;
+    }
+
+    const char* Matrix(bool withXY) {
+        d2DSet read;
+        const char* error = TextFormat::ReadMatrix(file_, format_.xIndex, read, withXY, &notices_);
+        progress_.reset();
+        if (error) return error;
+        notices_.Show(&client_, !ask_);
+        if (!withXY) {
+            const int32_t index = SelectTargetDataSet(files_, target_.index, &target_.options);
+            target_.index = index;
+            if (index < 0) return nullptr;
+        }
+        if (!AssignImportedDataSet(files_, target_, withXY ? &read.X : nullptr,
+                                   withXY ? &read.Y : nullptr, &read.Z, 0, true, true,
+                                   &target_.options))
+            return "";
+        if (!withXY && Question("3D-Datensatz konstruieren?")) {
+            if (VelquoData* set = client_.At(target_.index)) {
+                Ramp(set->X, set->Z.DimSize(0));
+                Ramp(set->Y, set->Z.DimSize(1));
+                files_.MarkDataSet(target_.index, false);
+            }
+        }
+        files_.NameImportedDataSet(target_, header_.line.c_str(), "3D Textimport", true);
+        return nullptr;
+    }
+
+    const char* Triples(bool rows) {
+        std::vector<Arry> arrays(size_t(k_) + 2);
+        const char* error = nullptr;
+        if (rows) {
+            std::vector<int32_t> lines = {format_.xIndex - 1, format_.yIndex - 1};
+            for (int32_t m = 0; m < k_; ++m)
+                lines.push_back(format_.zIndex - 1 + m);
+            error = TextFormat::ReadRowSet(file_, lines.data(), arrays.data(),
+                                           int32_t(lines.size()), &notices_);
+        } else {
+            error = TextFormat::ReadColumnTriples(file_, format_.xIndex, format_.yIndex,
+                                                  format_.zIndex, k_, arrays.data(), &notices_);
+        }
+        progress_.reset();
+        if (error) return error;
+        notices_.Show(&client_, !ask_);
+        // Scattered points stay a point list unless the user wants a grid.
+        const bool grid = Question(kGridQuestion);
+        std::string gridError;
+        const char* result = nullptr;
+        for (int32_t m = 0; m < k_ && target_.index >= -1; ++m) {
+            Arry& z = arrays[size_t(m) + 2];
+            if (z.NumDims() == 0) break;
+            d2DSet points;
+            points.X.Copy(arrays[0], 0);
+            points.Y.Copy(arrays[1], 0);
+            points.Z = std::move(z);
+            points.noZ = 0;
+            // A list that forms no grid is kept as the point list it is. With
+            // grids every set has X and Y of its own.
+            if (grid)
+                if (const char* e = points.ListToGrid(); e && gridError.empty()) gridError = e;
+            if (!series_.Store(&points.X, &points.Y, &points.Z, true,
+                               grid ? uint8_t(kTextOwnAbscissa) : format_.options)) {
+                result = "";
+                break;
+            }
+            const std::string extra =
+                StrPrintf(rows ? "X, Y, Z = Datenzeile %d, %d, %d" : "X, Y, Z = Spalte %d, %d, %d",
+                          format_.xIndex, format_.yIndex, format_.zIndex + m);
+            files_.NameImportedDataSet(target_, header_.line.c_str(), extra.c_str(), true);
+        }
+        // A grid that could not be formed is reported even when a set was not
+        // stored.
+        if (gridError.empty()) return result;
+        static std::string kept;
+        kept = gridError;
+        return kept.c_str();
+    }
+
+    const char* FreeSeries() {
+        d2DSet read;
+        const char* error = TextFormat::ReadFreeSeries(file_, format_.xIndex, read);
+        progress_.reset();
+        if (error) return error;
+        if (Question("2D-Datensatz konstruieren?")) Ramp(read.X, read.Y.Length());
+        if (!AssignImportedDataSet(files_, target_, read.X.NumDims() ? &read.X : nullptr, &read.Y,
+                                   nullptr, 0, true, true, &target_.options))
+            return "";
+        const std::string extra = StrPrintf("Y = Daten ab Zeile %d...", format_.xIndex);
+        files_.NameImportedDataSet(target_, header_.line.c_str(), extra.c_str(), true);
+        return nullptr;
+    }
+
+    DsetFiles& files_;
+    Velquo& client_;
+    ImportTarget& target_;
+    const TextFormat& format_;
+    AsciiFile& file_;
+    std::unique_ptr<TextReadProgress>& progress_;
+    const TextHeader& header_;
+    const int32_t comments_;
+    const int32_t k_;
+    const bool ask_;
+    ImportNotices notices_;
+    // Stores one set of a series: the first keeps its abscissa (and Y of
+    // triples), the later ones share the first one's unless each gets its own.
+    TextSeries series_;
+};
+
+} // namespace
+
+const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, TextFormat* given) {
+    TextFormat format;
+    if (!ChooseTextFormat(client_, target, given, format)) {
+        target.index = -2;
+        return "";
+    }
+    const int32_t comments = format.commentLines & ~int32_t(kTextCommentMinimum);
+    AsciiFile head;
+    if (const char* error = head.OpenHandle(handle)) return error;
+    const TextHeader header = ReadTextHeader(head, comments);
     head.Detach();
     AsciiFile file;
     if (const char* error = file.OpenHandle(handle)) return error;
-    AddRecentFile(fileName);
+    AddRecentFile(target.fileName.Text());
 
-    const char* error = nullptr;
     // A large file is read under a progress window whose "Abbrechen" ends the
     // import with nothing taken.
     auto progress = std::make_unique<TextReadProgress>(&client_, file.Length());
     file.SetDecimalChar(std::abs(static_cast<signed char>(format.decimalChar[0])));
     file.SetMissingValue(format.missingText, format.replacement);
     file.SkipLines(comments);
-    const int32_t k = std::max(std::abs(format.ordinateSets), 1);
-    const bool ask = !(format.flags & kTextSilent);
-    const auto question = [&](const char* text) {
-        return ask &&
-               TitledMessageBox(&client_, text,
-                                "Textdatei importieren:", MB_YESNO | MB_ICONQUESTION) == IDYES;
-    };
-    ImportNotices notices;
-    // Stores one set of a series: the first keeps its abscissa (and Y of
-    // triples), the later ones share the first one's unless each gets its own.
-    TextSeries series(*this, client_, target);
+    const char* error = nullptr;
     try {
-        switch (format.layout) {
-        case kTextRows: {
-            // X line, then k ordinate lines from the Y line on, the X line skipped.
-            std::vector<int32_t> lines{format.xIndex - 1};
-            for (int32_t line = format.yIndex; int32_t(lines.size()) <= k; ++line)
-                if (line != format.xIndex) lines.push_back(line - 1);
-            std::vector<Arry> arrays(lines.size());
-            error = TextFormat::ReadRowSet(file, lines.data(), arrays.data(), int32_t(lines.size()),
-                                           &notices);
-            progress.reset();
-            notices.Show(&client_, !ask);
-            // Lines missing at the end still leave the sets read before them.
-            for (int32_t m = 0; m < k && target.index >= -1; ++m) {
-                Arry& y = arrays[size_t(m) + 1];
-                if (y.NumDims() == 0) break;
-                const int32_t line = lines[size_t(m) + 1] + 1;
-                if (!series.Store(&arrays[0], &y, nullptr, false, format.options)) {
-                    error = "";
-                    break;
-                }
-                char extra[64];
-                std::snprintf(extra, sizeof extra,
-                              header.empty() ? "X, Y = Datenzeile %d, %d" : "Zeile %d, %d",
-                              format.xIndex, line);
-                NameImportedDataSet(target, HeaderName(header, format.xIndex, line).c_str(), extra,
-                                    true);
-            }
-            break;
-        }
-        case kTextColumns: {
-            std::vector<Arry> arrays(size_t(k) + 1);
-            error =
-                TextFormat::ReadColumnTable(file, format.xIndex, format.yIndex, k, arrays.data(),
-                                            &notices, progress->Info(), comments + 1);
-            progress.reset();
-            if (error) break;
-            notices.Show(&client_, !ask);
-            int32_t column = format.yIndex;
-            for (int32_t m = 0; m < k && target.index >= -1; ++m, ++column) {
-                if (column == format.xIndex) ++column;
-                Arry& y = arrays[size_t(m) + 1];
-                if (y.NumDims() == 0) break;
-                const Arry* x = arrays[0].NumDims() ? &arrays[0] : nullptr;
-                if (!series.Store(x, &y, nullptr, false, format.options)) {
-                    error = "";
-                    break;
-                }
-                char extra[64];
-                std::snprintf(extra, sizeof extra,
-                              header.empty() ? "X, Y = Spalte %d, %d" : "Spalte %d, %d",
-                              format.xIndex, column);
-                NameImportedDataSet(target, HeaderName(header, format.xIndex, column).c_str(),
-                                    extra, true);
-            }
-            break;
-        }
-        case kTextMatrixXY:
-        case kTextMatrix: {
-            const bool withXY = format.layout == kTextMatrixXY;
-            d2DSet read;
-            error = TextFormat::ReadMatrix(file, format.xIndex, read, withXY, &notices);
-            progress.reset();
-            if (error) break;
-            notices.Show(&client_, !ask);
-            if (!withXY) {
-                const int32_t index = SelectTargetDataSet(*this, target.index, &target.options);
-                if (index < 0) {
-                    target.index = index;
-                    break;
-                }
-                target.index = index;
-            }
-            if (!AssignImportedDataSet(*this, target, withXY ? &read.X : nullptr,
-                                       withXY ? &read.Y : nullptr, &read.Z, 0, true, true,
-                                       &target.options)) {
-                error = "";
-                break;
-            }
-            if (!withXY && question("3D-Datensatz konstruieren?")) {
-                if (VelquoData* set = client_.At(target.index)) {
-                    Ramp(set->X, set->Z.DimSize(0));
-                    Ramp(set->Y, set->Z.DimSize(1));
-                    MarkDataSet(target.index, false);
-                }
-            }
-            NameImportedDataSet(target, headerLine.c_str(), "3D Textimport", true);
-            break;
-        }
-        case kTextRowTriples:
-        case kTextColTriples: {
-            const bool rows = format.layout == kTextRowTriples;
-            std::vector<Arry> arrays(size_t(k) + 2);
-            std::vector<int32_t> lines;
-            if (rows) {
-                lines = {format.xIndex - 1, format.yIndex - 1};
-                for (int32_t m = 0; m < k; ++m)
-                    lines.push_back(format.zIndex - 1 + m);
-                error = TextFormat::ReadRowSet(file, lines.data(), arrays.data(),
-                                               int32_t(lines.size()), &notices);
-            } else {
-                error = TextFormat::ReadColumnTriples(file, format.xIndex, format.yIndex,
-                                                      format.zIndex, k, arrays.data(), &notices);
-            }
-            progress.reset();
-            if (error) break;
-            notices.Show(&client_, !ask);
-            // Scattered points stay a point list unless the user wants a grid.
-            const bool grid = question(kGridQuestion);
-            std::string gridError;
-            for (int32_t m = 0; m < k && target.index >= -1; ++m) {
-                Arry& z = arrays[size_t(m) + 2];
-                if (z.NumDims() == 0) break;
-                d2DSet points;
-                points.X.Copy(arrays[0], 0);
-                points.Y.Copy(arrays[1], 0);
-                points.Z = std::move(z);
-                points.noZ = 0;
-                // A list that forms no grid is kept as the point list it is. With
-                // grids every set has X and Y of its own.
-                if (grid)
-                    if (const char* e = points.ListToGrid(); e && gridError.empty()) gridError = e;
-                if (!series.Store(&points.X, &points.Y, &points.Z, true,
-                                  grid ? uint8_t(kTextOwnAbscissa) : format.options)) {
-                    error = "";
-                    break;
-                }
-                char extra[64];
-                std::snprintf(extra, sizeof extra,
-                              rows ? "X, Y, Z = Datenzeile %d, %d, %d"
-                                   : "X, Y, Z = Spalte %d, %d, %d",
-                              format.xIndex, format.yIndex, format.zIndex + m);
-                NameImportedDataSet(target, headerLine.c_str(), extra, true);
-            }
-            if (!gridError.empty()) {
-                static std::string kept;
-                kept = gridError;
-                error = kept.c_str();
-            }
-            break;
-        }
-        case kTextFreeSeries: {
-            d2DSet read;
-            error = TextFormat::ReadFreeSeries(file, format.xIndex, read);
-            progress.reset();
-            if (error) break;
-            if (question("2D-Datensatz konstruieren?")) Ramp(read.X, read.Y.Length());
-            if (!AssignImportedDataSet(*this, target, read.X.NumDims() ? &read.X : nullptr, &read.Y,
-                                       nullptr, 0, true, true, &target.options)) {
-                error = "";
-                break;
-            }
-            char extra[64];
-            std::snprintf(extra, sizeof extra, "Y = Daten ab Zeile %d...", format.xIndex);
-            NameImportedDataSet(target, headerLine.c_str(), extra, true);
-            break;
-        }
-        default:
-            progress.reset();
-            error = "Kann Datenformat nicht bearbeiten!";
-            break;
-        }
+        error =
+            TextImportRun(*this, client_, target, format, file, progress, header, comments).Read();
     } catch (const AnyError& e) {
         progress.reset();
         error = ExceptionErrorText(e);
