@@ -320,18 +320,20 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
             std::snprintf(text, sizeof text, "HotPixel: Schwelle=%g, ",
                           options.hotThreshold / 256.0);
             std::string name = text;
-            if (hotOptions & 0xC) {
-                name += (hotOptions & 0xC) == 0xC ? "Median+Mean"
-                        : (hotOptions & 0x4)      ? "Median"
-                                                  : "Mean";
+            const int32_t background = int32_t(kHotMedian | kHotMean);
+            if (hotOptions & background) {
+                name += (hotOptions & background) == background ? "Median+Mean"
+                        : (hotOptions & kHotMedian)             ? "Median"
+                                                                : "Mean";
                 name += ", R=" + std::to_string(options.hotRadius) + ", ";
             }
             name += firstName;
             if (sums.frames > 1) name += " S(" + std::to_string(sums.frames) + ")";
-            const bool intoDark = (hotOptions & 0x2) && !dark.IsEmpty();
+            const bool intoDark = (hotOptions & kHotAddIntoDark) && !dark.IsEmpty();
             if (intoDark)
-                name = std::string(dark.name.Text()) + ((hotOptions & 0x10) ? " x " : " - ") + name;
-            else if ((hotOptions & 0x10) && !dark.name.IsEmpty())
+                name = std::string(dark.name.Text()) +
+                       ((hotOptions & kHotSubtractDark) ? " x " : " - ") + name;
+            else if ((hotOptions & kHotSubtractDark) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
             MasterFrame& slotDark = *view_.Masters().GetMaster(kMasterDark);
             slotDark.image.Swap(target);

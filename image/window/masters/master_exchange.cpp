@@ -495,7 +495,7 @@ void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_
     else if (raw == 1)
         master.flags |= kMasterRaw;
     else if (raw == 2)
-        master.flags = IsGreyFrame(master.image) ? master.flags | kMasterRaw | 0x20
+        master.flags = IsGreyFrame(master.image) ? master.flags | kMasterRaw | kMasterGrey
                                                  : master.flags & ~uint32_t(kMasterRaw);
     master.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
     if (kind == kMasterDark) view.Settings().darkScale = 1.0;

@@ -281,7 +281,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     if (kind == kMasterBias) {
         master.name.Assign(FileNamePart(path).c_str());
         master.weight = 0;
-        master.flags = kMasterByPath | (grey ? kMasterRaw | 0x20u : 0u);
+        master.flags = kMasterByPath | (grey ? kMasterRaw | kMasterGrey : 0u);
         master.path.Assign(path.c_str());
         view.Corrections().darks.FreeDerived();
         view.Redraw(true);
@@ -291,7 +291,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     if (kind == kMasterDark && view.Settings().darkTemp > 0)
         view.Settings().darkTemp = int16_t(-view.Settings().darkTemp);
     AdoptMaster(view, kind, FileNamePart(path).c_str(), grey ? 1 : 0, 0);
-    if (grey) master.flags |= 0x20;
+    if (grey) master.flags |= kMasterGrey;
     master.flags |= kMasterByPath;
     master.path.Assign(path.c_str());
     VerifyMaster(view, kind);

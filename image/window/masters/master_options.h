@@ -3,6 +3,8 @@
 // keep the user's last entries.
 #pragma once
 
+#include "image/calib/sum_image.h"
+
 #include <cstdint>
 
 class BitmapView;
@@ -49,10 +51,6 @@ inline constexpr uint32_t kFlatDarkSubtraction = 0x8;
 inline constexpr uint32_t kDarkCutBright = 0x1;
 inline constexpr uint32_t kDarkLevelRelative = 0x4;
 inline constexpr uint32_t kDarkCloseGaps = 0x8;
-inline constexpr uint32_t kHotAddIntoDark = 0x2;
-inline constexpr uint32_t kHotMedian = 0x4;
-inline constexpr uint32_t kHotMean = 0x8;
-inline constexpr uint32_t kHotSubtractDark = 0x10;
 
 // What one run of a dialog hands to the computation.
 struct MasterRunOptions {
