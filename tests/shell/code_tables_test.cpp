@@ -1,11 +1,15 @@
 // The code spaces that windows and the client share are named once: the client
 // request's kinds and the data-set notice's codes in uikit/dialogs/
-// client_messages.h, the window query's codes in shell/client/client_windows.h.
+// client_messages.h, the window query's codes in shell/client/client_windows.h,
+// SETPARAM's flags in cmdlang/window_request_codes.h, the hot-pixel options in
+// image/calib/sum_image.h and the master flags in image/calib/master_frame.h.
 // The test reads the program's sources (not the tests, which check the numbers
 // on the wire) and lists every place that writes one of these codes as a number:
 // a message number spelled out, a request or notice sent with a literal kind, a
 // query code set or compared as a literal, a numbered case of a switch over a
-// query's code, a literal notice code compared in a window's notice handler.
+// query's code, a literal notice code compared in a window's notice handler, a
+// parameter word, hot-pixel option word or master's flags combined with a
+// literal bit.
 #include "shell/client/client_windows.h"
 #include "uikit/dialogs/client_messages.h"
 
@@ -51,6 +55,9 @@ bool SpellsSharedCode(const std::string& text, Scope& scope) {
         R"(\b(?:Send|Post)\(\s*(?:shell::)?(?:WM_CLIENTREQUEST|WM_DATASETNOTICE|WM_BV_LISTCHANGED)\s*,\s*-?\d+\b)");
     static const std::regex queryCode(R"(\b(?:q|query|n)\.code\s*(?:=|==|!=)\s*-?\d+\b)");
     static const std::regex queryTell(R"(\btell\(\s*-?\d+)");
+    static const std::regex optionBits(
+        R"(\b(?:hotOptions|hotFlags|(?:master|data)\.flags)\b[^;]*\b0x[0-9A-Fa-f]+)");
+    static const std::regex paramFlags(R"(\bword\b[^;]*\b0x[2468]000\b)");
     static const std::regex querySwitch(R"(\bswitch\s*\(\s*(?:q|query)\.code\s*\))");
     static const std::regex noticeHandler(
         R"(::(?:EvDataSetNotice|EvListChanged)\(\s*win::WPARAM\s+(\w+))");
@@ -58,7 +65,8 @@ bool SpellsSharedCode(const std::string& text, Scope& scope) {
 
     bool spells = std::regex_search(line, message) || std::regex_search(line, sentKind) ||
                   std::regex_search(line, noticeValue) || std::regex_search(line, sentMessage) ||
-                  std::regex_search(line, queryCode) || std::regex_search(line, queryTell);
+                  std::regex_search(line, queryCode) || std::regex_search(line, queryTell) ||
+                  std::regex_search(line, optionBits) || std::regex_search(line, paramFlags);
     if (scope.queryEnd >= 0 && std::regex_search(line, numberedCase)) spells = true;
     if (scope.noticeEnd >= 0) {
         const std::regex compared(R"(\b)" + scope.noticeParam +
@@ -105,6 +113,12 @@ TEST(CodeTablesTest, FindsLiteralCodes) {
         {"        tell(-479, 6, kSetRenamed);", true},
         {"    if (query.code == 9) return;", true},
         {"    r.code = 4;", false},
+        {"    if (!(word & 0x4000) && model->SetFree(i, (word & 0x8000) != 0))", true},
+        {"    if (!(word & kParKeepFree) && model->SetFree(i, (word & kParFree) != 0))", false},
+        {"            if (hotOptions & 0xC) {", true},
+        {"    uint32_t hotFlags = kHotMedian | kHotSubtractDark;", false},
+        {"    data.flags &= ~uint32_t(1 | 0x10000);", true},
+        {"        master.flags = kMasterByPath | (grey ? kMasterRaw | kMasterGrey : 0u);", false},
     };
     for (const Case& c : cases) {
         Scope scope;
@@ -153,8 +167,9 @@ TEST(CodeTablesTest, NoLiteralCodeOutsideItsTable) {
     // against the tables by the tests themselves.
     const std::set<std::string> skipped = {".git", "build", "tests", "bench", "resources"};
     // The tables themselves.
-    const std::set<std::string> tables = {"uikit/dialogs/client_messages.h",
-                                          "shell/client/client_windows.h"};
+    const std::set<std::string> tables = {
+        "uikit/dialogs/client_messages.h", "shell/client/client_windows.h",
+        "cmdlang/window_request_codes.h", "image/calib/sum_image.h", "image/calib/master_frame.h"};
     std::vector<std::string> found;
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator();
          ++it) {
@@ -178,10 +193,9 @@ TEST(CodeTablesTest, NoLiteralCodeOutsideItsTable) {
     std::string list;
     for (const std::string& f : found)
         list += f + "\n";
-    EXPECT_TRUE(found.empty()) << "request, notice or query codes written as numbers; name them "
-                                  "in uikit/dialogs/client_messages.h or "
-                                  "shell/client/client_windows.h:\n"
-                               << list;
+    EXPECT_TRUE(found.empty())
+        << "request, notice, query or option codes written as numbers; name them in their table:\n"
+        << list;
 }
 
 // The names stand for the numbers the windows and the client exchange.
