@@ -221,6 +221,21 @@ private:
         notices_.Show(&client_, !ask_);
     }
 
+    // Stores an ordinate of rows or columns in the series and names its set: by
+    // the header's fields when there is a header, and with the abscissa's and the
+    // ordinate's line or column (`field`) by one of the two formats. False when
+    // the set could not be stored.
+    bool StoreOrdinate(const Arry* x, Arry& y, const char* withoutHeader, const char* withHeader,
+                       int32_t field) {
+        if (!series_.Store(x, &y, nullptr, false, format_.options)) return false;
+        const std::string extra =
+            StrPrintf(header_.fields.empty() ? withoutHeader : withHeader, format_.xIndex, field);
+        files_.NameImportedDataSet(target_,
+                                   HeaderName(header_.fields, format_.xIndex, field).c_str(),
+                                   extra.c_str(), true);
+        return true;
+    }
+
     // X line, then k ordinate lines from the Y line on, the X line skipped.
     const char* Rows() {
         std::vector<int32_t> lines{format_.xIndex - 1};
@@ -235,13 +250,8 @@ private:
             Arry& y = arrays[size_t(m) + 1];
             if (y.NumDims() == 0) break;
             const int32_t line = lines[size_t(m) + 1] + 1;
-            if (!series_.Store(&arrays[0], &y, nullptr, false, format_.options)) return "";
-            const std::string extra =
-                StrPrintf(header_.fields.empty() ? "X, Y = Datenzeile %d, %d" : "Zeile %d, %d",
-                          format_.xIndex, line);
-            files_.NameImportedDataSet(target_,
-                                       HeaderName(header_.fields, format_.xIndex, line).c_str(),
-                                       extra.c_str(), true);
+            if (!StoreOrdinate(&arrays[0], y, "X, Y = Datenzeile %d, %d", "Zeile %d, %d", line))
+                return "";
         }
         return error;
     }
@@ -260,13 +270,7 @@ private:
             Arry& y = arrays[size_t(m) + 1];
             if (y.NumDims() == 0) break;
             const Arry* x = arrays[0].NumDims() ? &arrays[0] : nullptr;
-            if (!series_.Store(x, &y, nullptr, false, format_.options)) return "";
-            const std::string extra =
-                StrPrintf(header_.fields.empty() ? "X, Y = Spalte %d, %d" : "Spalte %d, %d",
-                          format_.xIndex, column);
-            files_.NameImportedDataSet(target_,
-                                       HeaderName(header_.fields, format_.xIndex, column).c_str(),
-                                       extra.c_str(), true);
+            if (!StoreOrdinate(x, y, "X, Y = Spalte %d, %d", "Spalte %d, %d", column)) return "";
         }
         return nullptr;
     }
