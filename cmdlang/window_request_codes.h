@@ -22,6 +22,10 @@ inline constexpr WindowRequestInfo kWindowRequestTable[] = {
 #include "cmdlang/window_requests.def"
 };
 
+// SETPARAM's flags on the parameter word, above the parameter's number: the
+// value stays, the free state stays, the parameter is made free.
+enum : int32_t { kParKeepValue = 0x2000, kParKeepFree = 0x4000, kParFree = 0x8000 };
+
 // FIND's flags beside the handle-type index in the low byte: search by caption,
 // every kind that shows diagrams.
 enum : int32_t { kWinFindByCaption = 0x100, kWinFindDiagramKinds = 0x200 };

@@ -49,11 +49,6 @@ inline void SetRequestParam(ClientRequest& r, int i, intptr_t value) {
     }
 }
 
-// Request kinds of the client-request message used by the command window.
-inline constexpr int32_t kClientDataNotice = 8;
-inline constexpr int32_t kClientObjectRequest = 13;
-inline constexpr int32_t kClientClearEventQueue = 20;
-
 using ClientRequestSender = int64_t (*)(win::Window* target, int32_t kind, ClientRequest* record);
 using ClientNoticePoster = void (*)(win::Window* target, int32_t kind, intptr_t value);
 

@@ -294,8 +294,8 @@ void CmdFrame::CmLineBreak() {
 }
 
 void CmdFrame::CmRedrawViews() {
-    PostClientNotice(caller_, kClientDataNotice, -1);
-    PostClientNotice(target_, kClientDataNotice, -1);
+    PostClientNotice(caller_, kCrSetChanged, kSetChangedAll);
+    PostClientNotice(target_, kCrSetChanged, kSetChangedAll);
 }
 
 void CmdFrame::CmClear() {

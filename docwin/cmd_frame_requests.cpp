@@ -5,16 +5,13 @@
 #include "cmdlang/data_set_access.h"
 #include "docwin/client_forward.h"
 #include "shell/client/client_forward_request.h"
+#include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/message_boxes.h"
 
 namespace {
 
 constexpr const char* kNotAvailable = "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!";
-// Sub-kinds of the object request.
-constexpr int32_t kSubFileDialog = 2;
-// The notice value that makes the client update the windows of changed sets.
-constexpr intptr_t kNoticeChangedSets = -2;
 
 } // namespace
 
@@ -22,8 +19,8 @@ bool CmdFrame::ForwardObjectRequest(CmdRequest& request) {
     // The record travels on the window's own path to its target, which a test
     // may replace.
     const ClientRecordSender send = [](void* window, ClientRequest& record) {
-        return intptr_t(SendClientRequest(static_cast<CmdFrame*>(window)->target_,
-                                          kClientObjectRequest, &record));
+        return intptr_t(
+            SendClientRequest(static_cast<CmdFrame*>(window)->target_, kCrObject, &record));
     };
     switch (ForwardRequestToClient(dynamic_cast<Velquo*>(target_), request, send, this)) {
     case ClientForward::NotClients:
@@ -41,12 +38,11 @@ bool CmdFrame::ForwardObjectRequest(CmdRequest& request) {
 FileDialogData& CmdFrame::ClientFileDialog(int32_t fileType) {
     ClientRequest record;
     ClearTransferRequest(record);
-    RequestSubKind(record) = kSubFileDialog;
+    RequestSubKind(record) = kCoSelectors;
     SetRequestParam(record, 0, 1);
     SetRequestParam(record, 1, fileType);
     FileDialogData* data = &ownFiles_;
-    if (SendClientRequest(target_, kClientObjectRequest, &record) == 1000 &&
-        RequestParam(record, 0) != 0) {
+    if (SendClientRequest(target_, kCrObject, &record) == 1000 && RequestParam(record, 0) != 0) {
         data = reinterpret_cast<FileDialogData*>(RequestParam(record, 0));
     } else {
         ErrorBox(kNotAvailable);
@@ -59,8 +55,8 @@ FileDialogData& CmdFrame::ClientFileDialog(int32_t fileType) {
 void CmdFrame::FlushDataChanges() {
     DataSetAccess& access = *access_;
     if (access.DataSets() && access.Modified())
-        PostClientNotice(target_, kClientDataNotice, kNoticeChangedSets);
+        PostClientNotice(target_, kCrSetChanged, kSetChangedMarked);
     if (!caller_) return;
     for (int32_t i = 0; i < access.ArgumentCount(); ++i)
-        if (access.ArgumentModified(i)) PostClientNotice(caller_, kClientDataNotice, i);
+        if (access.ArgumentModified(i)) PostClientNotice(caller_, kCrSetChanged, i);
 }

@@ -516,7 +516,7 @@ void DataWindow::ApplySelection(PlotSelection& dialog, const ColorTable& colours
     if (stylesChanged && client_) {
         // Every view that shows these sets takes their new styles, this one too.
         WindowQuery q;
-        q.code = 8;
+        q.code = kWqCurveStyle;
         q.value = -1;
         client_->Windows().QueryWindows(q);
         return;
@@ -579,10 +579,10 @@ void DataWindow::Notify(WindowQuery& q) {
     // not to be trusted any more.
     sel_.DropCache();
     switch (q.code) {
-    case 0:
+    case kWqRedraw:
         Repaint();
         break;
-    case 1: {
+    case kWqSetsInView: {
         if (flags_ & kViewLimitsFixed) break;
         for (int32_t n = 0; n < sel_.Count(); ++n)
             if (IsShown(n) && (client_->At(n)->flags & kSetInView)) {
@@ -592,7 +592,7 @@ void DataWindow::Notify(WindowQuery& q) {
             }
         break;
     }
-    case 2: {
+    case kWqSetsModified: {
         SyncDisplayCommand();
         // A set that goes is emptied and flagged modified before it leaves the
         // chain: it is no longer drawable, so the shown bit is asked, not IsShown,
@@ -604,25 +604,25 @@ void DataWindow::Notify(WindowQuery& q) {
         if (rebuild) Rebuild();
         break;
     }
-    case 3:
+    case kWqNames:
         NameCurves(true);
         break;
-    case 4:
+    case kWqSetReplaced:
         if (IsShown(q.arg)) {
             stopped_ = q.value == 0;
             if (!stopped_) Rebuild();
         }
         break;
-    case 5:
+    case kWqSearch:
         if (ShowsAll(uint32_t(q.value), q.arg) && (!q.result || (q.arg & 1))) q.result = this;
         break;
-    case 7:
+    case kWqPalette:
         if (!(flags_ & kViewOwnSettings) && SetPalette(static_cast<ColorTable*>(q.ptr))) Repaint();
         break;
-    case 8:
+    case kWqCurveStyle:
         if (!(flags_ & kViewOwnSettings)) SetStyleChanged(q.value);
         break;
-    case 9: {
+    case kWqSetsMoved: {
         sel_.FollowRearrange(ChainMove{q.value, q.arg, q.extra});
         bool affected = false;
         for (int32_t n = 0; n < int32_t(sel_.Size()); ++n)
@@ -656,7 +656,7 @@ int32_t DataWindow::OnDiagramChanged(const void* change) {
             layout.dataLabels = c->DataLabels() ? new DataLabelParams(*c->DataLabels()) : nullptr;
         }
         WindowQuery q;
-        q.code = 8;
+        q.code = kWqCurveStyle;
         q.value = -1;
         client_->Windows().QueryWindows(q);
     }

@@ -19,6 +19,7 @@
 #include "uikit/controls/hedit.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/radio_group.h"
+#include "uikit/dialogs/client_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 
@@ -48,21 +49,14 @@ enum : int {
 enum : uint32_t { kStateSet = 1, kStateClip = 2, kStateBusy = 4 };
 
 constexpr int32_t kRequestDone = 1000;
-constexpr int32_t kTransferIn = 0;
-constexpr int32_t kTransferOut = 1;
 constexpr int32_t kCountQuery = -3;
 constexpr const char* kTransferFailed = "Datentransfer nicht möglich!";
-
-int64_t ClientRequestTo(win::Window* window, int32_t kind, ClientRequest* record) {
-    return MainFrameMessage(window, kCurveClientRequest, win::WPARAM(kind),
-                            reinterpret_cast<win::LPARAM>(record), kMfmClient);
-}
 
 int32_t DataSetCount(win::Window* window) {
     ClientRequest r;
     ClearTransferRequest(r);
     r.Number = kCountQuery;
-    return ClientRequestTo(window, kTransferOut, &r) == kRequestDone ? std::max(r.Value, 0) : 0;
+    return SendToClient(window, kCrTransferOut, &r) == kRequestDone ? std::max(r.Value, 0) : 0;
 }
 
 // The curve's array along an axis, in displayed directions.
@@ -123,7 +117,7 @@ bool MoveExtraArrayOut(win::Window* window, Diagram& diagram, Curve& curve, int3
     intptr_t* argSlots[3] = {&r.ArgA, &r.ArgB, &r.ArgC};
     *argSlots[target] = reinterpret_cast<intptr_t>(array);
     r.Text = name;
-    const int64_t answer = ClientRequestTo(window, kTransferIn, &r);
+    const int64_t answer = SendToClient(window, kCrTransferIn, &r);
     if (answer != kRequestDone || r.Number < -1) {
         ErrorBox(window, kTransferFailed);
         return false;
@@ -235,7 +229,7 @@ bool ExtraDataDialog::ReadSource(int32_t source, bool quiet) {
             ClientRequest r;
             ClearTransferRequest(r);
             r.Number = int32_t(setNumber_->ParseValue()) - 1;
-            if (ClientRequestTo(this, kTransferOut, &r) == kRequestDone && r.Number >= 0) {
+            if (SendToClient(this, kCrTransferOut, &r) == kRequestDone && r.Number >= 0) {
                 candidates[0] = r.PtrA<const Arry>();
                 candidates[1] = r.PtrB<const Arry>();
                 candidates[2] = r.PtrC<const Arry>();
@@ -289,7 +283,7 @@ void ExtraDataDialog::Assign(int32_t how) {
         ClientRequest r;
         ClearTransferRequest(r);
         r.Number = setNumber_->IsValid(true) ? int32_t(setNumber_->ParseValue()) - 1 : -1;
-        if (r.Number >= 0 && ClientRequestTo(this, kTransferOut, &r) == kRequestDone &&
+        if (r.Number >= 0 && SendToClient(this, kCrTransferOut, &r) == kRequestDone &&
             r.Number >= 0) {
             candidates[0] = r.PtrA<const Arry>();
             candidates[1] = r.PtrB<const Arry>();

@@ -3,6 +3,7 @@
 // exchanged with the client's data sets and with other curves, and the curve
 // data editors.
 #include "plotwin/plot_curves.h"
+#include "core/strings/str_printf.h"
 #include "plotwin/marked_curve.h"
 
 #include "plotwin/plot_elements.h"
@@ -21,6 +22,7 @@
 #include "uikit/controls/drag_list.h"
 #include "uikit/dialogs/drag_list_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/client_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/grid/grid_dialog.h"
@@ -56,18 +58,7 @@ constexpr int32_t kWithTemplate = 1;
 constexpr int32_t kCurveOrderHelp = 4580;
 constexpr int32_t kColourPickerHelp = 5011;
 constexpr int32_t kNoColourString = 1250, kOtherColourString = 1256;
-// The client's transfer kinds and its input grids.
-constexpr int32_t kTransferIn = 0;
-constexpr int32_t kTransferOut = 1;
-constexpr int32_t kInputGrid = 16;
-
 constexpr const char* kTransferFailed = "Datentransfer nicht möglich!";
-
-std::string Format(const char* format, int32_t a, int32_t b = 0) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
-    return buffer;
-}
 
 // The curves of a diagram by their display names; mode 1 adds the curve
 // template, mode 2 lists only the curves that refer to a data set.
@@ -191,11 +182,6 @@ int32_t SymbolFor(uint32_t id, int32_t s) {
     }
 }
 
-int64_t ClientRequestTo(win::Window* window, int32_t kind, ClientRequest* record) {
-    return MainFrameMessage(window, kCurveClientRequest, win::WPARAM(kind),
-                            reinterpret_cast<win::LPARAM>(record), kMfmClient);
-}
-
 GridDialog* EditorOf(const Curve& curve) {
     return static_cast<GridDialog*>(curve.editor);
 }
@@ -232,10 +218,10 @@ bool CurveDisplayName(std::string& out, const Diagram& diagram, int32_t index, u
         if ((style & kCdnBareNumber) && named)
             out += std::to_string(number);
         else
-            out += Format(style & kCdnNumberFirst ? "%d. Kurve" : "Kurve %d", number);
+            out += StrPrintf(style & kCdnNumberFirst ? "%d. Kurve" : "Kurve %d", number);
         const int32_t set = curve->data ? curve->data->dataSetNumber : -1;
         if (!(style & (kCdnNoDataSet | kCdnBareNumber)) && set >= 0)
-            out += Format(" (DS %d)", set + 1);
+            out += StrPrintf(" (DS %d)", set + 1);
         if (named) {
             out += ": ";
             out += curve->name;
@@ -267,7 +253,7 @@ Curve* PlotWindow::ChooseCurve(int32_t& index, const char* prompt, const char* t
     }
     if (preset < 0 || preset >= d->curveCount) preset = 0;
     std::string caption = title ? title : "Kurvenauswahl";
-    if (page.Count() > 1) caption += Format(" aus Diagramm %d", page.CurrentIndex() + 1);
+    if (page.Count() > 1) caption += StrPrintf(" aus Diagramm %d", page.CurrentIndex() + 1);
     IndexList chosen;
     CurveListGenerator generator(*d, preset);
     ListSelDialog dialog(this, &chosen, &generator, caption.c_str(), prompt, 0, kSelSingle);
@@ -534,10 +520,8 @@ void PlotWindow::EditCurveData(Diagram* diagram, int32_t index) {
     CurveData* data = c->data;
     const bool shared = data && data->IsShared();
     if (data && shared && data->dataSetNumber >= 0 &&
-        ClientRequestTo(this, kInputGrid, reinterpret_cast<ClientRequest*>(-1)) ==
-            kRequestHandled) {
-        ClientRequestTo(this, kInputGrid,
-                        reinterpret_cast<ClientRequest*>(intptr_t(data->dataSetNumber)));
+        SendToClient(this, kCrInputGrid, win::LPARAM(-1)) == kRequestHandled) {
+        SendToClient(this, kCrInputGrid, win::LPARAM(data->dataSetNumber));
         return;
     }
     const std::string caption = CaptionText() ? CaptionText() : "";
@@ -694,16 +678,17 @@ void PlotWindow::CmCurvesToDataSets(win::UINT id) {
             r.ArgB = reinterpret_cast<intptr_t>(c->DataArray(1));
             r.ArgC = reinterpret_cast<intptr_t>(c->DataArray(2));
             r.Text = c->name;
-            if (ClientRequestTo(this, kTransferIn, &r) != kRequestHandled || r.Number == -2 ||
+            if (SendToClient(this, kCrTransferIn, &r) != kRequestHandled || r.Number == -2 ||
                 r.Number < -1)
                 error = kTransferFailed;
             else if (r.Number == -1)
                 return;
         }
         if (error) {
-            const std::string text = Format("Übertragung von Kurve %d in Datensatz %d: ", index + 1,
-                                            (target < 0 ? r.Value : target) + 1) +
-                                     error;
+            const std::string text =
+                StrPrintf("Übertragung von Kurve %d in Datensatz %d: ", index + 1,
+                          (target < 0 ? r.Value : target) + 1) +
+                error;
             ErrorBoxHelp(this, text.c_str(), 0);
             return;
         }
@@ -767,7 +752,7 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
         previousOwn = set;
         const bool asking = number == -4;
         r.Number = ownSets ? set : number;
-        const int64_t answer = ownSets && set < 0 ? 0 : ClientRequestTo(this, kTransferOut, &r);
+        const int64_t answer = ownSets && set < 0 ? 0 : SendToClient(this, kCrTransferOut, &r);
         if (!ownSets && answer == kRequestHandled && r.Number == -1) break;
         const char* error = nullptr;
         if (!c)
@@ -778,7 +763,8 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
             error = SetCurveData(*c, r, id == CM_CURVE_FROMSETREF);
         if (error) {
             const std::string text =
-                Format("Übernahme von Datensatz %d in Kurve %d: ", r.Value + 1, index + 1) + error;
+                StrPrintf("Übernahme von Datensatz %d in Kurve %d: ", r.Value + 1, index + 1) +
+                error;
             ErrorBoxHelp(this, text.c_str(), 0);
             break;
         }
@@ -805,7 +791,7 @@ void PlotWindow::CmCurveFromCurve(win::UINT id) {
         ChooseCurve(source, "Kurve, deren Daten kopiert werden sollen, aus&wählen:", nullptr);
     if (!from) {
         const std::string text =
-            Format("Übernahme der Daten von Kurve %d in Kurve %d: ", source + 1, target + 1) +
+            StrPrintf("Übernahme der Daten von Kurve %d in Kurve %d: ", source + 1, target + 1) +
             kTransferFailed;
         ErrorBoxHelp(this, text.c_str(), 0);
         return;

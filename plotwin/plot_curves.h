@@ -41,9 +41,7 @@ inline constexpr uint32_t CM_CURVES_BORDERCOLOUR = 6793;
 inline constexpr uint32_t kBorderPickerId = 13586;
 // Requests of a curve data editor (GridDialog codes in wParam).
 inline constexpr uint32_t WM_CURVEEDITOR = 0x400 + 140;
-// The client's requests (kind in wParam, a ClientRequest in lParam) and its
-// data-set offers (operation 22: data set lParam changed).
-inline constexpr uint32_t kCurveClientRequest = 0x400 + 120;
+// The client's data-set offers (operation 22: data set lParam changed).
 inline constexpr uint32_t kCurveDataSetOffer = 0x400 + 122;
 
 // Style bits of CurveDisplayName.

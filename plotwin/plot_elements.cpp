@@ -26,10 +26,7 @@ namespace {
 
 ElementDialogHandler g_elementDialogs = nullptr;
 
-// The client's request for a data set with its curve style, and its answer.
-inline constexpr uint32_t kClientRequestMessage = 0x400 + 120;
-inline constexpr int32_t kTransferOutStyled = 2;
-inline constexpr int32_t kFindPlot = 4;
+// The window-id message, and the client's answer to a request.
 inline constexpr uint32_t kWindowIdMessage = 0x400 + 193;
 inline constexpr int64_t kRequestDone = 1000;
 
@@ -53,8 +50,7 @@ bool FetchDataSet(PlotWindow& window, int32_t n, HandedSet& out) {
     ClientRequest request;
     request.Number = n;
     request.ArgA = reinterpret_cast<intptr_t>(&out.layout);
-    const int64_t answer = MainFrameMessage(&window, kClientRequestMessage, kTransferOutStyled,
-                                            reinterpret_cast<win::LPARAM>(&request), kMfmClient);
+    const int64_t answer = SendToClient(&window, kCrTransferOutStyled, &request);
     if (answer != kRequestDone || request.Number == -1) return false;
     if (request.Number < 0) return true;
     out.bits = request.Number;
@@ -111,9 +107,7 @@ bool RefersTo(const Curve& c, const d2DSet& set) {
 PlotWindow* AskClientForPlot(win::Window* window, int32_t id, win::Window** frame) {
     ClientRequest request;
     request.Number = id;
-    if (MainFrameMessage(window, kClientRequestMessage, kFindPlot,
-                         reinterpret_cast<win::LPARAM>(&request), kMfmClient) != kRequestDone)
-        return nullptr;
+    if (SendToClient(window, kCrFindPlot, &request) != kRequestDone) return nullptr;
     if (frame) *frame = request.PtrA<win::Window>();
     return request.PtrB<PlotWindow>();
 }

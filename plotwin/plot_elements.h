@@ -5,6 +5,8 @@
 // refer to.
 #pragma once
 
+#include "uikit/dialogs/client_messages.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,17 +22,10 @@ inline constexpr uint32_t CM_CUT_MARKED = 6673;
 inline constexpr uint32_t CM_EDIT_MARKED_TEXT = 6676;
 
 // Data sets dropped from a data-set list (wParam a drop code, lParam the drop
-// record of dset_drop.h), and the client's notices about data sets (wParam the
-// notice, lParam the data set or a record).
+// record of dset_drop.h). The client's notices about data sets arrive as
+// WM_DATASETNOTICE; a plot window answers kNoticeSetChanged, kNoticeSetGoing,
+// kNoticeSetShown and kNoticeRenumbered (uikit/dialogs/client_messages.h).
 inline constexpr uint32_t kDropDataSetsMessage = 0x400 + 191;
-inline constexpr uint32_t kDataSetNoticeMessage = 0x400 + 121;
-// The notices a plot window answers.
-enum : int32_t {
-    kNoticeSetChanged = 8,  // lParam: the data set whose arrays changed
-    kNoticeSetGoing = 14,   // lParam: the data set that goes away
-    kNoticeSetShown = 15,   // lParam: the data set; answer 1 when a curve refers to it
-    kNoticeRenumbered = 17, // lParam: the renumbering record
-};
 
 // The settings dialogs that edit a diagram element, and the values they open on.
 enum class ElementDialog : int32_t {

@@ -118,7 +118,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMouse<&PlotWindow::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
     win::OnMessage<&PlotWindow::EvDropDataSets>(kDropDataSetsMessage),
     win::OnMessage<&PlotWindow::EvDropFiles>(win::WM_DROPFILES),
-    win::OnMessage<&PlotWindow::EvDataSetNotice>(kDataSetNoticeMessage),
+    win::OnMessage<&PlotWindow::EvDataSetNotice>(WM_DATASETNOTICE),
     // Curve commands.
     win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_LINEON, CM_CURVES_LINEON + 1),
     win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_SYMBOLON, CM_CURVES_BORDERCOLOUR),

@@ -1,16 +1,10 @@
 // Sending value blocks to the client.
 #include "plotwin/pointer_report.h"
 
-#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/client_messages.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr uint32_t kClientRequestMessage = 0x400 + 120;
-
-} // namespace
 
 bool ForwardValueBlock(win::Window* sender, const double* block, ValueBlockCopy& lastSent,
                        bool force) {
@@ -27,7 +21,6 @@ bool ForwardValueBlock(win::Window* sender, const double* block, ValueBlockCopy&
         return false;
     std::copy(block + 1, block + 1 + count, lastSent.values + 1);
     lastSent.values[0] = h;
-    MainFrameMessage(sender, kClientRequestMessage, kRequestValueBlock,
-                     reinterpret_cast<win::LPARAM>(lastSent.values), kMfmClient);
+    SendToClient(sender, kCrToolEvent, reinterpret_cast<win::LPARAM>(lastSent.values));
     return true;
 }

@@ -9,9 +9,6 @@ namespace win {
 class Window;
 }
 
-// The client request that hands a value block to the user tools.
-inline constexpr uint32_t kRequestValueBlock = 18;
-
 // 17 doubles: [0] header length 5, [1] window number, [2] source kind (17 diagram
 // window, 33 diagram control), [3] 0, [4] count of values 12, [5] mode bits,
 // [6..8] pointer relative to the diagram frame, [9..11] data values, [12] 0,

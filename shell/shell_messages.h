@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/win_constants.h"
+#include "uikit/dialogs/client_messages.h"
 
 #include <cstdint>
 
@@ -19,8 +20,8 @@ inline constexpr uint32_t WM_STATUSTEXT = WM_USER + 100;
 inline constexpr uint32_t WM_ACTIVESETCONTROL = WM_USER + 103;
 inline constexpr uint32_t WM_PRINTERCHANGED = WM_USER + 104;
 inline constexpr uint32_t WM_ALTKEYTIMER = WM_USER + 105;
-inline constexpr uint32_t WM_CLIENTREQUEST = WM_USER + 120;
-inline constexpr uint32_t WM_DATASETNOTICE = WM_USER + 121;
+using ::WM_CLIENTREQUEST;
+using ::WM_DATASETNOTICE;
 inline constexpr uint32_t WM_DATASETOFFER = WM_USER + 122;
 inline constexpr uint32_t WM_OPENARGUMENTS = WM_USER + 124;
 inline constexpr uint32_t WM_FILESDROPPED = WM_USER + 125;

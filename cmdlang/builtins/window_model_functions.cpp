@@ -23,13 +23,6 @@ constexpr const char* kBadMatrix = "Ungültige Transformationsmatrix!";
 constexpr const char* kOnlyLinearInverse = "Nur lineare Transformationen können invertiert werden!";
 constexpr const char* kNoSectionArgs = "Ausschnitt deaktivieren: Kein weiterer Parameter erlaubt!";
 
-// SETPARAM's flags on the parameter number.
-enum : int32_t {
-    kParKeepValue = 0x2000,
-    kParKeepFree = 0x4000,
-    kParFree = 0x8000,
-};
-
 // A new empty double array that is already the result, for the window to fill.
 Arry* ResultArray(CmdValue& result) {
     auto array = std::make_unique<Arry>(kArryDouble);

@@ -570,7 +570,7 @@ win::LRESULT FitFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
 
 win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {
     if (dataSource != kFitSourceReference) return 0;
-    if (kind == 5) {
+    if (kind == kFitNoticeRenumbered) {
         const auto* move = reinterpret_cast<const DataSetMove*>(change);
         if (!move || dataSetNumber < 0) return 0;
         const int32_t renumbered = RenumberedSet(*move, dataSetNumber);
@@ -580,7 +580,9 @@ win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {
         }
         return 1;
     }
-    if (kind != 0 && kind != 3 && kind != 4 && kind != 6) return 0;
+    if (kind != kNoticeRedraw && kind != kNoticeSetsModified && kind != kNoticeArraysReplaced &&
+        kind != kNoticeSetsRenamed)
+        return 0;
     ClientRequest r;
     r.Number = dataSetNumber;
     r.ArgA = change;
@@ -589,7 +591,7 @@ win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {
             shell::kRequestDone ||
         r.Value == 0)
         return 0;
-    if (kind == 6) {
+    if (kind == kNoticeSetsRenamed) {
         UpdateCaption();
         return 1;
     }

@@ -25,9 +25,6 @@
 
 namespace {
 
-// The parameter code's flags of request 2011.
-enum : int32_t { kKeepValue = 0x2000, kKeepFree = 0x4000, kFreeBit = 0x8000 };
-
 // The last id a fit window may have.
 constexpr int32_t kFitIdLast = 15301;
 
@@ -309,8 +306,8 @@ struct FitRequests {
             r.Value = 0;
             return;
         }
-        if (!(word & kKeepFree) && f.model->SetFree(i, (word & kFreeBit) != 0)) f.ModifiedState(1);
-        if (!(word & kKeepValue))
+        if (!(word & kParKeepFree) && f.model->SetFree(i, (word & kParFree) != 0)) f.ModifiedState(1);
+        if (!(word & kParKeepValue))
             if (const auto* value = r.PtrC<const double>()) {
                 f.model->Values()[i] = *value;
                 NoteModelChange(f);

@@ -23,6 +23,7 @@ enum : uint32_t {
     kMasterSizeAccepted = 0x00004, // a size mismatch was accepted
     kMasterRaw = 0x00008,          // a RAW frame
     kMasterRawSettled = 0x00010,   // the RAW question is answered
+    kMasterGrey = 0x00020,         // a RAW frame that is grey (no colour matrix)
     kMasterDarkOn = 0x00080,       // dark: its use is switched on
     kMasterOtherOn = 0x00200,      // other kinds: use switched on
     kMasterBiasPresent = 0x10000,  // bias: marks a present bias in the document head

@@ -112,7 +112,7 @@ uint32_t Background(std::vector<uint32_t>& values, int32_t options, uint32_t T) 
     for (uint32_t v : values)
         total += v;
     const uint64_t mean = total / size;
-    if ((options & 0xC) == 0xC) {
+    if ((options & (kHotMedian | kHotMean)) == (kHotMedian | kHotMean)) {
         int64_t K = T / 4;
         for (;;) {
             uint64_t sum = 0;
@@ -127,7 +127,7 @@ uint32_t Background(std::vector<uint32_t>& values, int32_t options, uint32_t T) 
             K += int64_t(std::max<uint64_t>(mean / 8, 1));
         }
     }
-    if (options & 0x4) {
+    if (options & kHotMedian) {
         std::sort(values.begin(), values.end());
         const int64_t K = T / 4;
         int64_t i = int64_t(size) - 1;
@@ -154,7 +154,7 @@ int32_t SumImage::DetectHotPixels(Arry& target, int32_t T, int32_t options, int3
     const int32_t n = lastChannel;
     PixelRows t;
     const bool sameSize = t.Attach(target) && t.w == width && t.h == height;
-    if (sameSize && (options & 0x10)) {
+    if (sameSize && (options & kHotSubtractDark)) {
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 const dRGB16 d = t.Get(x, y);
@@ -164,8 +164,8 @@ int32_t SumImage::DetectHotPixels(Arry& target, int32_t T, int32_t options, int3
             }
         }
     }
-    if ((options & 0xC) == 0) r = 0;
-    if (!sameSize || !(options & 0x2)) {
+    if ((options & (kHotMedian | kHotMean)) == 0) r = 0;
+    if (!sameSize || !(options & kHotAddIntoDark)) {
         MakePixelArray(target, width, height);
         t.Attach(target);
         for (int32_t y = 0; y < height; ++y) {

@@ -15,6 +15,13 @@ class Arry;
 class FillPixelList;
 class ProgressInfo;
 
+// Options of the hot-pixel detection (SumImage::DetectHotPixels), as the
+// hot-pixel dialog's check boxes set them.
+inline constexpr uint32_t kHotAddIntoDark = 0x2;
+inline constexpr uint32_t kHotMedian = 0x4;
+inline constexpr uint32_t kHotMean = 0x8;
+inline constexpr uint32_t kHotSubtractDark = 0x10;
+
 class SumImage {
 public:
     SumImage() = default;
@@ -36,9 +43,10 @@ public:
     const char* SubtractDark(const Arry& dark, int32_t k);
     // Finds pixels that stand more than T (16-bit units) above their background and
     // writes their excess into the target (a dRGB16 image, made the sums' size when
-    // it is not): options 0x2 add into the target instead of replacing it, 0x4
-    // median background, 0x8 mean background (both: the mean of the values near
-    // the window mean), 0x10 subtract the target before detection; r the window
+    // it is not): options kHotAddIntoDark add into the target instead of replacing
+    // it, kHotMedian median background, kHotMean mean background (both: the mean of
+    // the values near the window mean), kHotSubtractDark subtract the target before
+    // detection; r the window
     // radius, S the level from which a hot value counts whole, p the Bayer phase
     // (-1 none). Returns the number of hot words.
     int32_t DetectHotPixels(Arry& target, int32_t T, int32_t options, int32_t r, int32_t S,

@@ -1,26 +1,12 @@
 #include "image/stack/stack_description.h"
 
 #include "core/strings/format_value.h"
+#include "core/strings/str_printf.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_options.h"
 
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-std::string Format(const char* format, double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, v);
-    return buffer;
-}
-std::string Format(const char* format, int32_t v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, v);
-    return buffer;
-}
-
-} // namespace
 
 std::string StackDescription(const StackDescriptionInput& in) {
     const size_t cut = in.firstPath.find_last_of("\\/");
@@ -36,18 +22,18 @@ std::string StackDescription(const StackDescriptionInput& in) {
         }
     }
     if (in.added > 1) {
-        text += Format(" : Stack(%d", in.added - in.backgroundOnly);
-        if (in.backgroundOnly != 0) text += Format("+%d", in.backgroundOnly);
+        text += StrPrintf(" : Stack(%d", in.added - in.backgroundOnly);
+        if (in.backgroundOnly != 0) text += StrPrintf("+%d", in.backgroundOnly);
         text += ")";
         if (in.rangeLast != 0) {
-            text += Format(" aus [%d-", in.rangeFirst);
-            text += Format("%d]", in.rangeLast);
+            text += StrPrintf(" aus [%d-", in.rangeFirst);
+            text += StrPrintf("%d]", in.rangeLast);
         }
     }
     if (in.scale < 1.0) {
-        text += Format(", x1/%.1g", 1.0 / in.scale);
+        text += StrPrintf(", x1/%.1g", 1.0 / in.scale);
     } else if (in.scale > 1.0) {
-        text += Format(", x%g", in.scale);
+        text += StrPrintf(", x%g", in.scale);
         if ((in.options & kStackLimitInterpolation) && !(in.options & kStackNoInterpolation))
             text += " (begrenzte Interpolation)";
     }
@@ -65,24 +51,24 @@ std::string StackDescription(const StackDescriptionInput& in) {
     const bool otherRaw = (in.raw.format & 0x50) != 0 && kind != 17 && kind != 21;
     if (in.raw.gain != 1.0 || in.raw.offset != 0.0 || otherRaw) {
         text += "\r\n";
-        if (otherRaw) text += Format("Bias = %g, ", double(in.raw.bias));
-        text += Format("Raw Gain = %.4g", in.raw.gain);
-        text += Format(", Offset = %d", int32_t(in.raw.offset));
+        if (otherRaw) text += StrPrintf("Bias = %g, ", double(in.raw.bias));
+        text += StrPrintf("Raw Gain = %.4g", in.raw.gain);
+        text += StrPrintf(", Offset = %d", int32_t(in.raw.offset));
     }
     text += in.log;
     if (in.normalGain != 1.0)
-        text += Format("\r\nPegelkorrektur nach Summation: x%g", in.normalGain);
+        text += StrPrintf("\r\nPegelkorrektur nach Summation: x%g", in.normalGain);
     if (in.options & (kStackSelectLimit | kStackUnmarked)) {
         text += "\r\nAuswahl: ";
         if (in.options & kStackSelectLimit) {
-            text += Format("Limit = %.3g", in.selectLimit);
+            text += StrPrintf("Limit = %.3g", in.selectLimit);
             if (in.options & kStackUnmarked)
                 text += (in.options & kStackUnmarkedUnaligned) ? " (aus allen)"
                                                                : " (aus allen ausgerichteten)";
             if (in.darkDifferenceLimit != 0 && in.darkIntensityLimit != 0) {
-                text += Format(", bei Abweichung < %.3g für Hintergrund bis ",
-                               in.darkDifferenceLimit / 256.0);
-                text += Format("Helligkeit %.3g", in.darkIntensityLimit / 256.0 - 0.003907);
+                text += StrPrintf(", bei Abweichung < %.3g für Hintergrund bis ",
+                                  in.darkDifferenceLimit / 256.0);
+                text += StrPrintf("Helligkeit %.3g", in.darkIntensityLimit / 256.0 - 0.003907);
             }
         } else {
             text += "Alle";
@@ -95,11 +81,11 @@ std::string StackDescription(const StackDescriptionInput& in) {
 }
 
 std::string DescribeSigmaLimits(double kappa) {
-    return Format("Sigma-Clipping < %.2g Sigma\r\n", kappa);
+    return StrPrintf("Sigma-Clipping < %.2g Sigma\r\n", kappa);
 }
 
 std::string DescribeDeviationLimits(double highPercent, double lowPercent) {
     const auto whole = [](double v) { return int32_t(std::floor(v + 0.5)); };
-    return Format("Mittel-Abweichung [%+d%%", lowPercent <= -100.0 ? -100 : whole(lowPercent)) +
-           Format(" ... %+d%%]\r\n", whole(highPercent));
+    return StrPrintf("Mittel-Abweichung [%+d%%", lowPercent <= -100.0 ? -100 : whole(lowPercent)) +
+           StrPrintf(" ... %+d%%]\r\n", whole(highPercent));
 }

@@ -2,6 +2,8 @@
 // flags and messages, the words of its settings it reads, and its image sources.
 #pragma once
 
+#include "uikit/dialogs/client_messages.h"
+
 #include <cstdint>
 
 // Commands the view answers itself.
@@ -36,11 +38,11 @@ inline constexpr uint16_t kViewSectionOutlinesHidden = 0x04;
 inline constexpr uint16_t kViewRegionOutlinesHidden = 0x40;
 
 // Messages of the image window.
-inline constexpr uint32_t WM_BV_LISTCHANGED = 0x400 + 121; // the client's data-set notice
-inline constexpr uint32_t WM_BV_SETNOTIFY = 0x400 + 213;   // lParam: the window told after paints
+inline constexpr uint32_t WM_BV_LISTCHANGED = WM_DATASETNOTICE; // the client's data-set notice
+inline constexpr uint32_t WM_BV_SETNOTIFY = 0x400 + 213; // lParam: the window told after paints
 // Codes of the client's data-set notice.
-inline constexpr int32_t kSetsRenumbered = 17;
-inline constexpr int32_t kSetsChanged = 22;
+inline constexpr int32_t kSetsRenumbered = kNoticeRenumbered;
+inline constexpr int32_t kSetsChanged = kNoticeSetsChanged;
 
 // Processing flag (second flag word of the settings): the local image is a
 // computed result.

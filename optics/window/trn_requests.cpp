@@ -21,10 +21,9 @@
 
 namespace {
 
-// The parameter word of GETPARAM and SETPARAM: the layer number in the low
-// bits, and SETPARAM's flag that leaves the value as it is.
+// The layer number in the low bits of the parameter word of GETPARAM and
+// SETPARAM (whose flags stand above it).
 constexpr int32_t kParNumberMask = 0x1FFF;
-constexpr int32_t kParKeepValue = 0x2000;
 constexpr int32_t kTrnIdLast = 10301;
 
 } // namespace

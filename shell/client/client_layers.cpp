@@ -152,7 +152,7 @@ bool ClientLayers::EmptyLayer(int32_t k) {
         return false;
     }
     WindowQuery q;
-    q.code = -488;
+    q.code = kWqSetLayerBits;
     q.value = k < 0 ? 511 : int32_t(LayerBit(k));
     q.arg = 0;
     client_.Windows().QueryWindows(q);
@@ -221,14 +221,14 @@ void ClientLayers::DuplicateOrReduceLayer(int32_t target, bool onlySingle) {
     WindowQuery q;
     if (target == c) {
         if (!onlySingle) return;
-        q.code = -485;
+        q.code = kWqRemoveLayer;
         q.value = int32_t(current);
         q.arg = int32_t(511u & ~current);
         client_.Windows().QueryWindows(q);
         ShowLayer(nullptr);
         return;
     }
-    q.code = onlySingle ? -486 : -487;
+    q.code = onlySingle ? kWqAddLayerWhereOnly : kWqAddLayerWhereShared;
     q.value = int32_t(LayerBit(target));
     q.arg = int32_t(current);
     client_.Windows().QueryWindows(q);
@@ -281,13 +281,13 @@ void ClientLayers::CeNeedsLayer(CommandEnabler& ce) {
 
 bool ClientLayers::CloseChildren() {
     WindowQuery q;
-    q.code = -484;
+    q.code = kWqLayerCloseQuery;
     q.value = 1;
     q.arg = int32_t(LayerBit(currentLayer_));
     client_.Windows().QueryWindows(q);
     if (!q.value) return false;
     q = WindowQuery{};
-    q.code = -481;
+    q.code = kWqDestroy;
     q.arg = -1;
     q.value = int32_t(LayerBit(currentLayer_));
     client_.Windows().QueryWindows(q);
@@ -303,7 +303,7 @@ constexpr std::array<int, 6> kMainMenuGroups = {1, 1, 0, 0, 2, 1};
 
 void ClientLayers::UpdateLayerMenu(DMDIChild* active, bool notify) {
     WindowQuery q;
-    q.code = -489;
+    q.code = kWqLayerBits;
     client_.Windows().QueryWindows(q);
     layerMenu_.clear();
     int lastEntry = 0;

@@ -4,6 +4,7 @@
 // interpreter's host requests into client requests.
 #pragma once
 
+#include "uikit/dialogs/client_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <cstdint>
@@ -11,45 +12,6 @@
 struct CmdRequest;
 class IndexList;
 class Velquo;
-
-// Kinds (wParam of WM_USER+120).
-enum ClientRequestKind : int32_t {
-    kCrTransferIn = 0,
-    kCrTransferOut = 1,
-    kCrTransferOutStyled = 2,
-    kCrShowInView = 3,
-    kCrFindPlot = 4,
-    kCrFillWindowList = 5,
-    kCrFillDiagramList = 6,
-    kCrNewPlot = 7,
-    kCrSetChanged = 8,
-    kCrCommandText = 9,
-    kCrSectionDialog = 10,
-    kCrSectionDialogEx = 11,
-    kCrPlotSelection = 12,
-    kCrObject = 13,
-    kCrInputGrid = 16,
-    kCrToolEvent = 18,
-    kCrToolRun = 19,
-    kCrToolDrop = 20,
-};
-
-// Sub-kinds of kind 13 (Number).
-enum ClientObjectKind : int32_t {
-    kCoChain = 0,
-    kCoCopySet = 1,
-    kCoSelectors = 2,
-    kCoDataView = 3,
-    kCoPlot = 4,
-    kCoFit = 5,
-    kCoOptics = 6,
-    kCoImage = 7,
-    kCoDataSet = 8,
-    kCoClipboardWrite = 9,
-    kCoClipboardRead = 10,
-    kCoUserTool = 11,
-    kCoToolBlock = 12,
-};
 
 // The data view's requests: kind 3 (show a set in the data view) and the window
 // requests of kind 13, sub-kind 3, given the kind and the record; the answer is

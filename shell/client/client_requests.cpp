@@ -188,7 +188,7 @@ LRESULT VelquoPrivate::EvClientRequest(WPARAM kind, LPARAM record) {
         g_commandText(q, *r);
         return kRequestDone;
     case kCrSetChanged:
-        if (record == -1) {
+        if (record == kSetChangedAll) {
             chain_.SetAllFlags(kSetModified, true);
             q.NotifyDataSetsChanged(false);
         } else if (record < 0) {
@@ -608,7 +608,7 @@ void Velquo::CurveStyleChanged(int32_t n) {
     // The style notice (8); the refresh notice (4) would take n for its mode and
     // stop the views of set 0.
     WindowQuery q;
-    q.code = 8;
+    q.code = kWqCurveStyle;
     q.value = n;
     Windows().QueryWindows(q);
     if (d_->managerDialogs_) d_->managerDialogs_->CurveStyleChanged(n);
@@ -684,7 +684,8 @@ LRESULT VelquoPrivate::EvDataSetOffer(WPARAM operation, LPARAM arg) {
     if (operation == 21) {
         auto* window = reinterpret_cast<Window*>(arg);
         for (int32_t i = 0; window && i < q.Count(); ++i)
-            if (window->Send(WM_DATASETNOTICE, 15, reinterpret_cast<LPARAM>(q.At(i))) == 1)
+            if (window->Send(WM_DATASETNOTICE, kNoticeSetShown,
+                             reinterpret_cast<LPARAM>(q.At(i))) == 1)
                 q.At(i)->SetFlag(true, kSetModified);
         q.NotifyWindows(0xFFFFFFFF, true);
         return kRequestDone;

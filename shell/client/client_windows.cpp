@@ -108,43 +108,43 @@ void ClientWindows::QueryWindows(WindowQuery& q) {
     for (DMDIChild* d : DocumentWindows()) {
         const uint32_t kind = WindowKindBit(d->WindowId());
         switch (q.code) {
-        case -500:
+        case kWqById:
             if (d->WindowId() == q.value) q.ptr = d;
             break;
-        case -494:
+        case kWqCloseQuery:
             if ((q.arg == -1 || (kind & uint32_t(q.arg))) && q.value)
                 q.value = d->ModifiedState(-2);
             break;
-        case -493:
+        case kWqChangedSinceProject:
             if (!q.value && (q.arg == -1 || (kind & uint32_t(q.arg))))
                 q.value = d->ModifiedState(-3);
             break;
-        case -489:
+        case kWqLayerBits:
             q.value |= int32_t(d->LayerMask());
             break;
-        case -488: {
+        case kWqSetLayerBits: {
             const uint32_t bits = uint32_t(q.value) & 0xFFFF;
             d->SetLayerWord(q.arg ? (d->LayerWord() | bits) : (d->LayerWord() & ~bits));
             break;
         }
-        case -487:
+        case kWqAddLayerWhereShared:
             if (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg)))
                 d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
             break;
-        case -486:
+        case kWqAddLayerWhereOnly:
             if ((q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))) &&
                 (d->LayerMask() & ~uint32_t(q.arg)) == 0)
                 d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
             break;
-        case -485:
+        case kWqRemoveLayer:
             if ((d->LayerMask() & uint32_t(q.value)) && (d->LayerMask() & uint32_t(q.arg)))
                 d->SetLayerWord(d->LayerWord() & ~(uint32_t(q.value) & 0xFFFF));
             break;
-        case -484:
+        case kWqLayerCloseQuery:
             if (q.value && (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))))
                 q.value = d->CanClose();
             break;
-        case -481:
+        case kWqDestroy:
             if ((q.arg == -1 || (kind & uint32_t(q.arg))) &&
                 (q.value == 0 || (d->LayerMask() & uint32_t(q.value))))
                 d->Destroy(0);
@@ -160,35 +160,35 @@ bool ClientWindows::WindowsQuery(int32_t type, int32_t mask) {
     WindowQuery q;
     q.arg = mask;
     if (type == 0) {
-        q.code = -494;
+        q.code = kWqCloseQuery;
         q.value = 1;
         QueryWindows(q);
         return q.value != 0;
     }
     if (type == 1) {
-        q.code = -493;
+        q.code = kWqChangedSinceProject;
         QueryWindows(q);
         return q.value != 0;
     }
     switch (type) {
     case 2:
-        q.code = -491;
+        q.code = kWqRecordInProject;
         QueryWindows(q);
         break;
     case 3:
-        q.code = -490;
+        q.code = kWqMarkSaved;
         QueryWindows(q);
         break;
     case 4:
-        q.code = -492;
+        q.code = kWqSetStateBit;
         q.value = 0;
         QueryWindows(q);
         break;
     case 5:
         // Hidden windows are first shown far outside the area; then all go.
-        q.code = -474;
+        q.code = kWqShowHidden;
         QueryWindows(q);
-        q.code = -481;
+        q.code = kWqDestroy;
         q.value = 0;
         QueryWindows(q);
         break;
@@ -209,7 +209,7 @@ DMDIChild* ClientWindows::FindWindowOfKinds(uint32_t mask, int32_t n) {
                     order.push_back({w->GetHandle(), nullptr, 0});
         }
         WindowQuery q;
-        q.code = -498;
+        q.code = kWqZOrder;
         q.value = int32_t(mask);
         q.ptr = &order;
         QueryWindows(q);
@@ -218,7 +218,7 @@ DMDIChild* ClientWindows::FindWindowOfKinds(uint32_t mask, int32_t n) {
         return nullptr;
     }
     WindowQuery q;
-    q.code = -499;
+    q.code = kWqNthOfKinds;
     q.value = int32_t(mask);
     q.arg = n;
     QueryWindows(q);
@@ -228,7 +228,7 @@ DMDIChild* ClientWindows::FindWindowOfKinds(uint32_t mask, int32_t n) {
 DMDIChild* ClientWindows::FindChildByTitle(uint32_t mask, const char* text, int32_t mode) {
     if (!text) return nullptr;
     WindowQuery q;
-    q.code = -497;
+    q.code = kWqByTitle;
     q.value = int32_t((mask & 0xFFFFFF) | (uint32_t(mode & 0xFF) << 24));
     q.ptr = const_cast<char*>(text);
     QueryWindows(q);
@@ -237,27 +237,27 @@ DMDIChild* ClientWindows::FindChildByTitle(uint32_t mask, const char* text, int3
 
 DMDIChild* ClientWindows::FindCommandWindow() {
     WindowQuery q;
-    q.code = -480;
+    q.code = kWqCommandWindow;
     QueryWindows(q);
     return static_cast<DMDIChild*>(q.ptr);
 }
 
 DMDIChild* ClientWindows::FindPlotWindow(int32_t id) {
     WindowQuery q;
-    q.code = -500;
+    q.code = kWqById;
     q.value = id > 0 ? id : std::abs(currentPlot_);
     QueryWindows(q);
     if (q.ptr || id > 0) return static_cast<DMDIChild*>(q.ptr);
     currentPlot_ = 0;
     q = WindowQuery{};
-    q.code = -496;
+    q.code = kWqPlots;
     QueryWindows(q);
     return q.value == 1 ? static_cast<DMDIChild*>(q.ptr) : nullptr;
 }
 
 int32_t ClientWindows::FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId) {
     WindowQuery q;
-    q.code = -495;
+    q.code = kWqFillList;
     q.arg = mask;
     q.extra = excludedId;
     q.result = list;
@@ -267,13 +267,13 @@ int32_t ClientWindows::FillWindowList(IdxSel* list, int32_t mask, int32_t exclud
 
 void ClientWindows::PropagateDataSet(int32_t mode, int32_t n) {
     WindowQuery q;
-    q.code = 4;
+    q.code = kWqSetReplaced;
     q.value = mode;
     q.arg = n;
     QueryWindows(q);
     q = WindowQuery{};
-    q.code = -479;
-    q.arg = mode == 0 ? 2 : 1;
+    q.code = kWqNoticeFit;
+    q.arg = mode == 0 ? kNoticeSetReplacing : kNoticeSetReplaced;
     q.result = reinterpret_cast<void*>(intptr_t(n));
     QueryWindows(q);
 }
@@ -290,7 +290,7 @@ bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
     const int32_t projectKind = ProjectWindowKind(id);
     auto kindIn = [&](int32_t mask) { return mask == -1 || (kind & uint32_t(mask)) != 0; };
     switch (q.code) {
-    case -499:
+    case kWqNthOfKinds:
         if (q.result || !(kind & uint32_t(q.value)) || !d.IsCreated()) break;
         if (q.arg > 0) {
             --q.arg;
@@ -302,24 +302,24 @@ bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
             q.result = &d;
         }
         break;
-    case -498:
+    case kWqZOrder:
         if (!(kind & uint32_t(q.value)) || !d.IsCreated()) break;
         for (ClientWindows::ZEntry& e : *static_cast<std::vector<ClientWindows::ZEntry>*>(q.ptr))
             if (e.handle == d.GetHandle()) e.window = &d;
         break;
-    case -497:
+    case kWqByTitle:
         if (!q.result && (kind & (uint32_t(q.value) & 0xFFFFFF)) &&
             TitleMatches(d.GetWindowText(), static_cast<const char*>(q.ptr),
                          int32_t(uint32_t(q.value) >> 24)))
             q.result = &d;
         break;
-    case -496:
+    case kWqPlots:
         if (projectKind == 1) {
             q.ptr = &d;
             ++q.value;
         }
         break;
-    case -495:
+    case kWqFillList:
         if (kindIn(q.arg) && id != q.extra) {
             ++q.value;
             if (q.result)
@@ -327,63 +327,63 @@ bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
                                                         id);
         }
         break;
-    case -492:
+    case kWqSetStateBit:
         if (kindIn(q.arg)) d.Send(WM_CHANGESTATE, 1, q.value != 0 ? 1 : 0);
         break;
-    case -491:
+    case kWqRecordInProject:
         if (kindIn(q.arg)) d.ModifiedState(-4);
         break;
-    case -490:
+    case kWqMarkSaved:
         if (kindIn(q.arg)) {
             d.Send(WM_CHANGESTATE, 2, 1);
             d.ModifiedState(0);
         }
         break;
-    case -483:
+    case kWqTakeRanks:
         for (ClientWindows::ZEntry& e : *static_cast<std::vector<ClientWindows::ZEntry>*>(q.ptr))
             if (e.handle == d.GetHandle()) {
                 e.window = &d;
                 d.SetLayerWord((d.LayerWord() & 0xFFFF) | (uint32_t(e.rank) << 16));
             }
         break;
-    case -482:
+    case kWqListRanks:
         static_cast<std::vector<ClientWindows::ZEntry>*>(q.ptr)->push_back(
             {d.GetHandle(), &d, int32_t(d.LayerWord() >> 16)});
         break;
-    case -480:
+    case kWqCommandWindow:
         if (projectKind == 6) q.ptr = &d;
         break;
-    case -479:
-    case -478:
-    case -477: {
-        const int32_t wanted = q.code == -479 ? 5 : q.code == -478 ? 1 : 8;
+    case kWqNoticeFit:
+    case kWqNoticePlot:
+    case kWqNoticeImage: {
+        const int32_t wanted = q.code == kWqNoticeFit ? 5 : q.code == kWqNoticePlot ? 1 : 8;
         if (projectKind == wanted)
             d.Send(WM_DATASETNOTICE, WPARAM(q.arg), reinterpret_cast<LPARAM>(q.result));
         break;
     }
-    case -476:
+    case kWqPrinterChanged:
         d.Send(WM_PRINTERCHANGED, WPARAM(q.arg), reinterpret_cast<LPARAM>(q.result));
         break;
-    case -475:
+    case kWqSaveSettings:
         d.Send(WM_SAVESETTINGS, 0, 0);
         break;
-    case -474:
+    case kWqShowHidden:
         if (kindIn(q.arg) && (q.value == 0 || (d.LayerMask() & uint32_t(q.value))) &&
             !d.IsWindowVisible())
             d.SetWindowPos(22222, 22222, 0, 0,
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
                                SWP_SHOWWINDOW);
         break;
-    case 9:
+    case kWqSetsMoved:
         // The sets moved: windows that keep set numbers renumber them.
         if (projectKind == 2)
             d.Send(WM_GRIDREQUEST, 3, reinterpret_cast<LPARAM>(&q.value));
         else if (projectKind == 5)
-            d.Send(WM_DATASETNOTICE, 5, reinterpret_cast<LPARAM>(&q.value));
+            d.Send(WM_DATASETNOTICE, kFitNoticeRenumbered, reinterpret_cast<LPARAM>(&q.value));
         else if (projectKind == 1 || projectKind == 8)
-            d.Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));
+            d.Send(WM_DATASETNOTICE, kNoticeRenumbered, reinterpret_cast<LPARAM>(&q.value));
         return false;
-    case 3:
+    case kWqNames:
         if (projectKind == 2) d.Send(WM_GRIDREQUEST, 4, 0);
         return false;
     default:

@@ -16,6 +16,49 @@ namespace win {
 class Window;
 }
 
+// The codes of the walk over the document windows (WindowQuery::code). The
+// negative ones are answered by the client for every document window, or passed
+// on as a message; the others are handed to the windows, each kind answering
+// those it knows.
+enum WindowQueryCode : int32_t {
+    kWqRedraw = 0,
+    kWqSetsInView = 1,    // sets flagged for the data view
+    kWqSetsModified = 2,  // sets flagged modified
+    kWqNames = 3,         // the sets' names changed
+    kWqSetReplaced = 4,   // set arg's arrays are replaced (value 0: about to be)
+    kWqSearch = 5,        // the data view that shows the sets
+    kWqPalette = 7,       // ptr: the client's colour table
+    kWqCurveStyle = 8,    // value: the set whose curve style changed, -1 all
+    kWqSetsMoved = 9,     // value, arg, extra: the move of sets in the chain
+    kWqById = -500,       // ptr := the window with id value
+    kWqNthOfKinds = -499, // result := the arg-th window of the kinds in value
+    kWqZOrder = -498,     // ptr: the z-order list that receives the windows
+    kWqByTitle = -497,    // result := the window whose title matches ptr
+    kWqPlots = -496,      // counts the plot windows, ptr := one of them
+    kWqFillList = -495,   // adds the windows of kinds arg to the list result
+    kWqCloseQuery = -494, // value := whether all may close
+    kWqChangedSinceProject = -493,
+    kWqSetStateBit = -492, // state bit 1 := value not 0
+    kWqRecordInProject = -491,
+    kWqMarkSaved = -490,
+    kWqLayerBits = -489,    // value |= the layer bits of every window
+    kWqSetLayerBits = -488, // layer bits of value set (arg not 0) or cleared
+    kWqAddLayerWhereShared = -487,
+    kWqAddLayerWhereOnly = -486,
+    kWqRemoveLayer = -485,
+    kWqLayerCloseQuery = -484,
+    kWqTakeRanks = -483, // ptr: the list of z ranks the windows take
+    kWqListRanks = -482, // ptr: the list the windows' z ranks are added to
+    kWqDestroy = -481,
+    kWqCommandWindow = -480,
+    kWqNoticeFit = -479,   // the data-set notice arg with result to fit windows
+    kWqNoticePlot = -478,  // the same to plot windows
+    kWqNoticeImage = -477, // the same to image windows
+    kWqPrinterChanged = -476,
+    kWqSaveSettings = -475,
+    kWqShowHidden = -474, // hidden windows are shown far outside the area
+};
+
 // The record handed to every document window in a walk.
 struct WindowQuery {
     int32_t code = 0;

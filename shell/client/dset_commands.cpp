@@ -35,7 +35,7 @@ int32_t Classify(const d2DSet& set) {
 
 void RefreshViews(Velquo& client, int32_t n) {
     WindowQuery q;
-    q.code = 4;
+    q.code = kWqSetReplaced;
     q.value = 0;
     q.arg = n;
     client.Windows().QueryWindows(q);

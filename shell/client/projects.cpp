@@ -1039,7 +1039,7 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     client_.D().ShowActiveSet();
     if (loaded.header.version >= 1) {
         WindowQuery q;
-        q.code = 7;
+        q.code = kWqPalette;
         q.ptr = &client_.D().palette_;
         client_.Windows().QueryWindows(q);
     }
@@ -1073,7 +1073,7 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     if (windowError) {
         // The new windows go with the new data; the open work comes back.
         WindowQuery q;
-        q.code = -481;
+        q.code = kWqDestroy;
         q.arg = int32_t(projectKinds_);
         client_.Windows().QueryWindows(q);
         ExchangeWorkspace(kept);
@@ -1130,7 +1130,7 @@ void ClientProjects::ClearProject() {
     if (client_.D().managerDialogs_) client_.ManagerDialogs()->CloseForProject();
     if (client_.D().sectionDialog_) client_.SectionDialog()->CloseForProject();
     WindowQuery query;
-    query.code = -481;
+    query.code = kWqDestroy;
     query.arg = int32_t(projectKinds_);
     for (DMDIChild* w : client_.Windows().DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());

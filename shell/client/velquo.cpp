@@ -366,7 +366,7 @@ void Velquo::NotifyDataSetsChanged(bool keep) {
 void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
     WindowQuery q;
     if (flagWord & 1) {
-        q.code = 2;
+        q.code = kWqSetsModified;
         Windows().QueryWindows(q);
     }
     // Fit, image and plot windows learn which sets changed through a query of
@@ -381,12 +381,12 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
     };
     if (flagWord & 0x100) {
         q = WindowQuery{};
-        q.code = 3;
+        q.code = kWqNames;
         Windows().QueryWindows(q);
-        tell(-479, 6, kSetRenamed);
+        tell(kWqNoticeFit, kNoticeSetsRenamed, kSetRenamed);
     }
-    if (flagWord & 0x200) tell(-477, 22, kSetModified);
-    if (flagWord & 4) tell(-479, 3, kSetModified);
+    if (flagWord & 0x200) tell(kWqNoticeImage, kNoticeSetsChanged, kSetModified);
+    if (flagWord & 4) tell(kWqNoticeFit, kNoticeSetsModified, kSetModified);
     if (flagWord & 2)
         for (VelquoData* set = d_->chain_.First(); set; set = set->Next())
             if ((set->flags & kSetModified) && set->gridWindow)
@@ -398,8 +398,8 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
         for (int32_t i = 0; i < Count(); ++i)
             if (At(i)->flags & kSetModified) {
                 WindowQuery n;
-                n.code = -478;
-                n.arg = 8;
+                n.code = kWqNoticePlot;
+                n.arg = kNoticeSetChanged;
                 n.result = At(i);
                 Windows().QueryWindows(n);
             }
@@ -408,7 +408,7 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
 
 void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
     WindowQuery q;
-    q.code = 9;
+    q.code = kWqSetsMoved;
     q.value = pos;
     q.arg = target;
     q.extra = count;
@@ -434,9 +434,9 @@ void Velquo::DataSetGoing(VelquoData* set, int32_t n) {
         set->gridWindow->Send(WM_GRIDREQUEST, 1, reinterpret_cast<LPARAM>(set->gridWindow));
     // Plot windows let go of the set's curves.
     WindowQuery q;
-    q.code = -478;
+    q.code = kWqNoticePlot;
     q.value = n;
-    q.arg = 14;
+    q.arg = kNoticeSetGoing;
     q.result = set;
     Windows().QueryWindows(q);
 }
@@ -472,7 +472,7 @@ void Velquo::SetPalette(const ColorTable* colours) {
         for (int i = 0; i < ColorTable::kCount; ++i)
             key->WriteIntF("RGB%d", i + 1, int32_t(d_->palette_.entries[i]));
     WindowQuery q;
-    q.code = 7;
+    q.code = kWqPalette;
     q.ptr = &d_->palette_;
     Windows().QueryWindows(q);
     if (d_->managerDialogs_) d_->managerDialogs_->UpdateDataSetDialogs(0x40);

@@ -18,6 +18,7 @@
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/client_services.h"
+#include "uikit/dialogs/client_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
@@ -92,7 +93,7 @@ public:
     }
 };
 VQ_DEFINE_RESPONSE_TABLE(SetsClient, win::Window,
-                         win::OnMessage<&SetsClient::EvRequest>(kCurveClientRequest))
+                         win::OnMessage<&SetsClient::EvRequest>(WM_CLIENTREQUEST))
 
 class SetsMain : public win::Window {
 public:

@@ -4,6 +4,7 @@
 // requests as the MDI client does.
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
+#include "uikit/dialogs/client_messages.h"
 
 #include "notice_frame.h"
 
@@ -134,7 +135,7 @@ public:
     }
 };
 VQ_DEFINE_RESPONSE_TABLE(CurvesClient, win::Window,
-                         win::OnMessage<&CurvesClient::EvRequest>(kCurveClientRequest),
+                         win::OnMessage<&CurvesClient::EvRequest>(WM_CLIENTREQUEST),
                          win::OnMessage<&CurvesClient::EvOffer>(kCurveDataSetOffer))
 
 class CurvesMain : public win::Window {

@@ -383,7 +383,7 @@ TEST(DataSetNotices, ReferencedCurvesFollowTheirDataSet) {
     EXPECT_EQ(referring->DataArray(0), &set0.X);
     EXPECT_EQ(referring->data->dataSetNumber, 0);
     const auto notice = [&](int32_t what, const void* arg) {
-        return s.w->Send(kDataSetNoticeMessage, what, reinterpret_cast<win::LPARAM>(arg));
+        return s.w->Send(WM_DATASETNOTICE, what, reinterpret_cast<win::LPARAM>(arg));
     };
     EXPECT_EQ(notice(kNoticeSetShown, &set0), 1);
     d3DSet other;

@@ -7,6 +7,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diag_window.h"
+#include "uikit/dialogs/client_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ public:
     VQ_DECLARE_RESPONSE_TABLE(Client);
     std::vector<std::vector<double>> blocks;
     LRESULT EvRequest(WPARAM kind, LPARAM data) {
-        if (kind == kRequestValueBlock && data) {
+        if (kind == kCrToolEvent && data) {
             const double* b = reinterpret_cast<const double*>(data);
             const int32_t h = int32_t(b[0]);
             blocks.emplace_back(b, b + h + int32_t(b[h - 1]));

@@ -5,6 +5,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/base/win_constants.h"
 #include "platform/qt/window.h"
+#include "uikit/dialogs/client_messages.h"
 #include "uikit/dialogs/help_services.h"
 
 #include <cstdio>
@@ -139,6 +140,10 @@ int64_t MainFrameMessage(Window* /*window*/, uint32_t msg, WPARAM wParam, LPARAM
     if (!target || !target->IsCreated()) return 0;
     if (flags & kMfmPost) return target->Post(msg, wParam, lParam) ? 1 : 0;
     return target->Send(msg, wParam, lParam);
+}
+
+int64_t SendToClient(Window* sender, ClientRequestKind kind, LPARAM lParam) {
+    return MainFrameMessage(sender, WM_CLIENTREQUEST, WPARAM(kind), lParam, kMfmClient);
 }
 
 void ClearTransferRequest(ClientRequest& request) {

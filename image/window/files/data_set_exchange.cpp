@@ -7,6 +7,7 @@
 #include "image/calib/image_settings.h"
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
+#include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
@@ -24,22 +25,10 @@
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 
 namespace {
-
-const char* KindName(int32_t kind) {
-    return kind == kMasterFlat ? "Flat" : "Dark";
-}
-
-// The text with the kind's name put in for %s.
-std::string WithKind(const char* format, int32_t kind) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, KindName(kind));
-    return text;
-}
 
 bool MasterPresent(BitmapView& view, int32_t kind) {
     const MasterFrame* master = view.Masters().GetMaster(kind);
@@ -95,15 +84,16 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
         index >= 0 ? index
                    : ChooseDataSet(
                          view, LinkPreset(view),
-                         WithKind("Welcher Datensatz soll als Master-%s importiert werden?", kind)
+                         MasterKindText(kind, MasterNaming::FlatDark,
+                                        "Welcher Datensatz soll als Master-%s importiert werden?")
                              .c_str());
     if (n < 0) return false;
     const Arry* image = BitmapView::FindImageArray(client->At(n));
     if (!image) {
-        ErrorBox(
-            &view,
-            WithKind("Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!", kind)
-                .c_str());
+        ErrorBox(&view, MasterKindText(
+                            kind, MasterNaming::FlatDark,
+                            "Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!")
+                            .c_str());
         return false;
     }
     try {
@@ -113,7 +103,8 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
         master.image.Swap(copy);
         master.path.Assign(nullptr);
         const std::string name =
-            WithKind("Master-%s aus Datensatz", kind) + " " + std::to_string(n);
+            MasterKindText(kind, MasterNaming::FlatDark, "Master-%s aus Datensatz") + " " +
+            std::to_string(n);
         AdoptMaster(view, kind, name.c_str(), 2, 0);
         VerifyMaster(view, kind);
         return true;

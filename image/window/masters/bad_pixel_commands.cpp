@@ -139,7 +139,7 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     data.path.Assign(path.c_str());
     data.weight = 0;
     data.name.Assign(FileNamePart(path).c_str());
-    data.flags = (data.flags & ~uint32_t(0x1 | kMasterBiasPresent)) | kMasterRaw;
+    data.flags = (data.flags & ~uint32_t(kMasterByPath | kMasterBiasPresent)) | kMasterRaw;
     view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
     view.MarkModified();
     // The frame is read again with the new crop and bad pixels.
@@ -177,7 +177,7 @@ bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
     if (!reader.InterpolateArray(master.image, mode)) return true;
     const std::string name = "BadPix(" + std::to_string(count) + ")" + master.name.Text();
     master.name.Assign(name.c_str());
-    master.flags &= ~uint32_t(0x1);
+    master.flags &= ~uint32_t(kMasterByPath);
     if (kind == kMasterDark || kind == kMasterBias) view.Corrections().darks.FreeDerived();
     RefreshForMaster(view, kind);
     view.MarkModified();

@@ -7,6 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "core/strings/str_printf.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/dark_frame_set.h"
@@ -64,11 +65,10 @@
 namespace {
 
 // The kind's name inside the texts of the commands: "Dark", "Flat" or "Hotpixel".
-std::string MasterKindText(int32_t kind, const char* format) {
-    const char* name = kind == kComputeFlat ? "Flat" : kind == kComputeDark ? "Dark" : "Hotpixel";
-    char text[512];
-    std::snprintf(text, sizeof text, format, name);
-    return text;
+std::string ComputeKindText(int32_t kind, const char* format) {
+    return StrPrintf(format, kind == kComputeFlat   ? "Flat"
+                             : kind == kComputeDark ? "Dark"
+                                                    : "Hotpixel");
 }
 
 // The entries of the image list with a file, each with its frame; with
@@ -158,7 +158,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         FileDialogData& files = kind == kComputeFlat ? view_.FlatFiles() : view_.CorrFiles();
         files.SetParent(&view_);
         files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
-        if (!files.RunOpenDialog(MasterKindText(kind, "%ss auswählen").c_str())) return false;
+        if (!files.RunOpenDialog(ComputeKindText(kind, "%ss auswählen").c_str())) return false;
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
@@ -166,10 +166,10 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         if (!view_.GetSourceArray() && view_.List().Count() == 0) {
             const int answer = win::ShowMessageBox(
                 &view_,
-                MasterKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
-                                     "die Formateinstellung für die ausgewählten %ss aufgerufen "
-                                     "werden?"),
-                MasterKindText(kind, "Master-%s erzeugen:"),
+                ComputeKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
+                                      "die Formateinstellung für die ausgewählten %ss aufgerufen "
+                                      "werden?"),
+                ComputeKindText(kind, "Master-%s erzeugen:"),
                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return false;
             if (answer == win::IDYES) RunFormatSettings(view_);
@@ -200,9 +200,10 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
     if (kind != kComputeHotPixels) {
         const int answer = win::ShowMessageBox(
             &view_,
-            MasterKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
-                                 "direkt als Master-%s übernehmen?"),
-            MasterKindText(kind, "Master-%s erzeugen"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            ComputeKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
+                                  "direkt als Master-%s übernehmen?"),
+            ComputeKindText(kind, "Master-%s erzeugen"),
+            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDYES) {
             MasterFrame& slot = *view_.Masters().GetMaster(kind);
@@ -319,18 +320,20 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
             std::snprintf(text, sizeof text, "HotPixel: Schwelle=%g, ",
                           options.hotThreshold / 256.0);
             std::string name = text;
-            if (hotOptions & 0xC) {
-                name += (hotOptions & 0xC) == 0xC ? "Median+Mean"
-                        : (hotOptions & 0x4)      ? "Median"
-                                                  : "Mean";
+            const int32_t background = int32_t(kHotMedian | kHotMean);
+            if (hotOptions & background) {
+                name += (hotOptions & background) == background ? "Median+Mean"
+                        : (hotOptions & kHotMedian)             ? "Median"
+                                                                : "Mean";
                 name += ", R=" + std::to_string(options.hotRadius) + ", ";
             }
             name += firstName;
             if (sums.frames > 1) name += " S(" + std::to_string(sums.frames) + ")";
-            const bool intoDark = (hotOptions & 0x2) && !dark.IsEmpty();
+            const bool intoDark = (hotOptions & kHotAddIntoDark) && !dark.IsEmpty();
             if (intoDark)
-                name = std::string(dark.name.Text()) + ((hotOptions & 0x10) ? " x " : " - ") + name;
-            else if ((hotOptions & 0x10) && !dark.name.IsEmpty())
+                name = std::string(dark.name.Text()) +
+                       ((hotOptions & kHotSubtractDark) ? " x " : " - ") + name;
+            else if ((hotOptions & kHotSubtractDark) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
             MasterFrame& slotDark = *view_.Masters().GetMaster(kMasterDark);
             slotDark.image.Swap(target);

@@ -14,6 +14,7 @@
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
+#include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
 #include "image/window/masters/master_decode.h"
@@ -37,25 +38,6 @@
 #include <strings.h>
 
 namespace {
-
-const char* KindName(int32_t kind) {
-    switch (kind) {
-    case kMasterFlat:
-        return "Flat";
-    case kMasterBias:
-        return "Bias";
-    case kMasterBadPixel:
-        return "Badpixel";
-    default:
-        return "Dark";
-    }
-}
-
-std::string KindText(int32_t kind, const char* format) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, KindName(kind));
-    return text;
-}
 
 int Ask(BitmapView& view, const std::string& text, const std::string& caption, uint32_t type) {
     return win::ShowMessageBox(&view, text, caption, type | win::MB_ICONQUESTION);
@@ -98,7 +80,8 @@ void MasterChanged(BitmapView& view, int32_t kind) {
 // Out of memory: the master is switched off with the message.
 int32_t MemoryFailure(BitmapView& view, int32_t kind) {
     view.ShowImageError(
-        KindText(kind, "Nicht ausreichend Speicher verfügbar!\nDas Master-%s wird abgeschaltet.")
+        MasterKindText(kind, MasterNaming::Every,
+                       "Nicht ausreichend Speicher verfügbar!\nDas Master-%s wird abgeschaltet.")
             .c_str());
     view.EnableMaster(kind, false);
     return 1;
@@ -155,8 +138,9 @@ int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double
     }
     if (failed) {
         Error(view,
-              KindText(kMasterFlat,
-                       "Die Skalierung des Master-%ss ist fehlgeschlagen - es wird abgeschaltet!"),
+              MasterKindText(
+                  kMasterFlat, MasterNaming::Every,
+                  "Die Skalierung des Master-%ss ist fehlgeschlagen - es wird abgeschaltet!"),
               "Fehler bei der Bilderzeugung:");
         view.EnableMaster(kMasterFlat, false);
         return 1;
@@ -166,7 +150,7 @@ int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double
         win::ShowMessageBox(
             &view,
             "Das Seitenverhältnis wurde durch Abschneiden der überstehenden Ränder angepasst!",
-            KindText(kMasterFlat, "Skalierunng des Master-%ss"),
+            MasterKindText(kMasterFlat, MasterNaming::Every, "Skalierunng des Master-%ss"),
             win::MB_OK | win::MB_ICONINFORMATION);
     flat.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
     char head[64];
@@ -206,7 +190,9 @@ int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& cap
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", f, f);
     const std::string question =
-        KindText(kMasterDark, "Das Master-%s scheint ein RAW-Bild zu einer ") + size +
+        MasterKindText(kMasterDark, MasterNaming::Every,
+                       "Das Master-%s scheint ein RAW-Bild zu einer ") +
+        size +
         " Superpixel Dekodierung zu sein. Soll es jetzt (ggf. nach Sicherung) dekodiert "
         "werden?\n\n[Nein] um erst nach Weiterverarbeitung zu dekodieren\n            oder "
         "für Dunkelabzug direkt beim Raw-Import.\n[Abbrechen] um die Korrektur abzuschalten.";
@@ -221,13 +207,14 @@ int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& cap
     }
     if (!master.KeptByPath()) {
         const std::string saveCaption =
-            std::string(size) + KindText(kMasterDark, " Superpixel Dekodierung des Master-%s");
+            std::string(size) + MasterKindText(kMasterDark, MasterNaming::Every,
+                                               " Superpixel Dekodierung des Master-%s");
         for (;;) {
-            const int save =
-                Ask(view,
-                    KindText(kMasterDark,
-                             "Soll das Master-%s vor der Konvertierung noch gesichert werden?"),
-                    saveCaption, win::MB_YESNOCANCEL);
+            const int save = Ask(
+                view,
+                MasterKindText(kMasterDark, MasterNaming::Every,
+                               "Soll das Master-%s vor der Konvertierung noch gesichert werden?"),
+                saveCaption, win::MB_YESNOCANCEL);
             if (save == win::IDCANCEL) {
                 view.EnableMaster(kMasterDark, false);
                 return 1;
@@ -278,7 +265,8 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
     }
     const int answer =
         win::ShowMessageBox(&view,
-                            KindText(kind, "Das Master-%s wurde als RAW-Bild eingestuft, während "
+                            MasterKindText(kind, MasterNaming::Every,
+                                           "Das Master-%s wurde als RAW-Bild eingestuft, während "
                                            "der Master ein Farbbild zu sein scheint!\n\nSoll das "
                                            "Korrekturbild als monochrom statt RAW behandelt "
                                            "werden?\n(Abschalten mit Nein, ignorieren mit "
@@ -359,7 +347,8 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
     MasterFrame& master = *view.Masters().GetMaster(kind);
     const Arry* image = view.GetSourceArray();
     if ((master.flags & kMasterSizeAccepted) || master.IsEmpty() || !image) return 0;
-    const std::string errorCaption = KindText(kind, "Fehler mit dem Master-%s");
+    const std::string errorCaption =
+        MasterKindText(kind, MasterNaming::Every, "Fehler mit dem Master-%s");
     try {
         int32_t m[4];
         CropOf(view, m);
@@ -388,7 +377,8 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
             }
             const int answer =
                 Ask(view,
-                    KindText(kind, "Das Master-%s passt nicht zum angezeigten Bild! "
+                    MasterKindText(kind, MasterNaming::Every,
+                                   "Das Master-%s passt nicht zum angezeigten Bild! "
                                    "Soll seine Größe angepasst (skaliert) werden?\n"
                                    "(Abschalten mit Nein, ignorieren mit Abbrechen)"),
                     errorCaption, win::MB_YESNOCANCEL);
@@ -413,7 +403,8 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
         if (DarkIsRaw(view) && kind == kMasterDark && master.image.SameShape(*image)) {
             const int answer =
                 Ask(view,
-                    KindText(kind, "Das Master-%s kann nicht als Raw-Dark verwendet werden!\n\n"
+                    MasterKindText(kind, MasterNaming::Every,
+                                   "Das Master-%s kann nicht als Raw-Dark verwendet werden!\n\n"
                                    "Soll die Raw-Einstellung abgeschaltet werden?"),
                     errorCaption, win::MB_YESNO);
             if (answer == win::IDYES) {
@@ -425,7 +416,8 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
             return 1;
         }
         const int answer = Ask(view,
-                               KindText(kind, "Das Master-%s passt nicht zum angezeigten Bild! "
+                               MasterKindText(kind, MasterNaming::Every,
+                                              "Das Master-%s passt nicht zum angezeigten Bild! "
                                               "Soll es abgeschaltet werden?"),
                                errorCaption, win::MB_YESNO);
         if (answer == win::IDNO) {
@@ -503,7 +495,7 @@ void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_
     else if (raw == 1)
         master.flags |= kMasterRaw;
     else if (raw == 2)
-        master.flags = IsGreyFrame(master.image) ? master.flags | kMasterRaw | 0x20
+        master.flags = IsGreyFrame(master.image) ? master.flags | kMasterRaw | kMasterGrey
                                                  : master.flags & ~uint32_t(kMasterRaw);
     master.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
     if (kind == kMasterDark) view.Settings().darkScale = 1.0;
@@ -562,8 +554,10 @@ bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
         view.ShowImageError(nullptr);
         return false;
     }
-    master.name.Assign(title.IsEmpty() ? KindText(kind, "Master-%s aus Zwischenablage").c_str()
-                                       : title.Text());
+    master.name.Assign(
+        title.IsEmpty()
+            ? MasterKindText(kind, MasterNaming::Every, "Master-%s aus Zwischenablage").c_str()
+            : title.Text());
     master.path.Assign(nullptr);
     AdoptMaster(view, kind, master.name.Text(), 2, 0);
     VerifyMaster(view, kind);

@@ -13,6 +13,7 @@
 #include "image/io/image_export.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "platform/qt/message_box.h"
+#include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_view.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -21,19 +22,8 @@
 
 #include <cctype>
 #include <strings.h>
-#include <cstdio>
 
 namespace {
-
-const char* KindName(int32_t kind) {
-    return kind == kMasterFlat ? "Flat" : "Dark";
-}
-
-std::string KindText(int32_t kind, const char* format) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, KindName(kind));
-    return text;
-}
 
 FileDialogData& FilesOf(BitmapView& view, int32_t kind) {
     return kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
@@ -43,8 +33,10 @@ void SetMasterWeight(BitmapView& view, int32_t kind) {
     MasterFrame& master = *view.Masters().GetMaster(kind);
     int32_t weight = master.weight;
     // The dialog keeps the texts' addresses while it runs.
-    const std::string caption = KindText(kind, "Gewicht des Master-%s definieren");
-    const std::string prompt = KindText(kind, "Gewicht des vorhandenen Master-%s:\n(Für spätere "
+    const std::string caption =
+        MasterKindText(kind, MasterNaming::FlatDark, "Gewicht des Master-%s definieren");
+    const std::string prompt = MasterKindText(kind, MasterNaming::FlatDark,
+                                              "Gewicht des vorhandenen Master-%s:\n(Für spätere "
                                               "Angabe mit Nachkommastellen\n  hier null angeben!)");
     IntInputDialog dialog(&view, caption.c_str(), prompt.c_str(), &weight, 0, 2147483647, 18326);
     if (dialog.RunModal() != win::IDOK) return;
@@ -54,7 +46,8 @@ void SetMasterWeight(BitmapView& view, int32_t kind) {
 
 void EditMasterDescription(BitmapView& view, int32_t kind) {
     MasterFrame& master = *view.Masters().GetMaster(kind);
-    const std::string caption = KindText(kind, "Beschreibung des Master-%s:");
+    const std::string caption =
+        MasterKindText(kind, MasterNaming::FlatDark, "Beschreibung des Master-%s:");
     CmntDialog dialog(&view, &master.name, nullptr, caption.c_str());
     if (dialog.RunModal() == win::IDOK) view.MarkModified();
 }
@@ -110,11 +103,12 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
     if (saved == 1) {
         // An 8-bit file would correct with less than the master holds.
         if (win::ShowMessageBox(&view,
-                                KindText(kind, "Achtung: Das gewählte Format für die Master-%s "
+                                MasterKindText(kind, MasterNaming::FlatDark,
+                                               "Achtung: Das gewählte Format für die Master-%s "
                                                "Datei besitzt nur 8 Bit Auflösung!\nSoll die "
                                                "auslagerte Datei trotzdem zur Korrektur "
                                                "verwendet werden?"),
-                                KindText(kind, "Master-%s speichern"),
+                                MasterKindText(kind, MasterNaming::FlatDark, "Master-%s speichern"),
                                 win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
             if (master.KeptByPath() && ::strcasecmp(master.path.Text(), path.c_str()) == 0) {
                 master.flags &= ~uint32_t(kMasterByPath);

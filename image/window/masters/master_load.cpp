@@ -7,6 +7,7 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/masters/bad_pixel_commands.h"
+#include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/process/crop_command.h"
@@ -28,16 +29,6 @@
 #include <string>
 
 namespace {
-
-const char* KindName(int32_t kind) {
-    return kind == kMasterFlat ? "Flat" : kind == kMasterBias ? "Bias" : "Dark";
-}
-
-std::string KindText(int32_t kind, const char* format) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, KindName(kind));
-    return text;
-}
 
 std::string FileNamePart(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -62,7 +53,9 @@ std::string ChooseMasterFile(BitmapView& view, int32_t kind) {
     FileDialogData& files = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
     files.SetParent(&view);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
-    if (!files.RunOpenDialog(KindText(kind, "Master-%s auswählen (*.bmp, *.png, ...)").c_str()))
+    if (!files.RunOpenDialog(MasterKindText(kind, MasterNaming::FlatBiasDark,
+                                            "Master-%s auswählen (*.bmp, *.png, ...)")
+                                 .c_str()))
         return {};
     return files.NameBuffer();
 }
@@ -101,12 +94,13 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
             NewCorrectionData(view, kMasterFlat, false);
         return;
     }
-    if (win::ShowMessageBox(&view,
-                            KindText(kind,
-                                     "Soll das neue Master-%s nach den aktuellen Badpixeldaten "
-                                     "interpoliert werden?"),
-                            KindText(kind, "Master-%s geladen:"),
-                            win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+    if (win::ShowMessageBox(
+            &view,
+            MasterKindText(kind, MasterNaming::FlatBiasDark,
+                           "Soll das neue Master-%s nach den aktuellen Badpixeldaten "
+                           "interpoliert werden?"),
+            MasterKindText(kind, MasterNaming::FlatBiasDark, "Master-%s geladen:"),
+            win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
         NewCorrectionData(view, kind, false);
 }
 
@@ -287,7 +281,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     if (kind == kMasterBias) {
         master.name.Assign(FileNamePart(path).c_str());
         master.weight = 0;
-        master.flags = kMasterByPath | (grey ? kMasterRaw | 0x20u : 0u);
+        master.flags = kMasterByPath | (grey ? kMasterRaw | kMasterGrey : 0u);
         master.path.Assign(path.c_str());
         view.Corrections().darks.FreeDerived();
         view.Redraw(true);
@@ -297,7 +291,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     if (kind == kMasterDark && view.Settings().darkTemp > 0)
         view.Settings().darkTemp = int16_t(-view.Settings().darkTemp);
     AdoptMaster(view, kind, FileNamePart(path).c_str(), grey ? 1 : 0, 0);
-    if (grey) master.flags |= 0x20;
+    if (grey) master.flags |= kMasterGrey;
     master.flags |= kMasterByPath;
     master.path.Assign(path.c_str());
     VerifyMaster(view, kind);
@@ -314,7 +308,8 @@ bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& sea
         if (ReadMasterFile(view, kind, path, true)) return true;
     } else {
         FileErrorBox(view.Frame(), master.path.Text(),
-                     KindText(kind, "Die eingetragene Master-%s Datei konnte nicht gefunden "
+                     MasterKindText(kind, MasterNaming::FlatBiasDark,
+                                    "Die eingetragene Master-%s Datei konnte nicht gefunden "
                                     "werden!")
                          .c_str(),
                      "Fehler", 0);

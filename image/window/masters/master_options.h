@@ -3,6 +3,8 @@
 // keep the user's last entries.
 #pragma once
 
+#include "image/calib/sum_image.h"
+
 #include <cstdint>
 
 class BitmapView;
@@ -38,7 +40,7 @@ struct MasterOptionValues {
     double hotThreshold = 1.0;
     double hotSaturation = 256.0;
     int32_t hotRadius = 1;
-    uint32_t hotFlags = 0x14;
+    uint32_t hotFlags = kHotMedian | kHotSubtractDark;
     // Common RAW reading values.
     double gain = 1.0;
     double offset = 0.0;
@@ -49,10 +51,6 @@ inline constexpr uint32_t kFlatDarkSubtraction = 0x8;
 inline constexpr uint32_t kDarkCutBright = 0x1;
 inline constexpr uint32_t kDarkLevelRelative = 0x4;
 inline constexpr uint32_t kDarkCloseGaps = 0x8;
-inline constexpr uint32_t kHotAddIntoDark = 0x2;
-inline constexpr uint32_t kHotMedian = 0x4;
-inline constexpr uint32_t kHotMean = 0x8;
-inline constexpr uint32_t kHotSubtractDark = 0x10;
 
 // What one run of a dialog hands to the computation.
 struct MasterRunOptions {
@@ -61,7 +59,8 @@ struct MasterRunOptions {
     int32_t hotThreshold = 256; // hot-pixel image: 16-bit units
     int32_t hotRadius = 1;
     int32_t hotSaturation = 65536;
-    int32_t hotOptions = 0x14;          // ImageAccumulator::DetectHotPixels options
+    int32_t hotOptions =
+        int32_t(kHotMedian | kHotSubtractDark); // ImageAccumulator::DetectHotPixels options
     uint32_t flags = 0;                 // the dialog's effective boxes (checked and enabled)
     int32_t phase = -1;                 // Bayer phase of the computation, -1: no mosaic
     double effectiveTemperature = -274; // of the frames read, -274: unknown

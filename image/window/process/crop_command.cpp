@@ -208,7 +208,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     if (((old.bottom - c.bottom) & 1) != 0) settings.format ^= 0x40;
     if (((old.left - c.left) & 1) != 0) settings.format ^= 0x20;
     view.MarkModified();
-    data.flags &= ~uint32_t(1 | 0x10000);
+    data.flags &= ~uint32_t(kMasterByPath | kMasterBiasPresent);
     data.flags |= kMasterRaw;
     data.weight = 0;
     const std::string path = data.path.Text() ? data.path.Text() : "";

@@ -2,6 +2,7 @@
 // list at every step, so that the list may change between steps.
 #include "image/window/process/image_desc_dialog.h"
 
+#include "core/strings/str_printf.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
@@ -38,12 +39,6 @@ const char* const kRowTitles[] = {"<--  --> ", "cos | sin", "sin | cos", "x²  "
                                   "y²  ",      "r² x ",     "r² y ",     nullptr};
 constexpr const char* kCaption = "Bildausrichtung bearbeiten:";
 
-std::string Format(const char* format, double value) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 std::string MatchText(const ImageListEntry& e) {
     const TRANS& t = e.trans;
     if (t.order >= 1 && t.N_match >= 3) {
@@ -51,11 +46,11 @@ std::string MatchText(const ImageListEntry& e) {
         s += "\r\n " + std::to_string(t.N) + " Sterne gefunden";
         s += "\r\n " + std::to_string(t.N_ok) + " Sternpaare identifiert";
         s += "\r\n " + std::to_string(t.N_match) + " Sterne verwendet";
-        s += Format("\r\n sigma (Sternabstand) = %.2g", t.sig);
-        s += Format("\r\n Mittlere Drift = %.2g Px", e.drift);
-        s += Format("\r\n  Winkel = %.2g°", e.ellipticityAngle * 180.0 / M_PI);
-        s += Format("\r\n  Exzentrizität = %.2g Px", e.eccentricity);
-        s += Format("\r\n  FWHM (aus Fit) = %.2g Px", e.fwhm);
+        s += StrPrintf("\r\n sigma (Sternabstand) = %.2g", t.sig);
+        s += StrPrintf("\r\n Mittlere Drift = %.2g Px", e.drift);
+        s += StrPrintf("\r\n  Winkel = %.2g°", e.ellipticityAngle * 180.0 / M_PI);
+        s += StrPrintf("\r\n  Exzentrizität = %.2g Px", e.eccentricity);
+        s += StrPrintf("\r\n  FWHM (aus Fit) = %.2g Px", e.fwhm);
         return s;
     }
     if (t.order == 1) return "\r\nManuell ausgerichtet\r\n(linear, isotrop";

@@ -4,6 +4,7 @@
 // any turn by resampling), the colour-plane shifts, the mirroring, the median and
 // mean filters, and the description of the step.
 #include "image/window/process/image_transform.h"
+#include "core/strings/str_printf.h"
 #include "image/window/view/image_texts.h"
 
 #include "core/arrays/arry.h"
@@ -97,18 +98,6 @@ BayerPhase TurnedPhase(BayerPhase p, int32_t turn, int32_t w, int32_t h) {
     if (turn == 1) return MirroredPhase(TransposedPhase(p), kMirrorRows, h, w);
     if (turn == 3) return MirroredPhase(TransposedPhase(p), kMirrorColumns, h, w);
     return p;
-}
-
-std::string Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string FormatInt(const char* format, int32_t value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 } // namespace
@@ -339,19 +328,19 @@ void CmTransform(BitmapView& view) {
         }
         if (n >= 2) {
             any = true;
-            t += summing ? FormatInt("Sum(%d", n) + FormatInt("x%d)", n) : FormatInt(" x 1/%d", n);
+            t += summing ? StrPrintf("Sum(%d", n) + StrPrintf("x%d)", n) : StrPrintf(" x 1/%d", n);
         } else if (s < 1) {
             any = true;
-            t += summing ? Format("Sum(%.3g", 1 / s) + Format(" x %.3g)", 1 / s)
-                         : Format(" / %.3g", 1 / s);
+            t += summing ? StrPrintf("Sum(%.3g", 1 / s) + StrPrintf(" x %.3g)", 1 / s)
+                         : StrPrintf(" / %.3g", 1 / s);
         } else if (s > 1) {
             any = true;
-            t += Format(" x%g", s);
+            t += StrPrintf(" x%g", s);
         }
-        if (a != 0) part(Format("Rot. %g°", a));
+        if (a != 0) part(StrPrintf("Rot. %g°", a));
         if (colourShift)
-            part(Format("Farbshift: %g°", m.direction) + Format(" R=%g", m.redShift) +
-                 Format(" B=%g", m.blueShift));
+            part(StrPrintf("Farbshift: %g°", m.direction) + StrPrintf(" R=%g", m.redShift) +
+                 StrPrintf(" B=%g", m.blueShift));
         if (mirror)
             part(mirror == (kMirrorRows | kMirrorColumns) ? "Flip(H,V)"
                  : (mirror & kMirrorRows)                 ? "Flip(H)"
@@ -361,14 +350,14 @@ void CmTransform(BitmapView& view) {
         if (m.medianRadius > 0) {
             for (int32_t ch = 0; ch < 3; ++ch)
                 RunningMedianFilter16(m.medianRadius, result, ch).Run(m.medianCount, 0);
-            filters += FormatInt("\r\nMedian(R=%d", m.medianRadius);
-            filters += m.medianCount >= 2 ? FormatInt(", [%d])", m.medianCount) : ")";
+            filters += StrPrintf("\r\nMedian(R=%d", m.medianRadius);
+            filters += m.medianCount >= 2 ? StrPrintf(", [%d])", m.medianCount) : ")";
         }
         if (m.meanRadius > 0) {
             for (int32_t ch = 0; ch < 3; ++ch)
                 RunningMeanFilter16(m.meanRadius, result, ch).Run(0);
             filters +=
-                FormatInt(m.medianRadius > 0 ? ", Mean(R=%d)" : "\r\nMean(R=%d)", m.meanRadius);
+                StrPrintf(m.medianRadius > 0 ? ", Mean(R=%d)" : "\r\nMean(R=%d)", m.meanRadius);
         }
 
         // The step with its date, the section and corrections, the display

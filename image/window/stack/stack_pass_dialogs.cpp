@@ -1,5 +1,6 @@
 #include "image/window/stack/stack_pass_dialogs.h"
 
+#include "core/strings/str_printf.h"
 #include "core/arrays/arry.h"
 #include "image/calib/fill_pixels.h"
 #include "image/calib/pixel_formats.h"
@@ -31,12 +32,6 @@ namespace {
 
 constexpr int32_t kPassHelp = 6395;
 constexpr const char* kInterpolationCaption = "Pixel-Interpolation";
-
-std::string Format(const char* format, double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
 
 // The pass's mean as 16-bit pixels, each with the count of its values.
 void MeanPixels(Arry& out, const StackPassState& state) {
@@ -93,9 +88,9 @@ bool Interpolate(StackPassContext& context, const StackPassState& state,
                             win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
         return false;
     std::string text = context.description + "Interpolation Sigma";
-    text += v.relativeLimit ? Format("/Mittel (%.2f", v.sigmaLimit)
-                            : Format(" (%.0f", std::fabs(v.sigmaLimit));
-    if (v.brightLimit < 255.99) text += Format(" I<%.2f", v.brightLimit);
+    text += v.relativeLimit ? StrPrintf("/Mittel (%.2f", v.sigmaLimit)
+                            : StrPrintf(" (%.0f", std::fabs(v.sigmaLimit));
+    if (v.brightLimit < 255.99) text += StrPrintf(" I<%.2f", v.brightLimit);
     char number[32];
     std::snprintf(number, sizeof number, ": %d) ", count);
     text += number;
@@ -130,7 +125,7 @@ void ExportSigma(StackPassContext& context, const StackPassState& state,
     CombinedValuesToPixels(image, values, state.width, state.height, state.channels,
                            &state.sums->used);
     std::string text = v.relativeExport ? "Sigma/Mean " : "Sigma ";
-    text += v.sigmaScale != 1.0 ? Format("* %.3g {\n\r", v.sigmaScale) : std::string("{\n\r");
+    text += v.sigmaScale != 1.0 ? StrPrintf("* %.3g {\n\r", v.sigmaScale) : std::string("{\n\r");
     text += context.description + "\n\r}";
     OpenStackResult(*context.source, image, text);
 }

@@ -1,0 +1,214 @@
+// The code spaces that windows and the client share are named once: the client
+// request's kinds and the data-set notice's codes in uikit/dialogs/
+// client_messages.h, the window query's codes in shell/client/client_windows.h,
+// SETPARAM's flags in cmdlang/window_request_codes.h, the hot-pixel options in
+// image/calib/sum_image.h and the master flags in image/calib/master_frame.h.
+// The test reads the program's sources (not the tests, which check the numbers
+// on the wire) and lists every place that writes one of these codes as a number:
+// a message number spelled out, a request or notice sent with a literal kind, a
+// query code set or compared as a literal, a numbered case of a switch over a
+// query's code, a literal notice code compared in a window's notice handler, a
+// parameter word, hot-pixel option word or master's flags combined with a
+// literal bit.
+#include "shell/client/client_windows.h"
+#include "uikit/dialogs/client_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+#include "velquo_source_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where in a file a line stands: inside a switch over a window query's code, or
+// inside a window's handler of the data-set notice.
+struct Scope {
+    int depth = 0;     // brace depth of the file at the line's start
+    int queryEnd = -1; // depth at which the query switch ends, -1 outside one
+    int noticeEnd = -1;
+    std::string noticeParam; // the handler's name of the notice code
+};
+
+int BraceBalance(const std::string& line) {
+    int n = 0;
+    for (char c : line)
+        n += c == '{' ? 1 : c == '}' ? -1 : 0;
+    return n;
+}
+
+// Whether the line writes a code of the shared spaces as a number (comments
+// aside); `scope` is the reader's state, carried from line to line of one file.
+bool SpellsSharedCode(const std::string& text, Scope& scope) {
+    const std::string line = text.substr(0, text.find("//"));
+    static const std::regex message(R"(\b(?:0x400|WM_USER)\s*\+\s*12[01]\b)");
+    static const std::regex sentKind(
+        R"(\b(?:SendToClient|SendClientRequest|PostClientNotice)\(\s*[^,()]+(?:\([^()]*\))?\s*,\s*-?\d+\s*[,)])");
+    static const std::regex noticeValue(R"(\bPostClientNotice\([^;]*,\s*-?\d+\s*\))");
+    static const std::regex sentMessage(
+        R"(\b(?:Send|Post)\(\s*(?:shell::)?(?:WM_CLIENTREQUEST|WM_DATASETNOTICE|WM_BV_LISTCHANGED)\s*,\s*-?\d+\b)");
+    static const std::regex queryCode(R"(\b(?:q|query|n)\.code\s*(?:=|==|!=)\s*-?\d+\b)");
+    static const std::regex queryTell(R"(\btell\(\s*-?\d+)");
+    static const std::regex optionBits(
+        R"(\b(?:hotOptions|hotFlags|(?:master|data)\.flags)\b[^;]*\b0x[0-9A-Fa-f]+)");
+    static const std::regex paramFlags(R"(\bword\b[^;]*\b0x[2468]000\b)");
+    static const std::regex querySwitch(R"(\bswitch\s*\(\s*(?:q|query)\.code\s*\))");
+    static const std::regex noticeHandler(
+        R"(::(?:EvDataSetNotice|EvListChanged)\(\s*win::WPARAM\s+(\w+))");
+    static const std::regex numberedCase(R"(\bcase\s+-?\d+\s*:)");
+
+    bool spells = std::regex_search(line, message) || std::regex_search(line, sentKind) ||
+                  std::regex_search(line, noticeValue) || std::regex_search(line, sentMessage) ||
+                  std::regex_search(line, queryCode) || std::regex_search(line, queryTell) ||
+                  std::regex_search(line, optionBits) || std::regex_search(line, paramFlags);
+    if (scope.queryEnd >= 0 && std::regex_search(line, numberedCase)) spells = true;
+    if (scope.noticeEnd >= 0) {
+        const std::regex compared(R"(\b)" + scope.noticeParam +
+                                  R"(\)?\s*[!=]=\s*(?:win::WPARAM\()?\d+\b)");
+        if (std::regex_search(line, compared)) spells = true;
+    }
+
+    const int before = scope.depth;
+    if (std::regex_search(line, querySwitch)) scope.queryEnd = before;
+    std::smatch handler;
+    if (std::regex_search(line, handler, noticeHandler) && line.find('{') != std::string::npos) {
+        scope.noticeEnd = before;
+        scope.noticeParam = handler[1];
+    }
+    scope.depth += BraceBalance(line);
+    if (scope.queryEnd >= 0 && scope.depth <= scope.queryEnd && before > scope.queryEnd)
+        scope.queryEnd = -1;
+    if (scope.noticeEnd >= 0 && scope.depth <= scope.noticeEnd && before > scope.noticeEnd)
+        scope.noticeEnd = -1;
+    return spells;
+}
+
+TEST(CodeTablesTest, FindsLiteralCodes) {
+    struct Case {
+        const char* line;
+        bool spells;
+    };
+    const Case cases[] = {
+        {"inline constexpr uint32_t kNotice = 0x400 + 121;", true},
+        {"inline constexpr uint32_t WM_X = WM_USER + 120;", true},
+        {"inline constexpr uint32_t WM_Y = WM_USER + 122;", false},
+        {"// sends it as WM_USER+120 to the client", false},
+        {"    SendToClient(this, 16, win::LPARAM(-1));", true},
+        {"    SendToClient(this, kCrInputGrid, win::LPARAM(-1));", false},
+        {"    if (SendClientRequest(target_, 13, &record) == 1000 &&", true},
+        {"    if (SendClientRequest(target_, kCrObject, &record) == 1000 &&", false},
+        {"    PostClientNotice(caller_, kCrSetChanged, -1);", true},
+        {"    PostClientNotice(caller_, kCrSetChanged, kSetChangedAll);", false},
+        {"    PostClientNotice(caller_, kCrSetChanged, i);", false},
+        {"            d.Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));", true},
+        {"    view->Send(shell::WM_CLIENTREQUEST, kCrObject, 0);", false},
+        {"    q.code = -481;", true},
+        {"    q.code = kWqDestroy;", false},
+        {"        tell(-479, 6, kSetRenamed);", true},
+        {"    if (query.code == 9) return;", true},
+        {"    r.code = 4;", false},
+        {"    if (!(word & 0x4000) && model->SetFree(i, (word & 0x8000) != 0))", true},
+        {"    if (!(word & kParKeepFree) && model->SetFree(i, (word & kParFree) != 0))", false},
+        {"            if (hotOptions & 0xC) {", true},
+        {"    uint32_t hotFlags = kHotMedian | kHotSubtractDark;", false},
+        {"    data.flags &= ~uint32_t(1 | 0x10000);", true},
+        {"        master.flags = kMasterByPath | (grey ? kMasterRaw | kMasterGrey : 0u);", false},
+    };
+    for (const Case& c : cases) {
+        Scope scope;
+        EXPECT_EQ(SpellsSharedCode(c.line, scope), c.spells) << c.line;
+    }
+}
+
+// A switch over a query's code and a notice handler, read line by line: their
+// numbered cases and literal comparisons count, the same outside them do not.
+TEST(CodeTablesTest, FindsNumbersInsideQuerySwitchesAndNoticeHandlers) {
+    const std::vector<std::pair<std::string, bool>> lines = {
+        {"void DataWindow::Notify(WindowQuery& q) {", false},
+        {"    switch (q.code) {", false},
+        {"    case 0:", true},
+        {"    case kWqNames: {", false},
+        {"        break;", false},
+        {"    }", false},
+        {"    }", false},
+        {"    switch (other) {", false},
+        {"    case 3:", false},
+        {"    }", false},
+        {"}", false},
+        {"win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {", false},
+        {"    if (kind == 5) {", true},
+        {"    }", false},
+        {"    if (kind != kNoticeSetsRenamed) return 0;", false},
+        {"}", false},
+        {"win::LRESULT PlotWindow::EvDataSetNotice(win::WPARAM notice, win::LPARAM arg) {", false},
+        {"    if (notice == win::WPARAM(17)) return 0;", true},
+        {"    const int32_t kind = SetKind(set);", false},
+        {"    if (kind == 0) Remove();", false},
+        {"}", false},
+        {"int32_t Other(int32_t kind) {", false},
+        {"    if (kind == 5) return 1;", false},
+        {"}", false},
+    };
+    Scope scope;
+    for (const auto& [line, spells] : lines)
+        EXPECT_EQ(SpellsSharedCode(line, scope), spells) << line;
+}
+
+TEST(CodeTablesTest, NoLiteralCodeOutsideItsTable) {
+    const fs::path top = VELQUO_SOURCE_DIR;
+    ASSERT_TRUE(fs::exists(top / "uikit" / "dialogs" / "client_messages.h"));
+    // Folders that are not the program's sources, or whose numbers are checked
+    // against the tables by the tests themselves.
+    const std::set<std::string> skipped = {".git", "build", "tests", "bench", "resources"};
+    // The tables themselves.
+    const std::set<std::string> tables = {
+        "uikit/dialogs/client_messages.h", "shell/client/client_windows.h",
+        "cmdlang/window_request_codes.h", "image/calib/sum_image.h", "image/calib/master_frame.h"};
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (it->is_directory()) {
+            if (skipped.count(name) || name.rfind("build", 0) == 0) it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = path.extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string rel = path.lexically_relative(top).generic_string();
+        if (tables.count(rel)) continue;
+        std::ifstream in(path);
+        std::string line;
+        Scope scope;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (SpellsSharedCode(line, scope))
+                found.push_back(rel + ":" + std::to_string(n) + ": " + line);
+    }
+    std::string list;
+    for (const std::string& f : found)
+        list += f + "\n";
+    EXPECT_TRUE(found.empty())
+        << "request, notice, query or option codes written as numbers; name them in their table:\n"
+        << list;
+}
+
+// The names stand for the numbers the windows and the client exchange.
+TEST(CodeTablesTest, NamesKeepTheirNumbers) {
+    EXPECT_EQ(WM_CLIENTREQUEST, 0x400u + 120);
+    EXPECT_EQ(WM_DATASETNOTICE, 0x400u + 121);
+    EXPECT_EQ(kCrObject, 13);
+    EXPECT_EQ(kNoticeRenumbered, 17);
+    EXPECT_EQ(kFitNoticeRenumbered, 5);
+    EXPECT_EQ(kNoticeSetsChanged, 22);
+    EXPECT_EQ(kWqById, -500);
+    EXPECT_EQ(kWqShowHidden, -474);
+    EXPECT_EQ(kWqSetsMoved, 9);
+}
+
+} // namespace
