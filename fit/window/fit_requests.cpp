@@ -306,7 +306,8 @@ struct FitRequests {
             r.Value = 0;
             return;
         }
-        if (!(word & kParKeepFree) && f.model->SetFree(i, (word & kParFree) != 0)) f.ModifiedState(1);
+        if (!(word & kParKeepFree) && f.model->SetFree(i, (word & kParFree) != 0))
+            f.ModifiedState(1);
         if (!(word & kParKeepValue))
             if (const auto* value = r.PtrC<const double>()) {
                 f.model->Values()[i] = *value;
