@@ -227,7 +227,8 @@ protected:
         static const QRegularExpression info(
             "Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
         QRegularExpressionMatch m;
-        const QDeadlineTimer deadline(10000);
+        // A picture just opened may still be read and painted on a busy machine.
+        const QDeadlineTimer deadline(30000);
         do {
             EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
             EXPECT_TRUE(session.FocusMain());
