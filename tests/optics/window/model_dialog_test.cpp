@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -874,6 +875,12 @@ TEST_F(OpticsModelDialogTest, NoWidgetPaintsWhileTheWindowAndItsPagesStandStill)
     ASSERT_GT(f->Evaluation().layers.Count(), 0);
     auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
     ASSERT_NE(bar, nullptr);
+    // A focused field's blinking caret is the toolkit's own repaint, not the
+    // program's: it is switched off while the program's paints are counted.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash =
+        qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     const auto processEventsFor = [](int ms) {
         QElapsedTimer clock;
         clock.start();
