@@ -178,7 +178,7 @@ VQ_DEFINE_RESPONSE_TABLE(CmdFrame, DMDIChild,
                          win::OnCommandRange<&CmdFrame::CmEdit>(CM_CMD_UNDO, CM_CMD_REDO),
                          win::OnMessage<&CmdFrame::EvPrint>(WM_CMDPRINT),
                          win::OnMessage<&CmdFrame::EvRunCommandFile>(WM_CMDRUNFILE),
-                         win::OnMessage<&CmdFrame::EvSaveSettings>(WM_CMDSAVESETTINGS))
+                         win::OnMessage<&CmdFrame::EvSaveSettings>(WM_SAVESETTINGS))
 
 CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),

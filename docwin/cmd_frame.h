@@ -9,6 +9,7 @@
 #include "docwin/cmd_runner.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/small_helpers.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,9 +50,6 @@ inline constexpr int CM_COMMANDLINE = 7494;
 // The command window's kind in project records.
 inline constexpr int32_t kCmdProjectKind = 6;
 // Messages to the command window.
-inline constexpr uint32_t WM_CMDPRINT = 0x400 + 123;
-inline constexpr uint32_t WM_CMDRUNFILE = 0x400 + 150;
-inline constexpr uint32_t WM_CMDSAVESETTINGS = 0x400 + 182;
 
 class CmdFrame : public DMDIChild, public CmdRunnerHost {
 public:

@@ -42,7 +42,8 @@ FileDialogData& CmdFrame::ClientFileDialog(int32_t fileType) {
     SetRequestParam(record, 0, 1);
     SetRequestParam(record, 1, fileType);
     FileDialogData* data = &ownFiles_;
-    if (SendClientRequest(target_, kCrObject, &record) == 1000 && RequestParam(record, 0) != 0) {
+    if (SendClientRequest(target_, kCrObject, &record) == kRequestDone &&
+        RequestParam(record, 0) != 0) {
         data = reinterpret_cast<FileDialogData*>(RequestParam(record, 0));
     } else {
         ErrorBox(kNotAvailable);

@@ -308,7 +308,7 @@ bool DataWindow::SetDiagramKind(bool force) {
     if (kind == kDiagram2D)
         for (int32_t k = 0; k < 2; ++k)
             if (Axis* a = Dgm().AxisAt(k, 0)) a->gridSegment = -0.01;
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     return true;
 }
 
@@ -503,7 +503,7 @@ void DataWindow::ApplySelection(PlotSelection& dialog, const ColorTable& colours
         layout.EnableDataLabels((want & kSelLabels) != 0);
         layout.record.colors.colorIndex = int16_t(PlotSelection::Value(want));
     }
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     if (changed) stopped_ = true;
     if (own) {
         if (stopped_)
@@ -705,7 +705,7 @@ win::LRESULT DataWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
     for (int32_t i = 0; i < record->sets.Count(); ++i)
         sets.push_back(record->sets.At(i));
     const int32_t shown = ShowSets(sets.data(), int32_t(sets.size()), kShowAdd);
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     SyncDisplayCommand();
     if (shown == 0)
         ErrorBox(this,

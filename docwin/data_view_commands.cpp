@@ -211,10 +211,10 @@ void DataWindow::Delete() {
         *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
     } else {
         DeleteMarked();
-        if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+        if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
         return;
     }
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     selection.CloseContext();
     Rebuild();
 }
@@ -248,7 +248,7 @@ const char* DataWindow::Paste() {
         const VelquoData* set = client_->At(n);
         const bool shown = set && DimensionKind(*set) != 0;
         if (shown) ShowSets(&n, 1, kShowAdd);
-        if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+        if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
         if (!shown) {
             Rebuild();
             ErrorBox(this, kNotDisplayableText);
@@ -422,7 +422,7 @@ win::LRESULT DataWindow::EvDropFiles(win::WPARAM drop, win::LPARAM) {
         if (set && (set->flags & kSetNew) && DimensionKind(*set) >= 2) added.push_back(n);
     }
     if (added.empty()) return 0;
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     ShowSets(added.data(), int32_t(added.size()), kShowAdd);
     return 0;
 }
@@ -435,6 +435,6 @@ bool DataWindow::PreProcessMsg(win::MSG& msg) {
 }
 
 void DataWindow::Changed() {
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     Repaint();
 }

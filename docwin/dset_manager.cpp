@@ -851,7 +851,7 @@ void ZuwsDialog::Destroy(int retValue) {
             state_.reopenCollapsed = true;
         }
         state_.position = PackPosition(Widget()->pos());
-        client_->Post(WM_USER + 127, 2, 0);
+        client_->Post(WM_LAYERFOCUS, 2, 0);
     }
     HDialog::Destroy(retValue);
 }
@@ -871,7 +871,7 @@ LRESULT ZuwsDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (wParam == kTimerActivate) {
             KillTimer(kTimerActivate);
-            client_->Post(WM_USER + 127, 1, 0);
+            client_->Post(WM_LAYERFOCUS, 1, 0);
             return 0;
         }
         break;

@@ -39,7 +39,7 @@ namespace {
 class FrameGridDialog : public GridDialog {
 public:
     FrameGridDialog(GridFrame* frame, d2DSet* shown)
-        : GridDialog(frame, nullptr, WM_GRIDFRAMEREQUEST, shown) {}
+        : GridDialog(frame, nullptr, WM_GRIDOWNERREQUEST, shown) {}
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override {
@@ -100,9 +100,9 @@ int32_t AskSetToEdit(Velquo& client, Window* parent, int32_t current) {
 }
 
 VQ_DEFINE_RESPONSE_TABLE(
-    GridFrame, DMDIChild, OnMessage<&GridFrame::EvGridRequest>(WM_GRIDFRAMEREQUEST),
-    OnMessage<&GridFrame::EvClientNotice>(WM_GRIDFRAMENOTICE),
-    OnMessage<&GridFrame::EvDropDataSets>(WM_DATASETDRAG),
+    GridFrame, DMDIChild, OnMessage<&GridFrame::EvGridRequest>(WM_GRIDOWNERREQUEST),
+    OnMessage<&GridFrame::EvClientNotice>(WM_GRIDREQUEST),
+    OnMessage<&GridFrame::EvDropDataSets>(WM_DROPDATASETS),
     OnMessage<&GridFrame::EvDropFiles>(WM_DROPFILES),
     OnCommandRange<&GridFrame::CmGridCommand>(CM_GF_INSERTROW, CM_GF_LOWERLIMIT),
     OnCommandEnable<&GridFrame::CeRowCommand>(CM_GF_INSERTROW),

@@ -41,10 +41,8 @@ enum : int {
 };
 
 // Messages: the grid dialog's requests and the client's notices.
-inline constexpr uint32_t WM_GRIDFRAMEREQUEST = 0x400 + 140;
-inline constexpr uint32_t WM_GRIDFRAMENOTICE = shell::WM_GRIDREQUEST;
 
-// Notice codes of the client (wParam of WM_GRIDFRAMENOTICE).
+// Notice codes of the client (wParam of WM_GRIDREQUEST).
 enum : int32_t {
     kGridNoticeChanged = 0,     // the set changed; lParam the addressed window
     kGridNoticeDeleted = 1,     // the set goes; lParam the addressed window

@@ -48,7 +48,6 @@ enum : int {
 
 enum : uint32_t { kStateSet = 1, kStateClip = 2, kStateBusy = 4 };
 
-constexpr int32_t kRequestDone = 1000;
 constexpr int32_t kCountQuery = -3;
 constexpr const char* kTransferFailed = "Datentransfer nicht möglich!";
 

@@ -83,7 +83,7 @@ VQ_DEFINE_RESPONSE_TABLE(DiagPrnWin, DiagWindow,
                          win::OnMouse<&DiagPrnWin::DoubleClick>(win::WM_LBUTTONDBLCLK),
                          win::OnMouse<&DiagPrnWin::EndMouseEdit>(win::WM_LBUTTONUP),
                          win::OnKey<&DiagPrnWin::KeyDown>(win::WM_KEYDOWN),
-                         win::OnMessage<&DiagPrnWin::EvShowDialogs>(WM_SHOWDIALOGS),
+                         win::OnMessage<&DiagPrnWin::EvShowDialogs>(WM_VIEWSHOW),
                          win::OnCommand<&DiagPrnWin::CmEditMarked>(CM_PRNEDIT),
                          win::OnCommand<&DiagPrnWin::CmCopyDiagram>(CM_PRNCOPY),
                          win::OnMessage<&DiagPrnWin::EvDialogClosed>(WM_DIALOGCLOSED))

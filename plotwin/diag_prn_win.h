@@ -6,6 +6,7 @@
 #pragma once
 
 #include "plotwin/diag_window.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <memory>
@@ -112,7 +113,6 @@ enum : int32_t {
 inline constexpr int kPrnContextMenu = 6600;
 // Sent by the document frame when it is shown, hidden or minimised: wParam the
 // show command.
-inline constexpr uint32_t WM_SHOWDIALOGS = 0x400 + 197;
 
 class DiagPrnWin;
 

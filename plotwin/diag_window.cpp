@@ -8,6 +8,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -37,9 +38,6 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return -1;
     return int32_t(std::lround(double(a) * b / c));
 }
-
-constexpr uint32_t kStatusTextMessage = 0x400 + 100;
-constexpr uint32_t kWindowNumberMessage = 0x400 + 193;
 
 // Holds the caption a window shows while its parent has none of its own.
 thread_local std::string captionBuffer;
@@ -101,7 +99,7 @@ ProfileKey* DiagSettingsSection(DiagWindow* window, bool threeD) {
 }
 
 int32_t DiagWindow::OnDiagramChanged(const void*) {
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     modified = 1;
     redrawPending = 1;
     Redraw(true);
@@ -113,7 +111,7 @@ void DiagWindow::Redraw(bool erase) {
 }
 
 void DiagWindow::NotifyChanged() {
-    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     modified = 1;
     redrawPending = 1;
     if (!redrawSuspended) Redraw(true);
@@ -441,11 +439,10 @@ void DiagWindow::ShowPointerPosition(uint32_t keyFlags, int32_t extra) {
         if (threeD && used > 0 && size_t(used) < sizeof buffer)
             std::snprintf(buffer + used, sizeof buffer - size_t(used), " : %.*lg", digits[2], v[2]);
     }
-    MainFrameMessage(this, kStatusTextMessage, 4, text ? reinterpret_cast<win::LPARAM>(buffer) : 0,
-                     0);
+    MainFrameMessage(this, WM_STATUSTEXT, 4, text ? reinterpret_cast<win::LPARAM>(buffer) : 0, 0);
     PointerReport r;
     r.values[0] = 5;
-    r.values[1] = Parent() ? double(Parent()->Send(kWindowNumberMessage)) : 0;
+    r.values[1] = Parent() ? double(Parent()->Send(WM_WINDOWID)) : 0;
     r.values[2] = extra == -1 ? 33 : 17;
     r.values[4] = 12;
     r.values[5] = mode;

@@ -8,6 +8,7 @@
 #include "plotwin/diagram_mouse.h"
 #include "plotwin/pointer_report.h"
 #include "plot/device/output_device.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 
@@ -20,7 +21,6 @@ class DC;
 }
 
 // The change notice a diagram window sends to its parent (wParam 0, lParam 1).
-inline constexpr uint32_t WM_DOCUMENTCHANGED = 0x400 + 192;
 
 // Sizes of the page a window prints (mm) and its unprintable margins.
 struct PageSizeRecord {

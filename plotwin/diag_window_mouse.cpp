@@ -12,6 +12,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kStatusText = 0x400 + 100;
 
 bool Shown(const DiagElement& e) {
     return e.type != kElemNone;
@@ -91,10 +90,10 @@ bool DiagWindow::EnsureSelectionContext() {
 
 void DiagWindow::SetStatusText(const char* text) {
     if (!text && statusFlag) {
-        MainFrameMessage(this, kStatusText, 1, 0, 0);
+        MainFrameMessage(this, WM_STATUSTEXT, 1, 0, 0);
         statusFlag = 0;
     } else if (selection.HasContext()) {
-        MainFrameMessage(this, kStatusText, 1, reinterpret_cast<win::LPARAM>(text), 0);
+        MainFrameMessage(this, WM_STATUSTEXT, 1, reinterpret_cast<win::LPARAM>(text), 0);
         statusFlag = 1;
     }
 }

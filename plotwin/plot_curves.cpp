@@ -539,7 +539,7 @@ void PlotWindow::EditCurveData(Diagram* diagram, int32_t index) {
     std::string title;
     CurveDisplayName(title, *diagram, index, 0);
     if (!caption.empty()) title += " - " + caption;
-    auto* editor = new GridDialog(this, title.c_str(), WM_CURVEEDITOR, c->DataArray(0),
+    auto* editor = new GridDialog(this, title.c_str(), WM_GRIDOWNERREQUEST, c->DataArray(0),
                                   c->DataArray(1), c->DataArray(2));
     c->editor = editor;
     if (!editor->Create()) {
@@ -627,7 +627,7 @@ win::LRESULT PlotWindow::EvCurveEditor(win::WPARAM code, win::LPARAM lParam) {
         FitAxesToData(this, *d);
         OnDiagramChanged(nullptr);
         if (c->data && c->data->dataSetNumber >= 0 && shared) {
-            MainFrameMessage(this, kCurveDataSetOffer, 22, c->data->dataSetNumber, kMfmClient);
+            MainFrameMessage(this, WM_DATASETOFFER, 22, c->data->dataSetNumber, kMfmClient);
             r->status = 2;
         }
         break;

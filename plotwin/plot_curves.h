@@ -2,6 +2,7 @@
 // template, new, deleted, re-ordered and swapped curves, curve data taken from
 // and given to the client's data sets, and the curve data editors.
 #pragma once
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <string>
@@ -40,9 +41,7 @@ inline constexpr uint32_t CM_CURVES_BORDERCOLOUR = 6793;
 // The colour picker of the border colour reports with this id.
 inline constexpr uint32_t kBorderPickerId = 13586;
 // Requests of a curve data editor (GridDialog codes in wParam).
-inline constexpr uint32_t WM_CURVEEDITOR = 0x400 + 140;
 // The client's data-set offers (operation 22: data set lParam changed).
-inline constexpr uint32_t kCurveDataSetOffer = 0x400 + 122;
 
 // Style bits of CurveDisplayName.
 enum : uint32_t {

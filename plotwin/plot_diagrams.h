@@ -6,6 +6,7 @@
 #include "uikit/controls/drag_list.h"
 #include "uikit/controls/idx_sel.h"
 #include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 
@@ -28,7 +29,6 @@ inline constexpr uint32_t CM_SELECTED_TO_PARENT = 11712;
 // The command the page's selection goes to the parent window with.
 inline constexpr uint32_t CM_DOCUMENT_SELECTION = 11711;
 // The client's quick selection (Alt with a digit, plus or minus): wParam the key.
-inline constexpr uint32_t WM_QUICKSELECT = 0x400 + 188;
 
 // The arrangement dialog and its controls.
 inline constexpr int kArrangeTemplate = 2200;

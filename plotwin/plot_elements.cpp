@@ -17,6 +17,7 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/client_messages.h"
 
 #include <algorithm>
 #include <memory>
@@ -27,8 +28,6 @@ namespace {
 ElementDialogHandler g_elementDialogs = nullptr;
 
 // The window-id message, and the client's answer to a request.
-inline constexpr uint32_t kWindowIdMessage = 0x400 + 193;
-inline constexpr int64_t kRequestDone = 1000;
 
 inline constexpr int32_t kDropHelpId = 0;
 inline constexpr int32_t kMarkTypesOfCurves = kElemCurve | kElemPolynomial;
@@ -124,7 +123,7 @@ void FindTargetPlotWindow(win::Window* window, int32_t target[2]) {
     }
     win::Window* frame = nullptr;
     if (PlotWindow* current = AskClientForPlot(window, 0, &frame); current && frame) {
-        target[0] = int32_t(frame->Send(kWindowIdMessage, 0, 0));
+        target[0] = int32_t(frame->Send(WM_WINDOWID, 0, 0));
         target[1] = current->page.CurrentIndex() + 1;
         return;
     }

@@ -25,7 +25,6 @@ inline constexpr uint32_t CM_EDIT_MARKED_TEXT = 6676;
 // record of dset_drop.h). The client's notices about data sets arrive as
 // WM_DATASETNOTICE; a plot window answers kNoticeSetChanged, kNoticeSetGoing,
 // kNoticeSetShown and kNoticeRenumbered (uikit/dialogs/client_messages.h).
-inline constexpr uint32_t kDropDataSetsMessage = 0x400 + 191;
 
 // The settings dialogs that edit a diagram element, and the values they open on.
 enum class ElementDialog : int32_t {

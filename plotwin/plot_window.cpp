@@ -116,7 +116,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmCutMarked>(CM_CUT_MARKED),
     win::OnCommand<&PlotWindow::CmEditMarkedText>(CM_EDIT_MARKED_TEXT),
     win::OnMouse<&PlotWindow::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
-    win::OnMessage<&PlotWindow::EvDropDataSets>(kDropDataSetsMessage),
+    win::OnMessage<&PlotWindow::EvDropDataSets>(WM_DROPDATASETS),
     win::OnMessage<&PlotWindow::EvDropFiles>(win::WM_DROPFILES),
     win::OnMessage<&PlotWindow::EvDataSetNotice>(WM_DATASETNOTICE),
     // Curve commands.
@@ -137,7 +137,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmCurvesToDataSets>(CM_CURVE_MOVETOSET, CM_CURVE_EXPORTTOSET),
     win::OnCommandRange<&PlotWindow::CmCurveFromCurve>(CM_CURVE_FROMCURVE, CM_CURVE_FROMCURVEALL),
     win::OnCommand<&PlotWindow::CmCurveDataFromFile>(CM_CURVE_FROMFILE),
-    win::OnMessage<&PlotWindow::EvCurveEditor>(WM_CURVEEDITOR),
+    win::OnMessage<&PlotWindow::EvCurveEditor>(WM_GRIDOWNERREQUEST),
     win::OnCommand<&PlotWindow::CmNewPlot>(CM_NEW_PLOT),
     win::OnCommand<&PlotWindow::CmLoadPlot>(CM_LOAD_PLOT),
     win::OnCommand<&PlotWindow::CmSavePlot>(CM_SAVE_PLOT),
@@ -160,7 +160,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmAxisStyle>(CM_AXIS_STYLE_FIRST, CM_AXIS_STYLE_LAST),
     win::OnCommand<&PlotWindow::CmSelectedToParent>(CM_SELECTED_TO_PARENT),
     win::OnMessage<&PlotWindow::QuickSelect>(WM_QUICKSELECT),
-    win::OnMessage<&PlotWindow::LoadRecent>(WM_PLOT_OPENRECENT));
+    win::OnMessage<&PlotWindow::LoadRecent>(WM_OPENRECENT));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)
@@ -463,7 +463,7 @@ void PlotWindow::UpdateCaption(const char* text) {
 }
 
 void PlotWindow::SetModified(bool flag) {
-    if (flag && Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (flag && Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
     modified = flag ? 1 : 0;
 }
 

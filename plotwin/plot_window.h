@@ -8,6 +8,7 @@
 #include "plot/model/plot_page.h"
 #include "plotwin/diag_window.h"
 #include "plotwin/plot_files.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,10 +57,8 @@ inline constexpr uint32_t CM_EXPORT_OBJECT = 6823;
 inline constexpr uint32_t CM_PLOT_DESCRIPTION = 6921;
 inline constexpr uint32_t CM_PLOT_FILE_INFO = 6845;
 // The message that asks every window to write its settings.
-inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
 // A recent-list command of the window's menu: wParam the kind times 256 plus the
 // item number.
-inline constexpr uint32_t WM_PLOT_OPENRECENT = 0x400 + 187;
 // The index of the plot windows' recent lists.
 inline constexpr int32_t kPlotRecentKind = 5;
 

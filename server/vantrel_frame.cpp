@@ -65,7 +65,7 @@ std::vector<win::MenuItem> HelpMenuItems() {
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(VantrelFrame, win::Window,
-                         win::OnMessage<&VantrelFrame::EvGetProfileKey>(WM_GETPROFILEKEY))
+                         win::OnMessage<&VantrelFrame::EvGetProfileKey>(WM_PROFILEKEY))
 
 VantrelFrame::VantrelFrame() : win::Window(nullptr) {
     Attr().style = win::WS_THICKFRAME; // a top-level window, shown by the program

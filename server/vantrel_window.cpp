@@ -79,7 +79,7 @@ ProfileKey* OpenServerKey(win::WPARAM which, const char* section) {
 }
 
 VQ_DEFINE_RESPONSE_TABLE(
-    VantrelWindow, PlotWindow, win::OnMessage<&VantrelWindow::EvGetProfileKey>(WM_GETPROFILEKEY),
+    VantrelWindow, PlotWindow, win::OnMessage<&VantrelWindow::EvGetProfileKey>(WM_PROFILEKEY),
     win::OnTimer<&VantrelWindow::EvTimer>(),
     win::OnCommand<&VantrelWindow::CmUpdate>(CM_SERVER_UPDATE),
     win::OnCommand<&VantrelWindow::CmAsInDocument>(CM_SERVER_ASINDOCUMENT),

@@ -10,51 +10,46 @@
 
 namespace shell {
 
-using win::WM_USER;
-
-// To the application (through the main frame).
-inline constexpr uint32_t WM_SWITCHTOOLBAR = WM_USER + 101;
-inline constexpr uint32_t WM_SETUSERTOOLS = WM_USER + 102;
-// To the main frame.
-inline constexpr uint32_t WM_STATUSTEXT = WM_USER + 100;
-inline constexpr uint32_t WM_ACTIVESETCONTROL = WM_USER + 103;
-inline constexpr uint32_t WM_PRINTERCHANGED = WM_USER + 104;
-inline constexpr uint32_t WM_ALTKEYTIMER = WM_USER + 105;
+// The shell's code names the messages of uikit/dialogs/window_messages.h as
+// its own.
+using ::WM_ABOUTBOX;
+using ::WM_ACTIVESETCONTROL;
+using ::WM_ALTKEYTIMER;
+using ::WM_APPENDWINDOWLIST;
+using ::WM_APPPRINTER;
+using ::WM_CHANGESTATE;
 using ::WM_CLIENTREQUEST;
+using ::WM_CLIPBOARDNAMES;
 using ::WM_DATASETNOTICE;
-inline constexpr uint32_t WM_DATASETOFFER = WM_USER + 122;
-inline constexpr uint32_t WM_OPENARGUMENTS = WM_USER + 124;
-inline constexpr uint32_t WM_FILESDROPPED = WM_USER + 125;
-inline constexpr uint32_t WM_FRAMEMOVED = WM_USER + 126;
-// To the client: run a command file (lParam its name, or null: the user
-// chooses) in the command-line window.
-inline constexpr uint32_t WM_RUNCOMMANDTEXT = WM_USER + 128;
-inline constexpr uint32_t WM_NEXTARGUMENT = WM_USER + 180;
-inline constexpr uint32_t WM_PROFILEKEY = WM_USER + 181;
-inline constexpr uint32_t WM_SAVESETTINGS = WM_USER + 182;
-inline constexpr uint32_t WM_STATUSFONT = WM_USER + 183;
-inline constexpr uint32_t WM_CLIPBOARDNAMES = WM_USER + 184;
-inline constexpr uint32_t WM_ABOUTBOX = WM_USER + 185;
-inline constexpr uint32_t WM_APPPRINTER = WM_USER + 186;
-inline constexpr uint32_t WM_OPENRECENT = WM_USER + 187;
-inline constexpr uint32_t WM_WINDOWACTIVE = WM_USER + 189;
-inline constexpr uint32_t WM_PROJECTMENU = WM_USER + 190;
-// Data sets dragged from a list: wParam the drop code, lParam the drop record.
-inline constexpr uint32_t WM_DROPDATASETS = WM_USER + 191;
-inline constexpr uint32_t WM_CHANGESTATE = WM_USER + 192;
-inline constexpr uint32_t WM_WINDOWID = WM_USER + 193;
-inline constexpr uint32_t WM_LAYER = WM_USER + 194;
-inline constexpr uint32_t WM_LAYERFILTER = WM_USER + 195;
-inline constexpr uint32_t WM_ZRANK = WM_USER + 196;
-inline constexpr uint32_t WM_VIEWSHOW = WM_USER + 197;
-inline constexpr uint32_t WM_KEYSTROKES = WM_USER + 198;
-inline constexpr uint32_t WM_APPENDWINDOWLIST = WM_USER + 199;
-inline constexpr uint32_t WM_DATASETDRAG = WM_USER + 191;
-inline constexpr uint32_t WM_GRIDREQUEST = WM_USER + 141;
+using ::WM_DATASETOFFER;
+using ::WM_DROPDATASETS;
+using ::WM_FILESDROPPED;
+using ::WM_FRAMEMOVED;
+using ::WM_GRIDREQUEST;
+using ::WM_KEYSTROKES;
+using ::WM_LAYER;
+using ::WM_LAYERFILTER;
+using ::WM_LAYERFOCUS;
+using ::WM_NEXTARGUMENT;
+using ::WM_OPENARGUMENTS;
+using ::WM_OPENRECENT;
+using ::WM_PRINTERCHANGED;
+using ::WM_PROFILEKEY;
+using ::WM_PROJECTMENU;
+using ::WM_QUICKSELECT;
+using ::WM_RUNCOMMANDTEXT;
+using ::WM_SAVESETTINGS;
+using ::WM_SETUSERTOOLS;
+using ::WM_STATUSFONT;
+using ::WM_STATUSTEXT;
+using ::WM_SWITCHTOOLBAR;
+using ::WM_VIEWSHOW;
+using ::WM_WINDOWACTIVE;
+using ::WM_WINDOWID;
+using ::WM_ZRANK;
 
-// Answers of client requests and of the frame's argument hand-out.
-inline constexpr int32_t kRequestDone = 1000;
-inline constexpr int32_t kRequestRefused = 1001;
+using ::kRequestDone;
+using ::kRequestRefused;
 // The notice of WM_GRIDREQUEST that the edited set is about to be written.
 inline constexpr int32_t kGridBeforeSave = 2;
 

@@ -9,6 +9,7 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/random_file.h"
 #include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,6 @@ inline constexpr int IDC_INFO_FILES = 15785;
 inline constexpr int IDC_INFO_BROWSE = 15786;
 
 // The request to the owner: load (or copy) the file or one of its objects.
-inline constexpr win::UINT WM_FILEINFO_REQUEST = 1185;
 struct FileInfoRequest {
     // 2 with the directory index of an XDF object; otherwise the shown kind of
     // the file (2 XDF, 3 ASYST, 128 text, 1 binary, -2 graphics).

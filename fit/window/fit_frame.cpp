@@ -124,7 +124,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&FitFrame::EvDialogClosed>(WM_DIALOGCLOSED),
     win::OnMessage<&FitFrame::EvFrameSize>(win::WM_SIZE),
     win::OnMessage<&FitFrame::EvFrameMove>(win::WM_MOVE),
-    win::OnMessage<&FitFrame::EvRedock>(kFitRedockMessage),
+    win::OnMessage<&FitFrame::EvRedock>(WM_FRAMEMOVED),
     win::OnCommand<&FitFrame::CmRecompute>(CM_FIT_RECOMPUTE),
     win::OnCommand<&FitFrame::CmCopySet>(CM_FIT_COPYSET),
     win::OnCommand<&FitFrame::CmReferSet>(CM_FIT_REFERSET),
@@ -583,14 +583,7 @@ win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {
     if (kind != kNoticeRedraw && kind != kNoticeSetsModified && kind != kNoticeArraysReplaced &&
         kind != kNoticeSetsRenamed)
         return 0;
-    ClientRequest r;
-    r.Number = dataSetNumber;
-    r.ArgA = change;
-    if (!Client() ||
-        Client()->Send(WM_CLIENTREQUEST, kCrPlotSelection, reinterpret_cast<win::LPARAM>(&r)) !=
-            shell::kRequestDone ||
-        r.Value == 0)
-        return 0;
+    if (!ChangeConcernsSet(Client(), dataSetNumber, change)) return 0;
     if (kind == kNoticeSetsRenamed) {
         UpdateCaption();
         return 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <string>
@@ -52,7 +53,6 @@ enum : int {
 };
 
 // Asks the fit window to dock its open parameter dialog again.
-inline constexpr win::UINT kFitRedockMessage = 0x400 + 126;
 
 // The docking flags of the dialog.
 enum : int32_t {

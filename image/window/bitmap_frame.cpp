@@ -31,7 +31,7 @@
 #include "image/window/image_window_codes.h"
 
 VQ_DEFINE_RESPONSE_TABLE(
-    BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
+    BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_SAVESETTINGS),
     win::OnMessage<&BitmapFrame::EvPathsChanged>(WM_BF_PATHSCHANGED),
     win::OnMessage<&BitmapFrame::EvDataSetNotice>(WM_BV_LISTCHANGED),
     win::OnCommand<&BitmapFrame::CmMenuType>(CM_BF_MENUTYPE),

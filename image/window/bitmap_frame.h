@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/docwin/dmdi_child.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,6 @@ inline constexpr int CM_BF_MENUTYPE = 17921;
 inline constexpr int CM_IMAGEWINDOW = 7493;
 inline constexpr int32_t kImageWindowFirstId = 20302;
 inline constexpr int32_t kImageWindowLastId = 25301;
-inline constexpr uint32_t WM_BF_SAVESETTINGS = 0x400 + 182;
 inline constexpr uint32_t WM_BF_PATHSCHANGED = 0x400 + 219;
 
 class BitmapFrame : public DMDIChild {

@@ -1276,7 +1276,7 @@ void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
     if (d_->linkedDataSet_ < 0 || !d_->client_) return 0;
-    if (int32_t(code) == kSetsRenumbered) {
+    if (int32_t(code) == kNoticeRenumbered) {
         // The client's record of the move: where the linked set stands now.
         const auto* move = reinterpret_cast<const DataSetMove*>(change);
         if (!move) return 0;
@@ -1285,15 +1285,9 @@ win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
             d_->linkedDataSet_ = n;
             UpdateTitle();
         }
-    } else if (int32_t(code) == kSetsChanged) {
+    } else if (int32_t(code) == kNoticeSetsChanged) {
         // The client tells whether the notice's change concerns the linked set.
-        ClientRequest r;
-        r.Number = d_->linkedDataSet_;
-        r.ArgA = change;
-        if (d_->client_->Send(shell::WM_CLIENTREQUEST, kCrPlotSelection,
-                              reinterpret_cast<win::LPARAM>(&r)) == shell::kRequestDone &&
-            r.Value != 0)
-            ImageChanged();
+        if (ChangeConcernsSet(d_->client_, d_->linkedDataSet_, change)) ImageChanged();
     }
     return 0;
 }

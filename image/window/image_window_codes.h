@@ -40,9 +40,6 @@ inline constexpr uint16_t kViewRegionOutlinesHidden = 0x40;
 // Messages of the image window.
 inline constexpr uint32_t WM_BV_LISTCHANGED = WM_DATASETNOTICE; // the client's data-set notice
 inline constexpr uint32_t WM_BV_SETNOTIFY = 0x400 + 213; // lParam: the window told after paints
-// Codes of the client's data-set notice.
-inline constexpr int32_t kSetsRenumbered = kNoticeRenumbered;
-inline constexpr int32_t kSetsChanged = kNoticeSetsChanged;
 
 // Processing flag (second flag word of the settings): the local image is a
 // computed result.

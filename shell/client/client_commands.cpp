@@ -24,8 +24,6 @@ using namespace shell;
 
 namespace {
 
-constexpr UINT WM_QUICKSELECT = WM_USER + 188;
-
 struct CommandRange {
     int last;
     ClientCommandHandler handler;

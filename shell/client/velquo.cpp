@@ -47,6 +47,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     OnMessage<&VelquoPrivate::EvLayer>(WM_LAYER),
     OnMessage<&VelquoPrivate::EvChangeState>(WM_CHANGESTATE),
     OnMessage<&VelquoPrivate::EvAltKeyTimer>(WM_ALTKEYTIMER),
+    OnMessage<&VelquoPrivate::EvLayerFocus>(WM_LAYERFOCUS),
     OnMessage<&VelquoPrivate::EvFrameMoved>(WM_FRAMEMOVED),
     OnMessage<&VelquoPrivate::EvPrinterChanged>(WM_PRINTERCHANGED),
     OnMessage<&VelquoPrivate::EvClientRequest>(WM_CLIENTREQUEST),
@@ -521,6 +522,32 @@ LRESULT VelquoPrivate::EvChangeState(WPARAM type, LPARAM value) {
 
 LRESULT VelquoPrivate::EvAltKeyTimer(WPARAM period, LPARAM) {
     q.SetTimer(kAltTimer, UINT(period));
+    return 1;
+}
+
+LRESULT VelquoPrivate::EvLayerFocus(WPARAM code, LPARAM window) {
+    // The manager dialog posts this while it closes or becomes active: what it
+    // still has queued (its own destruction, activations) goes first.
+    win::App::Instance().PumpWaitingMessages();
+    switch (code) {
+    case 0:
+        if (auto* w = reinterpret_cast<Window*>(window)) w->SetFocus();
+        break;
+    case 1: {
+        // A hidden window must not stay active behind the dialog; a maximized
+        // one is visible and keeps everything as it is.
+        DMDIChild* active = q.Windows().ActiveChild();
+        auto* sub = active ? qobject_cast<QMdiSubWindow*>(active->Widget()) : nullptr;
+        if (sub && sub->isMaximized()) return 1;
+        Window* focus = Window::GetFocusWindow();
+        q.Layers().ShowWindowLayer(nullptr);
+        if (focus) focus->SetFocus();
+        break;
+    }
+    default:
+        // 2 would move on from a placeholder window; the MDI area needs none.
+        break;
+    }
     return 1;
 }
 

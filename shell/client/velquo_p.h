@@ -74,6 +74,9 @@ struct VelquoPrivate {
     win::LRESULT EvLayer(win::WPARAM, win::LPARAM out);
     win::LRESULT EvChangeState(win::WPARAM, win::LPARAM);
     win::LRESULT EvAltKeyTimer(win::WPARAM period, win::LPARAM);
+    // Focus and layer after the data-set manager: wParam 0 focuses the window
+    // lParam, 1 lets no hidden window stay active and gives the focus back.
+    win::LRESULT EvLayerFocus(win::WPARAM code, win::LPARAM window);
     win::LRESULT EvFrameMoved(win::WPARAM, win::LPARAM);
     win::LRESULT EvPrinterChanged(win::WPARAM, win::LPARAM);
     win::LRESULT EvRunCommandText(win::WPARAM, win::LPARAM name);

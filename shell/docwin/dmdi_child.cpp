@@ -136,7 +136,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     OnMessage<&DMDIChild::EvLayerFilter>(WM_LAYERFILTER), OnMessage<&DMDIChild::EvZRank>(WM_ZRANK),
     OnMouseWheel<&DMDIChild::EvMouseWheel>(), OnMessage<&DMDIChild::EvSizeOrMove>(WM_SIZE),
     OnMessage<&DMDIChild::EvSizeOrMove>(WM_MOVE),
-    OnMessage<&DMDIChild::EvDataSetDrag>(WM_DATASETDRAG),
+    OnMessage<&DMDIChild::EvDataSetDrag>(WM_DROPDATASETS),
     OnMouseWheel<&DMDIChild::EvHorizontalWheel>(WM_MOUSEHWHEEL),
     OnCommand<&DMDIChild::CmTargetWindow>(CM_TARGETWINDOW),
     OnCommandRange<&DMDIChild::CmRecent>(CM_WINRECENT_FIRST, CM_WINRECENT_LAST),
@@ -324,7 +324,7 @@ void DMDIChild::CmTargetWindow() {
 }
 
 LRESULT DMDIChild::EvDataSetDrag(WPARAM wParam, LPARAM lParam) {
-    const LRESULT r = view_ ? view_->Send(WM_DATASETDRAG, wParam, lParam) : 0;
+    const LRESULT r = view_ ? view_->Send(WM_DROPDATASETS, wParam, lParam) : 0;
     return r != 0 ? r : 8;
 }
 

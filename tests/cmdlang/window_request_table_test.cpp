@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "support/source_lines.h"
 #include "velquo_source_paths.h"
 
 namespace {
@@ -117,36 +118,19 @@ TEST(WindowRequestTableTest, FindsLiteralCodes) {
 TEST(WindowRequestTableTest, NoLiteralCodeOutsideTheTable) {
     const fs::path top = VELQUO_SOURCE_DIR;
     ASSERT_TRUE(fs::exists(top / "cmdlang" / "window_requests.def"));
-    // Folders that are not the program's sources, or whose numbers are checked
-    // against the table's by the tests themselves.
-    const std::set<std::string> skipped = {".git", "build", "tests", "bench", "resources"};
     // Switches whose case labels are other numbers of the same size: the
     // optics display selectors.
     const std::set<std::string> ownCaseLabels = {"optics/optics_types.cpp"};
     const std::set<int32_t> codes = TableCodes();
-    std::vector<std::string> found;
-    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator();
-         ++it) {
-        const fs::path& path = it->path();
-        const std::string name = path.filename().string();
-        if (it->is_directory()) {
-            if (skipped.count(name) || name.rfind("build", 0) == 0) it.disable_recursion_pending();
-            continue;
-        }
-        const std::string ext = path.extension().string();
-        if (ext != ".cpp" && ext != ".h") continue;
-        const std::string rel = path.lexically_relative(top).generic_string();
-        std::ifstream in(path);
-        std::string line;
-        for (int n = 1; std::getline(in, line); ++n)
-            if (SpellsRequestCode(line, codes, !ownCaseLabels.count(rel)))
-                found.push_back(rel + ":" + std::to_string(n) + ": " + line);
-    }
-    std::string list;
-    for (const std::string& f : found)
-        list += f + "\n";
+    const std::string found = testsupport::ProgramLinesBreaking(
+        top, [&](const std::string& rel) -> testsupport::LineRule {
+            const bool caseLabels = !ownCaseLabels.count(rel);
+            return [&codes, caseLabels](const std::string& line) {
+                return SpellsRequestCode(line, codes, caseLabels);
+            };
+        });
     EXPECT_TRUE(found.empty())
         << "request codes written as numbers; use cmdlang/window_requests.def:\n"
-        << list;
+        << found;
 }
 } // namespace

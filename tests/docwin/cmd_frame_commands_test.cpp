@@ -147,7 +147,7 @@ TEST_F(CmdCommandsTest, MessagesPrintAndRunFiles) {
 TEST_F(CmdCommandsTest, FolderOfTheLastCommandFileIsStoredOnRequest) {
     const std::string script = TempScript("?1\r\n");
     window->RunFile(script.c_str(), true, true);
-    window->Send(WM_CMDSAVESETTINGS);
+    window->Send(WM_SAVESETTINGS);
     const ProfileKey key(SettingsRoot(), "Cmd", true);
     char folder[300] = {};
     ASSERT_TRUE(key.ReadString("RcntDir", folder, sizeof folder, ""));

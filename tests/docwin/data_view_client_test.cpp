@@ -1,6 +1,7 @@
 // The data view joined to the client: views saved in a project and opened again,
 // the main menu's command, and the client's notices of moved and deleted sets in
 // the numbering the data-set iterators follow.
+#include "uikit/dialogs/window_messages.h"
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
@@ -265,13 +266,13 @@ TEST_F(DataViewScriptTest, ShowRequestBringsUpTheViewOfTheSet) {
     MakeNamedCurves(3);
     ClientRequest r;
     r.Number = 2;
-    EXPECT_EQ(client->Send(win::WM_USER + 120, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
+    EXPECT_EQ(client->Send(WM_CLIENTREQUEST, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
               1000);
     auto views = DataViews(*client);
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(ShownSets(views[0]->View()), (std::vector<int32_t>{2}));
     // Asked again, the view that shows the set comes up; no second one is made.
-    EXPECT_EQ(client->Send(win::WM_USER + 120, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
+    EXPECT_EQ(client->Send(WM_CLIENTREQUEST, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
               1000);
     EXPECT_EQ(DataViews(*client).size(), 1u);
 }

@@ -249,11 +249,11 @@ TEST_F(GridFrameTest, DroppingSetsTakesTheFirstAndSaysOnlyOneFits) {
     MakeMeasured(3);
     GridFrame* g = Open(0);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->Send(shell::WM_DATASETDRAG, kDropQuery, 0), 1);
+    EXPECT_EQ(g->Send(shell::WM_DROPDATASETS, kDropQuery, 0), 1);
     DropRecord drop;
     drop.sets.Append(2);
     drop.sets.Append(1);
-    EXPECT_EQ(g->Send(shell::WM_DATASETDRAG, kDropTake, reinterpret_cast<win::LPARAM>(&drop)), 1);
+    EXPECT_EQ(g->Send(shell::WM_DROPDATASETS, kDropTake, reinterpret_cast<win::LPARAM>(&drop)), 1);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               PadShortText("Dateneingaben können nur einen Datensatz aufnehmen!"));
@@ -483,19 +483,19 @@ TEST_F(GridFrameTest, ASaveOfTheSetAsksForThePendingInput) {
     ASSERT_NE(g, nullptr);
     const auto self = reinterpret_cast<win::LPARAM>(g);
     // Without input nothing is asked.
-    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), shell::kRequestDone);
+    EXPECT_EQ(g->Send(WM_GRIDREQUEST, kGridNoticeBeforeSave, self), shell::kRequestDone);
     EXPECT_TRUE(driver.Boxes().empty());
     Enter(*g, "3.5");
     driver.AnswerNextBox(win::IDCANCEL);
-    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), kInputGridRefused);
+    EXPECT_EQ(g->Send(WM_GRIDREQUEST, kGridNoticeBeforeSave, self), kInputGridRefused);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
     // A notice for another window is not this one's business.
-    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, 0), shell::kRequestDone);
+    EXPECT_EQ(g->Send(WM_GRIDREQUEST, kGridNoticeBeforeSave, 0), shell::kRequestDone);
     EXPECT_EQ(driver.Boxes().size(), 1u);
     driver.AnswerNextBox(win::IDYES);
-    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), shell::kRequestDone);
+    EXPECT_EQ(g->Send(WM_GRIDREQUEST, kGridNoticeBeforeSave, self), shell::kRequestDone);
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{3.5, 2, 3}));
 
     // The project's change query runs the close check first: a cancel refuses.

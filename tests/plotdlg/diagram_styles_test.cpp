@@ -47,7 +47,7 @@ public:
             new ProfileKey(kProfileRoot, reinterpret_cast<const char*>(l), w != 3));
     }
 };
-VQ_DEFINE_RESPONSE_TABLE(KeyFrame, Window, win::OnMessage<&KeyFrame::EvGetKey>(WM_GETPROFILEKEY))
+VQ_DEFINE_RESPONSE_TABLE(KeyFrame, Window, win::OnMessage<&KeyFrame::EvGetKey>(WM_PROFILEKEY))
 
 // Empties the style sections before and after a test.
 struct ClearedStyles {

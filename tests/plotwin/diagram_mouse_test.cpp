@@ -1,6 +1,7 @@
 // Mouse and key editing in a real plot window: marking with a click, nudging
 // with the arrow keys, dragging the legend and a range, Esc, undo of every
 // change; and the marker list and gesture classification on their own.
+#include "uikit/dialogs/window_messages.h"
 #include "plotwin/plot_window.h"
 
 #include "mouse_setup.h"
@@ -39,7 +40,7 @@ public:
     }
 };
 VQ_DEFINE_RESPONSE_TABLE(StatusFrame, win::Window,
-                         win::OnMessage<&StatusFrame::EvStatus>(win::WM_USER + 100));
+                         win::OnMessage<&StatusFrame::EvStatus>(WM_STATUSTEXT));
 
 TEST(DiagramMouse, ArrowKeysNudgeTheMarkedDiagramAndUndoRestoresIt) {
     struct Case {

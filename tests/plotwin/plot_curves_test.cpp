@@ -136,7 +136,7 @@ public:
 };
 VQ_DEFINE_RESPONSE_TABLE(CurvesClient, win::Window,
                          win::OnMessage<&CurvesClient::EvRequest>(WM_CLIENTREQUEST),
-                         win::OnMessage<&CurvesClient::EvOffer>(kCurveDataSetOffer))
+                         win::OnMessage<&CurvesClient::EvOffer>(WM_DATASETOFFER))
 
 class CurvesMain : public win::Window {
 public:

@@ -71,7 +71,7 @@ public:
     std::vector<Command> commands;
 };
 VQ_DEFINE_RESPONSE_TABLE(SettingsFrame, NoticeFrame,
-                         win::OnMessage<&SettingsFrame::EvGetKey>(WM_GETPROFILEKEY))
+                         win::OnMessage<&SettingsFrame::EvGetKey>(WM_PROFILEKEY))
 
 // A 2-D diagram with axes, one curve and a title.
 Diagram* TitledDiagram(const char* title) {

@@ -2,6 +2,7 @@
 // the settings dialog an element opens (Enter, double click, the menu), copy,
 // cut and delete of the marked element, ranges dragged with Shift and Ctrl,
 // data sets dropped on the page, and the client's data-set notices.
+#include "uikit/dialogs/window_messages.h"
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_elements.h"
 
@@ -78,7 +79,7 @@ public:
     }
 };
 VQ_DEFINE_RESPONSE_TABLE(FakeClient, win::Window,
-                         win::OnMessage<&FakeClient::EvRequest>(win::WM_USER + 120));
+                         win::OnMessage<&FakeClient::EvRequest>(WM_CLIENTREQUEST));
 
 class MainFrame : public win::Window {
 public:
@@ -126,7 +127,7 @@ struct PlotSetup : MouseSetup {
         r.x = global.x();
         r.y = global.y();
         r.keys = refer ? kDropKeyCtrl : 0;
-        return w->Send(kDropDataSetsMessage, kDropTake, reinterpret_cast<win::LPARAM>(&r));
+        return w->Send(WM_DROPDATASETS, kDropTake, reinterpret_cast<win::LPARAM>(&r));
     }
     int32_t Send(uint32_t command) { return int32_t(w->Send(win::WM_COMMAND, command, 0)); }
 };
@@ -294,10 +295,10 @@ TEST(RangeDrag, ShiftAndCtrlChooseTheAxisGroup) {
 TEST(DataSetDrop, QueryAnswersCopyOrReference) {
     PlotSetup s;
     DropRecord r;
-    EXPECT_EQ(s.w->Send(kDropDataSetsMessage, kDropQuery, reinterpret_cast<win::LPARAM>(&r)), 2);
+    EXPECT_EQ(s.w->Send(WM_DROPDATASETS, kDropQuery, reinterpret_cast<win::LPARAM>(&r)), 2);
     r.keys = kDropKeyCtrl;
-    EXPECT_EQ(s.w->Send(kDropDataSetsMessage, kDropQuery, reinterpret_cast<win::LPARAM>(&r)), 3);
-    EXPECT_EQ(s.w->Send(kDropDataSetsMessage, kDropCopy, reinterpret_cast<win::LPARAM>(&r)), 8);
+    EXPECT_EQ(s.w->Send(WM_DROPDATASETS, kDropQuery, reinterpret_cast<win::LPARAM>(&r)), 3);
+    EXPECT_EQ(s.w->Send(WM_DROPDATASETS, kDropCopy, reinterpret_cast<win::LPARAM>(&r)), 8);
 }
 
 TEST(DataSetDrop, ThreeSetsOneUnusableMakeOneDiagramWithTwoCurves) {

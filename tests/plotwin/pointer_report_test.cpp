@@ -33,7 +33,7 @@ public:
         return 1000;
     }
 };
-VQ_DEFINE_RESPONSE_TABLE(Client, Window, OnMessage<&Client::EvRequest>(WM_USER + 120));
+VQ_DEFINE_RESPONSE_TABLE(Client, Window, OnMessage<&Client::EvRequest>(WM_CLIENTREQUEST));
 
 // The main frame: shows status texts, answers window numbers, owns the client.
 class Frame : public Window {
@@ -49,8 +49,8 @@ public:
     }
     LRESULT EvNumber(WPARAM, LPARAM) { return 7; }
 };
-VQ_DEFINE_RESPONSE_TABLE(Frame, Window, OnMessage<&Frame::EvStatus>(WM_USER + 100),
-                         OnMessage<&Frame::EvNumber>(WM_USER + 193));
+VQ_DEFINE_RESPONSE_TABLE(Frame, Window, OnMessage<&Frame::EvStatus>(WM_STATUSTEXT),
+                         OnMessage<&Frame::EvNumber>(WM_WINDOWID));
 
 struct PlotSetup {
     Frame frame;

@@ -30,7 +30,7 @@ class NotingWindow : public DMDIChild {
 public:
     using DMDIChild::DMDIChild;
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override {
-        if (msg == win::WM_USER + 188) codes.push_back(int(wParam));
+        if (msg == WM_QUICKSELECT) codes.push_back(int(wParam));
         return DMDIChild::WindowProc(msg, wParam, lParam);
     }
     std::vector<int> codes;

@@ -1,15 +1,13 @@
-// The code spaces that windows and the client share are named once: the client
-// request's kinds and the data-set notice's codes in uikit/dialogs/
-// client_messages.h, the window query's codes in shell/client/client_windows.h,
-// SETPARAM's flags in cmdlang/window_request_codes.h, the hot-pixel options in
-// image/calib/sum_image.h and the master flags in image/calib/master_frame.h.
-// The test reads the program's sources (not the tests, which check the numbers
-// on the wire) and lists every place that writes one of these codes as a number:
-// a message number spelled out, a request or notice sent with a literal kind, a
-// query code set or compared as a literal, a numbered case of a switch over a
-// query's code, a literal notice code compared in a window's notice handler, a
-// parameter word, hot-pixel option word or master's flags combined with a
-// literal bit.
+// The code spaces that windows and the client share are named once: the private
+// window messages in uikit/dialogs/window_messages.h, the client request's kinds
+// and the data-set notice's codes in uikit/dialogs/client_messages.h, the window query's codes in
+// shell/client/client_windows.h, SETPARAM's flags in cmdlang/window_request_codes.h, the hot-pixel
+// options in image/calib/sum_image.h and the master flags in image/calib/master_frame.h. The test
+// reads the program's sources (not the tests, which check the numbers on the wire) and lists every
+// place that writes one of these codes as a number: a message number of the table spelled out, a
+// request or notice sent with a literal kind, a query code set or compared as a literal, a numbered
+// case of a switch over a query's code, a literal notice code compared in a window's notice
+// handler, a parameter word, hot-pixel option word or master's flags combined with a literal bit.
 #include "shell/client/client_windows.h"
 #include "uikit/dialogs/client_messages.h"
 
@@ -17,10 +15,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
+#include "support/source_lines.h"
 #include "velquo_source_paths.h"
 
 namespace {
@@ -36,6 +36,34 @@ struct Scope {
     std::string noticeParam; // the handler's name of the notice code
 };
 
+// The numbers n of the table's messages WM_USER + n, read from the table.
+const std::set<int>& TableMessageNumbers() {
+    static const std::set<int> numbers = [] {
+        std::set<int> found;
+        std::ifstream in(fs::path(VELQUO_SOURCE_DIR) / "uikit" / "dialogs" / "window_messages.h");
+        static const std::regex entry(R"(=\s*win::WM_USER\s*\+\s*(\d+)\s*;)");
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line))
+            if (std::regex_search(line, m, entry)) found.insert(std::stoi(m[1]));
+        return found;
+    }();
+    return numbers;
+}
+
+// Whether the line spells a message of the table as WM_USER + n, 0x400 + n or
+// as a message constant's decimal number.
+bool SpellsTableMessage(const std::string& line) {
+    static const std::regex offset(R"(\b(?:0x400|WM_USER)\s*\+\s*(\d+)\b)");
+    static const std::regex decimal(R"(\bWM_\w+\s*=\s*(\d{4})\s*;)");
+    const std::set<int>& table = TableMessageNumbers();
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), offset);
+         it != std::sregex_iterator(); ++it)
+        if (table.count(std::stoi((*it)[1]))) return true;
+    std::smatch m;
+    return std::regex_search(line, m, decimal) && table.count(std::stoi(m[1]) - 0x400) != 0;
+}
+
 int BraceBalance(const std::string& line) {
     int n = 0;
     for (char c : line)
@@ -47,7 +75,6 @@ int BraceBalance(const std::string& line) {
 // aside); `scope` is the reader's state, carried from line to line of one file.
 bool SpellsSharedCode(const std::string& text, Scope& scope) {
     const std::string line = text.substr(0, text.find("//"));
-    static const std::regex message(R"(\b(?:0x400|WM_USER)\s*\+\s*12[01]\b)");
     static const std::regex sentKind(
         R"(\b(?:SendToClient|SendClientRequest|PostClientNotice)\(\s*[^,()]+(?:\([^()]*\))?\s*,\s*-?\d+\s*[,)])");
     static const std::regex noticeValue(R"(\bPostClientNotice\([^;]*,\s*-?\d+\s*\))");
@@ -63,7 +90,7 @@ bool SpellsSharedCode(const std::string& text, Scope& scope) {
         R"(::(?:EvDataSetNotice|EvListChanged)\(\s*win::WPARAM\s+(\w+))");
     static const std::regex numberedCase(R"(\bcase\s+-?\d+\s*:)");
 
-    bool spells = std::regex_search(line, message) || std::regex_search(line, sentKind) ||
+    bool spells = SpellsTableMessage(line) || std::regex_search(line, sentKind) ||
                   std::regex_search(line, noticeValue) || std::regex_search(line, sentMessage) ||
                   std::regex_search(line, queryCode) || std::regex_search(line, queryTell) ||
                   std::regex_search(line, optionBits) || std::regex_search(line, paramFlags);
@@ -97,7 +124,11 @@ TEST(CodeTablesTest, FindsLiteralCodes) {
     const Case cases[] = {
         {"inline constexpr uint32_t kNotice = 0x400 + 121;", true},
         {"inline constexpr uint32_t WM_X = WM_USER + 120;", true},
-        {"inline constexpr uint32_t WM_Y = WM_USER + 122;", false},
+        {"inline constexpr uint32_t WM_Y = WM_USER + 122;", true},
+        {"inline constexpr win::UINT WM_FILEINFO = 1185;", true},
+        {"inline constexpr uint32_t WM_BV_SETNOTIFY = 0x400 + 213;", false},
+        {"inline constexpr uint32_t WM_BV_ALIGNONE = 1241;", false},
+        {"    MainFrameMessage(this, WM_USER + 105, 100, 0, kMfmPost | kMfmClient);", true},
         {"// sends it as WM_USER+120 to the client", false},
         {"    SendToClient(this, 16, win::LPARAM(-1));", true},
         {"    SendToClient(this, kCrInputGrid, win::LPARAM(-1));", false},
@@ -163,39 +194,41 @@ TEST(CodeTablesTest, FindsNumbersInsideQuerySwitchesAndNoticeHandlers) {
 TEST(CodeTablesTest, NoLiteralCodeOutsideItsTable) {
     const fs::path top = VELQUO_SOURCE_DIR;
     ASSERT_TRUE(fs::exists(top / "uikit" / "dialogs" / "client_messages.h"));
-    // Folders that are not the program's sources, or whose numbers are checked
-    // against the tables by the tests themselves.
-    const std::set<std::string> skipped = {".git", "build", "tests", "bench", "resources"};
     // The tables themselves.
     const std::set<std::string> tables = {
-        "uikit/dialogs/client_messages.h", "shell/client/client_windows.h",
-        "cmdlang/window_request_codes.h", "image/calib/sum_image.h", "image/calib/master_frame.h"};
-    std::vector<std::string> found;
-    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator();
-         ++it) {
-        const fs::path& path = it->path();
-        const std::string name = path.filename().string();
-        if (it->is_directory()) {
-            if (skipped.count(name) || name.rfind("build", 0) == 0) it.disable_recursion_pending();
-            continue;
-        }
-        const std::string ext = path.extension().string();
-        if (ext != ".cpp" && ext != ".h") continue;
-        const std::string rel = path.lexically_relative(top).generic_string();
-        if (tables.count(rel)) continue;
-        std::ifstream in(path);
-        std::string line;
-        Scope scope;
-        for (int n = 1; std::getline(in, line); ++n)
-            if (SpellsSharedCode(line, scope))
-                found.push_back(rel + ":" + std::to_string(n) + ": " + line);
-    }
-    std::string list;
-    for (const std::string& f : found)
-        list += f + "\n";
+        "uikit/dialogs/window_messages.h", "uikit/dialogs/client_messages.h",
+        "shell/client/client_windows.h",   "cmdlang/window_request_codes.h",
+        "image/calib/sum_image.h",         "image/calib/master_frame.h"};
+    const std::string found = testsupport::ProgramLinesBreaking(
+        top, [&](const std::string& rel) -> testsupport::LineRule {
+            if (tables.count(rel)) return {};
+            return [scope = Scope{}](const std::string& line) mutable {
+                return SpellsSharedCode(line, scope);
+            };
+        });
     EXPECT_TRUE(found.empty())
-        << "request, notice, query or option codes written as numbers; name them in their table:\n"
-        << list;
+        << "message, request, notice, query or option codes written as numbers; name them in "
+           "their table:\n"
+        << found;
+}
+
+// Two names for one message number would let two windows read one message as
+// different things.
+TEST(CodeTablesTest, EachMessageNumberIsNamedOnce) {
+    std::ifstream in(fs::path(VELQUO_SOURCE_DIR) / "uikit" / "dialogs" / "window_messages.h");
+    ASSERT_TRUE(in.good());
+    static const std::regex entry(R"(constexpr uint32_t (WM_\w+) = win::WM_USER \+ (\d+);)");
+    std::map<int, std::string> names;
+    std::string line;
+    std::smatch m;
+    int entries = 0;
+    while (std::getline(in, line)) {
+        if (!std::regex_search(line, m, entry)) continue;
+        ++entries;
+        const auto [it, fresh] = names.emplace(std::stoi(m[2]), m[1]);
+        EXPECT_TRUE(fresh) << m[1] << " and " << it->second << " are both WM_USER + " << m[2];
+    }
+    EXPECT_GT(entries, 30); // the table was read
 }
 
 // The names stand for the numbers the windows and the client exchange.

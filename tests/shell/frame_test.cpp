@@ -464,7 +464,7 @@ TEST_F(FrameTest, RecentCommandsGoToTheViewThenToTheClient) {
 TEST_F(FrameTest, DocumentWindowMessagesForTheirViews) {
     DMDIChild* w = NewWindow(client->Windows().Counter(kCntDataView));
     // Data-set drags without a view that answers are not supported.
-    EXPECT_EQ(w->Send(WM_DATASETDRAG, 0, 0), 8);
+    EXPECT_EQ(w->Send(WM_DROPDATASETS, 0, 0), 8);
     auto* view = new RecordingView(w, false);
     view->Create();
     w->SetView(view);

@@ -256,6 +256,28 @@ TEST(LayerEntries, NamesOfTheirOwnReplaceTheDigit) {
         EXPECT_EQ(ClientLayers::LayerEntryText(c.base, c.k, c.name), c.shown) << c.name;
 }
 
+// The data-set manager posts WM_LAYERFOCUS to the client when it closes (2) and
+// when it becomes active (1); a window it hid behind it must not stay active.
+TEST_F(ShellTest, TheManagersFocusMessageLeavesNoHiddenWindowActive) {
+    DMDIChild* a = NewWindow(client->Windows().Counter(kCntPlot), "Plot A");
+    DMDIChild* b = NewWindow(client->Windows().Counter(kCntPlot), "Plot B");
+    client->Windows().ActivateWindow(b);
+    ASSERT_EQ(client->Windows().ActiveChild(), b);
+    EXPECT_EQ(client->Send(WM_LAYERFOCUS, 2, 0), 1);
+    EXPECT_EQ(client->Windows().ActiveChild(), b); // nothing to move on from
+
+    // wParam 0: the focus goes to the window named.
+    EXPECT_EQ(client->Send(WM_LAYERFOCUS, 0, reinterpret_cast<win::LPARAM>(a)), 1);
+    EXPECT_TRUE(a->Widget()->hasFocus() || a->Widget()->isAncestorOf(QApplication::focusWidget()));
+
+    // wParam 1: the active window, hidden meanwhile, stops being the active one.
+    client->Windows().ActivateWindow(b);
+    b->ShowWindow(win::SW_HIDE);
+    ASSERT_EQ(client->Windows().ActiveChild(), b);
+    EXPECT_EQ(client->Send(WM_LAYERFOCUS, 1, 0), 1);
+    EXPECT_NE(client->Windows().ActiveChild(), b);
+}
+
 TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
     DMDIChild* w = NewWindow(client->Windows().Counter(kCntPlot));
     w->SetLayerWord(2);

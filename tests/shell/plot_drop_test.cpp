@@ -38,7 +38,7 @@ win::LRESULT Drop(PlotWindow& plot, std::initializer_list<int32_t> sets, bool re
     r.x = screen.x;
     r.y = screen.y;
     r.keys = refer ? kDropKeyCtrl : 0;
-    return plot.Send(kDropDataSetsMessage, kDropTake, reinterpret_cast<win::LPARAM>(&r));
+    return plot.Send(WM_DROPDATASETS, kDropTake, reinterpret_cast<win::LPARAM>(&r));
 }
 
 TEST_F(PlotDropTest, DroppedSetsReferToTheDataAndFollowItsDeletion) {

@@ -1,5 +1,6 @@
 // The data-entry dialog with its owner (hand-over, reload, synchronisation state,
 // caption, context menu) and the grid input dialog for arrays and data sets.
+#include "uikit/dialogs/window_messages.h"
 #include "uikit/grid/grid_dialog.h"
 
 #include "core/datasets/dset.h"
@@ -24,7 +25,7 @@ using namespace win;
 using namespace gridtest;
 using ::testing::HasSubstr;
 
-constexpr UINT kOwnerMessage = WM_USER + 140;
+constexpr UINT kOwnerMessage = WM_GRIDOWNERREQUEST;
 
 // The owner: answers the dialog's requests by a function of the test and keeps
 // the data set it gives.
@@ -91,7 +92,7 @@ TEST_F(GridDialogTest, ModifyingACellInStepMarksTheCaption) {
     EXPECT_EQ(d.GetSyncState(), -1);
     bool told = false;
     for (const auto& m : owner->messages)
-        told = told || (m.msg == WM_GRIDDIALOGMODIFIED && m.lParam == 1);
+        told = told || (m.msg == WM_CHANGESTATE && m.lParam == 1);
     EXPECT_TRUE(told);
     EXPECT_GE(CountCode(kGridStateChanged), 1);
     EXPECT_EQ(d.GetWindowText(), "* [Messung - nicht synchronisiert]");

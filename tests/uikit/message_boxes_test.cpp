@@ -1,5 +1,6 @@
 // The program's message boxes: captions, padding, file texts, help ids, input
 // errors and the messages to the main frame and its client.
+#include "uikit/dialogs/window_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include "platform/qt/app.h"
@@ -134,11 +135,11 @@ public:
     VQ_DECLARE_RESPONSE_TABLE(FakeClient);
     std::vector<std::pair<UINT, WPARAM>> got;
     LRESULT EvAny(WPARAM w, LPARAM) {
-        got.emplace_back(WM_USER + 105, w);
+        got.emplace_back(WM_ALTKEYTIMER, w);
         return 1000;
     }
 };
-VQ_DEFINE_RESPONSE_TABLE(FakeClient, Window, OnMessage<&FakeClient::EvAny>(WM_USER + 105))
+VQ_DEFINE_RESPONSE_TABLE(FakeClient, Window, OnMessage<&FakeClient::EvAny>(WM_ALTKEYTIMER))
 
 class FakeFrame : public Window {
 public:
@@ -148,24 +149,24 @@ public:
     Window* GetClientWindow() override { return client; }
     LRESULT EvStatus(WPARAM, LPARAM) { return 7; }
 };
-VQ_DEFINE_RESPONSE_TABLE(FakeFrame, Window, OnMessage<&FakeFrame::EvStatus>(WM_USER + 100))
+VQ_DEFINE_RESPONSE_TABLE(FakeFrame, Window, OnMessage<&FakeFrame::EvStatus>(WM_STATUSTEXT))
 
 TEST(MainFrameMessage, SendsOrPostsToTheFrameOrItsClient) {
-    EXPECT_EQ(MainFrameMessage(nullptr, WM_USER + 100, 2, 0, 0), 0); // no main window
+    EXPECT_EQ(MainFrameMessage(nullptr, WM_STATUSTEXT, 2, 0, 0), 0); // no main window
     FakeFrame frame;
     ASSERT_TRUE(frame.Create());
     App::Instance().SetMainWindow(&frame);
-    EXPECT_EQ(MainFrameMessage(nullptr, WM_USER + 100, 2, 0, 0), 7);
-    EXPECT_EQ(MainFrameMessage(nullptr, WM_USER + 105, 100, 0, kMfmClient), 0); // no client yet
+    EXPECT_EQ(MainFrameMessage(nullptr, WM_STATUSTEXT, 2, 0, 0), 7);
+    EXPECT_EQ(MainFrameMessage(nullptr, WM_ALTKEYTIMER, 100, 0, kMfmClient), 0); // no client yet
     FakeClient client;
     ASSERT_TRUE(client.Create());
     frame.client = &client;
-    EXPECT_EQ(MainFrameMessage(nullptr, WM_USER + 105, 100, 0, kMfmPost | kMfmClient), 1);
+    EXPECT_EQ(MainFrameMessage(nullptr, WM_ALTKEYTIMER, 100, 0, kMfmPost | kMfmClient), 1);
     EXPECT_TRUE(client.got.empty()); // posted, not sent
     QCoreApplication::processEvents();
     ASSERT_EQ(client.got.size(), 1u);
     EXPECT_EQ(client.got[0].second, 100u);
-    EXPECT_EQ(MainFrameMessage(nullptr, WM_USER + 105, 5, 0, kMfmClient), 1000);
+    EXPECT_EQ(MainFrameMessage(nullptr, WM_ALTKEYTIMER, 5, 0, kMfmClient), 1000);
     App::Instance().SetMainWindow(nullptr);
 }
 

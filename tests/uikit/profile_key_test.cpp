@@ -161,7 +161,7 @@ public:
             new ProfileKey(kProfileRoot, reinterpret_cast<const char*>(l), w != 3));
     }
 };
-VQ_DEFINE_RESPONSE_TABLE(Frame, Window, OnMessage<&Frame::EvGetKey>(WM_GETPROFILEKEY))
+VQ_DEFINE_RESPONSE_TABLE(Frame, Window, OnMessage<&Frame::EvGetKey>(WM_PROFILEKEY))
 
 TEST(ProfileKey, SectionsComeFromTheMainFrame) {
     EXPECT_EQ(GetProfileKey(nullptr, "Cmd", nullptr), nullptr);

@@ -1,6 +1,7 @@
 // The progress dialogs: the bar divisor and position text of synchronous jobs,
 // cancellation by closing, the step protocol of timer-driven jobs with pause,
 // continue, cancel and end codes, a throwing step, and the three log modes.
+#include "uikit/dialogs/window_messages.h"
 #include "uikit/dialogs/progress_dialog.h"
 
 #include "platform/qt/app.h"
@@ -265,7 +266,7 @@ public:
     }
     std::vector<std::pair<WPARAM, LPARAM>> status;
 };
-VQ_DEFINE_RESPONSE_TABLE(StatusFrame, Window, OnMessage<&StatusFrame::EvStatus>(WM_USER + 100))
+VQ_DEFINE_RESPONSE_TABLE(StatusFrame, Window, OnMessage<&StatusFrame::EvStatus>(WM_STATUSTEXT))
 
 TEST(ProgressDialog, ModalRunEndsWhenTheJobEnds) {
     TestDriver driver;

@@ -7,6 +7,7 @@
 
 #include "platform/base/win_constants.h"
 #include "platform/base/win_types.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 
@@ -14,9 +15,6 @@ struct ClientRequest;
 namespace win {
 class Window;
 }
-
-inline constexpr uint32_t WM_CLIENTREQUEST = win::WM_USER + 120;
-inline constexpr uint32_t WM_DATASETNOTICE = win::WM_USER + 121;
 
 // Kinds of the client request (wParam).
 enum ClientRequestKind : int32_t {
@@ -39,6 +37,11 @@ enum ClientRequestKind : int32_t {
     kCrToolRun = 19,
     kCrToolDrop = 20,
 };
+
+// Answers of client requests (and of the frame's argument hand-out): handled;
+// kind kCrInputGrid only: an input grid was opened or brought up.
+inline constexpr int32_t kRequestDone = 1000;
+inline constexpr int32_t kRequestRefused = 1001;
 
 // Sub-kinds of kind kCrObject (the record's Number).
 enum ClientObjectKind : int32_t {
@@ -89,6 +92,9 @@ enum DataSetNoticeCode : int32_t {
 // answer, or 0 without a client. Most kinds carry a ClientRequest record; a few
 // carry a block of their own.
 int64_t SendToClient(win::Window* sender, ClientRequestKind kind, win::LPARAM lParam);
+// Asks `client` (kind kCrPlotSelection) whether the change a data-set notice
+// carries in its lParam concerns data set `set`; false without a client.
+bool ChangeConcernsSet(win::Window* client, int32_t set, win::LPARAM change);
 inline int64_t SendToClient(win::Window* sender, ClientRequestKind kind, ClientRequest* record) {
     return SendToClient(sender, kind, reinterpret_cast<win::LPARAM>(record));
 }

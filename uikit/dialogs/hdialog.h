@@ -10,6 +10,7 @@
 #include "platform/qt/accel.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/icon.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,8 +54,6 @@ inline constexpr int CM_QUICKSELECT_MINUS = 1130;
 inline constexpr int CM_QUICKSELECT_PLUS = 1131;
 inline constexpr int IDC_QUICKSELECT_LABEL = 1136;
 inline constexpr int CM_FIRSTMNEMONIC = 1160;
-inline constexpr uint32_t WM_DIALOGCLOSED = 0x400 + 162;
-inline constexpr uint32_t WM_FOCUSREQUEST = 0x400 + 163;
 // The mode word of RunModal: own modal loop, centred on the main window.
 inline constexpr uint32_t kDefaultModeWord = 3413;
 

@@ -146,6 +146,16 @@ int64_t SendToClient(Window* sender, ClientRequestKind kind, LPARAM lParam) {
     return MainFrameMessage(sender, WM_CLIENTREQUEST, WPARAM(kind), lParam, kMfmClient);
 }
 
+bool ChangeConcernsSet(Window* client, int32_t set, LPARAM change) {
+    if (!client) return false;
+    ClientRequest r;
+    r.Number = set;
+    r.ArgA = change;
+    return client->Send(WM_CLIENTREQUEST, kCrPlotSelection, reinterpret_cast<LPARAM>(&r)) ==
+               kRequestDone &&
+           r.Value != 0;
+}
+
 void ClearTransferRequest(ClientRequest& request) {
     request = ClientRequest{};
 }

@@ -7,6 +7,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/progress_bar.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <QPlainTextEdit>
 
@@ -18,7 +19,6 @@ using namespace win;
 
 namespace {
 
-constexpr UINT WM_STATUSPROGRESS = WM_USER + 100;
 constexpr int kStaticLogLabel = 65534;
 constexpr int kStaticLogInfo = 65533;
 // Tail mode shows at most this many characters of the log.
@@ -33,7 +33,7 @@ HDialogDef DefFor(int templateId) {
 } // namespace
 
 void PostStatusProgress(Window* window, const char* text) {
-    MainFrameMessage(window, WM_STATUSPROGRESS, 2, reinterpret_cast<LPARAM>(text), kMfmPost);
+    MainFrameMessage(window, WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text), kMfmPost);
 }
 
 // ---------------------------------------------------------------------------

@@ -51,7 +51,7 @@ VQ_DEFINE_RESPONSE_TABLE(GridDialog, HDialog,
                          win::OnCommand<&GridDialog::CmGridHelp>(CM_GRIDDLG_HELP),
                          win::OnMessage<&GridDialog::EvGridModified>(WM_DSETGRIDMODIFIED),
                          win::OnMessage<&GridDialog::EvGridMenu>(WM_DSETGRIDMENU),
-                         win::OnMessage<&GridDialog::EvSourceChanged>(WM_GRIDSOURCECHANGED),
+                         win::OnMessage<&GridDialog::EvSourceChanged>(WM_GRIDREQUEST),
                          win::OnWindowPosChanged<&GridDialog::EvPositionChanged>())
 
 GridDialog::GridDialog(Window* parent, const char* title, uint32_t ownerMessage, Arry* x, Arry* y,
@@ -276,7 +276,7 @@ LRESULT GridDialog::EvSourceChanged(WPARAM wParam, LPARAM) {
 
 LRESULT GridDialog::EvGridModified(WPARAM wParam, LPARAM lParam) {
     if (lParam) {
-        if (Parent()) Parent()->Send(WM_GRIDDIALOGMODIFIED, 0, 1);
+        if (Parent()) Parent()->Send(WM_CHANGESTATE, 0, 1);
         if (!(sync_ & 1)) sync_ = -1;
     }
     if (wParam) PostState();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <string>
@@ -39,8 +40,6 @@ inline constexpr int32_t kGridCancelled = 1;
 inline constexpr int32_t kGridArraysGiven = 100;
 
 // Messages and commands of the dialog.
-inline constexpr uint32_t WM_GRIDSOURCECHANGED = 0x400 + 141;
-inline constexpr uint32_t WM_GRIDDIALOGMODIFIED = 0x400 + 192;
 inline constexpr int IDC_GRIDDLG_GRID = 15406;
 inline constexpr int IDC_GRIDDLG_RESTORE = 15408;
 inline constexpr int IDC_GRIDDLG_APPLY = 15409;

@@ -9,6 +9,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/grid_edit.h"
 #include "uikit/grid/grid_p.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <QWidget>
 
@@ -325,7 +326,7 @@ bool TGrid::EvMouseWheel(UINT keys, int delta, const POINT& p) {
     if (GetAsyncKeyState(VK_MENU) < 0) {
         Post(WM_MOUSEHWHEEL, MAKEWPARAM(keys, static_cast<uint16_t>(delta)),
              MAKELPARAM(static_cast<uint32_t>(p.x), static_cast<uint32_t>(p.y)));
-        MainFrameMessage(this, WM_USER + 105, 100, 0, kMfmPost | kMfmClient);
+        MainFrameMessage(this, WM_ALTKEYTIMER, 100, 0, kMfmPost | kMfmClient);
         return true;
     }
     WheelLines(false, delta, keys & MK_SHIFT);

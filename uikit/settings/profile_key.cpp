@@ -268,9 +268,8 @@ ProfileKey* GetProfileKey(Window* window, const char* section, const char* nameF
     const LPARAM name = reinterpret_cast<LPARAM>(section);
     ProfileKey* key = nullptr;
     if (Window* main = App::Instance().GetMainWindow())
-        key = reinterpret_cast<ProfileKey*>(main->Send(WM_GETPROFILEKEY, 0, name));
-    if (!key && window)
-        key = reinterpret_cast<ProfileKey*>(window->Send(WM_GETPROFILEKEY, 0, name));
+        key = reinterpret_cast<ProfileKey*>(main->Send(WM_PROFILEKEY, 0, name));
+    if (!key && window) key = reinterpret_cast<ProfileKey*>(window->Send(WM_PROFILEKEY, 0, name));
     if (key && nameFormat) key->SetNameFormat(nameFormat);
     return key;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/qt/reg_key.h"
 #include "platform/qt/win_types.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,6 @@ class Window;
 inline constexpr const char* kProfileRoot = "Software\\Halvorn\\Velquo";
 // The main frame's message that hands out a section (wParam 3: the machine-wide
 // key, read-only; lParam: the section name).
-inline constexpr uint32_t WM_GETPROFILEKEY = 0x400 + 181;
 
 class ProfileKey : public win::RegKey {
 public:

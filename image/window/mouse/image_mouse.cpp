@@ -28,6 +28,7 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -41,8 +42,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kStatusText = 0x400 + 100;
 
 const char* const kPixelHintShift = "X : Y (R,G,B, W)  |  Rohdaten mit Cntl  |  Shift: Pixelinfo";
 const char* const kPixelHintOff = "X : Y (R,G,B, W)  |  Rohdaten mit Cntl  |  Shift: Pixelinfo aus";
@@ -525,7 +524,7 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }
     }
-    MainFrameMessage(&view_, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
+    MainFrameMessage(&view_, WM_STATUSTEXT, 4, reinterpret_cast<win::LPARAM>(text), 0);
     view_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
     const bool wanted = ((WindowMouse::PixelInfoMode() & 1) != 0) == (shift && !ctrl) ||

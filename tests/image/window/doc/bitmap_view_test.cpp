@@ -547,7 +547,7 @@ TEST_F(ImageDocTest, DataSetNoticesReachTheLinkedWindow) {
 
     // A notice without the client's record of what changed concerns nothing.
     settle();
-    frame->Send(WM_BV_LISTCHANGED, kSetsChanged, 0);
+    frame->Send(WM_BV_LISTCHANGED, kNoticeSetsChanged, 0);
     EXPECT_EQ(view->RedrawLevel(), 0);
 
     frame->ModifiedState(0);
