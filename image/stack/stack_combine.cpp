@@ -144,6 +144,23 @@ template <typename Fn> void ForValues(const Band& band, Fn&& fn) {
     });
 }
 
+// Calls fn(frame, value, index) for the values [b, e) of every frame's band (the
+// frames' bands `n` values apart in `all`), tile by tile: tiles small enough
+// that what is kept per value (moments, limits) stays in the cache while every
+// frame's values go through them. Each value meets the frames in their order.
+template <typename Fn>
+void ForFramesInTiles(const float* all, size_t n, int32_t frames, size_t b, size_t e, Fn&& fn) {
+    constexpr size_t kTile = 2048;
+    for (size_t t = b; t < e; t += kTile) {
+        const size_t te = std::min(e, t + kTile);
+        for (int32_t f = 0; f < frames; ++f) {
+            const float* v = all + size_t(f) * n;
+            for (size_t i = t; i < te; ++i)
+                fn(f, v[i], i);
+        }
+    }
+}
+
 bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame,
                  StackCombineResult& result) {
     const size_t n = band.Size();
@@ -289,19 +306,10 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
         // Each thread gathers its values over all frames and counts what it kept.
         std::atomic<int64_t> kept{0};
         ForValues(band, [&](size_t b, size_t e) {
-            // Tiles small enough that their moments stay in the cache while
-            // every frame's values go through them.
-            constexpr size_t kTile = 2048;
-            for (size_t t = b; t < e; t += kTile) {
-                const size_t te = std::min(e, t + kTile);
-                for (int32_t f = 0; f < frames; ++f) {
-                    const float* v = all.data() + size_t(f) * n;
-                    for (size_t i = t; i < te; ++i) {
-                        const double x = v[i];
-                        if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
-                    }
-                }
-            }
+            ForFramesInTiles(all.data(), n, frames, b, e, [&](int32_t, float v, size_t i) {
+                const double x = v;
+                if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+            });
             int64_t k = 0;
             for (size_t i = b; i < e; ++i)
                 k += moments[i].n;
@@ -495,32 +503,22 @@ private:
                       ClipMoments{});
             int64_t seen = 0;
             std::vector<int64_t> rejectedHere(size_t(frames_), 0);
-            // Tiles small enough that their moments and limits stay in the cache
-            // while every frame's values go through them (each value still meets
-            // the frames in their order).
-            constexpr size_t kTile = 2048;
-            for (size_t t = b; t < e; t += kTile) {
-                const size_t te = std::min(e, t + kTile);
-                for (int32_t f = 0; f < frames_; ++f) {
-                    const float* v = all_.data() + size_t(f) * bn;
-                    for (size_t i = t; i < te; ++i) {
-                        const double x = v[i];
-                        if (!std::isfinite(x)) continue;
-                        ++seen;
-                        if (x >= low_[at + i] && x <= high_[at + i]) {
-                            moments_[i].Add(x);
-                            continue;
-                        }
-                        ++rejectedHere[size_t(f)];
-                        if (!options_.rejectionMap) continue;
-                        float& worst = result.rejectedMax[at + i];
-                        if (std::isnan(worst) || v[i] > worst) {
-                            worst = v[i];
-                            result.rejectedFrame[at + i] = f;
-                        }
-                    }
+            ForFramesInTiles(all_.data(), bn, frames_, b, e, [&](int32_t f, float v, size_t i) {
+                const double x = v;
+                if (!std::isfinite(x)) return;
+                ++seen;
+                if (x >= low_[at + i] && x <= high_[at + i]) {
+                    moments_[i].Add(x);
+                    return;
                 }
-            }
+                ++rejectedHere[size_t(f)];
+                if (!options_.rejectionMap) return;
+                float& worst = result.rejectedMax[at + i];
+                if (std::isnan(worst) || v > worst) {
+                    worst = v;
+                    result.rejectedFrame[at + i] = f;
+                }
+            });
             int64_t k = 0;
             for (size_t i = b; i < e; ++i) {
                 const ClipMoments& m = moments_[i];
