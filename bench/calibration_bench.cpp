@@ -159,6 +159,12 @@ Series& TheSeries() {
     return s;
 }
 
+// A master file into the array an image window keeps it in.
+bool ReadMaster(const std::string& path, Arry& image) {
+    ImageFileIter reader(nullptr, nullptr);
+    return reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image) && image.NumDims() == 2;
+}
+
 // One run of siril-cli's calibration of the series with the threads.
 bench::SirilRun Siril(const Series& s, int32_t threads) {
     return bench::RunSiril(s.folder, "cal.ssf",
@@ -194,19 +200,19 @@ void CalibrateSeries(benchmark::State& state) {
         const bool peakKnown = bench::ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
         // The masters as an image window holds them and hands them to its
-        // conversion: the dark and the flat read once and shared with the
-        // correction, the flat's table and the bad-pixel data.
-        ImageFileIter d(nullptr, nullptr), f(nullptr, nullptr);
-        if (!d.Load(s.dark.c_str(), 0, true, 1) || !f.Load(s.flat.c_str(), 0, true, 1)) {
+        // conversion: the dark and the flat read once (each file's reader gone
+        // once its array is taken, as when the window loads a master file) and
+        // shared with the correction, the flat's table and the bad-pixel data.
+        Arry dark, flat;
+        if (!ReadMaster(s.dark, dark) || !ReadMaster(s.flat, flat)) {
             state.SkipWithError("masters unreadable");
             return;
         }
         CorrIterCopy correction;
         correction.ShareWholeFrames();
         std::vector<float> table(kFlatTableSize);
-        BuildFlatTable(*f.GetArray(), 0, table.data());
-        if (!correction.SetDark(d.GetArray(), nullptr) ||
-            !correction.SetFlat(f.GetArray(), nullptr)) {
+        BuildFlatTable(flat, 0, table.data());
+        if (!correction.SetDark(&dark, nullptr) || !correction.SetFlat(&flat, nullptr)) {
             state.SkipWithError("masters unusable");
             return;
         }

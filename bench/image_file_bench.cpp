@@ -14,8 +14,9 @@
 // "Cold" cases drop the file's pages from the page cache before every read,
 // ours and astropy's alike, and give freed large blocks back to the system
 // first, so that both sides read from the disk into memory the kernel has to
-// clear. The last case times that conversion alone against a plain loop on one
-// thread.
+// clear; the cold "Pixels" case runs on one thread like its peer (the file's
+// next band is still read beside the conversion, as the window's reading does).
+// The last case times that conversion alone against a plain loop on one thread.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_buf.h"
 #include "core/arrays/arry_parallel.h"
@@ -235,8 +236,14 @@ void BM_InterpolateRaw24MP(benchmark::State& state) {
 void BM_ReadFits24MPPixels(benchmark::State& state) {
     ReadFile(state, "frame.fits", -1, true);
 }
+// On one thread, as astropy and numpy run, with the settings a new image
+// window reads with: what opening the file in the window runs.
 void BM_ReadFits24MPPixelsCold(benchmark::State& state) {
-    ReadFile(state, "frame.fits", -1, true, nullptr, true);
+    ImageSettings settings;
+    InitImageSettings(settings);
+    SetParallelThreads(1);
+    ReadFile(state, "frame.fits", -1, true, &settings, true);
+    SetParallelThreads(0);
 }
 void BM_ReadTiff24MPPixels(benchmark::State& state) {
     ReadFile(state, "frame.tif", Files().tiff, true);

@@ -89,15 +89,17 @@ BENCHMARK(BM_SigmaClippedStack)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The same combination of real files through the image list, as the stack
-// command reads them: every *.fit of the folder named by VELQUO_STACK_FILES (the
-// first the master), clipped with kappa 3 on both sides until a pass rejects
-// nothing new (at most 10 passes), on the given number of threads (0 = all
-// cores): the files and the rejection siril stacks with
-// "stack light rej s 3 3 -nonorm" (files named light_*.fit, as
-// bench/siril_compare.py makes them). Counters: "ms_median" of three runs; with
-// siril-cli "ms_siril", "peak_siril_MB" (medians of its runs, on as many
-// threads), "ratio_siril" = ours / siril's and "ratio_mem_siril" = our peak /
+// The same combination of real files through the image list, as the image
+// window's stack command runs it: every *.fit of the folder named by
+// VELQUO_STACK_FILES (the first the master), clipped with kappa 3 on both sides
+// pass by pass (each pass reading every frame again, with the window's question
+// between the passes answered by going on) until a pass rejects nothing new (at
+// most 10 passes), on the given number of threads (0 = all cores): the files and
+// the rejection siril stacks with "stack light rej s 3 3 -nonorm" (files named
+// light_*.fit, as bench/siril_compare.py makes them). siril-cli runs on as many
+// threads right after each of our runs, round by round. Counters: "ms_median"
+// of three runs; with siril-cli "ms_siril", "peak_siril_MB" (medians of its
+// runs), "ratio_siril" = ours / siril's and "ratio_mem_siril" = our peak /
 // siril's.
 void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     const char* folder = std::getenv("VELQUO_STACK_FILES");
@@ -142,7 +144,11 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     o.passes = 10;
     int64_t rejected = 0;
     int32_t passesRun = 0;
-    std::vector<double> times;
+    // The window's question after each pass: on until the last.
+    o.betweenPasses = [](StackPassState& pass) {
+        return pass.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+    };
+    std::vector<double> times, sirilTimes, sirilPeaks;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ImageListFrameSource source(list, nullptr, w, h, false);
@@ -152,6 +158,14 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
         benchmark::DoNotOptimize(r.values.data());
         times.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
+        state.PauseTiming();
+        const bench::SirilRun siril =
+            bench::RunSiril(folder, "stack.ssf", "stack light rej s 3 3 -nonorm", threads, 1);
+        state.ResumeTiming();
+        if (siril.ms > 0) {
+            sirilTimes.push_back(siril.ms);
+            sirilPeaks.push_back(siril.peakMB);
+        }
     }
     SetParallelThreads(0);
     const double ms = bench::Median(times);
@@ -161,13 +175,12 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     state.counters["frames"] = double(paths.size());
     state.counters["MP"] = double(w) * h / 1e6;
     state.counters["peak_MB"] = peak;
-    const bench::SirilRun siril =
-        bench::RunSiril(folder, "stack.ssf", "stack light rej s 3 3 -nonorm", threads);
-    if (siril.ms > 0) {
-        state.counters["ms_siril"] = siril.ms;
-        state.counters["peak_siril_MB"] = siril.peakMB;
-        state.counters["ratio_siril"] = ms / siril.ms;
-        state.counters["ratio_mem_siril"] = peak / siril.peakMB;
+    if (!sirilTimes.empty()) {
+        const double sirilMs = bench::Median(sirilTimes), sirilMB = bench::Median(sirilPeaks);
+        state.counters["ms_siril"] = sirilMs;
+        state.counters["peak_siril_MB"] = sirilMB;
+        state.counters["ratio_siril"] = ms / sirilMs;
+        state.counters["ratio_mem_siril"] = peak / sirilMB;
     }
     state.counters["rejected"] = double(rejected);
     state.counters["passes"] = double(passesRun);

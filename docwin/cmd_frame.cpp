@@ -364,39 +364,90 @@ void CmdFrame::WriteRecentDir() {
 }
 
 std::string CmdFrame::Text() const {
+    FlushOutput();
     return edit_ ? edit_->Text() : std::string();
 }
 
 int32_t CmdFrame::TextLength() const {
-    return edit_ ? edit_->Length() : 0;
+    return edit_ ? pending_.Length(edit_->Text()) : 0;
 }
 
 void CmdFrame::TrimHead() {
     // The first kTrimSize characters of the window text go, line ends counted
     // as two. A line that reaches the limit is cut inside; a line end is never
     // split. A text shorter than the trim (its user deleted some) is kept whole.
-    if (edit_->Length() >= kTrimSize) edit_->RemoveHead(kTrimSize);
-    edit_->MoveCaretToEnd();
+    const std::string_view shown = edit_->Text();
+    if (pending_.Length(shown) >= kTrimSize) pending_.RemoveHead(shown, kTrimSize);
+    pending_.MoveCaretToEnd();
 }
 
-void CmdFrame::AppendText(const char* piece, size_t size, int32_t length) {
-    if (!edit_) return;
-    // While a run hides the text the caret stays; the run's end or the next
-    // repaint brings it to the end.
-    edit_->Append(std::string_view(piece, size));
-    if (edit_->updatesEnabled()) edit_->MoveCaretToEnd();
-    budget_ -= length;
-    if (budget_ >= checkPoint_) return;
+void CmdFrame::ReachCheckPoint() {
     if (budget_ < kTrimSize) {
         TrimHead();
-        budget_ = kTextLimit - edit_->Length();
+        budget_ = kTextLimit - TextLength();
+        if (edit_->updatesEnabled()) FlushOutput();
     }
     Pump();
     checkPoint_ = budget_ - 2000;
 }
 
+void CmdFrame::FlushOutput() const {
+    if (edit_ && !pending_.Empty()) pending_.ApplyTo(*edit_);
+}
+
+void CmdFrame::AppendText(const char* piece, size_t size, int32_t length) {
+    if (!edit_) return;
+    // While a run hides the text its output is held back until the text is
+    // shown: one piece of a line, or one line end.
+    const std::string_view text(piece, size);
+    if (!edit_->updatesEnabled() && size_t(length) == size &&
+        (text == "\r\n" || text.find_first_of("\r\n") == std::string_view::npos)) {
+        AppendHidden(piece, size);
+        return;
+    }
+    FlushOutput();
+    edit_->Append(text);
+    if (edit_->updatesEnabled()) edit_->MoveCaretToEnd();
+    budget_ -= length;
+    if (budget_ >= checkPoint_) return;
+    ReachCheckPoint();
+}
+
+void CmdFrame::AppendHidden(const char* text, size_t size) {
+    // AppendOutput hands the text over in pieces: each line's characters, then
+    // its line end. The budget is looked at after a piece, so the check point
+    // falls behind the piece that holds the character bringing the budget under it.
+    size_t pos = 0;
+    while (pos < size) {
+        const int64_t toCheckPoint = std::max<int64_t>(int64_t{budget_} - checkPoint_ + 1, 1);
+        if (toCheckPoint > int64_t(size - pos)) {
+            pending_.Append(text + pos, size - pos);
+            budget_ -= int32_t(size - pos);
+            return;
+        }
+        const size_t at = pos + size_t(toCheckPoint) - 1;
+        size_t end = size;
+        if (text[at] == '\r') {
+            end = at + 2;
+        } else if (text[at] == '\n') {
+            end = at + 1;
+        } else if (const void* cr = std::memchr(text + at, '\r', size - at)) {
+            end = size_t(static_cast<const char*>(cr) - text);
+        }
+        pending_.Append(text + pos, end - pos);
+        budget_ -= int32_t(end - pos);
+        pos = end;
+        ReachCheckPoint();
+    }
+}
+
 void CmdFrame::AppendOutput(const char* text) {
     if (!text) return;
+    const size_t size = std::strlen(text);
+    if (edit_ && !edit_->updatesEnabled() && OnlyCrLfLineEnds(text, size)) {
+        AppendHidden(text, size);
+        return;
+    }
     const char* p = text;
     for (;;) {
         const char* lf = std::strchr(p, '\n');
@@ -425,11 +476,13 @@ void CmdFrame::ShowPrompt() {
 
 void CmdFrame::InsertLineBreak() {
     if (!edit_) return;
+    FlushOutput();
     edit_->InsertText("\r\n");
     budget_ -= 2;
 }
 
 void CmdFrame::ClearWindow() {
+    pending_.Discard();
     if (edit_) edit_->Clear();
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
@@ -486,7 +539,9 @@ bool CmdFrame::AskLongLine(const char* question, const char* caption) {
 }
 
 void CmdFrame::ShowOutput() {
-    if (!edit_ || edit_->updatesEnabled()) return;
+    if (!edit_) return;
+    FlushOutput();
+    if (edit_->updatesEnabled()) return;
     edit_->MoveCaretToEnd();
     edit_->setUpdatesEnabled(true);
 }
@@ -510,8 +565,10 @@ void CmdFrame::Pump() {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return;
     }
-    // Input is looked at every few milliseconds, not after every line.
+    // Input is looked at every few milliseconds, not after every line; what
+    // it does with the text sees the output so far.
     if (lastPump_ >= 0 && now - lastPump_ <= kPumpInterval) return;
+    FlushOutput();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     lastPump_ = CoarseMilliseconds();
     NoteQuietTime();
@@ -591,6 +648,7 @@ bool CmdFrame::CanClose() {
 }
 
 void CmdFrame::ExecuteInput(std::string text) {
+    FlushOutput();
     if (edit_) edit_->MoveCaretToEnd();
     NewLine();
     size_t start = 0;

@@ -6,6 +6,7 @@
 
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/recent_files.h"
+#include "docwin/cmd_pending_output.h"
 #include "docwin/cmd_runner.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/small_helpers.h"
@@ -78,7 +79,11 @@ public:
 
     CmdRunner& Runner() { return runner_; }
     DataSetAccess& Access() { return *access_; }
-    CmdTextView* Edit() const { return edit_; }
+    // The text view, with any output a run held back already in it.
+    CmdTextView* Edit() const {
+        FlushOutput();
+        return edit_;
+    }
     // The window text as program text with "\r\n" line ends.
     std::string Text() const;
     // The text length counting each line end as two characters.
@@ -196,6 +201,14 @@ private:
     void AppendText(const char* piece, size_t size, int32_t length);
     // Takes the first kTrimSize characters off the window text.
     void TrimHead();
+    // The output has brought the budget under the check point: trims the head
+    // when the text nears its limit and lets waiting input through.
+    void ReachCheckPoint();
+    // Output while a run hides the text, every line end "\r\n": held back as
+    // the view would have held it, piece by piece as AppendOutput cuts it.
+    void AppendHidden(const char* text, size_t size);
+    // Gives the view the output held back.
+    void FlushOutput() const;
     // Shows the output hidden during a run and puts the caret at its end.
     void ShowOutput();
     void MessageBoxRequest(CmdRequest& request);
@@ -231,6 +244,8 @@ private:
     std::unique_ptr<DataSetAccess, void (*)(DataSetAccess*)> access_;
     CmdRunner runner_;
     CmdTextView* edit_ = nullptr;
+    // Output of a run held back while the text is hidden (see AppendHidden).
+    mutable CmdPendingOutput pending_;
     std::vector<std::string> selectedFiles_;
     FileDialogData commandFiles_;
     // The window's own file selection for scripts that ask for a private one.

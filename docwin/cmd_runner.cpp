@@ -953,6 +953,7 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
                 shown.push_back({KeptEcho::kText, guard, EchoText(t.line->text, *t.piece)});
         }
         keptEntered_.assign(size_t(reader.Branches()), 0);
+        keptPassBuilt_ = false;
     }
     // Each pass leaves the block records as the jump back found them; the pass
     // whose condition fails is left to the ordinary path, which evaluates the
@@ -999,15 +1000,24 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
             entered[0] = 1;
             if (lineOpen) out += "\r\n";
             lineOpen = false;
-            for (const KeptEcho& e : shown) {
-                if (e.kind == KeptEcho::kLineEnd) {
-                    if (lineOpen) out += "\r\n";
-                    lineOpen = false;
-                } else if (entered[e.guard] && (e.kind == KeptEcho::kText || lineOpen)) {
-                    out += e.text;
-                    lineOpen = true;
+            if (!keptPassBuilt_ || keptPassEntered_ != keptEntered_) {
+                std::string& pass = keptPassEcho_;
+                pass.clear();
+                for (const KeptEcho& e : shown) {
+                    if (e.kind == KeptEcho::kLineEnd) {
+                        if (lineOpen) pass += "\r\n";
+                        lineOpen = false;
+                    } else if (entered[e.guard] && (e.kind == KeptEcho::kText || lineOpen)) {
+                        pass += e.text;
+                        lineOpen = true;
+                    }
                 }
+                keptPassEntered_ = keptEntered_;
+                keptPassLineOpen_ = lineOpen;
+                keptPassBuilt_ = true;
             }
+            out += keptPassEcho_;
+            lineOpen = keptPassLineOpen_;
             std::fill(entered, entered + keptEntered_.size(), uint8_t(0));
             // Output may let messages through: a stop or a closed source ends
             // the passes here.

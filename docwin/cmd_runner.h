@@ -326,6 +326,13 @@ private:
     std::vector<KeptEcho> keptEcho_;
     std::vector<uint8_t> keptEntered_;
     std::string keptOutput_;
+    // The echo of the last pass built and the branches it entered: a pass that
+    // enters the same ones shows the same text.
+    std::vector<uint8_t> keptPassEntered_;
+    std::string keptPassEcho_;
+    bool keptPassBuilt_ = false;
+    // The line is open behind that echo.
+    bool keptPassLineOpen_ = false;
     static constexpr size_t kEchoChunk = 8192;
     // The line of the output ends in an echo, or in an answer below an echo.
     bool echoOpen_ = false;

@@ -7,7 +7,6 @@
 #include "docwin/dset_list.h"
 #include "docwin/dset_section.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"

@@ -12,7 +12,7 @@
 #include "fit/window/fit_param_dialog.h"
 #include "fit/window/fit_window.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/curve_style_settings.h"
 #include "plotwin/plot_elements.h"
 #include "shell/app/app_services.h"

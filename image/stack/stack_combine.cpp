@@ -42,18 +42,31 @@ struct BandReader {
     // failures, the request to finish) then come frame by frame, in order, as
     // they come from Read.
     bool ReadAll(int32_t frames, int32_t y0, int32_t rows, float* all, size_t n) {
+        const std::vector<char> read = ReadAtOnce(frames, y0, rows, all, n);
+        for (int32_t f = 0; f < frames; ++f)
+            if (!ReadInTurn(read, f, y0, rows, all + size_t(f) * n)) return false;
+        return true;
+    }
+
+    // A source that allows it has the band of every frame read on all cores,
+    // each worker reading its own frames; the flags say which were read (none
+    // for other sources). ReadInTurn then reports them frame by frame.
+    std::vector<char> ReadAtOnce(int32_t frames, int32_t y0, int32_t rows, float* all, size_t n) {
         std::vector<char> read(size_t(frames), 0);
         if (frames > 1 && source.ConcurrentReads())
             ParallelLines(frames, 1, [&](int64_t b, int64_t e) {
                 for (int64_t f = b; f < e; ++f)
                     read[size_t(f)] = source.ReadRows(int32_t(f), y0, rows, all + size_t(f) * n);
             });
-        for (int32_t f = 0; f < frames; ++f) {
-            // A frame that failed is read again where the failure can be asked about.
-            const bool ok = read[size_t(f)] ? Report(f) : Read(f, y0, rows, all + size_t(f) * n);
-            if (!ok) return false;
-        }
-        return true;
+        return read;
+    }
+
+    // Frame f's report after ReadAtOnce, or its reading here when it was not
+    // read then: a frame that failed is read again where the failure can be
+    // asked about.
+    bool ReadInTurn(const std::vector<char>& read, int32_t f, int32_t y0, int32_t rows,
+                    float* out) {
+        return read[size_t(f)] ? Report(f) : Read(f, y0, rows, out);
     }
 
     bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
@@ -129,6 +142,23 @@ template <typename Fn> void ForValues(const Band& band, Fn&& fn) {
     ParallelLines(band.rows, 16, [&](int64_t r0, int64_t r1) {
         fn(size_t(r0) * band.row, size_t(r1) * band.row);
     });
+}
+
+// Calls fn(frame, value, index) for the values [b, e) of every frame's band (the
+// frames' bands `n` values apart in `all`), tile by tile: tiles small enough
+// that what is kept per value (moments, limits) stays in the cache while every
+// frame's values go through them. Each value meets the frames in their order.
+template <typename Fn>
+void ForFramesInTiles(const float* all, size_t n, int32_t frames, size_t b, size_t e, Fn&& fn) {
+    constexpr size_t kTile = 2048;
+    for (size_t t = b; t < e; t += kTile) {
+        const size_t te = std::min(e, t + kTile);
+        for (int32_t f = 0; f < frames; ++f) {
+            const float* v = all + size_t(f) * n;
+            for (size_t i = t; i < te; ++i)
+                fn(f, v[i], i);
+        }
+    }
 }
 
 bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame,
@@ -276,19 +306,10 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
         // Each thread gathers its values over all frames and counts what it kept.
         std::atomic<int64_t> kept{0};
         ForValues(band, [&](size_t b, size_t e) {
-            // Tiles small enough that their moments stay in the cache while
-            // every frame's values go through them.
-            constexpr size_t kTile = 2048;
-            for (size_t t = b; t < e; t += kTile) {
-                const size_t te = std::min(e, t + kTile);
-                for (int32_t f = 0; f < frames; ++f) {
-                    const float* v = all.data() + size_t(f) * n;
-                    for (size_t i = t; i < te; ++i) {
-                        const double x = v[i];
-                        if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
-                    }
-                }
-            }
+            ForFramesInTiles(all.data(), n, frames, b, e, [&](int32_t, float v, size_t i) {
+                const double x = v;
+                if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+            });
             int64_t k = 0;
             for (size_t i = b; i < e; ++i)
                 k += moments[i].n;
@@ -451,8 +472,10 @@ private:
         const size_t bn = band.Size();
         const size_t at = size_t(y0_) * row_;
         all_.resize(bn * size_t(frames_));
+        const std::vector<char> read =
+            reader_.ReadAtOnce(frames_, band.y0, band.rows, all_.data(), bn);
         for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
-            if (!reader_.Read(f, band.y0, band.rows, all_.data() + size_t(f) * bn)) {
+            if (!reader_.ReadInTurn(read, f, band.y0, band.rows, all_.data() + size_t(f) * bn)) {
                 if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
                     finish = FinishRequest{pass_, frames_}; // the passes completed
                 else if (reader_.finishAsked && reader_.finishFrames > 0)
@@ -471,31 +494,31 @@ private:
             }
         }
         if (skipped_) return true;
-        moments_.assign(bn, ClipMoments{});
+        // Each worker clears the moments of its own values.
+        moments_.resize(bn);
         std::atomic<int64_t> kept{0}, total{0};
         std::mutex byFrameMutex;
         ForValues(band, [&](size_t b, size_t e) {
+            std::fill(moments_.begin() + std::ptrdiff_t(b), moments_.begin() + std::ptrdiff_t(e),
+                      ClipMoments{});
             int64_t seen = 0;
             std::vector<int64_t> rejectedHere(size_t(frames_), 0);
-            for (int32_t f = 0; f < frames_; ++f) {
-                const float* v = all_.data() + size_t(f) * bn;
-                for (size_t i = b; i < e; ++i) {
-                    const double x = v[i];
-                    if (!std::isfinite(x)) continue;
-                    ++seen;
-                    if (x >= low_[at + i] && x <= high_[at + i]) {
-                        moments_[i].Add(x);
-                        continue;
-                    }
-                    ++rejectedHere[size_t(f)];
-                    if (!options_.rejectionMap) continue;
-                    float& worst = result.rejectedMax[at + i];
-                    if (std::isnan(worst) || v[i] > worst) {
-                        worst = v[i];
-                        result.rejectedFrame[at + i] = f;
-                    }
+            ForFramesInTiles(all_.data(), bn, frames_, b, e, [&](int32_t f, float v, size_t i) {
+                const double x = v;
+                if (!std::isfinite(x)) return;
+                ++seen;
+                if (x >= low_[at + i] && x <= high_[at + i]) {
+                    moments_[i].Add(x);
+                    return;
                 }
-            }
+                ++rejectedHere[size_t(f)];
+                if (!options_.rejectionMap) return;
+                float& worst = result.rejectedMax[at + i];
+                if (std::isnan(worst) || v > worst) {
+                    worst = v;
+                    result.rejectedFrame[at + i] = f;
+                }
+            });
             int64_t k = 0;
             for (size_t i = b; i < e; ++i) {
                 const ClipMoments& m = moments_[i];

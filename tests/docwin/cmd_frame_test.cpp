@@ -6,6 +6,7 @@
 #include "support/shell/shell_fixture.h"
 #include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_symbols.h"
+#include "docwin/cmd_runner.h"
 #include "core/arrays/arry.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -197,6 +199,34 @@ TEST_F(CmdFrameTest, TrimmingDuringARunCutsWhatTheShownTextWouldLose) {
     }
 }
 
+// Output held back in one piece looks at the budget where the shown window
+// does, behind each line's text and each line end: streams that end anywhere
+// around the first trim (at the character that brings the budget under its
+// check point, inside the line holding it, or behind it) leave the same text.
+TEST_F(CmdFrameTest, HeldBackOutputTrimsWhereTheShownTextDoes) {
+    // The first trim is due at the check point after the 40,000th character.
+    std::string stream;
+    while (stream.size() < 42500)
+        stream += std::string(197, 'x') + "\r\n";
+    for (size_t end = 39900; end < 42500; end += 3) {
+        SCOPED_TRACE(end);
+        const std::string part = stream.substr(0, end);
+        window->ClearWindow();
+        for (size_t start = 0; start < part.size();) {
+            const size_t next = std::min(part.find('\n', start), part.size() - 1) + 1;
+            window->AppendOutput(part.substr(start, next - start).c_str());
+            start = next;
+        }
+        const std::string shown = Text();
+        window->ClearWindow();
+        window->BeginStatement();
+        window->AppendOutput(part.c_str());
+        window->RunFinished();
+        ASSERT_EQ(window->TextLength(), int32_t(shown.size()));
+        ASSERT_TRUE(Text() == shown);
+    }
+}
+
 // The window counts what it appended; text its user deleted is not counted off.
 // A trim then due finds less text than it would take and keeps all of it.
 TEST_F(CmdFrameTest, TextTheUserShortenedIsNotTrimmedAway) {
@@ -218,6 +248,109 @@ TEST_F(CmdFrameTest, TextTheUserShortenedIsNotTrimmedAway) {
         }
         if (hidden) window->RunFinished();
         EXPECT_EQ(Text(), expected);
+    }
+}
+
+double NumberVariable(const char* name) {
+    const CmdSections& s = CmdSymbolTable::Sections();
+    return CmdSymbolTable::At(CmdSymbolTable::Find(name, s.uis, s.uie)).value.number;
+}
+
+// The output calls a runner without a window makes, in order (a new line and
+// the prompt as the texts they append, marked by their own kinds).
+struct RecordedOutput : CmdRunnerHost {
+    enum Kind { kText, kNewLine, kPrompt };
+    std::vector<std::pair<Kind, std::string>> calls;
+    void AppendOutput(const char* piece) override { calls.emplace_back(kText, piece); }
+    void NewLine() override { calls.emplace_back(kNewLine, "\r\n"); }
+    void ShowPrompt() override { calls.emplace_back(kPrompt, ">"); }
+    void ErrorBox(const char*) override {}
+    void FileErrorBox(const char*, const char*) override {}
+    bool AskLongLine(const char*, const char*) override { return false; }
+    std::string Stream() const {
+        std::string all;
+        for (const auto& call : calls)
+            all += call.second;
+        return all;
+    }
+};
+
+// A command file whose loop echoes every statement of every pass (far more text
+// than the window keeps) ends with the text its echo gives when every output
+// call of the run reaches the shown window at once, line by line: the loop run
+// as one block, and the same loop kept on the statement path by a hidden
+// statement the block cannot run ("@ZZ = ECHO(-1)" asks the window). Both
+// echo the same text.
+TEST_F(CmdFrameTest, EchoedLoopOfACommandFileEndsWithTheTextOfItsLines) {
+    struct Case {
+        const char* what;
+        const char* loop; // "%" marks where the hidden statement goes
+        int32_t passes;
+    };
+    const Case cases[] = {
+        {"statements and a comment",
+         "WHILE(I < 4000) {\n%    S = S + I; I = I + 1 // step\n}\n?S\n", 4000},
+        {"an IF whose branch runs in some passes",
+         "WHILE(I < 5000) {\n%  IF(I < 2500) { S = S + 1 }\n  @I = I + 1\n}\n?S\n", 5000},
+        {"one short statement a line (a check point at nearly every line end)",
+         "WHILE(I < 9000)\n{\n%I = I + 1\n}\n", 9000},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const std::string& name, const std::string& text) {
+        const std::string path = folder.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string loop = c.loop;
+        const size_t mark = loop.find('%');
+        const std::string head = "@VAR I, S, ZZ\n@I = 0\n@S = 0\n";
+        const std::string files[] = {
+            write("block.cmd", head + std::string(loop).erase(mark, 1)),
+            write("lines.cmd", head + std::string(loop).replace(mark, 1, "@ZZ = ECHO(-1)\n"))};
+        std::string streams[2];
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(files[k]);
+            // The run's output calls, made by a runner without a window.
+            ClearCommandVariables(3);
+            RecordedOutput recorded;
+            CmdRunner plain(&recorded, nullptr);
+            plain.SetEcho(true);
+            ASSERT_TRUE(plain.OpenSource(files[k].c_str()));
+            plain.RunSources(true, false);
+            ASSERT_EQ(NumberVariable("I"), c.passes);
+            streams[k] = recorded.Stream();
+            ASSERT_GT(streams[k].size(), size_t(3 * CmdFrame::kTextLimit));
+            // Those calls reaching the shown window one by one.
+            window->ClearWindow();
+            for (const auto& call : recorded.calls) {
+                if (call.first == RecordedOutput::kNewLine)
+                    window->NewLine();
+                else if (call.first == RecordedOutput::kPrompt)
+                    window->ShowPrompt();
+                else
+                    window->AppendOutput(call.second.c_str());
+            }
+            const std::string expected = Text();
+            ASSERT_LE(expected.size(), size_t(CmdFrame::kTextLimit));
+
+            ClearCommandVariables(3);
+            window->ClearWindow();
+            window->Runner().SetEcho(true);
+            window->RunFile(files[k].c_str(), true, false);
+            EXPECT_EQ(NumberVariable("I"), c.passes);
+            const std::string shown = Text();
+            const auto differ =
+                std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end());
+            EXPECT_TRUE(shown == expected)
+                << shown.size() << " characters shown, " << expected.size()
+                << " expected; from character " << (differ.first - shown.begin()) << ": \""
+                << shown.substr(size_t(differ.first - shown.begin()), 80) << "\" against \""
+                << expected.substr(size_t(differ.second - expected.begin()), 80) << "\"";
+        }
+        EXPECT_TRUE(streams[0] == streams[1]);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "data_view_fixture.h"
 #include "docwin/dset_section.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
 
 #include <QApplication>
 #include <QTest>

@@ -253,6 +253,50 @@ TEST(SamplesToPixelsTest, BandsOnSeveralThreadsGiveTheSamePixels) {
     SetParallelThreads(0);
 }
 
+// A band of rows of a larger array (as a FITS frame is read, band by band) gets
+// its samples and nothing outside it changes, for sizes around the 8 × 8 blocks
+// and the 64 × 64 tiles of the conversion, and for a single row or column.
+TEST(SamplesToPixelsTest, BandOfALargerArrayGetsExactlyItsRows) {
+    struct Case {
+        int32_t w, h, bandStart, bandRows;
+    };
+    const Case cases[] = {{7, 5, 1, 3},      {8, 8, 0, 8},   {9, 17, 3, 9}, {70, 140, 5, 67},
+                          {65, 130, 64, 66}, {1, 20, 4, 11}, {30, 1, 0, 1}, {129, 9, 1, 8}};
+    const dRGB16 untouched = MakeRGB16(1, 2, 3);
+    for (const Case& c : cases) {
+        for (const bool topFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " band " +
+                         std::to_string(c.bandStart) + "+" + std::to_string(c.bandRows) +
+                         (topFirst ? " top first" : ""));
+            std::vector<uint16_t> samples(size_t(c.w) * size_t(c.bandRows));
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = uint16_t(i * 40503u + 7);
+            Arry image;
+            MakePixelArray(image, c.w, c.h);
+            for (int32_t y = 0; y < c.h; ++y)
+                for (int32_t x = 0; x < c.w; ++x)
+                    std::memcpy(image.Array2DElementPtr(x, y), &untouched, sizeof untouched);
+            Arry band;
+            band.AssignFrom(image, kArryShare);
+            band.SubRangeN(uint32_t(c.bandStart), uint32_t(c.bandRows), 1, 1);
+            SamplesToPixels(band, samples.data(), c.w, c.bandRows, topFirst);
+            for (int32_t y = 0; y < c.h; ++y)
+                for (int32_t x = 0; x < c.w; ++x) {
+                    const dRGB16 px = Pixel(image, x, y);
+                    const int32_t row = y - c.bandStart;
+                    if (row < 0 || row >= c.bandRows) {
+                        ASSERT_TRUE(px.r == 1 && px.g == 2 && px.b == 3) << x << "," << y;
+                        continue;
+                    }
+                    const uint16_t v =
+                        samples[size_t(topFirst ? c.bandRows - 1 - row : row) * c.w + size_t(x)];
+                    ASSERT_TRUE(px.r == v && px.g == v && px.b == v && px.tag == dRGB16::kTag)
+                        << x << "," << y;
+                }
+        }
+    }
+}
+
 // The reader's bilinear decoding of a mosaic without black or gain gives the
 // pixels that decoding the grey frame afterwards gives, for odd and even heights
 // and every matrix of the bottom row.

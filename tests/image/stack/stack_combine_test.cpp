@@ -338,7 +338,8 @@ TEST(StackCombineTest, ProgressCountsTheBandsReadAndAStopCancels) {
 // A source whose frames may be read at once: the frames of a band are read on
 // all cores, while failures are asked about and progress is reported on the
 // calling thread in frame order; the result is that of reading one frame after
-// another, on any number of threads. Frames 0 and 6 fail once.
+// another, on any number of threads, both in one go and pass by pass (as the
+// window's stack asks between the passes). Frames 0 and 6 fail once.
 class ConcurrentSource : public MemorySource {
 public:
     ConcurrentSource(int32_t w, int32_t h, bool concurrent, std::vector<int32_t> failOnce)
@@ -371,12 +372,21 @@ TEST(StackCombineTest, FramesReadAtOnceGiveTheResultOfReadingThemInTurn) {
             x = float(1000 + int32_t(rng() % 200) + (rng() % 23 == 0 ? 30000 : 0));
         frames.push_back(v);
     }
-    for (const StackCombineMode mode : {StackCombineMode::SigmaClip, StackCombineMode::Median}) {
+    struct Way {
+        StackCombineMode mode;
+        bool passByPass;
+    };
+    for (const Way way :
+         {Way{StackCombineMode::SigmaClip, false}, Way{StackCombineMode::SigmaClip, true},
+          Way{StackCombineMode::MeanDeviation, true}, Way{StackCombineMode::Median, false}}) {
+        const StackCombineMode mode = way.mode;
         StackCombineResult expected;
+        int32_t expectedPasses = 0;
         for (const bool concurrent : {false, true})
             for (const int32_t threads : {1, 8}) {
-                SCOPED_TRACE(testing::Message() << int32_t(mode) << " concurrent " << concurrent
-                                                << " threads " << threads);
+                SCOPED_TRACE(testing::Message()
+                             << int32_t(mode) << " pass by pass " << way.passByPass
+                             << " concurrent " << concurrent << " threads " << threads);
                 SetParallelThreads(threads);
                 ConcurrentSource source(kW, kH, concurrent, {0, 6});
                 for (const auto& v : frames)
@@ -385,6 +395,8 @@ TEST(StackCombineTest, FramesReadAtOnceGiveTheResultOfReadingThemInTurn) {
                 o.mode = mode;
                 o.kappaHigh = o.kappaLow = 2.0;
                 o.passes = 4;
+                o.deviationHigh = 0.05;
+                o.deviationLow = -0.05;
                 o.bandRows = 4;
                 StopAfter progress(1000);
                 o.progress = &progress;
@@ -393,18 +405,28 @@ TEST(StackCombineTest, FramesReadAtOnceGiveTheResultOfReadingThemInTurn) {
                     asked.push_back(f);
                     return StackReadAnswer::Retry;
                 };
+                int32_t passes = 1;
+                if (way.passByPass)
+                    o.betweenPasses = [&passes](StackPassState& state) {
+                        passes = state.pass + 1;
+                        return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+                    };
                 const StackCombineResult r = CombineStack(source, o);
                 SetParallelThreads(0);
                 // Read at once, a frame that failed is read again before it
                 // is asked about: here it is read then.
                 EXPECT_EQ(asked,
                           (concurrent ? std::vector<int32_t>{} : std::vector<int32_t>{0, 6}));
-                EXPECT_EQ(progress.advanced, 3 * kFrames); // bands × frames
+                // Bands × frames, each pass reading every frame again.
+                EXPECT_EQ(progress.advanced, passes * 3 * kFrames);
                 ASSERT_EQ(r.values.size(), size_t(kW * kH));
                 if (expected.values.empty()) {
                     expected = r;
+                    expectedPasses = passes;
+                    if (way.passByPass) EXPECT_GT(passes, 1);
                     continue;
                 }
+                EXPECT_EQ(passes, expectedPasses);
                 EXPECT_EQ(std::memcmp(r.values.data(), expected.values.data(),
                                       r.values.size() * sizeof(float)),
                           0);
@@ -473,11 +495,14 @@ TEST(StackCombineTest, RejectionMapStartMeanAndFirstMean) {
 // values of the passes run band by band; the call sees every pass and may end
 // the stack or change the limits of the next pass.
 TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
-    MemorySource source(7, 5, 3);
+    // Wide enough that a band's values run through the passes in more than one
+    // tile.
+    constexpr int32_t kW = 401;
+    MemorySource source(kW, 5, 3);
     std::mt19937 rng(7);
     std::normal_distribution<float> noise(1000.0f, 30.0f);
     for (int32_t k = 0; k < 12; ++k) {
-        std::vector<float> frame(7 * 5 * 3);
+        std::vector<float> frame(kW * 5 * 3);
         for (float& v : frame)
             v = noise(rng);
         frame[size_t(k * 8 % frame.size())] += 5000.0f;
@@ -501,7 +526,7 @@ TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
         o.betweenPasses = [&](StackPassState& state) {
             seen.push_back({state.pass, state.clipped});
             EXPECT_EQ(state.sigma != nullptr, mode == StackCombineMode::SigmaClip);
-            EXPECT_EQ(state.mean->size(), size_t(7 * 5 * 3));
+            EXPECT_EQ(state.mean->size(), size_t(kW * 5 * 3));
             return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
         };
         const StackCombineResult passes = CombineStack(source, o);
