@@ -3,7 +3,8 @@
 // view (or, for the frame's and the program's commands, further up), and the
 // view's enablers give each item the state they gave before the commands were
 // spread over the window's parts: in an empty window, with a picture, and with
-// masters, a list and a section as well.
+// masters, a list and a section as well. The view's table names each command
+// once.
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
@@ -203,6 +204,31 @@ TEST_F(CommandRoutesTest, EveryMenuCommandReachesItsHandler) {
     }
     for (const Route& r : kRoutes)
         EXPECT_TRUE(seen.count(r.id)) << r.id << " is no longer on the menus";
+}
+
+// Each command has one way in the view's table: no two command entries, and no
+// two enablers, claim the same id, so that the order of the rooms' blocks
+// decides nothing; and no range runs backwards.
+TEST(CommandRoutesTable, NoTwoEntriesClaimOneCommand) {
+    const win::ResponseTable& table = BitmapView::ClassResponseTable();
+    const auto isCommand = [](const win::Response& r) {
+        return r.kind == win::Response::Kind::Command ||
+               r.kind == win::Response::Kind::CommandRange;
+    };
+    size_t commands = 0;
+    for (size_t i = 0; i < table.count; ++i) {
+        const win::Response& a = table.entries[i];
+        if (!isCommand(a) && a.kind != win::Response::Kind::Enabler) continue;
+        commands += isCommand(a) ? 1 : 0;
+        EXPECT_LE(a.id, a.last) << a.id;
+        for (size_t k = i + 1; k < table.count; ++k) {
+            const win::Response& b = table.entries[k];
+            const bool sameKind = isCommand(a) ? isCommand(b) : b.kind == a.kind;
+            if (sameKind && a.id <= b.last && b.id <= a.last)
+                ADD_FAILURE() << a.id << ".." << a.last << " and " << b.id << ".." << b.last;
+        }
+    }
+    EXPECT_GT(commands, 100u);
 }
 
 } // namespace
