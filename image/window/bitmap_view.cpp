@@ -53,7 +53,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/view/live_capture.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
@@ -1238,52 +1238,8 @@ bool BitmapView::CanClose() {
     return true;
 }
 
-bool WindowFiles::QuerySave(const char* text) {
-    if (!view_.IsModified()) return true;
-    win::Window* main = win::App::Instance().GetMainWindow();
-    const std::string caption = main ? main->GetWindowText() : std::string();
-    switch (
-        win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
-    case win::IDYES: {
-        // Saving as *.dim belongs to the document's files; without it nothing is
-        // saved and the question answers that saving failed.
-        auto save = ImageWindowHookTable().saveDocument;
-        return save && save(view_);
-    }
-    case win::IDNO:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Commands and messages
-
-win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
-    if (code == win::WPARAM(kDropQuery)) return 1;
-    if (code != win::WPARAM(kDropTake)) return kDropRefused;
-    const auto* record = reinterpret_cast<const DropRecord*>(lParam);
-    if (!record || record->sets.Count() == 0) return 1;
-    if (record->keys & kDropKeyCtrl) {
-        ErrorBox(&view_, "Datensätze können nicht mit anderen Bildern verrechnet werden!");
-        return kDropRefused;
-    }
-    // With Shift the data set becomes the master dark instead of the picture.
-    if (record->keys & int32_t(win::MK_SHIFT)) {
-        if (!MasterFromDataSet(view_, kExportDark, record->sets.At(0))) return kDropRefused;
-    } else if (!view_.LinkDataSet(record->sets.At(0), -1, -1)) {
-        return kDropRefused;
-    }
-    if (record->sets.Count() > 1)
-        ErrorBox(&view_, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
-                         "einen Datensatz aufnehmen!");
-    return 1;
-}
-
-void WindowFiles::CmLinkDataSet() {
-    view_.LinkDataSet(-1, -1, -1);
-}
 
 void WindowDisplay::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {

@@ -3,7 +3,7 @@
 // masters in use.
 #include "image/window/masters/master_commands.h"
 #include "image/calib/master_frame.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
