@@ -10,12 +10,32 @@
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/view/window_display.h"
 #include "image/window/files/window_files.h"
+#include "image/window/process/window_process.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/files/data_set_exchange.h"
 #include "image/window/process/raw_size_command.h"
 #include "image/window/window_settings.h"
 
 #include "image/window/masters/master_commands.h"
+#include "image/window/files/clipboard_commands.h"
+#include "image/window/files/clipboard_combine.h"
+#include "image/window/files/window_file_commands.h"
+#include "image/window/view/popup_menus.h"
+#include "image/window/process/description_command.h"
+#include "image/window/process/crop_command.h"
+#include "image/window/process/processing_commands.h"
+#include "image/window/process/image_debayer.h"
+#include "image/window/process/bayer_encode.h"
+#include "image/window/process/image_transform.h"
+#include "image/window/process/bayer_artefacts.h"
+#include "image/window/process/pixel_weights.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/masters/image_corrections.h"
+#include "image/window/masters/reflex_correction.h"
+#include "image/window/masters/anti_blooming.h"
+#include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/align/auto_align.h"
 #include "image/window/align/manual_align.h"
 #include "image/window/align/distortion_commands.h"
@@ -33,7 +53,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/view/live_capture.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
@@ -96,93 +116,257 @@ template <>
 struct win::detail::HandlerTarget<WindowListCommands> : PartTarget<&BitmapView::ListCommands> {};
 template <> struct win::detail::HandlerTarget<WindowScript> : PartTarget<&BitmapView::Script> {};
 template <> struct win::detail::HandlerTarget<ImageStacking> : PartTarget<&BitmapView::Stacking> {};
+template <> struct win::detail::HandlerTarget<WindowProcess> : PartTarget<&BitmapView::Process> {};
 
+// One block per room: each room's commands go straight to its part. No two
+// entries claim one command, so the order of the blocks does not matter.
 VQ_DEFINE_RESPONSE_TABLE(
-    BitmapView, win::Window, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
-    win::OnMessage<&WindowFiles::EvDataSetDrop>(shell::WM_DROPDATASETS),
+    BitmapView, win::Window,
+    // The window itself.
+    win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
     win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
+    win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
+    win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
+
+    // files/: documents, images, the clipboard and data sets.
+    win::OnMessage<&WindowFiles::EvDataSetDrop>(shell::WM_DROPDATASETS),
     win::OnMessage<&WindowFiles::EvRecentFile>(shell::WM_OPENRECENT),
+    win::OnMessage<&WindowFiles::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
+    win::OnMessage<&WindowFiles::EvDropFiles>(win::WM_DROPFILES),
     win::OnCommand<&WindowFiles::CmLinkDataSet>(CM_BV_LINKDATASET),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
+    win::OnCommand<&WindowFiles::CmOpenImageFile>(CM_BV_OPENIMAGE),
+    win::OnCommand<&WindowFiles::CmReloadImage>(CM_BV_RELOAD),
+    win::OnCommand<&WindowFiles::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
+    win::OnCommand<&WindowFiles::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
+    win::OnCommand<&WindowFiles::CmFileInfo>(CM_BV_FILEINFO),
+    win::OnCommand<&WindowFiles::CmSave>(CM_BV_SAVE),
+    win::OnCommand<&WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
+    win::OnCommand<&WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
+    win::OnCommand<&WindowFiles::CmCopyAll>(CM_BV_COPYALL),
+    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
+    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
+    win::OnCommand<&WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
+    win::OnCommand<&WindowFiles::CmUseList>(CM_BV_USELIST),
+    win::OnCommandEnable<&WindowFiles::CeUseList>(CM_BV_USELIST),
+    win::OnCommandRange<&WindowFiles::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
+    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_EXPORT_FIRST,
+                                                               CM_BV_EXPORT_LAST),
+    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COPYARRAY16, CM_BV_COPYSETTINGS),
+    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYARRAY16, CM_BV_COPYSETTINGS),
+    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COPYLIST, CM_BV_COPYALIGN_LAST),
+    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYLIST, CM_BV_COPYALIGN_LAST),
+    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COMBINE_CHANNELMIX,
+                                                   CM_BV_COMBINE_INTENSITY),
+    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COMBINE_CHANNELMIX,
+                                                         CM_BV_COMBINE_INTENSITY),
+    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COMBINE_ADD, CM_BV_PASTEINSECTION),
+    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COMBINE_ADD, CM_BV_PASTEINSECTION),
+    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_PASTESETTINGS, CM_BV_PASTESETTINGS),
+    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_PASTESETTINGS, CM_BV_PASTESETTINGS),
+    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COPYGRADATION, CM_BV_PASTEGRADATION),
+    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYGRADATION, CM_BV_PASTEGRADATION),
+    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_LISTCOPY, CM_BV_LISTPASTE),
+    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_LISTCOPY, CM_BV_LISTPASTE),
+    win::OnCommandRange<&WindowFiles::CmWindowFile>(CM_BV_HELPACTIVE, CM_BV_HELPACTIVE),
+    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_HELPACTIVE, CM_BV_HELPACTIVE),
+    win::OnCommandRange<&WindowFiles::CmWindowFile>(CM_BV_SAVEDIMAS, CM_BV_SAVEDIMAS),
+    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_SAVEDIMAS, CM_BV_SAVEDIMAS),
+    win::OnCommandRange<&WindowFiles::CmWindowFile>(CM_BV_GRADATIONFROMSET, CM_BV_GRADATIONTOSET),
+    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_GRADATIONFROMSET,
+                                                          CM_BV_GRADATIONTOSET),
+    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_DEBAYERPOPUP, CM_BV_DEBAYERPOPUP),
+    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_DEBAYERDARKPOPUP,
+                                                          CM_BV_DEBAYERDARKPOPUP),
+    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_DARKTOSET16, CM_BV_DARKTOSET8),
+    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_DARKTOSET16, CM_BV_DARKTOSET8),
+    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_DARKFROMSET, CM_BV_DARKFROMSET),
+    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_DARKFROMSET,
+                                                               CM_BV_DARKFROMSET),
+    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_FLATTOSET16, CM_BV_FLATTOSET8),
+    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_FLATTOSET16, CM_BV_FLATTOSET8),
+    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_FLATFROMSET, CM_BV_FLATFROMSET),
+    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_FLATFROMSET,
+                                                               CM_BV_FLATFROMSET),
+    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_ADJUSTALIGNTOSIZE,
+                                                         CM_BV_ADJUSTALIGNTOSIZE),
+    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_ADJUSTALIGNTOSIZE,
+                                                               CM_BV_ADJUSTALIGNTOSIZE),
+    win::OnCommandRange<&WindowFiles::CmWindowSettings>(CM_BV_JPEGQUALITY, CM_BV_JPEGQUALITY),
+    win::OnCommandEnableRange<&WindowFiles::CeWindowSettings>(CM_BV_JPEGQUALITY, CM_BV_JPEGQUALITY),
+    win::OnCommandRange<&WindowFiles::CmWindowSettings>(CM_BV_FITSOPTIONS, CM_BV_FITSOPTIONS),
+    win::OnCommandEnableRange<&WindowFiles::CeWindowSettings>(CM_BV_FITSOPTIONS, CM_BV_FITSOPTIONS),
+
+    // view/: the display, zoom, scrolling, formats and the keys' pop-ups.
+    win::OnCommandRange<&WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST, CM_BV_SCROLL_LAST),
+    win::OnCommand<&WindowDisplay::CmZoomIn>(CM_BV_ZOOMIN),
+    win::OnCommand<&WindowDisplay::CmZoomOut>(CM_BV_ZOOMOUT),
+    win::OnCommand<&WindowDisplay::CmZoomToFit>(CM_BV_ZOOMTOFIT),
+    win::OnCommandRange<&WindowDisplay::CmFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
+    win::OnCommandEnableRange<&WindowDisplay::CeFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
+    win::OnCommandRange<&WindowDisplay::CmColorPlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
+    win::OnCommandEnableRange<&WindowDisplay::CePlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
+    win::OnCommandRange<&WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
+    win::OnCommandEnableRange<&WindowDisplay::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
+    win::OnCommandEnableRange<&WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
+    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_ADDIMAGES),
+    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_COPYBITMAP),
+    win::OnCommandRange<&WindowDisplay::CmPopupMenu>(CM_BV_WINDOWMENU, CM_BV_LISTPOPUP),
+    win::OnCommandEnableRange<&WindowDisplay::CePopupMenu>(CM_BV_WINDOWMENU, CM_BV_LISTPOPUP),
+
+    // mouse/: the mouse, its tools, sections and regions.
+    win::OnMessage<&WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
+    win::OnMessage<&WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
+    win::OnMessage<&WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
+    win::OnMessage<&WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
+    win::OnMessage<&WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
+    win::OnMessage<&WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
+    win::OnMessage<&WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
+    win::OnCommand<&WindowMouse::CmEscape>(CM_BV_ESCAPE),
+    win::OnCommand<&WindowMouse::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
+    win::OnCommandEnable<&WindowMouse::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
+    win::OnCommand<&WindowMouse::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
+    win::OnCommandRange<&WindowMouse::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
+    win::OnCommandEnableRange<&WindowMouse::CeListSectionTool>(CM_BV_SECTIONTOOL_1,
+                                                               CM_BV_SECTIONTOOL_1 + 1),
+    win::OnCommandRange<&WindowSections::CmSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnCommandEnableRange<&WindowSections::CeSectionOnly>(CM_BV_SECTIONONLY_1,
+                                                              CM_BV_SECTIONONLY_3),
+    win::OnCommandRange<&WindowSections::CmClearSection>(CM_BV_CLEARSECTION_1,
+                                                         CM_BV_CLEARSECTION_3),
+    win::OnCommandEnableRange<&WindowSections::CeClearSection>(CM_BV_CLEARSECTION_1,
+                                                               CM_BV_CLEARSECTION_3),
+    win::OnCommand<&WindowSections::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommandEnable<&WindowSections::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommand<&WindowSections::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
+    win::OnCommandEnable<&WindowSections::CeRegionOutlines>(CM_BV_REGIONOUTLINES),
+    win::OnCommand<&WindowSections::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
+    win::OnCommand<&WindowSections::CmExtendRegionList>(CM_BV_EXTENDREGIONS),
+    win::OnCommand<&WindowSections::CmCopyRegionList>(CM_BV_COPYREGIONS),
+    win::OnCommand<&WindowSections::CmPasteRegionList>(CM_BV_PASTEREGIONS),
+    win::OnCommand<&WindowSections::CmEditRegionList>(CM_BV_EDITREGIONS),
+    win::OnCommandEnableRange<&WindowSections::CeRegionsPresent>(CM_BV_EDITREGIONS,
+                                                                 CM_BV_COPYREGIONS),
+    win::OnCommand<&WindowSections::CmDefineSectionByNumbers>(CM_BV_SECTIONNUMBERS),
+
+    // masters/: master frames, corrections, bad pixels and the result image.
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_DARKFROMLIST),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DARKSELECT,
+                                                               CM_BV_DARKFROMLIST),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_DARKSELECTADD, CM_BV_HOTFROMLIST),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DARKSELECTADD,
+                                                               CM_BV_HOTFROMLIST),
     win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECT,
+                                                               CM_BV_FLATFROMLIST),
     win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_FLATSELECTADD,
                                                          CM_BV_FLATFROMLISTADD),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18325, 18328), // master_files.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18416, 18419),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18406, 18412), // master_exchange.h
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18406, 18412),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17825, 17836), // popup_menus.h
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17825, 17836),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(11702, 11702), // window_file_commands.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17845, 17845),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18273, 18274),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(11702, 11702),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17845, 17845),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18273, 18274),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18439, 18439),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18309, 18309),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18244, 18244), // description_command.h
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18244, 18244),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17922, 17924), // window_settings.h
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17922, 17924),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18192, 18197), // clipboard_commands.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18230, 18236),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18221, 18226), // clipboard_combine.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18238, 18238),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18275, 18276),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18192, 18197),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18230, 18236),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18221, 18226),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18238, 18238),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18275, 18276),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18155, 18156),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18155, 18156),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18198, 18214),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18198, 18214),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18438, 18438), // image_transform.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17923, 17923), // raw_size_command.h
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17923, 17923),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18438, 18438),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18440, 18445), // image_debayer.h and on
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17930, 17937), // pixel_weights.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17950, 17957),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17970, 17978),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17985, 17993),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17930, 17937),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17950, 17957),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17970, 17978),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17985, 17993),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18447, 18447),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18447, 18447),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18281, 18281), // master_load.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18324, 18324),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18331, 18332),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18401, 18401),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18404, 18405),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18281, 18281),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18285, 18285),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18324, 18324),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18331, 18332),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18336, 18336),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18401, 18401),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18404, 18405),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18310, 18314), // master_decode.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(17850,
-                                                         17859), // image_corrections.h and on
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(17850, 17859),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18310, 18314),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECTADD,
+                                                               CM_BV_FLATFROMLISTADD),
+    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_ANTIBLOOMING,
+                                                         CM_BV_ANTIBLOOMINGSINGLE),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_ANTIBLOOMING,
+                                                               CM_BV_ANTIBLOOMINGSINGLE),
     win::OnCommand<&WindowMasters::CmResultImage>(CM_BV_RESULTIMAGE),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18341, 18341), // processing_commands.h
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18448, 18448),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18434, 18434), // image_corrections.h
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18434, 18434),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18341, 18341),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18448, 18448),
-    win::OnCommand<&ImageStacking::CmStack>(CM_BV_STACK),
-    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
-    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),
-    win::OnCommandEnable<&ImageStacking::CeStack>(CM_BV_STACK),
+    win::OnCommandEnable<&WindowMasters::CeMasterCommand>(CM_BV_RESULTIMAGE),
+    win::OnCommand<&WindowMasters::CmFormatSettings>(CM_BV_FORMATSETTINGS),
+    win::OnCommandRange<&WindowMasters::CmMasterFile>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
+    win::OnCommandRange<&WindowMasters::CmMasterFile>(CM_BV_SAVEFLAT, CM_BV_FLATSTOREALSO),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SAVEFLAT, CM_BV_FLATSTOREALSO),
+    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_DARKUSE, CM_BV_DARKUSE),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_DARKUSE, CM_BV_DARKUSE),
+    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_REMOVEDARK, CM_BV_REMOVEDARK),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_REMOVEDARK, CM_BV_REMOVEDARK),
+    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_LOADDARK, CM_BV_LOADDARK),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_LOADDARK, CM_BV_LOADDARK),
+    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_LOADBIAS, CM_BV_REMOVEBIAS),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_LOADBIAS, CM_BV_REMOVEBIAS),
+    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_REMOVEBADPIXEL, CM_BV_REMOVEBADPIXEL),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_REMOVEBADPIXEL,
+                                                            CM_BV_REMOVEBADPIXEL),
+    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_FLATUSE, CM_BV_FLATUSE),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_FLATUSE, CM_BV_FLATUSE),
+    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_LOADFLAT, CM_BV_REMOVEFLAT),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_LOADFLAT, CM_BV_REMOVEFLAT),
+    win::OnCommandRange<&WindowMasters::CmMasterDecode>(CM_BV_DECODEDARK_REDUCED,
+                                                        CM_BV_DECODEDARK_AHD),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DECODEDARK_REDUCED,
+                                                               CM_BV_DECODEDARK_AHD),
+    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_COPYDARKBITMAP,
+                                                          CM_BV_COPYDARKBITMAP),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_COPYDARKBITMAP,
+                                                               CM_BV_COPYDARKBITMAP),
+    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_PASTEDARK, CM_BV_COPYSCALEDDARK),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_PASTEDARK,
+                                                               CM_BV_COPYSCALEDDARK),
+    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_COPYFLATBITMAP,
+                                                          CM_BV_COPYFLATBITMAP),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_COPYFLATBITMAP,
+                                                               CM_BV_COPYFLATBITMAP),
+    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_PASTEFLAT, CM_BV_COPYFLATFULL),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_PASTEFLAT, CM_BV_COPYFLATFULL),
+    win::OnCommandRange<&WindowMasters::CmImageCorrection>(CM_BV_FLATTEN, CM_BV_PEAKREFLEX),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATTEN, CM_BV_PEAKREFLEX),
+    win::OnCommandRange<&WindowMasters::CmImageCorrection>(CM_BV_SCATTER, CM_BV_PEAKSCATTER),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SCATTER, CM_BV_PEAKSCATTER),
+    win::OnCommandRange<&WindowMasters::CmImageCorrection>(CM_BV_PEAKANALYSIS, CM_BV_PEAKANALYSIS),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_PEAKANALYSIS,
+                                                               CM_BV_PEAKANALYSIS),
+    win::OnCommandRange<&WindowMasters::CmBadPixel>(CM_BV_LOADBADPIXELS, CM_BV_LOADBADPIXELS),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_LOADBADPIXELS,
+                                                               CM_BV_LOADBADPIXELS),
+    win::OnCommandRange<&WindowMasters::CmBadPixel>(CM_BV_BADPIXELDARK, CM_BV_BADPIXELFLAT),
+    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_BADPIXELDARK,
+                                                               CM_BV_BADPIXELFLAT),
+
+    // process/: new images from the current one.
+    win::OnCommandRange<&WindowProcess::CmDescription>(CM_BV_EDITDESCRIPTION,
+                                                       CM_BV_EDITDESCRIPTION),
+    win::OnCommandEnableRange<&WindowProcess::CeDescription>(CM_BV_EDITDESCRIPTION,
+                                                             CM_BV_EDITDESCRIPTION),
+    win::OnCommandRange<&WindowProcess::CmCrop>(CM_BV_CROPDIALOG, CM_BV_CROPDIALOG),
+    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_CROPDIALOG, CM_BV_CROPDIALOG),
+    win::OnCommandRange<&WindowProcess::CmCrop>(CM_BV_CROPFROMSECTION, CM_BV_CROPFROMSECTION),
+    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_CROPFROMSECTION,
+                                                            CM_BV_CROPFROMSECTION),
+    win::OnCommandRange<&WindowProcess::CmProcessing>(CM_BV_SHOWBADPIXELMAP, CM_BV_SHOWBADPIXELMAP),
+    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_SHOWBADPIXELMAP,
+                                                            CM_BV_SHOWBADPIXELMAP),
+    win::OnCommandRange<&WindowProcess::CmProcessing>(CM_BV_CROPTOSECTION, CM_BV_CROPTOSECTION),
+    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_CROPTOSECTION,
+                                                            CM_BV_CROPTOSECTION),
+    win::OnCommandRange<&WindowProcess::CmProcessing>(CM_BV_BAYERENCODE, CM_BV_BAYERENCODE),
+    win::OnCommandRange<&WindowProcess::CmDebayer>(CM_BV_DEBAYER_REDUCED, CM_BV_DEBAYER_AHD),
+    win::OnCommandRange<&WindowProcess::CmTransform>(CM_BV_TRANSFORM, CM_BV_TRANSFORM),
+    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_TRANSFORM, CM_BV_TRANSFORM),
+    win::OnCommandRange<&WindowProcess::CmBayerArtefacts>(CM_BV_BAYERARTEFACTS,
+                                                          CM_BV_BAYERARTEFACTS),
+    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_BAYERARTEFACTS,
+                                                            CM_BV_BAYERARTEFACTS),
+    win::OnCommandRange<&WindowProcess::CmRawSize>(CM_BV_RAWSIZECOMPAT, CM_BV_RAWSIZECOMPAT),
+    win::OnCommandEnableRange<&WindowProcess::CeRawSize>(CM_BV_RAWSIZECOMPAT, CM_BV_RAWSIZECOMPAT),
+    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_REGIONS,
+                                                        CM_BV_WEIGHTS_REGIONS_LAST),
+    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_REGIONS,
+                                                              CM_BV_WEIGHTS_REGIONS_LAST),
+    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_OUTSIDEREGIONS,
+                                                        CM_BV_WEIGHTS_OUTSIDEREGIONS_LAST),
+    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_OUTSIDEREGIONS,
+                                                              CM_BV_WEIGHTS_OUTSIDEREGIONS_LAST),
+    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_OUTSIDESECTION,
+                                                        CM_BV_EDGEFADE_SECTION),
+    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_OUTSIDESECTION,
+                                                              CM_BV_EDGEFADE_SECTION),
+    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_WHOLE,
+                                                        CM_BV_EDGEFADE_WEIGHTS),
+    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_WHOLE,
+                                                              CM_BV_EDGEFADE_WEIGHTS),
+    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_EDGEFADE, CM_BV_EDGEFADE),
+    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_EDGEFADE, CM_BV_EDGEFADE),
+
+    // align/: aligning the list's frames and the distortion templates.
+    win::OnMessage<&WindowAlignment::EvAlignOne>(WM_BV_ALIGNONE),
+    win::OnMessage<&WindowAlignment::EvAlignResult>(WM_BV_ALIGNRESULT),
     win::OnCommand<&WindowAlignment::CmAutoAlign>(CM_BV_AUTOALIGN),
     win::OnCommandEnable<&WindowAlignment::CeAlign>(CM_BV_AUTOALIGN),
     win::OnCommand<&WindowAlignment::CmManualAlignCommand>(CM_BV_MANUALALIGN),
@@ -192,8 +376,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&WindowAlignment::CeDistortionCommand>(CM_BV_COPYDISTORTION,
                                                                      CM_BV_REMOVEDISTORTION),
     win::OnCommand<&WindowAlignment::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
-    win::OnMessage<&WindowAlignment::EvAlignOne>(WM_BV_ALIGNONE),
-    win::OnMessage<&WindowAlignment::EvAlignResult>(WM_BV_ALIGNRESULT),
+
+    // list/: the image list.
     win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
     win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
     win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
@@ -204,104 +388,31 @@ VQ_DEFINE_RESPONSE_TABLE(
                                                                   CM_BV_MOVEUNMARKED),
     win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_REMOVEUNMARKED,
                                                             CM_BV_REMOVEUNALIGNED),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_SELECTDEVIATION,
-                                                            CM_BV_SELECTROTATION),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_INVERTMARKS,
-                                                            CM_BV_EVALUATEMATCHES),
     win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_REMOVEUNMARKED,
                                                                   CM_BV_REMOVEUNALIGNED),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
     win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_SELECTDEVIATION,
+                                                            CM_BV_SELECTROTATION),
     win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_SELECTDEVIATION,
                                                                   CM_BV_SELECTROTATION),
+    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_INVERTMARKS,
+                                                            CM_BV_EVALUATEMATCHES),
     win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_INVERTMARKS,
                                                                   CM_BV_EVALUATEMATCHES),
-    win::OnCommand<&ImageStacking::CmConvertImages>(CM_BV_CONVERT),
-    win::OnCommandEnable<&ImageStacking::CeConvertImages>(CM_BV_CONVERT),
-    win::OnCommand<&WindowMasters::CmFormatSettings>(CM_BV_FORMATSETTINGS),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECT,
-                                                               CM_BV_FLATFROMLIST),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECTADD,
-                                                               CM_BV_FLATSTOREALSO),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_LOADBADPIXELS,
-                                                               CM_BV_BADPIXELFLAT),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
-    win::OnCommandEnable<&WindowMasters::CeMasterCommand>(CM_BV_RESULTIMAGE),
-    win::OnCommandRange<&WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
-    win::OnCommandEnableRange<&WindowDisplay::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
-    win::OnCommandEnableRange<&WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
-    win::OnCommandRange<&WindowSections::CmSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
-    win::OnCommandRange<&WindowSections::CmClearSection>(CM_BV_CLEARSECTION_1,
-                                                         CM_BV_CLEARSECTION_3),
-    win::OnCommand<&WindowSections::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
-    win::OnCommand<&WindowSections::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
-    win::OnCommand<&WindowSections::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
-    win::OnCommand<&WindowSections::CmExtendRegionList>(CM_BV_EXTENDREGIONS),
-    win::OnCommand<&WindowSections::CmCopyRegionList>(CM_BV_COPYREGIONS),
-    win::OnCommand<&WindowSections::CmPasteRegionList>(CM_BV_PASTEREGIONS),
-    win::OnCommand<&WindowSections::CmEditRegionList>(CM_BV_EDITREGIONS),
-    win::OnCommand<&WindowSections::CmDefineSectionByNumbers>(CM_BV_SECTIONNUMBERS),
     win::OnCommand<&WindowListCommands::CmExportImageList>(CM_BV_EXPORTLIST),
     win::OnCommandEnable<&WindowListCommands::CeListCommand>(CM_BV_EXPORTLIST),
     win::OnCommand<&WindowListCommands::CmImportImageList>(CM_BV_IMPORTLIST),
-    win::OnCommandEnable<&WindowSections::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
-    win::OnCommandEnable<&WindowSections::CeRegionOutlines>(CM_BV_REGIONOUTLINES),
-    win::OnCommandEnableRange<&WindowSections::CeSectionOnly>(CM_BV_SECTIONONLY_1,
-                                                              CM_BV_SECTIONONLY_3),
-    win::OnCommandEnableRange<&WindowSections::CeClearSection>(CM_BV_CLEARSECTION_1,
-                                                               CM_BV_CLEARSECTION_3),
-    win::OnCommandEnableRange<&WindowSections::CeRegionsPresent>(CM_BV_EDITREGIONS,
-                                                                 CM_BV_COPYREGIONS),
-    win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
-    win::OnMessage<&WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
-    win::OnMessage<&WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
-    win::OnMessage<&WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
-    win::OnMessage<&WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
-    win::OnMessage<&WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
-    win::OnMessage<&WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
-    win::OnMessage<&WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
-    win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
-    win::OnCommandRange<&WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST, CM_BV_SCROLL_LAST),
-    win::OnCommand<&WindowMouse::CmEscape>(CM_BV_ESCAPE),
-    win::OnCommand<&WindowDisplay::CmZoomIn>(CM_BV_ZOOMIN),
-    win::OnCommand<&WindowDisplay::CmZoomOut>(CM_BV_ZOOMOUT),
-    win::OnCommand<&WindowDisplay::CmZoomToFit>(CM_BV_ZOOMTOFIT),
-    win::OnCommandRange<&WindowDisplay::CmFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
-    win::OnCommandEnableRange<&WindowDisplay::CeFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
-    win::OnCommandRange<&WindowDisplay::CmColorPlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
-    win::OnCommandEnableRange<&WindowDisplay::CePlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
-    win::OnCommand<&WindowMouse::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
-    win::OnCommandEnable<&WindowMouse::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
-    win::OnCommand<&WindowMouse::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
-    win::OnCommandRange<&WindowMouse::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
-    win::OnCommandEnableRange<&WindowMouse::CeListSectionTool>(CM_BV_SECTIONTOOL_1,
-                                                               CM_BV_SECTIONTOOL_1 + 1),
-    win::OnCommand<&WindowFiles::CmOpenImageFile>(CM_BV_OPENIMAGE),
-    win::OnCommand<&WindowFiles::CmReloadImage>(CM_BV_RELOAD),
-    win::OnCommand<&WindowFiles::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
-    win::OnCommand<&WindowFiles::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
-    win::OnCommand<&WindowFiles::CmFileInfo>(CM_BV_FILEINFO),
-    win::OnMessage<&WindowFiles::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
-    win::OnCommand<&WindowFiles::CmSave>(CM_BV_SAVE),
-    win::OnCommand<&WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
-    win::OnCommand<&WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
-    win::OnCommand<&WindowFiles::CmCopyAll>(CM_BV_COPYALL),
-    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
-    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
-    win::OnMessage<&WindowFiles::EvDropFiles>(win::WM_DROPFILES),
-    win::OnCommand<&WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
-    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_ADDIMAGES),
-    win::OnCommand<&WindowFiles::CmUseList>(CM_BV_USELIST),
-    win::OnCommandEnable<&WindowFiles::CeUseList>(CM_BV_USELIST),
-    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_COPYBITMAP),
-    win::OnCommandRange<&WindowFiles::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_EXPORT_FIRST,
-                                                               CM_BV_EXPORT_LAST),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18413, 18413), // data_set_exchange.h
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18413, 18413),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(18254, 18254),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(18254, 18254))
+
+    // stack/: stacking and converting the list's frames.
+    win::OnCommand<&ImageStacking::CmStack>(CM_BV_STACK),
+    win::OnCommandEnable<&ImageStacking::CeStack>(CM_BV_STACK),
+    win::OnCommand<&ImageStacking::CmConvertImages>(CM_BV_CONVERT),
+    win::OnCommandEnable<&ImageStacking::CeConvertImages>(CM_BV_CONVERT),
+
+    // script/: the Script menu.
+    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
+    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
     : win::Window(parent), d_(std::make_unique<State>(this)) {
@@ -1127,52 +1238,8 @@ bool BitmapView::CanClose() {
     return true;
 }
 
-bool WindowFiles::QuerySave(const char* text) {
-    if (!view_.IsModified()) return true;
-    win::Window* main = win::App::Instance().GetMainWindow();
-    const std::string caption = main ? main->GetWindowText() : std::string();
-    switch (
-        win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
-    case win::IDYES: {
-        // Saving as *.dim belongs to the document's files; without it nothing is
-        // saved and the question answers that saving failed.
-        auto save = ImageWindowHookTable().saveDocument;
-        return save && save(view_);
-    }
-    case win::IDNO:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Commands and messages
-
-win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
-    if (code == win::WPARAM(kDropQuery)) return 1;
-    if (code != win::WPARAM(kDropTake)) return kDropRefused;
-    const auto* record = reinterpret_cast<const DropRecord*>(lParam);
-    if (!record || record->sets.Count() == 0) return 1;
-    if (record->keys & kDropKeyCtrl) {
-        ErrorBox(&view_, "Datensätze können nicht mit anderen Bildern verrechnet werden!");
-        return kDropRefused;
-    }
-    // With Shift the data set becomes the master dark instead of the picture.
-    if (record->keys & int32_t(win::MK_SHIFT)) {
-        if (!MasterFromDataSet(view_, kExportDark, record->sets.At(0))) return kDropRefused;
-    } else if (!view_.LinkDataSet(record->sets.At(0), -1, -1)) {
-        return kDropRefused;
-    }
-    if (record->sets.Count() > 1)
-        ErrorBox(&view_, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
-                         "einen Datensatz aufnehmen!");
-    return 1;
-}
-
-void WindowFiles::CmLinkDataSet() {
-    view_.LinkDataSet(-1, -1, -1);
-}
 
 void WindowDisplay::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {

@@ -31,6 +31,7 @@ class WindowMasters;
 class WindowAlignment;
 class WindowListCommands;
 class WindowScript;
+class WindowProcess;
 class ImageStacking;
 class QRect;
 class BitmapFrame;
@@ -56,6 +57,7 @@ public:
     WindowAlignment& Aligning() const;
     WindowListCommands& ListCommands() const;
     WindowScript& Script() const;
+    WindowProcess& Process() const;
 
     // --- The document's parts.
     Velquo* Client() const;

@@ -11,6 +11,7 @@
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/view/window_display.h"
 #include "image/window/files/window_files.h"
+#include "image/window/process/window_process.h"
 
 #include <algorithm>
 
@@ -293,4 +294,10 @@ WindowListCommands& BitmapView::ListCommands() const {
 WindowScript& BitmapView::Script() const {
     if (!d_->script_) d_->script_ = std::make_unique<WindowScript>(const_cast<BitmapView&>(*this));
     return *d_->script_;
+}
+
+WindowProcess& BitmapView::Process() const {
+    if (!d_->process_)
+        d_->process_ = std::make_unique<WindowProcess>(const_cast<BitmapView&>(*this));
+    return *d_->process_;
 }

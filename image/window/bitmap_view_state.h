@@ -134,4 +134,5 @@ struct BitmapView::State {
     std::unique_ptr<WindowAlignment> aligning_;
     std::unique_ptr<WindowListCommands> listCommands_;
     std::unique_ptr<WindowScript> script_;
+    std::unique_ptr<WindowProcess> process_;
 };

@@ -11,7 +11,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
 #include "image/window/bitmap_view_state.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 #include "image/window/image_window_codes.h"

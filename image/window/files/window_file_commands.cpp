@@ -17,7 +17,10 @@
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
+#include "image/window/files/clipboard_commands.h"
+#include "image/window/files/data_set_exchange.h"
 #include "image/window/files/window_files.h"
+#include "image/window/window_settings.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
@@ -135,4 +138,38 @@ bool WindowFileEnabler(BitmapView& view, win::CommandEnabler& ce) {
     default:
         return false;
     }
+}
+
+void WindowFiles::CmClipboard(win::UINT id) {
+    ClipboardCommand(view_, int32_t(id));
+}
+
+// An id the handler does not know stays enabled, as any command without an
+// enabler of its own.
+void WindowFiles::CeClipboard(win::CommandEnabler& ce) {
+    if (!ClipboardEnabler(view_, ce)) ce.Enable(true);
+}
+
+void WindowFiles::CmWindowFile(win::UINT id) {
+    WindowFileCommand(view_, int32_t(id));
+}
+
+void WindowFiles::CeWindowFile(win::CommandEnabler& ce) {
+    if (!WindowFileEnabler(view_, ce)) ce.Enable(true);
+}
+
+void WindowFiles::CmDataSetExchange(win::UINT id) {
+    DataSetExchangeCommand(view_, int32_t(id));
+}
+
+void WindowFiles::CeDataSetExchange(win::CommandEnabler& ce) {
+    if (!DataSetExchangeEnabler(view_, ce)) ce.Enable(true);
+}
+
+void WindowFiles::CmWindowSettings(win::UINT id) {
+    WindowSettingsCommand(view_, int32_t(id));
+}
+
+void WindowFiles::CeWindowSettings(win::CommandEnabler& ce) {
+    if (!WindowSettingsEnabler(ce)) ce.Enable(true);
 }

@@ -81,6 +81,17 @@ public:
     void CmFileInfo();
     win::LRESULT EvFileInfoRequest(win::WPARAM word, win::LPARAM request);
     void CmLinkDataSet();
+    // The room's command handlers, each for the range of its kind: the
+    // clipboard, the gradation and "save as", the exchange with data sets and
+    // the settings of the written files.
+    void CmClipboard(win::UINT id);
+    void CeClipboard(win::CommandEnabler& ce);
+    void CmWindowFile(win::UINT id);
+    void CeWindowFile(win::CommandEnabler& ce);
+    void CmDataSetExchange(win::UINT id);
+    void CeDataSetExchange(win::CommandEnabler& ce);
+    void CmWindowSettings(win::UINT id);
+    void CeWindowSettings(win::CommandEnabler& ce);
     // Data sets dragged from a list: the window shows the first one (Ctrl, which
     // would combine it with other images, is refused).
     win::LRESULT EvDataSetDrop(win::WPARAM code, win::LPARAM record);

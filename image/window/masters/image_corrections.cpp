@@ -3,7 +3,7 @@
 // or dark) rather than the pixels, so that the image pipeline applies it and the
 // master's name records what was done.
 #include "image/window/masters/image_corrections.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_poly.h"

@@ -3,7 +3,7 @@
 // masters in use.
 #include "image/window/masters/master_commands.h"
 #include "image/calib/master_frame.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
@@ -16,20 +16,12 @@
 #include "image/stack/reader_correction.h"
 #include "image/stack/image_accumulator.h"
 #include "image/window/masters/anti_blooming.h"
-#include "image/window/process/bayer_artefacts.h"
+#include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/files/clipboard_commands.h"
-#include "image/window/process/description_command.h"
-#include "image/window/view/popup_menus.h"
-#include "image/window/window_settings.h"
 #include "image/window/view/compute_image.h"
-#include "image/window/process/crop_command.h"
-#include "image/window/files/data_set_exchange.h"
 #include "image/window/masters/image_corrections.h"
-#include "image/window/process/image_debayer.h"
-#include "image/window/process/image_transform.h"
 #include "image/window/masters/master_decode.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/window/masters/master_files.h"
@@ -38,13 +30,9 @@
 #include "image/window/masters/master_finishing.h"
 #include "image/window/masters/master_options.h"
 #include "image/window/masters/master_raw.h"
-#include "image/window/process/pixel_weights.h"
-#include "image/window/process/processing_commands.h"
 #include "image/window/process/result_placement.h"
-#include "image/window/files/window_file_commands.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/histo/histo_dialog.h"
-#include "image/window/process/raw_size_command.h"
 #include "image/window/masters/raw_dark.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -127,9 +115,6 @@ void WindowMasters::CmMasterCommand(win::UINT id) {
     case CM_BV_FLATFROMLISTADD:
         CmCreateMaster(kComputeFlat, false, true);
         break;
-    case CM_BV_BAYERARTEFACTS:
-        CmBayerArtefacts(view_);
-        break;
     case CM_BV_ANTIBLOOMING:
         CmAntiBlooming(view_, nullptr, 0);
         break;
@@ -137,19 +122,32 @@ void WindowMasters::CmMasterCommand(win::UINT id) {
         view_.Mouse().SetMouseTool(kToolBloomingSource);
         break;
     default:
-        if (!ClipboardCommand(view_, int32_t(id)) && !WindowSettingsCommand(view_, int32_t(id)) &&
-            !DescriptionCommand(view_, int32_t(id)) && !PopupMenuCommand(view_, int32_t(id)) &&
-            !MasterFileCommand(view_, int32_t(id)) && !MasterLoadCommand(view_, int32_t(id)) &&
-            !MasterDecodeCommand(view_, int32_t(id)) &&
-            !MasterExchangeCommand(view_, int32_t(id)) && !CropCommand(view_, int32_t(id)) &&
-            !PixelWeightCommand(view_, int32_t(id)) && !ImageDebayerCommand(view_, int32_t(id)) &&
-            !ImageTransformCommand(view_, int32_t(id)) &&
-            !ImageCorrectionCommand(view_, int32_t(id)) && !ProcessingCommand(view_, int32_t(id)) &&
-            !RawSizeCommand(view_, int32_t(id)) && !WindowFileCommand(view_, int32_t(id)) &&
-            !DataSetExchangeCommand(view_, int32_t(id)))
-            BadPixelCommand(view_, int32_t(id));
         break;
     }
+}
+
+void WindowMasters::CmMasterFile(win::UINT id) {
+    MasterFileCommand(view_, int32_t(id));
+}
+
+void WindowMasters::CmMasterLoad(win::UINT id) {
+    MasterLoadCommand(view_, int32_t(id));
+}
+
+void WindowMasters::CmMasterDecode(win::UINT id) {
+    MasterDecodeCommand(view_, int32_t(id));
+}
+
+void WindowMasters::CmMasterExchange(win::UINT id) {
+    MasterExchangeCommand(view_, int32_t(id));
+}
+
+void WindowMasters::CmImageCorrection(win::UINT id) {
+    ImageCorrectionCommand(view_, int32_t(id));
+}
+
+void WindowMasters::CmBadPixel(win::UINT id) {
+    BadPixelCommand(view_, int32_t(id));
 }
 
 bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {

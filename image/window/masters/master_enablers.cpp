@@ -4,18 +4,11 @@
 // needs the image list, and the bad-pixel interpolation needs bad-pixel data and
 // its target master.
 #include "image/window/masters/anti_blooming.h"
-#include "image/window/process/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
-#include "image/window/files/clipboard_commands.h"
-#include "image/window/process/crop_command.h"
-#include "image/window/files/data_set_exchange.h"
-#include "image/window/process/description_command.h"
-#include "image/window/view/popup_menus.h"
-#include "image/window/window_settings.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/masters/image_corrections.h"
 #include "image/window/masters/reflex_correction.h"
@@ -24,12 +17,7 @@
 #include "image/window/masters/master_exchange.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
-#include "image/window/process/image_transform.h"
 #include "image/calib/master_frame.h"
-#include "image/window/process/pixel_weights.h"
-#include "image/window/process/processing_commands.h"
-#include "image/window/process/raw_size_command.h"
-#include "image/window/files/window_file_commands.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
 
@@ -42,12 +30,11 @@ bool Present(BitmapView& view, int32_t kind) {
 
 } // namespace
 
+void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
+    if (!MasterLoadEnabler(view_, ce)) ce.Enable(true);
+}
+
 void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(view_, ce) || MasterLoadEnabler(view_, ce) ||
-        RawSizeEnabler(view_, ce) || ClipboardEnabler(view_, ce) || WindowSettingsEnabler(ce) ||
-        DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(view_, ce) ||
-        DataSetExchangeEnabler(view_, ce))
-        return;
     const bool displayed = view_.d_->dib_ != nullptr;
     const bool dark = Present(view_, kMasterDark);
     const bool flat = Present(view_, kMasterFlat);
@@ -57,8 +44,6 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_HOTFROMLIST:
     case CM_BV_FLATFROMLIST:
     case CM_BV_RESULTIMAGE:
-    case CM_BV_TRANSFORM:
-    case CM_BV_BAYERARTEFACTS:
     case CM_BV_ANTIBLOOMING:
     case CM_BV_ANTIBLOOMINGSINGLE:
     case CM_BV_FLATTEN:
@@ -70,12 +55,6 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_PEAKREFLEX:
     case CM_BV_PEAKSCATTER:
         ce.Enable(displayed);
-        break;
-    case CM_BV_CROPTOSECTION:
-        ce.Enable(displayed && view_.Sections().HasActiveSection());
-        break;
-    case CM_BV_SHOWBADPIXELMAP:
-        ce.Enable(badPixels);
         break;
     case CM_BV_DARKSELECTADD:
     case CM_BV_DECODEDARK_REDUCED:
@@ -97,7 +76,6 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         break;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
-    case CM_BV_CROPFROMSECTION:
         ce.Enable(view_.GetSourceArray() != nullptr && view_.Sections().HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:

@@ -16,10 +16,22 @@ public:
     explicit WindowMasters(BitmapView& view) : WindowPart(view) {}
 
     // --- Master frames and the result image (master_commands.cpp).
-    // The commands of master_commands.h; false when nothing was stored.
+    // The commands of master_commands.h that compute masters, and the
+    // anti-blooming correction.
     void CmMasterCommand(win::UINT id);
-    // Greys and checks them by the masters present (master_enablers.cpp).
+    // Greys and checks the room's commands by the masters present
+    // (master_enablers.cpp).
     void CeMasterCommand(win::CommandEnabler& ce);
+    // The room's other commands, each range to the handler of its kind: the
+    // masters' files, loading and removing them, decoding the dark, the
+    // clipboard, the image corrections and the bad pixels.
+    void CmMasterFile(win::UINT id);
+    void CmMasterLoad(win::UINT id);
+    void CeMasterLoad(win::CommandEnabler& ce);
+    void CmMasterDecode(win::UINT id);
+    void CmMasterExchange(win::UINT id);
+    void CmImageCorrection(win::UINT id);
+    void CmBadPixel(win::UINT id);
     // "Einstellungen: Format + Vorschau" (histo_dialog.cpp).
     void CmFormatSettings();
     bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);

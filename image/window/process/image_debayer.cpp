@@ -2,7 +2,7 @@
 // section), a Bayer mosaic, decoded into a colour image by interpolation or
 // reduced by blocks, here or in a new window, the step named in the description.
 #include "image/window/process/image_debayer.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"

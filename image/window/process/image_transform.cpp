@@ -5,7 +5,7 @@
 // mean filters, and the description of the step.
 #include "image/window/process/image_transform.h"
 #include "core/strings/str_printf.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_filter.h"

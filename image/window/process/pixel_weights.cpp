@@ -3,7 +3,7 @@
 // scaled by brightness or by a Gauss profile, over the whole image, inside or
 // outside the active section, or inside or outside the region list.
 #include "image/window/process/pixel_weights.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"

@@ -38,6 +38,9 @@ enum : int {
     CM_BV_EDGEFADE_SECTION = 17978, // "&Abblenden oder abgewichten..." (around the section)
     CM_BV_EDGEFADE_WEIGHTS = 17993, // "&Ränder abblenden oder abgewichten..."
     CM_BV_EDGEFADE = 18447,         // "&Ränder abblenden (oder abgewichten)..."
+    // The last entry of the areas without an edge fade of their own.
+    CM_BV_WEIGHTS_REGIONS_LAST = CM_BV_WEIGHTS_REGIONS + 7,
+    CM_BV_WEIGHTS_OUTSIDEREGIONS_LAST = CM_BV_WEIGHTS_OUTSIDEREGIONS + 7,
 };
 
 // The weight code of a command id, -1 for another id.

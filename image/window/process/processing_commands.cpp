@@ -15,7 +15,7 @@
 #include "image/window/process/result_placement.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/image_corrections.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "image/calib/master_frame.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"

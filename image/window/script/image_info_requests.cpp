@@ -188,28 +188,6 @@ bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, Ne
     return true;
 }
 
-bool WindowFiles::CopyDocument(BitmapView& target) {
-    if (&target == &view_) return false;
-    XtdMemFile out;
-    out.CreateInMemory(0, nullptr);
-    const char* error = view_.Files().WriteDim(out, false);
-    if (!error) error = out.Close(true);
-    if (error) return false;
-    const std::vector<char> bytes(out.Bytes(), out.Bytes() + out.Size());
-    XtdMemFile in;
-    error = in.OpenImage(bytes.data(), bytes.size());
-    if (!error) error = target.Files().ReadDim(in, 0, 2);
-    in.Close(false);
-    if (error) {
-        target.ShowImageError(error);
-        return false;
-    }
-    target.SetOwnFile(false);
-    target.MarkModified();
-    target.Redraw(true);
-    return true;
-}
-
 int32_t WindowScript::CopyRequest(intptr_t option) {
     if (option > 100) {
         // Another image window: the routing put its id here.

@@ -9,6 +9,7 @@
 #include "platform/qt/response_table.h"
 #include "shell/shell_messages.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/view/window_display.h"
 
 #include <memory>
 
@@ -89,4 +90,14 @@ bool PopupMenuEnabler(win::CommandEnabler& ce) {
         return false;
     ce.Enable(true);
     return true;
+}
+
+void WindowDisplay::CmPopupMenu(win::UINT id) {
+    PopupMenuCommand(view_, int32_t(id));
+}
+
+// The ids between the pop-ups stay enabled, as any command without an enabler
+// of its own.
+void WindowDisplay::CePopupMenu(win::CommandEnabler& ce) {
+    if (!PopupMenuEnabler(ce)) ce.Enable(true);
 }

@@ -44,6 +44,9 @@ public:
     void CePlane(win::CommandEnabler& ce);
     void CeFitMode(win::CommandEnabler& ce);
     void CeDisplayPresent(win::CommandEnabler& ce);
+    // The keys' pop-up menus and main-menu pop-ups (popup_menus.cpp).
+    void CmPopupMenu(win::UINT id);
+    void CePopupMenu(win::CommandEnabler& ce);
     // The horizontal and vertical scale at which a picture of w x h pixels is
     // shown now: stretched to the window in zoom-to-window mode, else the zoom.
     void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const;

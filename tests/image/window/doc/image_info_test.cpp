@@ -16,7 +16,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/masters/master_commands.h"
 #include "image/calib/master_frame.h"
 #include "image/window/process/processing_commands.h"

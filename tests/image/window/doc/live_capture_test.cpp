@@ -12,7 +12,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"

@@ -28,7 +28,7 @@
 #include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/masters/master_options.h"
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/process/raw_size_command.h"
 #include "image/window/stack/stack_command.h"
 #include "image/window/stack/stack_options_dialog.h"

@@ -2,7 +2,7 @@
 // the processing text that describes an exported or computed image (description,
 // step with date and time, section, corrections, display settings) and the image
 // information shown by "Bild-Info anzeigen" or copied by "Bild-Info kopieren".
-#include "image/window/view/image_texts.h"
+#include "image/window/files/image_texts.h"
 #include "core/strings/new_str.h"
 #include "image/calib/master_frame.h"
 
