@@ -343,15 +343,12 @@ void BitmapView::InitState() {
     std::memcpy(d_->manualAlign_, kManualAlignDefaults, sizeof d_->manualAlign_);
     d_->redrawLevel_ = 0;
     d_->notifyWindow_ = win::HWND::Null;
-    d_->mouseTool_ = -1;
-    d_->zoomWord_ = 256;
-    d_->viewFlags_ = 10;
     d_->previewEntry_ = -1;
     d_->resizeFactor_ = 0.5;
     d_->alignSettings_ = DefaultAlignSettings();
-    d_->thirdSection_.Clear();
-    d_->markedRect_.Clear();
-    d_->activeSection_ = nullptr;
+    Sections().ThirdSection().Clear();
+    Sections().MarkedRect().Clear();
+    Sections().SetActive(nullptr);
     ResetStarList(0);
     d_->corrections_.darkTemperature = kNoTemperature;
     d_->corrections_.biasTemperature = kNoTemperature;
@@ -442,8 +439,8 @@ bool BitmapView::LoadedOnDisplay() const {
 bool BitmapView::InitSourceIter(Arr2DIter& iter, bool inSection) const {
     const Arry* image = GetSourceArray();
     if (!image) return false;
-    if (inSection && d_->activeSection_)
-        iter.InitRect(image, d_->activeSection_->ToArrRect());
+    if (inSection && Sections().Active())
+        iter.InitRect(image, Sections().Active()->ToArrRect());
     else
         iter.Init(image);
     return true;
@@ -457,8 +454,8 @@ bool BitmapView::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
     try {
         Arry view;
         view.Copy(*image, 4);
-        if (cutToSection && d_->activeSection_) {
-            const ImageRect& r = *d_->activeSection_;
+        if (cutToSection && Sections().Active()) {
+            const ImageRect& r = *Sections().Active();
             view.SubRangeN(r.x.start, r.x.count, uint32_t(r.x.step), 0);
             view.SubRangeN(r.y.start, r.y.count, uint32_t(r.y.step), 1);
         }
@@ -608,8 +605,8 @@ int32_t WindowDisplay::BayerMatrixIndex(uint32_t formatWord) const {
 int32_t WindowDisplay::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
     if (!(view_.d_->settings_->format & kFormatBayer)) return -1;
     int32_t phase = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
-    if (inSection && view_.d_->activeSection_) {
-        const ArrRect r = view_.d_->activeSection_->ToArrRect();
+    if (inSection && view_.Sections().Active()) {
+        const ArrRect r = view_.Sections().Active()->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
     }
     return BayerColourOf(uint32_t(phase << kFormatMatrixShift) | kFormatBayer, x, y);
@@ -747,7 +744,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
         changed = true;
     }
     if (changed) {
-        d_->activeSection_ = nullptr;
+        Sections().SetActive(nullptr);
         d_->redrawLevel_ = 2;
         UpdateTitle();
         if (IsCreated()) Invalidate();
@@ -757,7 +754,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
 }
 
 void BitmapView::ImageChanged() {
-    d_->activeSection_ = nullptr;
+    Sections().SetActive(nullptr);
     d_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
@@ -936,15 +933,15 @@ void BitmapView::UpdateTitle() {
     // Zoomed to the window; a live picture only counts as zoomed when the
     // window's shape differs from the video's.
     constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
-    bool zoomed = (d_->viewFlags_ & kZoomToWindow) != 0;
+    bool zoomed = (Display().Flags() & kZoomToWindow) != 0;
     if (zoomed && capturing && sized && IsCreated()) {
         const QSize room = Widget()->size();
         zoomed = int64_t(room.width()) * h != int64_t(room.height()) * w;
     }
     if (zoomed) {
         title += " (Zoom)";
-    } else if (d_->zoomWord_ != 256) {
-        std::snprintf(text, sizeof text, " (%d%%)", (d_->zoomWord_ * 100 + 128) / 256);
+    } else if (Display().Zoom() != 256) {
+        std::snprintf(text, sizeof text, " (%d%%)", (Display().Zoom() * 100 + 128) / 256);
         title += text;
     }
     if (d_->list_.active && d_->list_.Count() > 1) {
@@ -977,7 +974,7 @@ bool WindowSections::SectionRestricts(const ImageRect* rect) const {
 
 ImageRect* BitmapView::UserSection(int32_t i) {
     if (i == 0 || i == 1) return &d_->list_.sections[i];
-    return i == 2 ? &d_->thirdSection_ : nullptr;
+    return i == 2 ? &Sections().ThirdSection() : nullptr;
 }
 
 ImageRect* WindowSections::GetSection(int32_t i) {
@@ -994,14 +991,14 @@ ImageRect* WindowSections::GetSection(int32_t i) {
 }
 
 ImageRect* WindowSections::GetActiveSection() const {
-    return SectionRestricts(view_.d_->activeSection_) ? view_.d_->activeSection_ : nullptr;
+    return SectionRestricts(activeSection_) ? activeSection_ : nullptr;
 }
 
 int32_t WindowSections::ActiveSectionIndex() const {
-    if (!view_.d_->activeSection_) return -1;
-    if (view_.d_->activeSection_ == &view_.d_->list_.sections[0]) return 0;
-    if (view_.d_->activeSection_ == &view_.d_->list_.sections[1]) return 1;
-    return view_.d_->activeSection_ == &view_.d_->thirdSection_ ? 2 : -1;
+    if (!activeSection_) return -1;
+    if (activeSection_ == &view_.d_->list_.sections[0]) return 0;
+    if (activeSection_ == &view_.d_->list_.sections[1]) return 1;
+    return activeSection_ == &thirdSection_ ? 2 : -1;
 }
 
 bool WindowSections::SectionIsSet(int32_t i) {
@@ -1045,8 +1042,8 @@ void WindowSections::ClearSection(int32_t i) {
     if (!section) return;
     // The section outlines are drawn by the display; a cleared active section
     // ends the section view.
-    if (section == view_.d_->activeSection_) {
-        view_.d_->activeSection_ = nullptr;
+    if (section == activeSection_) {
+        activeSection_ = nullptr;
         view_.Redraw(false);
         view_.UpdateTitle();
     }
@@ -1056,27 +1053,27 @@ void WindowSections::ClearSection(int32_t i) {
 void WindowSections::ShowSectionOnly(int32_t i) {
     ImageRect* section = view_.UserSection(i);
     if (!section) return;
-    if (section != view_.d_->activeSection_ && view_.Sections().SectionRestricts(section)) {
-        if (!view_.d_->activeSection_ && view_.d_->zoomMode_ != 0) view_.d_->zoomMode_ = -1;
-        view_.d_->activeSection_ = section;
+    if (section != activeSection_ && view_.Sections().SectionRestricts(section)) {
+        if (!activeSection_ && zoomMode_ != 0) zoomMode_ = -1;
+        activeSection_ = section;
         view_.Redraw(false);
         view_.MarkModified();
         view_.UpdateTitle();
         return;
     }
-    if (!view_.d_->activeSection_) return;
+    if (!activeSection_) return;
     // Leaving the section view. The zoom that fits the window after it belongs to
     // the display; the mode it leaves is the fitted one.
-    view_.d_->activeSection_ = nullptr;
+    activeSection_ = nullptr;
     view_.Redraw(true);
     view_.MarkModified();
-    if (view_.d_->zoomMode_ == -1) view_.d_->zoomMode_ = 1;
+    if (zoomMode_ == -1) zoomMode_ = 1;
 }
 
 void WindowSections::ShiftSections(int32_t dx, int32_t dy) {
     for (int32_t k = 0; k < 3; ++k)
         ShiftImageRect(*view_.UserSection(k), dx, dy);
-    RegionList::Shift(view_.d_->regions_, dx, dy);
+    RegionList::Shift(regions_, dx, dy);
 }
 
 void WindowSections::ShiftSectionsByRect(const ImageRect* rect) {
@@ -1087,35 +1084,34 @@ void WindowSections::ScaleSections(double s) {
     if (s == 1.0) return;
     for (int32_t k = 0; k < 3; ++k)
         ScaleImageRect(*view_.UserSection(k), s);
-    if (view_.d_->previewEntry_ >= 0) ScaleImageRect(view_.d_->savedMasterSection_, s);
-    RegionList::Scale(view_.d_->regions_, s);
+    if (view_.d_->previewEntry_ >= 0) ScaleImageRect(savedMasterSection_, s);
+    RegionList::Scale(regions_, s);
 }
 
 bool WindowSections::SetRegionList(const Arry* array, bool append) {
     if (!array) return false;
-    const int32_t first = append ? RegionList::Count(view_.d_->regions_) : 0;
-    RegionList::Merge(view_.d_->regions_, *array, append);
+    const int32_t first = append ? RegionList::Count(regions_) : 0;
+    RegionList::Merge(regions_, *array, append);
     uint32_t w = 0, h = 0;
-    if (view_.SourceSize(w, h))
-        RegionList::FromScriptForm(view_.d_->regions_, first, int32_t(w), int32_t(h));
+    if (view_.SourceSize(w, h)) RegionList::FromScriptForm(regions_, first, int32_t(w), int32_t(h));
     return true;
 }
 
 bool WindowSections::SetRegionsFromTable(const Arry& table, bool append) {
     uint32_t w = 0, h = 0;
     if (!view_.SourceSize(w, h)) return false;
-    return RegionList::FromTable(view_.d_->regions_, table, w, h, append) >= 0;
+    return RegionList::FromTable(regions_, table, w, h, append) >= 0;
 }
 
 void WindowSections::RegionEditTable(Arry& table) const {
     uint32_t w = 0, h = 0;
     view_.SourceSize(w, h);
-    RegionList::EditTable(view_.d_->regions_, w, h, table);
+    RegionList::EditTable(regions_, w, h, table);
 }
 
 void WindowSections::DescribeRegions(std::string& text, const char* separator) const {
     uint32_t w = 0, h = 0;
-    if (view_.SourceSize(w, h)) RegionList::Describe(view_.d_->regions_, w, h, separator, text);
+    if (view_.SourceSize(w, h)) RegionList::Describe(regions_, w, h, separator, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -1226,17 +1222,17 @@ void WindowSections::CmClearSection(win::UINT id) {
 
 // The outlines themselves are drawn by the display with every paint.
 void WindowSections::CmSectionOutlines() {
-    view_.d_->viewFlags_ ^= kViewSectionOutlinesHidden;
+    view_.Display().FlipFlags(kViewSectionOutlinesHidden);
     if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmRegionOutlines() {
-    view_.d_->viewFlags_ ^= kViewRegionOutlinesHidden;
+    view_.Display().FlipFlags(kViewRegionOutlinesHidden);
     if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmDeleteRegionList() {
-    view_.d_->regions_.Reset();
+    regions_.Reset();
     if (view_.IsCreated()) view_.Invalidate();
 }
 
@@ -1250,19 +1246,19 @@ void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
     ce.Enable(!LiveVideoRuns(view_.d_->frame_) &&
               (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
                view_.Sections().SectionRestricts(view_.UserSection(1))));
-    ce.SetCheck((view_.d_->viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
+    ce.SetCheck((view_.Display().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
     ImageRect* section = view_.UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
     ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.Sections().SectionRestricts(section));
-    ce.SetCheck(section == view_.d_->activeSection_ ? 1 : 0);
+    ce.SetCheck(section == activeSection_ ? 1 : 0);
 }
 
 void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.d_->dib_ != nullptr &&
-              RegionList::Count(view_.d_->regions_) > 0);
-    ce.SetCheck((view_.d_->viewFlags_ & kViewRegionOutlinesHidden) ? 0 : 1);
+    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.Display().GetDib() != nullptr &&
+              RegionList::Count(regions_) > 0);
+    ce.SetCheck((view_.Display().Flags() & kViewRegionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeClearSection(win::CommandEnabler& ce) {
@@ -1271,7 +1267,7 @@ void WindowSections::CeClearSection(win::CommandEnabler& ce) {
 }
 
 void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {
-    ce.Enable(RegionList::Count(view_.d_->regions_) > 0);
+    ce.Enable(RegionList::Count(regions_) > 0);
 }
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {

@@ -25,6 +25,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -139,11 +140,11 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     h.size = kHeaderSize;
     h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
         -1;
-    h.zoom = view_.d_->zoomWord_;
+    h.zoom = view_.Display().Zoom();
     // The pending first fit is the window's own business, not the document's.
-    h.viewFlags = uint16_t(view_.d_->viewFlags_ & ~kViewFitPending);
+    h.viewFlags = uint16_t(view_.Display().Flags() & ~kViewFitPending);
     h.linkedDataSet = view_.d_->linkedDataSet_;
-    h.thirdSection = view_.d_->thirdSection_;
+    h.thirdSection = view_.Sections().ThirdSection();
     std::memcpy(h.manualAlign, view_.d_->manualAlign_, sizeof h.manualAlign);
     MasterFrame& dark = view_.d_->corrections_.dark;
     MasterFrame& bias = view_.d_->corrections_.bias;
@@ -173,7 +174,8 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
     if (HasImage(view_.d_->flatMaster_) && !view_.d_->flatMaster_.KeptByPath()) h.flat = arrays++;
     if (HasImage(view_.d_->badPixelMaster_)) h.badPixel = arrays++;
-    const bool regions = view_.d_->regions_.NumDims() > 0 && view_.d_->regions_.Count() > 0;
+    const bool regions =
+        view_.Sections().Regions().NumDims() > 0 && view_.Sections().Regions().Count() > 0;
     if (regions) h.regions = arrays++;
     const bool align = view_.d_->alignArray_.NumDims() == 2;
     h.alignArray = align ? int16_t(arrays + 1) : 0;
@@ -237,7 +239,8 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
         strings.AppendItem(t->Text() ? t->Text() : "");
     if (const char* e = file.WriteStringList(strings, 0)) return e;
     if (regions)
-        if (const char* e = file.WriteArray(view_.d_->regions_, 1, kRegionArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.Sections().Regions(), 1, kRegionArrayId))
+            return e;
     if (align)
         if (const char* e = file.WriteArray(view_.d_->alignArray_, 1, kAlignArrayId)) return e;
     return nullptr;
@@ -271,8 +274,7 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
 void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
     std::memcpy(d_->manualAlign_, staged.d_->manualAlign_, sizeof d_->manualAlign_);
     d_->linkedDataSet_ = staged.d_->linkedDataSet_;
-    d_->zoomWord_ = staged.d_->zoomWord_;
-    d_->viewFlags_ = staged.d_->viewFlags_;
+    Display().SetStored(staged.Display().Zoom(), staged.Display().Flags());
     for (auto [mine, read] : {std::pair{&d_->corrections_.dark, &staged.d_->corrections_.dark},
                               std::pair{&d_->corrections_.bias, &staged.d_->corrections_.bias},
                               std::pair{&d_->flatMaster_, &staged.d_->flatMaster_},
@@ -292,11 +294,11 @@ void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
     CopyImageSettings(*d_->settings_, staged.d_->ownSettings_);
     d_->description_ = std::move(staged.d_->description_);
     d_->list_.Assign(staged.d_->list_);
-    d_->regions_.Swap(staged.d_->regions_);
+    Sections().Regions().Swap(staged.Sections().Regions());
     d_->alignArray_.Swap(staged.d_->alignArray_);
-    d_->thirdSection_ = staged.d_->thirdSection_;
+    Sections().ThirdSection() = staged.Sections().ThirdSection();
     if (d_->localImage_.NumDims() == 2) CheckWeights();
-    d_->activeSection_ = active >= 0 ? UserSection(active) : nullptr;
+    Sections().SetActive(active >= 0 ? UserSection(active) : nullptr);
 }
 
 const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active) {
@@ -317,10 +319,9 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         }
     }
     d_->linkedDataSet_ = h.linkedDataSet;
-    d_->zoomWord_ = h.zoom ? h.zoom : 256;
     // The window's placement comes first: the next size change (the window
     // shown or restored) fits instead of ending the frame-follows-image mode.
-    d_->viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
+    Display().SetStored(h.zoom ? h.zoom : 256, uint16_t(h.viewFlags | kViewFitPending));
     for (MasterFrame* m :
          {&d_->corrections_.dark, &d_->flatMaster_, &d_->corrections_.bias, &d_->badPixelMaster_})
         m->Clear();
@@ -382,13 +383,13 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         d_->corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
         d_->badPixelMaster_.weight = 0;
     }
-    d_->regions_.Reset();
+    Sections().Regions().Reset();
     if (h.regions >= 0)
-        if (const char* e = ReadDoubleArray(file, h.regions, d_->regions_)) return e;
+        if (const char* e = ReadDoubleArray(file, h.regions, Sections().Regions())) return e;
     d_->alignArray_.Reset();
     if (h.alignArray > 0)
         if (const char* e = ReadDoubleArray(file, h.alignArray - 1, d_->alignArray_)) return e;
-    d_->thirdSection_ = h.thirdSection;
+    Sections().ThirdSection() = h.thirdSection;
     active = int32_t(h.activeSection) - 2;
     if (h.list < 0 && (active == 0 || active == 1)) active = -1;
     if (d_->localImage_.NumDims() == 2) {

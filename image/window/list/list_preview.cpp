@@ -64,18 +64,17 @@ void WindowSections::TransformSections(const ImageListEntry& entry, const int32_
         else
             entry.ShiftRect(rect);
     };
-    if (view_.d_->previewEntry_ >= 0 &&
-        view_.Sections().SectionRestricts(&view_.d_->savedMasterSection_))
-        move(view_.d_->savedMasterSection_);
+    if (view_.d_->previewEntry_ >= 0 && view_.Sections().SectionRestricts(&savedMasterSection_))
+        move(savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
         if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
             move(*section);
     // Regions need not restrict the image to be moved.
-    for (int32_t i = 0; i < RegionList::Count(view_.d_->regions_); ++i) {
+    for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
         ImageRect rect;
-        RegionList::GetRect(view_.d_->regions_, i, rect);
+        RegionList::GetRect(regions_, i, rect);
         move(rect);
-        RegionList::SetRect(view_.d_->regions_, i, rect);
+        RegionList::SetRect(regions_, i, rect);
     }
 }
 
@@ -106,10 +105,10 @@ void WindowListCommands::RestoreFollowedView(bool end) {
         else
             view_.d_->followed_.sections[k] = section;
     }
-    if (SameRegions(view_.d_->regions_, view_.d_->followed_.movedRegions))
-        view_.d_->regions_.Copy(view_.d_->followed_.regions, 0);
+    if (SameRegions(view_.Sections().Regions(), view_.d_->followed_.movedRegions))
+        view_.Sections().Regions().Copy(view_.d_->followed_.regions, 0);
     else
-        view_.d_->followed_.regions.Copy(view_.d_->regions_, 0);
+        view_.d_->followed_.regions.Copy(view_.Sections().Regions(), 0);
     for (int32_t k = 0; k < 3; ++k)
         view_.d_->followed_.moved[k] = view_.d_->followed_.sections[k];
     view_.d_->followed_.movedRegions.Copy(view_.d_->followed_.regions, 0);
@@ -131,14 +130,14 @@ bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
         if (!view_.d_->followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
                 view_.d_->followed_.sections[k] = *view_.UserSection(k);
-            view_.d_->followed_.regions.Copy(view_.d_->regions_, 0);
+            view_.d_->followed_.regions.Copy(view_.Sections().Regions(), 0);
             view_.d_->followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
         view_.Sections().TransformSections(*view_.d_->list_.Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
             view_.d_->followed_.moved[k] = *view_.UserSection(k);
-        view_.d_->followed_.movedRegions.Copy(view_.d_->regions_, 0);
+        view_.d_->followed_.movedRegions.Copy(view_.Sections().Regions(), 0);
     }
     if (view_.d_->previewEntry_ < 0) {
         view_.d_->previewKept_.Swap(view_.d_->loadedImage_);

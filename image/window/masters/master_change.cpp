@@ -137,7 +137,7 @@ bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
     }
     const int32_t active = view_.Sections().ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
-    if (hadMaster && active >= 0) view_.d_->activeSection_ = view_.UserSection(active);
+    if (hadMaster && active >= 0) view_.Sections().SetActive(view_.UserSection(active));
     view_.MarkModified();
     return true;
 }

@@ -7,7 +7,7 @@
 #include "image/window/process/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/bitmap_view_state.h"
+#include "image/window/view/window_display.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
 #include "image/window/files/clipboard_commands.h"
@@ -48,7 +48,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         DescriptionEnabler(ce) || PopupMenuEnabler(ce) || WindowFileEnabler(view_, ce) ||
         DataSetExchangeEnabler(view_, ce))
         return;
-    const bool displayed = view_.d_->dib_ != nullptr;
+    const bool displayed = view_.Display().GetDib() != nullptr;
     const bool dark = Present(view_, kMasterDark);
     const bool flat = Present(view_, kMasterFlat);
     const bool badPixels = Present(view_, kMasterBadPixel);

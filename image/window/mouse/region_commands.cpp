@@ -32,21 +32,21 @@ void WindowSections::CmExtendRegionList() {
                             "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
-    if (view_.d_->viewFlags_ & kViewRegionOutlinesHidden) {
-        view_.d_->viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
+    if (view_.Display().Flags() & kViewRegionOutlinesHidden) {
+        view_.Display().ClearFlags(kViewRegionOutlinesHidden);
         if (view_.IsCreated()) view_.Invalidate();
     }
     view_.Mouse().SetMouseTool(kToolRegionList);
 }
 
 void WindowSections::AddRegion(const ImageRect& rect) {
-    RegionList::Append(view_.d_->regions_, rect);
+    RegionList::Append(regions_, rect);
     view_.MarkModified();
     if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmCopyRegionList() {
-    if (RegionList::Count(view_.d_->regions_) == 0) return;
+    if (RegionList::Count(regions_) == 0) return;
     Arry table;
     view_.Sections().RegionEditTable(table);
     std::string title = std::string("Bereichsliste ") +
@@ -91,7 +91,7 @@ void WindowSections::CmPasteRegionList() {
             return;
         }
         bool append = false;
-        if (RegionList::Count(view_.d_->regions_) > 0) {
+        if (RegionList::Count(regions_) > 0) {
             const int answer = win::ShowMessageBox(
                 view_.d_->frame_, "Soll die Bereichsliste erweitert statt ersetzt werden?",
                 "Bereichsliste einfügen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);

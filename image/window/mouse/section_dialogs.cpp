@@ -27,7 +27,7 @@ int32_t g_limitSize = 1;
 } // namespace
 
 void WindowSections::CmEditRegionList() {
-    if (RegionList::Count(view_.d_->regions_) == 0) return;
+    if (RegionList::Count(regions_) == 0) return;
     try {
         Arry table;
         view_.Sections().RegionEditTable(table);
@@ -103,8 +103,8 @@ void WindowSections::CmDefineSectionByNumbers() {
     section->x = AxisRange{uint32_t(left), uint32_t(w), 1};
     section->y = AxisRange{uint32_t(H - top - h), uint32_t(h), 1};
     view_.MarkModified();
-    if (number == 3 || section == view_.d_->activeSection_) {
-        view_.d_->activeSection_ = section;
+    if (number == 3 || section == activeSection_) {
+        view_.Sections().SetActive(section);
         view_.Redraw(true);
     } else if (view_.IsCreated()) {
         view_.Invalidate();

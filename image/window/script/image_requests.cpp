@@ -177,7 +177,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     case 10: {
         auto* out = r.PtrB<Arry>();
         if (!out) return;
-        const int32_t regions = RegionList::Count(view_.d_->regions_);
+        const int32_t regions = RegionList::Count(view_.Sections().Regions());
         out->Construct1D(kArryDouble, 24 + 4 * regions);
         double* v = reinterpret_cast<double*>(out->Data());
         std::fill(v, v + 24 + 4 * regions, 0.0);
@@ -212,7 +212,9 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
             ImageRect* sec = view_.UserSection(k);
             SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
         }
-        SectionQuad(view_.d_->markedRect_.IsWhole() ? nullptr : &view_.d_->markedRect_, h, v + 20);
+        SectionQuad(view_.Sections().MarkedRect().IsWhole() ? nullptr
+                                                            : &view_.Sections().MarkedRect(),
+                    h, v + 20);
         return;
     }
     case 13:
@@ -562,10 +564,10 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
     const auto ensureLocal = [this] {
         if (view_.d_->localImage_.NumDims() == 2) return true;
         if (view_.d_->loadedImage_.NumDims() != 2) return false;
-        ImageRect* kept = view_.d_->activeSection_;
+        ImageRect* kept = view_.Sections().Active();
         view_.d_->localImage_.Copy(view_.d_->loadedImage_, 0);
         view_.UseLocalImage(true, true);
-        view_.d_->activeSection_ = kept;
+        view_.Sections().SetActive(kept);
         return true;
     };
     if (f & 0x10000) {
@@ -666,8 +668,8 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         return;
     }
     if (k < 0) {
-        if (view_.d_->activeSection_) {
-            view_.d_->activeSection_ = nullptr;
+        if (view_.Sections().Active()) {
+            view_.Sections().SetActive(nullptr);
             view_.Redraw(true);
             view_.MarkModified();
         }
@@ -678,7 +680,7 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         return;
     }
     ImageRect* record =
-        k == 0 ? &view_.d_->markedRect_ : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
+        k == 0 ? &view_.Sections().MarkedRect() : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
     if (mode == -1) {
         if (k >= 1 && k <= 3) view_.Sections().ClearSection(k - 1);
         view_.MarkModified();
@@ -714,11 +716,11 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
     }
     if (k >= 1 && mode == 0) {
-        if (record == view_.d_->activeSection_) view_.Redraw(true);
+        if (record == view_.Sections().Active()) view_.Redraw(true);
         view_.MarkModified();
     } else if (k >= 1 && mode == 1 && record) {
-        if (view_.d_->activeSection_ != record) {
-            view_.d_->activeSection_ = record;
+        if (view_.Sections().Active() != record) {
+            view_.Sections().SetActive(record);
             changed = true;
         }
     }

@@ -94,7 +94,7 @@ void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
     if (!view_.SourceSize(W, H)) return;
     for (int32_t i = 0; i < 3; ++i) {
         const ImageRect* rect = view_.UserSection(i);
-        const bool active = rect && rect == view_.d_->activeSection_;
+        const bool active = rect && rect == view_.Sections().Active();
         if (!rect || (mode != -1 && !active) || !view_.Sections().SectionRestricts(rect)) continue;
         const int64_t x = rect->x.start;
         const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
@@ -372,13 +372,13 @@ std::string WindowFiles::ImageInfoText(bool full) {
     }
     // The scale of the last paint; a live picture's from the window and the
     // video as they are now (the frames come faster than the paints).
-    double sx = view_.d_->scaleX_, sy = view_.d_->scaleY_;
+    double sx = view_.Display().ScaleX(), sy = view_.Display().ScaleY();
     if (live && live->PreviewOn())
         view_.Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx,
                                         sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
-    if (view_.d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
+    if (view_.Display().Flags() & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
     const std::string about = view_.d_->description_.IsEmpty() ? view_.d_->starText_.Text()
                                                                : view_.d_->description_.Text();
     if (!about.empty()) {

@@ -96,19 +96,23 @@ QWidget* BitmapView::MakeImageCanvas(QWidget* host) {
     canvas->setMouseTracking(true);
     canvas->setFocusPolicy(Qt::StrongFocus);
     canvas->setAttribute(Qt::WA_OpaquePaintEvent);
-    d_->hBar_ = new QScrollBar(Qt::Horizontal, canvas);
-    d_->vBar_ = new QScrollBar(Qt::Vertical, canvas);
-    d_->hBar_->hide();
-    d_->vBar_->hide();
-    QObject::connect(d_->hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
-        d_->scrollX_ = v;
-        if (IsCreated()) Invalidate(false);
-    });
-    QObject::connect(d_->vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
-        d_->scrollY_ = v;
-        if (IsCreated()) Invalidate(false);
-    });
+    Display().MakeScrollBars(canvas);
     return canvas;
+}
+
+void WindowDisplay::MakeScrollBars(QWidget* canvas) {
+    hBar_ = new QScrollBar(Qt::Horizontal, canvas);
+    vBar_ = new QScrollBar(Qt::Vertical, canvas);
+    hBar_->hide();
+    vBar_->hide();
+    QObject::connect(hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        scrollX_ = v;
+        if (view_.IsCreated()) view_.Invalidate(false);
+    });
+    QObject::connect(vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        scrollY_ = v;
+        if (view_.IsCreated()) view_.Invalidate(false);
+    });
 }
 
 bool BitmapView::NativeEvent(QWidget* target, QEvent* event) {
@@ -194,7 +198,7 @@ void WindowFiles::CmCopyBitmap() {
 
 bool WindowFiles::CopyDisplayBitmap() {
     view_.Display().UpdateDisplay();
-    return view_.d_->dib_ && CopyDibAsBitmap(view_, *view_.d_->dib_);
+    return view_.Display().GetDib() && CopyDibAsBitmap(view_, *view_.Display().GetDib());
 }
 
 // The image or a master into a data set the user picks (the export commands'
@@ -225,7 +229,7 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
                 image.Copy(master->image, 0);
         } else if (flags & kExportRendered) {
             view_.Display().UpdateDisplay();
-            if (!view_.d_->dib_) return false;
+            if (!view_.Display().GetDib()) return false;
             const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
             if (!ComputeImage(view_, &image, mode, nullptr)) return false;
         } else {
