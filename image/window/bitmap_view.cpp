@@ -574,19 +574,19 @@ bool BitmapView::IsEmpty() const {
 }
 
 const ImageListEntry& WindowMasters::GetMasterEntry() const {
-    const ImageListEntry* master = view_.d_->list_.MasterEntry();
-    if (view_.d_->localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
+    const ImageListEntry* master = view_.List().MasterEntry();
+    if (view_.LocalImage().NumDims() > 0 || !master) return GetNeutralImageListEntry();
     return *master;
 }
 
 MasterFrame* WindowMasters::GetMaster(int32_t kind) {
     switch (kind) {
     case kMasterDark:
-        return &view_.d_->corrections_.dark;
+        return &view_.Corrections().dark;
     case kMasterFlat:
         return &view_.d_->flatMaster_;
     case kMasterBias:
-        return &view_.d_->corrections_.bias;
+        return &view_.Corrections().bias;
     case kMasterBadPixel:
         return &view_.d_->badPixelMaster_;
     default:
@@ -603,8 +603,8 @@ int32_t WindowDisplay::BayerMatrixIndex(uint32_t formatWord) const {
 }
 
 int32_t WindowDisplay::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
-    if (!(view_.d_->settings_->format & kFormatBayer)) return -1;
-    int32_t phase = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+    if (!(view_.Settings().format & kFormatBayer)) return -1;
+    int32_t phase = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
     if (inSection && view_.Sections().Active()) {
         const ArrRect r = view_.Sections().Active()->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
@@ -622,14 +622,14 @@ int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
 }
 
 bool WindowDisplay::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
-    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    const int32_t r = (view_.Settings().format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     decoderPhase ^= 2;
     return true;
 }
 
 bool WindowDisplay::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
-    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    const int32_t r = (view_.Settings().format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     flags ^= 0x40;
     return true;
@@ -996,8 +996,8 @@ ImageRect* WindowSections::GetActiveSection() const {
 
 int32_t WindowSections::ActiveSectionIndex() const {
     if (!activeSection_) return -1;
-    if (activeSection_ == &view_.d_->list_.sections[0]) return 0;
-    if (activeSection_ == &view_.d_->list_.sections[1]) return 1;
+    if (activeSection_ == &view_.List().sections[0]) return 0;
+    if (activeSection_ == &view_.List().sections[1]) return 1;
     return activeSection_ == &thirdSection_ ? 2 : -1;
 }
 
@@ -1084,7 +1084,7 @@ void WindowSections::ScaleSections(double s) {
     if (s == 1.0) return;
     for (int32_t k = 0; k < 3; ++k)
         ScaleImageRect(*view_.UserSection(k), s);
-    if (view_.d_->previewEntry_ >= 0) ScaleImageRect(savedMasterSection_, s);
+    if (view_.PreviewEntry() >= 0) ScaleImageRect(savedMasterSection_, s);
     RegionList::Scale(regions_, s);
 }
 
@@ -1173,15 +1173,14 @@ void WindowFiles::CmLinkDataSet() {
 void WindowDisplay::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
         const int32_t i = int32_t(id - CM_BV_MATRIX_0);
-        if ((view_.d_->settings_->format & kFormatBayer) &&
-            BayerMatrixIndex(view_.d_->settings_->format) == i) {
-            view_.d_->settings_->format &= uint16_t(~kFormatBayer);
+        if ((view_.Settings().format & kFormatBayer) &&
+            BayerMatrixIndex(view_.Settings().format) == i) {
+            view_.Settings().format &= uint16_t(~kFormatBayer);
         } else {
             const int32_t m = i ^ ((view_.ImageHeight() & 1) ? 0 : 2);
-            view_.d_->settings_->format =
-                uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) | kFormatBayer |
-                         (m << kFormatMatrixShift));
-            view_.d_->settings_->procFlags |= 0x20;
+            view_.Settings().format = uint16_t((view_.Settings().format & ~kFormatMatrixMask) |
+                                               kFormatBayer | (m << kFormatMatrixShift));
+            view_.Settings().procFlags |= 0x20;
         }
     } else if (id == CM_BV_FORMAT_RGB8) {
         view_.SetFormatCode(0);
@@ -1189,12 +1188,12 @@ void WindowDisplay::CmQuickFormat(win::UINT id) {
         view_.SetFormatCode(1);
     } else if (id == CM_BV_FORMAT_GREY) {
         view_.SetFormatCode(2);
-        view_.d_->settings_->format &= uint16_t(~kFormatBayer);
+        view_.Settings().format &= uint16_t(~kFormatBayer);
     } else {
         return;
     }
     view_.MarkModified();
-    view_.d_->redrawLevel_ = 2;
+    view_.SetRedrawLevel(2);
     view_.UpdateTitle();
     if (view_.IsCreated()) view_.Invalidate();
 }
@@ -1208,8 +1207,8 @@ void WindowDisplay::CeQuickFormat(win::CommandEnabler& ce) {
 void WindowDisplay::CeQuickMatrix(win::CommandEnabler& ce) {
     const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
     ce.Enable(view_.FormatCode() != 2);
-    ce.SetCheck((view_.d_->settings_->format & kFormatBayer) &&
-                BayerMatrixIndex(view_.d_->settings_->format) == i);
+    ce.SetCheck((view_.Settings().format & kFormatBayer) &&
+                BayerMatrixIndex(view_.Settings().format) == i);
 }
 
 void WindowSections::CmSectionOnly(win::UINT id) {
@@ -1243,7 +1242,7 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
 }
 
 void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) &&
+    ce.Enable(!LiveVideoRuns(view_.Frame()) &&
               (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
                view_.Sections().SectionRestricts(view_.UserSection(1))));
     ce.SetCheck((view_.Display().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
@@ -1251,12 +1250,12 @@ void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
 
 void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
     ImageRect* section = view_.UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.Sections().SectionRestricts(section));
+    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.Sections().SectionRestricts(section));
     ce.SetCheck(section == activeSection_ ? 1 : 0);
 }
 
 void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.Display().GetDib() != nullptr &&
+    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.Display().GetDib() != nullptr &&
               RegionList::Count(regions_) > 0);
     ce.SetCheck((view_.Display().Flags() & kViewRegionOutlinesHidden) ? 0 : 1);
 }

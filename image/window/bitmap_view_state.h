@@ -1,7 +1,8 @@
 // The private state of an image window's document and view: what BitmapView
-// holds (images, masters, list, settings, sections, regions, display, mouse),
-// kept out of its public header so that a change here rebuilds only the files
-// that work on the window's inside.
+// holds itself (images, masters, list, settings, files, alignment), kept out of
+// its public header so that a change here rebuilds only the files that work on
+// the window's inside. The parts keep their own fields (the display its bitmap,
+// zoom and scrolling, the mouse its drag, the sections the sections and regions).
 #pragma once
 
 #include "core/arrays/arry.h"

@@ -183,7 +183,7 @@ int32_t& WindowMouse::PixelInfoMode() {
 
 void WindowMouse::ShowDefaultStatus(const char* text) {
     if (!text) text = (WindowMouse::PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
-    if (view_.d_->frame_) view_.d_->frame_->SetStatusText(text);
+    if (view_.Frame()) view_.Frame()->SetStatusText(text);
 }
 
 void WindowMouse::SetMouseTool(int32_t tool) {
@@ -268,9 +268,9 @@ bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
     const auto* p = static_cast<const char*>(image->Array2DElementPtr(x, y));
     if (!p) return false;
     double v = 0;
-    const int32_t code = view_.d_->settings_->format & kFormatDataMask;
+    const int32_t code = view_.Settings().format & kFormatDataMask;
     const bool sixteen =
-        view_.HasLoadedImage() ? (view_.d_->formatOverride_ & 1) || code == 1 : code == 1;
+        view_.HasLoadedImage() ? (view_.FormatOverride() & 1) || code == 1 : code == 1;
     if (image->ElemSize() == 8 && sixteen) {
         std::memcpy(words, p, 8);
         return true;
@@ -365,7 +365,7 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
              : 0);
     const bool raw = sized && PixelWords(ax, ay, words);
     uint32_t shown[3] = {};
-    const bool display = screen.GetDib() && view_.d_->redrawLevel_ == 0 &&
+    const bool display = screen.GetDib() && view_.RedrawLevel() == 0 &&
                          x < screen.GetDib()->Width() && y < screen.GetDib()->Height();
     if (display) {
         const uint32_t c = screen.GetDib()->PixelColor(x, screen.GetDib()->Height() - 1 - y);
@@ -396,7 +396,7 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
         text += piece;
     }
     // An image read as it is, without calibration, has no master lines.
-    if (!(view_.LoadedOnDisplay() && (view_.d_->formatOverride_ & 0x11) == 1))
+    if (!(view_.LoadedOnDisplay() && (view_.FormatOverride() & 0x11) == 1))
         AppendCalibrationInfo(text, ax, ay, raw ? words : nullptr, colour);
     if (dragging) {
         const int32_t w = std::abs(endX_ - startX_), h = std::abs(endY_ - startY_);
@@ -503,7 +503,7 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
         if (mouseTool_ == kToolNone) view_.Mouse().ShowDefaultStatus(kDragHint);
     }
-    if (display.GetDib() && view_.d_->redrawLevel_ == 0 && !left) {
+    if (display.GetDib() && view_.RedrawLevel() == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
         const bool inSection = view_.Sections().Active() &&
@@ -689,7 +689,7 @@ win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
 void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
     double report[12] = {};
     report[0] = 5;
-    report[1] = view_.d_->frame_ ? view_.d_->frame_->WindowId() : 0;
+    report[1] = view_.Frame() ? view_.Frame()->WindowId() : 0;
     report[2] = event;
     report[4] = 7;
     uint32_t state = 2;
@@ -793,8 +793,7 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
     if (!view_.Sections().SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
-    SectionChoiceDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
-                                                : &view_);
+    SectionChoiceDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_);
     const int choice = dialog.Execute() - kChoiceResult;
     if (choice < 0 || choice > 2) return -1;
     clear = dialog.clear;
@@ -805,7 +804,7 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
                                         const uint16_t raw[4], int32_t bayerColour) {
     const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
     const MasterFrame& flat = *view_.Masters().GetMaster(kMasterFlat);
-    const uint16_t proc = view_.d_->settings_->procFlags;
+    const uint16_t proc = view_.Settings().procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);
     if (!useDark && !useFlat) {
@@ -817,7 +816,7 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
     auto& p = calibrationProbe_;
     const void* darkData = useDark ? dark.image.FirstPtr() : nullptr;
     const void* flatData = useFlat ? flat.image.FirstPtr() : nullptr;
-    const uint32_t cutoff = uint32_t(view_.d_->settings_->flatCutoff) * 256;
+    const uint32_t cutoff = uint32_t(view_.Settings().flatCutoff) * 256;
     if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
         p->flatCutoff != cutoff || p->temperature != view_.FrameTemperature()) {
         p = std::make_shared<PixelCalibrationProbe>();

@@ -64,17 +64,17 @@ void WindowDisplay::FreeDib() {
 }
 
 void WindowDisplay::UpdateDisplay() {
-    if (view_.d_->redrawLevel_ > 0) {
-        const int32_t level = view_.d_->redrawLevel_;
+    if (view_.RedrawLevel() > 0) {
+        const int32_t level = view_.RedrawLevel();
         if (ComputeImage(view_, nullptr, 0, nullptr)) {
-            view_.d_->redrawLevel_ = 0;
+            view_.SetRedrawLevel(0);
             if (level == 3 && (viewFlags_ & kViewFitFrame) && zoomWord_ == 256)
                 view_.Display().ZoomToFit(0);
             view_.Display().SetDisplaySize();
         } else {
             view_.Display().FreeDib();
         }
-        view_.d_->redrawLevel_ = 0;
+        view_.SetRedrawLevel(0);
     }
     if (view_.d_->notifyWindow_ != win::HWND::Null)
         win::PostMessage(view_.d_->notifyWindow_, kPaintNotice, 0, 0);
@@ -168,8 +168,8 @@ void WindowDisplay::FitWindow(int32_t tries) {
     fitting_ = true;
     const int32_t line = std::max(1, zoomWord_ >> 8);
     lineX_ = lineY_ = line;
-    if ((viewFlags_ & kViewFitFrame) && view_.d_->frame_) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(view_.d_->frame_->Widget());
+    if ((viewFlags_ & kViewFitFrame) && view_.Frame()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(view_.Frame()->Widget());
         QWidget* widget = view_.Widget();
         if (sub && widget && !sub->isMaximized() && !sub->isMinimized()) {
             // The frame around the view keeps its borders; the view gets the
@@ -177,7 +177,7 @@ void WindowDisplay::FitWindow(int32_t tries) {
             const int32_t extraW = sub->width() - widget->width();
             const int32_t extraH = sub->height() - widget->height();
             int32_t w = displayW_ + extraW, h = displayH_ + extraH;
-            if (QMdiArea* area = view_.d_->client_ ? view_.d_->client_->Area() : nullptr) {
+            if (QMdiArea* area = view_.Client() ? view_.Client()->Area() : nullptr) {
                 const QSize room = area->viewport()->size();
                 const int32_t bw = vBar_ ? vBar_->sizeHint().width() : 0;
                 const int32_t bh = hBar_ ? hBar_->sizeHint().height() : 0;
@@ -204,7 +204,7 @@ bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
     int32_t c = zoom;
     // A live picture stretched to the window steps on from the scale it is
     // shown at (the mean of both directions), not from 100 %.
-    const LiveCapture* live = view_.d_->frame_ ? view_.d_->frame_->CaptureIfMade() : nullptr;
+    const LiveCapture* live = view_.Frame() ? view_.Frame()->CaptureIfMade() : nullptr;
     if (s != 0 && c == 256 && (viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
         live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
         int32_t cw = 0, ch = 0;
@@ -266,7 +266,7 @@ void WindowDisplay::ZoomBy(int32_t step) {
 
 void WindowDisplay::ZoomToFit(double f) {
     if (!(f > 0)) {
-        QMdiArea* area = view_.d_->client_ ? view_.d_->client_->Area() : nullptr;
+        QMdiArea* area = view_.Client() ? view_.Client()->Area() : nullptr;
         if (!area) return;
         const QSize room = area->viewport()->size();
         int32_t w = 0, h = 0;
@@ -317,20 +317,20 @@ void WindowDisplay::CeFitMode(win::CommandEnabler& ce) {
 
 void WindowDisplay::CmColorPlane(win::UINT id) {
     const uint16_t all = kProcBackgroundAll;
-    uint16_t planes = view_.d_->settings_->procFlags & all;
+    uint16_t planes = view_.Settings().procFlags & all;
     if (id == CM_BV_PLANE_ALL) {
         planes = all;
     } else {
         const uint16_t bit = uint16_t(kProcBackgroundRed << (id - CM_BV_PLANE_ALL - 1));
         planes = planes == bit ? all : bit;
     }
-    view_.d_->settings_->procFlags = uint16_t((view_.d_->settings_->procFlags & ~all) | planes);
+    view_.Settings().procFlags = uint16_t((view_.Settings().procFlags & ~all) | planes);
     view_.Redraw(true);
     view_.MarkModified();
 }
 
 void WindowDisplay::CePlane(win::CommandEnabler& ce) {
-    const uint16_t planes = view_.d_->settings_->procFlags & kProcBackgroundAll;
+    const uint16_t planes = view_.Settings().procFlags & kProcBackgroundAll;
     if (ce.id == CM_BV_PLANE_ALL) {
         ce.SetCheck(planes == kProcBackgroundAll ? 1 : 0);
     } else {
