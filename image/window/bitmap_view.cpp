@@ -454,15 +454,12 @@ void BitmapView::InitState() {
     std::memcpy(d_->manualAlign_, kManualAlignDefaults, sizeof d_->manualAlign_);
     d_->redrawLevel_ = 0;
     d_->notifyWindow_ = win::HWND::Null;
-    d_->mouseTool_ = -1;
-    d_->zoomWord_ = 256;
-    d_->viewFlags_ = 10;
     d_->previewEntry_ = -1;
     d_->resizeFactor_ = 0.5;
     d_->alignSettings_ = DefaultAlignSettings();
-    d_->thirdSection_.Clear();
-    d_->markedRect_.Clear();
-    d_->activeSection_ = nullptr;
+    Sections().ThirdSection().Clear();
+    Sections().MarkedRect().Clear();
+    Sections().SetActive(nullptr);
     ResetStarList(0);
     d_->corrections_.darkTemperature = kNoTemperature;
     d_->corrections_.biasTemperature = kNoTemperature;
@@ -553,8 +550,8 @@ bool BitmapView::LoadedOnDisplay() const {
 bool BitmapView::InitSourceIter(Arr2DIter& iter, bool inSection) const {
     const Arry* image = GetSourceArray();
     if (!image) return false;
-    if (inSection && d_->activeSection_)
-        iter.InitRect(image, d_->activeSection_->ToArrRect());
+    if (inSection && Sections().Active())
+        iter.InitRect(image, Sections().Active()->ToArrRect());
     else
         iter.Init(image);
     return true;
@@ -568,8 +565,8 @@ bool BitmapView::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
     try {
         Arry view;
         view.Copy(*image, 4);
-        if (cutToSection && d_->activeSection_) {
-            const ImageRect& r = *d_->activeSection_;
+        if (cutToSection && Sections().Active()) {
+            const ImageRect& r = *Sections().Active();
             view.SubRangeN(r.x.start, r.x.count, uint32_t(r.x.step), 0);
             view.SubRangeN(r.y.start, r.y.count, uint32_t(r.y.step), 1);
         }
@@ -688,19 +685,19 @@ bool BitmapView::IsEmpty() const {
 }
 
 const ImageListEntry& WindowMasters::GetMasterEntry() const {
-    const ImageListEntry* master = view_.d_->list_.MasterEntry();
-    if (view_.d_->localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
+    const ImageListEntry* master = view_.List().MasterEntry();
+    if (view_.LocalImage().NumDims() > 0 || !master) return GetNeutralImageListEntry();
     return *master;
 }
 
 MasterFrame* WindowMasters::GetMaster(int32_t kind) {
     switch (kind) {
     case kMasterDark:
-        return &view_.d_->corrections_.dark;
+        return &view_.Corrections().dark;
     case kMasterFlat:
         return &view_.d_->flatMaster_;
     case kMasterBias:
-        return &view_.d_->corrections_.bias;
+        return &view_.Corrections().bias;
     case kMasterBadPixel:
         return &view_.d_->badPixelMaster_;
     default:
@@ -717,10 +714,10 @@ int32_t WindowDisplay::BayerMatrixIndex(uint32_t formatWord) const {
 }
 
 int32_t WindowDisplay::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
-    if (!(view_.d_->settings_->format & kFormatBayer)) return -1;
-    int32_t phase = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
-    if (inSection && view_.d_->activeSection_) {
-        const ArrRect r = view_.d_->activeSection_->ToArrRect();
+    if (!(view_.Settings().format & kFormatBayer)) return -1;
+    int32_t phase = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+    if (inSection && view_.Sections().Active()) {
+        const ArrRect r = view_.Sections().Active()->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
     }
     return BayerColourOf(uint32_t(phase << kFormatMatrixShift) | kFormatBayer, x, y);
@@ -736,14 +733,14 @@ int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
 }
 
 bool WindowDisplay::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
-    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    const int32_t r = (view_.Settings().format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     decoderPhase ^= 2;
     return true;
 }
 
 bool WindowDisplay::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
-    const int32_t r = (view_.d_->settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    const int32_t r = (view_.Settings().format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
     if (!(r & 1)) return false;
     flags ^= 0x40;
     return true;
@@ -858,7 +855,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
         changed = true;
     }
     if (changed) {
-        d_->activeSection_ = nullptr;
+        Sections().SetActive(nullptr);
         d_->redrawLevel_ = 2;
         UpdateTitle();
         if (IsCreated()) Invalidate();
@@ -868,7 +865,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
 }
 
 void BitmapView::ImageChanged() {
-    d_->activeSection_ = nullptr;
+    Sections().SetActive(nullptr);
     d_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
@@ -1047,15 +1044,15 @@ void BitmapView::UpdateTitle() {
     // Zoomed to the window; a live picture only counts as zoomed when the
     // window's shape differs from the video's.
     constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
-    bool zoomed = (d_->viewFlags_ & kZoomToWindow) != 0;
+    bool zoomed = (Display().Flags() & kZoomToWindow) != 0;
     if (zoomed && capturing && sized && IsCreated()) {
         const QSize room = Widget()->size();
         zoomed = int64_t(room.width()) * h != int64_t(room.height()) * w;
     }
     if (zoomed) {
         title += " (Zoom)";
-    } else if (d_->zoomWord_ != 256) {
-        std::snprintf(text, sizeof text, " (%d%%)", (d_->zoomWord_ * 100 + 128) / 256);
+    } else if (Display().Zoom() != 256) {
+        std::snprintf(text, sizeof text, " (%d%%)", (Display().Zoom() * 100 + 128) / 256);
         title += text;
     }
     if (d_->list_.active && d_->list_.Count() > 1) {
@@ -1088,7 +1085,7 @@ bool WindowSections::SectionRestricts(const ImageRect* rect) const {
 
 ImageRect* BitmapView::UserSection(int32_t i) {
     if (i == 0 || i == 1) return &d_->list_.sections[i];
-    return i == 2 ? &d_->thirdSection_ : nullptr;
+    return i == 2 ? &Sections().ThirdSection() : nullptr;
 }
 
 ImageRect* WindowSections::GetSection(int32_t i) {
@@ -1105,14 +1102,14 @@ ImageRect* WindowSections::GetSection(int32_t i) {
 }
 
 ImageRect* WindowSections::GetActiveSection() const {
-    return SectionRestricts(view_.d_->activeSection_) ? view_.d_->activeSection_ : nullptr;
+    return SectionRestricts(activeSection_) ? activeSection_ : nullptr;
 }
 
 int32_t WindowSections::ActiveSectionIndex() const {
-    if (!view_.d_->activeSection_) return -1;
-    if (view_.d_->activeSection_ == &view_.d_->list_.sections[0]) return 0;
-    if (view_.d_->activeSection_ == &view_.d_->list_.sections[1]) return 1;
-    return view_.d_->activeSection_ == &view_.d_->thirdSection_ ? 2 : -1;
+    if (!activeSection_) return -1;
+    if (activeSection_ == &view_.List().sections[0]) return 0;
+    if (activeSection_ == &view_.List().sections[1]) return 1;
+    return activeSection_ == &thirdSection_ ? 2 : -1;
 }
 
 bool WindowSections::SectionIsSet(int32_t i) {
@@ -1156,8 +1153,8 @@ void WindowSections::ClearSection(int32_t i) {
     if (!section) return;
     // The section outlines are drawn by the display; a cleared active section
     // ends the section view.
-    if (section == view_.d_->activeSection_) {
-        view_.d_->activeSection_ = nullptr;
+    if (section == activeSection_) {
+        activeSection_ = nullptr;
         view_.Redraw(false);
         view_.UpdateTitle();
     }
@@ -1167,27 +1164,27 @@ void WindowSections::ClearSection(int32_t i) {
 void WindowSections::ShowSectionOnly(int32_t i) {
     ImageRect* section = view_.UserSection(i);
     if (!section) return;
-    if (section != view_.d_->activeSection_ && view_.Sections().SectionRestricts(section)) {
-        if (!view_.d_->activeSection_ && view_.d_->zoomMode_ != 0) view_.d_->zoomMode_ = -1;
-        view_.d_->activeSection_ = section;
+    if (section != activeSection_ && view_.Sections().SectionRestricts(section)) {
+        if (!activeSection_ && zoomMode_ != 0) zoomMode_ = -1;
+        activeSection_ = section;
         view_.Redraw(false);
         view_.MarkModified();
         view_.UpdateTitle();
         return;
     }
-    if (!view_.d_->activeSection_) return;
+    if (!activeSection_) return;
     // Leaving the section view. The zoom that fits the window after it belongs to
     // the display; the mode it leaves is the fitted one.
-    view_.d_->activeSection_ = nullptr;
+    activeSection_ = nullptr;
     view_.Redraw(true);
     view_.MarkModified();
-    if (view_.d_->zoomMode_ == -1) view_.d_->zoomMode_ = 1;
+    if (zoomMode_ == -1) zoomMode_ = 1;
 }
 
 void WindowSections::ShiftSections(int32_t dx, int32_t dy) {
     for (int32_t k = 0; k < 3; ++k)
         ShiftImageRect(*view_.UserSection(k), dx, dy);
-    RegionList::Shift(view_.d_->regions_, dx, dy);
+    RegionList::Shift(regions_, dx, dy);
 }
 
 void WindowSections::ShiftSectionsByRect(const ImageRect* rect) {
@@ -1198,35 +1195,34 @@ void WindowSections::ScaleSections(double s) {
     if (s == 1.0) return;
     for (int32_t k = 0; k < 3; ++k)
         ScaleImageRect(*view_.UserSection(k), s);
-    if (view_.d_->previewEntry_ >= 0) ScaleImageRect(view_.d_->savedMasterSection_, s);
-    RegionList::Scale(view_.d_->regions_, s);
+    if (view_.PreviewEntry() >= 0) ScaleImageRect(savedMasterSection_, s);
+    RegionList::Scale(regions_, s);
 }
 
 bool WindowSections::SetRegionList(const Arry* array, bool append) {
     if (!array) return false;
-    const int32_t first = append ? RegionList::Count(view_.d_->regions_) : 0;
-    RegionList::Merge(view_.d_->regions_, *array, append);
+    const int32_t first = append ? RegionList::Count(regions_) : 0;
+    RegionList::Merge(regions_, *array, append);
     uint32_t w = 0, h = 0;
-    if (view_.SourceSize(w, h))
-        RegionList::FromScriptForm(view_.d_->regions_, first, int32_t(w), int32_t(h));
+    if (view_.SourceSize(w, h)) RegionList::FromScriptForm(regions_, first, int32_t(w), int32_t(h));
     return true;
 }
 
 bool WindowSections::SetRegionsFromTable(const Arry& table, bool append) {
     uint32_t w = 0, h = 0;
     if (!view_.SourceSize(w, h)) return false;
-    return RegionList::FromTable(view_.d_->regions_, table, w, h, append) >= 0;
+    return RegionList::FromTable(regions_, table, w, h, append) >= 0;
 }
 
 void WindowSections::RegionEditTable(Arry& table) const {
     uint32_t w = 0, h = 0;
     view_.SourceSize(w, h);
-    RegionList::EditTable(view_.d_->regions_, w, h, table);
+    RegionList::EditTable(regions_, w, h, table);
 }
 
 void WindowSections::DescribeRegions(std::string& text, const char* separator) const {
     uint32_t w = 0, h = 0;
-    if (view_.SourceSize(w, h)) RegionList::Describe(view_.d_->regions_, w, h, separator, text);
+    if (view_.SourceSize(w, h)) RegionList::Describe(regions_, w, h, separator, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -1244,15 +1240,14 @@ bool BitmapView::CanClose() {
 void WindowDisplay::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
         const int32_t i = int32_t(id - CM_BV_MATRIX_0);
-        if ((view_.d_->settings_->format & kFormatBayer) &&
-            BayerMatrixIndex(view_.d_->settings_->format) == i) {
-            view_.d_->settings_->format &= uint16_t(~kFormatBayer);
+        if ((view_.Settings().format & kFormatBayer) &&
+            BayerMatrixIndex(view_.Settings().format) == i) {
+            view_.Settings().format &= uint16_t(~kFormatBayer);
         } else {
             const int32_t m = i ^ ((view_.ImageHeight() & 1) ? 0 : 2);
-            view_.d_->settings_->format =
-                uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) | kFormatBayer |
-                         (m << kFormatMatrixShift));
-            view_.d_->settings_->procFlags |= 0x20;
+            view_.Settings().format = uint16_t((view_.Settings().format & ~kFormatMatrixMask) |
+                                               kFormatBayer | (m << kFormatMatrixShift));
+            view_.Settings().procFlags |= 0x20;
         }
     } else if (id == CM_BV_FORMAT_RGB8) {
         view_.SetFormatCode(0);
@@ -1260,12 +1255,12 @@ void WindowDisplay::CmQuickFormat(win::UINT id) {
         view_.SetFormatCode(1);
     } else if (id == CM_BV_FORMAT_GREY) {
         view_.SetFormatCode(2);
-        view_.d_->settings_->format &= uint16_t(~kFormatBayer);
+        view_.Settings().format &= uint16_t(~kFormatBayer);
     } else {
         return;
     }
     view_.MarkModified();
-    view_.d_->redrawLevel_ = 2;
+    view_.SetRedrawLevel(2);
     view_.UpdateTitle();
     if (view_.IsCreated()) view_.Invalidate();
 }
@@ -1279,8 +1274,8 @@ void WindowDisplay::CeQuickFormat(win::CommandEnabler& ce) {
 void WindowDisplay::CeQuickMatrix(win::CommandEnabler& ce) {
     const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
     ce.Enable(view_.FormatCode() != 2);
-    ce.SetCheck((view_.d_->settings_->format & kFormatBayer) &&
-                BayerMatrixIndex(view_.d_->settings_->format) == i);
+    ce.SetCheck((view_.Settings().format & kFormatBayer) &&
+                BayerMatrixIndex(view_.Settings().format) == i);
 }
 
 void WindowSections::CmSectionOnly(win::UINT id) {
@@ -1293,17 +1288,17 @@ void WindowSections::CmClearSection(win::UINT id) {
 
 // The outlines themselves are drawn by the display with every paint.
 void WindowSections::CmSectionOutlines() {
-    view_.d_->viewFlags_ ^= kViewSectionOutlinesHidden;
+    view_.Display().FlipFlags(kViewSectionOutlinesHidden);
     if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmRegionOutlines() {
-    view_.d_->viewFlags_ ^= kViewRegionOutlinesHidden;
+    view_.Display().FlipFlags(kViewRegionOutlinesHidden);
     if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmDeleteRegionList() {
-    view_.d_->regions_.Reset();
+    regions_.Reset();
     if (view_.IsCreated()) view_.Invalidate();
 }
 
@@ -1314,22 +1309,22 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
 }
 
 void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) &&
+    ce.Enable(!LiveVideoRuns(view_.Frame()) &&
               (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
                view_.Sections().SectionRestricts(view_.UserSection(1))));
-    ce.SetCheck((view_.d_->viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
+    ce.SetCheck((view_.Display().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
     ImageRect* section = view_.UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.Sections().SectionRestricts(section));
-    ce.SetCheck(section == view_.d_->activeSection_ ? 1 : 0);
+    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.Sections().SectionRestricts(section));
+    ce.SetCheck(section == activeSection_ ? 1 : 0);
 }
 
 void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.d_->frame_) && view_.d_->dib_ != nullptr &&
-              RegionList::Count(view_.d_->regions_) > 0);
-    ce.SetCheck((view_.d_->viewFlags_ & kViewRegionOutlinesHidden) ? 0 : 1);
+    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.Display().GetDib() != nullptr &&
+              RegionList::Count(regions_) > 0);
+    ce.SetCheck((view_.Display().Flags() & kViewRegionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeClearSection(win::CommandEnabler& ce) {
@@ -1338,7 +1333,7 @@ void WindowSections::CeClearSection(win::CommandEnabler& ce) {
 }
 
 void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {
-    ce.Enable(RegionList::Count(view_.d_->regions_) > 0);
+    ce.Enable(RegionList::Count(regions_) > 0);
 }
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {

@@ -70,7 +70,7 @@ AlignSettings& BitmapView::Alignment() {
     return d_->alignSettings_;
 }
 Arry& BitmapView::Regions() {
-    return d_->regions_;
+    return Sections().Regions();
 }
 Arry& BitmapView::AlignArray() {
     return d_->alignArray_;
@@ -82,16 +82,16 @@ uint16_t* BitmapView::ManualAlignSettings() {
     return d_->manualAlign_;
 }
 ImageRect& BitmapView::ThirdSection() {
-    return d_->thirdSection_;
+    return Sections().ThirdSection();
 }
 ImageRect& BitmapView::MarkedRect() {
-    return d_->markedRect_;
+    return Sections().MarkedRect();
 }
 ImageRect* BitmapView::ActiveSection() const {
-    return d_->activeSection_;
+    return Sections().Active();
 }
 void BitmapView::SetActiveSection(ImageRect* section) {
-    d_->activeSection_ = section;
+    Sections().SetActive(section);
 }
 int32_t BitmapView::LinkedDataSet() const {
     return d_->linkedDataSet_;
@@ -136,13 +136,13 @@ int32_t BitmapView::SourceHeight() const {
     return d_->sourceHeight_;
 }
 uint16_t BitmapView::ZoomWord() const {
-    return d_->zoomWord_;
+    return Display().Zoom();
 }
 uint16_t BitmapView::ViewFlags() const {
-    return d_->viewFlags_;
+    return Display().Flags();
 }
 int32_t BitmapView::MouseTool() const {
-    return d_->mouseTool_;
+    return Mouse().Tool();
 }
 double BitmapView::ResizeFactor() const {
     return d_->resizeFactor_;
@@ -203,46 +203,40 @@ void BitmapView::RecordImageSize(const int32_t values[6]) {
     std::copy(values, values + 6, d_->readerCrop_);
 }
 int32_t WindowSections::ZoomMode() const {
-    return view_.d_->zoomMode_;
+    return zoomMode_;
 }
 void WindowSections::SetZoomMode(int32_t mode) {
-    view_.d_->zoomMode_ = mode;
+    zoomMode_ = mode;
 }
 Dib* WindowDisplay::GetDib() const {
-    return view_.d_->dib_.get();
+    return dib_.get();
 }
 GradationLut& WindowDisplay::Gradation() {
-    return view_.d_->gradLut_;
+    return gradLut_;
 }
 int32_t WindowDisplay::ScrollX() const {
-    return view_.d_->scrollX_;
+    return scrollX_;
 }
 int32_t WindowDisplay::ScrollY() const {
-    return view_.d_->scrollY_;
+    return scrollY_;
 }
 int32_t WindowDisplay::DisplayWidth() const {
-    return view_.d_->displayW_;
+    return displayW_;
 }
 int32_t WindowDisplay::DisplayHeight() const {
-    return view_.d_->displayH_;
+    return displayH_;
 }
 double WindowDisplay::ScaleX() const {
-    return view_.d_->scaleX_;
+    return scaleX_;
 }
 double WindowDisplay::ScaleY() const {
-    return view_.d_->scaleY_;
+    return scaleY_;
 }
 const std::string& WindowDisplay::ImagePath() const {
     return view_.d_->loadedPath_;
 }
 void WindowDisplay::SetImagePath(const char* path) {
     view_.d_->loadedPath_ = path ? path : "";
-}
-const std::string& WindowMouse::PixelInfoText() const {
-    return view_.d_->pixelInfo_;
-}
-const double* WindowMouse::MouseReport() const {
-    return view_.d_->lastReport_;
 }
 int32_t BitmapView::FormatCode() const {
     return d_->settings_->format & kFormatDataMask;

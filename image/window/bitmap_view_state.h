@@ -1,13 +1,13 @@
 // The private state of an image window's document and view: what BitmapView
-// holds (images, masters, list, settings, sections, regions, display, mouse),
-// kept out of its public header so that a change here rebuilds only the files
-// that work on the window's inside.
+// holds itself (images, masters, list, settings, files, alignment), kept out of
+// its public header so that a change here rebuilds only the files that work on
+// the window's inside. The parts keep their own fields (the display its bitmap,
+// zoom and scrolling, the mouse its drag, the sections the sections and regions).
 #pragma once
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/gradation_lut.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/master_frame.h"
 #include "image/stack/align_settings.h"
@@ -17,10 +17,6 @@
 #include <memory>
 #include <string>
 
-class Dib;
-class QScrollBar;
-struct PixelCalibrationProbe;
-
 struct BitmapView::State {
     // Out of line: the parts it owns are complete only there.
     explicit State(ImageListOwner* owner);
@@ -28,9 +24,6 @@ struct BitmapView::State {
 
     Velquo* client_ = nullptr;
     BitmapFrame* frame_ = nullptr;
-    int32_t mouseTool_ = -1;
-    ImageRect markedRect_;
-    Arry regions_;
     double levelCorrection_ = 1.0;
     double frameTemperature_ = kNoTemperature;
     int32_t formatOverride_ = 0;
@@ -62,17 +55,10 @@ struct BitmapView::State {
     uint8_t starListState_ = 0;
     ImageSettings ownSettings_;
     int32_t linkedDataSet_ = -1;
-    ImageRect* activeSection_ = nullptr;
-    uint16_t zoomWord_ = 256;
-    uint16_t viewFlags_ = 10;
-    int32_t zoomMode_ = 0;
     uint16_t manualAlign_[22] = {};
-    ImageRect thirdSection_;
     int32_t previewEntry_ = -1;
-    ImageRect savedMasterSection_;
     uint16_t savedFormatWord_ = 0;
     bool savedWeightFlag_ = false;
-    ImageRect* savedActiveSection_ = nullptr;
     // The sections and regions of the main image while a previewed entry shows
     // them moved through its alignment.
     struct FollowedView {
@@ -97,33 +83,6 @@ struct BitmapView::State {
     bool weightFlag_ = false;
     std::string imagePath_; // the file given at creation (the override name)
     std::string loadedPath_;
-    // Display.
-    std::unique_ptr<Dib> dib_;
-    GradationLut gradLut_;
-    double scaleX_ = 1.0;
-    double scaleY_ = 1.0;
-    int32_t scrollX_ = 0;
-    int32_t scrollY_ = 0;
-    int32_t displayW_ = 1;
-    int32_t displayH_ = 1;
-    int32_t lineX_ = 1;
-    int32_t lineY_ = 1;
-    QScrollBar* hBar_ = nullptr;
-    QScrollBar* vBar_ = nullptr;
-    bool fitting_ = false;
-    // Mouse.
-    bool dragging_ = false;
-    bool toolCursor_ = false;
-    int32_t startX_ = 0, startY_ = 0, endX_ = 0, endY_ = 0;
-    uint32_t follow_ = 3;
-    // The frame edge a drag started on: 0 not yet known, -1 none, 1-3 a section,
-    // 101 and more a region.
-    int32_t hitIndex_ = 0;
-    // The masters' values under the mouse, kept between moves.
-    std::shared_ptr<PixelCalibrationProbe> calibrationProbe_;
-    bool bandShown_ = false;
-    std::string pixelInfo_;
-    double lastReport_[12] = {};
     // The window's features.
     std::unique_ptr<ImageStacking> stacking_;
     std::unique_ptr<WindowFiles> files_;

@@ -657,34 +657,34 @@ private:
 } // namespace
 
 void WindowAlignment::CeAlign(win::CommandEnabler& ce) {
-    ce.Enable(view_.GetSourceArray() != nullptr && view_.d_->list_.CountFrames() > 0);
+    ce.Enable(view_.GetSourceArray() != nullptr && view_.List().CountFrames() > 0);
 }
 
 void WindowAlignment::CmAutoAlign() {
-    if (!view_.GetSourceArray() || view_.d_->list_.CountFrames() <= 0) return;
+    if (!view_.GetSourceArray() || view_.List().CountFrames() <= 0) return;
     if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return;
     RunAlignment(false);
 }
 
 void WindowAlignment::RunAlignment(bool useTemplate) {
     auto job = std::make_unique<AlignJob>();
-    job->list.Assign(view_.d_->list_);
+    job->list.Assign(view_.List());
     CopyImageSettings(job->imageSettings, view_.Settings());
     // The frames are read as the window reads its own images.
     job->readOptions = WindowReadOptions(view_);
     job->correction = MakeReaderCorrection(view_);
-    job->settings = view_.d_->alignSettings_;
+    job->settings = view_.Alignment();
     job->settings.matchedCount = 0;
     job->master = view_.d_->masterStars_;
     job->target = view_.GetHandle();
     const Arry* distortion = useTemplate ? view_.DistortionTemplate() : nullptr;
     if (distortion && distortion->NumDims() > 0) {
         job->distortion.Copy(*distortion, 0);
-        if (view_.d_->alignSettings_.options & kOptTemplateMaster && view_.d_->list_.HasMaster()) {
-            TRANS t = view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans;
+        if (view_.Alignment().options & kOptTemplateMaster && view_.List().HasMaster()) {
+            TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
             TransSetDistortion(t, distortion);
-            view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans = t;
-            job->list.Entry(uint32_t(view_.d_->list_.master))->trans = t;
+            view_.List().Entry(uint32_t(view_.List().master))->trans = t;
+            job->list.Entry(uint32_t(view_.List().master))->trans = t;
         }
     }
     auto* dialog = new AlignProgressDialog(&view_, std::move(job));
@@ -694,7 +694,7 @@ void WindowAlignment::RunAlignment(bool useTemplate) {
 win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     if (!record) return 0;
     if (kind == 3) {
-        *reinterpret_cast<ImageList**>(record) = &view_.d_->list_;
+        *reinterpret_cast<ImageList**>(record) = &view_.List();
         return kAlignGoOn;
     }
     if (kind == 4) {
@@ -705,7 +705,7 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         // A stacking run's alignment: taken only by an entry without a rating and
         // without a geometry of its own (the stacking record names it by position).
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        ImageListEntry* target = EntryAtPosition(view_.d_->list_, *e);
+        ImageListEntry* target = EntryAtPosition(view_.List(), *e);
         if (!target || target->deviation != 0 || !target->IsUntransformed()) return kAlignGoOn;
         target->shiftX = e->shiftX;
         target->shiftY = e->shiftY;
@@ -722,10 +722,10 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         if (!job->list.HasMaster()) return kAlignGoOn;
         const ImageListEntry* e = job->list.MasterEntry();
         const char* path = job->list.MasterFileName();
-        int32_t s = FindMatching(view_.d_->list_, path, e->frame, e->position, 0);
-        if (s < 0) s = FindMatching(view_.d_->list_, path, e->frame, -1, 0);
+        int32_t s = FindMatching(view_.List(), path, e->frame, e->position, 0);
+        if (s < 0) s = FindMatching(view_.List(), path, e->frame, -1, 0);
         if (s < 0) return kAlignGoOn;
-        StoreStarStatistics(*view_.d_->list_.Entry(uint32_t(s)), job->master);
+        StoreStarStatistics(*view_.List().Entry(uint32_t(s)), job->master);
         view_.MarkModified();
         return kAlignGoOn;
     }
@@ -758,12 +758,12 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     const int32_t frameHeight = samples ? reader->height : image->DimSize(1);
     const bool matched = StarMatchResult(job.log, job.settings, error);
 
-    int32_t slot = FindMatching(view_.d_->list_, path, frame.frame, frame.position, 0);
+    int32_t slot = FindMatching(view_.List(), path, frame.frame, frame.position, 0);
     if (matched) {
         if (slot < 0) {
-            slot = FindMatching(view_.d_->list_, path, frame.frame, -1, 0);
+            slot = FindMatching(view_.List(), path, frame.frame, -1, 0);
             if (slot < 0) return kAlignGoOn;
-            if (FindMatching(view_.d_->list_, path, frame.frame, -1, slot + 1) >= 0) {
+            if (FindMatching(view_.List(), path, frame.frame, -1, slot + 1) >= 0) {
                 const int answer = win::ShowMessageBox(
                     &view_,
                     std::string(path) +
@@ -776,7 +776,7 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
                 if (answer != win::IDYES) return kAlignFailed;
             }
         }
-        ImageListEntry& target = *view_.d_->list_.Entry(uint32_t(slot));
+        ImageListEntry& target = *view_.List().Entry(uint32_t(slot));
         const bool rated = StoreMatch(target, stars, job.settings, frameWidth, frameHeight);
         frame = target;
         job.log += rated ? "[+] " : "[  ] ";
@@ -785,7 +785,7 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         return kAlignGoOn;
     }
     if (slot >= 0) {
-        ImageListEntry& target = *view_.d_->list_.Entry(uint32_t(slot));
+        ImageListEntry& target = *view_.List().Entry(uint32_t(slot));
         if (job.distortion.NumDims() > 0) {
             TRANS t = target.trans;
             TransSetDistortion(t, &job.distortion);
@@ -808,7 +808,7 @@ win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record
     }
     if (kind == 1) {
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        if (ImageListEntry* target = EntryAtPosition(view_.d_->list_, *e)) {
+        if (ImageListEntry* target = EntryAtPosition(view_.List(), *e)) {
             target->starsInSection = e->starsInSection;
             target->stars = e->stars;
             target->fwhm = e->fwhm;

@@ -99,18 +99,18 @@ void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaste
         if (RunAutoMatchDialog(view_, true, mode, nullptr)) RunAlignment(true);
         return;
     }
-    if (withMaster && view_.d_->list_.HasMaster()) {
+    if (withMaster && view_.List().HasMaster()) {
         view_.d_->masterStars_.Clear();
-        TRANS t = view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans;
+        TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
         TransSetDistortion(t, distortion);
-        view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans = t;
+        view_.List().Entry(uint32_t(view_.List().master))->trans = t;
     }
-    for (int32_t p = 0; p < int32_t(view_.d_->list_.Count()); ++p) {
-        const int32_t s = view_.d_->list_.FindByNumber(p);
-        if (s < 0 || s == view_.d_->list_.master) continue;
-        TRANS t = view_.d_->list_.Entry(uint32_t(s))->trans;
+    for (int32_t p = 0; p < int32_t(view_.List().Count()); ++p) {
+        const int32_t s = view_.List().FindByNumber(p);
+        if (s < 0 || s == view_.List().master) continue;
+        TRANS t = view_.List().Entry(uint32_t(s))->trans;
         TransSetDistortion(t, distortion);
-        view_.d_->list_.Entry(uint32_t(s))->trans = t;
+        view_.List().Entry(uint32_t(s))->trans = t;
     }
     view_.MarkModified();
 }
@@ -121,10 +121,10 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
     case CM_BV_COPYDISTORTION: {
         if (!view_.DistortionTemplate()) return;
         std::string title = "Verzeichnungskorrektur - ";
-        if (view_.d_->frame_) title += view_.d_->frame_->GetWindowText();
+        if (view_.Frame()) title += view_.Frame()->GetWindowText();
         if (title.size() > 80) title = title.substr(0, 76) + "...";
         XtdClipbdFile clip;
-        const char* error = clip.WriteArray(view_.d_->alignArray_, 0, 0);
+        const char* error = clip.WriteArray(view_.AlignArray(), 0, 0);
         if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
         if (error)
             win::ShowMessageBox(&view_, error, "Fehler beim Kopieren",
@@ -163,7 +163,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
                 fail(kNoTemplate);
                 return;
             }
-            view_.d_->alignArray_.Copy(*found, 0);
+            view_.AlignArray().Copy(*found, 0);
             view_.MarkModified();
         } catch (const std::bad_alloc&) {
             view_.ShowImageError(nullptr);
@@ -177,7 +177,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
     }
     case CM_BV_APPLYDISTORTION: {
         if (!view_.DistortionTemplate()) return;
-        if (!view_.d_->list_.active || view_.d_->list_.Count() == 0) {
+        if (!view_.List().active || view_.List().Count() == 0) {
             win::ShowMessageBox(&view_, "Die Bilderliste ist leer oder inaktiv!",
                                 "Verzeichnungskorrektur anwenden:", win::MB_OK | win::MB_ICONERROR);
             return;
@@ -193,7 +193,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
         return;
     case CM_BV_DISTORTIONFROMALIGNMENT: {
         int32_t slot = -1;
-        const int32_t aligned = CountAlignedFrames(view_.d_->list_, &slot);
+        const int32_t aligned = CountAlignedFrames(view_.List(), &slot);
         if (aligned == 0) {
             win::ShowMessageBox(&view_, "Die Bilderliste enthält keine ausgerichteten Bilder",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
@@ -203,11 +203,11 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
             int32_t number = slot + 1;
             IntInputDialog dialog(&view_, kFromAlignmentCaption,
                                   "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
-                                  &number, 1, int32_t(view_.d_->list_.Count()), 0);
+                                  &number, 1, int32_t(view_.List().Count()), 0);
             if (dialog.RunModal() != win::IDOK) return;
             slot = number - 1;
         }
-        const ImageListEntry& e = *view_.d_->list_.Entry(uint32_t(slot));
+        const ImageListEntry& e = *view_.List().Entry(uint32_t(slot));
         const TRANS t = e.trans;
         if (!e.IsAligned()) {
             win::ShowMessageBox(&view_, "Der ausgewählte Eintrag ist nicht ausgerichtet!",
@@ -229,7 +229,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
                 "vorliegt!\n\nTrotzdem fortfahren?",
                 kFromAlignmentCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return;
-        t.ToDistortionTemplate(view_.d_->alignArray_);
+        t.ToDistortionTemplate(view_.AlignArray());
         view_.MarkModified();
         const int answer = win::ShowMessageBox(
             &view_,
@@ -248,20 +248,20 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
             "Master?",
             kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
-        if (answer == win::IDYES && view_.d_->list_.HasMaster()) {
+        if (answer == win::IDYES && view_.List().HasMaster()) {
             view_.d_->masterStars_.Clear();
-            TRANS t = view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans;
+            TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
             t.ClearDistortion();
-            view_.d_->list_.Entry(uint32_t(view_.d_->list_.master))->trans = t;
+            view_.List().Entry(uint32_t(view_.List().master))->trans = t;
         }
         int32_t removed = 0;
-        for (int32_t p = 0; p < int32_t(view_.d_->list_.Count()); ++p) {
-            const int32_t s = view_.d_->list_.FindByNumber(p);
-            if (s < 0 || s == view_.d_->list_.master) continue;
-            TRANS t = view_.d_->list_.Entry(uint32_t(s))->trans;
+        for (int32_t p = 0; p < int32_t(view_.List().Count()); ++p) {
+            const int32_t s = view_.List().FindByNumber(p);
+            if (s < 0 || s == view_.List().master) continue;
+            TRANS t = view_.List().Entry(uint32_t(s))->trans;
             if (t.order == 4) ++removed;
             t.ClearDistortion();
-            view_.d_->list_.Entry(uint32_t(s))->trans = t;
+            view_.List().Entry(uint32_t(s))->trans = t;
         }
         view_.MarkModified();
         if (removed > 0) {
@@ -269,7 +269,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
             std::snprintf(text, sizeof text,
                           "Die Verzeichnungskorrektur wurde aus %d der %d Einträge der Bilderliste "
                           "entfernt.",
-                          removed, int32_t(view_.d_->list_.Count()));
+                          removed, int32_t(view_.List().Count()));
             win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         } else {
             win::ShowMessageBox(&view_,
@@ -290,10 +290,10 @@ void WindowAlignment::CeDistortionCommand(win::CommandEnabler& ce) {
         ce.Enable(view_.DistortionTemplate() != nullptr);
         break;
     case CM_BV_DISTORTIONFROMALIGNMENT:
-        ce.Enable(view_.d_->list_.active && CountAlignedFrames(view_.d_->list_, nullptr) > 0);
+        ce.Enable(view_.List().active && CountAlignedFrames(view_.List(), nullptr) > 0);
         break;
     case CM_BV_REMOVEDISTORTION:
-        ce.Enable(view_.d_->list_.active && view_.d_->list_.Count() > 0);
+        ce.Enable(view_.List().active && view_.List().Count() > 0);
         break;
     default:
         ce.Enable(true);
@@ -361,7 +361,7 @@ void WindowAlignment::DistortionTemplateFromPairs() {
     master.Adopt(std::move(second), n);
     image.RecomputeBoundingBox();
     master.RecomputeBoundingBox();
-    AlignSettings settings = view_.d_->alignSettings_;
+    AlignSettings settings = view_.Alignment();
     settings.options |= 0x800;
     settings.scaleMode = kScaleAnisotropic;
     settings.match = MatchResult{};
@@ -373,12 +373,12 @@ void WindowAlignment::DistortionTemplateFromPairs() {
         return;
     }
     const TRANS result = settings.match.trans;
-    result.ToDistortionTemplate(view_.d_->alignArray_);
+    result.ToDistortionTemplate(view_.AlignArray());
     view_.MarkModified();
     char text[160];
     std::snprintf(text, sizeof text, "%d Stern-Übereinstimmungen (von %d) gefunden!",
                   int32_t(result.N_ok), int32_t(result.N));
-    if (!view_.d_->list_.active || view_.d_->list_.Count() == 0) {
+    if (!view_.List().active || view_.List().Count() == 0) {
         win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         return;
     }

@@ -1552,7 +1552,7 @@ int32_t WindowAlignment::CmManualAlign() {
     int32_t width = 0, height = 0;
     if (!view_.GetSourceArray() || !view_.ImageSize(width, height)) return 0;
     int32_t result = 0;
-    while (view_.d_->list_.CountFrames() > 0) {
+    while (view_.List().CountFrames() > 0) {
         ImageRect* first = view_.UserSection(0);
         ImageRect* second = view_.UserSection(1);
         const bool firstSet = first && view_.Sections().SectionRestricts(first);
@@ -1603,7 +1603,7 @@ int32_t WindowAlignment::CmManualAlign() {
         Arry master;
         if (!view_.GetImageCopy(master, true, true) || master.NumDims() != 2) return 0;
         // With a whole-image region the sections are the whole master.
-        if (!firstSet) view_.d_->list_.sections[0] = ImageRect{};
+        if (!firstSet) view_.List().sections[0] = ImageRect{};
         AlignDialog dialog(view_, &result, master, firstSet && secondSet);
         const int code = dialog.RunModal();
         if (result == 2) continue;

@@ -25,6 +25,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
+#include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -139,14 +140,14 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     h.size = kHeaderSize;
     h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
         -1;
-    h.zoom = view_.d_->zoomWord_;
+    h.zoom = view_.Display().Zoom();
     // The pending first fit is the window's own business, not the document's.
-    h.viewFlags = uint16_t(view_.d_->viewFlags_ & ~kViewFitPending);
-    h.linkedDataSet = view_.d_->linkedDataSet_;
-    h.thirdSection = view_.d_->thirdSection_;
+    h.viewFlags = uint16_t(view_.Display().Flags() & ~kViewFitPending);
+    h.linkedDataSet = view_.LinkedDataSet();
+    h.thirdSection = view_.Sections().ThirdSection();
     std::memcpy(h.manualAlign, view_.d_->manualAlign_, sizeof h.manualAlign);
-    MasterFrame& dark = view_.d_->corrections_.dark;
-    MasterFrame& bias = view_.d_->corrections_.bias;
+    MasterFrame& dark = view_.Corrections().dark;
+    MasterFrame& bias = view_.Corrections().bias;
     h.darkWeight = dark.weight;
     h.flatWeight = view_.d_->flatMaster_.weight;
     h.activeSection = uint8_t(view_.Sections().ActiveSectionIndex() + 2);
@@ -157,14 +158,14 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     // an active list of several frames is not stored: read back, the list
     // shows its master again and stays on, as it was saved.
     const Arry* image = nullptr;
-    if (view_.d_->localImage_.NumDims() == 2)
-        image = &view_.d_->localImage_;
+    if (view_.LocalImage().NumDims() == 2)
+        image = &view_.LocalImage();
     else if (!projectMode)
         image = BitmapView::FindImageArray(view_.LinkedSet());
-    const ImageList& list = view_.d_->list_;
+    const ImageList& list = view_.List();
     const bool listShows = list.active && list.HasMaster() && list.Count() > 1;
-    if (!image && !listShows && view_.d_->loadedImage_.NumDims() == 2 && view_.LoadedOnDisplay())
-        image = &view_.d_->loadedImage_;
+    if (!image && !listShows && view_.LoadedImage().NumDims() == 2 && view_.LoadedOnDisplay())
+        image = &view_.LoadedImage();
     // A master kept by a path whose file is gone is stored with its pixels.
     for (MasterFrame* m : {&dark, &view_.d_->flatMaster_})
         if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
@@ -173,9 +174,10 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
     if (HasImage(view_.d_->flatMaster_) && !view_.d_->flatMaster_.KeptByPath()) h.flat = arrays++;
     if (HasImage(view_.d_->badPixelMaster_)) h.badPixel = arrays++;
-    const bool regions = view_.d_->regions_.NumDims() > 0 && view_.d_->regions_.Count() > 0;
+    const bool regions =
+        view_.Sections().Regions().NumDims() > 0 && view_.Sections().Regions().Count() > 0;
     if (regions) h.regions = arrays++;
-    const bool align = view_.d_->alignArray_.NumDims() == 2;
+    const bool align = view_.AlignArray().NumDims() == 2;
     h.alignArray = align ? int16_t(arrays + 1) : 0;
     if (HasImage(dark)) BoundedCopy(h.darkName, dark.name.Text());
     if (HasImage(view_.d_->flatMaster_)) BoundedCopy(h.flatName, view_.d_->flatMaster_.name.Text());
@@ -187,7 +189,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
         bias.flags + (HasImage(bias) || !bias.path.IsEmpty() ? uint32_t{kMasterBiasPresent} : 0u);
     h.texts = int16_t(file.CountEntries(kXdfText));
     h.strings = int16_t(file.CountEntries(kXdfStringList));
-    if (view_.d_->list_.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
+    if (view_.List().Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
     h.settings = int16_t(file.CountEntries(kXdfColorSettings));
 
     if (const char* e = file.WriteFixedRecord(kXdfImageProcessing, &h, sizeof h, 0)) return e;
@@ -203,10 +205,10 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
             return e;
     // An empty description is written as the default one, marked generated (id
     // 1): other readers see what the image is, this window reads it back empty.
-    const bool generated = view_.d_->description_.IsEmpty();
+    const bool generated = view_.Description().IsEmpty();
     std::string standard;
     if (generated) BuildDefaultDescription(standard);
-    if (const char* e = file.WriteText(generated ? standard.c_str() : view_.d_->description_.Text(),
+    if (const char* e = file.WriteText(generated ? standard.c_str() : view_.Description().Text(),
                                        generated ? 1 : 0))
         return e;
     if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
@@ -215,21 +217,20 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
         // A stored picture is what the document shows when it is read back, with
         // the list off: the record says so, and the file written again from the
         // reopened document is the same.
-        const bool listOn = view_.d_->list_.active;
-        if (image) view_.d_->list_.active = false;
-        const char* e = view_.d_->list_.Write(file);
-        view_.d_->list_.active = listOn;
+        const bool listOn = view_.List().active;
+        if (image) view_.List().active = false;
+        const char* e = view_.List().Write(file);
+        view_.List().active = listOn;
         if (e) return e;
     }
     // The image read from a file is stored as 16-bit pixels, and as the mosaic
     // or grey picture its reader found: the stored settings say so, so that the
     // image read back is decoded as it was shown.
-    const uint16_t format = view_.d_->settings_->format;
-    if (image == &view_.d_->loadedImage_ && (view_.d_->formatOverride_ & 1))
-        view_.d_->settings_->format =
-            LoadedImageFormat(format, uint32_t(view_.d_->formatOverride_));
-    const char* settingsError = WriteImageSettings(*view_.d_->settings_, file);
-    view_.d_->settings_->format = format;
+    const uint16_t format = view_.Settings().format;
+    if (image == &view_.LoadedImage() && (view_.FormatOverride() & 1))
+        view_.Settings().format = LoadedImageFormat(format, uint32_t(view_.FormatOverride()));
+    const char* settingsError = WriteImageSettings(view_.Settings(), file);
+    view_.Settings().format = format;
     if (settingsError) return settingsError;
     NewStr strings;
     for (const NewStr* t : {&bias.path, &dark.name, &view_.d_->flatMaster_.name, &bias.name,
@@ -237,9 +238,10 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
         strings.AppendItem(t->Text() ? t->Text() : "");
     if (const char* e = file.WriteStringList(strings, 0)) return e;
     if (regions)
-        if (const char* e = file.WriteArray(view_.d_->regions_, 1, kRegionArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.Sections().Regions(), 1, kRegionArrayId))
+            return e;
     if (align)
-        if (const char* e = file.WriteArray(view_.d_->alignArray_, 1, kAlignArrayId)) return e;
+        if (const char* e = file.WriteArray(view_.AlignArray(), 1, kAlignArrayId)) return e;
     return nullptr;
 }
 
@@ -250,7 +252,7 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
         auto staged = std::make_unique<BitmapView>();
         std::memcpy(staged->d_->manualAlign_, view_.d_->manualAlign_,
                     sizeof view_.d_->manualAlign_);
-        CopyImageSettings(staged->d_->ownSettings_, *view_.d_->settings_);
+        CopyImageSettings(staged->d_->ownSettings_, view_.Settings());
         int32_t active = -1;
         if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
         view_.AdoptDim(*staged, active);
@@ -262,7 +264,7 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     }
     // The entry after the last record read is the next one's (projects read on).
     file.NextEntry();
-    view_.d_->redrawLevel_ = 2;
+    view_.SetRedrawLevel(2);
     view_.UpdateTitle();
     if (view_.IsCreated()) view_.Invalidate();
     return nullptr;
@@ -271,8 +273,7 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
 void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
     std::memcpy(d_->manualAlign_, staged.d_->manualAlign_, sizeof d_->manualAlign_);
     d_->linkedDataSet_ = staged.d_->linkedDataSet_;
-    d_->zoomWord_ = staged.d_->zoomWord_;
-    d_->viewFlags_ = staged.d_->viewFlags_;
+    Display().SetStored(staged.Display().Zoom(), staged.Display().Flags());
     for (auto [mine, read] : {std::pair{&d_->corrections_.dark, &staged.d_->corrections_.dark},
                               std::pair{&d_->corrections_.bias, &staged.d_->corrections_.bias},
                               std::pair{&d_->flatMaster_, &staged.d_->flatMaster_},
@@ -292,11 +293,11 @@ void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
     CopyImageSettings(*d_->settings_, staged.d_->ownSettings_);
     d_->description_ = std::move(staged.d_->description_);
     d_->list_.Assign(staged.d_->list_);
-    d_->regions_.Swap(staged.d_->regions_);
+    Sections().Regions().Swap(staged.Sections().Regions());
     d_->alignArray_.Swap(staged.d_->alignArray_);
-    d_->thirdSection_ = staged.d_->thirdSection_;
+    Sections().ThirdSection() = staged.Sections().ThirdSection();
     if (d_->localImage_.NumDims() == 2) CheckWeights();
-    d_->activeSection_ = active >= 0 ? UserSection(active) : nullptr;
+    Sections().SetActive(active >= 0 ? UserSection(active) : nullptr);
 }
 
 const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active) {
@@ -317,10 +318,9 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         }
     }
     d_->linkedDataSet_ = h.linkedDataSet;
-    d_->zoomWord_ = h.zoom ? h.zoom : 256;
     // The window's placement comes first: the next size change (the window
     // shown or restored) fits instead of ending the frame-follows-image mode.
-    d_->viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
+    Display().SetStored(h.zoom ? h.zoom : 256, uint16_t(h.viewFlags | kViewFitPending));
     for (MasterFrame* m :
          {&d_->corrections_.dark, &d_->flatMaster_, &d_->corrections_.bias, &d_->badPixelMaster_})
         m->Clear();
@@ -382,13 +382,13 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         d_->corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
         d_->badPixelMaster_.weight = 0;
     }
-    d_->regions_.Reset();
+    Sections().Regions().Reset();
     if (h.regions >= 0)
-        if (const char* e = ReadDoubleArray(file, h.regions, d_->regions_)) return e;
+        if (const char* e = ReadDoubleArray(file, h.regions, Sections().Regions())) return e;
     d_->alignArray_.Reset();
     if (h.alignArray > 0)
         if (const char* e = ReadDoubleArray(file, h.alignArray - 1, d_->alignArray_)) return e;
-    d_->thirdSection_ = h.thirdSection;
+    Sections().ThirdSection() = h.thirdSection;
     active = int32_t(h.activeSection) - 2;
     if (h.list < 0 && (active == 0 || active == 1)) active = -1;
     if (d_->localImage_.NumDims() == 2) {
@@ -428,36 +428,35 @@ bool AskDimDescription(BitmapView& view, std::string& defaulted) {
 // document's dialogs open in the folder of the image it shows, not wherever the
 // program was started.
 void WindowFiles::PresetDimFolder() {
-    FileDialogData& dims = view_.d_->dimFiles_;
+    FileDialogData& dims = view_.DimFiles();
     if (!dims.NameBuffer().empty()) return;
-    const std::string folder = view_.d_->imageFiles_.FolderPart();
+    const std::string folder = view_.ImageFiles().FolderPart();
     if (!folder.empty()) dims.SetName(folder.c_str(), 0);
 }
 
 bool WindowFiles::SaveDim(bool newName, bool askDescription) {
-    view_.d_->dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
-    view_.d_->dimFiles_.SetOverrideName(nullptr);
+    view_.DimFiles().SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
+    view_.DimFiles().SetOverrideName(nullptr);
     std::string defaulted;
-    if (newName || !view_.d_->ownFile_ || !view_.d_->dimFiles_.GetName() ||
-        !*view_.d_->dimFiles_.GetName()) {
-        const std::string before = view_.d_->dimFiles_.NameBuffer();
+    if (newName || !view_.d_->ownFile_ || !view_.DimFiles().GetName() ||
+        !*view_.DimFiles().GetName()) {
+        const std::string before = view_.DimFiles().NameBuffer();
         PresetDimFolder();
-        if (!view_.d_->dimFiles_.RunSaveDialog("Bildbearbeitung speichern (*.dim)")) {
-            view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+        if (!view_.DimFiles().RunSaveDialog("Bildbearbeitung speichern (*.dim)")) {
+            view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
         if (askDescription && !AskDimDescription(view_, defaulted)) {
             // Not saved: the next silent save goes to the document's own file.
-            view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+            view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
     }
     // An unchanged default description is written as generated: the file shows
     // it, the window goes on without it.
-    if (!defaulted.empty() && view_.d_->description_.Text() &&
-        defaulted == view_.d_->description_.Text())
-        view_.d_->description_.Assign(nullptr);
-    const std::string path = view_.d_->dimFiles_.GetName();
+    if (!defaulted.empty() && view_.Description().Text() && defaulted == view_.Description().Text())
+        view_.Description().Assign(nullptr);
+    const std::string path = view_.DimFiles().GetName();
     xdfile file;
     // The old file is replaced only when the new one is complete.
     const char* error = file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true);
@@ -476,35 +475,35 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
 bool WindowFiles::DimFileDone(const char* error) {
     SaveImageWindowSettings(view_, kSaveWorkDir);
     if (error) {
-        view_.d_->dimFiles_.ShowError(error);
+        view_.DimFiles().ShowError(error);
         view_.UpdateTitle();
         return false;
     }
     view_.SetOwnFile(true);
-    if (view_.d_->frame_) view_.d_->frame_->ModifiedState(0);
-    AddRecentImageFile(view_.d_->dimFiles_.GetName());
+    if (view_.Frame()) view_.Frame()->ModifiedState(0);
+    AddRecentImageFile(view_.DimFiles().GetName());
     view_.UpdateTitle();
     return true;
 }
 
 bool WindowFiles::OpenDimFile(const char* name) {
-    view_.d_->dimFiles_.SetFilter(
+    view_.DimFiles().SetFilter(
         "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|");
-    view_.d_->dimFiles_.SetOverrideName(nullptr);
+    view_.DimFiles().SetOverrideName(nullptr);
     // A file that cannot be read leaves the document's own name as it was: a
     // later save must not go into the file that failed.
-    const std::string before = view_.d_->dimFiles_.NameBuffer();
+    const std::string before = view_.DimFiles().NameBuffer();
     if (name && *name) {
-        view_.d_->dimFiles_.SetName(name, 0);
+        view_.DimFiles().SetName(name, 0);
     } else {
         if (!view_.Files().QuerySaveBeforeOpen(nullptr)) return false;
         PresetDimFolder();
-        if (!view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitung laden (*.dim)")) {
-            view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+        if (!view_.DimFiles().RunOpenDialog("Bildbearbeitung laden (*.dim)")) {
+            view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
     }
-    const std::string path = view_.d_->dimFiles_.GetName();
+    const std::string path = view_.DimFiles().GetName();
     xdfile file;
     const char* error = file.OpenFile(path.c_str(), false);
     int32_t record = 0;
@@ -516,13 +515,12 @@ bool WindowFiles::OpenDimFile(const char* name) {
         record = count - 1;
         if (count > 1) {
             int32_t number = count;
-            IntInputDialog ask(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
-                                                : &view_,
+            IntInputDialog ask(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_,
                                "Bildbearbeitungs-Auswahl",
                                "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);
-                view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+                view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
                 return false;
             }
             record = number - 1;
@@ -532,7 +530,7 @@ bool WindowFiles::OpenDimFile(const char* name) {
     file.Close(false);
     if (!error) FinishDocumentRead(view_, path, true);
     const bool done = view_.Files().DimFileDone(error);
-    if (!done) view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    if (!done) view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
     return done;
 }
 

@@ -12,7 +12,6 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/files/window_files.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/message_box.h"
@@ -43,9 +42,9 @@ bool WindowFiles::CopyAll() {
     const char* error = WriteDim(clip, false);
     if (!error)
         error =
-            clip.CopyToClipboard(view_.GetHandle(), view_.d_->description_.Text(), kClipBitmapView);
+            clip.CopyToClipboard(view_.GetHandle(), view_.Description().Text(), kClipBitmapView);
     if (error)
-        win::ShowMessageBox(view_.d_->frame_, error, "Fehler beim Kopieren",
+        win::ShowMessageBox(view_.Frame(), error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     return !error;
 }
@@ -56,12 +55,11 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
         QImage bitmap;
         bool blocked = false;
         if (!ReadClipboardBitmap(view_.GetHandle(), bitmap, blocked)) {
-            PasteError(view_.d_->frame_,
-                       blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
+            PasteError(view_.Frame(), blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
             return 0;
         }
         if (const char* error = ImportBitmapToArray(&view_, bitmap, target, kBitmapToPixels)) {
-            PasteError(view_.d_->frame_, error);
+            PasteError(view_.Frame(), error);
             return 0;
         }
         return 3;
@@ -74,7 +72,7 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
         if (!error) error = record.Files().ReadDim(clip, 0, 2);
         if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
         if (error) {
-            PasteError(view_.d_->frame_, error);
+            PasteError(view_.Frame(), error);
             return 0;
         }
         title.Assign(record.Description().Text());
@@ -83,7 +81,7 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
     const char* error = format == kClipDataSetObject ? ReadDataSetObjectImage(target, title)
                                                      : ReadContainerImage(format, target, title);
     if (error) {
-        PasteError(view_.d_->frame_, error);
+        PasteError(view_.Frame(), error);
         return 0;
     }
     // An array without a data set is named by the container's text.
@@ -153,22 +151,22 @@ bool WindowFiles::PasteImage() {
         // The image of a whole image-processing record: its description first,
         // the window's own behind it.
         std::string text = title.IsEmpty() ? "Bild aus Zwischenablage" : title.Text();
-        if (!view_.d_->description_.IsEmpty())
-            text += std::string("\r\n eingefügt in: \r\n") + view_.d_->description_.Text();
-        view_.d_->description_.Assign(text.c_str());
+        if (!view_.Description().IsEmpty())
+            text += std::string("\r\n eingefügt in: \r\n") + view_.Description().Text();
+        view_.Description().Assign(text.c_str());
     } else if (!title.IsEmpty()) {
-        view_.d_->description_.Assign(title.Text());
-    } else if (view_.d_->description_.IsEmpty()) {
-        view_.d_->description_.Assign("(Zwischenablage)");
+        view_.Description().Assign(title.Text());
+    } else if (view_.Description().IsEmpty()) {
+        view_.Description().Assign("(Zwischenablage)");
     }
-    view_.d_->localImage_.Swap(image);
+    view_.LocalImage().Swap(image);
     view_.UseLocalImage(false, false);
     view_.DetectImageFormat();
     // A bitmap has 8 bits per colour: the image counts as a computed one.
     if (code == 3)
-        view_.d_->settings_->procFlags |= kProcComputedResult;
+        view_.Settings().procFlags |= kProcComputedResult;
     else
-        view_.d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
+        view_.Settings().procFlags &= uint16_t(~kProcComputedResult);
     view_.MarkModified();
     view_.Redraw(true);
     return true;
@@ -195,7 +193,7 @@ bool WindowFiles::PasteAll(bool imageOnly) {
     if (!error) error = view_.Files().ReadDim(clip, 0, 2);
     clip.Release();
     if (error) {
-        PasteError(view_.d_->frame_, error);
+        PasteError(view_.Frame(), error);
         return false;
     }
     view_.SetOwnFile(false);

@@ -5,9 +5,10 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "core/strings/new_str.h"
+#include "core/arrays/arry.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/files/window_files.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/files/image_file_open.h"
 #include "image/calib/master_frame.h"
@@ -131,28 +132,28 @@ bool ShowFirstEntryOrRestore(BitmapView& view, const ImageList& before) {
 
 bool WindowFiles::ListFromSelection() {
     const std::string keptDescription =
-        view_.d_->description_.Text() ? view_.d_->description_.Text() : "";
-    view_.d_->list_.master = 0;
-    view_.d_->list_.active = true;
-    view_.d_->description_.Assign("");
-    const std::string path = view_.d_->list_.Name(0);
+        view_.Description().Text() ? view_.Description().Text() : "";
+    view_.List().master = 0;
+    view_.List().active = true;
+    view_.Description().Assign("");
+    const std::string path = view_.List().Name(0);
     // The first entry's image becomes the one on display.
     Arry kept;
-    kept.Swap(view_.d_->localImage_);
-    const int32_t linked = view_.d_->linkedDataSet_;
-    if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
+    kept.Swap(view_.LocalImage());
+    const int32_t linked = view_.LinkedDataSet();
+    if (view_.LinkedDataSet() >= 0) view_.SetLinkedDataSet(-view_.LinkedDataSet() - 2);
     if (path.empty() || !OpenImageFileIntoView(view_, path.c_str(), 0, true)) {
-        kept.Swap(view_.d_->localImage_);
-        view_.d_->linkedDataSet_ = linked;
-        view_.d_->description_.Assign(keptDescription.c_str());
+        kept.Swap(view_.LocalImage());
+        view_.SetLinkedDataSet(linked);
+        view_.Description().Assign(keptDescription.c_str());
         return false;
     }
-    StoreEntrySize(*view_.d_->list_.Entry(0), view_.d_->loadedImage_);
+    StoreEntrySize(*view_.List().Entry(0), view_.LoadedImage());
     view_.SetImageSource(kSourceList);
-    view_.d_->list_.active = true;
+    view_.List().active = true;
     view_.ImageChanged();
     // A single file joins the recent files; the folder is kept in any case.
-    if (view_.d_->list_.Count() == 1)
+    if (view_.List().Count() == 1)
         view_.Files().ImageFileOpened(path.c_str());
     else
         SaveImageWindowSettings(view_, kSaveRecentDir);
@@ -162,10 +163,10 @@ bool WindowFiles::ListFromSelection() {
 bool WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
     if (ask && !QuerySaveBeforeListChange()) return false;
     ImageList keptList;
-    keptList.Assign(view_.d_->list_);
-    view_.d_->list_.Clear();
+    keptList.Assign(view_.List());
+    view_.List().Clear();
     for (const std::string& f : files)
-        view_.d_->list_.AddFromBuffer(f.c_str(), 1);
+        view_.List().AddFromBuffer(f.c_str(), 1);
     if (!ShowFirstEntryOrRestore(view_, keptList)) return false;
     view_.MarkModified();
     return true;
@@ -173,11 +174,11 @@ bool WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool as
 
 void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
     ImageList keptList;
-    keptList.Assign(view_.d_->list_);
+    keptList.Assign(view_.List());
     for (const std::string& f : files)
-        view_.d_->list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
+        view_.List().AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
     if (view_.HasLoadedImage()) {
-        view_.d_->list_.active = true;
+        view_.List().active = true;
         view_.UpdateTitle();
     } else if (!ShowFirstEntryOrRestore(view_, keptList)) {
         return;
@@ -186,29 +187,28 @@ void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
 }
 
 void WindowFiles::CmAddImages() {
-    view_.d_->imageFiles_.SetFilter(kImageFileFilter);
-    view_.d_->imageFiles_.SetOverrideName(nullptr);
-    const uint32_t flags = view_.d_->imageFiles_.DialogFlags();
-    view_.d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen =
-        view_.d_->imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
-    view_.d_->imageFiles_.SetDialogFlags(flags);
+    view_.ImageFiles().SetFilter(kImageFileFilter);
+    view_.ImageFiles().SetOverrideName(nullptr);
+    const uint32_t flags = view_.ImageFiles().DialogFlags();
+    view_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = view_.ImageFiles().RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
+    view_.ImageFiles().SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{view_.d_->imageFiles_.NameBuffer()};
-    for (const std::string& f : view_.d_->imageFiles_.FurtherNames())
+    std::vector<std::string> files{view_.ImageFiles().NameBuffer()};
+    for (const std::string& f : view_.ImageFiles().FurtherNames())
         files.push_back(f);
     view_.Files().AddDroppedToList(files);
 }
 
 void WindowFiles::CmUseList() {
-    if (!view_.d_->list_.active && view_.d_->list_.Count() == 0) return;
-    view_.d_->list_.active = !view_.d_->list_.active;
+    if (!view_.List().active && view_.List().Count() == 0) return;
+    view_.List().active = !view_.List().active;
     view_.UpdateTitle();
 }
 
 void WindowFiles::CeUseList(win::CommandEnabler& ce) {
-    ce.Enable(view_.d_->list_.Count() > 0);
-    ce.SetCheck(view_.d_->list_.active ? 1 : 0);
+    ce.Enable(view_.List().Count() > 0);
+    ce.SetCheck(view_.List().active ? 1 : 0);
 }
 
 win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
@@ -228,24 +228,24 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         if (!name.empty()) files.push_back(name);
     }
     if (files.empty()) {
-        win::ShowMessageBox(view_.d_->frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
+        win::ShowMessageBox(view_.Frame(), "Unbekannte Objekte, nicht verwertbar!", "Velquo",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) &&
-               view_.d_->client_) {
+               view_.Client()) {
         // A command file is run in the command-line window.
         view_.SetFocus();
-        view_.d_->client_->Send(shell::WM_RUNCOMMANDTEXT, 0,
-                                reinterpret_cast<win::LPARAM>(files[0].c_str()));
+        view_.Client()->Send(shell::WM_RUNCOMMANDTEXT, 0,
+                             reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
         view_.Masters().ComputeMaster(kMasterDark, files, ctrl);
     } else if (ctrl) {
-        if (AskAboutProjectFiles(view_.d_->frame_, files)) AddDroppedToList(files);
+        if (AskAboutProjectFiles(view_.Frame(), files)) AddDroppedToList(files);
     } else {
         // Neither key: the user chooses what the files become.
-        const bool empty = view_.d_->list_.Count() == 0 && view_.d_->formatOverride_ == 0 &&
-                           !view_.GetSourceArray();
+        const bool empty =
+            view_.List().Count() == 0 && view_.FormatOverride() == 0 && !view_.GetSourceArray();
         const uint32_t available =
-            (empty ? 1u : 0u) | (view_.d_->list_.Count() >= 2 && view_.IsModified() ? 2u : 0u);
+            (empty ? 1u : 0u) | (view_.List().Count() >= 2 && view_.IsModified() ? 2u : 0u);
         g_dropOptions &= ~2u;
         std::string title;
         bool folder = false;
@@ -260,7 +260,7 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             std::snprintf(text, sizeof text, "%i Bilder laden:", int(files.size()));
             title = text;
         }
-        DropDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_) : &view_,
+        DropDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_,
                           files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title,
                           available);
         const int choice = dialog.Execute();
@@ -282,7 +282,7 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         } else if (choice == kBadPixelMapFile) {
             LoadBadPixelMapFile(view_, files[0]);
         } else if ((choice == kLightFrames || choice == kAddLightFrames) &&
-                   !AskAboutProjectFiles(view_.d_->frame_, files)) {
+                   !AskAboutProjectFiles(view_.Frame(), files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
             view_.Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files,
@@ -291,8 +291,8 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             AddDroppedToList(files);
         } else if (choice == kLightFrames) {
             // The present document is given up without a question when asked to.
-            if ((available & 2) && (g_dropOptions & 2) && view_.d_->frame_)
-                view_.d_->frame_->ModifiedState(0);
+            if ((available & 2) && (g_dropOptions & 2) && view_.Frame())
+                view_.Frame()->ModifiedState(0);
             if (files.size() == 1) {
                 // A document or an image, each after its question.
                 view_.Files().OpenAnyFile(files[0].c_str());

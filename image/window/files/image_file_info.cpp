@@ -9,8 +9,9 @@
 #include "datafiles/xdf_layout.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "core/arrays/arry.h"
 #include "image/window/files/window_files.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/files/image_texts.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -106,7 +107,7 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
                 break;
             }
             view_.TakeLocalImage(*arrays[2]);
-            if (view_.d_->description_.IsEmpty()) view_.d_->description_.Assign(name.c_str());
+            if (view_.Description().IsEmpty()) view_.Description().Assign(name.c_str());
             view_.OwnSettings().procFlags &= uint16_t(~kProcComputedResult);
             view_.ImageChanged();
             view_.UpdateTitle();
@@ -114,7 +115,7 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
             break;
         }
         case kXdfImageFileList:
-            error = view_.d_->list_.ReadRecord(file, ordinal);
+            error = view_.List().ReadRecord(file, ordinal);
             if (!error) {
                 view_.UpdateTitle();
                 done = true;
@@ -132,7 +133,7 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
         case kXdfImageProcessing:
             if (!view_.Files().QuerySaveBeforeOpen(name.c_str())) break;
             error = ReadDim(file, ordinal, 0);
-            if (!error) view_.d_->dimFiles_.SetName(name.c_str(), 0);
+            if (!error) view_.DimFiles().SetName(name.c_str(), 0);
             file.Close(false);
             return view_.Files().DimFileDone(error) ? 1 : 0;
         default:

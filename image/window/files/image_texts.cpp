@@ -74,8 +74,8 @@ void WindowFiles::BuildDefaultDescription(std::string& out) {
 
 void WindowFiles::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
     if (flags & 1) {
-        std::string d = view_.d_->description_.IsEmpty() ? DefaultDescription(view_)
-                                                         : view_.d_->description_.Text();
+        std::string d =
+            view_.Description().IsEmpty() ? DefaultDescription(view_) : view_.Description().Text();
         if (!out.empty() && d.size() > 500) d.resize(500);
         out += d;
     }
@@ -94,7 +94,7 @@ void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
     if (!view_.SourceSize(W, H)) return;
     for (int32_t i = 0; i < 3; ++i) {
         const ImageRect* rect = view_.UserSection(i);
-        const bool active = rect && rect == view_.d_->activeSection_;
+        const bool active = rect && rect == view_.Sections().Active();
         if (!rect || (mode != -1 && !active) || !view_.Sections().SectionRestricts(rect)) continue;
         const int64_t x = rect->x.start;
         const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
@@ -119,12 +119,12 @@ void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
 }
 
 void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
-    const ImageSettings& s = *view_.d_->settings_;
+    const ImageSettings& s = view_.Settings();
     const MasterFrame& bad = view_.d_->badPixelMaster_;
     if (const int32_t n = BadPixelCount(bad))
         text += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
     const uint32_t format = view_.FormatWord();
-    const MasterFrame& dark = view_.d_->corrections_.dark;
+    const MasterFrame& dark = view_.Corrections().dark;
     if (!dark.IsEmpty() && (format & kFormatDark)) {
         const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && view_.IsRawData();
         text += rawDark ? "\r\nRaw Dark: " : "\r\nDark: ";
@@ -142,15 +142,15 @@ void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
         const bool interpolation = s.darkTemp > 0;
         if (interpolation) {
             text += StrPrintf("\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
-            if (!view_.d_->corrections_.bias.IsEmpty() && s.biasTemp > 0)
+            if (!view_.Corrections().bias.IsEmpty() && s.biasTemp > 0)
                 text += StrPrintf(" - %.1f°C", s.biasTemp / 64.0 - 274);
             text += StrPrintf(", dT2: %.1f°C", s.tempCoeff / 256.0);
         }
-        if (!view_.d_->corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
+        if (!view_.Corrections().bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
             if (s.darkTemp > 0 && s.biasTemp > 0)
-                text += "\r\n Dark 2: " + MasterSource(view_.d_->corrections_.bias);
+                text += "\r\n Dark 2: " + MasterSource(view_.Corrections().bias);
             else
-                text += " \r\n Bias-Frame: " + MasterSource(view_.d_->corrections_.bias);
+                text += " \r\n Bias-Frame: " + MasterSource(view_.Corrections().bias);
         }
     }
     if (!view_.d_->flatMaster_.IsEmpty() && (format & kFormatFlat)) {
@@ -162,7 +162,7 @@ void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
 }
 
 void WindowFiles::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
-    const ImageSettings& s = *view_.d_->settings_;
+    const ImageSettings& s = view_.Settings();
     text += "\r\n";
     const double level = view_.GetLevelCorrection();
     if (level != 1.0)
@@ -243,18 +243,18 @@ void WindowFiles::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
 std::string WindowFiles::ImageInfoText(bool full) {
     std::string t;
     t.reserve(2000);
-    const LiveCapture* live = view_.d_->frame_ ? view_.d_->frame_->CaptureIfMade() : nullptr;
+    const LiveCapture* live = view_.Frame() ? view_.Frame()->CaptureIfMade() : nullptr;
     if (live && live->PreviewOn())
         t += StrPrintf("Live-Capture:\t%s\r\n", live->DriverName().c_str());
     t += "Master-Frame:\t";
-    const bool listMaster = view_.d_->list_.HasMaster() &&
-                            (view_.d_->list_.active || (view_.d_->localImage_.NumDims() == 0 &&
-                                                        view_.d_->linkedDataSet_ < 0));
+    const bool listMaster =
+        view_.List().HasMaster() &&
+        (view_.List().active || (view_.LocalImage().NumDims() == 0 && view_.LinkedDataSet() < 0));
     std::string file;
     int32_t frameIndex = 0;
     if (listMaster) {
-        file = view_.d_->list_.MasterFileName() ? view_.d_->list_.MasterFileName() : "";
-        frameIndex = int32_t(view_.d_->list_.MasterEntry()->frame);
+        file = view_.List().MasterFileName() ? view_.List().MasterFileName() : "";
+        frameIndex = int32_t(view_.List().MasterEntry()->frame);
     } else if (view_.LoadedOnDisplay() && !view_.d_->loadedPath_.empty()) {
         file = view_.d_->loadedPath_; // an image file opened by itself
     }
@@ -270,32 +270,32 @@ std::string WindowFiles::ImageInfoText(bool full) {
                        UnixSecondsToLocalDayNumber(st.modifiedSeconds));
         t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
     } else {
-        if (view_.d_->localImage_.NumDims() > 0)
+        if (view_.LocalImage().NumDims() > 0)
             t += "Lokales Bild";
-        else if (view_.d_->linkedDataSet_ >= 0)
-            t += StrPrintf("Datensatz %d", view_.d_->linkedDataSet_ + 1);
+        else if (view_.LinkedDataSet() >= 0)
+            t += StrPrintf("Datensatz %d", view_.LinkedDataSet() + 1);
         else
             t += "(Kein Bild vorhanden)";
         t += "\r\nDatei-Pfad:\t(Keine Datei)";
     }
-    const int32_t count = int32_t(view_.d_->list_.Count());
+    const int32_t count = int32_t(view_.List().Count());
     if (count == 0) {
         t += "\r\nDatei-Liste:\t(leer)";
     } else {
         t += StrPrintf("\r\nDatei-Liste:\t%d Bild", count);
-        if (!view_.d_->list_.active) {
+        if (!view_.List().active) {
             if (count > 1) t += "er";
             t += " (inaktiv)";
         } else if (count > 1) {
-            t += StrPrintf("er (%d ausgewählt)", view_.d_->list_.CountMarked(false));
-            if (view_.d_->list_.HasMaster())
-                t += StrPrintf(", Master = Bild %d",
-                               std::max(0, view_.d_->list_.MasterPosition()) + 1);
+            t += StrPrintf("er (%d ausgewählt)", view_.List().CountMarked(false));
+            if (view_.List().HasMaster())
+                t +=
+                    StrPrintf(", Master = Bild %d", std::max(0, view_.List().MasterPosition()) + 1);
         }
     }
     const uint32_t format = view_.FormatWord();
-    const MasterFrame* masters[3] = {&view_.d_->corrections_.dark, &view_.d_->flatMaster_,
-                                     &view_.d_->corrections_.bias};
+    const MasterFrame* masters[3] = {&view_.Corrections().dark, &view_.d_->flatMaster_,
+                                     &view_.Corrections().bias};
     for (int32_t k = 0; k < 3; ++k) {
         const MasterFrame& m = *masters[k];
         t += StrPrintf("\r\nMaster-%s", kKindNames[k]);
@@ -327,7 +327,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
     t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
     uint32_t W = 0, H = 0;
     if (view_.SourceSize(W, H)) {
-        const bool masterSize = view_.d_->list_.active && view_.d_->list_.HasMaster();
+        const bool masterSize = view_.List().active && view_.List().HasMaster();
         if (masterSize) {
             t += StrPrintf("\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
             // The size the reader gave before its crop and decoding, else the source's.
@@ -372,15 +372,15 @@ std::string WindowFiles::ImageInfoText(bool full) {
     }
     // The scale of the last paint; a live picture's from the window and the
     // video as they are now (the frames come faster than the paints).
-    double sx = view_.d_->scaleX_, sy = view_.d_->scaleY_;
+    double sx = view_.Display().ScaleX(), sy = view_.Display().ScaleY();
     if (live && live->PreviewOn())
         view_.Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx,
                                         sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
-    if (view_.d_->viewFlags_ & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
-    const std::string about = view_.d_->description_.IsEmpty() ? view_.d_->starText_.Text()
-                                                               : view_.d_->description_.Text();
+    if (view_.Display().Flags() & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
+    const std::string about =
+        view_.Description().IsEmpty() ? view_.d_->starText_.Text() : view_.Description().Text();
     if (!about.empty()) {
         t += "\r\n---------- Beschreibung: ---------\r\n";
         if (full) {
@@ -410,12 +410,12 @@ void WindowFiles::CmImageInfo(bool copy) {
         return;
     }
     std::string caption = "Info: ";
-    if (view_.d_->namesDimFile_ && view_.d_->dimFiles_.GetFileNamePart()) {
-        caption += view_.d_->dimFiles_.GetFileNamePart();
+    if (view_.d_->namesDimFile_ && view_.DimFiles().GetFileNamePart()) {
+        caption += view_.DimFiles().GetFileNamePart();
     } else {
         char number[32];
         std::snprintf(number, sizeof number, "Bild %d",
-                      view_.d_->frame_ ? view_.d_->frame_->WindowId() - 20302 : 0);
+                      view_.Frame() ? view_.Frame()->WindowId() - 20302 : 0);
         caption += number;
     }
     win::ShowMessageBox(&view_, text.c_str(), caption.c_str(),

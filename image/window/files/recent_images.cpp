@@ -62,9 +62,8 @@ void WindowFiles::ImageFileOpened(const char* path) {
 
 bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
     if (!view_.IsModified()) return true;
-    if (view_.d_->ownFile_ && name && view_.d_->dimFiles_.NameBuffer() == name) {
-        const std::string caption =
-            view_.d_->frame_ ? view_.d_->frame_->GetWindowText() : std::string();
+    if (view_.d_->ownFile_ && name && view_.DimFiles().NameBuffer() == name) {
+        const std::string caption = view_.Frame() ? view_.Frame()->GetWindowText() : std::string();
         return TitledMessageBox(&view_,
                                 "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut "
                                 "öffnen?",
@@ -76,7 +75,7 @@ bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
 }
 
 bool WindowFiles::QuerySaveBeforeListChange() {
-    return view_.d_->list_.Count() <= 1 ||
+    return view_.List().Count() <= 1 ||
            view_.Files().QuerySave(
                "Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
                "gespeichert werden?");
@@ -102,7 +101,7 @@ bool WindowFiles::OpenAnyFile(const char* name) {
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
     const auto id = int32_t(kFirstRecentCommand + (code & 0xFF));
-    win::Window* owner = view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_) : &view_;
+    win::Window* owner = view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_;
     std::string name;
     if (id < kFirstFolderCommand) {
         if (PickRecentFile(owner, KindFileMenu(kImageRecentKind), id, name))
@@ -116,13 +115,12 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
         return 1;
     // The folder's *.dim files are offered; without a choice the folder may
     // become the image folder.
-    const std::string before = view_.d_->dimFiles_.NameBuffer();
-    view_.d_->dimFiles_.SetFilter(kDimFileFilter);
-    view_.d_->dimFiles_.SetOverrideName(nullptr);
-    view_.d_->dimFiles_.SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(),
-                                0);
-    if (view_.d_->dimFiles_.RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
-        const std::string chosen = view_.d_->dimFiles_.GetName();
+    const std::string before = view_.DimFiles().NameBuffer();
+    view_.DimFiles().SetFilter(kDimFileFilter);
+    view_.DimFiles().SetOverrideName(nullptr);
+    view_.DimFiles().SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(), 0);
+    if (view_.DimFiles().RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
+        const std::string chosen = view_.DimFiles().GetName();
         view_.Files().OpenDimFile(chosen.c_str());
         return 1;
     }
@@ -131,9 +129,9 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
                          "verwendet werden?",
                          "Verzeichnisauswahl",
                          win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        view_.d_->imageFiles_.SetDirectory(name.c_str());
+        view_.ImageFiles().SetDirectory(name.c_str());
         SaveImageWindowSettings(view_, kSaveRecentDir);
     }
-    view_.d_->dimFiles_.SetName(before.c_str(), kSetNameEmptyToo);
+    view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
     return 1;
 }

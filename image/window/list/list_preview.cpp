@@ -39,22 +39,22 @@ std::string PreviewCaption(const ImageList& list, int32_t slot) {
 // Flags: 0x20 the position is a slot; 0x10 or 0x40 show the entry again even
 // when it is on display already. A negative slot shows the main image.
 bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
-    if (view_.d_->previewEntry_ == -1) {
-        view_.d_->savedFormatWord_ = view_.d_->settings_->format;
+    if (view_.PreviewEntry() == -1) {
+        view_.d_->savedFormatWord_ = view_.Settings().format;
         view_.d_->savedWeightFlag_ = view_.d_->weightFlag_;
     }
     const int32_t slot =
-        (flags & 0x20) ? position : (position >= 0 ? view_.d_->list_.FindByNumber(position) : -1);
-    if (!(flags & 0x50) && slot == view_.d_->previewEntry_ && slot >= 0) return true;
-    if (slot >= 0 && uint32_t(slot) < view_.d_->list_.Count())
+        (flags & 0x20) ? position : (position >= 0 ? view_.List().FindByNumber(position) : -1);
+    if (!(flags & 0x50) && slot == view_.PreviewEntry() && slot >= 0) return true;
+    if (slot >= 0 && uint32_t(slot) < view_.List().Count())
         return view_.ListCommands().PreviewEntry(slot, (flags & 4) != 0);
-    if (view_.d_->localImage_.NumDims() > 0 || view_.d_->linkedDataSet_ >= 0 ||
-        !view_.d_->list_.HasMaster()) {
-        const bool shown = EndPreview() || view_.d_->previewEntry_ == -1;
-        view_.d_->previewEntry_ = -2;
+    if (view_.LocalImage().NumDims() > 0 || view_.LinkedDataSet() >= 0 ||
+        !view_.List().HasMaster()) {
+        const bool shown = EndPreview() || view_.PreviewEntry() == -1;
+        view_.SetPreviewEntry(-2);
         return shown;
     }
-    return view_.ListCommands().PreviewEntry(view_.d_->list_.master, false);
+    return view_.ListCommands().PreviewEntry(view_.List().master, false);
 }
 
 void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
@@ -64,18 +64,17 @@ void WindowSections::TransformSections(const ImageListEntry& entry, const int32_
         else
             entry.ShiftRect(rect);
     };
-    if (view_.d_->previewEntry_ >= 0 &&
-        view_.Sections().SectionRestricts(&view_.d_->savedMasterSection_))
-        move(view_.d_->savedMasterSection_);
+    if (view_.PreviewEntry() >= 0 && view_.Sections().SectionRestricts(&savedMasterSection_))
+        move(savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
         if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
             move(*section);
     // Regions need not restrict the image to be moved.
-    for (int32_t i = 0; i < RegionList::Count(view_.d_->regions_); ++i) {
+    for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
         ImageRect rect;
-        RegionList::GetRect(view_.d_->regions_, i, rect);
+        RegionList::GetRect(regions_, i, rect);
         move(rect);
-        RegionList::SetRect(view_.d_->regions_, i, rect);
+        RegionList::SetRect(regions_, i, rect);
     }
 }
 
@@ -106,10 +105,10 @@ void WindowListCommands::RestoreFollowedView(bool end) {
         else
             view_.d_->followed_.sections[k] = section;
     }
-    if (SameRegions(view_.d_->regions_, view_.d_->followed_.movedRegions))
-        view_.d_->regions_.Copy(view_.d_->followed_.regions, 0);
+    if (SameRegions(view_.Sections().Regions(), view_.d_->followed_.movedRegions))
+        view_.Sections().Regions().Copy(view_.d_->followed_.regions, 0);
     else
-        view_.d_->followed_.regions.Copy(view_.d_->regions_, 0);
+        view_.d_->followed_.regions.Copy(view_.Sections().Regions(), 0);
     for (int32_t k = 0; k < 3; ++k)
         view_.d_->followed_.moved[k] = view_.d_->followed_.sections[k];
     view_.d_->followed_.movedRegions.Copy(view_.d_->followed_.regions, 0);
@@ -118,7 +117,7 @@ void WindowListCommands::RestoreFollowedView(bool end) {
 
 // The entry's frame replaces the loaded image; the main image waits aside.
 bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
-    if (slot < 0 || uint32_t(slot) >= view_.d_->list_.Count()) return false;
+    if (slot < 0 || uint32_t(slot) >= view_.List().Count()) return false;
     Arry image;
     if (!ReadListEntryImage(view_, uint32_t(slot), image)) return false;
     // The sections and regions go back to the main image's places, then follow
@@ -131,48 +130,48 @@ bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
         if (!view_.d_->followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
                 view_.d_->followed_.sections[k] = *view_.UserSection(k);
-            view_.d_->followed_.regions.Copy(view_.d_->regions_, 0);
+            view_.d_->followed_.regions.Copy(view_.Sections().Regions(), 0);
             view_.d_->followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
-        view_.Sections().TransformSections(*view_.d_->list_.Entry(uint32_t(slot)), size);
+        view_.Sections().TransformSections(*view_.List().Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
             view_.d_->followed_.moved[k] = *view_.UserSection(k);
-        view_.d_->followed_.movedRegions.Copy(view_.d_->regions_, 0);
+        view_.d_->followed_.movedRegions.Copy(view_.Sections().Regions(), 0);
     }
-    if (view_.d_->previewEntry_ < 0) {
-        view_.d_->previewKept_.Swap(view_.d_->loadedImage_);
+    if (view_.PreviewEntry() < 0) {
+        view_.d_->previewKept_.Swap(view_.LoadedImage());
         view_.d_->keptFormat_[0] = view_.d_->formatWord_;
         view_.d_->keptFormat_[1] = uint32_t(view_.d_->channelCount_);
         view_.d_->keptFormat_[2] = uint32_t(view_.d_->bitsPerSample_);
-        view_.d_->keptFormat_[3] = uint32_t(view_.d_->formatOverride_);
+        view_.d_->keptFormat_[3] = uint32_t(view_.FormatOverride());
     }
-    view_.d_->loadedImage_.Swap(image);
-    view_.d_->previewEntry_ = slot;
-    view_.d_->settings_->format =
-        uint16_t((view_.d_->settings_->format & ~kFormatOddHeight) |
-                 ((view_.d_->loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
-    view_.d_->redrawLevel_ = 2;
+    view_.LoadedImage().Swap(image);
+    view_.SetPreviewEntry(slot);
+    view_.Settings().format =
+        uint16_t((view_.Settings().format & ~kFormatOddHeight) |
+                 ((view_.LoadedImage().DimSize(1) & 1) ? kFormatOddHeight : 0));
+    view_.SetRedrawLevel(2);
     if (view_.IsCreated()) view_.Invalidate();
-    if (view_.d_->frame_) view_.d_->frame_->SetWindowText(PreviewCaption(view_.d_->list_, slot));
+    if (view_.Frame()) view_.Frame()->SetWindowText(PreviewCaption(view_.List(), slot));
     return true;
 }
 
 bool WindowListCommands::EndPreview() {
-    if (view_.d_->previewEntry_ == -1) return false;
-    if (view_.d_->previewEntry_ >= 0) {
-        view_.d_->loadedImage_.Swap(view_.d_->previewKept_);
+    if (view_.PreviewEntry() == -1) return false;
+    if (view_.PreviewEntry() >= 0) {
+        view_.LoadedImage().Swap(view_.d_->previewKept_);
         view_.d_->previewKept_.Reset();
         view_.d_->formatWord_ = view_.d_->keptFormat_[0];
         view_.d_->channelCount_ = int32_t(view_.d_->keptFormat_[1]);
         view_.d_->bitsPerSample_ = int32_t(view_.d_->keptFormat_[2]);
-        view_.d_->formatOverride_ = int32_t(view_.d_->keptFormat_[3]);
+        view_.SetFormatOverride(int32_t(view_.d_->keptFormat_[3]));
     }
-    view_.d_->settings_->format = view_.d_->savedFormatWord_;
+    view_.Settings().format = view_.d_->savedFormatWord_;
     view_.d_->weightFlag_ = view_.d_->savedWeightFlag_;
     RestoreFollowedView(true);
-    view_.d_->previewEntry_ = -1;
-    view_.d_->redrawLevel_ = 2;
+    view_.SetPreviewEntry(-1);
+    view_.SetRedrawLevel(2);
     view_.UpdateTitle();
     if (view_.IsCreated()) view_.Invalidate();
     return true;

@@ -6,9 +6,9 @@
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
 #include "image/window/bitmap_view.h"
+#include "image/stack/star_list.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/files/image_file_open.h"
 #include "platform/qt/message_box.h"
 #include "image/window/view/window_display.h"
@@ -88,45 +88,42 @@ bool ConfirmChange(BitmapView& view, const ImageList& list, int32_t n, int32_t k
 } // namespace
 
 bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
-    const int32_t kind = view_.d_->list_.CheckMasterChange(n);
+    const int32_t kind = view_.List().CheckMasterChange(n);
     if (kind == -4) return false;
-    if (!ConfirmChange(view_, view_.d_->list_, n, kind, ask)) return false;
+    if (!ConfirmChange(view_, view_.List(), n, kind, ask)) return false;
     // The master's own view comes back before its places are carried over.
     view_.ListCommands().EndPreview();
     int32_t oldW = 0, oldH = 0;
     const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.Display().ShownSize(oldW, oldH);
     // The list as it was, for a new master whose image cannot be read.
     ImageList before;
-    before.Assign(view_.d_->list_);
+    before.Assign(view_.List());
     ImageListEntry kept = GetNeutralImageListEntry();
-    if (!SetMasterKeepAlignment(view_.d_->list_, n, kind == 1 ? nullptr : &kept)) return false;
+    if (!SetMasterKeepAlignment(view_.List(), n, kind == 1 ? nullptr : &kept)) return false;
     view_.ResetStarList(0);
-    const ImageListEntry& entry = *view_.d_->list_.Entry(uint32_t(n));
-    if (!OpenImageFileIntoView(view_, view_.d_->list_.Name(uint32_t(n)), int32_t(entry.frame),
-                               ask)) {
-        view_.d_->list_.Assign(before);
+    const ImageListEntry& entry = *view_.List().Entry(uint32_t(n));
+    if (!OpenImageFileIntoView(view_, view_.List().Name(uint32_t(n)), int32_t(entry.frame), ask)) {
+        view_.List().Assign(before);
         return false;
     }
-    const int32_t newW = view_.d_->loadedImage_.DimSize(0),
-                  newH = view_.d_->loadedImage_.DimSize(1);
-    StoreEntrySize(*view_.d_->list_.Entry(uint32_t(n)), view_.d_->loadedImage_);
+    const int32_t newW = view_.LoadedImage().DimSize(0), newH = view_.LoadedImage().DimSize(1);
+    StoreEntrySize(*view_.List().Entry(uint32_t(n)), view_.LoadedImage());
     // Frames of another size are placed centre on centre.
-    if (oldKnown && view_.d_->loadedImage_.NumDims() == 2) {
+    if (oldKnown && view_.LoadedImage().NumDims() == 2) {
         kept.shiftX -= float((oldW - newW) * 128);
         kept.shiftY -= float((oldH - newH) * 128);
     }
     const int32_t size[2] = {oldW, oldH};
     view_.Sections().TransformSections(kept, oldKnown ? size : nullptr);
-    view_.d_->list_.active = true;
+    view_.List().active = true;
     view_.SetImageSource(kSourceMasterChange);
     view_.ImageChanged();
     return true;
 }
 
 bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
-    if (n < 0 || uint32_t(n) >= view_.d_->list_.Count() || n == view_.d_->list_.master)
-        return false;
-    const bool hadMaster = view_.d_->list_.HasMaster();
+    if (n < 0 || uint32_t(n) >= view_.List().Count() || n == view_.List().master) return false;
+    const bool hadMaster = view_.List().HasMaster();
     if (!hadMaster) {
         if (!Confirm(view_,
                      "Wenn eine Datei als Master-Bild gewählt wird, geht das aktuelle Bild "
@@ -137,7 +134,7 @@ bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
     }
     const int32_t active = view_.Sections().ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
-    if (hadMaster && active >= 0) view_.d_->activeSection_ = view_.UserSection(active);
+    if (hadMaster && active >= 0) view_.Sections().SetActive(view_.UserSection(active));
     view_.MarkModified();
     return true;
 }

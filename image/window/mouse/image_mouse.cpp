@@ -31,6 +31,8 @@
 #include "uikit/dialogs/window_messages.h"
 
 #include <QCursor>
+#include <QPainter>
+#include <QPen>
 #include <QPoint>
 #include <QToolTip>
 #include <QWidget>
@@ -163,6 +165,16 @@ bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
     return true;
 }
 
+void WindowMouse::PaintBand(QPainter& painter) const {
+    if (!bandShown_) return;
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(QPoint(std::min(startX_, endX_), std::min(startY_, endY_)),
+                           QPoint(std::max(startX_, endX_), std::max(startY_, endY_))));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 int32_t& WindowMouse::PixelInfoMode() {
     static int32_t mode = 0;
     return mode;
@@ -170,33 +182,33 @@ int32_t& WindowMouse::PixelInfoMode() {
 
 void WindowMouse::ShowDefaultStatus(const char* text) {
     if (!text) text = (WindowMouse::PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
-    if (view_.d_->frame_) view_.d_->frame_->SetStatusText(text);
+    if (view_.Frame()) view_.Frame()->SetStatusText(text);
 }
 
 void WindowMouse::SetMouseTool(int32_t tool) {
     if (tool < 0) return;
     char buffer[96];
     view_.Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
-    if (!view_.d_->toolCursor_ && view_.Widget()) {
+    if (!toolCursor_ && view_.Widget()) {
         view_.Widget()->setCursor(Qt::CrossCursor);
-        view_.d_->toolCursor_ = true;
+        toolCursor_ = true;
     }
-    view_.d_->mouseTool_ = tool;
+    mouseTool_ = tool;
 }
 
 bool WindowMouse::ResetMouseTool() {
     view_.Mouse().ShowDefaultStatus(nullptr);
-    if (view_.d_->mouseTool_ == kToolNone) return false;
-    if (view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
-    view_.d_->toolCursor_ = false;
-    view_.d_->mouseTool_ = kToolNone;
+    if (mouseTool_ == kToolNone) return false;
+    if (toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
+    toolCursor_ = false;
+    mouseTool_ = kToolNone;
     return true;
 }
 
 bool WindowMouse::EndDrag() {
-    if (!view_.d_->dragging_) return false;
-    view_.d_->dragging_ = false;
-    if (!view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
+    if (!dragging_) return false;
+    dragging_ = false;
+    if (!toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
     return true;
 }
 
@@ -205,8 +217,8 @@ void WindowMouse::DrawRubberBand() {
 }
 
 void WindowMouse::CmEscape() {
-    const bool band = view_.d_->bandShown_;
-    view_.d_->bandShown_ = false;
+    const bool band = bandShown_;
+    bandShown_ = false;
     if (band) DrawRubberBand();
     if (view_.Mouse().EndDrag()) {
         view_.Mouse().ResetMouseTool();
@@ -234,18 +246,17 @@ void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
 }
 
 void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
-    const int32_t dw = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
-                           ? int32_t(view_.d_->dib_->Width() * view_.d_->scaleX_)
-                           : view_.d_->displayW_;
-    const int32_t dh = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
-                           ? int32_t(view_.d_->dib_->Height() * view_.d_->scaleY_)
-                           : view_.d_->displayH_;
-    const int64_t sx =
-        std::clamp<int64_t>(int64_t{px} + view_.d_->scrollX_, 0, std::max(dw - 1, 0));
-    const int64_t sy =
-        std::clamp<int64_t>(int64_t{py} + view_.d_->scrollY_, 0, std::max(dh - 1, 0));
-    x = view_.d_->scaleX_ != 1.0 ? int32_t(std::floor(sx / view_.d_->scaleX_)) : int32_t(sx);
-    y = view_.d_->scaleY_ != 1.0 ? int32_t(std::floor(sy / view_.d_->scaleY_)) : int32_t(sy);
+    const WindowDisplay& display = view_.Display();
+    const int32_t dw = display.GetDib() && (display.Flags() & 1)
+                           ? int32_t(display.GetDib()->Width() * display.ScaleX())
+                           : display.DisplayWidth();
+    const int32_t dh = display.GetDib() && (display.Flags() & 1)
+                           ? int32_t(display.GetDib()->Height() * display.ScaleY())
+                           : display.DisplayHeight();
+    const int64_t sx = std::clamp<int64_t>(int64_t{px} + display.ScrollX(), 0, std::max(dw - 1, 0));
+    const int64_t sy = std::clamp<int64_t>(int64_t{py} + display.ScrollY(), 0, std::max(dh - 1, 0));
+    x = display.ScaleX() != 1.0 ? int32_t(std::floor(sx / display.ScaleX())) : int32_t(sx);
+    y = display.ScaleY() != 1.0 ? int32_t(std::floor(sy / display.ScaleY())) : int32_t(sy);
 }
 
 bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
@@ -256,9 +267,9 @@ bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
     const auto* p = static_cast<const char*>(image->Array2DElementPtr(x, y));
     if (!p) return false;
     double v = 0;
-    const int32_t code = view_.d_->settings_->format & kFormatDataMask;
+    const int32_t code = view_.Settings().format & kFormatDataMask;
     const bool sixteen =
-        view_.HasLoadedImage() ? (view_.d_->formatOverride_ & 1) || code == 1 : code == 1;
+        view_.HasLoadedImage() ? (view_.FormatOverride() & 1) || code == 1 : code == 1;
     if (image->ElemSize() == 8 && sixteen) {
         std::memcpy(words, p, 8);
         return true;
@@ -281,24 +292,25 @@ bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
 }
 
 bool WindowMouse::DragToImageRect(ImageRect& out) const {
-    const int32_t dh = view_.d_->dib_ && (view_.d_->viewFlags_ & 1)
-                           ? int32_t(view_.d_->dib_->Height() * view_.d_->scaleY_)
-                           : view_.d_->displayH_;
-    double a = (view_.d_->scrollX_ + view_.d_->startX_) / view_.d_->scaleX_,
-           b = (view_.d_->scrollX_ + view_.d_->endX_) / view_.d_->scaleX_;
+    const WindowDisplay& display = view_.Display();
+    const int32_t dh = display.GetDib() && (display.Flags() & 1)
+                           ? int32_t(display.GetDib()->Height() * display.ScaleY())
+                           : display.DisplayHeight();
+    double a = (display.ScrollX() + startX_) / display.ScaleX(),
+           b = (display.ScrollX() + endX_) / display.ScaleX();
     if (a > b) std::swap(a, b);
-    double c = (dh - view_.d_->scrollY_ - view_.d_->startY_ - 1) / view_.d_->scaleY_,
-           d = (dh - view_.d_->scrollY_ - view_.d_->endY_ - 1) / view_.d_->scaleY_;
+    double c = (dh - display.ScrollY() - startY_ - 1) / display.ScaleY(),
+           d = (dh - display.ScrollY() - endY_ - 1) / display.ScaleY();
     if (c > d) std::swap(c, d);
     int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
     int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
-    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
-        x += view_.d_->activeSection_->x.start;
-        y += view_.d_->activeSection_->y.start;
+    if (view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active())) {
+        x += view_.Sections().Active()->x.start;
+        y += view_.Sections().Active()->y.start;
     }
     int32_t iw = 0, ih = 0;
     bool clamped = false;
-    if (view_.Display().ShownSize(iw, ih)) {
+    if (display.ShownSize(iw, ih)) {
         const auto clampAxis = [&clamped](int64_t& s, int64_t& n, int64_t extent) {
             if (s < 0) {
                 n += s;
@@ -324,37 +336,38 @@ bool WindowMouse::DragToImageRect(ImageRect& out) const {
 }
 
 void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
+    const WindowDisplay& screen = view_.Display();
     char piece[128];
     std::string text;
     std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
     text = piece;
-    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
+    if (view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active())) {
         int32_t iw = 0, ih = 0;
-        view_.Display().ShownSize(iw, ih);
+        screen.ShownSize(iw, ih);
         std::snprintf(piece, sizeof piece, " [%d, %d]",
-                      x + int32_t(view_.d_->activeSection_->x.start),
-                      y + int32_t(ih - view_.d_->activeSection_->y.start -
-                                  view_.d_->activeSection_->y.count));
+                      x + int32_t(view_.Sections().Active()->x.start),
+                      y + int32_t(ih - view_.Sections().Active()->y.start -
+                                  view_.Sections().Active()->y.count));
         text += piece;
     }
     text += ":";
     int32_t iw = 0, ih = 0;
     uint16_t words[4] = {};
-    const bool sized = view_.Display().ShownSize(iw, ih);
+    const bool sized = screen.ShownSize(iw, ih);
     // The pixel in the image's array (rows from the bottom).
     const bool cut =
-        view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
-    const int32_t ax = x + (cut ? int32_t(view_.d_->activeSection_->x.start) : 0);
+        view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active());
+    const int32_t ax = x + (cut ? int32_t(view_.Sections().Active()->x.start) : 0);
     const int32_t ay =
         ih - 1 - y -
-        (cut ? int32_t(ih - view_.d_->activeSection_->y.start - view_.d_->activeSection_->y.count)
+        (cut ? int32_t(ih - view_.Sections().Active()->y.start - view_.Sections().Active()->y.count)
              : 0);
     const bool raw = sized && PixelWords(ax, ay, words);
     uint32_t shown[3] = {};
-    const bool display = view_.d_->dib_ && view_.d_->redrawLevel_ == 0 &&
-                         x < view_.d_->dib_->Width() && y < view_.d_->dib_->Height();
+    const bool display = screen.GetDib() && view_.RedrawLevel() == 0 &&
+                         x < screen.GetDib()->Width() && y < screen.GetDib()->Height();
     if (display) {
-        const uint32_t c = view_.d_->dib_->PixelColor(x, view_.d_->dib_->Height() - 1 - y);
+        const uint32_t c = screen.GetDib()->PixelColor(x, screen.GetDib()->Height() - 1 - y);
         shown[0] = c & 0xFF;
         shown[1] = (c >> 8) & 0xFF;
         shown[2] = (c >> 16) & 0xFF;
@@ -382,79 +395,77 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
         text += piece;
     }
     // An image read as it is, without calibration, has no master lines.
-    if (!(view_.LoadedOnDisplay() && (view_.d_->formatOverride_ & 0x11) == 1))
+    if (!(view_.LoadedOnDisplay() && (view_.FormatOverride() & 0x11) == 1))
         AppendCalibrationInfo(text, ax, ay, raw ? words : nullptr, colour);
     if (dragging) {
-        const int32_t w = std::abs(view_.d_->endX_ - view_.d_->startX_),
-                      h = std::abs(view_.d_->endY_ - view_.d_->startY_);
+        const int32_t w = std::abs(endX_ - startX_), h = std::abs(endY_ - startY_);
         std::snprintf(piece, sizeof piece, "\r\n Bereich: %d x %d, / %d", w, h,
                       IntSqrt(int64_t{w} * w + int64_t{h} * h));
         text += piece;
     }
-    view_.d_->pixelInfo_ = text;
+    pixelInfo_ = text;
 }
 
 win::LRESULT WindowMouse::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
-    view_.d_->startX_ = view_.d_->endX_ = PointX(point);
-    view_.d_->startY_ = view_.d_->endY_ = PointY(point);
-    view_.d_->follow_ = 3;
-    view_.d_->hitIndex_ = 0;
-    view_.d_->dragging_ = true;
-    if (!view_.d_->toolCursor_ && view_.Widget()) view_.Widget()->setCursor(Qt::CrossCursor);
-    view_.Mouse().ReportMouse(66, view_.d_->startX_, view_.d_->startY_, uint32_t(keys));
+    startX_ = endX_ = PointX(point);
+    startY_ = endY_ = PointY(point);
+    follow_ = 3;
+    hitIndex_ = 0;
+    dragging_ = true;
+    if (!toolCursor_ && view_.Widget()) view_.Widget()->setCursor(Qt::CrossCursor);
+    view_.Mouse().ReportMouse(66, startX_, startY_, uint32_t(keys));
     return 0;
 }
 
 win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
+    const WindowDisplay& display = view_.Display();
     const int32_t px = PointX(point), py = PointY(point);
     const bool left = keys & win::MK_LBUTTON;
-    if (view_.d_->dragging_ && left &&
-        (view_.d_->mouseTool_ == kToolBrushPaint ||
-         (view_.d_->mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
+    if (dragging_ && left &&
+        (mouseTool_ == kToolBrushPaint ||
+         (mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
         view_.Mouse().ClientToImage(px, py, bx, by);
-        const bool inSection =
-            view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
-        if (view_.d_->dib_ && view_.Display().ShownSize(iw, ih))
-            BrushStroke(view_, bx + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0),
-                        inSection ? int32_t(view_.d_->activeSection_->y.start) +
-                                        view_.d_->dib_->Height() - 1 - by
+        const bool inSection = view_.Sections().Active() &&
+                               view_.Sections().SectionRestricts(view_.Sections().Active());
+        if (display.GetDib() && display.ShownSize(iw, ih))
+            BrushStroke(view_, bx + (inSection ? int32_t(view_.Sections().Active()->x.start) : 0),
+                        inSection ? int32_t(view_.Sections().Active()->y.start) +
+                                        display.GetDib()->Height() - 1 - by
                                   : ih - 1 - by);
         return 0;
     }
-    if (view_.d_->dragging_ && left) {
-        if (view_.d_->hitIndex_ == 0) {
+    if (dragging_ && left) {
+        if (hitIndex_ == 0) {
             // The first move of a drag: one that starts on the edge of a frame
             // moves that edge; the band starts at the frame, its other edges stay.
-            view_.d_->hitIndex_ = -1;
+            hitIndex_ = -1;
             int32_t edges = 0;
             const int32_t hit =
-                view_.d_->toolCursor_
-                    ? -1
-                    : view_.Mouse().HitFrameEdge(view_.d_->startX_, view_.d_->startY_, &edges);
+                toolCursor_ ? -1 : view_.Mouse().HitFrameEdge(startX_, startY_, &edges);
             if (hit >= 0) {
                 const QRect r = FrameRect(hit);
                 const int32_t left = r.left(), right = r.right() + 1;
                 const int32_t top = r.top() - 1, bottom = r.bottom();
-                view_.d_->follow_ = 0;
-                view_.d_->startX_ = (edges & 5) == 5 ? left : right;
-                view_.d_->endX_ = view_.d_->startX_ == left ? right : left;
-                view_.d_->startY_ = (edges & 10) == 10 ? top : bottom;
-                view_.d_->endY_ = view_.d_->startY_ == top ? bottom : top;
-                if (edges & 1) view_.d_->follow_ |= 2;
-                if (edges & 2) view_.d_->follow_ |= 1;
-                view_.d_->hitIndex_ = hit + 1;
+                follow_ = 0;
+                startX_ = (edges & 5) == 5 ? left : right;
+                endX_ = startX_ == left ? right : left;
+                startY_ = (edges & 10) == 10 ? top : bottom;
+                endY_ = startY_ == top ? bottom : top;
+                if (edges & 1) follow_ |= 2;
+                if (edges & 2) follow_ |= 1;
+                hitIndex_ = hit + 1;
             }
         }
-        if (view_.d_->follow_ & 2) view_.d_->endX_ = px;
-        if (view_.d_->follow_ & 1) view_.d_->endY_ = py;
-        view_.d_->bandShown_ = true;
+        if (follow_ & 2) endX_ = px;
+        if (follow_ & 1) endY_ = py;
+        bandShown_ = true;
         view_.Mouse().DrawRubberBand();
-    } else if (!view_.d_->dragging_) {
-        view_.d_->startX_ = view_.d_->endX_ = px;
-        view_.d_->startY_ = view_.d_->endY_ = py;
-        if (!view_.d_->toolCursor_ && view_.Widget()) {
+    } else if (!dragging_) {
+        startX_ = endX_ = px;
+        startY_ = endY_ = py;
+        if (!toolCursor_ && view_.Widget()) {
             // The cursor shows which edges a drag here would move.
             int32_t edges = 0;
             view_.Mouse().HitFrameEdge(px, py, &edges);
@@ -476,32 +487,30 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
     int32_t sx = x, sy = y;
-    if (ctrl && view_.d_->activeSection_ &&
-        view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
+    if (ctrl && view_.Sections().Active() &&
+        view_.Sections().SectionRestricts(view_.Sections().Active())) {
         int32_t iw = 0, ih = 0;
-        view_.Display().ShownSize(iw, ih);
-        sx += int32_t(view_.d_->activeSection_->x.start);
-        sy += int32_t(ih - view_.d_->activeSection_->y.start - view_.d_->activeSection_->y.count);
+        display.ShownSize(iw, ih);
+        sx += int32_t(view_.Sections().Active()->x.start);
+        sy += int32_t(ih - view_.Sections().Active()->y.start - view_.Sections().Active()->y.count);
     }
     int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
-    if (view_.d_->dragging_ && left) {
-        const int32_t w = std::abs(
-            int32_t(std::lround((view_.d_->endX_ - view_.d_->startX_) / view_.d_->scaleX_)));
-        const int32_t h = std::abs(
-            int32_t(std::lround((view_.d_->endY_ - view_.d_->startY_) / view_.d_->scaleY_)));
+    if (dragging_ && left) {
+        const int32_t w = std::abs(int32_t(std::lround((endX_ - startX_) / display.ScaleX())));
+        const int32_t h = std::abs(int32_t(std::lround((endY_ - startY_) / display.ScaleY())));
         n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
-        if (view_.d_->mouseTool_ == kToolNone) view_.Mouse().ShowDefaultStatus(kDragHint);
+        if (mouseTool_ == kToolNone) view_.Mouse().ShowDefaultStatus(kDragHint);
     }
-    if (view_.d_->dib_ && view_.d_->redrawLevel_ == 0 && !left) {
+    if (display.GetDib() && view_.RedrawLevel() == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
-        const bool inSection =
-            view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_);
-        const int32_t rx = x + (inSection ? int32_t(view_.d_->activeSection_->x.start) : 0);
-        const int32_t ry = view_.Display().ShownSize(iw, ih)
-                               ? (inSection ? int32_t(view_.d_->activeSection_->y.start) +
-                                                  int32_t(view_.d_->dib_->Height()) - 1 - y
+        const bool inSection = view_.Sections().Active() &&
+                               view_.Sections().SectionRestricts(view_.Sections().Active());
+        const int32_t rx = x + (inSection ? int32_t(view_.Sections().Active()->x.start) : 0);
+        const int32_t ry = display.ShownSize(iw, ih)
+                               ? (inSection ? int32_t(view_.Sections().Active()->y.start) +
+                                                  int32_t(display.GetDib()->Height()) - 1 - y
                                             : ih - 1 - y)
                                : -1;
         if (ctrl) {
@@ -515,8 +524,8 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
                     n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
                 n += std::snprintf(text + n, sizeof text - size_t(n), ")");
             }
-        } else if (x < view_.d_->dib_->Width() && y < view_.d_->dib_->Height()) {
-            const uint32_t c = view_.d_->dib_->PixelColor(x, view_.d_->dib_->Height() - 1 - y);
+        } else if (x < display.GetDib()->Width() && y < display.GetDib()->Height()) {
+            const uint32_t c = display.GetDib()->PixelColor(x, display.GetDib()->Height() - 1 - y);
             n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
                                (c >> 8) & 0xFF, (c >> 16) & 0xFF);
             if (view_.d_->weightFlag_ && view_.Mouse().PixelWords(rx, ry, words))
@@ -528,33 +537,32 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     view_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
     const bool wanted = ((WindowMouse::PixelInfoMode() & 1) != 0) == (shift && !ctrl) ||
-                        view_.d_->mouseTool_ == kToolPixelInfo;
+                        mouseTool_ == kToolPixelInfo;
     if (!wanted) {
-        if (!view_.d_->pixelInfo_.empty()) {
-            view_.d_->pixelInfo_.clear();
+        if (!pixelInfo_.empty()) {
+            pixelInfo_.clear();
             QToolTip::hideText();
         }
         return 0;
     }
-    view_.Mouse().BuildPixelInfo(x, y, view_.d_->dragging_ && left);
+    view_.Mouse().BuildPixelInfo(x, y, dragging_ && left);
     if (QWidget* w = view_.Widget())
-        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)),
-                           win::ToQString(view_.d_->pixelInfo_), w);
+        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(pixelInfo_), w);
     return 0;
 }
 
 win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
-    if (!view_.d_->dragging_) return 0;
-    view_.d_->endX_ = (view_.d_->follow_ & 2) ? PointX(point) : view_.d_->endX_;
-    view_.d_->endY_ = (view_.d_->follow_ & 1) ? PointY(point) : view_.d_->endY_;
-    const bool drag = view_.d_->endX_ != view_.d_->startX_ && view_.d_->endY_ != view_.d_->startY_;
+    if (!dragging_) return 0;
+    endX_ = (follow_ & 2) ? PointX(point) : endX_;
+    endY_ = (follow_ & 1) ? PointY(point) : endY_;
+    const bool drag = endX_ != startX_ && endY_ != startY_;
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     const bool ctrlClick = !drag && ctrl;
-    const int32_t tool = view_.d_->mouseTool_;
-    view_.d_->bandShown_ = false;
+    const int32_t tool = mouseTool_;
+    bandShown_ = false;
     view_.Mouse().EndDrag();
-    view_.Mouse().ReportMouse(67, view_.d_->endX_, view_.d_->endY_, uint32_t(keys));
+    view_.Mouse().ReportMouse(67, endX_, endY_, uint32_t(keys));
     ImageRect rect;
     view_.Mouse().DragToImageRect(rect);
     if (tool == kToolRegionList) {
@@ -563,7 +571,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         if (drag)
             view_.Sections().AddRegion(rect);
         else if (ctrlClick)
-            view_.Mouse().DeleteFrameAt(view_.d_->endX_, view_.d_->endY_);
+            view_.Mouse().DeleteFrameAt(endX_, endY_);
         view_.Mouse().DrawRubberBand();
         return 0;
     }
@@ -594,10 +602,9 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     }
     if (tool != kToolNone) view_.Mouse().ResetMouseTool();
     if (tool == kToolPixelInfo) {
-        if (!view_.d_->pixelInfo_.empty() && win::Clipboard::Open(view_.GetHandle())) {
+        if (!pixelInfo_.empty() && win::Clipboard::Open(view_.GetHandle())) {
             win::Clipboard::Empty();
-            win::Clipboard::SetData(win::CF_TEXT, view_.d_->pixelInfo_.c_str(),
-                                    view_.d_->pixelInfo_.size() + 1);
+            win::Clipboard::SetData(win::CF_TEXT, pixelInfo_.c_str(), pixelInfo_.size() + 1);
             win::Clipboard::Close();
         }
         view_.Mouse().DrawRubberBand();
@@ -609,7 +616,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     if (tool == kToolRectangle) {
-        if (drag) view_.d_->markedRect_ = rect;
+        if (drag) view_.Sections().MarkedRect() = rect;
         view_.Mouse().DrawRubberBand();
         return 0;
     }
@@ -621,7 +628,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         if (tool >= 0)
             view_.Sections().ClearSection(tool);
         else
-            view_.Mouse().DeleteFrameAt(view_.d_->endX_, view_.d_->endY_);
+            view_.Mouse().DeleteFrameAt(endX_, endY_);
         view_.Mouse().DrawRubberBand();
         return 0;
     }
@@ -629,12 +636,12 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         view_.Mouse().DrawRubberBand();
         return 0;
     }
-    const int32_t hit = view_.d_->hitIndex_;
-    view_.d_->hitIndex_ = 0;
-    view_.d_->follow_ = 3;
+    const int32_t hit = hitIndex_;
+    hitIndex_ = 0;
+    follow_ = 3;
     if (hit >= 101) {
         // The region whose edge was dragged takes the new rectangle.
-        RegionList::SetRect(view_.d_->regions_, hit - 101, rect);
+        RegionList::SetRect(view_.Sections().Regions(), hit - 101, rect);
         view_.MarkModified();
         view_.Mouse().DrawRubberBand();
         return 0;
@@ -657,11 +664,11 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         view_.Mouse().DrawRubberBand();
         return 0;
     }
-    const bool wasActive = view_.d_->activeSection_ == section;
+    const bool wasActive = view_.Sections().Active() == section;
     *section = rect;
-    view_.d_->markedRect_ = rect;
+    view_.Sections().MarkedRect() = rect;
     if (wasActive || (index == 2 && hit < 1)) {
-        view_.d_->activeSection_ = section;
+        view_.Sections().SetActive(section);
         view_.Redraw(true);
     } else {
         view_.Mouse().DrawRubberBand();
@@ -671,7 +678,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
 }
 
 win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
-    if (view_.d_->activeSection_) {
+    if (view_.Sections().Active()) {
         view_.ImageChanged();
         view_.Display().FitWindow(1);
     }
@@ -681,27 +688,27 @@ win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
 void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
     double report[12] = {};
     report[0] = 5;
-    report[1] = view_.d_->frame_ ? view_.d_->frame_->WindowId() : 0;
+    report[1] = view_.Frame() ? view_.Frame()->WindowId() : 0;
     report[2] = event;
     report[4] = 7;
     uint32_t state = 2;
     if ((keys & win::MK_LBUTTON) || event == 67) state |= 4;
     if (keys & win::MK_CONTROL) state |= 8;
     if (keys & win::MK_SHIFT) state |= 16;
-    if (view_.d_->dragging_) state |= 128;
+    if (dragging_) state |= 128;
     report[5] = state;
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
     int32_t iw = 0, ih = 0;
     view_.Display().ShownSize(iw, ih);
-    const int32_t h = view_.d_->dib_ ? view_.d_->dib_->Height() : ih;
+    const int32_t h = view_.Display().GetDib() ? view_.Display().GetDib()->Height() : ih;
     report[6] = x;
     report[7] = h - 1 - y;
     report[8] = y;
     int32_t ox = 0, oy = 0;
-    if (view_.d_->activeSection_ && view_.Sections().SectionRestricts(view_.d_->activeSection_)) {
-        ox = int32_t(view_.d_->activeSection_->x.start);
-        oy = int32_t(view_.d_->activeSection_->y.start);
+    if (view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active())) {
+        ox = int32_t(view_.Sections().Active()->x.start);
+        oy = int32_t(view_.Sections().Active()->y.start);
     }
     report[9] = x + ox;
     report[10] = h - 1 - y + oy;
@@ -713,11 +720,11 @@ void WindowMouse::SendReport(const double* report) {
     // Reports that differ only in the rebuild bits are not sent again.
     double a[12], b[12];
     std::memcpy(a, report, sizeof a);
-    std::memcpy(b, view_.d_->lastReport_, sizeof b);
+    std::memcpy(b, lastReport_, sizeof b);
     a[5] = double(uint32_t(a[5]) & ~0x300u);
     b[5] = double(uint32_t(b[5]) & ~0x300u);
     const bool same = std::memcmp(a, b, sizeof a) == 0;
-    std::memcpy(view_.d_->lastReport_, report, sizeof view_.d_->lastReport_);
+    std::memcpy(lastReport_, report, sizeof lastReport_);
     if (same) return;
     ValueBlockCopy copy;
     ForwardValueBlock(&view_, report, copy, true);
@@ -729,33 +736,33 @@ QRect WindowMouse::FrameRect(int32_t hit) const {
         return r ? view_.Display().ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
-    if (hit >= 100 && RegionList::GetRect(view_.d_->regions_, hit - 100, r))
+    if (hit >= 100 && RegionList::GetRect(view_.Sections().Regions(), hit - 100, r))
         return view_.Display().ImageRectToScreen(r);
     return {};
 }
 
 int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
     uint32_t w = 0, h = 0;
-    if (!view_.d_->dib_ || !view_.SourceSize(w, h)) return -1;
+    if (!view_.Display().GetDib() || !view_.SourceSize(w, h)) return -1;
     const auto hitAt = [&](int32_t hit) {
         const QRect r = view_.Mouse().FrameRect(hit);
         const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
         if (bits && edges) *edges = bits;
         return bits != 0;
     };
-    if (!(view_.d_->viewFlags_ & kViewSectionOutlinesHidden))
+    if (!(view_.Display().Flags() & kViewSectionOutlinesHidden))
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
             const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
-            if (r && r != view_.d_->activeSection_ && view_.Sections().SectionRestricts(r) &&
+            if (r && r != view_.Sections().Active() && view_.Sections().SectionRestricts(r) &&
                 hitAt(i))
                 return i;
         }
-    if (!(view_.d_->viewFlags_ & kViewRegionOutlinesHidden))
-        for (int32_t n = 0; n < RegionList::Count(view_.d_->regions_); ++n) {
+    if (!(view_.Display().Flags() & kViewRegionOutlinesHidden))
+        for (int32_t n = 0; n < RegionList::Count(view_.Sections().Regions()); ++n) {
             ImageRect r;
-            if (RegionList::GetRect(view_.d_->regions_, n, r) && RectRestrictsImage(w, h, &r) &&
-                hitAt(100 + n))
+            if (RegionList::GetRect(view_.Sections().Regions(), n, r) &&
+                RectRestrictsImage(w, h, &r) && hitAt(100 + n))
                 return 100 + n;
         }
     return -1;
@@ -767,7 +774,7 @@ bool WindowMouse::DeleteFrameAt(int32_t px, int32_t py) {
     if (hit <= 2)
         view_.Sections().ClearSection(hit);
     else
-        RegionList::Remove(view_.d_->regions_, hit - 100);
+        RegionList::Remove(view_.Sections().Regions(), hit - 100);
     view_.MarkModified();
     if (view_.IsCreated()) view_.Invalidate();
     return true;
@@ -785,8 +792,7 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
     if (!view_.Sections().SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
-    SectionChoiceDialog dialog(view_.d_->frame_ ? static_cast<win::Window*>(view_.d_->frame_)
-                                                : &view_);
+    SectionChoiceDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_);
     const int choice = dialog.Execute() - kChoiceResult;
     if (choice < 0 || choice > 2) return -1;
     clear = dialog.clear;
@@ -797,19 +803,19 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
                                         const uint16_t raw[4], int32_t bayerColour) {
     const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
     const MasterFrame& flat = *view_.Masters().GetMaster(kMasterFlat);
-    const uint16_t proc = view_.d_->settings_->procFlags;
+    const uint16_t proc = view_.Settings().procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);
     if (!useDark && !useFlat) {
-        view_.d_->calibrationProbe_.reset();
+        calibrationProbe_.reset();
         return;
     }
     // The probe is made again only when a master, its switches or the frame's
     // temperature (which the derived dark follows) changed.
-    auto& p = view_.d_->calibrationProbe_;
+    auto& p = calibrationProbe_;
     const void* darkData = useDark ? dark.image.FirstPtr() : nullptr;
     const void* flatData = useFlat ? flat.image.FirstPtr() : nullptr;
-    const uint32_t cutoff = uint32_t(view_.d_->settings_->flatCutoff) * 256;
+    const uint32_t cutoff = uint32_t(view_.Settings().flatCutoff) * 256;
     if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
         p->flatCutoff != cutoff || p->temperature != view_.FrameTemperature()) {
         p = std::make_shared<PixelCalibrationProbe>();

@@ -6,8 +6,8 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "core/strings/new_str.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/message_box.h"
@@ -28,35 +28,35 @@ constexpr const char* kPasteCaption = "Fehler beim Einfügen:";
 void WindowSections::CmExtendRegionList() {
     if (!view_.Display().GetDib()) view_.Display().UpdateDisplay();
     if (!view_.Display().GetDib()) {
-        win::ShowMessageBox(view_.d_->frame_, "Kein Bild vorhanden",
+        win::ShowMessageBox(view_.Frame(), "Kein Bild vorhanden",
                             "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
-    if (view_.d_->viewFlags_ & kViewRegionOutlinesHidden) {
-        view_.d_->viewFlags_ &= uint16_t(~kViewRegionOutlinesHidden);
+    if (view_.Display().Flags() & kViewRegionOutlinesHidden) {
+        view_.Display().ClearFlags(kViewRegionOutlinesHidden);
         if (view_.IsCreated()) view_.Invalidate();
     }
     view_.Mouse().SetMouseTool(kToolRegionList);
 }
 
 void WindowSections::AddRegion(const ImageRect& rect) {
-    RegionList::Append(view_.d_->regions_, rect);
+    RegionList::Append(regions_, rect);
     view_.MarkModified();
     if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmCopyRegionList() {
-    if (RegionList::Count(view_.d_->regions_) == 0) return;
+    if (RegionList::Count(regions_) == 0) return;
     Arry table;
     view_.Sections().RegionEditTable(table);
     std::string title = std::string("Bereichsliste ") +
-                        (view_.d_->description_.IsEmpty() ? "" : view_.d_->description_.Text());
+                        (view_.Description().IsEmpty() ? "" : view_.Description().Text());
     if (title.size() > 80) title = title.substr(0, 76) + "...";
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(table, 0, 0);
     if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
     if (error)
-        win::ShowMessageBox(view_.d_->frame_, error, "Fehler beim Kopieren",
+        win::ShowMessageBox(view_.Frame(), error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
@@ -64,7 +64,7 @@ void WindowSections::CmPasteRegionList() {
     const int32_t format = FindClipboardFormat();
     if (format < 0) return;
     const auto fail = [this](const char* text) {
-        win::ShowMessageBox(view_.d_->frame_, text, kPasteCaption,
+        win::ShowMessageBox(view_.Frame(), text, kPasteCaption,
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     };
     try {
@@ -91,9 +91,9 @@ void WindowSections::CmPasteRegionList() {
             return;
         }
         bool append = false;
-        if (RegionList::Count(view_.d_->regions_) > 0) {
+        if (RegionList::Count(regions_) > 0) {
             const int answer = win::ShowMessageBox(
-                view_.d_->frame_, "Soll die Bereichsliste erweitert statt ersetzt werden?",
+                view_.Frame(), "Soll die Bereichsliste erweitert statt ersetzt werden?",
                 "Bereichsliste einfügen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return;
             append = answer == win::IDYES;

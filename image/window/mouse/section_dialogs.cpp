@@ -5,7 +5,6 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -27,11 +26,11 @@ int32_t g_limitSize = 1;
 } // namespace
 
 void WindowSections::CmEditRegionList() {
-    if (RegionList::Count(view_.d_->regions_) == 0) return;
+    if (RegionList::Count(regions_) == 0) return;
     try {
         Arry table;
         view_.Sections().RegionEditTable(table);
-        GridInputDialog dialog(view_.d_->frame_, "Bereichsliste bearbeiten",
+        GridInputDialog dialog(view_.Frame(), "Bereichsliste bearbeiten",
                                "\r\n           Abstand zu:\r\n         linkem Rand  Oberkante      "
                                "  Breite     Höhe",
                                &table, int32_t{0});
@@ -52,8 +51,8 @@ void WindowSections::CmDefineSectionByNumbers() {
     const auto W = int32_t(std::min<uint32_t>(width, INT32_MAX));
     const auto H = int32_t(std::min<uint32_t>(height, INT32_MAX));
     int32_t number = 3;
-    if (view_.d_->list_.Count() > 0) {
-        IntInputDialog ask(view_.d_->frame_, "Bildausschnitt definieren",
+    if (view_.List().Count() > 0) {
+        IntInputDialog ask(view_.Frame(), "Bildausschnitt definieren",
                            "Welcher Bildausschnitt soll bearbeitet werden?", &g_sectionNumber, 1, 3,
                            0);
         if (ask.RunModal() != win::IDOK) return;
@@ -83,8 +82,8 @@ void WindowSections::CmDefineSectionByNumbers() {
                                   {"&Abstand des Ausschnitts vom oberen Bildrand:", 0},
                                   {"&Höhe:", 0},
                                   {"Höhe und Breite automatisch begren&zen", 1}};
-        AutoNEditDialog dialog(view_.d_->frame_,
-                               HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(view_.Frame(), HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr},
+                               items, texts);
         dialog.SetCaption(caption);
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -97,14 +96,14 @@ void WindowSections::CmDefineSectionByNumbers() {
                              : h > H - top ? "Die Höhe ist zu groß gewählt!"
                                            : nullptr;
         if (!tooBig) break;
-        win::ShowMessageBox(view_.d_->frame_, tooBig,
+        win::ShowMessageBox(view_.Frame(), tooBig,
                             "Bildausschnitt definieren:", win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     section->x = AxisRange{uint32_t(left), uint32_t(w), 1};
     section->y = AxisRange{uint32_t(H - top - h), uint32_t(h), 1};
     view_.MarkModified();
-    if (number == 3 || section == view_.d_->activeSection_) {
-        view_.d_->activeSection_ = section;
+    if (number == 3 || section == activeSection_) {
+        view_.Sections().SetActive(section);
         view_.Redraw(true);
     } else if (view_.IsCreated()) {
         view_.Invalidate();

@@ -5,10 +5,13 @@
 #include "image/window/window_part.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class QPainter;
 class QRect;
 struct ImageRect;
+struct PixelCalibrationProbe;
 
 class WindowMouse : public WindowPart {
 public:
@@ -47,8 +50,12 @@ public:
     void SetMouseTool(int32_t tool);
     bool ResetMouseTool();
     bool EndDrag();
-    const std::string& PixelInfoText() const;
-    const double* MouseReport() const;
+    const std::string& PixelInfoText() const { return pixelInfo_; }
+    const double* MouseReport() const { return lastReport_; }
+    // The tool the next drag serves, -1 for none.
+    int32_t Tool() const { return mouseTool_; }
+    // The rubber band of a drag in progress, drawn inverted over the picture.
+    void PaintBand(QPainter& painter) const;
     win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
@@ -60,4 +67,19 @@ public:
     QRect FrameRect(int32_t hit) const;
     // The program-wide pixel-info mode (bit 0: only with Shift).
     static int32_t& PixelInfoMode();
+
+private:
+    int32_t mouseTool_ = -1;
+    bool dragging_ = false;
+    bool toolCursor_ = false;
+    int32_t startX_ = 0, startY_ = 0, endX_ = 0, endY_ = 0;
+    uint32_t follow_ = 3;
+    // The frame edge a drag started on: 0 not yet known, -1 none, 1-3 a section,
+    // 101 and more a region.
+    int32_t hitIndex_ = 0;
+    // The masters' values under the mouse, kept between moves.
+    std::shared_ptr<PixelCalibrationProbe> calibrationProbe_;
+    bool bandShown_ = false;
+    std::string pixelInfo_;
+    double lastReport_[12] = {};
 };

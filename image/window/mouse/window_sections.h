@@ -2,14 +2,14 @@
 // moves that follow an alignment.
 #pragma once
 
+#include "core/arrays/arry.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
 #include <string>
 
-class Arry;
 struct ImageListEntry;
-struct ImageRect;
 
 class WindowSections : public WindowPart {
 public:
@@ -69,4 +69,25 @@ public:
     void RegionEditTable(Arry& table) const;
     void DescribeRegions(std::string& text, const char* separator) const;
     void AddRegion(const ImageRect& rect);
+
+    // The regions (the command language's region list).
+    Arry& Regions() { return regions_; }
+    const Arry& Regions() const { return regions_; }
+    // The section chosen to restrict the image, whether or not it restricts now.
+    ImageRect* Active() const { return activeSection_; }
+    void SetActive(ImageRect* section) { activeSection_ = section; }
+    // User section 3 (the first two live in the image list).
+    ImageRect& ThirdSection() { return thirdSection_; }
+    // The rectangle of the last drag that defined a section or region.
+    ImageRect& MarkedRect() { return markedRect_; }
+    // The master's section, kept while an entry of the list is previewed.
+    ImageRect& SavedMasterSection() { return savedMasterSection_; }
+
+private:
+    Arry regions_;
+    ImageRect* activeSection_ = nullptr;
+    ImageRect thirdSection_;
+    ImageRect markedRect_;
+    int32_t zoomMode_ = 0;
+    ImageRect savedMasterSection_;
 };

@@ -10,9 +10,9 @@
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/calib/image_settings.h"
 #include "image/window/script/window_script.h"
 #include "image/window/files/window_files.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/script/image_requests.h"
 #include "shell/client/velquo.h"
@@ -191,9 +191,9 @@ bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, Ne
 int32_t WindowScript::CopyRequest(intptr_t option) {
     if (option > 100) {
         // Another image window: the routing put its id here.
-        if (!view_.d_->client_) return 0;
+        if (!view_.Client()) return 0;
         auto* frame =
-            dynamic_cast<BitmapFrame*>(view_.d_->client_->Windows().FindChildById(int32_t(option)));
+            dynamic_cast<BitmapFrame*>(view_.Client()->Windows().FindChildById(int32_t(option)));
         if (!frame || !frame->View()) return 0;
         return view_.Files().CopyDocument(*frame->View()) ? 1 : 0;
     }

@@ -109,7 +109,7 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         source = index == -2 ? 2 : index == -1 ? 1 : 0;
         if (index > 0) {
             slot = index - 1;
-            if (uint32_t(slot) >= view_.d_->list_.Count()) return false;
+            if (uint32_t(slot) >= view_.List().Count()) return false;
         }
     }
     if (source == 1 || source == 2) {
@@ -158,8 +158,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         // Where a colour sits in the Bayer cell, as the active section starts it
         // (unless bit 3 of the selector asks for the whole image).
         const int32_t k = s - 16;
-        int32_t p =
-            int32_t((view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
+        int32_t p = int32_t((view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
         if (const ImageRect* a = (k & 8) ? nullptr : view_.Sections().GetActiveSection())
             p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
         static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
@@ -170,14 +169,13 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     case 1:
     case 2:
         if (text)
-            text->Assign(view_.d_->description_.IsEmpty() && s == 1
-                             ? DefaultDescription(view_).c_str()
-                             : view_.d_->description_.Text());
+            text->Assign(view_.Description().IsEmpty() && s == 1 ? DefaultDescription(view_).c_str()
+                                                                 : view_.Description().Text());
         return;
     case 10: {
         auto* out = r.PtrB<Arry>();
         if (!out) return;
-        const int32_t regions = RegionList::Count(view_.d_->regions_);
+        const int32_t regions = RegionList::Count(view_.Sections().Regions());
         out->Construct1D(kArryDouble, 24 + 4 * regions);
         double* v = reinterpret_cast<double*>(out->Data());
         std::fill(v, v + 24 + 4 * regions, 0.0);
@@ -212,11 +210,13 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
             ImageRect* sec = view_.UserSection(k);
             SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
         }
-        SectionQuad(view_.d_->markedRect_.IsWhole() ? nullptr : &view_.d_->markedRect_, h, v + 20);
+        SectionQuad(view_.Sections().MarkedRect().IsWhole() ? nullptr
+                                                            : &view_.Sections().MarkedRect(),
+                    h, v + 20);
         return;
     }
     case 13:
-        triple[2] = ((((view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) +
+        triple[2] = ((((view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift) +
                       ((h & 1) ? 0 : 2)) %
                      4);
         return;
@@ -224,27 +224,27 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         if (text) {
             static const char* const kNames[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
             const uint32_t code =
-                (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+                (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
             text->Assign(kNames[(code + ((h & 1) ? 0 : 2)) % 4]);
         }
         return;
     case 15:
-        triple[2] = (view_.d_->settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+        triple[2] = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
         return;
     case 32:
         triple[2] = view_.IsImageListActive() ? 1 : 0;
         return;
     case 33:
-        triple[2] = view_.d_->list_.HasMaster() ? view_.d_->list_.master + 1 : 0;
+        triple[2] = view_.List().HasMaster() ? view_.List().master + 1 : 0;
         return;
     case 34:
-        triple[2] = view_.d_->list_.Count();
+        triple[2] = view_.List().Count();
         return;
     case 35:
-        triple[2] = view_.d_->list_.CountMarked(false);
+        triple[2] = view_.List().CountMarked(false);
         return;
     case 39: {
-        const int32_t slot = view_.d_->list_.FindByNumber(i);
+        const int32_t slot = view_.List().FindByNumber(i);
         triple[2] = slot >= 0 ? double(slot) : 4294967295.0;
         return;
     }
@@ -363,13 +363,13 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
         switch (code) {
         case kWinReqSetDirty:
             r.Value = view_.IsModified() ? 1 : 0;
-            if (view_.d_->frame_) view_.d_->frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
+            if (view_.Frame()) view_.Frame()->ModifiedState(r.ArgB != 0 ? 1 : 0);
             return;
         case kWinReqGetComment:
-            if (auto* text = r.PtrB<NewStr>()) text->Assign(view_.d_->description_.Text());
+            if (auto* text = r.PtrB<NewStr>()) text->Assign(view_.Description().Text());
             return;
         case kWinReqSetComment:
-            view_.d_->description_.Assign(r.PtrB<const char>());
+            view_.Description().Assign(r.PtrB<const char>());
             view_.MarkModified();
             view_.UpdateTitle();
             return;
@@ -421,10 +421,10 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
         }
         case kWinReqGetFileName:
             r.Value = view_.d_->ownFile_ ? 1 : 0;
-            r.ArgA = reinterpret_cast<intptr_t>(view_.d_->dimFiles_.GetName());
+            r.ArgA = reinterpret_cast<intptr_t>(view_.DimFiles().GetName());
             return;
         case kWinReqSetFileName:
-            view_.d_->dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
+            view_.DimFiles().SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
             r.Value = 1;
             return;
         case kWinReqSetDataLink: {
@@ -454,22 +454,22 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
         case kWinReqDim: {
             const auto* d = r.PtrB<const double>();
             if (!d) return;
-            view_.d_->list_.active = false;
-            view_.d_->loadedImage_.Reset();
-            MakePixelArray(view_.d_->localImage_, int32_t(d[0]), int32_t(d[1]));
+            view_.List().active = false;
+            view_.LoadedImage().Reset();
+            MakePixelArray(view_.LocalImage(), int32_t(d[0]), int32_t(d[1]));
             if (!(int32_t(d[3]) & 1)) {
-                const int32_t n = view_.d_->localImage_.Count();
-                auto* p = reinterpret_cast<double*>(view_.d_->localImage_.Data());
+                const int32_t n = view_.LocalImage().Count();
+                auto* p = reinterpret_cast<double*>(view_.LocalImage().Data());
                 std::fill(p, p + n, d[2]);
             }
             view_.UseLocalImage(false, true);
-            if (int32_t(d[3]) & 2) view_.d_->redrawLevel_ = 0;
+            if (int32_t(d[3]) & 2) view_.SetRedrawLevel(0);
             return;
         }
         case kWinReqGradation: {
             const auto* g = r.PtrB<const GradationArrays>();
             if (!g || !g->x || !g->y) return;
-            if (SetGradationCurve(*view_.d_->settings_, *g->x, *g->y, r.IntC() != 0)) {
+            if (SetGradationCurve(view_.Settings(), *g->x, *g->y, r.IntC() != 0)) {
                 r.Value = 1;
                 return;
             }
@@ -495,45 +495,45 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
     if (std::strpbrk(path, "*?")) {
         // A pattern: the selection of further images, or the loader's own search.
         if (!(mode & 1)) return view_.Files().OpenImage(path, frame);
-        view_.d_->imageFiles_.SetName(path, 0);
+        view_.ImageFiles().SetName(path, 0);
         view_.Files().CmAddImages();
         return true;
     }
-    if ((mode & 1) && view_.d_->list_.Count() > 0) {
+    if ((mode & 1) && view_.List().Count() > 0) {
         // Only added to the list.
-        view_.d_->list_.AddFromBuffer(path, 1);
+        view_.List().AddFromBuffer(path, 1);
         view_.MarkModified();
         view_.UpdateTitle();
         return true;
     }
-    if (view_.d_->list_.Count() > 1 &&
+    if (view_.List().Count() > 1 &&
         !view_.Files().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
                                  "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
     Arry kept;
-    kept.Swap(view_.d_->localImage_);
-    const int32_t linked = view_.d_->linkedDataSet_;
-    if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
-    view_.d_->list_.Clear();
-    view_.d_->list_.AddFromBuffer(path, 1);
-    ImageListEntry* entry = view_.d_->list_.Entry(0);
+    kept.Swap(view_.LocalImage());
+    const int32_t linked = view_.LinkedDataSet();
+    if (view_.LinkedDataSet() >= 0) view_.SetLinkedDataSet(-view_.LinkedDataSet() - 2);
+    view_.List().Clear();
+    view_.List().AddFromBuffer(path, 1);
+    ImageListEntry* entry = view_.List().Entry(0);
     if (!entry || !OpenImageFileIntoView(view_, path, frame)) {
-        kept.Swap(view_.d_->localImage_);
-        view_.d_->linkedDataSet_ = linked;
-        view_.d_->list_.active = false;
+        kept.Swap(view_.LocalImage());
+        view_.SetLinkedDataSet(linked);
+        view_.List().active = false;
         view_.ImageChanged();
         return false;
     }
     if (frame > 0) entry->frame = uint32_t(frame);
-    view_.d_->list_.master = 0;
-    StoreEntrySize(*entry, view_.d_->loadedImage_);
+    view_.List().master = 0;
+    StoreEntrySize(*entry, view_.LoadedImage());
     view_.SetImageSource(kSourceList);
-    view_.d_->list_.active = true;
-    if ((mode & 2) && view_.d_->list_.Count() == 1) {
+    view_.List().active = true;
+    if ((mode & 2) && view_.List().Count() == 1) {
         // A single image kept as the window's own.
-        view_.d_->list_.active = false;
-        view_.d_->localImage_.Copy(view_.d_->loadedImage_, 0);
+        view_.List().active = false;
+        view_.LocalImage().Copy(view_.LoadedImage(), 0);
         view_.UseLocalImage(true, true);
     }
     view_.ImageChanged();
@@ -552,7 +552,7 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
         return SetMasterRequest(source, f, block ? block->text : nullptr);
     if ((f & 7) != 0) return false;
     if (block && block->text) {
-        view_.d_->description_.Assign(block->text);
+        view_.Description().Assign(block->text);
         view_.UpdateTitle();
     }
     // Bit 10: only the active section, when one restricts the image.
@@ -560,48 +560,48 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
         (f & 0x400) && view_.GetSourceArray() ? view_.Sections().GetActiveSection() : nullptr;
     // The local image, made from the loaded one when needed (keeping the section).
     const auto ensureLocal = [this] {
-        if (view_.d_->localImage_.NumDims() == 2) return true;
-        if (view_.d_->loadedImage_.NumDims() != 2) return false;
-        ImageRect* kept = view_.d_->activeSection_;
-        view_.d_->localImage_.Copy(view_.d_->loadedImage_, 0);
+        if (view_.LocalImage().NumDims() == 2) return true;
+        if (view_.LoadedImage().NumDims() != 2) return false;
+        ImageRect* kept = view_.Sections().Active();
+        view_.LocalImage().Copy(view_.LoadedImage(), 0);
         view_.UseLocalImage(true, true);
-        view_.d_->activeSection_ = kept;
+        view_.Sections().SetActive(kept);
         return true;
     };
     if (f & 0x10000) {
         // One number fills the local image or its section.
         if (!ensureLocal()) return false;
         const double value = source ? *static_cast<const double*>(source) : 0.0;
-        view_.d_->localImage_.MakeUnique();
-        const int32_t w = view_.d_->localImage_.DimSize(0), h = view_.d_->localImage_.DimSize(1);
+        view_.LocalImage().MakeUnique();
+        const int32_t w = view_.LocalImage().DimSize(0), h = view_.LocalImage().DimSize(1);
         const ImageRect whole{};
         const ImageRect& r = section ? *section : whole;
         for (int64_t y = r.y.start; y < h && y - r.y.start < int64_t(r.y.count); y += r.y.step)
             for (int64_t x = r.x.start; x < w && x - r.x.start < int64_t(r.x.count); x += r.x.step)
-                std::memcpy(view_.d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)), &value,
+                std::memcpy(view_.LocalImage().Array2DElementPtr(int32_t(x), int32_t(y)), &value,
                             sizeof value);
         view_.Redraw(true);
         view_.MarkModified();
     } else if (!source) {
         if (!(f & 0x800)) {
-            view_.d_->list_.active = false;
-            view_.d_->localImage_.Reset();
-            view_.d_->loadedImage_.Reset();
+            view_.List().active = false;
+            view_.LocalImage().Reset();
+            view_.LoadedImage().Reset();
             view_.ImageChanged();
         }
     } else if (section && static_cast<const Arry*>(source)->NumDims() == 2 &&
                static_cast<const Arry*>(source)->ElemSize() == 8 && ensureLocal()) {
         // Into the section: the part of the array that overlaps it, no question.
         const Arry& from = *static_cast<const Arry*>(source);
-        view_.d_->localImage_.MakeUnique();
-        const int32_t w = view_.d_->localImage_.DimSize(0), h = view_.d_->localImage_.DimSize(1);
+        view_.LocalImage().MakeUnique();
+        const int32_t w = view_.LocalImage().DimSize(0), h = view_.LocalImage().DimSize(1);
         for (int32_t j = 0; j < from.DimSize(1); ++j) {
             const int64_t y = section->y.start + int64_t(j) * section->y.step;
             if (uint32_t(j) >= section->y.count || y >= h) break;
             for (int32_t i = 0; i < from.DimSize(0); ++i) {
                 const int64_t x = section->x.start + int64_t(i) * section->x.step;
                 if (uint32_t(i) >= section->x.count || x >= w) break;
-                std::memcpy(view_.d_->localImage_.Array2DElementPtr(int32_t(x), int32_t(y)),
+                std::memcpy(view_.LocalImage().Array2DElementPtr(int32_t(x), int32_t(y)),
                             const_cast<Arry&>(from).Array2DElementPtr(i, j), 8);
             }
         }
@@ -611,14 +611,14 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
         Arry copy;
         copy.Copy(*static_cast<const Arry*>(source), 0);
         if (copy.NumDims() != 2) return false;
-        view_.d_->localImage_.Swap(copy);
+        view_.LocalImage().Swap(copy);
         view_.UseLocalImage((f & 0x200) != 0, false);
     }
-    if ((f & 0x18) == 8) view_.d_->settings_->format &= uint16_t(~kFormatBayer);
+    if ((f & 0x18) == 8) view_.Settings().format &= uint16_t(~kFormatBayer);
     if ((f & 0x18) == 16)
-        view_.d_->settings_->format = uint16_t((view_.d_->settings_->format & ~kFormatMatrixMask) |
-                                               kFormatBayer | (f & kFormatMatrixMask));
-    if (f & 0x100) view_.d_->redrawLevel_ = 0;
+        view_.Settings().format = uint16_t((view_.Settings().format & ~kFormatMatrixMask) |
+                                           kFormatBayer | (f & kFormatMatrixMask));
+    if (f & 0x100) view_.SetRedrawLevel(0);
     return true;
 }
 
@@ -644,10 +644,10 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
         VerifyMaster(view_, kind);
     }
     if (text) {
-        view_.d_->description_.Assign(text);
+        view_.Description().Assign(text);
         view_.UpdateTitle();
     }
-    if (f & 0x100) view_.d_->redrawLevel_ = 0;
+    if (f & 0x100) view_.SetRedrawLevel(0);
     return true;
 }
 
@@ -666,8 +666,8 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         return;
     }
     if (k < 0) {
-        if (view_.d_->activeSection_) {
-            view_.d_->activeSection_ = nullptr;
+        if (view_.Sections().Active()) {
+            view_.Sections().SetActive(nullptr);
             view_.Redraw(true);
             view_.MarkModified();
         }
@@ -678,7 +678,7 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         return;
     }
     ImageRect* record =
-        k == 0 ? &view_.d_->markedRect_ : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
+        k == 0 ? &view_.Sections().MarkedRect() : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
     if (mode == -1) {
         if (k >= 1 && k <= 3) view_.Sections().ClearSection(k - 1);
         view_.MarkModified();
@@ -714,11 +714,11 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
     }
     if (k >= 1 && mode == 0) {
-        if (record == view_.d_->activeSection_) view_.Redraw(true);
+        if (record == view_.Sections().Active()) view_.Redraw(true);
         view_.MarkModified();
     } else if (k >= 1 && mode == 1 && record) {
-        if (view_.d_->activeSection_ != record) {
-            view_.d_->activeSection_ = record;
+        if (view_.Sections().Active() != record) {
+            view_.Sections().SetActive(record);
             changed = true;
         }
     }

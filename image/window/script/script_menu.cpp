@@ -3,7 +3,6 @@
 // file when it cannot find it); "Script-Datei auswählen" lets the user choose.
 #include "image/window/bitmap_view.h"
 #include "image/window/script/window_script.h"
-#include "image/window/bitmap_view_state.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 
@@ -46,12 +45,12 @@ constexpr ScriptEntry kScripts[] = {
 } // namespace
 
 void WindowScript::CmRunScript(win::UINT id) {
-    if (!view_.d_->client_) return;
+    if (!view_.Client()) return;
     for (const ScriptEntry& e : kScripts)
         if (e.id == id) {
             // The names are constant texts: they outlive the posted message.
-            view_.d_->client_->Post(shell::WM_RUNCOMMANDTEXT, 0,
-                                    reinterpret_cast<win::LPARAM>(e.file));
+            view_.Client()->Post(shell::WM_RUNCOMMANDTEXT, 0,
+                                 reinterpret_cast<win::LPARAM>(e.file));
             return;
         }
 }

@@ -51,30 +51,30 @@ const QColor kBackground(64, 64, 64);
 } // namespace
 
 std::unique_ptr<Dib> WindowDisplay::TakeDib() {
-    return std::move(view_.d_->dib_);
+    return std::move(dib_);
 }
 
 void WindowDisplay::SetDib(std::unique_ptr<Dib> dib) {
     if (!dib) return;
-    view_.d_->dib_ = std::move(dib);
+    dib_ = std::move(dib);
 }
 
 void WindowDisplay::FreeDib() {
-    view_.d_->dib_.reset();
+    dib_.reset();
 }
 
 void WindowDisplay::UpdateDisplay() {
-    if (view_.d_->redrawLevel_ > 0) {
-        const int32_t level = view_.d_->redrawLevel_;
+    if (view_.RedrawLevel() > 0) {
+        const int32_t level = view_.RedrawLevel();
         if (ComputeImage(view_, nullptr, 0, nullptr)) {
-            view_.d_->redrawLevel_ = 0;
-            if (level == 3 && (view_.d_->viewFlags_ & kViewFitFrame) && view_.d_->zoomWord_ == 256)
+            view_.SetRedrawLevel(0);
+            if (level == 3 && (viewFlags_ & kViewFitFrame) && zoomWord_ == 256)
                 view_.Display().ZoomToFit(0);
             view_.Display().SetDisplaySize();
         } else {
             view_.Display().FreeDib();
         }
-        view_.d_->redrawLevel_ = 0;
+        view_.SetRedrawLevel(0);
     }
     if (view_.d_->notifyWindow_ != win::HWND::Null)
         win::PostMessage(view_.d_->notifyWindow_, kPaintNotice, 0, 0);
@@ -84,105 +84,103 @@ void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {
     QWidget* widget = view_.Widget();
     w = widget ? widget->width() : 0;
     h = widget ? widget->height() : 0;
-    if (view_.d_->vBar_ && view_.d_->vBar_->isVisible()) w -= view_.d_->vBar_->width();
-    if (view_.d_->hBar_ && view_.d_->hBar_->isVisible()) h -= view_.d_->hBar_->height();
+    if (vBar_ && vBar_->isVisible()) w -= vBar_->width();
+    if (hBar_ && hBar_->isVisible()) h -= hBar_->height();
     w = std::max(w, 0);
     h = std::max(h, 0);
 }
 
 void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
-    if ((view_.d_->viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
+    if ((viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
         int32_t cw = 0, ch = 0;
         view_.Display().ClientSize(cw, ch);
         sx = double(cw) / w;
         sy = double(ch) / h;
     } else {
-        sx = sy = view_.d_->zoomWord_ / 256.0;
+        sx = sy = zoomWord_ / 256.0;
     }
 }
 
 void WindowDisplay::LayoutScrollBars() {
     QWidget* widget = view_.Widget();
-    if (!widget || !view_.d_->hBar_ || !view_.d_->vBar_) return;
-    const int32_t bw = view_.d_->vBar_->sizeHint().width();
-    const int32_t bh = view_.d_->hBar_->sizeHint().height();
+    if (!widget || !hBar_ || !vBar_) return;
+    const int32_t bw = vBar_->sizeHint().width();
+    const int32_t bh = hBar_->sizeHint().height();
     int32_t w = widget->width(), h = widget->height();
-    const bool fill = view_.d_->viewFlags_ & kViewZoomToWindow;
+    const bool fill = viewFlags_ & kViewZoomToWindow;
     bool needH = false, needV = false;
-    if (view_.d_->dib_ && !fill) {
+    if (dib_ && !fill) {
         // A scroll bar takes room from the other direction.
         for (int i = 0; i < 2; ++i) {
-            needH = view_.d_->displayW_ > w - (needV ? bw : 0);
-            needV = view_.d_->displayH_ > h - (needH ? bh : 0);
+            needH = displayW_ > w - (needV ? bw : 0);
+            needV = displayH_ > h - (needH ? bh : 0);
         }
     }
-    view_.d_->hBar_->setVisible(needH);
-    view_.d_->vBar_->setVisible(needV);
+    hBar_->setVisible(needH);
+    vBar_->setVisible(needV);
     const int32_t cw = w - (needV ? bw : 0), ch = h - (needH ? bh : 0);
-    view_.d_->hBar_->setGeometry(0, h - bh, std::max(cw, 0), bh);
-    view_.d_->vBar_->setGeometry(w - bw, 0, bw, std::max(ch, 0));
-    const QSignalBlocker blockH(view_.d_->hBar_), blockV(view_.d_->vBar_);
-    view_.d_->hBar_->setRange(0, needH ? view_.d_->displayW_ - cw : 0);
-    view_.d_->vBar_->setRange(0, needV ? view_.d_->displayH_ - ch : 0);
-    view_.d_->hBar_->setPageStep(std::max(cw, 1));
-    view_.d_->vBar_->setPageStep(std::max(ch, 1));
-    view_.d_->hBar_->setSingleStep(view_.d_->lineX_);
-    view_.d_->vBar_->setSingleStep(view_.d_->lineY_);
-    view_.d_->scrollX_ = std::clamp(view_.d_->scrollX_, 0, view_.d_->hBar_->maximum());
-    view_.d_->scrollY_ = std::clamp(view_.d_->scrollY_, 0, view_.d_->vBar_->maximum());
-    view_.d_->hBar_->setValue(view_.d_->scrollX_);
-    view_.d_->vBar_->setValue(view_.d_->scrollY_);
+    hBar_->setGeometry(0, h - bh, std::max(cw, 0), bh);
+    vBar_->setGeometry(w - bw, 0, bw, std::max(ch, 0));
+    const QSignalBlocker blockH(hBar_), blockV(vBar_);
+    hBar_->setRange(0, needH ? displayW_ - cw : 0);
+    vBar_->setRange(0, needV ? displayH_ - ch : 0);
+    hBar_->setPageStep(std::max(cw, 1));
+    vBar_->setPageStep(std::max(ch, 1));
+    hBar_->setSingleStep(lineX_);
+    vBar_->setSingleStep(lineY_);
+    scrollX_ = std::clamp(scrollX_, 0, hBar_->maximum());
+    scrollY_ = std::clamp(scrollY_, 0, vBar_->maximum());
+    hBar_->setValue(scrollX_);
+    vBar_->setValue(scrollY_);
 }
 
 void WindowDisplay::ScrollTo(int32_t x, int32_t y) {
-    const int32_t maxX =
-        view_.d_->hBar_ && view_.d_->hBar_->isVisible() ? view_.d_->hBar_->maximum() : 0;
-    const int32_t maxY =
-        view_.d_->vBar_ && view_.d_->vBar_->isVisible() ? view_.d_->vBar_->maximum() : 0;
+    const int32_t maxX = hBar_ && hBar_->isVisible() ? hBar_->maximum() : 0;
+    const int32_t maxY = vBar_ && vBar_->isVisible() ? vBar_->maximum() : 0;
     x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
-    if (x == view_.d_->scrollX_ && y == view_.d_->scrollY_) return;
-    view_.d_->scrollX_ = x;
-    view_.d_->scrollY_ = y;
-    if (view_.d_->hBar_) {
-        const QSignalBlocker block(view_.d_->hBar_);
-        view_.d_->hBar_->setValue(x);
+    if (x == scrollX_ && y == scrollY_) return;
+    scrollX_ = x;
+    scrollY_ = y;
+    if (hBar_) {
+        const QSignalBlocker block(hBar_);
+        hBar_->setValue(x);
     }
-    if (view_.d_->vBar_) {
-        const QSignalBlocker block(view_.d_->vBar_);
-        view_.d_->vBar_->setValue(y);
+    if (vBar_) {
+        const QSignalBlocker block(vBar_);
+        vBar_->setValue(y);
     }
     if (view_.IsCreated()) view_.Invalidate(false);
 }
 
 void WindowDisplay::SetDisplaySize() {
-    if (!view_.d_->dib_) return;
-    const int64_t w = int64_t{view_.d_->zoomWord_} * view_.d_->dib_->Width();
-    const int64_t h = int64_t{view_.d_->zoomWord_} * view_.d_->dib_->Height();
-    view_.d_->displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
-    view_.d_->displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
+    if (!dib_) return;
+    const int64_t w = int64_t{zoomWord_} * dib_->Width();
+    const int64_t h = int64_t{zoomWord_} * dib_->Height();
+    displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
+    displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
     view_.Display().FitWindow(1);
 }
 
 void WindowDisplay::FitWindow(int32_t tries) {
     (void)tries;
-    if (view_.d_->fitting_ || !view_.d_->dib_) return;
-    view_.d_->fitting_ = true;
-    const int32_t line = std::max(1, view_.d_->zoomWord_ >> 8);
-    view_.d_->lineX_ = view_.d_->lineY_ = line;
-    if ((view_.d_->viewFlags_ & kViewFitFrame) && view_.d_->frame_) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(view_.d_->frame_->Widget());
+    if (fitting_ || !dib_) return;
+    fitting_ = true;
+    const int32_t line = std::max(1, zoomWord_ >> 8);
+    lineX_ = lineY_ = line;
+    if ((viewFlags_ & kViewFitFrame) && view_.Frame()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(view_.Frame()->Widget());
         QWidget* widget = view_.Widget();
         if (sub && widget && !sub->isMaximized() && !sub->isMinimized()) {
             // The frame around the view keeps its borders; the view gets the
             // display size, within the MDI client area.
             const int32_t extraW = sub->width() - widget->width();
             const int32_t extraH = sub->height() - widget->height();
-            int32_t w = view_.d_->displayW_ + extraW, h = view_.d_->displayH_ + extraH;
-            if (QMdiArea* area = view_.d_->client_ ? view_.d_->client_->Area() : nullptr) {
+            int32_t w = displayW_ + extraW, h = displayH_ + extraH;
+            if (QMdiArea* area = view_.Client() ? view_.Client()->Area() : nullptr) {
                 const QSize room = area->viewport()->size();
-                const int32_t bw = view_.d_->vBar_ ? view_.d_->vBar_->sizeHint().width() : 0;
-                const int32_t bh = view_.d_->hBar_ ? view_.d_->hBar_->sizeHint().height() : 0;
+                const int32_t bw = vBar_ ? vBar_->sizeHint().width() : 0;
+                const int32_t bh = hBar_ ? hBar_->sizeHint().height() : 0;
                 if (w > room.width()) {
                     w = room.width();
                     h = std::min(h + bh, room.height());
@@ -192,14 +190,13 @@ void WindowDisplay::FitWindow(int32_t tries) {
                     w = std::min(w + bw, room.width());
                 }
                 // The odd line step keeps the zoomed pixels whole.
-                if ((view_.d_->zoomWord_ >> 8) == 0 || ((view_.d_->zoomWord_ >> 8) & 1))
-                    view_.d_->lineX_ = view_.d_->lineY_ = line + 1;
+                if ((zoomWord_ >> 8) == 0 || ((zoomWord_ >> 8) & 1)) lineX_ = lineY_ = line + 1;
             }
             if (w != sub->width() || h != sub->height()) sub->resize(w, h);
         }
     }
     view_.Display().LayoutScrollBars();
-    view_.d_->fitting_ = false;
+    fitting_ = false;
     if (view_.IsCreated()) view_.Invalidate(false);
 }
 
@@ -207,9 +204,9 @@ bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
     int32_t c = zoom;
     // A live picture stretched to the window steps on from the scale it is
     // shown at (the mean of both directions), not from 100 %.
-    const LiveCapture* live = view_.d_->frame_ ? view_.d_->frame_->CaptureIfMade() : nullptr;
-    if (s != 0 && c == 256 && (view_.d_->viewFlags_ & kViewZoomToWindow) && live &&
-        live->PreviewOn() && live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
+    const LiveCapture* live = view_.Frame() ? view_.Frame()->CaptureIfMade() : nullptr;
+    if (s != 0 && c == 256 && (viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
+        live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
         int32_t cw = 0, ch = 0;
         view_.Display().ClientSize(cw, ch);
         c = std::clamp(ch * 128 / live->VideoFormat().height + cw * 128 / live->VideoFormat().width,
@@ -254,28 +251,28 @@ bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
 }
 
 void WindowDisplay::SetZoom(uint16_t z) {
-    view_.d_->zoomWord_ = z;
-    view_.d_->viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
-    if (view_.d_->dib_) view_.Display().SetDisplaySize();
-    if (!view_.d_->activeSection_) view_.d_->zoomMode_ = 0;
+    zoomWord_ = z;
+    viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
+    if (dib_) view_.Display().SetDisplaySize();
+    if (!view_.Sections().Active()) view_.Sections().SetZoomMode(0);
     view_.UpdateTitle();
     if (view_.IsCreated()) view_.Invalidate(false);
 }
 
 void WindowDisplay::ZoomBy(int32_t step) {
-    uint16_t z = view_.d_->zoomWord_;
+    uint16_t z = zoomWord_;
     if (view_.Display().StepZoom(step, z)) view_.Display().SetZoom(z);
 }
 
 void WindowDisplay::ZoomToFit(double f) {
     if (!(f > 0)) {
-        QMdiArea* area = view_.d_->client_ ? view_.d_->client_->Area() : nullptr;
+        QMdiArea* area = view_.Client() ? view_.Client()->Area() : nullptr;
         if (!area) return;
         const QSize room = area->viewport()->size();
         int32_t w = 0, h = 0;
-        if (view_.d_->dib_) {
-            w = view_.d_->dib_->Width();
-            h = view_.d_->dib_->Height();
+        if (dib_) {
+            w = dib_->Width();
+            h = dib_->Height();
         } else if (!view_.Display().ShownSize(w, h)) {
             return;
         }
@@ -283,18 +280,18 @@ void WindowDisplay::ZoomToFit(double f) {
         f = std::max(double(w) / room.width(), double(h) / room.height());
     }
     if (!(f > 0)) return;
-    uint16_t z = view_.d_->zoomWord_;
+    uint16_t z = zoomWord_;
     const double target = 256.0 / f;
     while (z < target && z < 256)
         if (!view_.Display().StepZoom(1, z)) break;
     while (target < z)
         if (!view_.Display().StepZoom(-1, z)) break;
-    if (z != view_.d_->zoomWord_) view_.Display().SetZoom(z);
-    if (!view_.d_->activeSection_) view_.d_->zoomMode_ = 1;
+    if (z != zoomWord_) view_.Display().SetZoom(z);
+    if (!view_.Sections().Active()) view_.Sections().SetZoomMode(1);
 }
 
 void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
-    uint16_t flags = view_.d_->viewFlags_;
+    uint16_t flags = viewFlags_;
     if (toggle) {
         flags ^= value;
         if ((value & kViewZoomToWindow) && (flags & kViewZoomToWindow)) flags &= ~kViewFitFrame;
@@ -303,7 +300,7 @@ void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
         flags = uint16_t((flags | value) & ~(kViewZoomToWindow | kViewFitFrame)) |
                 (value & (kViewZoomToWindow | kViewFitFrame));
     }
-    view_.d_->viewFlags_ = uint16_t(flags & ~kViewFromMaximised);
+    viewFlags_ = uint16_t(flags & ~kViewFromMaximised);
 }
 
 void WindowDisplay::CmFitMode(win::UINT id) {
@@ -315,25 +312,25 @@ void WindowDisplay::CmFitMode(win::UINT id) {
 
 void WindowDisplay::CeFitMode(win::CommandEnabler& ce) {
     const uint16_t bit = ce.id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame;
-    ce.SetCheck((view_.d_->viewFlags_ & bit) ? 1 : 0);
+    ce.SetCheck((viewFlags_ & bit) ? 1 : 0);
 }
 
 void WindowDisplay::CmColorPlane(win::UINT id) {
     const uint16_t all = kProcBackgroundAll;
-    uint16_t planes = view_.d_->settings_->procFlags & all;
+    uint16_t planes = view_.Settings().procFlags & all;
     if (id == CM_BV_PLANE_ALL) {
         planes = all;
     } else {
         const uint16_t bit = uint16_t(kProcBackgroundRed << (id - CM_BV_PLANE_ALL - 1));
         planes = planes == bit ? all : bit;
     }
-    view_.d_->settings_->procFlags = uint16_t((view_.d_->settings_->procFlags & ~all) | planes);
+    view_.Settings().procFlags = uint16_t((view_.Settings().procFlags & ~all) | planes);
     view_.Redraw(true);
     view_.MarkModified();
 }
 
 void WindowDisplay::CePlane(win::CommandEnabler& ce) {
-    const uint16_t planes = view_.d_->settings_->procFlags & kProcBackgroundAll;
+    const uint16_t planes = view_.Settings().procFlags & kProcBackgroundAll;
     if (ce.id == CM_BV_PLANE_ALL) {
         ce.SetCheck(planes == kProcBackgroundAll ? 1 : 0);
     } else {
@@ -343,7 +340,7 @@ void WindowDisplay::CePlane(win::CommandEnabler& ce) {
 }
 
 void WindowDisplay::CeDisplayPresent(win::CommandEnabler& ce) {
-    ce.Enable(view_.d_->dib_ != nullptr);
+    ce.Enable(dib_ != nullptr);
 }
 
 void WindowDisplay::CmScroll(win::UINT id) {
@@ -353,28 +350,28 @@ void WindowDisplay::CmScroll(win::UINT id) {
     const int32_t k = int32_t(id) - CM_BV_SCROLL_FIRST;
     switch (k) {
     case 0:
-        dy = -view_.d_->lineY_;
+        dy = -lineY_;
         break;
     case 1:
-        dy = view_.d_->lineY_;
+        dy = lineY_;
         break;
     case 2:
-        dx = -view_.d_->lineX_;
+        dx = -lineX_;
         break;
     case 3:
-        dx = view_.d_->lineX_;
+        dx = lineX_;
         break;
     case 4:
-        dy = -10 * view_.d_->lineY_;
+        dy = -10 * lineY_;
         break;
     case 5:
-        dy = 10 * view_.d_->lineY_;
+        dy = 10 * lineY_;
         break;
     case 6:
-        dx = -10 * view_.d_->lineX_;
+        dx = -10 * lineX_;
         break;
     case 7:
-        dx = 10 * view_.d_->lineX_;
+        dx = 10 * lineX_;
         break;
     case 8:
         dx = -cw;
@@ -403,30 +400,34 @@ void WindowDisplay::CmScroll(win::UINT id) {
     default:
         return;
     }
-    const int64_t x = std::clamp<int64_t>(int64_t{view_.d_->scrollX_} + dx, 0, INT32_MAX);
-    const int64_t y = std::clamp<int64_t>(int64_t{view_.d_->scrollY_} + dy, 0, INT32_MAX);
+    const int64_t x = std::clamp<int64_t>(int64_t{scrollX_} + dx, 0, INT32_MAX);
+    const int64_t y = std::clamp<int64_t>(int64_t{scrollY_} + dy, 0, INT32_MAX);
     view_.Display().ScrollTo(int32_t(x), int32_t(y));
 }
 
 win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
     DefaultProcessing();
     if (type == win::SIZE_MINIMIZED) return 0;
-    if (d_->viewFlags_ & kViewFitPending) {
-        Display().FitWindow(0);
-    } else if (!d_->fitting_) {
-        if (!(d_->viewFlags_ & kViewZoomToWindow)) {
-            // The user resized the frame: it no longer follows the image.
-            d_->viewFlags_ &= ~kViewFitFrame;
-        } else if ((d_->viewFlags_ & kViewFromMaximised) && type != win::SIZE_MAXIMIZED) {
-            const bool restore = d_->viewFlags_ & kViewRestoreFit;
-            d_->viewFlags_ &= ~(kViewZoomToWindow | kViewFromMaximised | kViewRestoreFit);
-            if (restore) d_->viewFlags_ |= kViewFitFrame;
-        }
-        Display().FitWindow(0);
-    }
-    Display().LayoutScrollBars();
+    Display().Resized(type == win::SIZE_MAXIMIZED);
     if (IsCreated()) Invalidate(false);
     return 0;
+}
+
+void WindowDisplay::Resized(bool maximised) {
+    if (viewFlags_ & kViewFitPending) {
+        FitWindow(0);
+    } else if (!fitting_) {
+        if (!(viewFlags_ & kViewZoomToWindow)) {
+            // The user resized the frame: it no longer follows the image.
+            viewFlags_ &= ~kViewFitFrame;
+        } else if ((viewFlags_ & kViewFromMaximised) && !maximised) {
+            const bool restore = viewFlags_ & kViewRestoreFit;
+            viewFlags_ &= ~(kViewZoomToWindow | kViewFromMaximised | kViewRestoreFit);
+            if (restore) viewFlags_ |= kViewFitFrame;
+        }
+        FitWindow(0);
+    }
+    LayoutScrollBars();
 }
 
 win::LRESULT WindowMouse::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
@@ -438,57 +439,71 @@ win::LRESULT WindowMouse::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     }
     // With Alt held the wheel scrolls sideways.
     if (win::GetKeyState(win::VK_MENU) < 0) return EvMouseHWheel(wParam, 0);
-    int32_t step = view_.d_->vBar_ ? view_.d_->vBar_->singleStep() * 3 : 3;
+    int32_t step = view_.Display().ScrollBarStep(true) * 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    view_.Display().ScrollTo(view_.d_->scrollX_, view_.d_->scrollY_ - (delta > 0 ? step : -step));
+    view_.Display().ScrollTo(view_.Display().ScrollX(),
+                             view_.Display().ScrollY() - (delta > 0 ? step : -step));
     return 0;
 }
 
 win::LRESULT WindowMouse::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
-    int32_t step = view_.d_->hBar_ ? view_.d_->hBar_->singleStep() * 3 : 3;
+    int32_t step = view_.Display().ScrollBarStep(false) * 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    view_.Display().ScrollTo(view_.d_->scrollX_ + (delta > 0 ? step : -step), view_.d_->scrollY_);
+    view_.Display().ScrollTo(view_.Display().ScrollX() + (delta > 0 ? step : -step),
+                             view_.Display().ScrollY());
     return 0;
 }
 
+WindowDisplay::WindowDisplay(BitmapView& view) : WindowPart(view) {}
+WindowDisplay::~WindowDisplay() = default;
+
+int32_t WindowDisplay::ScrollBarStep(bool vertical) const {
+    const QScrollBar* bar = vertical ? vBar_ : hBar_;
+    return bar ? bar->singleStep() : 1;
+}
+
 void BitmapView::Paint(QWidget* target, const QRect& update) {
-    Display().UpdateDisplay();
+    Display().Paint(target, update);
+}
+
+void WindowDisplay::Paint(QWidget* target, const QRect& update) {
+    view_.Display().UpdateDisplay();
     QPainter painter(target);
     int32_t cw = 0, ch = 0;
-    Display().ClientSize(cw, ch);
+    view_.Display().ClientSize(cw, ch);
     const QRect client(0, 0, cw, ch);
     const QRect area = update.intersected(client);
-    if (!d_->dib_) {
+    if (!dib_) {
         painter.fillRect(area, kBackground);
-        d_->viewFlags_ &= ~kViewFitPending;
+        viewFlags_ &= ~kViewFitPending;
         return;
     }
-    const int32_t w = d_->dib_->Width(), h = d_->dib_->Height();
-    int32_t dw = d_->displayW_, dh = d_->displayH_;
-    if (d_->viewFlags_ & kViewZoomToWindow) {
-        d_->scrollX_ = d_->scrollY_ = 0;
+    const int32_t w = dib_->Width(), h = dib_->Height();
+    int32_t dw = displayW_, dh = displayH_;
+    if (viewFlags_ & kViewZoomToWindow) {
+        scrollX_ = scrollY_ = 0;
         dw = cw;
         dh = ch;
     }
-    Display().DisplayScaleFor(w, h, d_->scaleX_, d_->scaleY_);
-    const double sx = d_->scaleX_, sy = d_->scaleY_;
+    view_.Display().DisplayScaleFor(w, h, scaleX_, scaleY_);
+    const double sx = scaleX_, sy = scaleY_;
     // The image columns and rows (counted from the top) under the update area,
     // widened by one pixel so that partial pixels are drawn whole.
-    const int32_t x0 = std::max(0, int32_t(std::floor((area.left() + d_->scrollX_) / sx)) - 1);
-    const int32_t x1 = std::min(w, int32_t(std::ceil((area.right() + 1 + d_->scrollX_) / sx)) + 1);
-    const int32_t t0 = std::max(0, int32_t(std::floor((area.top() + d_->scrollY_) / sy)) - 1);
-    const int32_t t1 = std::min(h, int32_t(std::ceil((area.bottom() + 1 + d_->scrollY_) / sy)) + 1);
+    const int32_t x0 = std::max(0, int32_t(std::floor((area.left() + scrollX_) / sx)) - 1);
+    const int32_t x1 = std::min(w, int32_t(std::ceil((area.right() + 1 + scrollX_) / sx)) + 1);
+    const int32_t t0 = std::max(0, int32_t(std::floor((area.top() + scrollY_) / sy)) - 1);
+    const int32_t t1 = std::min(h, int32_t(std::ceil((area.bottom() + 1 + scrollY_) / sy)) + 1);
     painter.setClipRect(area);
     if ((sx < 1 || sy < 1) && x1 > x0 && t1 > t0) {
         // Zoomed out: each screen pixel is the mean of up to 4 x 4 image pixels
         // spread over the pixels it covers, computed for the visible screen area
         // only (halftone stretching without touching every image pixel).
-        const int32_t left = std::max(area.left(), -d_->scrollX_);
-        const int32_t top = std::max(area.top(), -d_->scrollY_);
-        const int32_t right = std::min(area.right() + 1, dw - d_->scrollX_);
-        const int32_t bottom = std::min(area.bottom() + 1, dh - d_->scrollY_);
+        const int32_t left = std::max(area.left(), -scrollX_);
+        const int32_t top = std::max(area.top(), -scrollY_);
+        const int32_t right = std::min(area.right() + 1, dw - scrollX_);
+        const int32_t bottom = std::min(area.bottom() + 1, dh - scrollY_);
         if (right > left && bottom > top) {
             QImage part(right - left, bottom - top, QImage::Format_RGB32);
             // Screen rows in bands on all cores; each writes its own lines.
@@ -496,20 +511,19 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
             const qsizetype lineBytes = part.bytesPerLine();
             ParallelLines(bottom - top, 16, [&](int64_t first, int64_t last) {
                 for (int32_t py = top + int32_t(first); py < top + int32_t(last); ++py) {
-                    const int32_t r0 = std::min(h - 1, int32_t((py + d_->scrollY_) / sy));
-                    const int32_t r1 = std::clamp(int32_t((py + 1 + d_->scrollY_) / sy), r0 + 1, h);
+                    const int32_t r0 = std::min(h - 1, int32_t((py + scrollY_) / sy));
+                    const int32_t r1 = std::clamp(int32_t((py + 1 + scrollY_) / sy), r0 + 1, h);
                     const int32_t rs = std::max(1, (r1 - r0) / 4);
                     auto* out = reinterpret_cast<QRgb*>(bits + (py - top) * lineBytes);
                     for (int32_t px = left; px < right; ++px) {
-                        const int32_t c0 = std::min(w - 1, int32_t((px + d_->scrollX_) / sx));
-                        const int32_t c1 =
-                            std::clamp(int32_t((px + 1 + d_->scrollX_) / sx), c0 + 1, w);
+                        const int32_t c0 = std::min(w - 1, int32_t((px + scrollX_) / sx));
+                        const int32_t c1 = std::clamp(int32_t((px + 1 + scrollX_) / sx), c0 + 1, w);
                         const int32_t cs = std::max(1, (c1 - c0) / 4);
                         uint32_t sum[3] = {0, 0, 0};
                         uint32_t n = 0;
                         for (int32_t r = r0; r < r1; r += rs) {
                             const auto* row =
-                                reinterpret_cast<const uint8_t*>(d_->dib_->Row(h - 1 - r));
+                                reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - r));
                             for (int32_t c = c0; c < c1; c += cs, ++n) {
                                 sum[0] += row[3 * c + 2];
                                 sum[1] += row[3 * c + 1];
@@ -526,67 +540,56 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
         // Only the visible part is converted; the bitmap's rows run from the bottom.
         QImage part(x1 - x0, t1 - t0, QImage::Format_RGB32);
         for (int32_t t = t0; t < t1; ++t) {
-            const auto* in = reinterpret_cast<const uint8_t*>(d_->dib_->Row(h - 1 - t)) + 3 * x0;
+            const auto* in = reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - t)) + 3 * x0;
             auto* out = reinterpret_cast<QRgb*>(part.scanLine(t - t0));
             for (int32_t x = x0; x < x1; ++x, in += 3)
                 *out++ = qRgb(in[2], in[1], in[0]);
         }
-        const QRectF place(x0 * sx - d_->scrollX_, t0 * sy - d_->scrollY_, (x1 - x0) * sx,
-                           (t1 - t0) * sy);
+        const QRectF place(x0 * sx - scrollX_, t0 * sy - scrollY_, (x1 - x0) * sx, (t1 - t0) * sy);
         painter.drawImage(place, part);
     }
     // The margins beyond the display size.
-    const int32_t right = dw - d_->scrollX_, bottom = dh - d_->scrollY_;
+    const int32_t right = dw - scrollX_, bottom = dh - scrollY_;
     if (right < cw) painter.fillRect(QRect(right, 0, cw - right, ch), kBackground);
     if (bottom < ch)
         painter.fillRect(QRect(0, bottom, std::min(right, cw), ch - bottom), kBackground);
-    Display().PaintOutlines(painter);
-    d_->viewFlags_ &= ~kViewFitPending;
+    view_.Display().PaintOutlines(painter);
+    viewFlags_ &= ~kViewFitPending;
 }
 
 QRect WindowDisplay::ImageRectToScreen(const ImageRect& r) const {
     int32_t iw = 0, ih = 0;
-    if (!view_.d_->dib_) return {};
-    iw = view_.d_->dib_->Width();
-    ih = view_.d_->dib_->Height();
+    if (!dib_) return {};
+    iw = dib_->Width();
+    ih = dib_->Height();
     int64_t x = r.x.start, y = r.y.start;
     int64_t cw = r.x.count == 0xFFFFFFFF ? iw - x : r.x.count;
     int64_t chh = r.y.count == 0xFFFFFFFF ? ih - y : r.y.count;
-    if (view_.d_->activeSection_ && !view_.d_->activeSection_->IsWhole()) {
-        x -= view_.d_->activeSection_->x.start;
-        y -= view_.d_->activeSection_->y.start;
+    if (view_.Sections().Active() && !view_.Sections().Active()->IsWhole()) {
+        x -= view_.Sections().Active()->x.start;
+        y -= view_.Sections().Active()->y.start;
     }
-    const int32_t dh = (view_.d_->viewFlags_ & kViewZoomToWindow) ? int32_t(ih * view_.d_->scaleY_)
-                                                                  : view_.d_->displayH_;
-    const int32_t left = int32_t(std::floor(x * view_.d_->scaleX_)) - view_.d_->scrollX_;
-    const int32_t bottom = dh - int32_t(std::floor(y * view_.d_->scaleY_)) - view_.d_->scrollY_ - 1;
-    const int32_t top = bottom - int32_t(std::floor(chh * view_.d_->scaleY_));
+    const int32_t dh = (viewFlags_ & kViewZoomToWindow) ? int32_t(ih * scaleY_) : displayH_;
+    const int32_t left = int32_t(std::floor(x * scaleX_)) - scrollX_;
+    const int32_t bottom = dh - int32_t(std::floor(y * scaleY_)) - scrollY_ - 1;
+    const int32_t top = bottom - int32_t(std::floor(chh * scaleY_));
     return QRect(QPoint(left, top + 1),
-                 QPoint(left + int32_t(std::floor(cw * view_.d_->scaleX_)) - 1, bottom));
+                 QPoint(left + int32_t(std::floor(cw * scaleX_)) - 1, bottom));
 }
 
 void WindowDisplay::PaintOutlines(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (!(view_.d_->viewFlags_ & kViewSectionOutlinesHidden)) {
+    if (!(viewFlags_ & kViewSectionOutlinesHidden)) {
         static const QColor kColours[3] = {QColor(255, 255, 0), QColor(0, 255, 255),
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
             const ImageRect* r = view_.UserSection(i);
-            if (!r || r == view_.d_->activeSection_ || !view_.Sections().SectionRestricts(r))
+            if (!r || r == view_.Sections().Active() || !view_.Sections().SectionRestricts(r))
                 continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(ImageRectToScreen(*r));
         }
     }
-    if (view_.d_->bandShown_) {
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(QPoint(std::min(view_.d_->startX_, view_.d_->endX_),
-                                      std::min(view_.d_->startY_, view_.d_->endY_)),
-                               QPoint(std::max(view_.d_->startX_, view_.d_->endX_),
-                                      std::max(view_.d_->startY_, view_.d_->endY_))));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    view_.Mouse().PaintBand(painter);
 }

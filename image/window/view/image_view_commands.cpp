@@ -96,19 +96,23 @@ QWidget* BitmapView::MakeImageCanvas(QWidget* host) {
     canvas->setMouseTracking(true);
     canvas->setFocusPolicy(Qt::StrongFocus);
     canvas->setAttribute(Qt::WA_OpaquePaintEvent);
-    d_->hBar_ = new QScrollBar(Qt::Horizontal, canvas);
-    d_->vBar_ = new QScrollBar(Qt::Vertical, canvas);
-    d_->hBar_->hide();
-    d_->vBar_->hide();
-    QObject::connect(d_->hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
-        d_->scrollX_ = v;
-        if (IsCreated()) Invalidate(false);
-    });
-    QObject::connect(d_->vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
-        d_->scrollY_ = v;
-        if (IsCreated()) Invalidate(false);
-    });
+    Display().MakeScrollBars(canvas);
     return canvas;
+}
+
+void WindowDisplay::MakeScrollBars(QWidget* canvas) {
+    hBar_ = new QScrollBar(Qt::Horizontal, canvas);
+    vBar_ = new QScrollBar(Qt::Vertical, canvas);
+    hBar_->hide();
+    vBar_->hide();
+    QObject::connect(hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        scrollX_ = v;
+        if (view_.IsCreated()) view_.Invalidate(false);
+    });
+    QObject::connect(vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        scrollY_ = v;
+        if (view_.IsCreated()) view_.Invalidate(false);
+    });
 }
 
 bool BitmapView::NativeEvent(QWidget* target, QEvent* event) {
@@ -144,18 +148,18 @@ win::LRESULT WindowMouse::EvRButtonDown(win::WPARAM, win::LPARAM point) {
 
 void WindowFiles::CmOpenImageFile() {
     if (!QuerySaveBeforeListChange()) return;
-    view_.d_->imageFiles_.SetFilter(kImageFilter);
-    view_.d_->imageFiles_.SetOverrideName(nullptr);
-    const uint32_t flags = view_.d_->imageFiles_.DialogFlags();
-    view_.d_->imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = view_.d_->imageFiles_.RunOpenDialog("Bilder auswählen") != 0;
-    view_.d_->imageFiles_.SetDialogFlags(flags);
+    view_.ImageFiles().SetFilter(kImageFilter);
+    view_.ImageFiles().SetOverrideName(nullptr);
+    const uint32_t flags = view_.ImageFiles().DialogFlags();
+    view_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = view_.ImageFiles().RunOpenDialog("Bilder auswählen") != 0;
+    view_.ImageFiles().SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{view_.d_->imageFiles_.FurtherNames().empty()
-                                       ? std::string(view_.d_->imageFiles_.GetName())
-                                       : std::string(view_.d_->imageFiles_.NameBuffer())};
+    std::vector<std::string> files{view_.ImageFiles().FurtherNames().empty()
+                                       ? std::string(view_.ImageFiles().GetName())
+                                       : std::string(view_.ImageFiles().NameBuffer())};
     if (files.size() == 1 && files[0].empty()) return;
-    for (const std::string& f : view_.d_->imageFiles_.FurtherNames())
+    for (const std::string& f : view_.ImageFiles().FurtherNames())
         files.push_back(f);
     // A saved image processing or an image-list file is a document, not a frame.
     if (files.size() == 1 && OpenDocumentFile(files[0].c_str())) return;
@@ -168,12 +172,12 @@ bool WindowFiles::OpenImage(const char* path, int32_t frame) {
     // The file's image replaces what was on display: the local image goes and a
     // linked data set is parked.
     Arry kept;
-    kept.Swap(view_.d_->localImage_);
-    const int32_t linked = view_.d_->linkedDataSet_;
-    if (view_.d_->linkedDataSet_ >= 0) view_.d_->linkedDataSet_ = -view_.d_->linkedDataSet_ - 2;
+    kept.Swap(view_.LocalImage());
+    const int32_t linked = view_.LinkedDataSet();
+    if (view_.LinkedDataSet() >= 0) view_.SetLinkedDataSet(-view_.LinkedDataSet() - 2);
     if (!OpenImageFileIntoView(view_, path, frame, true)) {
-        kept.Swap(view_.d_->localImage_);
-        view_.d_->linkedDataSet_ = linked;
+        kept.Swap(view_.LocalImage());
+        view_.SetLinkedDataSet(linked);
         return false;
     }
     view_.DeactivateList(true);
@@ -194,13 +198,13 @@ void WindowFiles::CmCopyBitmap() {
 
 bool WindowFiles::CopyDisplayBitmap() {
     view_.Display().UpdateDisplay();
-    return view_.d_->dib_ && CopyDibAsBitmap(view_, *view_.d_->dib_);
+    return view_.Display().GetDib() && CopyDibAsBitmap(view_, *view_.Display().GetDib());
 }
 
 // The image or a master into a data set the user picks (the export commands'
 // flags in ExportFlagsOf).
 void WindowFiles::CmExportImage(win::UINT id) {
-    if (!view_.d_->client_) return;
+    if (!view_.Client()) return;
     const int32_t flags = ExportFlagsOf(int32_t(id));
     if (flags < 0) return;
     const int32_t n = ChooseDataSet(view_, LinkPreset(view_),
@@ -210,7 +214,7 @@ void WindowFiles::CmExportImage(win::UINT id) {
 }
 
 bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
-    if (!view_.d_->client_ || n < 0) return false;
+    if (!view_.Client() || n < 0) return false;
     try {
         Arry image;
         const MasterFrame* master = (flags & kExportDark)   ? view_.Masters().GetMaster(kMasterDark)
@@ -225,12 +229,12 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
                 image.Copy(master->image, 0);
         } else if (flags & kExportRendered) {
             view_.Display().UpdateDisplay();
-            if (!view_.d_->dib_) return false;
+            if (!view_.Display().GetDib()) return false;
             const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
             if (!ComputeImage(view_, &image, mode, nullptr)) return false;
         } else {
             if (!view_.GetSourceArray()) return false;
-            if (n == view_.d_->linkedDataSet_ && view_.d_->localImage_.NumDims() == 0 &&
+            if (n == view_.LinkedDataSet() && view_.LocalImage().NumDims() == 0 &&
                 !view_.HasLoadedImage())
                 return true;
             if (!view_.GetImageCopy(image, true, true)) return false;
@@ -250,13 +254,13 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
             }
             image.Swap(packed);
         }
-        if (n >= view_.d_->client_->Count() && !view_.d_->client_->EnsureDataSet(n)) return false;
-        VelquoData* set = view_.d_->client_->At(n);
+        if (n >= view_.Client()->Count() && !view_.Client()->EnsureDataSet(n)) return false;
+        VelquoData* set = view_.Client()->At(n);
         if (!set) return false;
-        view_.d_->client_->Windows().RefreshDataSetViews(n);
+        view_.Client()->Windows().RefreshDataSetViews(n);
         set->Z.Swap(image);
         set->noZ = 0;
-        if (n != view_.d_->linkedDataSet_) {
+        if (n != view_.LinkedDataSet()) {
             const int32_t w = set->Z.DimSize(0), h = set->Z.DimSize(1);
             set->X.Construct1D(kArryDouble, w);
             for (int32_t i = 0; i < w; ++i)
@@ -275,12 +279,12 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
                     std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
                                   r->x.count, r->y.count);
                 text = name;
-                text += view_.d_->description_.IsEmpty() ? "Bild" : view_.d_->description_.Text();
+                text += view_.Description().IsEmpty() ? "Bild" : view_.Description().Text();
             }
-            view_.d_->client_->RenameDataSet(n, text.c_str());
+            view_.Client()->RenameDataSet(n, text.c_str());
         }
-        view_.d_->client_->Windows().PropagateDataSet(1, n);
-        view_.d_->client_->DataSetChanged(n, true);
+        view_.Client()->Windows().PropagateDataSet(1, n);
+        view_.Client()->DataSetChanged(n, true);
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ArryError& e) {

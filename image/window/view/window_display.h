@@ -2,6 +2,7 @@
 // and the outlines drawn over the picture.
 #pragma once
 
+#include "image/calib/gradation_lut.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
@@ -10,16 +11,42 @@
 
 class Arry;
 class Dib;
-class GradationLut;
 class QPainter;
 class QRect;
+class QScrollBar;
+class QWidget;
 struct ImageRect;
 class DisplayIterHolder;
 class ImageIter;
 
 class WindowDisplay : public WindowPart {
 public:
-    explicit WindowDisplay(BitmapView& view) : WindowPart(view) {}
+    // Out of line: the bitmap is complete only there.
+    explicit WindowDisplay(BitmapView& view);
+    ~WindowDisplay();
+
+    // The scroll bars, children of the window's canvas.
+    void MakeScrollBars(QWidget* canvas);
+    // The picture, the margins and the outlines within the update area.
+    void Paint(QWidget* target, const QRect& update);
+    // The line step of a scroll bar (1 before the bars exist).
+    int32_t ScrollBarStep(bool vertical) const;
+    // True while the window's size follows the image (a resize then is the
+    // program's own, not the person's).
+    bool Fitting() const { return fitting_; }
+    // After a size change of the window (maximised: to the maximised state): a
+    // frame the person resized no longer follows the image.
+    void Resized(bool maximised);
+    // The zoom (256 = 100 %) and the view's option bits (kView...).
+    uint16_t Zoom() const { return zoomWord_; }
+    uint16_t Flags() const { return viewFlags_; }
+    void FlipFlags(uint16_t bits) { viewFlags_ ^= bits; }
+    void ClearFlags(uint16_t bits) { viewFlags_ &= uint16_t(~bits); }
+    // The zoom and the option bits as a document keeps them, taken over as they are.
+    void SetStored(uint16_t zoom, uint16_t flags) {
+        zoomWord_ = zoom;
+        viewFlags_ = flags;
+    }
 
     // Takes the view's bitmap away (the view has none afterwards).
     std::unique_ptr<Dib> TakeDib();
@@ -92,4 +119,21 @@ public:
     void ClientSize(int32_t& w, int32_t& h) const;
     // The initial window size from an image size (limited to 1024 x 768).
     static void InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
+
+private:
+    std::unique_ptr<Dib> dib_;
+    GradationLut gradLut_;
+    double scaleX_ = 1.0;
+    double scaleY_ = 1.0;
+    int32_t scrollX_ = 0;
+    int32_t scrollY_ = 0;
+    int32_t displayW_ = 1;
+    int32_t displayH_ = 1;
+    int32_t lineX_ = 1;
+    int32_t lineY_ = 1;
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    bool fitting_ = false;
+    uint16_t zoomWord_ = 256;
+    uint16_t viewFlags_ = 10;
 };
