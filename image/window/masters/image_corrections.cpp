@@ -16,8 +16,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/calib/plane_cursor.h"
 #include "image/calib/region_list.h"
-#include "image/calib/stripe_profiles.h"
-#include "image/calib/surface_fit.h"
+#include "image/calib/surface_flatten.h"
 #include "image/calib/tile_walker.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -54,21 +53,6 @@ constexpr int kFlattenDialog = 19060;
 constexpr int kFlattenFirstBox = 19068;
 constexpr const char* kStripeCaption = "Polynom- und Streifenkorrektur";
 
-enum : uint32_t {
-    kFlCombined = 0x001,
-    kFlNewWindow = 0x002,
-    kFlKeepWhole = 0x004,
-    kFlExtend = 0x008,
-    kFlRows = 0x010,
-    kFlColumns = 0x020,
-    kFlRadial = 0x040,
-    kFlStripesOnly = 0x080,
-    kFlAllPlanes = 0x100,
-    kFlWhite = 0x200,
-    kFlRegionsIn = 0x400,
-    kFlRegionsOut = 0x800,
-};
-
 uint16_t Clamp16(double v) {
     if (!(v > 0)) return 0;
     return v >= 65535 ? uint16_t(65535) : uint16_t(v);
@@ -84,19 +68,6 @@ void AppendInt(std::string& text, const char* format, int64_t a) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(a));
     text += buffer;
-}
-
-// A copy of the w × h pixels at (x0, y0) of an image.
-void SubImage(Arry& out, const Arry& src, int32_t x0, int32_t y0, int32_t w, int32_t h) {
-    Arry view;
-    view.Copy(src, 4);
-    view.SubRangeN(uint32_t(x0), uint32_t(w), 1, 0);
-    view.SubRangeN(uint32_t(y0), uint32_t(h), 1, 1);
-    out.Copy(view, 0);
-}
-
-double& ValueAt(const Arry& a, int32_t x, int32_t y) {
-    return *static_cast<double*>(a.Array2DElementPtr(x, y));
 }
 
 // The dialog and its checks; false when the command ends.
@@ -175,6 +146,89 @@ bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const
     }
 }
 
+// The fit with the progress dialog its kind shows; the dialog is gone before a
+// message of the fit is shown.
+const char* FitWithProgress(BitmapView& view, const Arry& image, const FlattenJob& job,
+                            FlattenFit& fit) {
+    if (job.values.Tiled()) {
+        SimpleProgressDialog progress(&view, 0, "Polynomabschnitte anpassen");
+        const char* message = FitFlattenSurface(image, job, fit, &progress);
+        progress.Destroy(1);
+        return message;
+    }
+    if (job.values.Radial()) {
+        SimpleProgressDialog progress(&view, kSimpleProgressOkTemplate,
+                                      "Radialsymmetrisches Polynom anpassen");
+        const char* message = FitFlattenSurface(image, job, fit, &progress);
+        progress.Destroy(1);
+        return message;
+    }
+    return FitFlattenSurface(image, job, fit, nullptr);
+}
+
+// The text that names the fit in the master's name and the description.
+std::string FlattenParameterText(const FlattenJob& job, const FlattenFit& fit, bool sectionMode) {
+    const FlattenValues& v = job.values;
+    const uint32_t f = v.flags;
+    const bool radial = v.Radial(), tiles = v.Tiled();
+    const bool rows = f & kFlRows, columns = f & kFlColumns;
+    const int32_t fw = job.area[2], fh = job.area[3];
+    std::string params;
+    if (v.order >= 0) {
+        AppendInt(params, "Poly(%d)", v.order);
+        if (radial) params += " radial";
+        if (tiles) {
+            const int32_t extent[2] = {fw, fh};
+            for (int a = 0; a < 2; ++a) {
+                FitTileRecord axis{v.tileSize, v.tileSize - 3 * (v.tileSize / 8), v.tileSize / 8};
+                PartitionFit(axis, extent[a]);
+                params += a == 0 ? ", Abschnitte(" : ")x(";
+                AppendInt(params, "%d, ", axis.length);
+                AppendInt(params, "%d, ", axis.margin);
+                AppendInt(params, "%d", axis.length - axis.step);
+            }
+            params += ")";
+        }
+    }
+    if (v.limit < 254.999) Append(params, ", Intensitätslimit: <=%.3g", v.limit);
+    if (v.weightLimit > 0) AppendInt(params, ", Gewichtslimit: >=%d", v.weightLimit);
+    if (job.filter) params += job.filter->include ? ", nur Bereichsliste" : ", ohne Bereichsliste";
+    if (!tiles && v.order >= 0)
+        for (int32_t s : fit.slots) {
+            const Arry& c = fit.coeffs[s];
+            if (c.Length() == 0) continue;
+            params += "\r\n  P";
+            if (fit.planes.combine != 0) {
+                params += radial ? "olyR: " : "oly: ";
+            } else {
+                if (radial) params += "R";
+                params += std::string("(") + "rgb"[s] + "): ";
+            }
+            int32_t first = 0;
+            if (radial) {
+                const double xs = fit.set.X.Value1D(fw - 1) - fit.set.X.Value1D(0);
+                const double ys = fit.set.Y.Value1D(fh - 1) - fit.set.Y.Value1D(0);
+                AppendInt(params, "@(%d", int32_t(c.Value1D(0) / xs * fw));
+                AppendInt(params, ", %d) ", int32_t(c.Value1D(1) / ys * fh));
+                first = 2;
+            }
+            for (int32_t i = first; i < c.Length(); ++i)
+                Append(params, i + 1 < c.Length() ? "%.3g, " : "%.3g", c.Value1D(i));
+        }
+    if (rows || columns) {
+        if (v.order >= 0) params += ", ";
+        if (rows) params += "Hor. ";
+        if (rows && columns) params += "+ ";
+        if (columns) params += "Vert. ";
+        params += "Streifenkorrektur";
+        if (fit.offset < 0) Append(params, " (Offset %.3g)", fit.offset / 256);
+    }
+    if (sectionMode)
+        params += (f & kFlExtend) ? "\r\n Ausschnitt-Korrektur auf Gesamtbild ausgedehnt."
+                                  : "\r\n Nur Ausschnitt korrigiert.";
+    return params;
+}
+
 } // namespace
 
 FlattenValues& FlattenDefaults(bool flat) {
@@ -187,311 +241,44 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
     RegisterImagecalibResources();
     try {
         const uint16_t proc = view.Settings().procFlags;
-        FlattenPlanes planes;
+        FlattenJob job;
+        job.flat = flat;
         for (int c = 0; c < 3; ++c)
-            planes.analysed[c] = (proc & (kProcBackgroundRed << c)) ? 1 : 0;
-        const int32_t analysedCount = planes.AnalysedCount();
+            job.analysed[c] = (proc & (kProcBackgroundRed << c)) ? 1 : 0;
+        const int32_t analysedCount = job.AnalysedCount();
         if (analysedCount == 0) return;
         ImageRect* section = view.Sections().GetActiveSection();
         const bool regionList = RegionCount(view.Regions()) > 0;
         FlattenValues& v = FlattenDefaults(flat);
         if (!AskFlatten(view, v, analysedCount, section, regionList)) return;
+        job.values = v;
         const uint32_t f = v.flags;
-        const bool radial = (f & kFlRadial) && v.order > 0;
-        const bool tiles = v.tileSize > 0 && v.order >= 0;
-        const bool rows = f & kFlRows, columns = f & kFlColumns;
-
-        for (int c = 0; c < 3; ++c)
-            planes.corrected[c] =
-                ((f & kFlCombined) && (f & kFlAllPlanes)) ? 1 : planes.analysed[c];
         const bool sectionMode = section && (f & kFlKeepWhole);
         Arry image;
         if (!ComputeImage(view, &image, kCiAllChannels | (sectionMode ? kCiWholeImage : 0u),
                           nullptr))
             return;
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
-        // The fitted area within the image.
-        int32_t fitted[4] = {0, 0, W, H};
-        if (sectionMode) SectionArea(view, W, H, fitted);
-        const int32_t fx = fitted[0], fy = fitted[1], fw = fitted[2], fh = fitted[3];
+        job.area[2] = W;
+        job.area[3] = H;
+        if (sectionMode) SectionArea(view, W, H, job.area);
+        job.extend = sectionMode && (f & kFlExtend);
         RegionFilter regions;
         if (regionList && (f & (kFlRegionsIn | kFlRegionsOut))) {
             regions.list.Copy(view.Regions(), 0);
             regions.include = (f & kFlRegionsIn) ? 1 : 0;
             if (section) ShiftRegionList(regions.list, section->x.start, section->y.start);
         }
-        const RegionFilter* filter = regions.list.NumDims() ? &regions : nullptr;
-        if ((f & kFlCombined) && (analysedCount != 1 || (f & kFlAllPlanes)))
-            planes.combine = (f & kFlWhite) ? -1 : 1;
-        const double L = std::min(65535.0, std::trunc(v.limit * 256));
-        const double Wl = v.weightLimit;
-        TileSpec spec;
-        spec.order = v.order;
-        spec.tileSize = v.tileSize;
-        spec.margin = v.tileSize / 8;
-        spec.overlap = 3 * (v.tileSize / 8);
-        spec.neutral = flat ? 1.0 : 0.0;
-        spec.track = flat ? 1 : 0;
+        if (regions.list.NumDims()) job.filter = &regions;
 
-        d2DSet set;
-        SubImage(set.Z, image, fx, fy, fw, fh);
-        const double ratio = double(fh) / fw;
-        set.X.Construct1D(kArryDouble, fw);
-        set.Y.Construct1D(kArryDouble, fh);
-        set.X.Ramp(-1.0, 1.0);
-        set.Y.Ramp(-ratio, ratio);
-        Arry coeffs[3];
-        Arry surfaceImage;
-        const char* message = nullptr;
-        if (tiles) {
-            SimpleProgressDialog progress(&view, 0, "Polynomabschnitte anpassen");
-            message =
-                FitTiledPolynomials(set, spec, surfaceImage, planes, L, Wl, &progress, filter);
-            progress.Destroy(1);
-        } else if (v.order >= 0 && radial) {
-            SimpleProgressDialog progress(&view, kSimpleProgressOkTemplate,
-                                          "Radialsymmetrisches Polynom anpassen");
-            for (int32_t p = 0; p < 3 && !message; ++p) {
-                Arry values;
-                values.Copy(set.Z, 0);
-                planes.plane = p;
-                const int32_t slot = PrepareFitValues(values, p, planes, L, Wl, filter);
-                if (slot < 0) continue;
-                message = FitRadialPolynomial(set, values, coeffs[slot], v.order, L, &progress);
-                if (planes.combine != 0) break;
-            }
-            progress.Destroy(1);
-        } else if (v.order >= 0) {
-            message = FitPlanePolynomials(set, v.order, coeffs, planes, L, Wl, filter);
-        }
-        if (message) {
+        FlattenFit fit;
+        if (const char* message = FitWithProgress(view, image, job, fit)) {
             if (*message) ErrorBoxTitled(&view, message, kSurfaceFitCaption);
             return;
         }
-
-        // The covered area and the axes the surface is evaluated over.
-        int32_t cx = fx, cy = fy, cw = fw, ch = fh;
-        d2DSet eval;
-        eval.X.Copy(set.X, 0);
-        eval.Y.Copy(set.Y, 0);
-        if (sectionMode && !tiles && (f & kFlExtend)) {
-            const auto extend = [](Arry& axis, int32_t n, int32_t s0, int32_t c, double first,
-                                   double last) {
-                const double ppu = (c - 1) / (last - first);
-                axis.Construct1D(kArryDouble, n);
-                axis.Ramp(first - s0 / ppu, (n - s0 - 1) / ppu + first);
-            };
-            extend(eval.X, W, fx, fw, -1.0, 1.0);
-            extend(eval.Y, H, fy, fh, -ratio, ratio);
-            cx = cy = 0;
-            cw = W;
-            ch = H;
-        }
-        // The evaluated surfaces per slot (combined: slot 0 only).
-        Arry surfaces[3];
-        std::vector<int32_t> slots;
-        if (planes.combine != 0)
-            slots.push_back(0);
-        else
-            for (int32_t c = 0; c < 3; ++c)
-                if (planes.analysed[c]) slots.push_back(c);
-        if (!tiles && v.order >= 0)
-            for (int32_t s : slots) {
-                Arry c;
-                c.Copy(coeffs[s], 0);
-                if (!flat && planes.combine > 0) {
-                    // A sum of planes: one plane's share.
-                    const int32_t first = radial ? 2 : 0;
-                    for (int32_t i = first; i < c.Length(); ++i)
-                        c.At1D<double>(i) = c.Value1D(i) / analysedCount;
-                }
-                EvalSurface(eval, surfaces[s], c, flat ? 1.0 : 0.0, radial);
-            }
-        // The surface value of plane p at covered position (i, k).
-        const auto surface = [&](int32_t p, int32_t i, int32_t k) -> double {
-            if (tiles) {
-                int32_t q = p;
-                if (planes.combine != 0) q = planes.analysed[1] ? 1 : planes.analysed[0] ? 0 : 2;
-                return PixelAt(surfaceImage, i, k)->Word(q);
-            }
-            const int32_t s = planes.combine != 0 ? 0 : p;
-            return ValueAt(surfaces[s], i, k);
-        };
-
         Arry frame;
-        MakePixelArray(frame, W, H);
-        StripeProfiles stripes;
-        stripes.mask = (rows ? 1u : 0u) | (columns ? 2u : 0u);
-        stripes.Init(fw, fh);
-        const uint8_t* measured =
-            (!flat && planes.combine != 0) ? planes.corrected : planes.analysed;
-        const StripeArea fittedArea{fx, fy, fw, fh}, coveredArea{cx, cy, cw, ch};
-        const auto measure = [&](auto add) {
-            stripes.Measure(image, frame, fittedArea, measured, L, Wl, filter, add);
-        };
-        const auto applyStripes = [&](int d, auto apply) {
-            stripes.Apply(d, frame, coveredArea, fittedArea, planes.corrected, apply);
-        };
-
-        std::string params;
-        double offset = 0;
-        if (flat) {
-            double u = planes.combine > 0 ? 65535.0 / analysedCount : 65535.0;
-            double t = 1.0, o = 1.0;
-            if (tiles) {
-                t = spec.maximum;
-                o = spec.minimum;
-            } else if (v.order >= 0) {
-                t = -1e300;
-                o = 1e300;
-                for (int32_t s : slots) {
-                    const Arry& a = surfaces[s];
-                    for (int32_t k = 0; k < a.DimSize(1); ++k)
-                        for (int32_t i = 0; i < a.DimSize(0); ++i) {
-                            t = std::max(t, ValueAt(a, i, k));
-                            o = std::min(o, ValueAt(a, i, k));
-                        }
-                }
-            }
-            if (t > 0) u /= t;
-            if (rows || columns) u *= 0.0625;
-            const uint16_t fill = Clamp16(std::max(1.0, o * u));
-            for (int32_t k = 0; k < H; ++k)
-                for (int32_t i = 0; i < W; ++i)
-                    *PixelAt(frame, i, k) = MakeRGB16(fill, fill, fill);
-            if (v.order >= 0)
-                for (int32_t k = 0; k < ch; ++k)
-                    for (int32_t i = 0; i < cw; ++i) {
-                        dRGB16& px = *PixelAt(frame, cx + i, cy + k);
-                        for (int c = 0; c < 3; ++c) {
-                            const bool on =
-                                planes.combine != 0 ? planes.corrected[c] : planes.analysed[c];
-                            if (on) px.Word(c) = Clamp16(std::max(1.0, surface(c, i, k) * u));
-                        }
-                    }
-            if (rows || columns) {
-                if (planes.combine != 0)
-                    measure([](uint16_t val, uint16_t fl) {
-                        return std::floor(val * 4096.0 / std::max<uint16_t>(fl, 1));
-                    });
-                else
-                    measure([](uint16_t val, uint16_t fl) {
-                        return double(float(val / double(std::max<uint16_t>(fl, 1))));
-                    });
-                if (v.order >= 0 && (f & kFlStripesOnly))
-                    for (int32_t k = 0; k < H; ++k)
-                        for (int32_t i = 0; i < W; ++i)
-                            *PixelAt(frame, i, k) = MakeRGB16(4096, 4096, 4096);
-                for (int d = 0; d < 2; ++d) {
-                    if (!(stripes.mask & (1u << d))) continue;
-                    // Integer sums in combined mode.
-                    stripes.Average(d, planes.combine != 0);
-                    stripes.Normalize(d, planes.analysed, planes.combine != 0);
-                    applyStripes(d, [](uint16_t val, double e) { return Clamp16(val * e); });
-                }
-            }
-        } else {
-            if (tiles)
-                for (int32_t k = 0; k < fh; ++k)
-                    for (int32_t i = 0; i < fw; ++i)
-                        *PixelAt(frame, fx + i, fy + k) = *PixelAt(surfaceImage, i, k);
-            else
-                ClearImagePixels(frame);
-            if (tiles) {
-                // Outside the section the frame stays black.
-                for (int32_t k = 0; k < H; ++k)
-                    for (int32_t i = 0; i < W; ++i)
-                        if (i < fx || i >= fx + fw || k < fy || k >= fy + fh)
-                            *PixelAt(frame, i, k) = MakeRGB16(0, 0, 0);
-            } else if (v.order >= 0) {
-                for (int32_t k = 0; k < ch; ++k)
-                    for (int32_t i = 0; i < cw; ++i) {
-                        dRGB16& px = *PixelAt(frame, cx + i, cy + k);
-                        for (int c = 0; c < 3; ++c) {
-                            const bool on =
-                                planes.combine != 0 ? planes.corrected[c] : planes.analysed[c];
-                            if (on) px.Word(c) = Clamp16(surface(c, i, k));
-                        }
-                    }
-            }
-            if (rows || columns) {
-                measure([](uint16_t val, uint16_t dark) { return double(int32_t(val) - dark); });
-                for (int d = 0; d < 2; ++d) {
-                    if (!(stripes.mask & (1u << d))) continue;
-                    stripes.Average(d, true);
-                    offset = std::min(offset, stripes.MinOffset(d, measured));
-                }
-                for (int32_t k = 0; k < H; ++k)
-                    for (int32_t i = 0; i < W; ++i) {
-                        dRGB16& px = *PixelAt(frame, i, k);
-                        for (int c = 0; c < 3; ++c) {
-                            if (!planes.corrected[c]) continue;
-                            if ((f & kFlStripesOnly) || v.order < 0)
-                                px.Word(c) = Clamp16(-offset);
-                            else if (offset != 0)
-                                px.Word(c) = Clamp16(px.Word(c) - offset);
-                        }
-                    }
-                for (int d = 0; d < 2; ++d)
-                    if (stripes.mask & (1u << d))
-                        applyStripes(d, [](uint16_t val, double e) { return Clamp16(val + e); });
-            }
-        }
-
-        // The parameter text.
-        if (v.order >= 0) {
-            AppendInt(params, "Poly(%d)", v.order);
-            if (radial) params += " radial";
-            if (tiles) {
-                const int32_t extent[2] = {fw, fh};
-                for (int a = 0; a < 2; ++a) {
-                    FitTileRecord axis{v.tileSize, v.tileSize - 3 * (v.tileSize / 8),
-                                       v.tileSize / 8};
-                    PartitionFit(axis, extent[a]);
-                    params += a == 0 ? ", Abschnitte(" : ")x(";
-                    AppendInt(params, "%d, ", axis.length);
-                    AppendInt(params, "%d, ", axis.margin);
-                    AppendInt(params, "%d", axis.length - axis.step);
-                }
-                params += ")";
-            }
-        }
-        if (v.limit < 254.999) Append(params, ", Intensitätslimit: <=%.3g", v.limit);
-        if (v.weightLimit > 0) AppendInt(params, ", Gewichtslimit: >=%d", v.weightLimit);
-        if (filter) params += regions.include ? ", nur Bereichsliste" : ", ohne Bereichsliste";
-        if (!tiles && v.order >= 0)
-            for (int32_t s : slots) {
-                const Arry& c = coeffs[s];
-                if (c.Length() == 0) continue;
-                params += "\r\n  P";
-                if (planes.combine != 0) {
-                    params += radial ? "olyR: " : "oly: ";
-                } else {
-                    if (radial) params += "R";
-                    params += std::string("(") + "rgb"[s] + "): ";
-                }
-                int32_t first = 0;
-                if (radial) {
-                    const double xs = set.X.Value1D(fw - 1) - set.X.Value1D(0);
-                    const double ys = set.Y.Value1D(fh - 1) - set.Y.Value1D(0);
-                    AppendInt(params, "@(%d", int32_t(c.Value1D(0) / xs * fw));
-                    AppendInt(params, ", %d) ", int32_t(c.Value1D(1) / ys * fh));
-                    first = 2;
-                }
-                for (int32_t i = first; i < c.Length(); ++i)
-                    Append(params, i + 1 < c.Length() ? "%.3g, " : "%.3g", c.Value1D(i));
-            }
-        if (rows || columns) {
-            if (v.order >= 0) params += ", ";
-            if (rows) params += "Hor. ";
-            if (rows && columns) params += "+ ";
-            if (columns) params += "Vert. ";
-            params += "Streifenkorrektur";
-            if (offset < 0) Append(params, " (Offset %.3g)", offset / 256);
-        }
-        if (sectionMode)
-            params += (f & kFlExtend) ? "\r\n Ausschnitt-Korrektur auf Gesamtbild ausgedehnt."
-                                      : "\r\n Nur Ausschnitt korrigiert.";
+        BuildFlattenFrame(image, job, fit, frame);
+        const std::string params = FlattenParameterText(job, fit, sectionMode);
 
         // The image as it was (date, sections, corrections, display), then the fit.
         std::string text;

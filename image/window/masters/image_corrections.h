@@ -5,6 +5,8 @@
 // the master dark so that only a residual brightness is left).
 #pragma once
 
+#include "image/calib/surface_flatten.h"
+
 #include <cstdint>
 
 class Arry;
@@ -25,14 +27,6 @@ inline constexpr int32_t kToolPeakFit = 16;
 inline constexpr int32_t kToolBrushRect = 32;
 inline constexpr int32_t kToolBrushPaint = 33;
 
-// The flattening dialog and its working values, kept while the program runs.
-struct FlattenValues {
-    int32_t order = 1;
-    int32_t tileSize = 0;
-    double limit = 256; // 8-bit units
-    int32_t weightLimit = 0;
-    uint32_t flags = 0; // the check boxes, bits 0-11
-};
 FlattenValues& FlattenDefaults(bool flat);
 
 // The brush's parameters (8.8 units), kept while the program runs.

@@ -20,6 +20,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/png_file.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_options.h"
 #include "image/window/align/auto_align.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/align/manual_align.h"
@@ -79,6 +80,10 @@ protected:
         win::SetFileDialogHook({});
         ResetMasterOptions();
         ResetRawSizeCompatibility();
+        // The stacking options dialog keeps what its last run confirmed; the
+        // tests that follow start from the program's defaults.
+        StackUpperOptions() = kStackAutoAlign;
+        StackClipPasses() = 1;
         ImageWindowTest::TearDown();
         fs::remove_all(folder);
     }

@@ -1,0 +1,696 @@
+// Stacking from the image window's command: twenty frames on disk with whole-pixel
+// alignment shifts, cosmic-ray hits and a satellite trail (fixed seed) are
+// combined into a new image window; sigma clipping there equals astropy's
+// sigma_clip of the same aligned stack (to the rounding of the 16-bit result),
+// the hits and the trail are gone; the mean-deviation passes equal numpy's, and
+// the dialogs between the passes, the weights and the mix with the master.
+#include "stack_command_fixture.h"
+
+namespace {
+
+using namespace stacktest;
+
+TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail) {
+    if (std::system("/usr/bin/python3 -c 'import numpy, astropy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-astropy missing";
+    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    std::vector<double> ref;
+    ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
+    EXPECT_EQ(StackClipPasses(), 5);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW);
+    ASSERT_EQ(sum.DimSize(1), kH);
+    int32_t compared = 0;
+    int32_t cleaned = 0;
+    int32_t hitsGone = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            // Near the edges few frames cover a pixel, and among ten values or
+            // fewer not even a lone outlier lies three sigma above their mean;
+            // two hits on one value raise the sigma so much that neither of them
+            // does either (astropy keeps them as well).
+            int32_t cover = 0;
+            for (const auto& [dx, dy] : shifts)
+                if (x + dx >= 0 && x + dx < kW && y + dy >= 0 && y + dy < kH) ++cover;
+            for (int32_t c = 0; c < 3; ++c) {
+                const double r = ref[(size_t(y) * kW + x) * 3 + size_t(c)];
+                const double ours = PixelAt(sum, x, y)->Word(c);
+                // The 16-bit result is astropy's value rounded.
+                ASSERT_LE(std::fabs(ours - r), 0.5 + 1e-5 * r) << x << ", " << y << ", " << c;
+                ++compared;
+                const int32_t n = hits[(size_t(y) * kW + x) * 3 + size_t(c)];
+                if (cover < 14 || n > 1) continue;
+                if (n == 1) ++hitsGone;
+                // No hit or trail is left: the sky within the noise of the stack.
+                ASSERT_LT(std::fabs(ours - Truth(x, c)), 20.0) << x << ", " << y << ", " << c;
+                ++cleaned;
+            }
+        }
+    EXPECT_EQ(compared, kW * kH * 3);
+    EXPECT_GT(cleaned, kW * kH * 3 / 2);
+    EXPECT_GT(hitsGone, 400);
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("light0.fits : Stack(20)", 0), 0u) << text;
+    EXPECT_NE(text.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << text;
+    EXPECT_EQ(result->List().Count(), uint32_t(kFrames));
+    // Disabled while the frames were read, enabled again afterwards.
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    // The result window keeps the list for the record without a warning that
+    // it was switched off; the source window's list stays on.
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    EXPECT_FALSE(result->List().active);
+    EXPECT_TRUE(view->List().active);
+}
+
+TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    // The trail of frame 7 crosses the grid near row 5 + 30 x / 47 shifted by
+    // the frame's alignment: somewhere on it the mean rises by 8000 / 20.
+    int32_t raised = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(result->LocalImage(), x, y)->r > Truth(x, 0) + 300) ++raised;
+    EXPECT_GT(raised, 30);
+}
+
+// Mean-deviation passes: after the plain mean, values 10 % or more above the
+// previous mean are left out; the hits and the trail go, the sky stays.
+TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+          },
+          {ReturnKey, ReturnKey, ReturnKey});
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    int32_t cleaned = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int32_t cover = 0;
+            for (const auto& [dx, dy] : shifts)
+                if (x + dx >= 0 && x + dx < kW && y + dy >= 0 && y + dy < kH) ++cover;
+            if (cover < 14) continue;
+            for (int32_t c = 0; c < 3; ++c) {
+                const double ours = PixelAt(result->LocalImage(), x, y)->Word(c);
+                ASSERT_LT(std::fabs(ours - Truth(x, c)), 20.0) << x << ", " << y << ", " << c;
+                ++cleaned;
+            }
+        }
+    EXPECT_GT(cleaned, kW * kH * 3 / 2);
+    const std::string text = result->Description().Text();
+    EXPECT_NE(text.find("Mittel-Abweichung [-100% ... +10%]"), std::string::npos) << text;
+}
+
+// Grey FITS frames are read band by band straight from their files: the mean of
+// ramps shifted by whole pixels is the ramp, in the reader's row order, and the
+// hits of one frame go with sigma clipping.
+// A Bayer list whose frames are mosaics and a colour picture: sigma clipping
+// cannot compare their values; the error comes after the first pass, whose mean
+// is the result.
+TEST_F(StackCommandTest, SigmaClippingOverColourAndBayerFramesEndsWithTheMean) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    view->Settings().format |= kFormatBayer;
+    UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, true);
+    Arry colour;
+    MakePixelArray(colour, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(colour, x, y) = MakeRGB16(1000, 2500, 4000);
+    ASSERT_EQ(WriteFitsImage(paths[2], colour, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    Stack(view);
+    WaitForJob(view);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein Sigma-Clipping "
+              "durchgeführt werden!");
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    // The colour frame was taken as it is, not decoded as a mosaic: the mean of
+    // two grey frames of 1000 and the colours.
+    const dRGB16* p = PixelAt(result->LocalImage(), kW / 2, kH / 2);
+    EXPECT_NEAR(p->r, 1000, 2);
+    EXPECT_NEAR(p->g, 1500, 2);
+    EXPECT_NEAR(p->b, 2000, 2);
+}
+
+TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    ImageList& list = view->List();
+    for (int32_t k = 0; k < kFrames; ++k) {
+        const auto [dx, dy] = shifts[size_t(k)];
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                // The frame's pixel (x, y) shows the ramp at (x − dx, y − dy).
+                uint16_t v = uint16_t(1000 + 10 * (x - dx) + 7 * (y - dy) + 100);
+                if (k == 3 && x == 20 && y == 30) v = 50000;
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                  nullptr);
+        ASSERT_EQ(list.Entry(uint32_t(k))->shiftX, float(dx * 256));
+    }
+    // The files read as grey bands (one value per pixel), not frame by frame.
+    EXPECT_EQ(ImageListFrameSource(list, &view->Settings(), kW, kH, false).Channels(), 1);
+    Stack(view, {}, {EscapeKey});
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16* p = PixelAt(sum, x, y);
+            const int32_t expected = 1100 + 10 * x + 7 * y;
+            ASSERT_EQ(p->r, expected) << x << ", " << y;
+            ASSERT_EQ(p->g, expected) << x << ", " << y;
+            ASSERT_EQ(p->b, expected) << x << ", " << y;
+        }
+}
+
+// Weighting by the alpha words: four constant frames of 1000 … 4000 with the
+// weights 1 … 4 give the weighted mean 3000, not the plain 2500.
+TEST_F(StackCommandTest, AlphaWeightsGiveTheWeightedMean) {
+    std::vector<Arry> frames(4);
+    for (int32_t k = 0; k < 4; ++k) {
+        MakePixelArray(frames[size_t(k)], kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t v = uint16_t(1000 * (k + 1));
+                dRGB16* p = PixelAt(frames[size_t(k)], x, y);
+                *p = MakeRGB16(v, v, v);
+                p->tag = uint16_t(k + 1);
+            }
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], frames[size_t(k)], true, 0, nullptr,
+                                 FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->HasWeights());
+    for (uint32_t k = 0; k < view->List().Count(); ++k) {
+        ImageListEntry* e = view->List().Entry(k);
+        e->shiftX = e->shiftY = 0;
+        e->SetMarked(k < 4);
+    }
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 10); // weights by alpha
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(PixelAt(result->LocalImage(), x, y)->r, 3000) << x << ", " << y;
+}
+
+// "Master mit (Summen-)Bild kombinieren": the sum of three frames at 20000 and
+// the master at 40000 meet "Bilder kombinieren:"; "Automatisch bestimmen" finds
+// the ratio 2, and the test image shows the blended pixels green only.
+TEST_F(StackCommandTest, CombiningWithTheMasterMixesThroughItsDialog) {
+    for (int32_t k = 0; k < 4; ++k) {
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        const uint16_t v = k == 0 ? 40000 : 20000;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, false, 0, nullptr, FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    for (uint32_t k = 0; k < view->List().Count(); ++k) {
+        ImageListEntry* e = view->List().Entry(k);
+        e->shiftX = e->shiftY = 0;
+        e->SetMarked(k < 4);
+    }
+    std::string ratioShown;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 5); // combine with the master
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, kStackMixAuto); });
+    driver.OnNextModal([&](win::Window& w) {
+        if (auto* d = dynamic_cast<win::Dialog*>(&w))
+            ratioShown = d->GetDlgItemText(kStackMixRatio);
+        win::TestDriver::Click(w, kStackMixTestImage);
+        win::TestDriver::Click(w, kStackMixOk);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    WaitForJob(view);
+    EXPECT_EQ(ratioShown, "2");
+    EXPECT_DOUBLE_EQ(view->List().mixWeight, 2.0);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16* p = PixelAt(result->LocalImage(), x, y);
+            ASSERT_EQ(p->r, 0) << x << ", " << y;
+            ASSERT_EQ(p->g, 20000) << x << ", " << y;
+            ASSERT_EQ(p->b, 0) << x << ", " << y;
+        }
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("light0.fits : Mix(40..160, 2) : Stack(3)", 0), 0u) << text;
+}
+
+// Limits out of order are refused with their message and the dialog comes
+// again; cancelling it leaves no result.
+TEST_F(StackCommandTest, MixLimitsOutOfOrderAreRefusedAndCancelLeavesNoResult) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 5);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, kStackMixLow, "200");
+        win::TestDriver::TypeText(w, kStackMixHigh, "100");
+        win::TestDriver::Click(w, kStackMixOk);
+    });
+    bool again = false;
+    driver.OnNextModal([&](win::Window& w) {
+        again = true;
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    WaitForJob(view);
+    EXPECT_TRUE(again);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().text, "Die Obergrenze muss über der Untergrenze liegen!");
+    EXPECT_EQ(ResultWindow(view), nullptr);
+}
+
+// Mean-deviation passes with the first intermediate result and the rejection
+// map: three windows, the plain mean, the map and the result, each equal to
+// numpy's passes over the same aligned cube; the map names the trail's frame.
+TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNumpy) {
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    ASSERT_TRUE(RunDeviationReference(folder, 3, "0.1", "-"));
+    const size_t n = size_t(kW) * kH * 3;
+    const std::vector<double> ref = ReadDoubles(folder / "deviation.f64", 4 * n);
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 17); // first intermediate result
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 19); // rejection map
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+          },
+          {ReturnKey, ReturnKey, ReturnKey});
+    EXPECT_EQ(StackUpperOptions(), kStackShowFirstResult | kStackRejectionMap);
+    // The plain mean, then after each clipping pass its map and its mean.
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 7u);
+    const Arry& first = windows[0]->LocalImage();
+    const Arry& map = windows[5]->LocalImage();
+    const Arry& result = windows[6]->LocalImage();
+    ASSERT_TRUE(NearReference(first, ref.data()));
+    ASSERT_TRUE(NearReference(result, ref.data() + n));
+    int32_t trail = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int32_t top = -1;
+            double topValue = -1.0;
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                const double rejected = ref[2 * n + i];
+                ASSERT_EQ(PixelAt(map, x, y)->Word(c), rejected < 0 ? 0 : rejected)
+                    << x << ", " << y << ", " << c;
+                if (rejected > topValue) {
+                    topValue = rejected;
+                    top = int32_t(ref[3 * n + i]);
+                }
+            }
+            // The weight word names the frame (list index + 1) of the highest value.
+            ASSERT_EQ(PixelAt(map, x, y)->tag, topValue < 0 ? 0 : top + 1) << x << ", " << y;
+            if (PixelAt(map, x, y)->tag == 8 && PixelAt(map, x, y)->r > 8000) ++trail;
+        }
+    // The trail of frame 7 (list index 8 in the weight words) lies in the map.
+    EXPECT_GT(trail, 30);
+    // The last value of each entry's transformation data counts the frame's
+    // rejected values: the trail's frame has the most (three colours along the
+    // trail at least), in the map's list as in the result's.
+    double most = -1.0, total = 0.0;
+    uint32_t mostAt = 0;
+    for (uint32_t k = 0; k < uint32_t(kFrames); ++k) {
+        const double count = windows[5]->List().Entry(k)->trans.sy;
+        EXPECT_EQ(windows[6]->List().Entry(k)->trans.sy, count) << k;
+        EXPECT_GE(count, 0.0) << k;
+        total += count;
+        if (count > most) {
+            most = count;
+            mostAt = k;
+        }
+    }
+    EXPECT_EQ(mostAt, 7u);
+    EXPECT_GE(most, 3.0 * 30);
+    EXPECT_LT(most, total);
+    const std::string text = windows[5]->Description().Text();
+    EXPECT_EQ(text.rfind("Rejection-Map  3: light0.fits : Stack(20)", 0), 0u) << text;
+    EXPECT_EQ(std::string(windows[1]->Description().Text()).rfind("Rejection-Map light0", 0), 0u);
+    EXPECT_NE(text.find("Mittel-Abweichung [-100% ... +10%]\r\nDie Pixel der Rejection-Map "
+                        "enthalten den jeweils größten zurückgewiesenen Helligkeitswert."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::string(windows[0]->Description().Text()).find("Mittel-Abweichung"),
+              std::string::npos);
+}
+
+// The start mean from another window: a window of the wrong size is refused
+// with its message and the choice comes again; the sky of the right size makes
+// the first pass a clipping pass around it (numpy's pass over the same cube).
+// Choosing no window asks whether to stack without clipping: No stacks nothing,
+// Yes the plain mean.
+TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    const auto openImage = [&](int32_t w, int32_t h) {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Arry a;
+        MakePixelArray(a, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(a, x, y) =
+                    MakeRGB16(uint16_t(Truth(x, 0)), uint16_t(Truth(x, 1)), uint16_t(Truth(x, 2)));
+        f->View()->SetLocalImage(a);
+        QApplication::processEvents();
+        return f->View();
+    };
+    openImage(10, 10);
+    BitmapView* sky = openImage(kW, kH);
+    std::vector<float> start;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                start.push_back(float(uint16_t(Truth(x, c))));
+    std::ofstream((folder / "start.f32").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(start.data()),
+               std::streamsize(start.size() * sizeof(float)));
+    WriteAlignedCube();
+    ASSERT_TRUE(RunDeviationReference(folder, 1, "0.1", "start.f32"));
+    const size_t n = size_t(kW) * kH * 3;
+    const std::vector<double> ref = ReadDoubles(folder / "deviation.f64", 4 * n);
+
+    // The chooser offers this window first; the others follow it.
+    const auto choose = [](int downs) {
+        return [downs](win::Window& w) {
+            EXPECT_EQ(w.GetWindowText(), "Bildfenster mit Mittelwertbild auswählen:");
+            // Keys to the list as they reach it when it holds the focus.
+            QWidget* keys = w.ChildWithId(IDC_CHILD_LIST)->Widget();
+            if (auto* inner = keys->findChild<QListWidget*>()) keys = inner;
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(keys, Qt::Key_Down);
+            QTest::keyClick(keys, Qt::Key_Return);
+        };
+    };
+    const auto stack = [&](std::function<void(win::Window&)> options,
+                           std::vector<std::function<void(win::Window&)>> then) {
+        driver.OnNextModal(std::move(options));
+        for (auto& action : then)
+            driver.OnNextModal(std::move(action));
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        QApplication::processEvents();
+    };
+    const auto escape = [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); };
+    const auto ok = [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); };
+    stack(
+        [](win::Window& w) {
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 18); // start mean
+            win::TestDriver::TypeText(w, kStackPassesEdit, "1");
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        },
+        {choose(1), choose(2), ok});
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Streuungs-Clipping:");
+    EXPECT_EQ(driver.Boxes()[0].text, "Das gewählte Mittelwertbild hat nicht die passende Größe!");
+    BitmapView* result = ResultWindow(sky);
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(NearReference(result->LocalImage(), ref.data() + n));
+    int32_t lowered = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                const double ours = PixelAt(result->LocalImage(), x, y)->Word(c);
+                // The hits and the trail are gone already in this one pass.
+                if (ours < ref[i] - 50) ++lowered;
+            }
+    EXPECT_GT(lowered, 100);
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("\r\n------- Externes Startmittelwertbild: ", 0), 0u) << text;
+
+    // No window: No stacks nothing, Yes stacks the plain mean.
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
+    stack(ok, {escape});
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Ohne Streuungs-Clipping fortfahren?");
+    EXPECT_EQ(ResultWindow(result), nullptr);
+    driver.AnswerNextBox(win::IDYES);
+    stack(ok, {escape});
+    BitmapView* plain = ResultWindow(result);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(NearReference(plain->LocalImage(), ref.data()));
+    EXPECT_EQ(std::string(plain->Description().Text()).find("Mittel-Abweichung"),
+              std::string::npos);
+}
+
+// After the first sigma pass: the deviation exported twice over equals numpy's
+// standard deviation of the aligned cube (truncated); the interpolation asks with
+// numpy's count of noisy values (No brings the dialog back), then fills them from
+// the clean neighbours; Escape goes on with the clipping.
+TEST_F(StackCommandTest, SigmaExportAndInterpolationBetweenThePasses) {
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    std::ofstream(folder / "sigma.py") << R"(import sys
+import numpy as np
+d = sys.argv[1]
+cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
+np.stack([np.nanmean(cube, 0), np.nanstd(cube, 0)]).tofile(d + '/sigma.f64')
+)";
+    ASSERT_EQ(
+        std::system(
+            ("/usr/bin/python3 " + (folder / "sigma.py").string() + " " + folder.string()).c_str()),
+        0);
+    const size_t n = size_t(kW) * kH * 3;
+    const std::vector<double> ref = ReadDoubles(folder / "sigma.f64", 2 * n);
+    int32_t noisy = 0;
+    for (size_t i = 0; i < n; ++i)
+        noisy += ref[n + i] > 200.0 ? 1 : 0;
+    ASSERT_GT(noisy, 100);
+
+    driver.AnswerNextBox(win::IDNO);
+    driver.AnswerNextBox(win::IDYES);
+    Stack(view, PressReturn,
+          {[](win::Window& w) {
+               win::TestDriver::Click(w, kRowCheck + 0); // export
+               win::TestDriver::TypeText(w, kRowEdit + 1, "2");
+               PressReturn(w);
+           },
+           [](win::Window& w) {
+               EXPECT_EQ(w.GetWindowText(),
+                         "Sigma-Export und Interpolation - Abschließen durch <Abbrechen>");
+               // The whole title shows, with every text of the dialog.
+               for (const std::string& p : win::LayoutProblems(*w.Widget()))
+                   ADD_FAILURE() << p;
+               win::TestDriver::Click(w, kRowCheck + 0); // no export
+               win::TestDriver::Click(w, kRowCheck + 3); // interpolate
+               win::TestDriver::TypeText(w, kRowEdit + 4, "200");
+               win::TestDriver::TypeText(w, kRowEdit + 6, "256");
+               PressReturn(w);
+           },
+           PressReturn, PressEscape});
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 3u);
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    const std::string question = "Mit dem Interpolationsgrenzwert werden " + std::to_string(noisy) +
+                                 " von 5760 Farbwerten interpoliert!\r\nGrenzwert ok?";
+    EXPECT_EQ(driver.Boxes()[0].text, question);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Pixel-Interpolation");
+
+    const Arry& sigma = windows[0]->LocalImage();
+    int32_t exact = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                const double want = std::floor(std::min(65535.0, 2.0 * ref[n + i]));
+                const double ours = PixelAt(sigma, x, y)->Word(c);
+                ASSERT_LE(std::fabs(ours - want), 1.0) << x << ", " << y << ", " << c;
+                exact += ours == want ? 1 : 0;
+            }
+    EXPECT_GT(exact, int32_t(n) - 5);
+    const std::string exported = windows[0]->Description().Text();
+    EXPECT_EQ(exported.rfind("Sigma * 2 {\n\rlight0.fits : Stack(20)", 0), 0u) << exported;
+
+    // The interpolated mean: clean values as numpy's mean, the noisy ones
+    // filled from the sky around them.
+    const Arry& filled = windows[1]->LocalImage();
+    int32_t mended = 0;
+    for (int32_t y = 1; y < kH - 1; ++y)
+        for (int32_t x = 1; x < kW - 1; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                const double ours = PixelAt(filled, x, y)->Word(c);
+                if (ref[n + i] <= 200.0) {
+                    ASSERT_LE(std::fabs(ours - ref[i]), 0.5 + 1e-6) << x << ", " << y;
+                    continue;
+                }
+                EXPECT_LT(std::fabs(ours - Truth(x, c)), 60.0) << x << ", " << y << ", " << c;
+                ++mended;
+            }
+    EXPECT_GT(mended, 50);
+    const std::string text = windows[1]->Description().Text();
+    EXPECT_NE(text.find("Interpolation Sigma (200: " + std::to_string(noisy) + ") "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(" I<"), std::string::npos) << text;
+    EXPECT_NE(std::string(windows[2]->Description().Text()).find("Sigma-Clipping < 3 Sigma"),
+              std::string::npos);
+}
+
+// Mean-deviation passes ask after each clipping pass: the first intermediate
+// result shows at once; new limits typed into the dialog apply to the next pass
+// (numpy's passes with 10 % and then 5 %); "Zwischenergebnis … anzeigen" shows
+// the pass, and OK without another iteration leaves it as the result. Cancel
+// ends the stack with only the windows shown so far.
+TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    const size_t n = size_t(kW) * kH * 3;
+    ASSERT_TRUE(RunDeviationReference(folder, 1, "0.1", "-"));
+    const std::vector<double> one = ReadDoubles(folder / "deviation.f64", 2 * n);
+    ASSERT_TRUE(RunDeviationReference(folder, 2, "0.1,0.05", "-"));
+    const std::vector<double> two = ReadDoubles(folder / "deviation.f64", 2 * n);
+
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              PressReturn(w);
+          },
+          {[](win::Window& w) {
+               EXPECT_EQ(w.GetWindowText(), "Streuungs-Clipping:");
+               win::TestDriver::TypeText(w, kStackIterationUpper, "5");
+               win::TestDriver::Click(w, kStackIterationAutoShow); // no longer at once
+               PressReturn(w); // another iteration is ticked while passes are left
+           },
+           [](win::Window& w) {
+               win::TestDriver::Click(w, kStackIterationAgain);
+               win::TestDriver::Click(w, kStackIterationShow);
+           },
+           PressReturn});
+    EXPECT_EQ(view->List().deviationLimitHigh, 500);
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_TRUE(NearReference(windows[0]->LocalImage(), one.data() + n));
+    EXPECT_TRUE(NearReference(windows[1]->LocalImage(), two.data() + n));
+    EXPECT_NE(std::string(windows[0]->Description().Text()).find("[-100% ... +10%]"),
+              std::string::npos);
+    EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
+              std::string::npos);
+
+    // Cancel after the first clipping pass: its intermediate window stays, no result.
+    Stack(view, PressReturn, {PressEscape});
+    EXPECT_EQ(WindowsAfter(*client, view).size(), 3u);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+}
+
+// "&Überspringen" in the progress window during the second clipping pass ends
+// that pass at once; the dialog says so, and the next pass tests against the
+// mean of the first clipping pass with the new limit (numpy: 10 %, then 5 %).
+TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    const size_t n = size_t(kW) * kH * 3;
+    ASSERT_TRUE(RunDeviationReference(folder, 2, "0.1,0.05", "-"));
+    const std::vector<double> two = ReadDoubles(folder / "deviation.f64", 2 * n);
+
+    // Clicks the button as soon as it can be clicked after the first dialog, that
+    // is while the frames of the second clipping pass are read.
+    win::Window* progress = nullptr;
+    std::string skipText;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        win::Window* button = progress ? progress->ChildWithId(IDC_PROGRESS_FINISH) : nullptr;
+        if (!button || !button->IsWindowVisible() || !progress->IsWindowEnabled() ||
+            button->GetWindowText() != "&Überspringen")
+            return;
+        clicker.stop();
+        skipText = button->GetWindowText();
+        win::TestDriver::Click(*progress, IDC_PROGRESS_FINISH);
+    });
+    const auto hasText = [](win::Window& w, const std::string& text) {
+        for (win::Window* child : w.Children())
+            if (child->GetWindowText() == text) return true;
+        return false;
+    };
+    const std::string done = "Die Berechnung des Bildes auf Basis der unten angegebenen "
+                             "zulässigen Abweichungen und der Pixel-Mittelwerte der "
+                             "vorangegangenen Iteration ";
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              PressReturn(w);
+          },
+          {[&](win::Window& w) {
+               progress = w.Parent();
+               ASSERT_NE(progress, nullptr);
+               EXPECT_EQ(progress->GetWindowText(),
+                         "Bildaddition wird ausgeführt (Durchgang 2 von 2):");
+               // Offered since the first clipping pass began.
+               EXPECT_TRUE(progress->ChildWithId(IDC_PROGRESS_FINISH)->IsWindowVisible());
+               EXPECT_TRUE(hasText(w, done + "ist abgeschlossen."));
+               win::TestDriver::Click(w, kStackIterationAutoShow); // no longer at once
+               clicker.start();
+               PressReturn(w); // another pass with 10 %
+           },
+           [&](win::Window& w) {
+               EXPECT_EQ(w.GetWindowText(), "Streuungs-Clipping:");
+               EXPECT_TRUE(hasText(w, done + "wurde abgebrochen."));
+               EXPECT_TRUE(hasText(w, "Eine weitere &Iteration auf der Basis des zuletzt "
+                                      "berechneten Mittelwertbildes durchführen"));
+               win::TestDriver::TypeText(w, kStackIterationUpper, "5");
+               PressReturn(w); // another iteration stays ticked after a skip
+           },
+           [&](win::Window& w) {
+               EXPECT_TRUE(hasText(w, done + "ist abgeschlossen."));
+               PressReturn(w); // the passes asked for are done
+           }});
+    clicker.stop();
+    EXPECT_EQ(skipText, "&Überspringen");
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 2u); // the first clipping pass's, then the result
+    EXPECT_TRUE(NearReference(windows[1]->LocalImage(), two.data() + n));
+    EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
+              std::string::npos);
+}
+
+} // namespace

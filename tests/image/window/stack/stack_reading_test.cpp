@@ -1,0 +1,526 @@
+// Reading the frames while the stacking job runs under its progress window:
+// unreadable and damaged frames pause or stop it, the window keeps painting,
+// the frames' sizes are read for the full extent, and "&Beenden", pausing and
+// "&Abbrechen" end or hold the job.
+#include "stack_command_fixture.h"
+
+namespace {
+
+using namespace stacktest;
+
+// A frame that cannot be read shows its file error, and the job waits on it with
+// "&Fortsetzen": continuing reads it again (the file is back: the same result as
+// a stack without the error), "&Beenden" ends with the frames before it, and
+// "&Abbrechen" ends without a result. In the plain mean and, between its
+// passes, in sigma clipping.
+TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
+    struct Case {
+        uint16_t options;
+        const char* button; // clicked while the job waits
+    };
+    // The first five frames as the program reads them.
+    std::vector<Arry> frameImages(5);
+    for (size_t f = 0; f < frameImages.size(); ++f) {
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(paths[f].c_str(), 0, true, 1));
+        frameImages[f].Copy(*reader.GetArray(), 0);
+    }
+    for (const Case& c :
+         {Case{0, "&Fortsetzen"}, Case{kStackSigmaClip, "&Fortsetzen"}, Case{0, "&Beenden"},
+          Case{kStackSigmaClip, "&Beenden"}, Case{0, "&Abbrechen"}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.options ? " sigma" : " mean"));
+        const bool sigma = c.options != 0;
+        BitmapView* view = OpenWindow(c.options | kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        // The stack without the error, for comparison.
+        const auto escapeAfterFirstPass = [&] {
+            if (sigma) driver.OnNextModal(EscapeKey); // the sigma export dialog
+        };
+        driver.OnNextModal(ReturnKey);
+        escapeAfterFirstPass();
+        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        QApplication::processEvents();
+        BitmapView* clean = ResultWindow(view);
+        ASSERT_NE(clean, nullptr);
+
+        fs::rename(paths[5], paths[5] + ".away");
+        driver.ClearBoxes();
+        bool waited = false;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            QPushButton* resume = StackProgressButton("&Fortsetzen");
+            if (!resume) return;
+            clicker.stop();
+            waited = true;
+            QPushButton* b = StackProgressButton(c.button);
+            ASSERT_NE(b, nullptr);
+            // Nothing happens while the job waits: the file is still missing.
+            QTest::qWait(20);
+            EXPECT_NE(StackProgressButton("&Fortsetzen"), nullptr);
+            if (std::string(c.button) == "&Fortsetzen") fs::rename(paths[5] + ".away", paths[5]);
+            QTest::mouseClick(b, Qt::LeftButton);
+        });
+        clicker.start();
+        driver.OnNextModal(ReturnKey);
+        // After a retry or when finishing with five frames, the first pass's
+        // dialog of sigma clipping comes (the finished mean does not ask).
+        if (sigma && std::string(c.button) == "&Fortsetzen") escapeAfterFirstPass();
+        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        QApplication::processEvents();
+        clicker.stop();
+        if (fs::exists(paths[5] + ".away")) fs::rename(paths[5] + ".away", paths[5]);
+        EXPECT_TRUE(waited);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("light5.fits"), std::string::npos)
+            << driver.Boxes()[0].text;
+        EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+        BitmapView* result = ResultWindow(clean);
+        const std::string button = c.button;
+        if (button == "&Abbrechen") {
+            EXPECT_EQ(result, nullptr);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        const Arry& a = result->LocalImage();
+        ASSERT_EQ(a.DimSize(0), kW);
+        ASSERT_EQ(a.DimSize(1), kH);
+        const std::string text = result->Description().Text();
+        if (button == "&Fortsetzen") {
+            EXPECT_NE(text.find(" : Stack(20)"), std::string::npos) << text;
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    for (int32_t ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(PixelAt(a, x, y)->Word(ch),
+                                  PixelAt(clean->LocalImage(), x, y)->Word(ch))
+                            << x << ", " << y;
+            continue;
+        }
+        // "&Beenden": the plain mean of the five frames before the missing one.
+        EXPECT_NE(text.find(" : Stack(5)"), std::string::npos) << text;
+        for (uint32_t s = 0; s < result->List().Count(); ++s)
+            EXPECT_EQ(result->List().Entry(s)->IsMarked(), s < 5) << s;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    double sum = 0;
+                    int32_t n = 0;
+                    for (int32_t f = 0; f < 5; ++f) {
+                        const int32_t sx = x + shifts[size_t(f)].first;
+                        const int32_t sy = y + shifts[size_t(f)].second;
+                        if (sx < 0 || sy < 0 || sx >= kW || sy >= kH) continue;
+                        sum += PixelAt(frameImages[size_t(f)], sx, sy)->Word(ch);
+                        ++n;
+                    }
+                    ASSERT_GT(n, 0);
+                    ASSERT_NEAR(PixelAt(a, x, y)->Word(ch), sum / n, 0.5 + 1e-9)
+                        << x << ", " << y << ", " << ch;
+                }
+    }
+}
+
+// Damaged compressed grey frames in a list of grey frames, stacked as a mean
+// (each frame read whole) and with sigma clipping (the frames read in bands
+// straight from their files): the job stops at the damaged frame with the
+// reader's message naming it, nothing of the file reaching cfitsio's decoders,
+// and "&Abbrechen" ends the stack with nothing opened and the window's list and
+// picture as they were.
+TEST_F(StackCommandTest, ADamagedCompressedFrameStopsTheStackWithTheReadersMessage) {
+    for (const uint16_t options : {uint16_t(0), uint16_t(kStackSigmaClip)})
+        for (const damaged::RefusedFile& c : damaged::CompressedFitsTiles()) {
+            SCOPED_TRACE(std::string(c.name) + (options ? " sigma" : " mean"));
+            BitmapView* view = OpenWindow(options);
+            ASSERT_NE(view, nullptr);
+            for (int32_t k = 0; k < kFrames; ++k) {
+                Arry a;
+                MakePixelArray(a, kW, kH);
+                for (int32_t y = 0; y < kH; ++y)
+                    for (int32_t x = 0; x < kW; ++x) {
+                        const uint16_t v = uint16_t(1000 + 10 * x + 7 * y);
+                        *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                    }
+                ASSERT_EQ(
+                    WriteFitsImage(paths[size_t(k)], a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                    nullptr);
+            }
+            fs::copy_file(damaged::Path(c.name), paths[3], fs::copy_options::overwrite_existing);
+            const uint32_t entries = view->List().Count();
+            const Arry* shownBefore = view->GetSourceArray();
+            ASSERT_NE(shownBefore, nullptr);
+            Arry picture;
+            picture.Copy(*shownBefore, 0);
+            driver.ClearBoxes();
+            bool waited = false;
+            QTimer clicker;
+            clicker.setInterval(0);
+            QObject::connect(&clicker, &QTimer::timeout, [&] {
+                if (!StackProgressButton("&Fortsetzen")) return;
+                clicker.stop();
+                waited = true;
+                QPushButton* cancel = StackProgressButton("&Abbrechen");
+                ASSERT_NE(cancel, nullptr);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            });
+            clicker.start();
+            driver.OnNextModal(ReturnKey);
+            QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+            QApplication::processEvents();
+            clicker.stop();
+            EXPECT_TRUE(waited);
+            ASSERT_EQ(driver.Boxes().size(), 1u);
+            const std::string& text = driver.Boxes()[0].text;
+            EXPECT_NE(text.find("light3.fits"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+            EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+            EXPECT_EQ(ResultWindow(view), nullptr);
+            // The list and the picture of the window are those of before.
+            EXPECT_EQ(view->List().Count(), entries);
+            const Arry* shown = view->GetSourceArray();
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->DimSize(0), picture.DimSize(0));
+            ASSERT_EQ(shown->DimSize(1), picture.DimSize(1));
+            EXPECT_EQ(std::memcmp(shown->Array2DElementPtr(2, 3), picture.Array2DElementPtr(2, 3),
+                                  sizeof(dRGB16)),
+                      0);
+        }
+}
+
+// A sigma-clipped stack chosen with Strg+I runs as a job under its progress
+// window: meanwhile the image window stays disabled and still paints, and
+// further events are handled; "&Abbrechen" in the first pass ends the stack with
+// nothing opened and the window usable again.
+TEST_F(StackCommandTest, AClippedStackKeepsTheWindowPaintedAndAbbrechenEndsItWithNothingOpened) {
+    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    PaintCounter counter;
+    view->Widget()->installEventFilter(&counter);
+    QApplication::processEvents();
+    driver.ClearBoxes();
+    int32_t ticks = 0;
+    int paintsAtStart = -1;
+    bool disabledWhileRunning = false;
+    bool clicked = false;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        QPushButton* cancel = StackProgressButton("&Abbrechen");
+        if (!cancel) return;
+        ++ticks;
+        if (paintsAtStart < 0) {
+            paintsAtStart = counter.paints;
+            disabledWhileRunning = !view->Frame()->IsWindowEnabled();
+            view->Widget()->update();
+            return;
+        }
+        if (counter.paints == paintsAtStart) return;
+        clicker.stop();
+        clicked = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    clicker.start();
+    driver.OnNextModal(ReturnKey);
+    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+    clicker.stop();
+    view->Widget()->removeEventFilter(&counter);
+    EXPECT_TRUE(clicked);
+    EXPECT_GE(ticks, 2);
+    EXPECT_GT(counter.paints, paintsAtStart);
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    EXPECT_EQ(ResultWindow(view), nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(StackProgressButton("&Abbrechen"), nullptr);
+}
+
+// Frames of other sizes than the master: their sizes are read under
+// "Gesamtbildgröße wird berechnet:" and the sum covers them; with "&Für alle
+// Bilder dieselbe Größe annehmen" pressed at once, no further file is opened and
+// every frame counts with the first size read (the master's).
+TEST_F(StackCommandTest, TheFullExtentReadsTheFramesSizesUnlessAllAreTakenAlike) {
+    for (const bool sameSize : {false, true}) {
+        SCOPED_TRACE(sameSize ? "same size" : "sizes read");
+        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
+        // Frame 1 is 20 pixels wider and 10 higher than the master, centred on it.
+        Arry wide;
+        MakePixelArray(wide, kW + 20, kH + 10);
+        for (int32_t y = 0; y < kH + 10; ++y)
+            for (int32_t x = 0; x < kW + 20; ++x)
+                *PixelAt(wide, x, y) = MakeRGB16(1234, 2345, 3456);
+        ASSERT_EQ(WriteFitsImage(paths[1], wide, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+        for (uint32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(view->List().Entry(k)->width, 0);
+        bool enabledAfter = true;
+        driver.OnNextModal([](win::Window& w) {
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 3); // full extent
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        driver.OnNextModal([&](win::Window& w) {
+            if (!sameSize) return;
+            win::TestDriver::Click(w, win::IDOK); // "&Für alle Bilder dieselbe Größe annehmen"
+            enabledAfter = static_cast<win::Dialog&>(w).GetDlgItem(win::IDOK)->IsWindowEnabled();
+        });
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        const Arry& sum = result->LocalImage();
+        EXPECT_EQ(sum.DimSize(0), sameSize ? kW : kW + 20);
+        EXPECT_EQ(sum.DimSize(1), sameSize ? kH : kH + 10);
+        if (sameSize) {
+            EXPECT_FALSE(enabledAfter);
+        }
+    }
+}
+
+// A frame that cannot be read pauses the job with its file error; Escape on the
+// paused "Bildaddition wird ausgeführt:" ends it without a result, "&Beenden"
+// with the frames added before it (the result's list marks exactly those) — but
+// not with a single one, which is no stack — and the source window is usable
+// again.
+TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFinishes) {
+    struct Case {
+        int32_t unreadable;
+        bool finish;
+        uint32_t added; // 0: no result
+    };
+    for (const Case& c : {Case{3, false, 0}, Case{3, true, 3}, Case{1, true, 0}}) {
+        const bool finish = c.finish;
+        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        fs::remove(paths[size_t(c.unreadable)]);
+        driver.ClearBoxes();
+        Stack(view, [](win::Window& w) {
+            win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x: the adding job
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        QWidget* job = nullptr;
+        for (int i = 0; i < 20000 && driver.Boxes().empty(); ++i)
+            win::App::Instance().PumpWaitingMessages();
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("light" + std::to_string(c.unreadable) + ".fits"),
+                  std::string::npos);
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isWindow() && w->isVisible() &&
+                w->windowTitle().startsWith("Bildaddition wird ausgef"))
+                job = w;
+        ASSERT_NE(job, nullptr);
+        EXPECT_FALSE(view->Frame()->IsWindowEnabled());
+        if (finish) {
+            QPushButton* button = nullptr;
+            for (QPushButton* b : job->findChildren<QPushButton*>())
+                if (win::FromQString(b->text()) == "&Beenden") button = b;
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QTest::keyClick(job, Qt::Key_Escape);
+        }
+        WaitForJob(view);
+        EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+        BitmapView* result = ResultWindow(view);
+        EXPECT_EQ(driver.Boxes().size(), 1u);
+        if (c.added == 0) {
+            EXPECT_EQ(result, nullptr);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        const std::string text = result->Description().Text();
+        EXPECT_EQ(text.rfind("light0.fits : Stack(3), x2", 0), 0u) << text;
+        for (uint32_t k = 0; k < result->List().Count(); ++k)
+            EXPECT_EQ(result->List().Entry(k)->IsMarked(), k < c.added) << k;
+    }
+}
+
+// "&Beenden" in the progress window ends the stack with what has been added so
+// far: clicked while the first pass reads its frames, the result is numpy's mean
+// of the frames read by then (their number in the description, and exactly they
+// marked in the result's list), in the plain mean and in sigma clipping; clicked
+// during the sigma-clipping pass, it is the mean of the completed first pass, and
+// the description names no clipping.
+TEST_F(StackCommandTest, FinishingEndsTheStackWithWhatHasBeenAdded) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy missing";
+    WriteAlignedCube();
+    std::ofstream(folder / "first.py") << R"(import sys
+import numpy as np
+d, n = sys.argv[1], int(sys.argv[2])
+cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
+np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
+)";
+    struct Case {
+        uint32_t options;
+        bool duringClipping;
+        const char* caption; // of the progress window when the button is clicked
+    };
+    for (const Case& c :
+         {Case{0, false, "Bildaddition wird ausgeführt:"},
+          Case{kStackSigmaClip, false, "Bildaddition wird ausgeführt (Durchgang 1 von 2):"},
+          Case{kStackSigmaClip, true, "Bildaddition wird ausgeführt (Durchgang 2 von 2):"}}) {
+        SCOPED_TRACE(testing::Message() << c.options << (c.duringClipping ? " clipping" : ""));
+        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ASSERT_NE(view, nullptr);
+        // Clicks "&Beenden" a few frames into the pass it is started in.
+        std::string buttonText, caption;
+        int32_t ticks = 0;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            QPushButton* button = ProgressButton();
+            if (!button || !button->isVisible() || ++ticks < 4) return;
+            clicker.stop();
+            buttonText = win::FromQString(button->text());
+            caption = win::FromQString(button->window()->windowTitle());
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        // Finished in the first pass, the stack asks nothing between passes.
+        std::vector<std::function<void(win::Window&)>> between;
+        if (c.duringClipping)
+            between.push_back([&](win::Window& w) {
+                // The sigma export dialog after the first pass.
+                clicker.start();
+                EscapeKey(w);
+            });
+        else
+            clicker.start();
+        Stack(view, ReturnKey, between);
+        clicker.stop();
+        EXPECT_EQ(buttonText, "&Beenden");
+        EXPECT_EQ(caption, c.caption);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        const std::string description = result->Description().Text();
+        const int32_t frames = c.duringClipping ? kFrames : StackedFrames(description);
+        EXPECT_GE(frames, 1);
+        if (!c.duringClipping) {
+            EXPECT_LT(frames, kFrames) << description;
+        }
+        EXPECT_EQ(description.find("Sigma-Clipping"), std::string::npos) << description;
+        // The result's list marks exactly the frames that went into it.
+        ASSERT_EQ(result->List().Count(), uint32_t(kFrames));
+        for (uint32_t k = 0; k < uint32_t(kFrames); ++k)
+            EXPECT_EQ(result->List().Entry(k)->IsMarked(), int32_t(k) < frames) << k;
+        ASSERT_EQ(std::system(("/usr/bin/python3 " + (folder / "first.py").string() + " " +
+                               folder.string() + " " + std::to_string(frames))
+                                  .c_str()),
+                  0);
+        const std::vector<double> ref = ReadDoubles(folder / "first.f64", size_t(kW) * kH * 3);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                for (int32_t k = 0; k < 3; ++k) {
+                    const double want = ref[(size_t(y) * kW + size_t(x)) * 3 + size_t(k)];
+                    if (!std::isfinite(want)) continue;
+                    ASSERT_LE(std::fabs(PixelAt(result->LocalImage(), x, y)->Word(k) - want),
+                              0.5 + 1e-6)
+                        << x << ", " << y << ", " << k;
+                }
+        // The next case's windows are newer than these.
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// "&Pause" in the progress window halts the stack after the band being read:
+// the button reads "&Fortsetzen" and the bar stands still. Continuing (the key
+// Alt+F) gives the same result as a stack that was never paused; "&Beenden"
+// while it waits finishes with the frames read so far (exactly they marked);
+// "&Abbrechen" leaves no result. In the plain mean and in sigma clipping.
+TEST_F(StackCommandTest, PauseHaltsTheStackUntilItContinuesFinishesOrCancels) {
+    struct Case {
+        uint16_t options;
+        const char* answer; // while the job waits
+    };
+    for (const Case& c :
+         {Case{0, "&Fortsetzen"}, Case{kStackSigmaClip, "&Fortsetzen"}, Case{0, "&Beenden"},
+          Case{kStackSigmaClip, "&Beenden"}, Case{0, "&Abbrechen"}}) {
+        SCOPED_TRACE(std::string(c.answer) + (c.options ? " sigma" : " mean"));
+        const bool sigma = c.options != 0;
+        const std::string answer = c.answer;
+        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ASSERT_NE(view, nullptr);
+        // The stack without a pause, for comparison.
+        Stack(view, ReturnKey,
+              sigma ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                    : std::vector<std::function<void(win::Window&)>>{});
+        BitmapView* clean = ResultWindow(view);
+        ASSERT_NE(clean, nullptr);
+        view->Frame()->EnableWindow(true);
+
+        bool paused = false, stoodStill = false;
+        int32_t ticks = 0, waited = 0;
+        QString position;
+        QTimer clicker;
+        clicker.setInterval(0);
+        // The progress position text, which stands still while the job waits.
+        const auto positionText = [](QWidget* window) {
+            const QList<QLabel*> labels = window->findChildren<QLabel*>();
+            return labels.isEmpty() ? QString() : labels[0]->text();
+        };
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (!paused) {
+                QPushButton* pause = StackProgressButton("&Pause");
+                if (!pause || ++ticks < 4) return;
+                // The job halts at the next band: the button reads "&Fortsetzen".
+                QTest::mouseClick(pause, Qt::LeftButton);
+                paused = true;
+                return;
+            }
+            QPushButton* resume = StackProgressButton("&Fortsetzen");
+            if (!resume) return;
+            QWidget* window = resume->window();
+            if (waited++ == 0) {
+                position = positionText(window);
+                return;
+            }
+            if (waited < 30) return;
+            clicker.stop();
+            stoodStill = positionText(window) == position;
+            if (answer == "&Fortsetzen") {
+                QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+                return;
+            }
+            QPushButton* b = StackProgressButton(c.answer);
+            ASSERT_NE(b, nullptr);
+            QTest::mouseClick(b, Qt::LeftButton);
+        });
+        clicker.start();
+        // Sigma clipping asks between its passes unless it was ended before.
+        Stack(view, ReturnKey,
+              sigma && answer == "&Fortsetzen"
+                  ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                  : std::vector<std::function<void(win::Window&)>>{});
+        clicker.stop();
+        EXPECT_TRUE(paused);
+        EXPECT_GE(waited, 30);
+        EXPECT_TRUE(stoodStill);
+        EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+        BitmapView* result = ResultWindow(clean);
+        if (answer == "&Abbrechen") {
+            EXPECT_EQ(result, nullptr);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        const std::string text = result->Description().Text();
+        if (answer == "&Fortsetzen") {
+            EXPECT_NE(text.find(" : Stack(20)"), std::string::npos) << text;
+            const Arry& a = result->LocalImage();
+            ASSERT_EQ(a.DimSize(0), kW);
+            ASSERT_EQ(a.DimSize(1), kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    for (int32_t ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(PixelAt(a, x, y)->Word(ch),
+                                  PixelAt(clean->LocalImage(), x, y)->Word(ch))
+                            << x << ", " << y;
+            continue;
+        }
+        const int32_t frames = StackedFrames(text);
+        EXPECT_GE(frames, 1) << text;
+        EXPECT_LT(frames, kFrames) << text;
+        for (uint32_t s = 0; s < result->List().Count(); ++s)
+            EXPECT_EQ(result->List().Entry(s)->IsMarked(), int32_t(s) < frames) << s;
+    }
+}
+
+} // namespace
