@@ -10,9 +10,13 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/bridge/XBridgeFactory2.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/connection/XConnector.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -223,8 +227,15 @@ private:
                 for (bool w : {false, true}) {
                     CalcOffice& office = Get(w);
                     office.cancel_ = true;
-                    office.process_.Kill();
+                    // A start under way may hang in the office; killing it ends
+                    // the start at once.
+                    if (office.starting_) office.process_.Kill();
                     office.FinishStart();
+                    // The connection's threads must have ended before the
+                    // process's own objects are destroyed; a killed office
+                    // would leave them tearing the connection down meanwhile.
+                    office.Forget();
+                    office.process_.Kill();
                     office.process_.Stop(0);
                 }
             });
@@ -244,9 +255,20 @@ private:
         return context;
     }
 
+    // Lets go of the office's objects and closes the connection. Disposing the
+    // bridge waits for its reader and writer threads, also when the connection
+    // broke and the reader began the teardown itself, so that no thread of it
+    // is left running.
     void Forget() {
         desktop_.clear();
         context_.clear();
+        if (bridge_.is()) {
+            try {
+                bridge_->dispose();
+            } catch (const css::uno::RuntimeException&) {
+            }
+            bridge_.clear();
+        }
     }
 
     void FinishStart() {
@@ -265,16 +287,16 @@ private:
     bool Connect(std::string* why) {
         try {
             Reference<css::uno::XComponentContext> local = LocalContext();
-            Reference<css::bridge::XUnoUrlResolver> resolver =
-                css::bridge::UnoUrlResolver::create(local);
-            const std::string connect = process_.ConnectString();
-            const OUString url = OUString::createFromAscii(connect.c_str());
+            Reference<css::connection::XConnector> connector =
+                css::connection::Connector::create(local);
+            const OUString description =
+                OUString::createFromAscii(process_.ConnectionDescription().c_str());
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(g_connectTimeoutMs);
-            Reference<css::uno::XInterface> remote;
-            while (!remote.is()) {
+            Reference<css::connection::XConnection> connection;
+            while (!connection.is()) {
                 try {
-                    remote = resolver->resolve(url);
+                    connection = connector->connect(description);
                 } catch (const css::connection::NoConnectException&) {
                     if (cancel_) {
                         *why = "Start abgebrochen";
@@ -294,8 +316,16 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
             }
-            Reference<css::uno::XComponentContext> context(remote, UNO_QUERY_THROW);
+            // The bridge is made here rather than by a URL resolver so that it
+            // can be disposed, and its threads waited for, when the office goes.
+            Reference<css::bridge::XBridge> bridge =
+                css::bridge::BridgeFactory::create(local)->createBridge(
+                    OUString(), OUString::createFromAscii("urp"), connection, {});
+            bridge_.set(bridge, UNO_QUERY_THROW);
             Guard guard(*this);
+            Reference<css::uno::XComponentContext> context(
+                bridge->getInstance(OUString::createFromAscii("StarOffice.ComponentContext")),
+                UNO_QUERY_THROW);
             desktop_ = css::frame::Desktop::create(context);
             context_ = context;
             return true;
@@ -347,6 +377,7 @@ private:
     std::string startError_;
     Reference<css::frame::XDesktop2> desktop_;
     Reference<css::uno::XComponentContext> context_;
+    Reference<css::lang::XComponent> bridge_;
     std::mutex mutex_;
     std::condition_variable wake_;
     int depth_ = 0;

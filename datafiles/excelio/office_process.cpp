@@ -183,7 +183,7 @@ bool OfficeProcess::Start(std::string* error, bool windowed) {
                     "--nolockcheck",
                     "--nofirststartwizard",
                     "-env:UserInstallation=" + FileUrl(profileDir_),
-                    "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
+                    "--accept=" + ConnectionDescription() + ";urp;StarOffice.ComponentContext",
                 });
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -247,6 +247,6 @@ void OfficeProcess::Stop(int graceMs) {
     }
 }
 
-std::string OfficeProcess::ConnectString() const {
-    return "uno:pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext";
+std::string OfficeProcess::ConnectionDescription() const {
+    return "pipe,name=" + pipeName_;
 }

@@ -35,8 +35,9 @@ public:
     // Kills the process group at once (the watchdog's way out of a hung call).
     void Kill();
 
-    // The UNO connection string of the office's pipe.
-    std::string ConnectString() const;
+    // The connection description of the office's pipe ("pipe,name=…"), as the
+    // office accepts it and a connector connects to it.
+    std::string ConnectionDescription() const;
 
     pid_t Pid() const { return pid_; }
 

@@ -11,17 +11,25 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
 
-// The office the tests started ends with them, as the program ends it at its end.
-class OfficeEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { ShutdownCalcOffice(); }
-};
-::testing::Environment* const kOfficeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
+// The threads of office connections running in this process. A connection's
+// reader and writer must have ended when the office is gone: one still tearing
+// the connection down while the process ends crashes it.
+int ConnectionThreads() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("binaryurp", 0) == 0) ++count;
+    }
+    return count;
+}
 
 TEST(CalcAppTest, WritesAndReadsBackABlock) {
     SKIP_WITHOUT_OFFICE();
@@ -70,6 +78,10 @@ TEST(CalcAppTest, WritesAndReadsBackABlock) {
     calc.RemoveSheetsFrom(1);
     EXPECT_EQ(calc.GetSheetCount(), 1);
     calc.Close();
+
+    EXPECT_GT(ConnectionThreads(), 0);
+    ShutdownCalcOffice();
+    EXPECT_EQ(ConnectionThreads(), 0);
 }
 
 TEST(CalcAppTest, NoOfficeOnThePathCannotActivate) {
@@ -97,6 +109,7 @@ TEST(CalcAppTest, KilledOfficeGivesAMessageAndStartsAnew) {
     } catch (const SheetError& e) {
         EXPECT_STREQ(e.what(), "Die Verbindung zu LibreOffice/Calc ist abgebrochen!");
     }
+    EXPECT_EQ(ConnectionThreads(), 0);
     link.Active()->Close();
     // The next start brings up a new office.
     SpreadSheetLink again;
@@ -117,6 +130,7 @@ TEST(CalcAppTest, HungOfficeIsEndedByTheWatchdog) {
     EXPECT_THROW(link.Active()->OpenSheets(), SheetError);
     SetCalcTimeouts(120000, 90000);
     EXPECT_EQ(CalcOfficePid(), -1);
+    EXPECT_EQ(ConnectionThreads(), 0);
 }
 
 } // namespace

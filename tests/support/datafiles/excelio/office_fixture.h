@@ -15,6 +15,15 @@
 #include <string>
 #include <vector>
 
+// Ends the offices the tests started before the test program returns from
+// main, while everything their connections use is still alive.
+class OfficeShutdownEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { ShutdownCalcOffice(); }
+};
+inline ::testing::Environment* const kOfficeShutdown =
+    ::testing::AddGlobalTestEnvironment(new OfficeShutdownEnvironment);
+
 #define SKIP_WITHOUT_OFFICE()                                                                      \
     if (OfficeProcess::FindOnPath("soffice").empty())                                              \
     GTEST_SKIP() << "soffice is not installed (libreoffice-calc)"
