@@ -1,6 +1,8 @@
 // The command window.
 #include "docwin/cmd_frame.h"
 
+#include "core/strings/str_printf.h"
+
 #include "docwin/cmd_access.h"
 #include "cmdlang/data_set_access.h"
 #include "docwin/text_record.h"
@@ -146,16 +148,9 @@ bool HasExtension(const std::string& name, const char* extension) {
 // The program's print function: printed arrays and other formatted output go to
 // the command window, which is opened when needed.
 int PrintToCommandWindow(const char* format, ...) {
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (needed < 0) return -1;
-    if (size_t(needed) < sizeof buffer) return OpenCommandWindow(Velquo::Global(), buffer);
-    std::string text(size_t(needed) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(text.data(), text.size(), format, args);
+    const std::string text = StrPrintfV(format, args);
     va_end(args);
     return OpenCommandWindow(Velquo::Global(), text.c_str());
 }
