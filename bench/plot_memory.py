@@ -3,8 +3,8 @@
 
 The real `velquo` runs a command file of its command line (with the self-check,
 so it ends by itself once the file has run and its window has been drawn and
-grabbed). The file makes a curve of N points (x and y, 16 N bytes) and plots it
-in a 2-D diagram whose axes the program scales to the data; the same file
+grabbed). The file makes data set 1 of N points (x and y, 16 N bytes) and plots
+it in a 2-D diagram whose axes the program scales to the data; the same file
 without the ADDCURVE line is the baseline. Rounds alternate between the two;
 the row reports the medians of the peak resident sizes (the whole process, from
 the kernel's account of the ended child) and
@@ -24,15 +24,16 @@ import tempfile
 
 def command_file(folder, points, plotted):
     lines = [
-        "VAR T = REDIM(VECTOR(0), %d)" % points,
-        "VAR S = REDIM(VECTOR(0), %d)" % points,
-        "FILL(T, 0, 100, 0)",
-        "FILL(S, 0, 1, -1)",
+        "DIM(DS(1), %d)" % points,
+        "FILL(DS(1).X(), 0, 100, 0)",
+        "FILL(DS(1).Y(), 0, 1, -1)",
         "HANDLE P = PLOT()",
         "?P.ADDDIAG(2)",
     ]
     if plotted:
-        lines += ["?P.ADDCURVE(T, S)", "?P.SETCURVECOLOR(2)"]
+        # A data set's curve is linked to the set (a curve made from two
+        # arrays gets copies of them, as ADDCURVE defines it).
+        lines += ["?P.ADDCURVE(1)", "?P.SETCURVECOLOR(2)"]
     path = os.path.join(folder, "plot_%s.dcm" % ("on" if plotted else "off"))
     with open(path, "w", newline="") as f:
         f.write("\r\n".join(lines) + "\r\n")
