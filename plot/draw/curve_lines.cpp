@@ -83,6 +83,13 @@ int32_t BorderCrossings(ClipState& s, double a, double b) {
 }
 
 void ClipSegment(ClipState& s, double a, double b, Projection3D& pen) {
+    // Most segments of a long curve lie inside the plot: no slope, no crossing.
+    if (s.inside && InSquare(a, b) && pen.PlainRun()) {
+        pen.PlainRunTo(a, b);
+        s.px = a;
+        s.py = b;
+        return;
+    }
     s.m = GuardedSlope(b - s.py, a - s.px);
     if (InSquare(a, b)) {
         int32_t flags = 3;

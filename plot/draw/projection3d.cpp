@@ -242,6 +242,14 @@ void Projection3D::LineTo(double x, double y, bool draw) {
     window->MoveTo(px, py, false);
 }
 
+void Projection3D::PlainRunTo(double x, double y) {
+    cx = x;
+    cy = y;
+    double px, py;
+    Transform(x, y, px, py);
+    window->CurveRunTo(px, py);
+}
+
 void Projection3D::DashedLineTo(double x, double y) {
     if (dash[0] >= kSolid && dashIndex == 0) {
         // A solid line never ends its dash: no length to measure (the dash's

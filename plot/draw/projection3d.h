@@ -70,6 +70,13 @@ public:
     // segments: the runs keep the pixels of their segments drawn one by one.
     void BeginRuns(bool segments = false);
     void EndRuns();
+    // Whether a segment between two points inside the plot goes straight into the
+    // run: a solid pen collecting runs, without a slope limit.
+    bool PlainRun() const {
+        return collecting && slopeLimit < 0 && dash[0] >= 1e30 && dashIndex == 0 && window;
+    }
+    // The line to (x, y) for such a pen: what LineToSlope comes to, without its steps.
+    void PlainRunTo(double x, double y);
 
     OutputDevice* window = nullptr;
     double sx = 1;

@@ -217,8 +217,15 @@ void Diagram::ValuesToFractions(int32_t kind, const Curve* curve, const Arry& va
         // the span (one rounding each).
         const double lo = axis->reversed ? axis->rangeMax : axis->rangeMin;
         const double span = axis->Span();
-        for (int32_t i = 0; i < n; ++i, from += step)
-            to[i] = (*reinterpret_cast<const double*>(from) - lo) / span;
+        if (step == int64_t(sizeof(double))) {
+            // Contiguous values (the usual case) in a loop the compiler vectorises.
+            const auto* v = reinterpret_cast<const double*>(from);
+            for (int32_t i = 0; i < n; ++i)
+                to[i] = (v[i] - lo) / span;
+        } else {
+            for (int32_t i = 0; i < n; ++i, from += step)
+                to[i] = (*reinterpret_cast<const double*>(from) - lo) / span;
+        }
     } else {
         for (int32_t i = 0; i < n; ++i, from += step)
             to[i] = *reinterpret_cast<const double*>(from);
