@@ -36,7 +36,7 @@ constexpr const char* kInterpolationCaption = "Pixel-Interpolation";
 // The pass's mean as 16-bit pixels, each with the count of its values.
 void MeanPixels(Arry& out, const StackPassState& state) {
     CombinedValuesToPixels(out, *state.mean, state.width, state.height, state.channels,
-                           &state.sums->used);
+                           state.sums->used.data());
 }
 
 void ShowIntermediate(StackPassContext& context, const StackPassState& state) {
@@ -123,7 +123,7 @@ void ExportSigma(StackPassContext& context, const StackPassState& state,
     }
     Arry image;
     CombinedValuesToPixels(image, values, state.width, state.height, state.channels,
-                           &state.sums->used);
+                           state.sums->used.data());
     std::string text = v.relativeExport ? "Sigma/Mean " : "Sigma ";
     text += v.sigmaScale != 1.0 ? StrPrintf("* %.3g {\n\r", v.sigmaScale) : std::string("{\n\r");
     text += context.description + "\n\r}";
