@@ -412,8 +412,9 @@ public:
           passes_(std::max(0, options.passes - (started_ ? 1 : 0))),
           bands_((h_ + bandRows - 1) / bandRows),
           skippable_(!sigmaMode_ && options.skipPass != nullptr),
-          deviationHigh_(options.deviationHigh), deviationLow_(options.deviationLow),
-          reader_{source, options.progress, nullptr, &options.readFailed} {
+          deviationHigh_(options.deviationHigh),
+          deviationLow_(options.deviationLow), reader_{source, options.progress, nullptr,
+                                                       &options.readFailed} {
         AssignParallel(low_, n_, -std::numeric_limits<float>::infinity());
         AssignParallel(high_, n_, std::numeric_limits<float>::infinity());
         AssignParallel(passMean_, sigmaMode_ ? 0 : n_, 0.0);
