@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,13 @@ template <class T> struct ChannelAllocator : LargePageAllocator<T> {
     template <class U> struct rebind { using other = ChannelAllocator<U>; };
     ChannelAllocator() = default;
     template <class U> ChannelAllocator(const ChannelAllocator<U>&) {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    // Plain records (no constructor of their own that matters, nothing to
+    // destroy) are left unset as well, so that their first writes happen
+    // where their makers fill them.
+    template <class U> void construct(U* p) noexcept {
+        if constexpr (!(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>))
+            ::new (static_cast<void*>(p)) U;
+    }
     template <class U, class... Args> void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }

@@ -125,6 +125,24 @@ private:
     int32_t frames_;
 };
 
+// Sizes v to n values, each `value`, set on all cores (which so share the
+// first touch of fresh pages).
+template <class T> void AssignParallel(StackValues<T>& v, size_t n, T value) {
+    v.resize(n);
+    ParallelLines(int64_t(n), int64_t{1} << 16, [&](int64_t b, int64_t e) {
+        std::fill(v.begin() + std::ptrdiff_t(b), v.begin() + std::ptrdiff_t(e), value);
+    });
+}
+
+// `to` made a copy of `from` on all cores.
+template <class T> void CopyParallel(StackValues<T>& to, const StackValues<T>& from) {
+    to.resize(from.size());
+    ParallelLines(int64_t(from.size()), int64_t{1} << 16, [&](int64_t b, int64_t e) {
+        std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e),
+                  to.begin() + std::ptrdiff_t(b));
+    });
+}
+
 uint16_t Used(uint32_t n) {
     return uint16_t(std::min<uint32_t>(n, 65535));
 }
@@ -161,11 +179,13 @@ void ForFramesInTiles(const float* all, size_t n, int32_t frames, size_t b, size
     }
 }
 
-bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame,
+bool CombineMean(BandReader& reader, const Band& band, StackValues<float>& frame,
                  StackCombineResult& result) {
     const size_t n = band.Size();
-    std::vector<double> sum(n, 0.0);
-    std::vector<uint32_t> count(n, 0);
+    StackValues<double> sum;
+    StackValues<uint32_t> count;
+    AssignParallel(sum, n, 0.0);
+    AssignParallel(count, n, 0u);
     for (int32_t f = 0; f < reader.source.Frames(); ++f) {
         if (!reader.Read(f, band.y0, band.rows, frame.data())) return false;
         ForValues(band, [&](size_t b, size_t e) {
@@ -177,16 +197,18 @@ bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame
         });
     }
     const size_t at = size_t(band.y0) * band.row;
-    for (size_t i = 0; i < n; ++i) {
-        result.values[at + i] = count[i] ? float(sum[i] / count[i]) : kMissing;
-        result.used[at + i] = Used(count[i]);
-    }
+    ForValues(band, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i) {
+            result.values[at + i] = count[i] ? float(sum[i] / count[i]) : kMissing;
+            result.used[at + i] = Used(count[i]);
+        }
+    });
     return true;
 }
 
 // The median of the finite values, the mean of the two middle ones for an even
 // number.
-bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all,
+bool CombineMedian(BandReader& reader, const Band& band, StackValues<float>& all,
                    StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
@@ -237,20 +259,20 @@ void SetDeviationLimits(double mean, const StackCombineOptions& options, double&
 // What the clipping keeps per value of a band, kept from band to band, so that
 // its memory is taken (and its pages are zeroed by the system) once.
 struct ClipState {
-    std::vector<ClipMoments> moments;
-    std::vector<double> low;
-    std::vector<double> high;
+    StackValues<ClipMoments> moments;
+    StackValues<double> low;
+    StackValues<double> high;
 };
 
-bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all, ClipState& state,
+bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& all, ClipState& state,
                     const StackCombineOptions& options, StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
     if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
-    std::vector<ClipMoments>& moments = state.moments;
-    std::vector<double>& low = state.low;
-    std::vector<double>& high = state.high;
+    StackValues<ClipMoments>& moments = state.moments;
+    StackValues<double>& low = state.low;
+    StackValues<double>& high = state.high;
     moments.resize(n);
     low.resize(n);
     high.resize(n);
@@ -318,8 +340,11 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
         if (pass == 0 && !started) {
             total = kept;
             if (options.keepFirstMean)
-                for (size_t i = 0; i < n; ++i)
-                    result.firstMean[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
+                ForValues(band, [&](size_t b, size_t e) {
+                    for (size_t i = b; i < e; ++i)
+                        result.firstMean[at + i] =
+                            moments[i].n ? float(moments[i].Mean()) : kMissing;
+                });
         }
         if (pass >= passes || kept == keptBefore) {
             result.rejected += total - kept;
@@ -387,17 +412,21 @@ public:
           passes_(std::max(0, options.passes - (started_ ? 1 : 0))),
           bands_((h_ + bandRows - 1) / bandRows),
           skippable_(!sigmaMode_ && options.skipPass != nullptr),
-          deviationHigh_(options.deviationHigh), deviationLow_(options.deviationLow),
-          low_(n_, -std::numeric_limits<float>::infinity()),
-          high_(n_, std::numeric_limits<float>::infinity()), passMean_(sigmaMode_ ? 0 : n_, 0.0),
-          sigma_(sigmaMode_ ? n_ : 0, kMissing), reader_{source, options.progress, nullptr,
-                                                         &options.readFailed} {
+          deviationHigh_(options.deviationHigh),
+          deviationLow_(options.deviationLow), reader_{source, options.progress, nullptr,
+                                                       &options.readFailed} {
+        AssignParallel(low_, n_, -std::numeric_limits<float>::infinity());
+        AssignParallel(high_, n_, std::numeric_limits<float>::infinity());
+        AssignParallel(passMean_, sigmaMode_ ? 0 : n_, 0.0);
+        AssignParallel(sigma_, sigmaMode_ ? n_ : 0, kMissing);
         if (started_)
-            for (size_t i = 0; i < n_; ++i) {
-                const double mean = (*options.startMean)[i];
-                if (std::isfinite(mean))
-                    NarrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
-            }
+            ForValues(Band{0, h_, row_}, [&](size_t b, size_t e) {
+                for (size_t i = b; i < e; ++i) {
+                    const double mean = (*options.startMean)[i];
+                    if (std::isfinite(mean))
+                        NarrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
+                }
+            });
     }
 
     // The steps of the passes asked for: a band of each, and the question after it.
@@ -430,11 +459,11 @@ private:
         if (pass_ > 0 && skippable_) {
             // What a skipped pass goes back to: the last completed pass's values
             // and the limits before the skipped pass narrowed them.
-            keptLow_ = low_;
-            keptHigh_ = high_;
-            keptValues_ = result.values;
-            keptMean_ = passMean_;
-            keptUsed_ = result.used;
+            CopyParallel(keptLow_, low_);
+            CopyParallel(keptHigh_, high_);
+            CopyParallel(keptValues_, result.values);
+            CopyParallel(keptMean_, passMean_);
+            CopyParallel(keptUsed_, result.used);
             keptRejected_ = result.rejected;
         }
         if (pass_ > 0) {
@@ -455,8 +484,8 @@ private:
             options_.progress->SetPos(0);
         }
         if (options_.rejectionMap) {
-            std::fill(result.rejectedMax.begin(), result.rejectedMax.end(), kMissing);
-            std::fill(result.rejectedFrame.begin(), result.rejectedFrame.end(), -1);
+            AssignParallel(result.rejectedMax, n_, kMissing);
+            AssignParallel(result.rejectedFrame, n_, -1);
         }
         kept_ = 0;
         total_ = 0;
@@ -494,8 +523,9 @@ private:
             }
         }
         if (skipped_) return true;
-        // Each worker clears the moments of its own values.
-        moments_.resize(bn);
+        // Each worker clears the moments of its own values; the buffer keeps the
+        // size of the largest band.
+        if (moments_.size() < bn) moments_.resize(bn);
         std::atomic<int64_t> kept{0}, total{0};
         std::mutex byFrameMutex;
         ForValues(band, [&](size_t b, size_t e) {
@@ -548,8 +578,11 @@ private:
         kept_ += kept;
         total_ += total;
         if (pass_ == 0 && !started_ && options_.keepFirstMean)
-            std::copy_n(result.values.begin() + std::ptrdiff_t(at), bn,
-                        result.firstMean.begin() + std::ptrdiff_t(at));
+            ForValues(band, [&](size_t b, size_t e) {
+                std::copy(result.values.begin() + std::ptrdiff_t(at + b),
+                          result.values.begin() + std::ptrdiff_t(at + e),
+                          result.firstMean.begin() + std::ptrdiff_t(at + b));
+            });
         return true;
     }
 
@@ -611,17 +644,17 @@ private:
     const bool skippable_;
     double deviationHigh_;
     double deviationLow_;
-    std::vector<float> low_;
-    std::vector<float> high_;
+    StackValues<float> low_;
+    StackValues<float> high_;
     // Mean deviation: the pass's mean in full precision for the next limits.
-    std::vector<double> passMean_;
-    std::vector<float> sigma_;
-    std::vector<float> all_;
-    std::vector<ClipMoments> moments_;
+    StackValues<double> passMean_;
+    StackValues<float> sigma_;
+    StackValues<float> all_;
+    StackValues<ClipMoments> moments_;
     BandReader reader_;
-    std::vector<float> keptLow_, keptHigh_, keptValues_;
-    std::vector<double> keptMean_;
-    std::vector<uint16_t> keptUsed_;
+    StackValues<float> keptLow_, keptHigh_, keptValues_;
+    StackValues<double> keptMean_;
+    StackValues<uint16_t> keptUsed_;
     int64_t keptRejected_ = 0;
     int64_t keptBefore_ = -1;
     // The running pass: its number, next band, what it kept and saw, the values
@@ -688,7 +721,7 @@ struct StackCombiner::State {
     StackCombineResult result;
     BandReader reader;
     ClipState clip;
-    std::vector<float> frame; // the mean's band of one frame, the others' of every frame
+    StackValues<float> frame; // the mean's band of one frame, the others' of every frame
     int32_t bandRows = 0;
     size_t row = 0;
     int32_t y0 = 0; // the next band's first row
@@ -731,18 +764,19 @@ StackCombiner::StackCombiner(StackFrameSource& source, const StackCombineOptions
     }
     s.bandRows = bandRows;
     try {
-        result.values.assign(row * size_t(h), kMissing);
-        result.used.assign(row * size_t(h), 0);
+        AssignParallel(result.values, row * size_t(h), kMissing);
+        AssignParallel(result.used, row * size_t(h), uint16_t{0});
         const bool clipping = options.mode == StackCombineMode::SigmaClip ||
                               options.mode == StackCombineMode::MeanDeviation;
         if (options.startMean && options.startMean->size() != row * size_t(h)) {
             s.Fail(kStartMeanSize);
             return;
         }
-        if (clipping && options.keepFirstMean) result.firstMean.assign(row * size_t(h), kMissing);
+        if (clipping && options.keepFirstMean)
+            AssignParallel(result.firstMean, row * size_t(h), kMissing);
         if (clipping && options.rejectionMap) {
-            result.rejectedMax.assign(row * size_t(h), kMissing);
-            result.rejectedFrame.assign(row * size_t(h), -1);
+            AssignParallel(result.rejectedMax, row * size_t(h), kMissing);
+            AssignParallel(result.rejectedFrame, row * size_t(h), -1);
         }
         s.frame.resize(options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h))
                                                               : 0);

@@ -11,12 +11,20 @@
 // integers.
 #pragma once
 
+#include "image/stack/channel_view.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class ProgressInfo;
+
+// Values of the whole grid (or of a band of every frame): taken from whole 2 MB
+// pages where the system offers them and left unset when sized, so that the
+// combination fills (and first touches) them on all cores rather than having
+// one thread clear hundreds of megabytes before the work starts.
+template <class T> using StackValues = std::vector<T, ChannelAllocator<T>>;
 
 // The aligned frames of a stack. Values are channel-interleaved floats; a value
 // that is not a number marks a place the frame does not cover (it is left out).
@@ -57,8 +65,8 @@ struct StackPassState {
     int32_t channels = 0;
     // The pass's mean and (sigma clipping) standard deviation per value, laid out
     // as the result's; not a number where the pass kept nothing.
-    const std::vector<float>* mean = nullptr;
-    const std::vector<float>* sigma = nullptr;
+    const StackValues<float>* mean = nullptr;
+    const StackValues<float>* sigma = nullptr;
     // The combination so far (its first mean and rejection map).
     const struct StackCombineResult* sums = nullptr;
     // The mean-deviation limits of the next pass; the caller may change them.
@@ -123,17 +131,17 @@ struct StackCombineResult {
     int32_t width = 0;
     int32_t height = 0;
     int32_t channels = 0;
-    std::vector<float> values;  // the combined value; not a number where no frame covered
-    std::vector<uint16_t> used; // the number of frames that went into each value
+    StackValues<float> values;  // the combined value; not a number where no frame covered
+    StackValues<uint16_t> used; // the number of frames that went into each value
     int64_t rejected = 0;       // values left out by clipping
     // The clipping passes: per frame the values its last completed pass left out.
     std::vector<int64_t> rejectedByFrame;
     // With keepFirstMean: the first pass's mean (not a number where no frame covered).
-    std::vector<float> firstMean;
+    StackValues<float> firstMean;
     // With rejectionMap: per value the largest rejected value (not a number where
     // none was rejected) and the index of the frame it came from.
-    std::vector<float> rejectedMax;
-    std::vector<int32_t> rejectedFrame;
+    StackValues<float> rejectedMax;
+    StackValues<int32_t> rejectedFrame;
     int32_t passesRun = 0;  // clipping passes that ran (sigma clipping)
     bool cancelled = false; // the progress asked to stop; no values
     bool abandoned = false; // the between-passes call ended the stack; no values

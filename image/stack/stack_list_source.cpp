@@ -114,14 +114,22 @@ bool ImageListFrameSource::ProbeGrey() {
     if (kept ? reader.width != w || reader.height != h
              : w != image_.DimSize(0) || h != image_.DimSize(1))
         return false;
-    std::vector<uint16_t> rows(size_t(w) * size_t(h));
-    if (!probe.ReadRows(0, h, rows.data())) return false;
-    // The rows compared on all cores: the look is made before every stack. A kept
-    // sample stands for a pixel with red, green and blue equal to it.
+    probe.Close();
+    // The rows read and compared on all cores, each worker with its own file
+    // and rows: the look is made before every stack. A kept sample stands for a
+    // pixel with red, green and blue equal to it.
     std::atomic<bool> same{true};
-    ParallelLines(h, 64, [&](int64_t y0, int64_t y1) {
+    const int32_t threads = FitsBandReader::Concurrent() ? ParallelThreads() : 1;
+    ParallelLinesPerWorker(h, 64, threads, [&](int32_t, int64_t y0, int64_t y1) {
+        FitsBandReader file;
+        std::vector<uint16_t> rows(size_t(y1 - y0) * size_t(w));
+        if (!file.Open(first.path, first.index) || file.Width() != w || file.Height() != h ||
+            !file.ReadRows(int32_t(y0), int32_t(y1 - y0), rows.data())) {
+            same = false;
+            return;
+        }
         for (int64_t y = y0; y < y1 && same.load(std::memory_order_relaxed); ++y) {
-            const uint16_t* row = rows.data() + size_t(y) * size_t(w);
+            const uint16_t* row = rows.data() + size_t(y - y0) * size_t(w);
             if (kept) {
                 const uint16_t* samples = reader.SampleRow(int32_t(y));
                 if (!samples || !std::equal(row, row + w, samples)) same = false;

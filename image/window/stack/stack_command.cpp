@@ -467,7 +467,7 @@ private:
         if (!result.rejectedMax.empty() && !mapShown)
             OpenRejectionMap(view_, result, source, result.passesRun, stack, limits);
         Arry sum;
-        CombinedValuesToPixels(sum, result.values, sw_, sh_, result.channels, &result.used);
+        CombinedValuesToPixels(sum, result.values, sw_, sh_, result.channels, result.used.data());
         const std::string description = startLog + stack + limits;
         const int32_t used = result.finished ? result.framesUsed : source.Frames();
         if (options_ & kStackExportSums)

@@ -2,9 +2,11 @@
 
 #include "core/strings/str_printf.h"
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/fill_pixels.h"
 #include "image/calib/pixel_formats.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_combine.h"
 #include "image/stack/stack_description.h"
 #include "image/stack/stack_list_source.h"
 #include "image/window/view/auto_rows.h"
@@ -36,7 +38,7 @@ constexpr const char* kInterpolationCaption = "Pixel-Interpolation";
 // The pass's mean as 16-bit pixels, each with the count of its values.
 void MeanPixels(Arry& out, const StackPassState& state) {
     CombinedValuesToPixels(out, *state.mean, state.width, state.height, state.channels,
-                           &state.sums->used);
+                           state.sums->used.data());
 }
 
 void ShowIntermediate(StackPassContext& context, const StackPassState& state) {
@@ -114,16 +116,18 @@ bool Interpolate(StackPassContext& context, const StackPassState& state,
 // below 0 (a negative factor) give 0.
 void ExportSigma(StackPassContext& context, const StackPassState& state,
                  const SigmaExportValues& v) {
-    std::vector<float> values(state.sigma->size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        const double mean = (*state.mean)[i];
-        double s = double((*state.sigma)[i]) * v.sigmaScale;
-        if (v.relativeExport) s = mean != 0.0 && std::isfinite(mean) ? s / mean : 0.0;
-        values[i] = std::isfinite(s) ? float(std::floor(std::clamp(s, 0.0, 65535.0))) : 0.0f;
-    }
+    StackValues<float> values(state.sigma->size());
+    ParallelLines(int64_t(values.size()), int64_t{1} << 16, [&](int64_t b, int64_t e) {
+        for (size_t i = size_t(b); i < size_t(e); ++i) {
+            const double mean = (*state.mean)[i];
+            double s = double((*state.sigma)[i]) * v.sigmaScale;
+            if (v.relativeExport) s = mean != 0.0 && std::isfinite(mean) ? s / mean : 0.0;
+            values[i] = std::isfinite(s) ? float(std::floor(std::clamp(s, 0.0, 65535.0))) : 0.0f;
+        }
+    });
     Arry image;
     CombinedValuesToPixels(image, values, state.width, state.height, state.channels,
-                           &state.sums->used);
+                           state.sums->used.data());
     std::string text = v.relativeExport ? "Sigma/Mean " : "Sigma ";
     text += v.sigmaScale != 1.0 ? StrPrintf("* %.3g {\n\r", v.sigmaScale) : std::string("{\n\r");
     text += context.description + "\n\r}";

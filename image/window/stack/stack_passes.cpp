@@ -1,6 +1,7 @@
 #include "image/window/stack/stack_passes.h"
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/stack/stack_combine.h"
@@ -118,19 +119,23 @@ void PostAlignmentLog(BitmapView& source, const std::string& log) {
     win::PostMessage(source.GetHandle(), WM_BV_ALIGNRESULT, 0, reinterpret_cast<win::LPARAM>(text));
 }
 
-void CombinedValuesToPixels(Arry& out, const std::vector<float>& values, int32_t w, int32_t h,
-                            int32_t channels, const std::vector<uint16_t>* used) {
+void CombinedValuesToPixels(Arry& out, std::span<const float> values, int32_t w, int32_t h,
+                            int32_t channels, const uint16_t* used) {
     MakePixelArray(out, w, h);
     const size_t c = size_t(channels);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            // Grey values are one per pixel, colour values three.
-            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * c;
-            const size_t g = c > 1 ? i + 1 : i, b = c > 2 ? i + 2 : i;
-            dRGB16* p = PixelAt(out, x, y);
-            *p = MakeRGB16(ToWord(values[i]), ToWord(values[g]), ToWord(values[b]));
-            p->tag = used ? std::max({(*used)[i], (*used)[g], (*used)[b]}) : 0;
-        }
+    // Rows on all cores: the pixels of a large stack are written (and their
+    // fresh pages first touched) by every worker at once.
+    ParallelLines(h, 16, [&](int64_t y0, int64_t y1) {
+        for (int32_t y = int32_t(y0); y < int32_t(y1); ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                // Grey values are one per pixel, colour values three.
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * c;
+                const size_t g = c > 1 ? i + 1 : i, b = c > 2 ? i + 2 : i;
+                dRGB16* p = PixelAt(out, x, y);
+                *p = MakeRGB16(ToWord(values[i]), ToWord(values[g]), ToWord(values[b]));
+                p->tag = used ? std::max({used[i], used[g], used[b]}) : 0;
+            }
+    });
 }
 
 void OpenRejectionMap(BitmapView& source, const StackCombineResult& result,
@@ -140,18 +145,20 @@ void OpenRejectionMap(BitmapView& source, const StackCombineResult& result,
     const size_t c = size_t(result.channels);
     Arry map;
     CombinedValuesToPixels(map, result.rejectedMax, w, h, result.channels, nullptr);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * c;
-            size_t top = i;
-            for (size_t k = i + 1; k < i + c; ++k)
-                if (!std::isnan(result.rejectedMax[k]) &&
-                    (std::isnan(result.rejectedMax[top]) ||
-                     result.rejectedMax[k] > result.rejectedMax[top]))
-                    top = k;
-            const int32_t f = result.rejectedFrame[top];
-            PixelAt(map, x, y)->tag = f < 0 ? 0 : uint16_t(frames.Slot(f) + 1);
-        }
+    ParallelLines(h, 16, [&](int64_t y0, int64_t y1) {
+        for (int32_t y = int32_t(y0); y < int32_t(y1); ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * c;
+                size_t top = i;
+                for (size_t k = i + 1; k < i + c; ++k)
+                    if (!std::isnan(result.rejectedMax[k]) &&
+                        (std::isnan(result.rejectedMax[top]) ||
+                         result.rejectedMax[k] > result.rejectedMax[top]))
+                        top = k;
+                const int32_t f = result.rejectedFrame[top];
+                PixelAt(map, x, y)->tag = f < 0 ? 0 : uint16_t(frames.Slot(f) + 1);
+            }
+    });
     std::string text = "Rejection-Map ";
     if (passes > 1) {
         char pass[24];

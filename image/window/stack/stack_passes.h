@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,9 @@ void PostAlignmentLog(BitmapView& source, const std::string& log);
 
 // Combined values (channels per pixel, not a number where nothing was combined)
 // as 16-bit pixels rounded and limited; the fourth word the largest count of a
-// pixel's values when `used` is given, else 0.
-void CombinedValuesToPixels(Arry& out, const std::vector<float>& values, int32_t w, int32_t h,
-                            int32_t channels, const std::vector<uint16_t>* used);
+// pixel's values when `used` is given (laid out as the values), else 0.
+void CombinedValuesToPixels(Arry& out, std::span<const float> values, int32_t w, int32_t h,
+                            int32_t channels, const uint16_t* used);
 
 // The map of the rejected values into a new image window: per channel the
 // largest rejected value, in the fourth word the list index + 1 of the frame
