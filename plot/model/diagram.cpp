@@ -48,6 +48,14 @@ Diagram::~Diagram() {
     axisGroups.Clear();
 }
 
+DiagramSettings& SettingsOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramSettings& SettingsOf(const Diagram& diagram) {
+    return diagram;
+}
+
 // Whole-record operations -----------------------------------------------------
 
 void Diagram::InitDefaults(int32_t type) {

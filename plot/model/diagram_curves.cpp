@@ -1,10 +1,11 @@
 // The curve list of a diagram: appending, inserting, finding, unlinking and
 // deleting curves, and the curve template.
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 
 #include "plot/model/curve.h"
+#include "plot/model/diagram.h"
 
-Curve* Diagram::AddCurve(Curve* curve) {
+Curve* DiagramCurves::AddCurve(Curve* curve) {
     if (!curve) return nullptr;
     curve->next = nullptr;
     Curve** link = &firstCurve;
@@ -15,7 +16,7 @@ Curve* Diagram::AddCurve(Curve* curve) {
     return curve;
 }
 
-void Diagram::InsertCurve(Curve* curve, int32_t index) {
+void DiagramCurves::InsertCurve(Curve* curve, int32_t index) {
     if (!curve) return;
     if (index < 0 || index > curveCount) index = curveCount;
     Curve** link = &firstCurve;
@@ -26,7 +27,7 @@ void Diagram::InsertCurve(Curve* curve, int32_t index) {
     ++curveCount;
 }
 
-Curve* Diagram::CurveAt(int32_t n) const {
+Curve* DiagramCurves::CurveAt(int32_t n) const {
     if (n < 0 || n >= curveCount) return nullptr;
     Curve* c = firstCurve;
     while (n-- > 0 && c)
@@ -34,7 +35,7 @@ Curve* Diagram::CurveAt(int32_t n) const {
     return c;
 }
 
-int32_t Diagram::IndexOfCurve(const Curve* curve) const {
+int32_t DiagramCurves::IndexOfCurve(const Curve* curve) const {
     int32_t i = 0;
     for (const Curve* c = firstCurve; c; c = c->next, ++i) {
         if (c == curve) return i;
@@ -42,7 +43,7 @@ int32_t Diagram::IndexOfCurve(const Curve* curve) const {
     return -1;
 }
 
-Curve* Diagram::UnlinkCurve(int32_t n) {
+Curve* DiagramCurves::UnlinkCurve(int32_t n) {
     if (n < 0 || n >= curveCount) return nullptr;
     Curve** link = &firstCurve;
     while (n-- > 0)
@@ -54,7 +55,7 @@ Curve* Diagram::UnlinkCurve(int32_t n) {
     return curve;
 }
 
-void Diagram::DeleteCurve(int32_t n) {
+void DiagramCurves::DeleteCurve(int32_t n) {
     if (n >= 0) {
         delete UnlinkCurve(n);
         return;
@@ -63,8 +64,16 @@ void Diagram::DeleteCurve(int32_t n) {
         delete UnlinkCurve(curveCount - 1);
 }
 
-void Diagram::SetCurveTemplate(Curve* curve) {
+void DiagramCurves::SetCurveTemplate(Curve* curve) {
     if (curve != curveTemplate) delete curveTemplate;
     curveTemplate = curve;
     if (curve) curve->ReleaseData(false);
+}
+
+DiagramCurves& CurvesOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramCurves& CurvesOf(const Diagram& diagram) {
+    return diagram;
 }
