@@ -5,7 +5,7 @@
 
 #include "docwin/dset_manager.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_print.h"
 #include "uikit/dialogs/help_services.h"
@@ -81,7 +81,7 @@ void DataWindow::CmPrint() {
 }
 
 void DataWindow::CePrint(win::CommandEnabler& ce) {
-    ce.Enable(!stopped_ && Dgm().firstCurve != nullptr);
+    ce.Enable(!stopped_ && CurvesOf(Dgm()).firstCurve != nullptr);
 }
 
 void DataWindow::CmHelp() {

@@ -12,7 +12,7 @@
 #include "docwin/dset_list.h"
 #include "docwin/dset_manager_p.h"
 #include "platform/qt/menu.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/diagram_control.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
@@ -710,7 +710,7 @@ void ZuwsDialog::ShowCurrentPage(bool refill) {
         if (page != kPageInput) grid_->SetDataSet(nullptr, false, true);
         Diagram* kept = preview_->CurrentDiagram();
         if (IsDlgButtonChecked(kFixDiagram) == BST_CHECKED && kept) {
-            kept->DeleteCurve(-1);
+            CurvesOf(*kept).DeleteCurve(-1);
         } else {
             preview_->RemoveAllDiagrams();
         }

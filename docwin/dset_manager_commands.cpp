@@ -17,7 +17,7 @@
 #include "docwin/grid_frame.h"
 #include "plot/model/curve.h"
 #include "plot/model/dataset_curves.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
 #include "platform/qt/keys.h"
@@ -402,7 +402,7 @@ void ZuwsDialog::ShowPreview() {
     Diagram* kept = preview_->CurrentDiagram();
     if (IsDlgButtonChecked(kFixDiagram) == BST_CHECKED && kept) {
         // The diagram keeps its axes and settings; only its curve is the new set's.
-        kept->DeleteCurve(-1);
+        CurvesOf(*kept).DeleteCurve(-1);
         if (set) AddDataSetCurve(*kept, *set, &set->layout, set->Name());
         preview_->Redraw(true);
         return;

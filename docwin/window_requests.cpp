@@ -8,7 +8,8 @@
 #include "docwin/data_view.h"
 #include "platform/qt/qtext.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_edits.h"
 #include "plotwin/diag_window.h"
 #include "shell/client/axis_request.h"
 #include "shell/client/client_request.h"
@@ -177,10 +178,10 @@ int32_t AxisOfView(DataWindow& view, int32_t code, const ClientRequest& r) {
         // Ranges set by a script hold until the user fits the limits again.
         view.SetStateFlag(kViewLimitsFixed, true);
     } else {
-        Axis* axis = view.Diag().AxisById(list[1]);
+        Axis* axis = AxesOf(view.Diag()).AxisById(list[1]);
         if (!axis) return 0;
         axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
-        view.Diag().layoutDirty = 1;
+        MarkLayoutDirty(view.Diag());
         answer = 1;
     }
     view.Redraw(true);

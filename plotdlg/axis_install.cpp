@@ -9,7 +9,7 @@
 #include "plotdlg/plotdlg_install.h"
 
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/plot_elements.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -49,7 +49,7 @@ bool OpenExtraData(PlotWindow& window, const ElementDialogRequest&) {
 // selected on closing is handed back.
 int32_t RunForCurve(win::Window* owner, Curve& curve, Diagram* diagram, const char* title,
                     uint32_t modeWord, int32_t* chosen) {
-    const int32_t index = diagram ? diagram->IndexOfCurve(&curve) : -1;
+    const int32_t index = diagram ? CurvesOf(*diagram).IndexOfCurve(&curve) : -1;
     if (index < 0) {
         TitledMessageBox(owner, "Die Verwaltung der Zusatzdatenfelder ist nicht verfügbar.",
                          "Bearbeiten", win::MB_OK | win::MB_ICONINFORMATION);

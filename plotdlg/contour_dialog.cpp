@@ -8,7 +8,8 @@
 #include "plot/draw/label_format.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_edits.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/diag_window.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
@@ -121,8 +122,8 @@ void ContourDialog::LoadValues() {
     order_->SetValue(interpolation < 2 ? int16_t(3) : interpolation);
     interpolation_->Select(std::clamp<int>(interpolation, 0, kBSplineButton), false);
     if (diagram_) {
-        areaDensity_->SetValue(uint16_t(diagram_->areaColorDensity));
-        maxContours_->SetValue(diagram_->maxContoursPerLevel);
+        areaDensity_->SetValue(uint16_t(SettingsOf(*diagram_).areaColorDensity));
+        maxContours_->SetValue(SettingsOf(*diagram_).maxContoursPerLevel);
     }
     for (int32_t i = 0; i < kContourValueCount; ++i)
         levels_[i] = p.DoubleAt(kContourValuesOffset + 8 * i);
@@ -213,7 +214,7 @@ bool ContourDialog::Validate() {
 bool ContourDialog::CanClose() {
     if (!params_) return true;
     if (!Validate()) return false;
-    if (diagram_) diagram_->BackupIfNone();
+    if (diagram_) BackupIfNone(*diagram_);
     const std::string format = FormatPart(format_->GetWindowText());
     char message[256] = {};
     int32_t parsed = 0;
@@ -238,8 +239,8 @@ bool ContourDialog::CanClose() {
                     interpolation == kBSplineButton ? order_->Current()
                                                     : int16_t(std::max(0, interpolation)));
     if (diagram_) {
-        diagram_->areaColorDensity = int16_t(areaDensity_->Current());
-        diagram_->maxContoursPerLevel = maxContours_->Current();
+        SettingsOf(*diagram_).areaColorDensity = int16_t(areaDensity_->Current());
+        SettingsOf(*diagram_).maxContoursPerLevel = maxContours_->Current();
     }
     SetContourInt16(p, kContourColorModeOffset, int16_t(std::max(0, colourMode_->GetSelection())));
     p.SetColorAt(kContourColorOffset, int32_t(ownColour_->Colour()));
@@ -251,7 +252,7 @@ bool ContourDialog::CanClose() {
     if (angle < 0) angle += 360;
     if (relativeAngle_->IsChecked()) angle -= 360;
     p.SetAngle(int16_t(angle));
-    if (diagram_) diagram_->layoutDirty = 1;
+    if (diagram_) MarkLayoutDirty(*diagram_);
     return true;
 }
 
@@ -273,20 +274,20 @@ int32_t RunContourDialog(win::Window* owner, Curve& curve, Diagram* diagram, uin
     // Escape and "Abbrechen" give back the parameters the dialog was opened
     // with, also after "&Übernehmen".
     const ContourParams opened = *params;
-    const int16_t density = diagram ? diagram->areaColorDensity : 0;
-    const uint16_t maxContours = diagram ? diagram->maxContoursPerLevel : 0;
+    const int16_t density = diagram ? SettingsOf(*diagram).areaColorDensity : 0;
+    const uint16_t maxContours = diagram ? SettingsOf(*diagram).maxContoursPerLevel : 0;
     ContourDialog dialog(owner, params, diagram);
     const int32_t result = dialog.RunModalEx(int(modeWord));
     if (result != win::IDCANCEL) return result;
     const bool changed = std::memcmp(&opened, params, sizeof opened) != 0 ||
-                         (diagram && (diagram->areaColorDensity != density ||
-                                      diagram->maxContoursPerLevel != maxContours));
+                         (diagram && (SettingsOf(*diagram).areaColorDensity != density ||
+                                      SettingsOf(*diagram).maxContoursPerLevel != maxContours));
     if (!changed) return result;
     *params = opened;
     if (diagram) {
-        diagram->areaColorDensity = density;
-        diagram->maxContoursPerLevel = maxContours;
-        diagram->layoutDirty = 1;
+        SettingsOf(*diagram).areaColorDensity = density;
+        SettingsOf(*diagram).maxContoursPerLevel = maxContours;
+        MarkLayoutDirty(*diagram);
         ReportDiagramChange(*diagram, kChangeCurveStyle);
     }
     return result;

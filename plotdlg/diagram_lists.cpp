@@ -3,7 +3,9 @@
 
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_curves.h"
 
@@ -18,7 +20,7 @@ constexpr char kKindLetters[] = "XYZ";
 
 // The kinds a group must hold to count: X and Y, and Z outside 2-D diagrams.
 int32_t TestedKinds(const Diagram& diagram) {
-    return diagram.diagramType == kDiagram2D ? 2 : 3;
+    return SettingsOf(diagram).diagramType == kDiagram2D ? 2 : 3;
 }
 
 // A fixed capacity of at least one slot: 0 would keep the previous array.
@@ -48,7 +50,7 @@ bool GroupPassesFilter(const Diagram& diagram, int32_t group, int32_t mode) {
     int32_t present = 0;
     const int32_t kinds = TestedKinds(diagram);
     for (int32_t kind = 0; kind < kinds; ++kind)
-        if (diagram.AxisAt(kind, group)) ++present;
+        if (AxesOf(diagram).AxisAt(kind, group)) ++present;
     switch (mode) {
     case kGroupsComplete:
         return present == kinds;
@@ -67,7 +69,7 @@ AxGrpList::AxGrpList(win::Window* parent, int id, Diagram* diagram, int32_t pres
     : IdxListBox(parent, id, 0, preselect), diagram_(diagram), mode_(mode) {}
 
 int AxGrpList::AddEntry(int value) {
-    if (!diagram_ || !diagram_->axisGroups.IsValidGroup(value)) return -1;
+    if (!diagram_ || !AxesOf(*diagram_).axisGroups.IsValidGroup(value)) return -1;
     if (!GroupPassesFilter(*diagram_, value, mode_)) return 0;
     char text[32];
     std::snprintf(text, sizeof text, "%d. Achsengruppe", value + 1);
@@ -78,7 +80,7 @@ int AxGrpList::AddEntry(int value) {
 void AxGrpList::Refill(Diagram* diagram, int32_t mode, int32_t wanted) {
     diagram_ = diagram;
     mode_ = mode;
-    Fill(diagram_ ? Capacity(diagram_->axisGroups.Count()) : 1, wanted);
+    Fill(diagram_ ? Capacity(AxesOf(*diagram_).axisGroups.Count()) : 1, wanted);
 }
 
 void AxGrpList::SetMode(int32_t mode, bool refill) {
@@ -89,10 +91,10 @@ void AxGrpList::SetMode(int32_t mode, bool refill) {
 // Axes ------------------------------------------------------------------------------
 
 int AxisEntryText(const Diagram* diagram, int value, bool standardPrefix, std::string& out) {
-    if (!diagram || !diagram->axisGroups.IsValidGroup(value / 3)) return -1;
+    if (!diagram || !AxesOf(*diagram).axisGroups.IsValidGroup(value / 3)) return -1;
     const int32_t kind = value % 3;
-    if (kind >= diagram->KindsInUse()) return 0;
-    const Axis* axis = diagram->AxisById(value);
+    if (kind >= AxesOf(*diagram).KindsInUse()) return 0;
+    const Axis* axis = AxesOf(*diagram).AxisById(value);
     if (!axis) return 0;
     out = standardPrefix ? AxisListText(value, axis->axisName) : std::string(axis->axisName);
     return 1;
@@ -111,16 +113,16 @@ int AxisBox::AddEntry(int value) {
 void AxisBox::Refill(Diagram* diagram, int32_t edited) {
     if (diagram) diagram_ = diagram;
     edited_ = edited;
-    Fill(diagram_ ? Capacity(diagram_->CountAxes(true)) : 1, 0);
+    Fill(diagram_ ? Capacity(AxesOf(*diagram_).CountAxes(true)) : 1, 0);
 }
 
 bool LinkChainAllowed(const Diagram& diagram, int32_t id, int32_t edited) {
-    const Axis* axis = diagram.AxisById(id);
+    const Axis* axis = AxesOf(diagram).AxisById(id);
     // A chain longer than the diagram has axes is a loop that misses its start.
     for (int32_t steps = 0; axis && axis->link > 0; ++steps) {
         const int32_t next = axis->link - 1;
-        if (next == id || next == edited || steps > diagram.CountAxes(true)) return false;
-        axis = diagram.AxisById(next);
+        if (next == id || next == edited || steps > AxesOf(diagram).CountAxes(true)) return false;
+        axis = AxesOf(diagram).AxisById(next);
         if (!axis) return false;
     }
     return axis != nullptr;
@@ -151,7 +153,7 @@ int AxisList::AddEntry(int value) {
 
 void AxisList::Refill(Diagram* diagram, int32_t wanted) {
     if (diagram) diagram_ = diagram;
-    Fill(diagram_ ? Capacity(diagram_->CountAxes(true)) : 1, wanted);
+    Fill(diagram_ ? Capacity(AxesOf(*diagram_).CountAxes(true)) : 1, wanted);
 }
 
 // Curves ----------------------------------------------------------------------------
@@ -168,7 +170,7 @@ int CrvBox::AddEntry(int value) {
 
 void CrvBox::Refill(Diagram* diagram, int32_t wanted) {
     if (diagram) diagram_ = diagram;
-    Fill(diagram_ ? Capacity(diagram_->curveCount) : 1, wanted);
+    Fill(diagram_ ? Capacity(CurvesOf(*diagram_).curveCount) : 1, wanted);
 }
 
 CrvList::CrvList(win::Window* parent, int id, Diagram* diagram, int32_t preselect)
@@ -189,13 +191,13 @@ int CrvList::AddEntry(int value) {
 
 void CrvList::Refill(Diagram* diagram, int32_t wanted) {
     if (diagram) diagram_ = diagram;
-    Fill(diagram_ ? Capacity(diagram_->curveCount) : 1, wanted);
+    Fill(diagram_ ? Capacity(CurvesOf(*diagram_).curveCount) : 1, wanted);
 }
 
 Curve* CrvList::CurveOfValue(int32_t value) const {
     if (!diagram_ || value < 0) return nullptr;
-    if (value == diagram_->curveCount) return diagram_->curveTemplate;
-    return diagram_->CurveAt(value);
+    if (value == CurvesOf(*diagram_).curveCount) return CurvesOf(*diagram_).curveTemplate;
+    return CurvesOf(*diagram_).CurveAt(value);
 }
 
 Curve* CrvList::SelectedCurve() const {
@@ -216,7 +218,7 @@ uint32_t CrvXList::NameStyle() const {
 
 void CrvXList::Refill(Diagram* diagram, int32_t wanted) {
     if (diagram) diagram_ = diagram;
-    Fill(diagram_ ? diagram_->curveCount + 1 : 1, wanted);
+    Fill(diagram_ ? CurvesOf(*diagram_).curveCount + 1 : 1, wanted);
 }
 
 // Numbered entries and diagrams ----------------------------------------------------

@@ -11,7 +11,9 @@
 #include "datafiles/xdf_clipboard.h"
 #include "platform/qt/qtext.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_edits.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
@@ -153,14 +155,14 @@ int32_t FehlerbDialog::Dims() const {
 
 void FehlerbDialog::LoadValues() {
     if (!diagram_) return;
-    crossBars_->SetValue(diagram_->symbolScale);
+    crossBars_->SetValue(SettingsOf(*diagram_).symbolScale);
     box_->Refill(diagram_, curveIndex_ < 0 ? 0 : curveIndex_);
     LoadCurve();
 }
 
 void FehlerbDialog::LoadCurve() {
     curveIndex_ = box_->GetCurValue();
-    curve_ = diagram_ ? diagram_->CurveAt(curveIndex_) : nullptr;
+    curve_ = diagram_ ? CurvesOf(*diagram_).CurveAt(curveIndex_) : nullptr;
     shownKind_ = -1;
     if (!curve_) return;
     const int32_t kind = curve_->extraKind;
@@ -221,21 +223,21 @@ bool FehlerbDialog::StoreField() {
     if (!curve_) return true;
     if (value_->IsWindowEnabled() && !value_->Commit()) return false;
     Diagram& d = *diagram_;
-    d.BackupIfNone();
+    BackupIfNone(d);
     const int32_t kind = kind_->GetSelection();
     curve_->extraKind = int16_t(kind >= 0 && kind < 2 ? kind : -1);
     ExtraSlot& slot = curve_->ExtraField(FieldIndex());
     slot.mode = int16_t(std::max(mode_->GetSelection(), 0));
     slot.constant = value_->Current();
-    d.layoutDirty = 1;
+    MarkLayoutDirty(d);
     ReportDiagramChange(d, 0);
     return true;
 }
 
 bool FehlerbDialog::StoreCrossBars() {
     if (!crossBars_->Commit()) return false;
-    diagram_->BackupIfNone();
-    diagram_->symbolScale = crossBars_->Current();
+    BackupIfNone(*diagram_);
+    SettingsOf(*diagram_).symbolScale = crossBars_->Current();
     ReportDiagramChange(*diagram_, 0);
     return true;
 }
@@ -280,7 +282,7 @@ void FehlerbDialog::DeleteArray() {
     if (!curve_) return;
     ExtraSlot& slot = curve_->ExtraField(FieldIndex());
     if (!slot.array) return;
-    diagram_->BackupIfNone();
+    BackupIfNone(*diagram_);
     if (mode_->GetSelection() == kExtraArray) mode_->Select(kExtraNone, false);
     mode_->EnableButton(kExtraArray, false);
     mode_->EnableButton(kExtraOtherSide, false);

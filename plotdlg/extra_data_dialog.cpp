@@ -12,7 +12,8 @@
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_edits.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/edit_variants.h"
@@ -125,7 +126,7 @@ bool MoveExtraArrayOut(win::Window* window, Diagram& diagram, Curve& curve, int3
     if (chosen & 0x100) {
         if (auto* stored = reinterpret_cast<const Arry*>(*argSlots[target]);
             stored && stored != array) {
-            diagram.BackupIfNone();
+            BackupIfNone(diagram);
             auto view = std::make_unique<Arry>();
             view->Copy(*stored, kArryShare);
             curve.SetExtraArrayRaw(slot, view.release());
@@ -174,7 +175,7 @@ void ExtraDataDialog::SetupWindow() {
         setNumber_->SetValue(0);
         setNumber_->EnableWindow(false);
     }
-    curve_ = diagram_ ? diagram_->CurveAt(box_->GetCurValue()) : nullptr;
+    curve_ = diagram_ ? CurvesOf(*diagram_).CurveAt(box_->GetCurValue()) : nullptr;
     const int32_t e = request_ ? request_->field : -1;
     if (e >= 0) {
         for (int32_t i = 0; i < 6; ++i)
@@ -187,7 +188,7 @@ void ExtraDataDialog::SetupWindow() {
 }
 
 void ExtraDataDialog::LoadCurve() {
-    curve_ = diagram_ ? diagram_->CurveAt(box_->GetCurValue()) : nullptr;
+    curve_ = diagram_ ? CurvesOf(*diagram_).CurveAt(box_->GetCurValue()) : nullptr;
     for (int32_t i = 0; i < 6; ++i) {
         const bool filled = curve_ && curve_->ExtraField(i).array;
         SetDlgItemText(kFieldGroup + 1 + i, ExtraFieldButtonText(i, filled).c_str());
@@ -308,7 +309,7 @@ void ExtraDataDialog::Assign(int32_t how) {
         ErrorBox(this, "Die Form der Daten passt nicht zu dieser Kurve!");
         return;
     }
-    diagram_->BackupIfNone();
+    BackupIfNone(*diagram_);
     const bool arrayMode = request_ && (request_->flags & kExtraSetArrayMode);
     const int32_t slot = curve_->SwappedSlot(Field());
     auto array = std::make_unique<Arry>();
@@ -325,7 +326,7 @@ void ExtraDataDialog::DeleteField() {
     if (!curve_) return;
     const int32_t slot = curve_->SwappedSlot(Field());
     if (!curve_->ExtraSlotAt(slot).array) return;
-    diagram_->BackupIfNone();
+    BackupIfNone(*diagram_);
     curve_->SetExtraArrayRaw(slot, nullptr);
     LoadCurve();
     ReportDiagramChange(*diagram_, 0);

@@ -5,7 +5,9 @@
 #include "plotdlg/diagram_lists.h"
 
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_edits.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/edit_variants.h"
@@ -61,8 +63,8 @@ void TexteDialog::LoadValues() {
     if (!diagram_) return;
     list_->Refill(diagram_, shown_ >= 0 ? shown_ : wanted_);
     SetQuickSelectLabel(this, kQuickLabel);
-    colour_->SetColour(uint32_t(diagram_->textColor));
-    curveColour_->SetCheck(diagram_->textColorAuto);
+    colour_->SetColour(uint32_t(SettingsOf(*diagram_).textColor));
+    curveColour_->SetCheck(SettingsOf(*diagram_).textColorAuto);
     LoadCurve();
 }
 
@@ -85,11 +87,11 @@ void TexteDialog::LoadCurve() {
 }
 
 bool TexteDialog::StoreValues() {
-    Curve* c = diagram_ && shown_ >= 0 ? diagram_->CurveAt(shown_) : nullptr;
+    Curve* c = diagram_ && shown_ >= 0 ? CurvesOf(*diagram_).CurveAt(shown_) : nullptr;
     if (!c) return true;
     for (int k = 0; k < 3; ++k)
         if (!x_[k]->Commit() || !y_[k]->Commit()) return false;
-    diagram_->BackupIfNone();
+    BackupIfNone(*diagram_);
     uint16_t flags = c->textFlags;
     for (int k = 0; k < 3; ++k) {
         c->texts[k].x = x_[k]->Current();
@@ -103,15 +105,15 @@ bool TexteDialog::StoreValues() {
         flags = chained_[k - 1]->IsChecked() ? uint16_t(flags | chain) : uint16_t(flags & ~chain);
     }
     c->textFlags = flags;
-    diagram_->layoutDirty = 1;
+    MarkLayoutDirty(*diagram_);
     return true;
 }
 
 bool TexteDialog::CanClose() {
     if (!diagram_ || shown_ < 0) return true;
     if (!StoreValues()) return false;
-    diagram_->textColor = int32_t(colour_->Colour());
-    diagram_->textColorAuto = int16_t(curveColour_->GetState());
+    SettingsOf(*diagram_).textColor = int32_t(colour_->Colour());
+    SettingsOf(*diagram_).textColorAuto = int16_t(curveColour_->GetState());
     ReportDiagramChange(*diagram_, kChangeFreeTexts);
     return true;
 }

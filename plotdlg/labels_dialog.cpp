@@ -6,7 +6,8 @@
 #include "plotdlg/legend_dialog.h"
 #include "plotdlg/plotdlg_install.h"
 
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_edits.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
@@ -72,16 +73,16 @@ void BeschrDialog::SetupWindow() {
 
 void BeschrDialog::LoadValues() {
     if (!diagram_) return;
-    Diagram& d = *diagram_;
-    title_->Bind(d.title, sizeof d.title);
-    caption_->Bind(d.caption, sizeof d.caption);
-    centred_->SetCheck(d.titleCentered);
-    fontSize_->SetValue(d.relFontSize);
-    lineSpacing_->SetValue(d.lineSpacing);
-    subSupSize_->SetValue(d.subSupSize);
-    subSupShift_->SetValue(d.subSupShift);
-    titleGap_->SetValue(d.titleGap);
-    captionGap_->SetValue(d.captionGap);
+    DiagramSettings& s = SettingsOf(*diagram_);
+    title_->Bind(s.title, sizeof s.title);
+    caption_->Bind(s.caption, sizeof s.caption);
+    centred_->SetCheck(s.titleCentered);
+    fontSize_->SetValue(s.relFontSize);
+    lineSpacing_->SetValue(s.lineSpacing);
+    subSupSize_->SetValue(s.subSupSize);
+    subSupShift_->SetValue(s.subSupShift);
+    titleGap_->SetValue(s.titleGap);
+    captionGap_->SetValue(s.captionGap);
     // The field the user double-clicked gets the cursor, once: a later switch of
     // the diagram leaves the focus where it is.
     if (focus_ == 0) title_->SetFocus();
@@ -95,17 +96,18 @@ bool BeschrDialog::StoreValues() {
          {fontSize_, lineSpacing_, subSupSize_, subSupShift_, titleGap_, captionGap_})
         if (!edit->Commit()) return false;
     Diagram& d = *diagram_;
-    d.BackupIfNone();
+    DiagramSettings& s = SettingsOf(d);
+    BackupIfNone(d);
     title_->Store();
     caption_->Store();
-    d.titleCentered = int16_t(centred_->GetState());
-    d.relFontSize = fontSize_->Current();
-    d.lineSpacing = lineSpacing_->Current();
-    d.subSupSize = subSupSize_->Current();
-    d.subSupShift = subSupShift_->Current();
-    d.titleGap = titleGap_->Current();
-    d.captionGap = captionGap_->Current();
-    d.layoutDirty = 1;
+    s.titleCentered = int16_t(centred_->GetState());
+    s.relFontSize = fontSize_->Current();
+    s.lineSpacing = lineSpacing_->Current();
+    s.subSupSize = subSupSize_->Current();
+    s.subSupShift = subSupShift_->Current();
+    s.titleGap = titleGap_->Current();
+    s.captionGap = captionGap_->Current();
+    MarkLayoutDirty(d);
     ReportDiagramChange(d, kChangeLabels);
     return true;
 }

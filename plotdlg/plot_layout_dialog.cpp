@@ -4,7 +4,7 @@
 #include "platform/qt/qt_dialog_text.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qtext.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_edits.h"
 #include "plot/model/plot_page.h"
 #include "plotdlg/diagram_dialog.h"
 #include "plotwin/diag_prn_win.h"
@@ -110,7 +110,7 @@ bool VorgabeDialog::CanClose() {
     w.multiplChar = int16_t(std::max(0, multiply_->GetSelection()));
     // A new page shape changes every diagram's layout.
     for (int32_t i = 0; i < w.page.Count(); ++i)
-        if (Diagram* d = w.page.DiagramAt(i)) d->layoutDirty = 1;
+        if (Diagram* d = w.page.DiagramAt(i)) MarkLayoutDirty(*d);
     w.OnDiagramChanged(DiagramChangeRecord(kChangePlotLayout));
     return true;
 }
@@ -148,7 +148,7 @@ void ApplyPlotFont(PlotWindow& window, const QFont& font) {
     // Height in tenths of a point, as the window keeps it.
     window.SetFont(PlotFontRecord(font, window.baseFont), 2);
     for (int32_t i = 0; i < window.page.Count(); ++i)
-        if (Diagram* d = window.page.DiagramAt(i)) d->layoutDirty = 1;
+        if (Diagram* d = window.page.DiagramAt(i)) MarkLayoutDirty(*d);
 }
 
 bool ChoosePlotFont(PlotWindow& window) {

@@ -4,7 +4,8 @@
 
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/idx_sel.h"
 #include "uikit/controls/radio_group.h"
@@ -35,9 +36,10 @@ bool Offered(const PlotLoadChoices& choices, int16_t content) {
 // "Diagramm %d" and what names the diagram, at most 99 characters.
 std::string DiagramItem(const Diagram& d, int32_t number) {
     std::string text = "Diagramm " + std::to_string(number);
-    const char* name = d.title[0]                          ? d.title
-                       : d.caption[0]                      ? d.caption
-                       : d.legendShown && d.legendTitle[0] ? d.legendTitle
+    const DiagramSettings& s = SettingsOf(d);
+    const char* name = s.title[0]                          ? s.title
+                       : s.caption[0]                      ? s.caption
+                       : s.legendShown && s.legendTitle[0] ? s.legendTitle
                                                            : nullptr;
     if (name) text += std::string(" (") + name + ")";
     return text.substr(0, 99);
@@ -144,7 +146,7 @@ void PlotLoadDialog::FillCurves() {
     const int32_t diagram = diagrams_->GetCurValue();
     if (const Diagram* d = window_->page.DiagramAt(diagram - 1)) {
         int32_t number = 1;
-        for (const Curve* c = d->firstCurve; c; c = c->next, ++number)
+        for (const Curve* c = CurvesOf(*d).firstCurve; c; c = c->next, ++number)
             curves_->AddItem(CurveItem(*c, number).c_str(), number);
     }
     const uint16_t parts = CheckedParts();

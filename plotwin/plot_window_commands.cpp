@@ -8,7 +8,8 @@
 
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ constexpr RuleRow kRules[] = {
 constexpr int16_t kAspectModes[4] = {0, 2, 3, 1};
 
 bool RefersToDataSet(const Diagram& d) {
-    for (const Curve* c = d.firstCurve; c; c = c->next)
+    for (const Curve* c = CurvesOf(d).firstCurve; c; c = c->next)
         if (c->data && c->data->dataSetNumber >= 0) return true;
     return false;
 }
@@ -94,8 +95,8 @@ bool PlotWindow::EvCommandEnable(win::CommandEnabler& ce) {
                                    [&](const RuleRow& r) { return r.id == ce.id; });
     if (row == std::end(kRules)) return DiagWindow::EvCommandEnable(ce);
     const Diagram* d = Current();
-    const int32_t curves = d ? d->curveCount : 0;
-    const bool withTemplate = d && d->curveTemplate;
+    const int32_t curves = d ? CurvesOf(*d).curveCount : 0;
+    const bool withTemplate = d && CurvesOf(*d).curveTemplate;
     switch (row->rule) {
     case Rule::AnyDiagram:
         ce.Enable(page.Count() > 0);
@@ -122,7 +123,7 @@ bool PlotWindow::EvCommandEnable(win::CommandEnabler& ce) {
         ce.Enable(withTemplate);
         break;
     case Rule::Indexes:
-        ce.Enable(d && d->diagramType == kDiagram2D && curves > 0);
+        ce.Enable(d && SettingsOf(*d).diagramType == kDiagram2D && curves > 0);
         ce.SetCheck(showIndexes ? 1 : 0);
         break;
     case Rule::Marked:

@@ -13,7 +13,7 @@
 #include "optics/window/optics_window_register.h"
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/info_pictures.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
@@ -161,7 +161,7 @@ void ArmSelfCheck() {
                 if (auto* plot = dynamic_cast<PlotFrame*>(w)) {
                     int32_t curves = 0;
                     for (int32_t i = 0; i < plot->Plot()->page.Count(); ++i)
-                        curves += plot->Plot()->page.DiagramAt(i)->curveCount;
+                        curves += CurvesOf(*plot->Plot()->page.DiagramAt(i)).curveCount;
                     const QRect g = plot->Plot()->Widget()
                                         ? QRect(plot->Plot()->Widget()->mapTo(main, QPoint(0, 0)),
                                                 plot->Plot()->Widget()->size())

@@ -10,7 +10,7 @@
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_window.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "plot/model/curve.h"
@@ -104,7 +104,7 @@ int32_t FitFrame::SetCurveGrid(int32_t setting) {
 void FitFrame::ComputeGridValues(int32_t n) {
     n = std::max(n, 2);
     curveX.Construct1D(kArryDouble, n);
-    const Axis* x = plotWindow->Dgm().AxisAt(kAxisX, 0);
+    const Axis* x = AxesOf(plotWindow->Dgm()).AxisAt(kAxisX, 0);
     const bool geometric = x && x->IsLogarithmic() && curveXMin > 0 && curveXMax > 0;
     const double a = geometric ? std::log(curveXMin) : curveXMin;
     const double b = geometric ? std::log(curveXMax) : curveXMax;

@@ -17,7 +17,8 @@
 #include "optics/window/trn_window.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/curve_style_settings.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
@@ -346,7 +347,7 @@ void TrnFrame::UpdateAxisTitles(int32_t flags) {
     Diagram& d = plotWindow->Dgm();
     if (flags & 1 || display->seriesMode == kSeriesAsAbscissa) {
         const char* title = AbscissaTitle(display->unit, language);
-        if (Axis* x = d.AxisAt(kAxisX, 0); x && title && *title) x->SetTitle(title + 1);
+        if (Axis* x = AxesOf(d).AxisAt(kAxisX, 0); x && title && *title) x->SetTitle(title + 1);
     }
     if (flags & 2) {
         const int32_t first = display->seriesMode == kSeriesSecond ? 1 : 0;

@@ -12,7 +12,8 @@
 #include "optics/optics_model.h"
 #include "optics/window/trn_window.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_edits.h"
 #include "shell/client/axis_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/client_windows.h"
@@ -90,10 +91,10 @@ int32_t TrnFrame::AxisRequestOfPlot(int32_t code, const ClientRequest& r) {
         // user fits the limits again.
         if (list[1] >= 0) plotWindow->SetFlag(kPrnAxesFixed, true);
     } else {
-        Axis* axis = diagram.AxisById(list[1]);
+        Axis* axis = AxesOf(diagram).AxisById(list[1]);
         if (!axis) return 0;
         axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
-        diagram.layoutDirty = 1;
+        MarkLayoutDirty(diagram);
         answer = 1;
     }
     plotWindow->Redraw(true);

@@ -74,6 +74,10 @@ void Diagram::SetCurvePainter(int32_t type, CurvePainter painter) {
     gPainters[PainterSlot(type)] = painter;
 }
 
+void SetDiagramCurvePainter(int32_t type, DiagramCurvePainter painter) {
+    Diagram::SetCurvePainter(type, painter);
+}
+
 const DrawStatus& Diagram::DrawCurve(int32_t index, int32_t option) {
     Curve* curve = ValidCurveAt(index);
     if (!curve) return drawStatus;

@@ -48,6 +48,14 @@ Diagram::~Diagram() {
     axisGroups.Clear();
 }
 
+DiagramSettings& SettingsOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramSettings& SettingsOf(const Diagram& diagram) {
+    return diagram;
+}
+
 // Whole-record operations -----------------------------------------------------
 
 void Diagram::InitDefaults(int32_t type) {
@@ -437,17 +445,6 @@ void Diagram::CommitBackup(bool keep) {
 
 // Curve list ----------------------------------------------------------------------
 
-Curve* Diagram::AddCurve(Curve* curve) {
-    if (!curve) return nullptr;
-    curve->next = nullptr;
-    Curve** link = &firstCurve;
-    while (*link)
-        link = &(*link)->next;
-    *link = curve;
-    ++curveCount;
-    return curve;
-}
-
 bool Diagram::AddCopyOfCurve(const Curve& curve, bool shareData) {
     AddCurve(Curve::ConstructFromRecord(curve, shareData));
     return true;
@@ -458,58 +455,4 @@ bool Diagram::CopyCurvesFrom(const Diagram& other, bool shareData) {
     for (const Curve* c = other.firstCurve; c; c = c->next)
         AddCopyOfCurve(*c, shareData);
     return true;
-}
-
-void Diagram::InsertCurve(Curve* curve, int32_t index) {
-    if (!curve) return;
-    if (index < 0 || index > curveCount) index = curveCount;
-    Curve** link = &firstCurve;
-    while (index-- > 0)
-        link = &(*link)->next;
-    curve->next = *link;
-    *link = curve;
-    ++curveCount;
-}
-
-Curve* Diagram::CurveAt(int32_t n) const {
-    if (n < 0 || n >= curveCount) return nullptr;
-    Curve* c = firstCurve;
-    while (n-- > 0 && c)
-        c = c->next;
-    return c;
-}
-
-int32_t Diagram::IndexOfCurve(const Curve* curve) const {
-    int32_t i = 0;
-    for (const Curve* c = firstCurve; c; c = c->next, ++i) {
-        if (c == curve) return i;
-    }
-    return -1;
-}
-
-Curve* Diagram::UnlinkCurve(int32_t n) {
-    if (n < 0 || n >= curveCount) return nullptr;
-    Curve** link = &firstCurve;
-    while (n-- > 0)
-        link = &(*link)->next;
-    Curve* curve = *link;
-    *link = curve->next;
-    curve->next = nullptr;
-    --curveCount;
-    return curve;
-}
-
-void Diagram::DeleteCurve(int32_t n) {
-    if (n >= 0) {
-        delete UnlinkCurve(n);
-        return;
-    }
-    while (curveCount > 0)
-        delete UnlinkCurve(curveCount - 1);
-}
-
-void Diagram::SetCurveTemplate(Curve* curve) {
-    if (curve != curveTemplate) delete curveTemplate;
-    curveTemplate = curve;
-    if (curve) curve->ReleaseData(false);
 }

@@ -4,6 +4,9 @@
 
 #include "plot/model/axis.h"
 #include "plot/model/dbl_rect.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_painters.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/draw_status.h"
 
@@ -33,14 +36,10 @@ enum : uint32_t {
     kMoveSettings = 0x80,
 };
 
-// Flags of Diagram::FindAxis.
-enum : uint32_t {
-    kFindScaled = 0x1, // only axes with a scale type above 1 count
-    kFindOtherGroups = 0x2,
-    kFindFollowLink = 0x8,
-};
-
-class Diagram : public DiagramSettings {
+// The curve list (DiagramCurves) and the axis groups with their lookups
+// (DiagramAxes) are parts of their own, so that code needing only them includes
+// their headers; their members are the diagram's members as before.
+class Diagram : public DiagramSettings, public DiagramCurves, public DiagramAxes {
 public:
     // Empty lists and a reset run-time part; the settings part is left for a
     // reader or a block copy to fill.
@@ -52,6 +51,13 @@ public:
     Diagram& operator=(const Diagram&) = delete;
 
     static Diagram* ConstructTyped(int32_t type) { return new Diagram(type); }
+
+    // The parts of the diagram (also reached from a Diagram& whose class is not
+    // known through CurvesOf, AxesOf and SettingsOf).
+    DiagramCurves& Curves() { return *this; }
+    const DiagramCurves& Curves() const { return *this; }
+    DiagramAxes& Axes() { return *this; }
+    const DiagramAxes& Axes() const { return *this; }
     // Settings, axes and template of the other diagram; its curves too (sharing
     // their data) with `withCurves`.
     static Diagram* ConstructCopy(const Diagram& other, bool withCurves);
@@ -104,18 +110,9 @@ public:
     bool HasBackupCopy() const { return backup > 1; }
     bool BackupSentinel() const { return backup == 1; }
 
-    // Curve list.
-    Curve* AddCurve(Curve* curve);
+    // Curve list (the list itself: DiagramCurves).
     bool AddCopyOfCurve(const Curve& curve, bool shareData);
     bool CopyCurvesFrom(const Diagram& other, bool shareData);
-    void InsertCurve(Curve* curve, int32_t index);
-    Curve* CurveAt(int32_t n) const;
-    int32_t IndexOfCurve(const Curve* curve) const;
-    Curve* UnlinkCurve(int32_t n);
-    // Curve n deleted; a negative n deletes all curves, last first.
-    void DeleteCurve(int32_t n);
-    // The old template is deleted; the new one (may be null) holds no data.
-    void SetCurveTemplate(Curve* curve);
 
     // Adding curves (curve_list.cpp); each returns the appended curve or null.
     Curve* AddCurveFromDataSet(d2DSet& set, int32_t groupMask, bool useTemplate);
@@ -138,24 +135,15 @@ public:
     // the placement code 0 .. 4, or -1.
     int32_t PlaceCurveText(int32_t n, const double grid[4], double startX);
 
-    // Axes (axis id = kind + 3 x group).
-    int32_t KindsInUse() const { return diagramType == kDiagram2D ? 2 : 3; }
-    Axis* AxisById(int32_t id) const;
-    Axis* AxisAt(int32_t kind, int32_t group) const;
-    Axis** AxisSlot(int32_t id) const;
-    Axis** AxisSlotAt(int32_t kind, int32_t group) const;
+    // Axes (axis id = kind + 3 x group; the lookups: DiagramAxes).
     Axis* InsertAxis(int32_t kind, int32_t group, Axis* axis);
     Axis* AddAxisFromDesc(const AxisDesc& desc);
     Axis* AddAxisFromDescEx(const AxisDescEx& desc);
     Axis* AddAxisNamed(int32_t kind, int32_t group, const char* name, double position);
     // Null, or the text when a Z axis goes into a 2-D diagram (inserted anyway).
     const char* PlaceAxis(Axis* axis, int32_t group);
-    Axis* FindAxis(int32_t kind, int32_t group, uint32_t flags) const;
-    Axis* CurveAxis(int32_t kind, const Curve* curve) const;
     // CurveAxis, recording "Bezugsachse fehlt" in the draw status when none.
     Axis* CurveAxisOrFail(int32_t kind, const Curve* curve);
-    Axis* FollowAxisLink(int32_t id, bool requireSameKind, bool acceptLoop) const;
-    int32_t CountAxes(bool anyKind) const;
     void SetAxisLink(int32_t id, int32_t targetId);
     void RetargetLinks(int32_t fromId, int32_t toId);
     void DeleteAxisKeepLinks(int32_t id);
@@ -257,7 +245,7 @@ public:
     void DrawFrame(bool always);
     // The painter of a diagram type, installed by the painters' code; a type
     // without one draws its curves as nothing.
-    using CurvePainter = void (*)(Diagram& diagram, Curve& curve, int32_t option);
+    using CurvePainter = DiagramCurvePainter;
     static void SetCurvePainter(int32_t type, CurvePainter painter);
     // The curve's number ("P<n>" for a negative one) beside its first point whose
     // fractions x and y lie inside the plot.
@@ -358,10 +346,6 @@ public:
     bool DepthCompare(double a, double b) const { return (a >= b) == (depthDy >= 0); }
 
     // Run-time part.
-    Curve* firstCurve = nullptr;
-    int32_t curveCount = 0;
-    Curve* curveTemplate = nullptr;
-    AxisGroupList axisGroups;
     uintptr_t backup = 0; // 0 none, 1 changed without a copy, else the copy
     uint8_t layoutDirty = 1;
     OutputDevice* output = nullptr;
@@ -412,8 +396,6 @@ private:
     }
     // Sets owner and id of an axis placed in a slot.
     void AdoptAxis(Axis* axis, int32_t kind, int32_t group);
-    // Visits every axis with its id.
-    template <typename F> void ForEachAxis(F f) const;
     // Hands every axis group that holds an axis to `target` (appended in order)
     // and deletes the empty ones; this diagram is left without groups.
     void MoveAxisGroupsTo(Diagram& target);

@@ -1,9 +1,10 @@
 // A diagram's axes: slots by id, insertion, lookup along link chains, link
 // renumbering, deletion of axes and groups, and the exchanges when X and Y are
 // swapped or the diagram changes between the flat and the spatial arrangement.
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
 
 #include "plot/model/curve.h"
+#include "plot/model/diagram.h"
 
 #include <utility>
 
@@ -26,7 +27,7 @@ const char kSlotLetters[] = "XYZ";
 
 } // namespace
 
-template <typename F> void Diagram::ForEachAxis(F f) const {
+template <typename F> void DiagramAxes::ForEachAxis(F f) const {
     int32_t g = 0;
     for (AxisGroup* group = axisGroups.First(); group; group = group->next, ++g) {
         for (int32_t kind = 0; kind < 3; ++kind) {
@@ -41,24 +42,29 @@ void Diagram::AdoptAxis(Axis* axis, int32_t kind, int32_t group) {
     axis->diagramType = diagramType;
 }
 
-Axis** Diagram::AxisSlotAt(int32_t kind, int32_t group) const {
+int32_t DiagramAxes::KindsInUse() const {
+    // Only a diagram holds axis groups (the constructor is protected).
+    return static_cast<const Diagram&>(*this).diagramType == kDiagram2D ? 2 : 3;
+}
+
+Axis** DiagramAxes::AxisSlotAt(int32_t kind, int32_t group) const {
     if (kind < 0 || kind > 2) return nullptr;
     AxisGroup* g = axisGroups.GroupAt(group);
     return g ? &g->axes[kind] : nullptr;
 }
 
-Axis** Diagram::AxisSlot(int32_t id) const {
+Axis** DiagramAxes::AxisSlot(int32_t id) const {
     if (id < 0) return nullptr;
     return AxisSlotAt(id % 3, id / 3);
 }
 
-Axis* Diagram::AxisAt(int32_t kind, int32_t group) const {
+Axis* DiagramAxes::AxisAt(int32_t kind, int32_t group) const {
     if (kind < 0 || kind >= KindsInUse()) return nullptr;
     Axis** slot = AxisSlotAt(kind, group);
     return slot ? *slot : nullptr;
 }
 
-Axis* Diagram::AxisById(int32_t id) const {
+Axis* DiagramAxes::AxisById(int32_t id) const {
     if (id < 0) return nullptr;
     return AxisAt(id % 3, id / 3);
 }
@@ -101,7 +107,7 @@ const char* Diagram::PlaceAxis(Axis* axis, int32_t group) {
     return nullptr;
 }
 
-Axis* Diagram::FollowAxisLink(int32_t id, bool requireSameKind, bool acceptLoop) const {
+Axis* DiagramAxes::FollowAxisLink(int32_t id, bool requireSameKind, bool acceptLoop) const {
     Axis** slot = AxisSlot(id);
     Axis* start = slot ? *slot : nullptr;
     if (!start) return nullptr;
@@ -125,7 +131,7 @@ Axis* Diagram::FollowAxisLink(int32_t id, bool requireSameKind, bool acceptLoop)
     return current;
 }
 
-Axis* Diagram::FindAxis(int32_t kind, int32_t group, uint32_t flags) const {
+Axis* DiagramAxes::FindAxis(int32_t kind, int32_t group, uint32_t flags) const {
     if (kind < 0 || kind >= KindsInUse()) return nullptr;
     auto probe = [&](int32_t g) -> Axis* {
         if (!AxisAt(kind, g)) return nullptr;
@@ -145,7 +151,7 @@ Axis* Diagram::FindAxis(int32_t kind, int32_t group, uint32_t flags) const {
     return nullptr;
 }
 
-Axis* Diagram::CurveAxis(int32_t kind, const Curve* curve) const {
+Axis* DiagramAxes::CurveAxis(int32_t kind, const Curve* curve) const {
     if (kind < 0 || kind >= KindsInUse()) return nullptr;
     auto search = [&](bool useMask) -> Axis* {
         Axis* anyType = nullptr;
@@ -169,7 +175,7 @@ Axis* Diagram::CurveAxisOrFail(int32_t kind, const Curve* curve) {
     return axis;
 }
 
-int32_t Diagram::CountAxes(bool anyKind) const {
+int32_t DiagramAxes::CountAxes(bool anyKind) const {
     int32_t n = 0;
     const int32_t kinds = anyKind ? 3 : KindsInUse();
     ForEachAxis([&](Axis*, int32_t id) {
@@ -323,4 +329,12 @@ void Diagram::ChangeType(int32_t newType) {
             std::swap(y->position, z->position2);
         }
     }
+}
+
+DiagramAxes& AxesOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramAxes& AxesOf(const Diagram& diagram) {
+    return diagram;
 }

@@ -121,6 +121,12 @@ struct LegendRecord {
 
 #pragma pack(pop)
 
+class Diagram;
+
+// The stored settings of a diagram, for code that needs no more of it.
+DiagramSettings& SettingsOf(Diagram& diagram);
+const DiagramSettings& SettingsOf(const Diagram& diagram);
+
 static_assert(sizeof(DiagramSettings) == 1910, "stored diagram settings");
 static_assert(offsetof(DiagramSettings, diagramType) == 2);
 static_assert(offsetof(DiagramSettings, originX) == 4);

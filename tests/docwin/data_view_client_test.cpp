@@ -11,7 +11,7 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/docwin/dmdi_child.h"
@@ -70,8 +70,8 @@ TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
     EXPECT_EQ(back->GetWindowText(), "Datenansicht D2 - D4");
     EXPECT_EQ(ShownSets(back->View()), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(back->View()->DisplayCommand(), CM_DISPLAY2D);
-    ASSERT_EQ(back->View()->Diag().curveCount, 3);
-    EXPECT_STREQ(back->View()->Diag().CurveAt(0)->name, "S1");
+    ASSERT_EQ(CurvesOf(back->View()->Diag()).curveCount, 3);
+    EXPECT_STREQ(CurvesOf(back->View()->Diag()).CurveAt(0)->name, "S1");
     EXPECT_EQ(back->Widget()->pos(), QPoint(30, 40));
     DataFrame* other = back == views[0] ? views[1] : views[0];
     EXPECT_EQ(other->GetWindowText(), "Messung D1, D5");
@@ -98,7 +98,7 @@ TEST_F(DataViewTest, MenuCommandOpensAnEmptyView) {
     const std::vector<DataFrame*> views = DataViews(*client);
     ASSERT_EQ(views.size(), 1u);
     EXPECT_TRUE(ShownSets(views[0]->View()).empty());
-    EXPECT_EQ(views[0]->View()->Diag().curveCount, 0);
+    EXPECT_EQ(CurvesOf(views[0]->View()->Diag()).curveCount, 0);
 }
 
 TEST_F(DataViewTest, EmptyViewShowsTheSetChosenInItsDialog) {
@@ -118,7 +118,7 @@ TEST_F(DataViewTest, EmptyViewShowsTheSetChosenInItsDialog) {
     const std::vector<DataFrame*> views = DataViews(*client);
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(ShownSets(views[0]->View()), std::vector<int32_t>{1});
-    EXPECT_EQ(views[0]->View()->Diag().curveCount, 1);
+    EXPECT_EQ(CurvesOf(views[0]->View()->Diag()).curveCount, 1);
 }
 
 // A window that keeps a selection in step with the client's notices the way the
@@ -197,9 +197,9 @@ TEST_F(DataViewTest, PlotSelectionPlotsItsFlaggedSetsAsTheEntriesSay) {
     const std::string title = plot->title;
     EXPECT_EQ(title.substr(title.find(':')), ": D2, D4");
     const Diagram* d = plot->Current();
-    ASSERT_EQ(d->curveCount, 2);
-    const Curve* left = d->CurveAt(0);
-    const Curve* own = d->CurveAt(1);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    const Curve* left = CurvesOf(*d).CurveAt(0);
+    const Curve* own = CurvesOf(*d).CurveAt(1);
     EXPECT_STREQ(left->name, "S1");
     EXPECT_EQ(left->colorIndex, 7);
     EXPECT_EQ(left->axisGroupMask, 1);

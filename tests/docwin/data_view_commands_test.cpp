@@ -5,6 +5,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "plot/model/diagram.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_files.h"
 #include "datafiles/clip_formats.h"

@@ -6,6 +6,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "plot/model/diagram.h"
 #include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "plot/model/axis.h"

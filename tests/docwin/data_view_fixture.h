@@ -14,7 +14,8 @@
 #include "shell/client/projects.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_settings.h"
 #include "shell/client/velquo_data.h"
 #include "platform/testing/test_driver.h"
 #include "shell/plotframe/plot_frame.h"
@@ -46,9 +47,9 @@ protected:
         SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
         SetClientCommand(CM_CREATEPLOT, CM_CREATEPLOT, nullptr);
         SetDataSetChoiceHandler(nullptr);
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
-        Diagram::SetCurvePainter(kDiagram3D, nullptr);
-        Diagram::SetCurvePainter(kDiagramContour, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram3D, nullptr);
+        SetDiagramCurvePainter(kDiagramContour, nullptr);
     }
 
     // `count` sets, each the curve y = x + i over x = 0 .. 9, named "" (D<n>).

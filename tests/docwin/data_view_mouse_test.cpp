@@ -3,6 +3,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "plot/model/diagram.h"
 #include "docwin/dset_section.h"
 #include "plot/model/axis.h"
 

@@ -4,6 +4,9 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_edits.h"
 #include "plot/model/axis.h"
@@ -72,21 +75,21 @@ TEST_F(DataViewTest, ThreeDimensionalSetTurnsTheDiagramAndBack) {
     SetGrid(2);
     DataWindow* v = View({0, 1});
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Diag().diagramType, kDiagram2D);
-    EXPECT_EQ(v->Diag().curveCount, 2);
-    v->Diag().AxisAt(1, 0)->scaleType = 3; // a logarithmic value axis
+    EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram2D);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 2);
+    AxesOf(v->Diag()).AxisAt(1, 0)->scaleType = 3; // a logarithmic value axis
     const int32_t grid[] = {2};
     EXPECT_EQ(v->ShowSets(grid, 1, kShowAdd), 1);
-    EXPECT_EQ(v->Diag().diagramType, kDiagram3D);
-    EXPECT_EQ(v->Diag().curveCount, 3); // the curves drawn without Z
-    ASSERT_NE(v->Diag().AxisAt(2, 0), nullptr);
-    EXPECT_EQ(v->Diag().AxisAt(2, 0)->scaleType, 3); // the value axis is Z now
-    EXPECT_EQ(v->Diag().AxisAt(1, 0)->scaleType, 2);
+    EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram3D);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 3); // the curves drawn without Z
+    ASSERT_NE(AxesOf(v->Diag()).AxisAt(2, 0), nullptr);
+    EXPECT_EQ(AxesOf(v->Diag()).AxisAt(2, 0)->scaleType, 3); // the value axis is Z now
+    EXPECT_EQ(AxesOf(v->Diag()).AxisAt(1, 0)->scaleType, 2);
     EXPECT_FALSE(v->Stopped());
     v->ShowSets(grid, 1, kShowRemove);
-    EXPECT_EQ(v->Diag().diagramType, kDiagram2D);
-    EXPECT_EQ(v->Diag().curveCount, 2);
-    EXPECT_EQ(v->Diag().AxisAt(1, 0)->scaleType, 3);
+    EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram2D);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 2);
+    EXPECT_EQ(AxesOf(v->Diag()).AxisAt(1, 0)->scaleType, 3);
 }
 
 TEST_F(DataViewTest, GridAloneIsShownInAThreeDimensionalDiagram) {
@@ -94,8 +97,8 @@ TEST_F(DataViewTest, GridAloneIsShownInAThreeDimensionalDiagram) {
     SetGrid(0);
     DataWindow* v = View({0});
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Diag().diagramType, kDiagram3D);
-    EXPECT_EQ(v->Diag().curveCount, 1);
+    EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram3D);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 1);
     v->Widget()->resize(500, 400);
     const QImage img = Grab(v);
     int ink = 0;
@@ -112,17 +115,17 @@ TEST_F(DataViewTest, FixedDisplayCommandKeepsTheKind) {
     v->ChooseDisplay(CM_DISPLAY2D);
     const int32_t grid[] = {1};
     v->ShowSets(grid, 1, kShowAdd);
-    EXPECT_EQ(v->Diag().diagramType, kDiagram2D);
+    EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram2D);
     v->ChooseDisplay(CM_DISPLAY3D);
-    EXPECT_EQ(v->Diag().diagramType, kDiagram3D);
-    EXPECT_EQ(v->Diag().curveCount, 2);
+    EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram3D);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 2);
 }
 
 TEST_F(DataViewTest, SetsThatCannotBeDrawnLoseTheirEntry) {
     MakeCurves(2);
     Store(client->At(1)->Y, {1, 2}); // X and Y of different lengths
     DataWindow* v = View({0, 1});
-    EXPECT_EQ(v->Diag().curveCount, 1);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 1);
     EXPECT_EQ(v->Selection().Entry(1) & kSelShown, 0u);
     EXPECT_EQ(Caption(v), "Datenansicht D1");
 }
@@ -134,8 +137,8 @@ TEST_F(DataViewTest, ChangedSetRedrawsWhereTheCurveChanged) {
     v->Widget()->resize(500, 400);
     // Fixed limits keep the axes, so only the changed end of the curve moves.
     v->SetStateFlag(kViewLimitsFixed, true);
-    v->Diag().AxisAt(0, 0)->SetRange(0, 10, 0);
-    v->Diag().AxisAt(1, 0)->SetRange(0, 20, 0);
+    AxesOf(v->Diag()).AxisAt(0, 0)->SetRange(0, 10, 0);
+    AxesOf(v->Diag()).AxisAt(1, 0)->SetRange(0, 20, 0);
     const QImage before = Grab(v);
     VelquoData* s = client->At(0);
     s->Y.At1D<double>(9) = 19; // the last point jumps up
@@ -155,7 +158,7 @@ TEST_F(DataViewTest, RenamedSetRenamesItsCurveAndCaption) {
     MakeCurves(2);
     DataWindow* v = View({1});
     client->RenameDataSet(1, "Spektrum");
-    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "Spektrum");
+    EXPECT_STREQ(CurvesOf(v->Diag()).CurveAt(0)->name, "Spektrum");
     EXPECT_EQ(Caption(v), "Datenansicht D2: Spektrum");
 }
 
@@ -166,9 +169,9 @@ TEST_F(DataViewTest, MovedSetsStayShownUnderTheirNewNumbers) {
     // S3 and S4 in front of S0: S3 S4 S0 S1 S2 S5.
     ASSERT_TRUE(client->MoveDataSets(3, 0, 2));
     EXPECT_EQ(Caption(v), "Datenansicht D2, D4");
-    ASSERT_EQ(v->Diag().curveCount, 2);
-    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "S4");
-    EXPECT_STREQ(v->Diag().CurveAt(1)->name, "S1");
+    ASSERT_EQ(CurvesOf(v->Diag()).curveCount, 2);
+    EXPECT_STREQ(CurvesOf(v->Diag()).CurveAt(0)->name, "S4");
+    EXPECT_STREQ(CurvesOf(v->Diag()).CurveAt(1)->name, "S1");
 }
 
 TEST_F(DataViewTest, DeletedSetLeavesTheViewWithoutItsCurve) {
@@ -177,8 +180,8 @@ TEST_F(DataViewTest, DeletedSetLeavesTheViewWithoutItsCurve) {
     ASSERT_TRUE(client->DeleteDataSets(1, 1));
     // S0 S2 S3 S4: S3 is the only shown set left, now number 3.
     EXPECT_EQ(Caption(v), "Datenansicht D3: S3");
-    ASSERT_EQ(v->Diag().curveCount, 1);
-    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "S3");
+    ASSERT_EQ(CurvesOf(v->Diag()).curveCount, 1);
+    EXPECT_STREQ(CurvesOf(v->Diag()).CurveAt(0)->name, "S3");
     Grab(v); // draws without touching the deleted arrays
 }
 
@@ -220,7 +223,7 @@ TEST_F(DataViewTest, ViewMadeEmptyShowsNothing) {
     MakeCurves(2);
     DataFrame* f = NewDataView(*client, 0);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->View()->Diag().curveCount, 0);
+    EXPECT_EQ(CurvesOf(f->View()->Diag()).curveCount, 0);
     EXPECT_EQ(Caption(f->View()), "Datenansicht ");
 }
 
@@ -276,10 +279,10 @@ TEST_F(DataViewTest, SelectionWithoutOwnSettingsChangesTheSetsStyles) {
     PlotSelection dialog = DialogChoice(client);
     v->ApplySelection(dialog, client->Palette(), false);
     EXPECT_EQ(Caption(v), "Datenansicht D1, D3");
-    ASSERT_EQ(v->Diag().curveCount, 2);
+    ASSERT_EQ(CurvesOf(v->Diag()).curveCount, 2);
     EXPECT_GT(client->At(2)->layout.record.symbolType, 0);
     EXPECT_EQ(client->At(2)->layout.record.colors.colorIndex, 5);
-    const Curve* c = v->Diag().CurveAt(1);
+    const Curve* c = CurvesOf(v->Diag()).CurveAt(1);
     EXPECT_GT(c->symbolType, 0);
     EXPECT_EQ(c->colorIndex, 5);
 }
@@ -295,9 +298,9 @@ TEST_F(DataViewTest, SelectionWithOwnSettingsLeavesTheSetsAlone) {
     EXPECT_EQ(std::memcmp(&before, &client->At(2)->layout.record, sizeof before), 0);
     EXPECT_NE(client->Palette().entries[5], 0x123456u);
     EXPECT_EQ(v->palette.entries[5], 0x123456u);
-    ASSERT_EQ(v->Diag().curveCount, 2);
-    EXPECT_GT(v->Diag().CurveAt(1)->symbolType, 0);
-    EXPECT_EQ(v->Diag().CurveAt(1)->colorIndex, 5);
+    ASSERT_EQ(CurvesOf(v->Diag()).curveCount, 2);
+    EXPECT_GT(CurvesOf(v->Diag()).CurveAt(1)->symbolType, 0);
+    EXPECT_EQ(CurvesOf(v->Diag()).CurveAt(1)->colorIndex, 5);
 }
 
 TEST_F(DataViewTest, ShowingOneSetReusesItsView) {
@@ -334,7 +337,7 @@ TEST_F(DataViewTest, ProjectRecordBringsTheViewBack) {
     v->ChooseDisplay(CM_DISPLAY2D);
     v->SetTitle("Messung %s");
     v->SetStateFlag(kViewLimitsFixed, true);
-    v->Diag().AxisAt(0, 0)->SetRange(-5, 50, 0);
+    AxesOf(v->Diag()).AxisAt(0, 0)->SetRange(-5, 50, 0);
     ASSERT_EQ(Caption(v), "Messung D2, D4");
 
     const std::vector<int32_t> words = v->ProjectWords();
@@ -371,8 +374,8 @@ TEST_F(DataViewTest, ProjectRecordBringsTheViewBack) {
     EXPECT_EQ(w->DisplayCommand(), CM_DISPLAY2D);
     EXPECT_EQ(w->palette.entries[3], 0x00ABCDEFu);
     EXPECT_NE(client->Palette().entries[3], 0x00ABCDEFu);
-    EXPECT_EQ(w->Diag().curveCount, 2);
-    EXPECT_DOUBLE_EQ(w->Diag().AxisAt(0, 0)->rangeMin, -5);
+    EXPECT_EQ(CurvesOf(w->Diag()).curveCount, 2);
+    EXPECT_DOUBLE_EQ(AxesOf(w->Diag()).AxisAt(0, 0)->rangeMin, -5);
     EXPECT_TRUE(w->StateFlags() & kViewLimitsFixed);
     EXPECT_EQ(w->Selection().Entry(1), v->Selection().Entry(1));
     file.Close(false);
@@ -387,15 +390,15 @@ TEST_F(DataViewTest, CurveAndLegendEditsReachTheDataSets) {
     MakeCurves(2);
     DataWindow* v = View({0, 1});
     DataWindow* other = View({1});
-    Curve* c = v->Diag().CurveAt(1);
+    Curve* c = CurvesOf(v->Diag()).CurveAt(1);
     c->SetSymbol(9, 0);
     c->colorIndex = 6;
     v->OnDiagramChanged(DiagramChangeRecord(6));
     EXPECT_EQ(client->At(1)->layout.record.symbolType, 9);
     EXPECT_EQ(client->At(1)->layout.record.colors.colorIndex, 6);
-    EXPECT_EQ(other->Diag().CurveAt(0)->colorIndex, 6); // the other view follows
+    EXPECT_EQ(CurvesOf(other->Diag()).CurveAt(0)->colorIndex, 6); // the other view follows
     v->SetStateFlag(kViewLegendAuto, true);
-    v->Diag().CurveAt(0)->SetName("Referenz");
+    CurvesOf(v->Diag()).CurveAt(0)->SetName("Referenz");
     v->OnDiagramChanged(DiagramChangeRecord(12));
     EXPECT_STREQ(client->At(0)->Name(), "Referenz");
     EXPECT_TRUE(client->At(0)->flags & kSetUnsaved);
@@ -415,9 +418,9 @@ TEST_F(DataViewTest, DeletionAfterSilentAppendsKeepsTheShownSets) {
     ASSERT_TRUE(client->DeleteDataSets(0, 1));
     // S1 S2 S3 and the two empty sets.
     EXPECT_EQ(Caption(v), "Datenansicht D2, D3");
-    ASSERT_EQ(v->Diag().curveCount, 2);
-    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "S2");
-    EXPECT_STREQ(v->Diag().CurveAt(1)->name, "S3");
+    ASSERT_EQ(CurvesOf(v->Diag()).curveCount, 2);
+    EXPECT_STREQ(CurvesOf(v->Diag()).CurveAt(0)->name, "S2");
+    EXPECT_STREQ(CurvesOf(v->Diag()).CurveAt(1)->name, "S3");
 }
 
 // Inserted sets in front of the shown ones push them on.
@@ -439,8 +442,8 @@ TEST_F(DataViewTest, ShownSetsFollowEveryKindOfClientChange) {
     DataWindow* v = View({0, 2});
     auto names = [&] {
         std::string out;
-        for (int32_t k = 0; k < v->Diag().curveCount; ++k)
-            out += std::string(k ? " " : "") + v->Diag().CurveAt(k)->name;
+        for (int32_t k = 0; k < CurvesOf(v->Diag()).curveCount; ++k)
+            out += std::string(k ? " " : "") + CurvesOf(v->Diag()).CurveAt(k)->name;
         return out;
     };
     ASSERT_TRUE(client->MoveDataSets(0, 3, 1)); // S0 forwards
@@ -457,7 +460,7 @@ TEST_F(DataViewTest, ShownSetsFollowEveryKindOfClientChange) {
     for (int32_t i = 0; i < client->Count(); ++i)
         order += std::string(client->At(i)->Name()) + ",";
     SCOPED_TRACE(order);
-    EXPECT_EQ(v->Diag().curveCount, 2);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 2);
 }
 
 } // namespace

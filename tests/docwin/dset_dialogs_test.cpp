@@ -11,7 +11,7 @@
 #include "platform/qt/file_dialog.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
 #include "shell/shell_messages.h"
@@ -87,7 +87,7 @@ protected:
     }
     int32_t CurvesOfPlot(int32_t number) {
         PlotWindow* plot = FindPlotWindow(client, number);
-        return plot && plot->Current() ? plot->Current()->curveCount : -1;
+        return plot && plot->Current() ? CurvesOf(*plot->Current()).curveCount : -1;
     }
 };
 
@@ -233,12 +233,12 @@ TEST_F(DsetDialogsTest, MenuCommandPlotsTheSetsFlaggedInTheDialog) {
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_TRUE(plot);
     const Diagram* d = plot->Current();
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_STREQ(d->CurveAt(0)->name, "S0");
-    EXPECT_STREQ(d->CurveAt(1)->name, "S2");
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "S0");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name, "S2");
     // The curves keep the colours of the sets' own curves.
-    EXPECT_EQ(d->CurveAt(0)->colorIndex, 3);
-    EXPECT_EQ(d->CurveAt(1)->colorIndex, 5);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->colorIndex, 3);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->colorIndex, 5);
 }
 
 // The dialog as a person sees it: every control at its template place inside
@@ -294,8 +294,8 @@ TEST_F(DsetDialogsTest, PlotSelectionIsLaidOutAsItsTemplateAndWorksByKeys) {
     EXPECT_EQ(driver.ModalRuns(), 1);
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_TRUE(plot);
-    ASSERT_EQ(plot->Current()->curveCount, 1);
-    EXPECT_STREQ(plot->Current()->CurveAt(0)->name, "S1");
+    ASSERT_EQ(CurvesOf(*plot->Current()).curveCount, 1);
+    EXPECT_STREQ(CurvesOf(*plot->Current()).CurveAt(0)->name, "S1");
 }
 
 TEST_F(DsetDialogsTest, AWrongColourIsRefusedWithItsMessageAndTheDialogStays) {
@@ -413,9 +413,9 @@ TEST_F(DsetDialogsTest, TypedColourGoesToEveryEntryOfAMixedSelection) {
     EXPECT_TRUE(BoxSays(driver, 0, "ausgewählte Datensätze plotten?"));
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_TRUE(plot);
-    ASSERT_EQ(plot->Current()->curveCount, 2);
-    EXPECT_EQ(plot->Current()->CurveAt(0)->colorIndex, 9);
-    EXPECT_EQ(plot->Current()->CurveAt(1)->colorIndex, 9);
+    ASSERT_EQ(CurvesOf(*plot->Current()).curveCount, 2);
+    EXPECT_EQ(CurvesOf(*plot->Current()).CurveAt(0)->colorIndex, 9);
+    EXPECT_EQ(CurvesOf(*plot->Current()).CurveAt(1)->colorIndex, 9);
 }
 
 TEST_F(DsetDialogsTest, ColourTypedIntoTheMixedFieldIsTakenWhenLeavingIt) {
@@ -586,8 +586,8 @@ TEST_F(DsetDialogsTest, TheHighlightItOpensWithIsPlottedWithoutAQuestion) {
         PlotWindow* plot = FindPlotWindow(client, plotNumber);
         ASSERT_TRUE(plot);
         ASSERT_NE(plot->Current(), nullptr);
-        ASSERT_EQ(plot->Current()->curveCount, 1);
-        EXPECT_EQ(std::string(plot->Current()->CurveAt(0)->name),
+        ASSERT_EQ(CurvesOf(*plot->Current()).curveCount, 1);
+        EXPECT_EQ(std::string(CurvesOf(*plot->Current()).CurveAt(0)->name),
                   "S" + std::to_string(highlighted[0]));
     }
 }
@@ -605,7 +605,7 @@ TEST_F(DsetDialogsTest, ReferenceAndAxisOptionsReachTheCurves) {
     client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_TRUE(plot);
-    const Curve* c = plot->Current()->CurveAt(0);
+    const Curve* c = CurvesOf(*plot->Current()).CurveAt(0);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->data->dataSetNumber, 1);
 }

@@ -10,7 +10,7 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
 
@@ -292,7 +292,7 @@ TEST_F(DsetListTest, DraggedSetsAreAddedToTheDataViewUnderThePointer) {
     Drag(multi, 3, target);
     EXPECT_EQ(multi->DragState(), 0);
     EXPECT_EQ(Caption(v), "Datenansicht D1, D2, D4");
-    EXPECT_EQ(v->Diag().curveCount, 3);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 3);
     EXPECT_EQ(DragCursorShown(), -1);
 }
 
@@ -363,15 +363,15 @@ TEST_F(DsetListTest, CtrlDropOnTheClientMakesAPlotOfTheSetsInTheirColours) {
     ASSERT_NE(frame, nullptr);
     const Diagram* d = frame->Plot()->Current();
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_STREQ(d->CurveAt(0)->name, "S0");
-    EXPECT_STREQ(d->CurveAt(1)->name, "S2");
-    EXPECT_EQ(d->CurveAt(0)->colorIndex, 4);
-    EXPECT_EQ(d->CurveAt(1)->colorIndex, 6);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "S0");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name, "S2");
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->colorIndex, 4);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->colorIndex, 6);
     // Both on the shared first axes, as copies.
-    EXPECT_EQ(d->CurveAt(0)->axisGroupMask, 1);
-    EXPECT_EQ(d->CurveAt(1)->axisGroupMask, 1);
-    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, -1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->axisGroupMask, 1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->axisGroupMask, 1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->data->dataSetNumber, -1);
 }
 
 TEST_F(DsetListTest, SetsDraggedOntoAPlotBecomeCurvesOfTheDiagramThere) {
@@ -397,11 +397,11 @@ TEST_F(DsetListTest, SetsDraggedOntoAPlotBecomeCurvesOfTheDiagramThere) {
     Mouse(Port(multi), QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::ControlModifier);
     ASSERT_EQ(plot->page.Count(), 1);
     const Diagram* d = plot->Current();
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_STREQ(d->CurveAt(0)->name, "S0");
-    EXPECT_STREQ(d->CurveAt(1)->name, "S2");
-    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, 2);
-    EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(2)->X);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "S0");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name, "S2");
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->data->dataSetNumber, 2);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->DataArray(0), &client->At(2)->X);
 }
 
 TEST_F(DsetListTest, CtrlCopyAndPasteGoToTheParent) {

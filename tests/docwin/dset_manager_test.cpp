@@ -20,7 +20,7 @@
 #include "shell/docwin/dmdi_child.h"
 #include "shell/plotframe/plot_frame.h"
 #include "uikit/grid/dset_grid.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
@@ -527,12 +527,12 @@ TEST_F(DataSetManagerTest, AFixedPreviewKeepsItsDiagramAndTakesTheNextSet) {
     ASSERT_NE(preview, nullptr);
     Diagram* first = preview->CurrentDiagram();
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(first->CurveAt(0), nullptr);
+    ASSERT_NE(CurvesOf(*first).CurveAt(0), nullptr);
     TestDriver::Click(d, 11579);
     Choose(d, 11542, 2);
     EXPECT_EQ(preview->CurrentDiagram(), first);
-    ASSERT_NE(first->CurveAt(0), nullptr);
-    EXPECT_EQ(first->CurveAt(1), nullptr);
+    ASSERT_NE(CurvesOf(*first).CurveAt(0), nullptr);
+    EXPECT_EQ(CurvesOf(*first).CurveAt(1), nullptr);
     // Without "Fix" a new diagram is made for the set.
     TestDriver::Click(d, 11579);
     Choose(d, 11542, 3);
@@ -556,10 +556,10 @@ TEST_F(DataSetManagerTest, ThePreviewShowsAFurtherArrayAsACurveOfItsOwn) {
         Choose(d, 11542, 2);
         Diagram* shown = preview->CurrentDiagram();
         ASSERT_NE(shown, nullptr) << fixed;
-        ASSERT_EQ(shown->curveCount, 2) << fixed;
-        EXPECT_STREQ(shown->CurveAt(1)->name, "Z") << fixed;
-        EXPECT_EQ(shown->CurveAt(1)->axisGroupMask, 2) << fixed;
-        EXPECT_EQ(shown->CurveAt(1)->DataArray(1)->Count(), 7) << fixed;
+        ASSERT_EQ(CurvesOf(*shown).curveCount, 2) << fixed;
+        EXPECT_STREQ(CurvesOf(*shown).CurveAt(1)->name, "Z") << fixed;
+        EXPECT_EQ(CurvesOf(*shown).CurveAt(1)->axisGroupMask, 2) << fixed;
+        EXPECT_EQ(CurvesOf(*shown).CurveAt(1)->DataArray(1)->Count(), 7) << fixed;
     }
 }
 
@@ -725,8 +725,8 @@ TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
         ASSERT_NE(newest, nullptr);
         Diagram* diagram = newest->Plot()->Current();
         ASSERT_NE(diagram, nullptr);
-        ASSERT_NE(diagram->CurveAt(0), nullptr);
-        const Arry* x = diagram->CurveAt(0)->DataArray(0);
+        ASSERT_NE(CurvesOf(*diagram).CurveAt(0), nullptr);
+        const Arry* x = CurvesOf(*diagram).CurveAt(0)->DataArray(0);
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x == &client->At(1)->X || x->SameData(client->At(1)->X), c.refers) << c.refers;
         // A new plot with curves is unsaved work: its close asks, and No lets it go.
@@ -832,13 +832,13 @@ TEST_F(DataSetManagerTest, SetsDraggedFromTheManagerBecomeCurvesOfAPlotAndJoinAD
     Events();
     Diagram* diagram = plot->Current();
     ASSERT_NE(diagram, nullptr);
-    const int32_t curves = diagram->curveCount;
+    const int32_t curves = CurvesOf(*diagram).curveCount;
     QWidget* area = plot->Widget();
     const QPoint onPlot = area->mapToGlobal(area->rect().center());
     ASSERT_EQ(QApplication::widgetAt(onPlot), area);
     DragFromManager(d, 2, onPlot);
-    ASSERT_EQ(diagram->curveCount, curves + 1);
-    EXPECT_STREQ(diagram->CurveAt(curves)->name, "S2");
+    ASSERT_EQ(CurvesOf(*diagram).curveCount, curves + 1);
+    EXPECT_STREQ(CurvesOf(*diagram).CurveAt(curves)->name, "S2");
     EXPECT_EQ(d.DlgItem<DListBox>(11542)->DragState(), 0);
     // The details still show the set the drag began on.
     EXPECT_EQ(d.Current(), 2);
@@ -856,7 +856,7 @@ TEST_F(DataSetManagerTest, SetsDraggedFromTheManagerBecomeCurvesOfAPlotAndJoinAD
     ASSERT_EQ(QApplication::widgetAt(onView), viewArea);
     DragFromManager(d, 2, onView);
     EXPECT_TRUE(view->View()->IsShown(2));
-    EXPECT_EQ(view->View()->Diag().curveCount, 2);
+    EXPECT_EQ(CurvesOf(view->View()->Diag()).curveCount, 2);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 

@@ -4,6 +4,7 @@
 // text file dropped on the data view is read under the progress window, whose
 // "Abbrechen" stops the import with nothing added.
 #include "data_view_fixture.h"
+#include "plot/model/diagram_curves.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "docwin/dset_manager.h"
@@ -88,7 +89,7 @@ TEST_F(FileDropsTest, FileDroppedOnTheDataViewIsImportedAndShownThere) {
     ASSERT_GE(n, 0);
     EXPECT_TRUE(v->IsShown(n));
     EXPECT_TRUE(v->IsShown(0));
-    EXPECT_EQ(v->Diag().curveCount, 2);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 2);
 }
 
 TEST_F(FileDropsTest, FileDroppedOnTheInputGridIsImportedAndTheGridKeepsItsSet) {
@@ -193,7 +194,7 @@ TEST_F(LargeTextDropTest, AbbrechenInTheProgressWindowStopsTheImport) {
     EXPECT_EQ(client->Count(), before);
     EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
     EXPECT_EQ(Caption(v), caption);
-    EXPECT_EQ(v->Diag().curveCount, 1);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "data_view_fixture.h"
+#include "plot/model/diagram_curves.h"
 #include "docwin/dset_iter.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -561,7 +562,7 @@ TEST_F(GridFrameTest, TheCurveDataEditorOfAPlotOpensTheGridOfItsSet) {
     int32_t target[2] = {0, 0};
     PlotWindow* plot = selection.CreatePlot(target, client, &client->Palette(), false);
     ASSERT_NE(plot, nullptr);
-    const Curve* c = plot->Current()->CurveAt(0);
+    const Curve* c = CurvesOf(*plot->Current()).CurveAt(0);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->data->dataSetNumber, 1);
     plot->Send(win::WM_COMMAND, CM_CURVE_EDITDATA, 0);

@@ -5,6 +5,7 @@
 #include "docwin/window_requests.h"
 
 #include "support/docwin/cmd_frame_fixture.h"
+#include "plot/model/diagram_axes.h"
 #include "shell/client/client_windows.h"
 #include "data_view_fixture.h"
 #include "plot/model/axis.h"
@@ -145,7 +146,7 @@ TEST_F(WindowRequestsTest, TheWindowChangesAsTheScriptAsked) {
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, 40);
     EXPECT_EQ(view->View()->DiagWindow::backgroundColor, 0x0000FF);
-    const Axis* x = view->View()->Diag().AxisById(0);
+    const Axis* x = AxesOf(view->View()->Diag()).AxisById(0);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->rangeMin, 2);
     EXPECT_EQ(x->rangeMax, 8);

@@ -12,7 +12,6 @@
 #include "evaluation_sample.h"
 #include "optics_sample.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "plotdlg/diagram_styles.h"
 #include "plotwin/plot_diagrams.h"
 #include "server/vantrel_window.h"
@@ -85,7 +85,7 @@ TEST(VantrelStyles, NewDiagramFromTheMenuAndByKeyAsksForItsStyle) {
     EXPECT_EQ(caption, "Diagramm erzeugen");
     EXPECT_TRUE(twoDPreselected);
     ASSERT_EQ(view->page.Count(), before + 1);
-    EXPECT_EQ(view->page.DiagramAt(before)->diagramType, kDiagram3D);
+    EXPECT_EQ(SettingsOf(*view->page.DiagramAt(before)).diagramType, kDiagram3D);
 
     // Ctrl+N in the view: Escape adds nothing.
     bool asked = false;

@@ -11,7 +11,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"

@@ -12,7 +12,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/plot_window.h"
 #include "plotwin/plotwin_resources.h"
 #include "shell/app/app_services.h"
@@ -133,17 +133,17 @@ TEST_F(MenuMergeTest, PlotKeysComeBeforeTheMainWindowsAlsoWithTheFocusOutside) {
     win::TestDriver driver;
     PlotWindow* plot = NewPlotWithSine();
     ASSERT_NE(plot, nullptr);
-    Curve* curve = plot->Current()->CurveAt(0);
+    Curve* curve = CurvesOf(*plot->Current()).CurveAt(0);
     ASSERT_NE(curve, nullptr);
     const int16_t before = curve->colorIndex;
 
     // A colour change kept for undo, then Ctrl+Z on the plot undoes it.
     plot->SnapshotCurrent();
-    plot->Current()->CurveAt(0)->SetColor(before == 5 ? 6 : 5);
+    CurvesOf(*plot->Current()).CurveAt(0)->SetColor(before == 5 ? 6 : 5);
     plot->Widget()->setFocus();
     win::TestDriver::PressKey(*plot, Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(plot->Current()->CurveAt(0)->colorIndex, before);
+    EXPECT_EQ(CurvesOf(*plot->Current()).CurveAt(0)->colorIndex, before);
 
     // With the focus on the frame itself the plot's keys still win: Ctrl+E is
     // the plot's draft mode, not a main-window command.

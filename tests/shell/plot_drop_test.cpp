@@ -9,7 +9,8 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
@@ -46,21 +47,21 @@ TEST_F(PlotDropTest, DroppedSetsReferToTheDataAndFollowItsDeletion) {
     PlotWindow* plot = SinePlot(client);
     ASSERT_TRUE(plot);
     Diagram* d = plot->Current();
-    ASSERT_EQ(d->curveCount, 1);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
     ASSERT_EQ(Drop(*plot, {0, 1}, true), 1);
     EXPECT_TRUE(driver.Boxes().empty());
-    ASSERT_EQ(d->curveCount, 3);
-    EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(0)->X);
-    EXPECT_EQ(d->CurveAt(2)->DataArray(0), &client->At(1)->X);
-    EXPECT_EQ(d->CurveAt(2)->colorIndex, client->At(1)->layout.record.colors.colorIndex);
-    EXPECT_STREQ(d->CurveAt(2)->name, client->At(1)->Name());
+    ASSERT_EQ(CurvesOf(*d).curveCount, 3);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->DataArray(0), &client->At(0)->X);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->DataArray(0), &client->At(1)->X);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->colorIndex, client->At(1)->layout.record.colors.colorIndex);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(2)->name, client->At(1)->Name());
     // Set 0 goes: its curve leaves the plot, the sine's curve is now set 0's.
     ASSERT_TRUE(client->DeleteDataSets(0, 1));
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, 0);
-    EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(0)->X);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->data->dataSetNumber, 0);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->DataArray(0), &client->At(0)->X);
     // The copy made by the command stays.
-    EXPECT_EQ(d->CurveAt(0)->data->dataSetNumber, -1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->data->dataSetNumber, -1);
 }
 
 // A set dropped on a diagram without curves fits the diagram's axes to it, as
@@ -71,10 +72,10 @@ TEST_F(PlotDropTest, ASetDroppedOnAnEmptyDiagramFitsItsAxes) {
     PlotWindow* plot = SinePlot(client);
     ASSERT_TRUE(plot);
     Diagram* d = plot->Current();
-    d->DeleteCurve(-1);
-    ASSERT_EQ(d->curveCount, 0);
-    Axis* x = d->AxisById(0);
-    Axis* y = d->AxisById(1);
+    CurvesOf(*d).DeleteCurve(-1);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 0);
+    Axis* x = AxesOf(*d).AxisById(0);
+    Axis* y = AxesOf(*d).AxisById(1);
     ASSERT_TRUE(x && y);
     x->SetRange(0, 1, 0);
     y->SetRange(0, 1, 0);
@@ -90,7 +91,7 @@ TEST_F(PlotDropTest, ASetDroppedOnAnEmptyDiagramFitsItsAxes) {
     }
     ASSERT_EQ(Drop(*plot, {2}, false), 1);
     EXPECT_TRUE(driver.Boxes().empty());
-    ASSERT_EQ(d->curveCount, 1);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
     // The limits hold the data (within the rounding of the fitted range).
     EXPECT_LE(x->rangeMin, 1e-9);
     EXPECT_GE(x->rangeMax, 10 - 1e-9);
@@ -102,7 +103,7 @@ TEST_F(PlotDropTest, ASetDroppedOnAnEmptyDiagramFitsItsAxes) {
     // With a curve in the diagram a further drop keeps the axes.
     x->SetRange(0, 5, 0);
     ASSERT_EQ(Drop(*plot, {2}, false), 1);
-    EXPECT_EQ(d->curveCount, 2);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 2);
     EXPECT_EQ(x->rangeMin, 0);
     EXPECT_EQ(x->rangeMax, 5);
 }

@@ -9,7 +9,8 @@
 #include "optics/window/optics_window_register.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
 #include "plotwin/plotwin_resources.h"
 #include "shell/app/app_services.h"
@@ -50,7 +51,7 @@ protected:
         SetClientCommand(CM_FITWINDOW, CM_FITWINDOW, nullptr);
         SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, nullptr);
         SetDataSetChoiceHandler(nullptr);
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
     static void Settle() {
         for (int i = 0; i < 8; ++i)

@@ -3,6 +3,7 @@
 // commands (menu, context menu and keys), their export and the guard against
 // nested computations.
 #include "fit_window_fixture.h"
+#include "plot/model/diagram_axes.h"
 
 #include "uikit/dialogs/input_dialogs.h"
 #include "datafiles/clip_formats.h"
@@ -51,7 +52,7 @@ TEST_F(FitWindowTest, OnALogarithmicAxisTheGridIsGeometric) {
     SetLine(0, 30, 1, 0);
     FitFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
-    Axis* x = f->Plot()->Dgm().AxisAt(kAxisX, 0);
+    Axis* x = AxesOf(f->Plot()->Dgm()).AxisAt(kAxisX, 0);
     ASSERT_NE(x, nullptr);
     x->scaleType = 3;
     f->curveXMin = 1;
@@ -271,7 +272,7 @@ TEST_F(FitWindowTest, TheContextMenuSwitchesTheXAxisToLogarithmic) {
     QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->rect().center());
     Settle();
     ASSERT_EQ(driver.Menus().size(), 1u);
-    EXPECT_TRUE(f->Plot()->Dgm().AxisAt(kAxisX, 0)->IsLogarithmic());
+    EXPECT_TRUE(AxesOf(f->Plot()->Dgm()).AxisAt(kAxisX, 0)->IsLogarithmic());
     // A grid made now is geometric.
     ASSERT_EQ(f->SetCurveGrid(3), 1);
     EXPECT_NEAR(f->curveX.Value1D(1), std::sqrt(30.0), 1e-9);

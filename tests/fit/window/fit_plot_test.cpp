@@ -2,6 +2,9 @@
 // windows and their numbering, the curves and the legend, and the fit plot's
 // own mouse and key handling (deleting the fit curve, zooming).
 #include "fit_window_fixture.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 
 #include "fit/window/fit_options_dialog.h"
 #include "shell/client/client_windows.h"
@@ -18,14 +21,14 @@ namespace {
 
 int32_t CurveCount(const Diagram& d) {
     int32_t n = 0;
-    for (const Curve* c = d.firstCurve; c; c = c->next)
+    for (const Curve* c = CurvesOf(d).firstCurve; c; c = c->next)
         ++n;
     return n;
 }
 
 std::vector<std::string> CurveNames(const Diagram& d) {
     std::vector<std::string> names;
-    for (const Curve* c = d.firstCurve; c; c = c->next)
+    for (const Curve* c = CurvesOf(d).firstCurve; c; c = c->next)
         names.push_back(c->name);
     return names;
 }
@@ -73,13 +76,13 @@ TEST_F(FitPlotTest, CtrlPMakesANewPlotOfDataFitAndDifference) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(CurveNames(*d),
               (std::vector<std::string>{"(D1, Messung)", "Simulation ", "Differenz"}));
-    EXPECT_EQ(d->legendShown, 1);
+    EXPECT_EQ(SettingsOf(*d).legendShown, 1);
     const FitPlotChoice& choice = TheFitPlotChoice();
     EXPECT_EQ(choice.plotNumber, PlotNumberOf(plots[0]->WindowId()));
     EXPECT_EQ(choice.diagramNumber, 1);
     EXPECT_EQ(choice.curveBits, kPlotFitCurve | kPlotDataCurve | kPlotDiffCurve);
     // The fit curve carries the parameter text.
-    const Curve* fit = d->firstCurve->next;
+    const Curve* fit = CurvesOf(*d).firstCurve->next;
     EXPECT_EQ(std::string(fit->texts[0].text), f->ModelLabel());
 
     // A second new plot from the same window is numbered 2.
@@ -94,7 +97,7 @@ TEST_F(FitPlotTest, CtrlPMakesANewPlotOfDataFitAndDifference) {
     EXPECT_EQ(plots[0]->Plot()->page.Count(), 2);
     EXPECT_EQ(into.diagramNumber, 2);
     // A data curve alone in its diagram has no legend.
-    EXPECT_EQ(plots[0]->Plot()->page.DiagramAt(1)->legendShown, 0);
+    EXPECT_EQ(SettingsOf(*plots[0]->Plot()->page.DiagramAt(1)).legendShown, 0);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -123,7 +126,7 @@ TEST_F(FitPlotTest, WithoutModelOnlyTheDataCurveCanBeChosen) {
     const Diagram* d = Plots()[0]->Plot()->page.DiagramAt(0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(CurveCount(*d), 1);
-    EXPECT_EQ(d->legendShown, 0);
+    EXPECT_EQ(SettingsOf(*d).legendShown, 0);
 }
 
 TEST_F(FitPlotTest, AFitCurveWithoutModelIsRefused) {
@@ -197,7 +200,7 @@ protected:
         Settle();
     }
     static void Range(FitFrame* f, int32_t kind, double& low, double& high) {
-        const Axis* a = f->Plot()->Dgm().AxisAt(kind, 0);
+        const Axis* a = AxesOf(f->Plot()->Dgm()).AxisAt(kind, 0);
         low = a->rangeMin;
         high = a->rangeMax;
     }
@@ -325,6 +328,6 @@ TEST_F(FitPlotTest, PrintingCanOpenAPlotWindowOfTheFitPlot) {
     EXPECT_EQ(Plots()[0]->GetWindowText().rfind("Fit-Plot (1): ", 0), 0u);
     const Diagram* d = Plots()[0]->Plot()->page.DiagramAt(0);
     ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->title, "Probe");
+    EXPECT_STREQ(SettingsOf(*d).title, "Probe");
     EXPECT_EQ(CurveCount(*d), 2);
 }

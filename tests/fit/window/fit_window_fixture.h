@@ -13,7 +13,8 @@
 #include "fit/window/fit_window_register.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_settings.h"
 #include "shell/client/client_commands.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         DataSetTest::TearDown();
         SetClientCommand(CM_FITWINDOW, CM_FITWINDOW, nullptr);
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
         TheFitPlotChoice() = FitPlotChoice{};
     }
 

@@ -4,6 +4,7 @@
 // crashes names itself; each dialog passes the layout and dialog checks on
 // every page and closes on Escape.
 #include "fit_window_fixture.h"
+#include "plot/model/diagram.h"
 
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"

@@ -18,7 +18,8 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_settings.h"
 #include "platform/qt/app.h"
 #include "shell/client/client_projects.h"
 #include "shell/app/app_services.h"
@@ -56,7 +57,7 @@ protected:
         SetMeasurementFileLoader(nullptr);
         SetObjectKindHandler(kCoOptics, nullptr);
         LoadedFiles().clear();
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
 
     static void Settle() {

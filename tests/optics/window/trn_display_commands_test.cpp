@@ -3,6 +3,7 @@
 // pair: the choice is made, the quantity computed and its curve drawn; the keys
 // F7 and F8 and the model dialog's forwarding of them choose too.
 #include "optics_window_fixture.h"
+#include "plot/model/diagram.h"
 
 #include "support/shell/window_menus_check.h"
 

@@ -9,7 +9,8 @@
 #include "optics/window/trn_frame.h"
 #include "platform/qt/qtext.h"
 #include "plot/draw/curve_painter2d.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_settings.h"
 #include "shell/client/client_commands.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ protected:
         DataSetTest::TearDown();
         SetClientCommand(kFitWindowCommand, kFitWindowCommand, nullptr);
         SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, nullptr);
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
     static void Settle() {
         for (int i = 0; i < 8; ++i)

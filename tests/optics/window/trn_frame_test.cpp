@@ -21,7 +21,8 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_settings.h"
 #include "platform/qt/app.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
@@ -63,7 +64,7 @@ TEST_F(OpticsWindowTest, TwoWindowsInARowGetTheirIdsAndCaptions) {
     EXPECT_EQ(a->MenuId(), kTrnMenuShort);
     EXPECT_EQ(a->Evaluation().layers.Current(), -1);
     // The plot has its second Y axis for the second series.
-    EXPECT_NE(a->Plot()->Dgm().FindAxis(kAxisY, 1, 0), nullptr);
+    EXPECT_NE(AxesOf(a->Plot()->Dgm()).FindAxis(kAxisY, 1, 0), nullptr);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -210,7 +211,7 @@ TEST_F(OpticsWindowTest, UnitCommandsConvertTheDisplayedAbscissa) {
     Settle();
     EXPECT_EQ(f->Display().unit, kUnitNm);
     EXPECT_NEAR(f->Evaluation().derived.X.Value1D(0), 400, 1e-9);
-    const Axis* x = f->Plot()->Dgm().AxisAt(kAxisX, 0);
+    const Axis* x = AxesOf(f->Plot()->Dgm()).AxisAt(kAxisX, 0);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(std::string(x->title), std::string(AbscissaTitle(kUnitNm, 0) + 1));
     EXPECT_EQ(f->Evaluation().model[0].Count(), 81);
@@ -271,8 +272,8 @@ TEST_F(OpticsWindowTest, ThreeDroppedFilesAskAndNoLoadsTwoSeries) {
     EXPECT_EQ(f->Plot()->SlotState(kTrnSlotModel2), kSlotShown);
     EXPECT_EQ(f->Plot()->CurveOfSlot(kTrnSlotModel2)->axisGroupMask, 2);
     // Each Y axis is titled with its series' quantity, the second in its colour.
-    const Axis* y1 = f->Plot()->Dgm().AxisAt(kAxisY, 0);
-    const Axis* y2 = f->Plot()->Dgm().FindAxis(kAxisY, 1, 0);
+    const Axis* y1 = AxesOf(f->Plot()->Dgm()).AxisAt(kAxisY, 0);
+    const Axis* y2 = AxesOf(f->Plot()->Dgm()).FindAxis(kAxisY, 1, 0);
     ASSERT_TRUE(y1 && y2);
     EXPECT_STREQ(y1->title, "Transmission");
     EXPECT_STREQ(y2->title, "\\c(4)Reflexion");
@@ -305,8 +306,8 @@ TEST_F(OpticsWindowTest, ADraggedRectangleWithShiftZoomsExactly) {
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
     Drag(f, 2.0, 0.88, 2.6, 0.82, Qt::ShiftModifier);
-    const Axis* x = f->Plot()->Dgm().AxisAt(kAxisX, 0);
-    const Axis* y = f->Plot()->Dgm().AxisAt(kAxisY, 0);
+    const Axis* x = AxesOf(f->Plot()->Dgm()).AxisAt(kAxisX, 0);
+    const Axis* y = AxesOf(f->Plot()->Dgm()).AxisAt(kAxisY, 0);
     ASSERT_TRUE(x && y);
     EXPECT_NEAR(x->rangeMin, 2.0, 0.02);
     EXPECT_NEAR(x->rangeMax, 2.6, 0.02);
@@ -543,7 +544,7 @@ TEST_F(OpticsWindowTest, ASetDraggedFromTheManagerIsEvaluatedAndTheModelComputed
 std::vector<std::pair<int, int>> InkBandsBelowAxis(const TrnFrame* f, const QImage& img) {
     const Diagram& d = f->Plot()->Dgm();
     const OutputDevice& device = *f->Plot();
-    const win::POINT axis = device.Map(d.originX, d.originY);
+    const win::POINT axis = device.Map(SettingsOf(d).originX, SettingsOf(d).originY);
     const QRgb paper = img.pixel(1, img.height() - 1);
     std::vector<std::pair<int, int>> bands;
     for (int y = axis.y + 1; y < img.height(); ++y) {
@@ -563,7 +564,7 @@ TEST_F(OpticsWindowTest, TheXAxisTitleStaysWholeInsideThePlotAtEverySize) {
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
     // "Energie (eV)", or its English twin where the settings ask for English.
-    ASSERT_NE(std::string(f->Plot()->Dgm().AxisAt(kAxisX, 0)->title).find(" (eV)"),
+    ASSERT_NE(std::string(AxesOf(f->Plot()->Dgm()).AxisAt(kAxisX, 0)->title).find(" (eV)"),
               std::string::npos);
     for (const QSize size : {QSize(360, 260), QSize(520, 380), QSize(900, 700)}) {
         SCOPED_TRACE(size.width());

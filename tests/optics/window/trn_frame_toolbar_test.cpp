@@ -1,6 +1,7 @@
 // The optics window's buttons in the window bar: each click does what its
 // command does.
 #include "optics_window_fixture.h"
+#include "plot/model/diagram_axes.h"
 
 #include "optics/window/model_dialog.h"
 #include "shell/client/client_windows.h"
@@ -135,8 +136,9 @@ TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
     const struct {
         int command;
         Axis* axis;
-    } logs[] = {
-        {8416, d.AxisAt(kAxisX, 0)}, {8417, d.AxisAt(kAxisY, 0)}, {8418, d.FindAxis(kAxisY, 1, 0)}};
+    } logs[] = {{8416, AxesOf(d).AxisAt(kAxisX, 0)},
+                {8417, AxesOf(d).AxisAt(kAxisY, 0)},
+                {8418, AxesOf(d).FindAxis(kAxisY, 1, 0)}};
     for (const auto& log : logs) {
         SCOPED_TRACE(log.command);
         ASSERT_NE(log.axis, nullptr);

@@ -2,6 +2,7 @@
 // driven by keys), "Plot erweitern", "Plotoptionen" with the parameter texts,
 // and the command language's plot request.
 #include "optics_window_fixture.h"
+#include "plot/model/diagram.h"
 
 #include "optics/plot_texts.h"
 #include "shell/client/client_windows.h"

@@ -3,6 +3,7 @@
 // laden") or by a file dropped on the table, and the commands of "Referenzdaten erzeugen und
 // speichern" that write n and k as a reference file.
 #include "optics_window_fixture.h"
+#include "plot/model/diagram_axes.h"
 
 #include "datafiles/xdf_container.h"
 #include "shell/client/user_tools.h"
@@ -420,7 +421,7 @@ TEST_F(OpticsWindowTest, ACtrlDraggedRectangleOpensTheSectionDialogWithItsRange)
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
     const int32_t points = f->Evaluation().data.X.Count();
-    const Axis* x = f->Plot()->Dgm().AxisAt(kAxisX, 0);
+    const Axis* x = AxesOf(f->Plot()->Dgm()).AxisAt(kAxisX, 0);
     ASSERT_NE(x, nullptr);
     std::string lower, upper;
     driver.OnNextModal([&](win::Window& w) {
@@ -437,7 +438,7 @@ TEST_F(OpticsWindowTest, ACtrlDraggedRectangleOpensTheSectionDialogWithItsRange)
     EXPECT_LT(f->Evaluation().data.X.Count(), points);
     EXPECT_GT(f->Evaluation().data.X.Count(), 0);
     // The axes were not zoomed by the drag.
-    EXPECT_EQ(f->Plot()->Dgm().AxisAt(kAxisX, 0), x);
+    EXPECT_EQ(AxesOf(f->Plot()->Dgm()).AxisAt(kAxisX, 0), x);
     EXPECT_FALSE(f->Plot()->LimitsFixed());
 }
 
@@ -538,7 +539,7 @@ TEST_F(OpticsWindowTest, ACommandFileSetsTheRangeAndTitleOfThePlotsAxis) {
     CmdFrame* cmd = FindCommandWindow(client);
     ASSERT_NE(cmd, nullptr);
     EXPECT_NE(cmd->Text().find("11"), std::string::npos) << cmd->Text();
-    const Axis* y = f->Plot()->Dgm().AxisAt(kAxisY, 0);
+    const Axis* y = AxesOf(f->Plot()->Dgm()).AxisAt(kAxisY, 0);
     ASSERT_NE(y, nullptr);
     EXPECT_DOUBLE_EQ(y->rangeMin, 0.2);
     EXPECT_DOUBLE_EQ(y->rangeMax, 0.95);

@@ -2,6 +2,8 @@
 // "Datendiagramm drucken", a printout of the plot with its axes and curves
 // (rendered back from the PDF), or a plot window with a copy of the diagram.
 #include "optics_window_fixture.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 
 #include "support/shell/window_menus_check.h"
 #include "shell/client/client_windows.h"
@@ -116,7 +118,7 @@ TEST_F(OpticsPrintTest, ThePlotWindowChoiceCopiesTheDiagramAndCancelDoesNothing)
     TrnFrame* f = Ready();
     ASSERT_NE(f, nullptr);
     PdfPrinter out;
-    const int32_t shownCurves = f->Plot()->Dgm().curveCount;
+    const int32_t shownCurves = CurvesOf(f->Plot()->Dgm()).curveCount;
     ASSERT_GE(shownCurves, 2);
     const int32_t targetBefore = f->PlotRequest().windowId;
 
@@ -134,10 +136,10 @@ TEST_F(OpticsPrintTest, ThePlotWindowChoiceCopiesTheDiagramAndCancelDoesNothing)
     EXPECT_EQ(plots[0]->GetWindowText(), "Trn-Plot (1): " + f->GetWindowText());
     const Diagram* d = plots[0]->Plot()->page.DiagramAt(0);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(std::string(d->title), f->GetWindowText());
-    EXPECT_EQ(d->curveCount, shownCurves);
+    EXPECT_EQ(std::string(SettingsOf(*d).title), f->GetWindowText());
+    EXPECT_EQ(CurvesOf(*d).curveCount, shownCurves);
     // A copy: the plot keeps its curves when the evaluation changes.
-    EXPECT_NE(d->firstCurve, f->Plot()->Dgm().firstCurve);
+    EXPECT_NE(CurvesOf(*d).firstCurve, CurvesOf(f->Plot()->Dgm()).firstCurve);
     // The plot window carries the plot icon.
     std::unique_ptr<win::Icon> icon = win::LoadIconResource(kPlotWindowIcon, 32, 32);
     ASSERT_NE(icon, nullptr);

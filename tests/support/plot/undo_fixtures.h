@@ -3,13 +3,14 @@
 #pragma once
 
 #include "datafiles/xdf_mem_file.h"
-#include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
 #include "plot/model/plot_records.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+class Diagram;
 
 using RecordBytes = std::vector<char>;
 

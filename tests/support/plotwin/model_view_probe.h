@@ -1,10 +1,9 @@
 // What the tests of the fit and optics windows look at and do in a model view:
 // the pixel of a plot point, whether the screen shows a palette colour there,
-// and a rectangle dragged with the mouse.
+// and a rectangle dragged with the mouse. The test programs that include it
+// compile model_view_probe.cpp too.
 #pragma once
 
-#include "plot/model/axis.h"
-#include "plot/model/diagram.h"
 #include "plotwin/model_view.h"
 #include "platform/testing/test_driver.h"
 
@@ -16,14 +15,7 @@
 #include <cstdint>
 
 // The pixel of the plot point (x, y) over the first X and Y axes.
-inline QPoint PlotPixel(const DiagFitWin& view, double x, double y) {
-    const Diagram& d = view.Dgm();
-    const OutputDevice& device = view;
-    const double fx = d.ValueToFraction(kAxisX, nullptr, x, -1);
-    const double fy = d.ValueToFraction(kAxisY, nullptr, y, -1);
-    const win::POINT p = device.Map(d.originX + fx * d.relWidth, d.originY + fy * d.relHeight);
-    return QPoint(p.x, p.y);
-}
+QPoint PlotPixel(const DiagFitWin& view, double x, double y);
 
 // Whether a pixel within two of the plot point (x, y) has the colour of palette
 // entry `palette` on the grabbed screen image.
