@@ -54,6 +54,8 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/image_texts.h"
+#include "image/window/files/image_file_open.h"
+#include "image/window/view/compute_image.h"
 #include "image/window/view/live_capture.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
@@ -65,7 +67,6 @@
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QVBoxLayout>
@@ -97,11 +98,6 @@ bool FirstPixelHasWeight(const Arry* image) {
 }
 
 } // namespace
-
-ImageWindowHooks& ImageWindowHookTable() {
-    static ImageWindowHooks hooks;
-    return hooks;
-}
 
 // The window's parts take their own commands.
 template <> struct win::detail::HandlerTarget<WindowFiles> : PartTarget<&BitmapView::Files> {};
@@ -504,8 +500,9 @@ void BitmapView::SetupWindow() {
         d_->imageFiles_.SetOverrideName(nullptr);
         const std::string path = d_->imagePath_;
         d_->imagePath_.clear();
-        if (ImageWindowHookTable().openImageFile &&
-            ImageWindowHookTable().openImageFile(*this, path.c_str()))
+        // A window opened on a file (command line, drop, import, recent files)
+        // is a person's: a frame whose values were clipped asks what to do.
+        if (OpenImageFileIntoView(*this, path.c_str(), 0, true))
             d_->redrawLevel_ = 3;
         else
             UpdateTitle();
@@ -809,11 +806,11 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
     if (n >= -1) {
         int32_t chosen = n;
         if (n == -1) {
-            auto choose = ImageWindowHookTable().chooseDataSet;
             const int32_t preset = d_->linkedDataSet_ >= 0   ? d_->linkedDataSet_
                                    : d_->linkedDataSet_ < -1 ? -d_->linkedDataSet_ - 2
                                                              : -1;
-            chosen = choose ? choose(*this, preset) : -1;
+            chosen =
+                ChooseDataSet(*this, preset, "Welcher Datensatz soll als Bitmap angezeigt werden?");
             if (chosen < 0) return false;
         }
         if (!FindImageArray(d_->client_ ? d_->client_->At(chosen) : nullptr)) {
@@ -827,8 +824,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
         SetImageSource(kSourceDataSet);
         if (c < 0) {
             const Arry* image = GetSourceArray();
-            auto detect = ImageWindowHookTable().detectArrayFormat;
-            const int32_t code = image && detect ? detect(*image) : -1;
+            const int32_t code = image ? DetectArrayFormat(*image) : -1;
             if (code >= 0) SetFormatCode(code);
             if (code == 1)
                 CheckWeights();
@@ -938,8 +934,7 @@ void BitmapView::ReleaseSharedLoadedImage() {
 
 void BitmapView::DetectImageFormat() {
     const Arry* image = GetSourceArray();
-    auto detect = ImageWindowHookTable().detectArrayFormat;
-    const int32_t code = image && detect ? detect(*image) : -1;
+    const int32_t code = image ? DetectArrayFormat(*image) : -1;
     if (code < 0) return;
     SetFormatCode(code);
     if (code == 1)

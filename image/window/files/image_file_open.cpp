@@ -14,7 +14,6 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,12 +211,4 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bo
     if (!quiet && reader.HasError())
         FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
     return true;
-}
-
-void InstallImageFileOpen() {
-    // A window opened on a file (command line, drop, import, recent files) is
-    // a person's: a frame whose values were clipped asks what to do.
-    ImageWindowHookTable().openImageFile = [](BitmapView& view, const char* path) {
-        return OpenImageFileIntoView(view, path, 0, true);
-    };
 }

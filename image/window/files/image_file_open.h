@@ -35,6 +35,3 @@ ImageListOptions WindowReadOptions(BitmapView& view);
 // Stores the size of an entry's image in the entry once it has been read
 // (sizes beyond the entry's 16-bit fields are kept at their limit).
 void StoreEntrySize(ImageListEntry& entry, const Arry& image);
-
-// Installs the open in the image windows' hook table.
-void InstallImageFileOpen();

@@ -26,7 +26,6 @@
 #include "image/window/view/window_display.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QEvent>
@@ -48,10 +47,10 @@ const char* const kImageFilter =
     "*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef|"
     "Alle Dateien (*.*)|*.*|";
 
-// The pixel format of an image array by counting its elements: a = tagged
-// 16-bit pixels (word 3 is 0xBF8D), non-finite values and values in (0, 1];
-// c = values in (0, 255]; b = values above 255. 1 (16-bit pixels) when 16 a > n,
-// else 2 (grey) when 2 c > n, else 0 (8-bit colour numbers) when 2 b > n, else -1.
+} // namespace
+
+// Counts the elements: a = tagged 16-bit pixels (word 3 is 0xBF8D), non-finite
+// values and values in (0, 1]; c = values in (0, 255]; b = values above 255.
 int32_t DetectArrayFormat(const Arry& image) {
     if (image.NumDims() != 2 || image.ElemSize() != 8) return -1;
     Arry doubles;
@@ -76,19 +75,6 @@ int32_t DetectArrayFormat(const Arry& image) {
     if (2 * c > n) return 2;
     if (2 * b > n) return 0;
     return -1;
-}
-
-// "Welcher Datensatz soll als Bitmap angezeigt werden?": the client's choice of
-// a data set, -1 when cancelled.
-int32_t ChooseDataSetToShow(BitmapView& view, int32_t preset) {
-    return ChooseDataSet(view, preset, "Welcher Datensatz soll als Bitmap angezeigt werden?");
-}
-
-} // namespace
-
-void InstallImageDisplayHooks() {
-    ImageWindowHookTable().detectArrayFormat = &DetectArrayFormat;
-    ImageWindowHookTable().chooseDataSet = &ChooseDataSetToShow;
 }
 
 QWidget* BitmapView::MakeImageCanvas(QWidget* host) {

@@ -27,7 +27,6 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/progress_dialog.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -120,7 +119,6 @@ protected:
     void TearDown() override {
         win::SetFileDialogHook({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
     }
     std::string Write(const std::string& name, const Arry& a) {

@@ -42,7 +42,6 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/view/image_commands.h"
 
@@ -156,7 +155,6 @@ protected:
         StackSigmaExport() = SigmaExportValues{};
         StackUpperOptions() = kStackAutoAlign;
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
