@@ -675,7 +675,7 @@ void WindowAlignment::RunAlignment(bool useTemplate) {
     job->correction = MakeReaderCorrection(view_);
     job->settings = view_.Alignment();
     job->settings.matchedCount = 0;
-    job->master = view_.d_->masterStars_;
+    job->master = view_.MasterStars();
     job->target = view_.GetHandle();
     const Arry* distortion = useTemplate ? view_.DistortionTemplate() : nullptr;
     if (distortion && distortion->NumDims() > 0) {

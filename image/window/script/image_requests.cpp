@@ -420,7 +420,7 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             return;
         }
         case kWinReqGetFileName:
-            r.Value = view_.d_->ownFile_ ? 1 : 0;
+            r.Value = view_.OwnFile() ? 1 : 0;
             r.ArgA = reinterpret_cast<intptr_t>(view_.DimFiles().GetName());
             return;
         case kWinReqSetFileName:

@@ -76,8 +76,8 @@ void WindowDisplay::UpdateDisplay() {
         }
         view_.SetRedrawLevel(0);
     }
-    if (view_.d_->notifyWindow_ != win::HWND::Null)
-        win::PostMessage(view_.d_->notifyWindow_, kPaintNotice, 0, 0);
+    if (view_.NotifyWindow() != win::HWND::Null)
+        win::PostMessage(view_.NotifyWindow(), kPaintNotice, 0, 0);
 }
 
 void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {

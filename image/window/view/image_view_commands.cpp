@@ -173,8 +173,8 @@ bool WindowFiles::OpenImage(const char* path, int32_t frame) {
 }
 
 void WindowFiles::CmReloadImage() {
-    if (view_.d_->loadedPath_.empty()) return;
-    const std::string path = view_.d_->loadedPath_;
+    if (view_.Display().ImagePath().empty()) return;
+    const std::string path = view_.Display().ImagePath();
     if (OpenImageFileIntoView(view_, path.c_str(), 0, true)) view_.ImageChanged();
 }
 
