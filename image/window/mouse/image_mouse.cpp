@@ -157,14 +157,6 @@ int32_t IntSqrt(int64_t v) {
 
 } // namespace
 
-bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
-    uint32_t w = 0, h = 0;
-    if (!view_.SourceSize(w, h)) return false;
-    width = int32_t(w);
-    height = int32_t(h);
-    return true;
-}
-
 void WindowMouse::PaintBand(QPainter& painter) const {
     if (!bandShown_) return;
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
