@@ -244,16 +244,21 @@ void WindowFiles::CmOpenImageFile() {
     ReplaceListWith(files, false);
 }
 
+ImageSetAside::ImageSetAside(BitmapView& view) : view_(view), linkedDataSet_(view.LinkedDataSet()) {
+    localImage_.Swap(view_.LocalImage());
+    if (linkedDataSet_ >= 0) view_.SetLinkedDataSet(-linkedDataSet_ - 2);
+}
+
+void ImageSetAside::GiveBack() {
+    localImage_.Swap(view_.LocalImage());
+    view_.SetLinkedDataSet(linkedDataSet_);
+}
+
 bool WindowFiles::OpenImage(const char* path, int32_t frame) {
-    // The file's image replaces what was on display: the local image goes and a
-    // linked data set is parked.
-    Arry kept;
-    kept.Swap(view_.LocalImage());
-    const int32_t linked = view_.LinkedDataSet();
-    if (view_.LinkedDataSet() >= 0) view_.SetLinkedDataSet(-view_.LinkedDataSet() - 2);
+    // The file's image replaces what was on display.
+    ImageSetAside aside(view_);
     if (!OpenImageFileIntoView(view_, path, frame, true)) {
-        kept.Swap(view_.LocalImage());
-        view_.SetLinkedDataSet(linked);
+        aside.GiveBack();
         return false;
     }
     view_.DeactivateList(true);

@@ -511,16 +511,12 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
                                  "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
-    Arry kept;
-    kept.Swap(view_.LocalImage());
-    const int32_t linked = view_.LinkedDataSet();
-    if (view_.LinkedDataSet() >= 0) view_.SetLinkedDataSet(-view_.LinkedDataSet() - 2);
+    ImageSetAside aside(view_);
     view_.List().Clear();
     view_.List().AddFromBuffer(path, 1);
     ImageListEntry* entry = view_.List().Entry(0);
     if (!entry || !OpenImageFileIntoView(view_, path, frame)) {
-        kept.Swap(view_.LocalImage());
-        view_.SetLinkedDataSet(linked);
+        aside.GiveBack();
         view_.List().active = false;
         view_.ImageChanged();
         return false;
