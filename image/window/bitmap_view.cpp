@@ -43,6 +43,7 @@
 #include "image/window/list/image_list_commands.h"
 #include "image/window/list/image_list_files.h"
 #include "image/window/stack/stack_command.h"
+#include "image/window/stack/stack_passes.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/histo/histo_dialog.h"
 #include "core/arrays/arry_cursor.h"

@@ -16,7 +16,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"
 #include "image/window/bitmap_view_state.h"
-#include "image/window/script/image_requests.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
 #include "image/window/view/live_capture.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/files/native_path.h"
@@ -54,7 +55,42 @@ int32_t BadPixelCount(const MasterFrame& bad) {
     return n > 0 ? int32_t(n) : 0;
 }
 
+// The file name without its folder.
+const char* FileNamePart(const char* path) {
+    if (!path) return "";
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
 } // namespace
+
+std::string DefaultDescription(BitmapView& view) {
+    std::string out;
+    char number[48];
+    const int32_t linked = view.LinkedDataSet();
+    const VelquoData* set = linked >= 0 && view.Client() ? view.Client()->At(linked) : nullptr;
+    if (set) {
+        const char* name = set->Name();
+        if (name && *name) {
+            std::snprintf(number, sizeof number, "D%d: ", linked + 1);
+            out = std::string(number) + name;
+        } else {
+            std::snprintf(number, sizeof number, "Datensatz %d", linked + 1);
+            out = number;
+        }
+    } else if (view.List().active && view.List().HasMaster()) {
+        const ImageListEntry* master = view.List().MasterEntry();
+        out = FileNamePart(view.List().MasterFileName());
+        if (master && master->frame != 0) {
+            std::snprintf(number, sizeof number, ", Frame %d: ", int32_t(master->frame));
+            out += number;
+        }
+    }
+    if (!view.StarText().IsEmpty()) out += std::string("\r\n") + view.StarText().Text();
+    return out;
+}
 
 bool AppendChannelLetters(std::string& text, uint32_t bits) {
     bool any = false;

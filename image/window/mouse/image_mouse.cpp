@@ -17,7 +17,7 @@
 #include "image/window/view/window_display.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
-#include "image/window/view/image_commands.h"
+#include "image/window/mouse/mouse_tools.h"
 #include "image/window/masters/image_corrections.h"
 #include "image/window/masters/reflex_correction.h"
 #include "platform/base/clipboard.h"

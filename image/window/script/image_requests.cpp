@@ -22,6 +22,7 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/files/image_file_open.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/master_frame.h"
 #include "image/window/masters/document_master.h"
