@@ -92,6 +92,21 @@ std::string DefaultDescription(BitmapView& view) {
     return out;
 }
 
+std::string DescriptionAppended(BitmapView& view, const char* text) {
+    std::string out;
+    if (view.Description().IsEmpty())
+        view.Files().BuildDefaultDescription(out);
+    else
+        out = view.Description().Text();
+    std::string add = text ? text : "";
+    if (!view.Description().IsEmpty() && !out.empty() && out.back() == ')' &&
+        add.compare(0, 2, " (") == 0) {
+        out.pop_back();
+        add.replace(0, 2, ", ");
+    }
+    return out + add;
+}
+
 bool AppendChannelLetters(std::string& text, uint32_t bits) {
     bool any = false;
     for (int c = 0; c < 3; ++c) {
