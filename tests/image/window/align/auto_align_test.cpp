@@ -9,6 +9,7 @@
 #include "image/stack/align_settings.h"
 
 #include "support/shell/shell_fixture.h"
+#include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
@@ -118,6 +119,7 @@ protected:
     }
     void TearDown() override {
         win::SetFileDialogHook({});
+        ResetStackMemory();
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
     }

@@ -7,6 +7,7 @@
 #include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
+#include "stack_memory_reset.h"
 #include "support/damaged_files.h"
 #include "shell/client/client_windows.h"
 #include "file_dialog_answer.h"
@@ -151,9 +152,7 @@ protected:
         }
     }
     void TearDown() override {
-        StackClipPasses() = 1;
-        StackSigmaExport() = SigmaExportValues{};
-        StackUpperOptions() = kStackAutoAlign;
+        ResetStackMemory();
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
         fs::remove_all(folder);
