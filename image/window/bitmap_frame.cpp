@@ -27,7 +27,6 @@
 #include "shell/client/client_windows.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 VQ_DEFINE_RESPONSE_TABLE(
@@ -226,13 +225,8 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
 
 void RegisterImageWindows() {
     RegisterImagewinResources();
-    InstallImageFileOpen();
     InstallImageListFrameCounter();
-    InstallImageDisplayHooks();
     SetObjectKindHandler(kCoImage, &RouteImageRequest);
-    ImageWindowHookTable().saveDocument = [](BitmapView& view) {
-        return view.Files().SaveDim(false);
-    };
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
     SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);

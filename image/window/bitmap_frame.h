@@ -78,8 +78,5 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
 // Installs the image windows in the client (its command, the project maker and
 // the openers of image files) at start-up.
 void RegisterImageWindows();
-// The display's hooks of the document: the pixel format of a data set's array
-// and the choice of the data set to show.
-void InstallImageDisplayHooks();
 // The image window's menus and keys (made at build time from resources/imagewin).
 void RegisterImagewinResources();

@@ -43,6 +43,7 @@
 #include "image/window/list/image_list_commands.h"
 #include "image/window/list/image_list_files.h"
 #include "image/window/stack/stack_command.h"
+#include "image/window/stack/stack_passes.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/histo/histo_dialog.h"
 #include "core/arrays/arry_cursor.h"
@@ -54,6 +55,8 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/image_texts.h"
+#include "image/window/files/image_file_open.h"
+#include "image/window/view/compute_image.h"
 #include "image/window/view/live_capture.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
@@ -65,7 +68,6 @@
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QVBoxLayout>
@@ -97,11 +99,6 @@ bool FirstPixelHasWeight(const Arry* image) {
 }
 
 } // namespace
-
-ImageWindowHooks& ImageWindowHookTable() {
-    static ImageWindowHooks hooks;
-    return hooks;
-}
 
 // The window's parts take their own commands.
 template <> struct win::detail::HandlerTarget<WindowFiles> : PartTarget<&BitmapView::Files> {};
@@ -504,8 +501,9 @@ void BitmapView::SetupWindow() {
         d_->imageFiles_.SetOverrideName(nullptr);
         const std::string path = d_->imagePath_;
         d_->imagePath_.clear();
-        if (ImageWindowHookTable().openImageFile &&
-            ImageWindowHookTable().openImageFile(*this, path.c_str()))
+        // A window opened on a file (command line, drop, import, recent files)
+        // is a person's: a frame whose values were clipped asks what to do.
+        if (OpenImageFileIntoView(*this, path.c_str(), 0, true))
             d_->redrawLevel_ = 3;
         else
             UpdateTitle();
@@ -809,11 +807,11 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
     if (n >= -1) {
         int32_t chosen = n;
         if (n == -1) {
-            auto choose = ImageWindowHookTable().chooseDataSet;
             const int32_t preset = d_->linkedDataSet_ >= 0   ? d_->linkedDataSet_
                                    : d_->linkedDataSet_ < -1 ? -d_->linkedDataSet_ - 2
                                                              : -1;
-            chosen = choose ? choose(*this, preset) : -1;
+            chosen =
+                ChooseDataSet(*this, preset, "Welcher Datensatz soll als Bitmap angezeigt werden?");
             if (chosen < 0) return false;
         }
         if (!FindImageArray(d_->client_ ? d_->client_->At(chosen) : nullptr)) {
@@ -827,8 +825,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
         SetImageSource(kSourceDataSet);
         if (c < 0) {
             const Arry* image = GetSourceArray();
-            auto detect = ImageWindowHookTable().detectArrayFormat;
-            const int32_t code = image && detect ? detect(*image) : -1;
+            const int32_t code = image ? DetectArrayFormat(*image) : -1;
             if (code >= 0) SetFormatCode(code);
             if (code == 1)
                 CheckWeights();
@@ -938,8 +935,7 @@ void BitmapView::ReleaseSharedLoadedImage() {
 
 void BitmapView::DetectImageFormat() {
     const Arry* image = GetSourceArray();
-    auto detect = ImageWindowHookTable().detectArrayFormat;
-    const int32_t code = image && detect ? detect(*image) : -1;
+    const int32_t code = image ? DetectArrayFormat(*image) : -1;
     if (code < 0) return;
     SetFormatCode(code);
     if (code == 1)

@@ -100,6 +100,9 @@ public:
     int32_t FormatOverride() const;
     void SetFormatOverride(int32_t code);
     uint32_t LoadedFormatWord() const;
+    // The channels and the bits per sample the reader told (0: not from a file).
+    int32_t LoadedChannels() const;
+    int32_t LoadedBitsPerSample() const;
     // What an image reader tells of the image it loaded.
     void SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bitsPerSample);
     void SetLevelCorrection(double f);
@@ -149,7 +152,9 @@ public:
     bool IsRawBit10() const;
     bool IsMonochrome() const;
     bool CanChangeFormatCode() const;
+    // The image's pixels carry a weight (alpha) word.
     bool HasWeights() const;
+    void SetHasWeights(bool on);
     double GetLevelCorrection() const;
     int32_t ImageHeight() const;
     bool ImageSize(int32_t& width, int32_t& height) const;

@@ -120,6 +120,12 @@ void BitmapView::SetFormatOverride(int32_t code) {
 uint32_t BitmapView::LoadedFormatWord() const {
     return d_->formatWord_;
 }
+int32_t BitmapView::LoadedChannels() const {
+    return d_->channelCount_;
+}
+int32_t BitmapView::LoadedBitsPerSample() const {
+    return d_->bitsPerSample_;
+}
 void BitmapView::SetLevelCorrection(double f) {
     d_->levelCorrection_ = f;
 }
@@ -190,6 +196,9 @@ win::HWND BitmapView::NotifyWindow() const {
 bool BitmapView::HasWeights() const {
     return d_->weightFlag_;
 }
+void BitmapView::SetHasWeights(bool on) {
+    d_->weightFlag_ = on;
+}
 bool BitmapView::IsImageListActive() const {
     return d_->list_.active && d_->list_.Count() > 0;
 }
@@ -231,12 +240,6 @@ double WindowDisplay::ScaleX() const {
 }
 double WindowDisplay::ScaleY() const {
     return scaleY_;
-}
-const std::string& WindowDisplay::ImagePath() const {
-    return view_.d_->loadedPath_;
-}
-void WindowDisplay::SetImagePath(const char* path) {
-    view_.d_->loadedPath_ = path ? path : "";
 }
 int32_t BitmapView::FormatCode() const {
     return d_->settings_->format & kFormatDataMask;

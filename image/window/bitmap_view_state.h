@@ -57,20 +57,6 @@ struct BitmapView::State {
     int32_t linkedDataSet_ = -1;
     uint16_t manualAlign_[22] = {};
     int32_t previewEntry_ = -1;
-    uint16_t savedFormatWord_ = 0;
-    bool savedWeightFlag_ = false;
-    // The sections and regions of the main image while a previewed entry shows
-    // them moved through its alignment.
-    struct FollowedView {
-        bool kept = false;
-        ImageRect sections[3]; // on the main image
-        Arry regions;
-        ImageRect moved[3]; // as the preview shows them
-        Arry movedRegions;
-    } followed_;
-    // The main image and what its reader told, kept while an entry is previewed.
-    Arry previewKept_;
-    uint32_t keptFormat_[4] = {};
     int32_t flatTableKey_ = 0;
     double resizeFactor_ = 0.5;
     Arry alignArray_;
@@ -82,7 +68,6 @@ struct BitmapView::State {
     Arry loadedImage_;
     bool weightFlag_ = false;
     std::string imagePath_; // the file given at creation (the override name)
-    std::string loadedPath_;
     // The window's features.
     std::unique_ptr<ImageStacking> stacking_;
     std::unique_ptr<WindowFiles> files_;

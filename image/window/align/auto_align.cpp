@@ -19,6 +19,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/stack/stack_correction.h"
+#include "image/window/stack/stack_passes.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -675,7 +676,7 @@ void WindowAlignment::RunAlignment(bool useTemplate) {
     job->correction = MakeReaderCorrection(view_);
     job->settings = view_.Alignment();
     job->settings.matchedCount = 0;
-    job->master = view_.d_->masterStars_;
+    job->master = view_.MasterStars();
     job->target = view_.GetHandle();
     const Arry* distortion = useTemplate ? view_.DistortionTemplate() : nullptr;
     if (distortion && distortion->NumDims() > 0) {

@@ -16,8 +16,8 @@ enum : int {
 };
 
 // The private messages of the image window (lParam: the record).
-inline constexpr uint32_t WM_BV_ALIGNONE = 1241;    // wParam: kind 0 .. 4
-inline constexpr uint32_t WM_BV_ALIGNRESULT = 1242; // wParam: kind 0 or 1
+// The result message WM_BV_ALIGNRESULT is in stack/stack_passes.h.
+inline constexpr uint32_t WM_BV_ALIGNONE = 1241; // wParam: kind 0 .. 4
 // Answers of message 1241.
 inline constexpr int32_t kAlignGoOn = 17;
 inline constexpr int32_t kAlignFailed = 16;

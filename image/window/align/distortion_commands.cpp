@@ -100,7 +100,7 @@ void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaste
         return;
     }
     if (withMaster && view_.List().HasMaster()) {
-        view_.d_->masterStars_.Clear();
+        view_.MasterStars().Clear();
         TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
         TransSetDistortion(t, distortion);
         view_.List().Entry(uint32_t(view_.List().master))->trans = t;
@@ -249,7 +249,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
             kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
         if (answer == win::IDYES && view_.List().HasMaster()) {
-            view_.d_->masterStars_.Clear();
+            view_.MasterStars().Clear();
             TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
             t.ClearDistortion();
             view_.List().Entry(uint32_t(view_.List().master))->trans = t;

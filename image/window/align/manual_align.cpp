@@ -1590,13 +1590,13 @@ int32_t WindowAlignment::CmManualAlign() {
                     return 0;
             }
         }
-        if (view_.d_->manualAlign_[kWordLevels] == 65535) {
+        if (view_.ManualAlignSettings()[kWordLevels] == 65535) {
             const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
             for (int c = 0; c < 3; ++c) {
                 const double gain = GetChannelGain(view_.Settings(), c) + 0.2;
-                view_.d_->manualAlign_[kWordLevels + c] =
+                view_.ManualAlignSettings()[kWordLevels + c] =
                     uint16_t(bayer && c != 1 ? 0 : std::clamp(std::floor(gain), 1.0, 65535.0));
-                view_.d_->manualAlign_[kWordBackgrounds + c] =
+                view_.ManualAlignSettings()[kWordBackgrounds + c] =
                     uint16_t(std::min(GetChannelOffset(view_.Settings(), c) >> 8, 128));
             }
         }

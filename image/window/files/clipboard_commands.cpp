@@ -722,3 +722,12 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
         return false;
     }
 }
+
+void WindowFiles::CmCopyBitmap() {
+    CopyDisplayBitmap();
+}
+
+bool WindowFiles::CopyDisplayBitmap() {
+    view_.Display().UpdateDisplay();
+    return view_.Display().GetDib() && CopyDibAsBitmap(view_, *view_.Display().GetDib());
+}

@@ -1,9 +1,11 @@
 // The masters exchanged with the client's data sets, the Bayer and master
 // variants of the image export, and the alignment data corrected after a change
-// of the frames' size.
+// of the frames' size; the image or a master exported into a data set.
 #include "image/window/files/data_set_exchange.h"
 
 #include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "image/calib/dib.h"
 #include "image/calib/image_settings.h"
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
@@ -12,11 +14,13 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/image_commands.h"
+#include "image/window/view/compute_image.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/master_frame.h"
 #include "image/window/files/window_file_commands.h"
 #include "platform/qt/response_table.h"
 #include "shell/client/velquo.h"
+#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -25,6 +29,8 @@
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -189,4 +195,97 @@ bool DataSetExchangeEnabler(BitmapView& view, win::CommandEnabler& ce) {
     default:
         return false;
     }
+}
+
+// The image or a master into a data set the user picks (the export commands'
+// flags in ExportFlagsOf).
+void WindowFiles::CmExportImage(win::UINT id) {
+    if (!view_.Client()) return;
+    const int32_t flags = ExportFlagsOf(int32_t(id));
+    if (flags < 0) return;
+    const int32_t n = ChooseDataSet(view_, LinkPreset(view_),
+                                    "In welchen Datensatz soll das Bild exportiert werden?");
+    if (n < 0) return;
+    view_.Files().ExportImageToDataSet(n, flags);
+}
+
+bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
+    if (!view_.Client() || n < 0) return false;
+    try {
+        Arry image;
+        const MasterFrame* master = (flags & kExportDark)   ? view_.Masters().GetMaster(kMasterDark)
+                                    : (flags & kExportFlat) ? view_.Masters().GetMaster(kMasterFlat)
+                                                            : nullptr;
+        if (flags & (kExportDark | kExportFlat)) {
+            if (!master || master->IsEmpty() || master->image.NumDims() != 2) return false;
+            const Arry* source = view_.GetSourceArray();
+            if (source && master->image.SameShape(*source))
+                view_.Sections().CopyActiveSection(image, master->image, true);
+            else
+                image.Copy(master->image, 0);
+        } else if (flags & kExportRendered) {
+            view_.Display().UpdateDisplay();
+            if (!view_.Display().GetDib()) return false;
+            const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
+            if (!ComputeImage(view_, &image, mode, nullptr)) return false;
+        } else {
+            if (!view_.GetSourceArray()) return false;
+            if (n == view_.LinkedDataSet() && view_.LocalImage().NumDims() == 0 &&
+                !view_.HasLoadedImage())
+                return true;
+            if (!view_.GetImageCopy(image, true, true)) return false;
+        }
+        if (flags & 1) {
+            // Three 8-bit channels: red + 256 green + 65536 blue of the high bytes.
+            Arry packed;
+            packed.CopyConstruct(image, kArryDouble, 0);
+            const int32_t count = packed.Count();
+            auto* p = reinterpret_cast<unsigned char*>(packed.Data());
+            const auto* q = reinterpret_cast<const unsigned char*>(image.Data());
+            for (int32_t i = 0; i < count; ++i) {
+                uint16_t w[4];
+                std::memcpy(w, q + 8 * size_t(i), 8);
+                const double v = double((w[0] >> 8) + 256 * (w[1] >> 8) + 65536 * (w[2] >> 8));
+                std::memcpy(p + 8 * size_t(i), &v, 8);
+            }
+            image.Swap(packed);
+        }
+        if (n >= view_.Client()->Count() && !view_.Client()->EnsureDataSet(n)) return false;
+        VelquoData* set = view_.Client()->At(n);
+        if (!set) return false;
+        view_.Client()->Windows().RefreshDataSetViews(n);
+        set->Z.Swap(image);
+        set->noZ = 0;
+        if (n != view_.LinkedDataSet()) {
+            const int32_t w = set->Z.DimSize(0), h = set->Z.DimSize(1);
+            set->X.Construct1D(kArryDouble, w);
+            for (int32_t i = 0; i < w; ++i)
+                set->X.At1D<double>(i) = i;
+            set->Y.Construct1D(kArryDouble, h);
+            for (int32_t i = 0; i < h; ++i)
+                set->Y.At1D<double>(i) = i;
+            set->flags = 0;
+            char name[64] = {};
+            std::string text;
+            if (master) {
+                text = master->KeptByPath() && !master->path.IsEmpty() ? master->path.Text()
+                                                                       : master->name.Text();
+            } else {
+                if (const ImageRect* r = view_.Sections().GetActiveSection())
+                    std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
+                                  r->x.count, r->y.count);
+                text = name;
+                text += view_.Description().IsEmpty() ? "Bild" : view_.Description().Text();
+            }
+            view_.Client()->RenameDataSet(n, text.c_str());
+        }
+        view_.Client()->Windows().PropagateDataSet(1, n);
+        view_.Client()->DataSetChanged(n, true);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const ArryError& e) {
+        if (e.Code() != ArryError::kOutOfMemory) throw;
+    }
+    view_.ShowImageError(nullptr);
+    return false;
 }

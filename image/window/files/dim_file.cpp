@@ -145,7 +145,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     h.viewFlags = uint16_t(view_.Display().Flags() & ~kViewFitPending);
     h.linkedDataSet = view_.LinkedDataSet();
     h.thirdSection = view_.Sections().ThirdSection();
-    std::memcpy(h.manualAlign, view_.d_->manualAlign_, sizeof h.manualAlign);
+    std::memcpy(h.manualAlign, view_.ManualAlignSettings(), sizeof h.manualAlign);
     MasterFrame& dark = view_.Corrections().dark;
     MasterFrame& bias = view_.Corrections().bias;
     h.darkWeight = dark.weight;
@@ -250,8 +250,8 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     // was read whole: a damaged file leaves the window as it was.
     try {
         auto staged = std::make_unique<BitmapView>();
-        std::memcpy(staged->d_->manualAlign_, view_.d_->manualAlign_,
-                    sizeof view_.d_->manualAlign_);
+        std::memcpy(staged->ManualAlignSettings(), view_.ManualAlignSettings(),
+                    sizeof ImageProcessingRecord::manualAlign);
         CopyImageSettings(staged->d_->ownSettings_, view_.Settings());
         int32_t active = -1;
         if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
@@ -438,7 +438,7 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
     view_.DimFiles().SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
     view_.DimFiles().SetOverrideName(nullptr);
     std::string defaulted;
-    if (newName || !view_.d_->ownFile_ || !view_.DimFiles().GetName() ||
+    if (newName || !view_.OwnFile() || !view_.DimFiles().GetName() ||
         !*view_.DimFiles().GetName()) {
         const std::string before = view_.DimFiles().NameBuffer();
         PresetDimFolder();

@@ -138,13 +138,9 @@ bool WindowFiles::ListFromSelection() {
     view_.Description().Assign("");
     const std::string path = view_.List().Name(0);
     // The first entry's image becomes the one on display.
-    Arry kept;
-    kept.Swap(view_.LocalImage());
-    const int32_t linked = view_.LinkedDataSet();
-    if (view_.LinkedDataSet() >= 0) view_.SetLinkedDataSet(-view_.LinkedDataSet() - 2);
+    ImageSetAside aside(view_);
     if (path.empty() || !OpenImageFileIntoView(view_, path.c_str(), 0, true)) {
-        kept.Swap(view_.LocalImage());
-        view_.SetLinkedDataSet(linked);
+        aside.GiveBack();
         view_.Description().Assign(keptDescription.c_str());
         return false;
     }

@@ -1,4 +1,5 @@
-// The image window's file open through the generic image reader.
+// The image window's file open through the generic image reader, and its commands
+// that open image files and read the last one again.
 #include "image/window/files/image_file_open.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/master_frame.h"
@@ -9,19 +10,26 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/files/window_files.h"
 #include "image/window/masters/raw_dark.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+const char* const kImageFilter =
+    "Bilddateien (*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;"
+    "*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef)|*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;"
+    "*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef|"
+    "Alle Dateien (*.*)|*.*|";
 
 // Loads the file's frame with the view's settings, darks and bad-pixel data.
 bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
@@ -214,10 +222,55 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bo
     return true;
 }
 
-void InstallImageFileOpen() {
-    // A window opened on a file (command line, drop, import, recent files) is
-    // a person's: a frame whose values were clipped asks what to do.
-    ImageWindowHookTable().openImageFile = [](BitmapView& view, const char* path) {
-        return OpenImageFileIntoView(view, path, 0, true);
-    };
+void WindowFiles::CmOpenImageFile() {
+    if (!QuerySaveBeforeListChange()) return;
+    view_.ImageFiles().SetFilter(kImageFilter);
+    view_.ImageFiles().SetOverrideName(nullptr);
+    const uint32_t flags = view_.ImageFiles().DialogFlags();
+    view_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = view_.ImageFiles().RunOpenDialog("Bilder auswählen") != 0;
+    view_.ImageFiles().SetDialogFlags(flags);
+    if (!chosen) return;
+    std::vector<std::string> files{view_.ImageFiles().FurtherNames().empty()
+                                       ? std::string(view_.ImageFiles().GetName())
+                                       : std::string(view_.ImageFiles().NameBuffer())};
+    if (files.size() == 1 && files[0].empty()) return;
+    for (const std::string& f : view_.ImageFiles().FurtherNames())
+        files.push_back(f);
+    // A saved image processing or an image-list file is a document, not a frame.
+    if (files.size() == 1 && OpenDocumentFile(files[0].c_str())) return;
+    // The chosen files replace the list, one file too; the first is shown as its
+    // master.
+    ReplaceListWith(files, false);
 }
+
+ImageSetAside::ImageSetAside(BitmapView& view) : view_(view), linkedDataSet_(view.LinkedDataSet()) {
+    localImage_.Swap(view_.LocalImage());
+    if (linkedDataSet_ >= 0) view_.SetLinkedDataSet(-linkedDataSet_ - 2);
+}
+
+void ImageSetAside::GiveBack() {
+    localImage_.Swap(view_.LocalImage());
+    view_.SetLinkedDataSet(linkedDataSet_);
+}
+
+bool WindowFiles::OpenImage(const char* path, int32_t frame) {
+    // The file's image replaces what was on display.
+    ImageSetAside aside(view_);
+    if (!OpenImageFileIntoView(view_, path, frame, true)) {
+        aside.GiveBack();
+        return false;
+    }
+    view_.DeactivateList(true);
+    view_.ImageChanged();
+    view_.Files().ImageFileOpened(path);
+    return true;
+}
+
+void WindowFiles::CmReloadImage() {
+    if (view_.Display().ImagePath().empty()) return;
+    const std::string path = view_.Display().ImagePath();
+    if (OpenImageFileIntoView(view_, path.c_str(), 0, true)) view_.ImageChanged();
+}
+
+const char* const kImageFileFilter = kImageFilter;

@@ -2,9 +2,10 @@
 // the generic image reader into the document's loaded image.
 #pragma once
 
+#include "core/arrays/arry.h"
+
 #include <cstdint>
 
-class Arry;
 struct ImageListEntry;
 struct ImageListOptions;
 class BitmapView;
@@ -21,6 +22,21 @@ extern const char* const kImageFileFilter;
 // ReadListEntryImage. True when an image was read.
 bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0, bool ask = false);
 
+// What the document shows set aside while a file is read in its place: the
+// local image is taken away and a linked data set parked (-n - 2, so that a later
+// link offers it again). GiveBack() restores both when the file could not be
+// read; otherwise the file's image stays and the parked link with it.
+class ImageSetAside {
+public:
+    explicit ImageSetAside(BitmapView& view);
+    void GiveBack();
+
+private:
+    BitmapView& view_;
+    Arry localImage_;
+    int32_t linkedDataSet_;
+};
+
 // The image of list entry `slot` (its file and frame) as read, without touching
 // the view's images (the entry keeps the image's size); a failure shows the
 // reader's message. With `ask`, a frame whose values were clipped in reading
@@ -35,6 +51,3 @@ ImageListOptions WindowReadOptions(BitmapView& view);
 // Stores the size of an entry's image in the entry once it has been read
 // (sizes beyond the entry's 16-bit fields are kept at their limit).
 void StoreEntrySize(ImageListEntry& entry, const Arry& image);
-
-// Installs the open in the image windows' hook table.
-void InstallImageFileOpen();

@@ -16,7 +16,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"
 #include "image/window/bitmap_view_state.h"
-#include "image/window/script/image_requests.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
 #include "image/window/view/live_capture.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/files/native_path.h"
@@ -54,7 +55,57 @@ int32_t BadPixelCount(const MasterFrame& bad) {
     return n > 0 ? int32_t(n) : 0;
 }
 
+// The file name without its folder.
+const char* FileNamePart(const char* path) {
+    if (!path) return "";
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
 } // namespace
+
+std::string DefaultDescription(BitmapView& view) {
+    std::string out;
+    char number[48];
+    const int32_t linked = view.LinkedDataSet();
+    const VelquoData* set = linked >= 0 && view.Client() ? view.Client()->At(linked) : nullptr;
+    if (set) {
+        const char* name = set->Name();
+        if (name && *name) {
+            std::snprintf(number, sizeof number, "D%d: ", linked + 1);
+            out = std::string(number) + name;
+        } else {
+            std::snprintf(number, sizeof number, "Datensatz %d", linked + 1);
+            out = number;
+        }
+    } else if (view.List().active && view.List().HasMaster()) {
+        const ImageListEntry* master = view.List().MasterEntry();
+        out = FileNamePart(view.List().MasterFileName());
+        if (master && master->frame != 0) {
+            std::snprintf(number, sizeof number, ", Frame %d: ", int32_t(master->frame));
+            out += number;
+        }
+    }
+    if (!view.StarText().IsEmpty()) out += std::string("\r\n") + view.StarText().Text();
+    return out;
+}
+
+std::string DescriptionAppended(BitmapView& view, const char* text) {
+    std::string out;
+    if (view.Description().IsEmpty())
+        view.Files().BuildDefaultDescription(out);
+    else
+        out = view.Description().Text();
+    std::string add = text ? text : "";
+    if (!view.Description().IsEmpty() && !out.empty() && out.back() == ')' &&
+        add.compare(0, 2, " (") == 0) {
+        out.pop_back();
+        add.replace(0, 2, ", ");
+    }
+    return out + add;
+}
 
 bool AppendChannelLetters(std::string& text, uint32_t bits) {
     bool any = false;
@@ -255,8 +306,8 @@ std::string WindowFiles::ImageInfoText(bool full) {
     if (listMaster) {
         file = view_.List().MasterFileName() ? view_.List().MasterFileName() : "";
         frameIndex = int32_t(view_.List().MasterEntry()->frame);
-    } else if (view_.LoadedOnDisplay() && !view_.d_->loadedPath_.empty()) {
-        file = view_.d_->loadedPath_; // an image file opened by itself
+    } else if (view_.LoadedOnDisplay() && !view_.Display().ImagePath().empty()) {
+        file = view_.Display().ImagePath(); // an image file opened by itself
     }
     if (!file.empty()) {
         NewStr folder;
@@ -331,16 +382,14 @@ std::string WindowFiles::ImageInfoText(bool full) {
         if (masterSize) {
             t += StrPrintf("\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
             // The size the reader gave before its crop and decoding, else the source's.
-            const bool recorded = view_.d_->readerCrop_[0] > 0;
-            const int32_t rw = recorded ? view_.d_->readerCrop_[0] : view_.d_->sourceWidth_;
-            const int32_t rh = recorded ? view_.d_->readerCrop_[1] : view_.d_->sourceHeight_;
+            const int32_t* crop = view_.RecordedImageSize();
+            const bool recorded = crop[0] > 0;
+            const int32_t rw = recorded ? crop[0] : view_.SourceWidth();
+            const int32_t rh = recorded ? crop[1] : view_.SourceHeight();
             if (rw > 0 && (uint32_t(rw) != W || uint32_t(rh) != H))
                 t += StrPrintf(" (Raw: %d x %d)", rw, rh);
-            if (view_.d_->readerCrop_[2] || view_.d_->readerCrop_[3] || view_.d_->readerCrop_[4] ||
-                view_.d_->readerCrop_[5])
-                t += StrPrintf(", Crop(%d, %d, %d, %d)", view_.d_->readerCrop_[2],
-                               view_.d_->readerCrop_[3], view_.d_->readerCrop_[4],
-                               view_.d_->readerCrop_[5]);
+            if (crop[2] || crop[3] || crop[4] || crop[5])
+                t += StrPrintf(", Crop(%d, %d, %d, %d)", crop[2], crop[3], crop[4], crop[5]);
         } else {
             t += StrPrintf("\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
         }
@@ -350,10 +399,10 @@ std::string WindowFiles::ImageInfoText(bool full) {
         // by what its reader found: its channels (a grey FITS is "1 x 16 Bit",
         // however it was opened).
         const bool fromFile = masterSize || !file.empty();
-        if (fromFile && view_.d_->channelCount_ > 0) {
+        if (fromFile && view_.LoadedChannels() > 0) {
             t += StrPrintf("%d",
-                           bayer ? std::min(view_.d_->channelCount_, 3) : view_.d_->channelCount_);
-            t += StrPrintf(" x %d Bit", view_.d_->bitsPerSample_);
+                           bayer ? std::min(view_.LoadedChannels(), 3) : view_.LoadedChannels());
+            t += StrPrintf(" x %d Bit", view_.LoadedBitsPerSample());
         } else {
             // The format of the image on display: a file's own (a 16-bit FITS is
             // 16 bits whatever the settings hold for other images).
@@ -363,9 +412,9 @@ std::string WindowFiles::ImageInfoText(bool full) {
             t += StrPrintf(
                 ", Bayer-Matrix (Anordnung %s)",
                 kBayerMatrixNames[std::clamp(view_.Display().BayerMatrixIndex(format), 0, 3)]);
-        else if (!fromFile || view_.d_->channelCount_ <= 0)
+        else if (!fromFile || view_.LoadedChannels() <= 0)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
-        if (view_.d_->weightFlag_) t += " + Alpha/Gewichtung";
+        if (view_.HasWeights()) t += " + Alpha/Gewichtung";
         AppendSectionsText(t, -1);
     } else {
         t += "\r\n\r\nKeine Bilddaten vorhanden!";
@@ -380,7 +429,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
     if (view_.Display().Flags() & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
     const std::string about =
-        view_.Description().IsEmpty() ? view_.d_->starText_.Text() : view_.Description().Text();
+        view_.Description().IsEmpty() ? view_.StarText().Text() : view_.Description().Text();
     if (!about.empty()) {
         t += "\r\n---------- Beschreibung: ---------\r\n";
         if (full) {
@@ -410,7 +459,7 @@ void WindowFiles::CmImageInfo(bool copy) {
         return;
     }
     std::string caption = "Info: ";
-    if (view_.d_->namesDimFile_ && view_.DimFiles().GetFileNamePart()) {
+    if (view_.NamesDimFile() && view_.DimFiles().GetFileNamePart()) {
         caption += view_.DimFiles().GetFileNamePart();
     } else {
         char number[32];

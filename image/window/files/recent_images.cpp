@@ -62,7 +62,7 @@ void WindowFiles::ImageFileOpened(const char* path) {
 
 bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
     if (!view_.IsModified()) return true;
-    if (view_.d_->ownFile_ && name && view_.DimFiles().NameBuffer() == name) {
+    if (view_.OwnFile() && name && view_.DimFiles().NameBuffer() == name) {
         const std::string caption = view_.Frame() ? view_.Frame()->GetWindowText() : std::string();
         return TitledMessageBox(&view_,
                                 "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut "

@@ -22,11 +22,11 @@
 #include "platform/qt/dialog.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/process/result_placement.h"
 #include "image/geometry/image_rect.h"
 
 #include <cstdio>

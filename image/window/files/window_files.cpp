@@ -6,7 +6,6 @@
 #include "datafiles/xdf_mem_file.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/data_set_exchange.h"
-#include "image/window/image_window_hooks.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "uikit/controls/dset_drop.h"
@@ -22,10 +21,8 @@ bool WindowFiles::QuerySave(const char* text) {
     switch (
         win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
     case win::IDYES: {
-        // Saving as *.dim belongs to the document's files; without it nothing is
-        // saved and the question answers that saving failed.
-        auto save = ImageWindowHookTable().saveDocument;
-        return save && save(view_);
+        // A save the person cancels or that fails keeps the document open.
+        return SaveDim(false);
     }
     case win::IDNO:
         return true;

@@ -12,7 +12,6 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/list/window_list.h"
@@ -40,8 +39,8 @@ std::string PreviewCaption(const ImageList& list, int32_t slot) {
 // when it is on display already. A negative slot shows the main image.
 bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
     if (view_.PreviewEntry() == -1) {
-        view_.d_->savedFormatWord_ = view_.Settings().format;
-        view_.d_->savedWeightFlag_ = view_.d_->weightFlag_;
+        savedFormatWord_ = view_.Settings().format;
+        savedWeightFlag_ = view_.HasWeights();
     }
     const int32_t slot =
         (flags & 0x20) ? position : (position >= 0 ? view_.List().FindByNumber(position) : -1);
@@ -97,22 +96,22 @@ bool SameRegions(const Arry& a, const Arry& b) {
 // The sections and regions go back to the main image's places; one that the
 // user redefined while the preview showed it moved is kept as the user left it.
 void WindowListCommands::RestoreFollowedView(bool end) {
-    if (!view_.d_->followed_.kept) return;
+    if (!followed_.kept) return;
     for (int32_t k = 0; k < 3; ++k) {
         ImageRect& section = *view_.UserSection(k);
-        if (section == view_.d_->followed_.moved[k])
-            section = view_.d_->followed_.sections[k];
+        if (section == followed_.moved[k])
+            section = followed_.sections[k];
         else
-            view_.d_->followed_.sections[k] = section;
+            followed_.sections[k] = section;
     }
-    if (SameRegions(view_.Sections().Regions(), view_.d_->followed_.movedRegions))
-        view_.Sections().Regions().Copy(view_.d_->followed_.regions, 0);
+    if (SameRegions(view_.Sections().Regions(), followed_.movedRegions))
+        view_.Sections().Regions().Copy(followed_.regions, 0);
     else
-        view_.d_->followed_.regions.Copy(view_.Sections().Regions(), 0);
+        followed_.regions.Copy(view_.Sections().Regions(), 0);
     for (int32_t k = 0; k < 3; ++k)
-        view_.d_->followed_.moved[k] = view_.d_->followed_.sections[k];
-    view_.d_->followed_.movedRegions.Copy(view_.d_->followed_.regions, 0);
-    if (end) view_.d_->followed_ = BitmapView::State::FollowedView{};
+        followed_.moved[k] = followed_.sections[k];
+    followed_.movedRegions.Copy(followed_.regions, 0);
+    if (end) followed_ = FollowedView{};
 }
 
 // The entry's frame replaces the loaded image; the main image waits aside.
@@ -127,24 +126,24 @@ bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
     const bool sized = view_.SourceSize(w, h);
     view_.ListCommands().RestoreFollowedView(false);
     if (followAlignment && sized) {
-        if (!view_.d_->followed_.kept) {
+        if (!followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
-                view_.d_->followed_.sections[k] = *view_.UserSection(k);
-            view_.d_->followed_.regions.Copy(view_.Sections().Regions(), 0);
-            view_.d_->followed_.kept = true;
+                followed_.sections[k] = *view_.UserSection(k);
+            followed_.regions.Copy(view_.Sections().Regions(), 0);
+            followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
         view_.Sections().TransformSections(*view_.List().Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
-            view_.d_->followed_.moved[k] = *view_.UserSection(k);
-        view_.d_->followed_.movedRegions.Copy(view_.Sections().Regions(), 0);
+            followed_.moved[k] = *view_.UserSection(k);
+        followed_.movedRegions.Copy(view_.Sections().Regions(), 0);
     }
     if (view_.PreviewEntry() < 0) {
-        view_.d_->previewKept_.Swap(view_.LoadedImage());
-        view_.d_->keptFormat_[0] = view_.d_->formatWord_;
-        view_.d_->keptFormat_[1] = uint32_t(view_.d_->channelCount_);
-        view_.d_->keptFormat_[2] = uint32_t(view_.d_->bitsPerSample_);
-        view_.d_->keptFormat_[3] = uint32_t(view_.FormatOverride());
+        previewKept_.Swap(view_.LoadedImage());
+        keptFormat_[0] = view_.LoadedFormatWord();
+        keptFormat_[1] = uint32_t(view_.LoadedChannels());
+        keptFormat_[2] = uint32_t(view_.LoadedBitsPerSample());
+        keptFormat_[3] = uint32_t(view_.FormatOverride());
     }
     view_.LoadedImage().Swap(image);
     view_.SetPreviewEntry(slot);
@@ -160,15 +159,13 @@ bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
 bool WindowListCommands::EndPreview() {
     if (view_.PreviewEntry() == -1) return false;
     if (view_.PreviewEntry() >= 0) {
-        view_.LoadedImage().Swap(view_.d_->previewKept_);
-        view_.d_->previewKept_.Reset();
-        view_.d_->formatWord_ = view_.d_->keptFormat_[0];
-        view_.d_->channelCount_ = int32_t(view_.d_->keptFormat_[1]);
-        view_.d_->bitsPerSample_ = int32_t(view_.d_->keptFormat_[2]);
-        view_.SetFormatOverride(int32_t(view_.d_->keptFormat_[3]));
+        view_.LoadedImage().Swap(previewKept_);
+        previewKept_.Reset();
+        view_.SetLoadedImageInfo(keptFormat_[0], int32_t(keptFormat_[1]), int32_t(keptFormat_[2]));
+        view_.SetFormatOverride(int32_t(keptFormat_[3]));
     }
-    view_.Settings().format = view_.d_->savedFormatWord_;
-    view_.d_->weightFlag_ = view_.d_->savedWeightFlag_;
+    view_.Settings().format = savedFormatWord_;
+    view_.SetHasWeights(savedWeightFlag_);
     RestoreFollowedView(true);
     view_.SetPreviewEntry(-1);
     view_.SetRedrawLevel(2);

@@ -2,6 +2,8 @@
 // text file.
 #pragma once
 
+#include "core/arrays/arry.h"
+#include "image/geometry/image_rect.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
@@ -25,4 +27,22 @@ public:
     bool EndPreview();
     void RestoreFollowedView(bool end);
     bool PreviewEntry(int32_t slot, bool followAlignment);
+
+private:
+    // The sections and regions of the main image while a previewed entry shows
+    // them moved through its alignment.
+    struct FollowedView {
+        bool kept = false;
+        ImageRect sections[3]; // on the main image
+        Arry regions;
+        ImageRect moved[3]; // as the preview shows them
+        Arry movedRegions;
+    } followed_;
+    // The main image and what its reader told (format word, channels, bits per
+    // sample, format override), kept while an entry is previewed.
+    Arry previewKept_;
+    uint32_t keptFormat_[4] = {};
+    // The settings' format word and the weight flag from before the preview.
+    uint16_t savedFormatWord_ = 0;
+    bool savedWeightFlag_ = false;
 };

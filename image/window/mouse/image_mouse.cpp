@@ -17,7 +17,7 @@
 #include "image/window/view/window_display.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
-#include "image/window/view/image_commands.h"
+#include "image/window/mouse/mouse_tools.h"
 #include "image/window/masters/image_corrections.h"
 #include "image/window/masters/reflex_correction.h"
 #include "platform/base/clipboard.h"
@@ -156,14 +156,6 @@ int32_t IntSqrt(int64_t v) {
 }
 
 } // namespace
-
-bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
-    uint32_t w = 0, h = 0;
-    if (!view_.SourceSize(w, h)) return false;
-    width = int32_t(w);
-    height = int32_t(h);
-    return true;
-}
 
 void WindowMouse::PaintBand(QPainter& painter) const {
     if (!bandShown_) return;
@@ -371,10 +363,10 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
         shown[0] = c & 0xFF;
         shown[1] = (c >> 8) & 0xFF;
         shown[2] = (c >> 16) & 0xFF;
-        text += view_.d_->weightFlag_ ? "\r\n R, G, B, W" : "\r\n R, G, B";
+        text += view_.HasWeights() ? "\r\n R, G, B, W" : "\r\n R, G, B";
         std::snprintf(piece, sizeof piece, " = %u, %u, %u", shown[0], shown[1], shown[2]);
         text += piece;
-        if (view_.d_->weightFlag_ && raw) {
+        if (view_.HasWeights() && raw) {
             std::snprintf(piece, sizeof piece, ", %d", words[3]);
             text += piece;
         }
@@ -520,7 +512,7 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
                 else
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x,%x,%x", words[0],
                                        words[1], words[2]);
-                if (view_.d_->weightFlag_)
+                if (view_.HasWeights())
                     n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
                 n += std::snprintf(text + n, sizeof text - size_t(n), ")");
             }
@@ -528,7 +520,7 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             const uint32_t c = display.GetDib()->PixelColor(x, display.GetDib()->Height() - 1 - y);
             n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
                                (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            if (view_.d_->weightFlag_ && view_.Mouse().PixelWords(rx, ry, words))
+            if (view_.HasWeights() && view_.Mouse().PixelWords(rx, ry, words))
                 n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }

@@ -9,7 +9,7 @@
 #include "core/strings/new_str.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/geometry/region_list.h"
-#include "image/window/view/image_commands.h"
+#include "image/window/mouse/mouse_tools.h"
 #include "platform/qt/message_box.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/view/window_display.h"

@@ -9,6 +9,7 @@
 #include "image/geometry/image_rect.h"
 #include "image/calib/master_frame.h"
 #include "image/window/masters/master_load.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
@@ -78,21 +79,6 @@ BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std:
     std::string text = view.Description().Text() ? view.Description().Text() : "";
     text += stepText;
     return PlaceResult(view, image, text, newWindow, keepSettings, shiftSections);
-}
-
-std::string DescriptionAppended(BitmapView& view, const char* text) {
-    std::string out;
-    if (view.Description().IsEmpty())
-        view.Files().BuildDefaultDescription(out);
-    else
-        out = view.Description().Text();
-    std::string add = text ? text : "";
-    if (!view.Description().IsEmpty() && !out.empty() && out.back() == ')' &&
-        add.compare(0, 2, " (") == 0) {
-        out.pop_back();
-        add.replace(0, 2, ", ");
-    }
-    return out + add;
 }
 
 BitmapView* TakeResultImage(BitmapView& view, Arry& image, bool newWindow, const char* suffix) {

@@ -32,11 +32,6 @@ void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description);
 BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,
                        bool keepSettings, bool shiftSections);
 
-// The window's description with a text appended: an empty description becomes
-// the default one first, and a text " (…)" after a description ending in ")"
-// joins its bracket as ", …)".
-std::string DescriptionAppended(BitmapView& view, const char* text);
-
 // A processed image as this window's image, or in a new window, described by the
 // window's description with the suffix appended, and marked as a computed result.
 BitmapView* TakeResultImage(BitmapView& view, Arry& image, bool newWindow, const char* suffix);

@@ -8,6 +8,7 @@
 #include "datafiles/xdf_mem_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/files/clipboard_commands.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/calib/image_settings.h"
@@ -25,15 +26,6 @@
 #include <vector>
 
 namespace {
-
-// The file name without its folder.
-const char* FileNamePart(const char* path) {
-    if (!path) return "";
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
-    return name;
-}
 
 // The answers for list entry `slot` (which exists).
 void EntryInfo(BitmapView& view, int32_t s, uint32_t slot, double& result, NewStr* text,
@@ -128,32 +120,6 @@ void MasterInfo(MasterFrame& m, int32_t s, double& result, NewStr* text) {
 }
 
 } // namespace
-
-std::string DefaultDescription(BitmapView& view) {
-    std::string out;
-    char number[48];
-    const int32_t linked = view.LinkedDataSet();
-    const VelquoData* set = linked >= 0 && view.Client() ? view.Client()->At(linked) : nullptr;
-    if (set) {
-        const char* name = set->Name();
-        if (name && *name) {
-            std::snprintf(number, sizeof number, "D%d: ", linked + 1);
-            out = std::string(number) + name;
-        } else {
-            std::snprintf(number, sizeof number, "Datensatz %d", linked + 1);
-            out = number;
-        }
-    } else if (view.List().active && view.List().HasMaster()) {
-        const ImageListEntry* master = view.List().MasterEntry();
-        out = FileNamePart(view.List().MasterFileName());
-        if (master && master->frame != 0) {
-            std::snprintf(number, sizeof number, ", Frame %d: ", int32_t(master->frame));
-            out += number;
-        }
-    }
-    if (!view.StarText().IsEmpty()) out += std::string("\r\n") + view.StarText().Text();
-    return out;
-}
 
 bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, NewStr* text,
                       Arry* array) {

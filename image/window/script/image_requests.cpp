@@ -22,6 +22,7 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/files/image_file_open.h"
+#include "image/window/files/image_texts.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/master_frame.h"
 #include "image/window/masters/document_master.h"
@@ -420,7 +421,7 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             return;
         }
         case kWinReqGetFileName:
-            r.Value = view_.d_->ownFile_ ? 1 : 0;
+            r.Value = view_.OwnFile() ? 1 : 0;
             r.ArgA = reinterpret_cast<intptr_t>(view_.DimFiles().GetName());
             return;
         case kWinReqSetFileName:
@@ -511,16 +512,12 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
                                  "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
-    Arry kept;
-    kept.Swap(view_.LocalImage());
-    const int32_t linked = view_.LinkedDataSet();
-    if (view_.LinkedDataSet() >= 0) view_.SetLinkedDataSet(-view_.LinkedDataSet() - 2);
+    ImageSetAside aside(view_);
     view_.List().Clear();
     view_.List().AddFromBuffer(path, 1);
     ImageListEntry* entry = view_.List().Entry(0);
     if (!entry || !OpenImageFileIntoView(view_, path, frame)) {
-        kept.Swap(view_.LocalImage());
-        view_.SetLinkedDataSet(linked);
+        aside.GiveBack();
         view_.List().active = false;
         view_.ImageChanged();
         return false;

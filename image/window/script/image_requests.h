@@ -13,9 +13,6 @@ struct ClientRequest;
 
 intptr_t RouteImageRequest(Velquo& client, ClientRequest& request);
 
-// The description a document without one is known by: the linked data set, else
-// the list's master file, then the star-detection text.
-std::string DefaultDescription(BitmapView& view);
 // GETINFO's object selectors (0, 40 to 60) for index i: list entry i (1-based), the
 // list's master (0 with a master), the master dark (-1) or flat (-2); false when
 // i names the image on display.

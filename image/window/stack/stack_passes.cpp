@@ -7,7 +7,6 @@
 #include "image/stack/stack_combine.h"
 #include "image/stack/stack_list_source.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/align/auto_align.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/message_box.h"

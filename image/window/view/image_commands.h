@@ -1,6 +1,8 @@
-// Command ids, menus and keys of the image window's display, mouse tools and
-// file commands (the ids of its command table).
+// Command ids, menus and keys of the image window's display and file commands
+// (the ids of its command table; the mouse tools' own are in mouse/mouse_tools.h).
 #pragma once
+
+#include "image/window/mouse/mouse_tools.h"
 
 enum : int {
     // Menus and keys.
@@ -37,16 +39,4 @@ enum : int {
     // image 16 bits, 18270 raw image 8 bits.
     CM_BV_EXPORT_FIRST = 18265,
     CM_BV_EXPORT_LAST = 18270,
-    // Pixel information and section tools.
-    CM_BV_PIXELINFOSHIFT = 18247,
-    CM_BV_PIXELINFOCOPY = 18248,
-    CM_BV_SECTIONTOOL_1 = 18257,
-    CM_BV_SECTIONTOOL_3 = 18259,
-    CM_BV_SECTIONNUMBERS = 18260, // a section given by numbers
 };
-
-// Mouse tools.
-inline constexpr int kToolNone = -1;
-inline constexpr int kToolPixelInfo = 34;
-inline constexpr int kToolRectangle = 200;
-inline constexpr int kToolRegionList = 201; // each rectangle drawn joins the region list

@@ -76,8 +76,16 @@ void WindowDisplay::UpdateDisplay() {
         }
         view_.SetRedrawLevel(0);
     }
-    if (view_.d_->notifyWindow_ != win::HWND::Null)
-        win::PostMessage(view_.d_->notifyWindow_, kPaintNotice, 0, 0);
+    if (view_.NotifyWindow() != win::HWND::Null)
+        win::PostMessage(view_.NotifyWindow(), kPaintNotice, 0, 0);
+}
+
+bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
+    uint32_t w = 0, h = 0;
+    if (!view_.SourceSize(w, h)) return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
 }
 
 void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {

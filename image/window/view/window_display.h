@@ -101,8 +101,8 @@ public:
     double ScaleY() const;
     void ScrollTo(int32_t x, int32_t y);
     // The file the view reads when it is reloaded (the image file opened last).
-    const std::string& ImagePath() const;
-    void SetImagePath(const char* path);
+    const std::string& ImagePath() const { return imagePath_; }
+    void SetImagePath(const char* path) { imagePath_ = path ? path : ""; }
     int32_t BayerPhaseForHeight(int32_t phase) const;
     int32_t BayerMatrixIndex(uint32_t formatWord) const;
     int32_t BayerColorAt(int32_t x, int32_t y, bool inSection) const;
@@ -136,4 +136,6 @@ private:
     bool fitting_ = false;
     uint16_t zoomWord_ = 256;
     uint16_t viewFlags_ = 10;
+    // The image file opened last, read again by a reload.
+    std::string imagePath_;
 };

@@ -13,6 +13,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/geometry/region_list.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -21,7 +22,6 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -29,7 +29,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,7 +56,7 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
+        win::SetFileDialogHook({});
         ShellTest::TearDown();
     }
     // Data set n holds a w x h image in Z.
@@ -494,19 +499,38 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     EXPECT_EQ(driver.Boxes()[0].text, "Bildbearbeitung speichern?");
     EXPECT_EQ(driver.Boxes()[0].caption, frame->Parent()->Parent()->GetWindowText());
 
-    // Yes saves: without a way to save, the window stays open.
-    ImageWindowHookTable().saveDocument = nullptr;
+    // Yes asks for the *.dim to save: cancelled, the window stays open; given
+    // a name, the document is written there and the window may close.
+    std::vector<std::string> titles;
+    const std::string dim = (std::filesystem::path(::testing::TempDir()) /
+                             ("question_" + std::to_string(::getpid()) + ".dim"))
+                                .string();
+    std::filesystem::remove(dim);
+    bool accept = false;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        titles.push_back(request.title);
+        win::FileDialogResult result;
+        result.accepted = accept;
+        if (accept) result.names.push_back(dim);
+        return std::optional<win::FileDialogResult>(result);
+    });
     driver.AnswerNextBox(win::IDYES);
     EXPECT_FALSE(frame->CanClose());
-    bool saved = false;
-    static bool* savedFlag = nullptr;
-    savedFlag = &saved;
-    ImageWindowHookTable().saveDocument = [](BitmapView&) { return *savedFlag = true; };
+    EXPECT_FALSE(std::filesystem::exists(dim));
+    accept = true;
     driver.AnswerNextBox(win::IDYES);
     EXPECT_TRUE(frame->CanClose());
-    EXPECT_TRUE(saved);
+    win::SetFileDialogHook({});
+    EXPECT_TRUE(std::filesystem::exists(dim));
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "Bildbearbeitung speichern (*.dim)");
+    std::filesystem::remove(dim);
+    // Saved, it counts as unchanged.
+    EXPECT_FALSE(frame->ModifiedState(-1));
 
-    // No closes it without saving.
+    // Changed again, No closes it without saving.
+    view->SetLocalImage(image);
+    ASSERT_TRUE(frame->ModifiedState(-1));
     driver.AnswerNextBox(win::IDNO);
     frame->CloseWindow();
     QApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "image/stack/align_settings.h"
 
 #include "support/shell/shell_fixture.h"
+#include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
@@ -27,7 +28,6 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/progress_dialog.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -119,8 +119,8 @@ protected:
     }
     void TearDown() override {
         win::SetFileDialogHook({});
+        ResetStackMemory();
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
     }
     std::string Write(const std::string& name, const Arry& a) {

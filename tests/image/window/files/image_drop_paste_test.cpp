@@ -28,7 +28,6 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +70,6 @@ protected:
     void TearDown() override {
         win::SetSimulatedModifiers(std::nullopt);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
         fs::remove_all(folder);
     }

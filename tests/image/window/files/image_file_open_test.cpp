@@ -22,7 +22,6 @@
 #include "uikit/settings/profile_key.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 #include <QTest>
@@ -53,7 +52,6 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
         fs::remove_all(folder);
     }

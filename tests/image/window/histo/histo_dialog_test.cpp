@@ -29,7 +29,6 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -89,7 +88,6 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
     }
     static void Settle() {

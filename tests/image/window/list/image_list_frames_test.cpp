@@ -16,7 +16,6 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -81,7 +80,6 @@ protected:
     void TearDown() override {
         win::SetFileDialogHook(nullptr);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
         fs::remove_all(folder);
     }

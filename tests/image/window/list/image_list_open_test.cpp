@@ -21,7 +21,6 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -108,7 +107,6 @@ protected:
     void TearDown() override {
         win::SetFileDialogHook({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
     }
     std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }

@@ -23,7 +23,6 @@
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/list/window_list.h"
-#include "image/window/image_window_hooks.h"
 
 #include <QApplication>
 #include <QTest>
@@ -72,7 +71,6 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
         fs::remove_all(folder);
     }

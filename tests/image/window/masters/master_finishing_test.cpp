@@ -29,7 +29,6 @@
 #include "image/window/files/window_files.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QAction>
@@ -86,7 +85,6 @@ protected:
     void TearDown() override {
         win::SetFileDialogHook(nullptr);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
         fs::remove_all(folder);
     }

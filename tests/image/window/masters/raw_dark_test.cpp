@@ -4,6 +4,7 @@
 // exactly once: every result equals that of frames from which numpy subtracted
 // the dark beforehand, read without a dark.
 #include "image_window_fixture.h"
+#include "stack_memory_reset.h"
 #include "image/calib/master_frame.h"
 #include "image_window_mouse.h"
 #include "shell/client/client_windows.h"
@@ -80,10 +81,7 @@ protected:
         win::SetFileDialogHook({});
         ResetMasterOptions();
         ResetRawSizeCompatibility();
-        // The stacking options dialog keeps what its last run confirmed; the
-        // tests that follow start from the program's defaults.
-        StackUpperOptions() = kStackAutoAlign;
-        StackClipPasses() = 1;
+        ResetStackMemory();
         ImageWindowTest::TearDown();
         fs::remove_all(folder);
     }

@@ -20,7 +20,6 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "uikit/grid/grid_input_dialog.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -52,7 +51,6 @@ protected:
     void TearDown() override {
         TestDriver::ReleaseModifiers();
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
     }
     static void Settle() {

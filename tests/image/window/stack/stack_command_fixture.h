@@ -7,6 +7,7 @@
 #include "image/calib/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
+#include "stack_memory_reset.h"
 #include "support/damaged_files.h"
 #include "shell/client/client_windows.h"
 #include "file_dialog_answer.h"
@@ -42,7 +43,6 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/view/image_commands.h"
 
@@ -152,11 +152,8 @@ protected:
         }
     }
     void TearDown() override {
-        StackClipPasses() = 1;
-        StackSigmaExport() = SigmaExportValues{};
-        StackUpperOptions() = kStackAutoAlign;
+        ResetStackMemory();
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
         fs::remove_all(folder);
     }

@@ -7,6 +7,7 @@
 #include "file_dialog_answer.h"
 #include "shell/client/client_windows.h"
 #include "image_window_fixture.h"
+#include "stack_memory_reset.h"
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/image_array_ops.h"
@@ -72,6 +73,10 @@ protected:
         ImageWindowTest::SetUp();
         MakeFolder("stackexport");
         data.SetName((folder / "start").string().c_str(), 0);
+    }
+    void TearDown() override {
+        ResetStackMemory();
+        ImageWindowTest::TearDown();
     }
     void Answer(const std::string& name, int filter) {
         AnswerFileDialog((folder / name).string(), filter, &captions);

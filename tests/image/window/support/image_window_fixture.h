@@ -1,5 +1,6 @@
 // A client with one new, active image window, for tests that drive the window's
-// commands; the hooks and the image-window command are put back afterwards.
+// commands; the file dialogs' hook and the image-window command are put back
+// afterwards.
 #pragma once
 
 #include "support/shell/shell_fixture.h"
@@ -13,7 +14,6 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "uikit/settings/profile_key.h"
-#include "image/window/image_window_hooks.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -52,7 +52,6 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         win::SetFileDialogHook({});
         ShellTest::TearDown();
         if (!folder.empty()) std::filesystem::remove_all(folder);

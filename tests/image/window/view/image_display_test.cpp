@@ -28,7 +28,6 @@
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
-#include "image/window/image_window_hooks.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -69,7 +68,6 @@ protected:
     void TearDown() override {
         win::SetFileDialogHook({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         WindowMouse::PixelInfoMode() = 0;
         ShellTest::TearDown();
         fs::remove_all(folder);
