@@ -259,6 +259,9 @@ void TakeColumnSamples(const uint16_t* px, int32_t h, int32_t even, int32_t odd,
     }
 }
 
+// The bilinear result with its outer ring, in one pass over the columns: the ring
+// is filled from the same columns of samples as the inside, in the band that owns
+// the column, so no pass walks the image across its lines.
 bool BilinearColumns(const Plane& p) {
     if (!LinesAlongY(p) || p.sy != int64_t(sizeof(dRGB16)) || p.w < 3 || p.h < 3) return false;
     const auto c = p.colour;
@@ -269,7 +272,7 @@ bool BilinearColumns(const Plane& p) {
                               c[0][0] != kBayerGreen && c[1][1] != kBayerGreen &&
                               c[0][0] != c[1][1];
     if (!greensFalling && !greensRising) return false;
-    const int32_t h = p.h;
+    const int32_t w = p.w, h = p.h;
     // A band's first and last columns are read by the neighbouring bands, so they
     // are written only when every band is done.
     struct HeldColumn {
@@ -278,7 +281,7 @@ bool BilinearColumns(const Plane& p) {
     };
     std::vector<HeldColumn> held;
     std::mutex holding;
-    ParallelLines(p.w - 2, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
+    ParallelLines(w - 2, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
         // Three columns of samples and tags, used round.
         std::vector<uint16_t> ring(size_t(h) * 6);
         auto samplesOf = [&](int32_t x) { return ring.data() + size_t(x % 3) * size_t(h); };
@@ -287,11 +290,26 @@ bool BilinearColumns(const Plane& p) {
             TakeColumnSamples(reinterpret_cast<const uint16_t*>(p.At(x, 0)), h, c[0][x & 1],
                               c[1][x & 1], samplesOf(x), tagsOf(x));
         };
+        // Only columns of the ring are read.
+        const auto sample = [&](int32_t x, int32_t y) { return samplesOf(x)[y]; };
+        // Pixel y of column x of the outer ring, written whole to `out`.
+        auto border = [&](int32_t x, int32_t y, uint16_t* out) {
+            uint16_t* px = out + 4 * int64_t{y};
+            px[c[y & 1][x & 1]] = samplesOf(x)[y];
+            px[3] = tagsOf(x)[y];
+            BorderPixel(x, y, w, h, p.colour, sample, px);
+        };
+        // The outer columns are read by no other band.
+        auto outerColumn = [&](int32_t x) {
+            for (int32_t y = 0; y < h; ++y)
+                border(x, y, reinterpret_cast<uint16_t*>(p.At(x, 0)));
+        };
         const int32_t first = 1 + int32_t(begin);
         const int32_t last = int32_t(end);
         std::vector<HeldColumn> edges;
         take(first - 1);
         take(first);
+        if (first == 1) outerColumn(0);
         for (int32_t x = first; x <= last; ++x) {
             take(x + 1);
             BilinearColumn column;
@@ -307,13 +325,20 @@ bool BilinearColumns(const Plane& p) {
             column.greenRow = c[0][x & 1] == kBayerGreen ? 0 : 1;
             column.n = c[1 - column.greenRow][x & 1];
             BilinearColumnRows(column, 1, h - 1);
+            border(x, 0, column.out);
+            border(x, h - 1, column.out);
         }
+        if (last == w - 2) outerColumn(w - 1);
         const std::lock_guard<std::mutex> hold(holding);
         for (HeldColumn& e : edges)
             held.push_back(std::move(e));
     });
-    for (const HeldColumn& e : held)
-        std::memcpy(p.At(e.x, 1), e.words.data() + 4, size_t(h - 2) * sizeof(dRGB16));
+    ParallelLines(int64_t(held.size()), 1, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; ++i) {
+            const HeldColumn& e = held[size_t(i)];
+            std::memcpy(p.At(e.x, 0), e.words.data(), size_t(h) * sizeof(dRGB16));
+        }
+    });
     return true;
 }
 
@@ -439,8 +464,9 @@ bool BilinearFromSamples(const uint16_t* row0, int64_t rowStep, const Plane& p) 
     return true;
 }
 
-void Bilinear(const Plane& p) {
-    if (BilinearColumns(p)) return;
+// The bilinear means inside the outer ring by a table of neighbours, for any
+// pattern and layout; the ring must be filled already.
+void BilinearInside(const Plane& p) {
     // Per phase position: each neighbour's byte offset, colour and weight shift
     // (1 for the four direct neighbours, 0 for the diagonals), and per colour the
     // factor 256 / sum of the weights.
@@ -482,6 +508,13 @@ void Bilinear(const Plane& p) {
             if (c != e.own) px[c] = static_cast<uint16_t>((sum[c] * e.factor[c]) >> 8);
         }
     });
+}
+
+// The whole bilinear result, outer ring included.
+void Bilinear(const Plane& p) {
+    if (BilinearColumns(p)) return;
+    FillBorder(p, 1);
+    BilinearInside(p);
 }
 
 // --- VNG: gradient terms of our own over the 5 × 5 neighbourhood. Per direction
@@ -955,7 +988,7 @@ void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image) {
 
 void DemosaicBilinear(BayerPhase phase, Arry& image) {
     Plane p;
-    if (PrepareBorder(image, phase, 1, p)) Bilinear(p);
+    if (MakePlane(image, phase, p)) Bilinear(p);
 }
 
 bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase, Arry& image) {
@@ -970,14 +1003,13 @@ bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase p
             px[3] = dRGB16::kTag;
         }
     }
-    FillBorder(p, 1);
     Bilinear(p);
     return true;
 }
 
 void DemosaicVNG(BayerPhase phase, Arry& image) {
     Plane p;
-    if (!PrepareBorder(image, phase, 1, p)) return;
+    if (!MakePlane(image, phase, p)) return;
     Bilinear(p);
     Vng(p);
 }
