@@ -497,7 +497,7 @@ void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_
         master.flags |= kMasterRaw;
     else if (raw == 2)
         master.flags = master.image.IsGrey() ? master.flags | kMasterRaw | kMasterGrey
-                                                 : master.flags & ~uint32_t(kMasterRaw);
+                                             : master.flags & ~uint32_t(kMasterRaw);
     master.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
     if (kind == kMasterDark) view.Settings().darkScale = 1.0;
     if (kind <= kMasterFlat) view.EnableMaster(kind, true);

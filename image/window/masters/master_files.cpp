@@ -91,8 +91,7 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
     ImageExportRequest request;
     request.mode = 1; // the file dialog asks before a file is replaced
     // A master held as a plane is grey; its records are made for the writing only.
-    if (master.image.IsGrey() ||
-        ((master.flags & kMasterRaw) && kind != kMasterFlat))
+    if (master.image.IsGrey() || ((master.flags & kMasterRaw) && kind != kMasterFlat))
         request.flags = 0x0020;
     Arry expanded;
     const int32_t saved =

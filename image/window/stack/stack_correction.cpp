@@ -74,8 +74,8 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
     };
     const Arry* darkFrame = darkImage;
     if (useDark && !darkFrame)
-        darkFrame = DarkFrameSet::IsScalingOn(view.Settings()) ? &dark.image.Records()
-                                                               : &form(dark.image);
+        darkFrame =
+            DarkFrameSet::IsScalingOn(view.Settings()) ? &dark.image.Records() : &form(dark.image);
     if (useDark && !corr.SetDark(darkFrame, nullptr)) return false;
     if (useFlat) {
         const Arry& flatFrame = form(flat.image);
