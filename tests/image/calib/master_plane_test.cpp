@@ -153,25 +153,22 @@ TEST_P(MasterPlaneRoads, EveryCorrectionRoadReadsAPlaneAsItsRecords) {
             frame.SubRangeN(0, w, 1, 0);
             frame.SubRangeN(0, h, 1, 1);
         }
-        // The pixel walk and the row runs.
-        CorrIterCopy fromRecords, fromPlanes;
-        make(darkRecords, flatRecords, fromRecords);
-        make(darkPlane, flatPlane, fromPlanes);
-        Arry a, b;
-        a.Copy(frame, 0);
-        b.Copy(frame, 0);
-        fromRecords.CorrectImage(a, nullptr);
-        fromPlanes.CorrectImage(b, nullptr);
-        EXPECT_TRUE(SameBytes(a, b)) << "CorrectImage";
-        // One plane with the flat's word 3, and the per-sample road.
-        CorrIterCopy planeRecords, planePlanes;
-        make(darkRecords, flatRecords, planeRecords);
-        make(darkPlane, flatPlane, planePlanes);
-        a.Copy(frame, 0);
-        b.Copy(frame, 0);
-        planeRecords.CorrectPlane(a, nullptr);
-        planePlanes.CorrectPlane(b, nullptr);
-        EXPECT_TRUE(SameBytes(a, b)) << "CorrectPlane";
+        // A frame corrected from the records and from the planes.
+        const auto sameFrames = [&](const char* road, auto correct) {
+            CorrIterCopy fromRecords, fromPlanes;
+            make(darkRecords, flatRecords, fromRecords);
+            make(darkPlane, flatPlane, fromPlanes);
+            Arry a, b;
+            a.Copy(frame, 0);
+            b.Copy(frame, 0);
+            correct(fromRecords, a);
+            correct(fromPlanes, b);
+            EXPECT_TRUE(SameBytes(a, b)) << road;
+        };
+        // The pixel walk and the row runs; one plane with the flat's word 3.
+        sameFrames("CorrectImage", [](CorrIterCopy& c, Arry& x) { c.CorrectImage(x, nullptr); });
+        sameFrames("CorrectPlane", [](CorrIterCopy& c, Arry& x) { c.CorrectPlane(x, nullptr); });
+        // The per-sample road.
         CorrIterCopy sampleRecords, samplePlanes;
         make(darkRecords, flatRecords, sampleRecords);
         make(darkPlane, flatPlane, samplePlanes);
