@@ -32,6 +32,7 @@
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/master_frame.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
@@ -56,6 +57,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,10 +161,20 @@ Series& TheSeries() {
     return s;
 }
 
-// A master file into the array an image window keeps it in.
-bool ReadMaster(const std::string& path, Arry& image) {
-    ImageFileIter reader(nullptr, nullptr);
-    return reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image) && image.NumDims() == 2;
+// A master file into the form an image window keeps it in: read as pixel
+// records (the reader gone once its array is taken) and held as its plane of
+// samples when it is grey, as the window's master loading does.
+bool ReadMaster(const std::string& path, MasterImage& master) {
+    Arry image;
+    {
+        ImageFileIter reader(nullptr, nullptr);
+        if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image) ||
+            image.NumDims() != 2)
+            return false;
+    }
+    master = std::move(image);
+    master.Compact();
+    return true;
 }
 
 // One run of siril-cli's calibration of the series with the threads.
@@ -201,9 +213,10 @@ void CalibrateSeries(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         // The masters as an image window holds them and hands them to its
         // conversion: the dark and the flat read once (each file's reader gone
-        // once its array is taken, as when the window loads a master file) and
-        // shared with the correction, the flat's table and the bad-pixel data.
-        Arry dark, flat;
+        // once its array is taken, as when the window loads a master file),
+        // held as planes of samples and shared with the correction, the flat's
+        // table and the bad-pixel data.
+        MasterImage dark, flat;
         if (!ReadMaster(s.dark, dark) || !ReadMaster(s.flat, flat)) {
             state.SkipWithError("masters unreadable");
             return;
@@ -211,8 +224,9 @@ void CalibrateSeries(benchmark::State& state) {
         CorrIterCopy correction;
         correction.ShareWholeFrames();
         std::vector<float> table(kFlatTableSize);
-        BuildFlatTable(flat, 0, table.data());
-        if (!correction.SetDark(&dark, nullptr) || !correction.SetFlat(&flat, nullptr)) {
+        BuildFlatTable(flat.CorrectionForm(), 0, table.data());
+        if (!correction.SetDark(&dark.CorrectionForm(), nullptr) ||
+            !correction.SetFlat(&flat.CorrectionForm(), nullptr)) {
             state.SkipWithError("masters unusable");
             return;
         }

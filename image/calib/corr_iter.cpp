@@ -3,6 +3,7 @@
 #include "image/calib/corr_iter.h"
 
 #include "core/arrays/arry_parallel.h"
+#include "image/calib/image_array_ops.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -112,7 +113,7 @@ bool CopyPlaneInRect(Arry& dst, const Arry* src, const ArrRect* rect) {
     Arry plane;
     plane.Construct1D(kArryDouble, static_cast<int32_t>(elements));
     std::memset(plane.FirstPtr(), 0, static_cast<size_t>(elements) * 8);
-    const CompactPlaneHeader header{kCompactPlaneTag, width, height, {0, 0, 0, 0, 0}};
+    const CompactPlaneHeader header{kCompactPlaneTag, width, height, 0, {0, 0, 0, 0}};
     std::memcpy(plane.FirstPtr(), &header, sizeof header);
     char* samples = plane.FirstPtr() + sizeof header;
     do {
@@ -123,19 +124,106 @@ bool CopyPlaneInRect(Arry& dst, const Arry* src, const ArrRect* rect) {
     return true;
 }
 
+namespace {
+
+// The walk of a pixel array in the layout MakePixelArray gives it: a whole
+// block of records, a column (axis 1) one record after another, the columns
+// one after another. False for any other array.
+bool PixelArrayLayout(const Arry& records, Arr2DIter& it) {
+    if (records.NumDims() != 2 || records.DescCount() != 2 || records.Type() != kArryDouble ||
+        records.IsSubRange(0) || records.IsSubRange(1))
+        return false;
+    it.Init(&records);
+    const int32_t w = records.DimSize(0), h = records.DimSize(1);
+    return !it.end && it.ptr == records.Data() && it.axis[0].count == w && it.axis[1].count == h &&
+           it.axis[1].step == int64_t{sizeof(dRGB16)} &&
+           it.axis[0].step == int64_t{sizeof(dRGB16)} * h;
+}
+
+} // namespace
+
+bool GreyRecordsToPlane(const Arry& records, Arry& plane) {
+    Arr2DIter it;
+    if (!PixelArrayLayout(records, it)) return false;
+    const int32_t w = records.DimSize(0), h = records.DimSize(1);
+    const int64_t n = int64_t{w} * h;
+    const char* p = records.Data();
+    // One pass decides the tag rule: the same tag everywhere, or each tag equal
+    // to its sample; a record that fits neither (or colour) ends the attempt.
+    const uint16_t firstTag = WordAt(p, 3);
+    bool fixedTag = true, sampleTag = true;
+    for (int64_t i = 0; i < n; ++i) {
+        const char* r = p + i * int64_t{sizeof(dRGB16)};
+        const uint16_t v = WordAt(r, 0), tag = WordAt(r, 3);
+        if (WordAt(r, 1) != v || WordAt(r, 2) != v) return false;
+        fixedTag = fixedTag && tag == firstTag;
+        sampleTag = sampleTag && tag == v;
+        if (!fixedTag && !sampleTag) return false;
+    }
+    Arry made;
+    if (CompactPlaneElements(w, h) > INT32_MAX || !CopyPlaneInRect(made, &records, nullptr))
+        return false;
+    CompactPlaneHeader header;
+    std::memcpy(&header, made.FirstPtr(), sizeof header);
+    header.wordThree = sampleTag ? 0u : (kPlaneTagFixed | firstTag);
+    std::memcpy(made.FirstPtr(), &header, sizeof header);
+    plane.Swap(made);
+    return true;
+}
+
+void PlaneToGreyRecords(const Arry& plane, Arry& records) {
+    CompactPlaneHeader header;
+    if (!IsCompactPlane(plane, &header)) throw ArryError(ArryError::kBadDimension, &plane, 1);
+    Arry made;
+    MakePixelArray(made, header.width, header.height);
+    Arr2DIter it;
+    if (!PixelArrayLayout(made, it)) throw ArryError(ArryError::kBadDimension, &made, 2);
+    // The plane runs row by row, the records column by column: a strip of
+    // columns at a time, so that both are read and written in cache lines.
+    constexpr int32_t kStrip = 64;
+    const int32_t w = header.width, h = header.height;
+    const uint16_t* samples = CompactPlaneSamples(plane);
+    char* out = made.Data();
+    for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
+        const int32_t x1 = std::min(w, x0 + kStrip);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint16_t v = samples[int64_t{y} * w + x];
+                const dRGB16 record{v, v, v, PlaneWordThree(header.wordThree, v)};
+                std::memcpy(out + (int64_t{x} * h + y) * int64_t{sizeof record}, &record,
+                            sizeof record);
+            }
+    }
+    records.Swap(made);
+}
+
+dRGB16 FramePixelAt(const Arry& frame, int32_t x, int32_t y) {
+    CompactPlaneHeader header;
+    if (!IsCompactPlane(frame, &header)) return *PixelAt(frame, x, y);
+    const uint16_t v = CompactPlaneSamples(frame)[int64_t{y} * header.width + x];
+    return dRGB16{v, v, v, PlaneWordThree(header.wordThree, v)};
+}
+
 // --- The flat ----------------------------------------------------------------------
 
 void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table) {
     uint32_t m = 65535;
     Arr2DIter it;
-    it.Init(&flat);
-    if (!it.end && flat.ElemSize() == 8) {
-        do {
+    CompactPlaneHeader header;
+    if (IsCompactPlane(flat, &header)) {
+        const uint16_t* samples = CompactPlaneSamples(flat);
+        const int64_t n = int64_t{header.width} * header.height;
+        for (int64_t i = 0; i < n; ++i)
+            if (samples[i] > threshold && samples[i] < m) m = samples[i];
+    } else if (flat.ElemSize() == 8) {
+        it.Init(&flat);
+        while (!it.end) {
             for (int32_t c = 0; c < 3; ++c) {
                 const uint32_t v = WordAt(it.ptr, c);
                 if (v > threshold && v < m) m = v;
             }
-        } while (it.Next());
+            if (!it.Next()) break;
+        }
     }
     for (uint32_t v = 0; v < kFlatTableSize; ++v)
         table[v] = v <= m ? 1.0f : static_cast<float>(m) / static_cast<float>(v);
@@ -181,6 +269,17 @@ bool CorrIter::SetDark(const Arry* array, const ArrRect* rect) {
 
 bool CorrIter::SetFlat(const Arry* array, const ArrRect* rect) {
     if (!array) return false;
+    flatLayout = kFlatPixels;
+    flatWordThree = 0;
+    CompactPlaneHeader header;
+    if (IsCompactPlane(*array, &header)) {
+        flat.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*array)), header.width,
+                     header.height, 2, 2 * int64_t{header.width});
+        if (rect) flat.Crop(*rect);
+        flatLayout = kFlatCompactPlane;
+        flatWordThree = header.wordThree;
+        return !flat.end;
+    }
     if (rect) {
         flat.InitRect(array, *rect);
     } else {
@@ -247,8 +346,14 @@ uint16_t CorrIter::DarkValue(int32_t c) const {
     return 0;
 }
 
+uint16_t CorrIter::FlatWord(int32_t c) const {
+    if (flatLayout == kFlatPixels) return WordAt(flat.ptr, c);
+    const uint16_t v = WordAt(flat.ptr, 0);
+    return c == 3 ? PlaneWordThree(flatWordThree, v) : v;
+}
+
 uint16_t CorrIter::FlatSample(int32_t c) const {
-    return flat.end ? 0 : WordAt(flat.ptr, c);
+    return flat.end ? 0 : FlatWord(c);
 }
 
 float CorrIter::FlatFactor(uint16_t sample) const {
@@ -293,11 +398,9 @@ inline void CorrIter::FlatFactors(float t[3]) const {
         t[0] = t[1] = t[2] = 1.0f;
         return;
     }
-    uint16_t f[3];
-    std::memcpy(f, flat.ptr, sizeof f);
-    t[0] = flatTable[f[0]];
-    t[1] = flatTable[f[1]];
-    t[2] = flatTable[f[2]];
+    t[0] = flatTable[FlatWord(0)];
+    t[1] = flatTable[FlatWord(1)];
+    t[2] = flatTable[FlatWord(2)];
 }
 
 void CorrIter::CorrectPixel(dRGB16& pixel) {
@@ -378,11 +481,12 @@ inline uint16_t CorrectWord(uint16_t v, uint16_t dk, float t, int32_t o) {
 }
 
 // One pixel with both cursors inside their rows: Mode 1 dark, 2 flat, 3 both;
-// Plane: the dark is a compact plane (one sample for all three words); Tame: the
+// Plane: the dark is a compact plane (one sample for all three words); FlatPlane
+// the same for the flat; Tame: the
 // factors keep every product in range (TameFactors). The arithmetic is that of
 // CorrectPixel; the words are read and written one by one (no small arrays,
 // whose mixed-width copies stall the processor's store forwarding).
-template <int32_t Mode, bool Plane, bool Tame>
+template <int32_t Mode, bool Plane, bool FlatPlane, bool Tame>
 inline void CorrectOne(char* __restrict p, const char* __restrict d, const char* __restrict f,
                        const float* __restrict table, const int32_t* offset) {
     uint16_t d0 = 0, d1 = 0, d2 = 0;
@@ -399,8 +503,12 @@ inline void CorrectOne(char* __restrict p, const char* __restrict d, const char*
     if constexpr ((Mode & 2) != 0) {
         if (table) {
             t0 = table[WordAt(f, 0)];
-            t1 = table[WordAt(f, 1)];
-            t2 = table[WordAt(f, 2)];
+            if constexpr (FlatPlane) {
+                t1 = t2 = t0;
+            } else {
+                t1 = table[WordAt(f, 1)];
+                t2 = table[WordAt(f, 2)];
+            }
         }
     }
     SetWordAt(p, 0, CorrectWord<Mode, Plane, Tame>(WordAt(p, 0), d0, t0, offset[0]));
@@ -409,42 +517,47 @@ inline void CorrectOne(char* __restrict p, const char* __restrict d, const char*
 }
 
 // A run of pixels with both cursors inside their rows.
-template <int32_t Mode, bool Plane, bool Tame>
+template <int32_t Mode, bool Plane, bool FlatPlane, bool Tame>
 void CorrectRun(char* p, int64_t pStep, const char* d, int64_t dStep, const char* f, int64_t fStep,
                 const float* table, const int32_t* offset, int32_t n) {
     constexpr int64_t kPixel = sizeof(dRGB16);
     constexpr int64_t kDarkStep = Plane ? int64_t{sizeof(uint16_t)} : kPixel;
+    constexpr int64_t kFlatStep = FlatPlane ? int64_t{sizeof(uint16_t)} : kPixel;
     const bool compact = pStep == kPixel && ((Mode & 1) == 0 || dStep == kDarkStep) &&
-                         ((Mode & 2) == 0 || fStep == kPixel);
+                         ((Mode & 2) == 0 || fStep == kFlatStep);
     if (compact) {
         // Contiguous frames: indexed addressing the compiler can unroll.
         for (int64_t i = 0; i < n; ++i) {
-            CorrectOne<Mode, Plane, Tame>(p + i * kPixel, (Mode & 1) ? d + i * kDarkStep : d,
-                                          (Mode & 2) ? f + i * kPixel : f, table, offset);
+            CorrectOne<Mode, Plane, FlatPlane, Tame>(
+                p + i * kPixel, (Mode & 1) ? d + i * kDarkStep : d,
+                (Mode & 2) ? f + i * kFlatStep : f, table, offset);
         }
         return;
     }
     for (int32_t i = 0; i < n; ++i, p += pStep, d += dStep, f += fStep)
-        CorrectOne<Mode, Plane, Tame>(p, d, f, table, offset);
+        CorrectOne<Mode, Plane, FlatPlane, Tame>(p, d, f, table, offset);
 }
 
 using RunFn = void (*)(char*, int64_t, const char*, int64_t, const char*, int64_t, const float*,
                        const int32_t*, int32_t);
 
-// The run loop of a mode (1 to 3), dark layout and factor range, chosen once per
-// row or frame.
-template <bool Tame> RunFn RunForRange(int32_t mode, bool plane) {
+// The run loop of a mode (1 to 3), the masters' layouts and the factor range,
+// chosen once per row or frame.
+template <bool FlatPlane, bool Tame> RunFn RunForRange(int32_t mode, bool plane) {
     switch (mode) {
     case 1:
-        return plane ? &CorrectRun<1, true, Tame> : &CorrectRun<1, false, Tame>;
+        return plane ? &CorrectRun<1, true, false, Tame> : &CorrectRun<1, false, false, Tame>;
     case 2:
-        return &CorrectRun<2, false, Tame>;
+        return &CorrectRun<2, false, FlatPlane, Tame>;
     default:
-        return plane ? &CorrectRun<3, true, Tame> : &CorrectRun<3, false, Tame>;
+        return plane ? &CorrectRun<3, true, FlatPlane, Tame>
+                     : &CorrectRun<3, false, FlatPlane, Tame>;
     }
 }
-RunFn RunFor(int32_t mode, bool plane, bool tame) {
-    return tame ? RunForRange<true>(mode, plane) : RunForRange<false>(mode, plane);
+RunFn RunFor(int32_t mode, bool plane, bool flatPlane, bool tame) {
+    if (flatPlane)
+        return tame ? RunForRange<true, true>(mode, plane) : RunForRange<true, false>(mode, plane);
+    return tame ? RunForRange<false, true>(mode, plane) : RunForRange<false, false>(mode, plane);
 }
 
 // True when no product of a 16-bit difference (with the offsets) and a factor
@@ -558,7 +671,8 @@ void CorrIter::CorrectRuns(char* first, int64_t step, int32_t count, bool tame) 
         const char* f = useFlat ? flat.ptr : nullptr;
         const int64_t dStep = useDark ? dark.axis[0].step : 0;
         const int64_t fStep = useFlat ? flat.axis[0].step : 0;
-        RunFor(mode, plane, tame)(first, step, d, dStep, f, fStep, flatTable, offset, run);
+        RunFor(mode, plane, flatLayout == kFlatCompactPlane, tame)(first, step, d, dStep, f, fStep,
+                                                                   flatTable, offset, run);
         if (useDark) AdvanceBy(dark, run);
         if (useFlat) AdvanceBy(flat, run);
         first += run * step;
@@ -590,7 +704,8 @@ void CorrIter::CorrectImage(Arry& image, const ArrRect* rect) {
             CorrectRuns(it.ptr + r * it.axis[1].step, it.axis[0].step, it.axis[0].count, tame);
         return;
     }
-    const RunFn run = RunFor(mode, darkLayout == kDarkCompactPlane, tame);
+    const RunFn run =
+        RunFor(mode, darkLayout == kDarkCompactPlane, flatLayout == kFlatCompactPlane, tame);
     // Each line reads its own pixels and master pixels only: the lines split over
     // the threads, with the cursors' raw positions taken before.
     const char* darkFirst = useDark ? dark.ptr : nullptr;
@@ -756,19 +871,30 @@ bool ShareArray(Arry& dst, const Arry* src) {
 
 } // namespace
 
+// A plane is held whole (shared or copied as the pixel arrays are) and the
+// rectangle applied to the cursor; a pixel array is shared whole or copied
+// restricted to the rectangle. `cursorRect` receives the rectangle the cursor
+// still has to apply.
+bool CorrIterCopy::HoldFrame(Arry& held, const Arry* array, const ArrRect* rect,
+                             const ArrRect*& cursorRect) const {
+    cursorRect = nullptr;
+    if (array && IsCompactPlane(*array)) {
+        cursorRect = rect;
+        return shareWhole ? ShareArray(held, array) : CopyArrayInRect(held, array, nullptr);
+    }
+    return shareWhole && !rect ? ShareArray(held, array) : CopyArrayInRect(held, array, rect);
+}
+
 bool CorrIterCopy::SetDark(const Arry* array, const ArrRect* rect) {
-    if (!(shareWhole && !rect ? ShareArray(darkCopy, array)
-                              : CopyArrayInRect(darkCopy, array, rect)))
-        return false;
-    InitDarkCursor(&darkCopy);
-    return darkLayout != kDarkUnbound;
+    const ArrRect* cursorRect = nullptr;
+    if (!HoldFrame(darkCopy, array, rect, cursorRect)) return false;
+    return CorrIter::SetDark(&darkCopy, cursorRect);
 }
 
 bool CorrIterCopy::SetFlat(const Arry* array, const ArrRect* rect) {
-    if (!(shareWhole && !rect ? ShareArray(flatCopy, array)
-                              : CopyArrayInRect(flatCopy, array, rect)))
-        return false;
-    return CorrIter::SetFlat(&flatCopy, nullptr);
+    const ArrRect* cursorRect = nullptr;
+    if (!HoldFrame(flatCopy, array, rect, cursorRect)) return false;
+    return CorrIter::SetFlat(&flatCopy, cursorRect);
 }
 
 void CorrIterCopy::SetFlatTable(const float* source) {

@@ -15,14 +15,18 @@
 #include <memory>
 
 // --- CompactPlane: one 16-bit plane in a one-dimensional double array: this
-// header, then width × height samples row by row.
+// header, then width × height samples row by row. A plane stands for grey pixel
+// records whose R, G and B are its sample; their tag word is the sample too
+// (wordThree 0) or one value for all (wordThree = kPlaneTagFixed | value).
 constexpr int32_t kCompactPlaneTag = 8;
+constexpr uint32_t kPlaneTagFixed = 0x10000;
 #pragma pack(push, 1)
 struct CompactPlaneHeader {
     int32_t tag; // kCompactPlaneTag
     int32_t width;
     int32_t height;
-    int32_t zero[5];
+    uint32_t wordThree;
+    int32_t zero[4];
 };
 #pragma pack(pop)
 static_assert(sizeof(CompactPlaneHeader) == 32);
@@ -36,6 +40,19 @@ int64_t CompactPlaneElements(int32_t width, int32_t height);
 bool IsCompactPlane(const Arry& array, CompactPlaneHeader* header = nullptr);
 // The first sample of a plane.
 uint16_t* CompactPlaneSamples(const Arry& array);
+// The plane of a grey pixel array (two dimensions laid out as MakePixelArray
+// lays them, R = G = B in every record, the tag words all equal or each equal
+// to its sample) into `plane`; false, `plane` unchanged, for any other array.
+bool GreyRecordsToPlane(const Arry& records, Arry& plane);
+// The pixel records a plane stands for, byte for byte those it was made from.
+void PlaneToGreyRecords(const Arry& plane, Arry& records);
+// The record at (x, y) of a pixel array or of the records a plane stands for;
+// the position must lie inside.
+dRGB16 FramePixelAt(const Arry& frame, int32_t x, int32_t y);
+// Word 3 of the record at a plane's sample.
+inline uint16_t PlaneWordThree(uint32_t wordThree, uint16_t sample) {
+    return (wordThree & kPlaneTagFixed) ? uint16_t(wordThree) : sample;
+}
 
 // A deep copy of the source restricted to the rectangle (or whole); false for an
 // absent or empty source, the target unchanged.
@@ -45,8 +62,8 @@ bool CopyArrayInRect(Arry& dst, const Arry* src, const ArrRect* rect);
 bool CopyPlaneInRect(Arry& dst, const Arry* src, const ArrRect* rect);
 
 // --- The flat-division table: 65536 factors, 1.0 up to the smallest R, G or B
-// value m of the flat above the threshold, m / v above it (all 1.0 when no value
-// lies above the threshold).
+// value m of the flat (pixel records or a plane) above the threshold, m / v above
+// it (all 1.0 when no value lies above the threshold).
 constexpr int32_t kFlatTableSize = 65536;
 void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table);
 
@@ -68,6 +85,12 @@ enum : int32_t {
     kDarkCompactPlane = 1,
     kDarkPixels = 3,
 };
+// The flat cursor's layouts: pixel records, or a plane whose sample stands for
+// R, G and B (word 3 by the plane's rule, flatWordThree).
+enum : int32_t {
+    kFlatPixels = 0,
+    kFlatCompactPlane = 1,
+};
 
 class CorrIter {
 public:
@@ -79,7 +102,8 @@ public:
     // Binds the dark cursor (restricted to the rectangle when given); false
     // without an array or for an array that is neither pixels nor a plane.
     virtual bool SetDark(const Arry* array, const ArrRect* rect);
-    // Binds the flat cursor to the array restricted to the rectangle.
+    // Binds the flat cursor to the array (pixel records or a plane) restricted to
+    // the rectangle.
     virtual bool SetFlat(const Arry* array, const ArrRect* rect);
     // The 65536 factors of the flat division, not owned.
     virtual void SetFlatTable(const float* table);
@@ -134,10 +158,15 @@ public:
     bool CorrectPlane(Arry& array, const ArrRect* rect);
 
     uint8_t Mode() const { return mode; }
+    // Word c (0 to 3) of the flat's record at the cursor; the cursor must not
+    // have ended.
+    uint16_t FlatWord(int32_t c) const;
 
     Arr2DIter flat;
     Arr2DIter dark;
     int32_t darkLayout = kDarkUnbound;
+    int32_t flatLayout = kFlatPixels;
+    uint32_t flatWordThree = 0;
     bool flatOn = false;
     bool darkOn = false;
     bool negativeSums = false;
@@ -167,7 +196,8 @@ protected:
 class CorrIterCopy : public CorrIter {
 public:
     // A deep copy of the (restricted) array; false for an absent or empty one.
-    // After ShareWholeFrames an unrestricted array is held by sharing its block.
+    // After ShareWholeFrames an unrestricted array, and a plane with or without
+    // a rectangle, is held by sharing its block.
     bool SetDark(const Arry* array, const ArrRect* rect) override;
     bool SetFlat(const Arry* array, const ArrRect* rect) override;
     // The dark and flat set from here on without a rectangle share their owner's
@@ -194,6 +224,9 @@ public:
     int32_t BayerMatrix() const { return bayerMatrix; }
 
 private:
+    bool HoldFrame(Arry& held, const Arry* array, const ArrRect* rect,
+                   const ArrRect*& cursorRect) const;
+
     Arry darkCopy;
     Arry flatCopy;
     Arry badPixels;

@@ -44,7 +44,7 @@ void MakePlane(Arry& plane, int32_t width, int32_t height) {
     if (elements > INT32_MAX) throw ArryError(ArryError::kOutOfMemory, &plane, 0);
     plane.Construct1D(kArryDouble, static_cast<int32_t>(elements));
     std::memset(plane.FirstPtr(), 0, static_cast<size_t>(elements) * 8);
-    const CompactPlaneHeader header{kCompactPlaneTag, width, height, {0, 0, 0, 0, 0}};
+    const CompactPlaneHeader header{kCompactPlaneTag, width, height, 0, {0, 0, 0, 0}};
     std::memcpy(plane.FirstPtr(), &header, sizeof header);
 }
 

@@ -30,8 +30,72 @@ enum : uint32_t {
     kMasterSourceBits = 0x00014,   // cleared at every change of the image source
 };
 
+// The pixels of a master. A grey master whose records only repeat one 16-bit
+// sample is held as a plane of those samples (a quarter of the memory); the
+// corrections read that plane. Readers that need the pixel records get them
+// through Records() (or the conversions), which turns the plane back into the
+// same records, byte for byte, and holds them until the next Compact().
+class MasterImage {
+public:
+    MasterImage() = default;
+    MasterImage(MasterImage&&) noexcept = default;
+    MasterImage& operator=(MasterImage&&) noexcept = default;
+    // Takes the pixel records (what the master held before is dropped).
+    MasterImage& operator=(Arry&& records);
+
+    // The pixel records (empty when the master is empty).
+    Arry& Records();
+    const Arry& Records() const;
+    operator Arry&() { return Records(); }
+    operator const Arry&() const { return Records(); }
+    // The records for a reader that needs them only for a moment: those held,
+    // or a plane expanded into `temporary`; the held form stays as it is.
+    const Arry& RecordsFor(Arry& temporary) const;
+    // `target` becomes a copy of the records (a plane expanded straight into it).
+    void CopyRecordsTo(Arry& target) const;
+    // What a correction binds to: the plane when the master can be held as one
+    // (turning records into it first), else the records.
+    const Arry& CorrectionForm() const;
+    // The form held now, plane or records, unchanged: for readers that know
+    // both (FramePixelAt) and run while others may hold the records.
+    const Arry& HeldForm() const { return plane_.NumDims() != 0 ? plane_ : records_; }
+    // Holds the master as a plane when its records allow it; true when a plane.
+    bool Compact() const;
+    bool IsPlane() const { return plane_.NumDims() != 0; }
+
+    // Shape queries, answered without turning a plane into records.
+    int32_t NumDims() const;
+    int32_t DimSize(int32_t i) const;
+    int32_t Extent(int32_t i) const { return DimSize(i); }
+    int32_t Length() const;
+
+    // Array operations on the records (a plane is turned into them first).
+    void Swap(Arry& other);
+    void Copy(const Arry& source, int32_t flags) { Records().Copy(source, flags); }
+    void Reset();
+    char* FirstPtr() const { return Records().FirstPtr(); }
+    char* Data() const { return Records().Data(); }
+    void MakeUnique(int32_t flags = 0) { Records().MakeUnique(flags); }
+    bool SameShape(const Arry& other) const;
+    // All pixels grey (R = G = B); a plane always is.
+    bool IsGrey() const;
+    int32_t GetDimRange(int32_t i, uint32_t* start, uint32_t* count, uint32_t* step) const {
+        return Records().GetDimRange(i, start, count, step);
+    }
+    int32_t SubRangeCount() const { return IsPlane() ? 0 : records_.SubRangeCount(); }
+    void FullView() { Records().FullView(); }
+    void FullRange(int32_t d) { Records().FullRange(d); }
+
+private:
+    // One of the two holds the master; a plane is tried only once for the same
+    // records (`planeRefused`), again after they were handed out for writing.
+    mutable Arry records_;
+    mutable Arry plane_;
+    mutable bool planeRefused_ = false;
+};
+
 struct MasterFrame {
-    Arry image;
+    MasterImage image;
     NewStr name;
     int32_t weight = 0; // frames the master stands for, 0 unknown
     uint32_t flags = 0;

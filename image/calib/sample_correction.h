@@ -38,7 +38,7 @@ inline int32_t CorrectSample(CorrIter& corr, int64_t v) {
     const int32_t d = (mode & 1) && !corr.dark.end && corr.darkLayout != kDarkUnbound
                           ? WordOfElement(corr.dark.ptr, 0)
                           : 0;
-    const uint16_t f = (mode & 2) && !corr.flat.end ? WordOfElement(corr.flat.ptr, 3) : 0;
+    const uint16_t f = (mode & 2) && !corr.flat.end ? corr.FlatWord(3) : 0;
     const float t = corr.flatTable ? corr.flatTable[f] : 1.0f;
     const int32_t o = corr.meanOffset;
     int64_t r;

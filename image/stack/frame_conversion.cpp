@@ -44,6 +44,8 @@ public:
         flat = main.flat;
         dark = main.dark;
         darkLayout = main.darkLayout;
+        flatLayout = main.flatLayout;
+        flatWordThree = main.flatWordThree;
         flatOn = main.flatOn;
         darkOn = main.darkOn;
         negativeSums = main.negativeSums;

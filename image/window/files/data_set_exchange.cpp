@@ -222,7 +222,7 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
             if (source && master->image.SameShape(*source))
                 view_.Sections().CopyActiveSection(image, master->image, true);
             else
-                image.Copy(master->image, 0);
+                master->image.CopyRecordsTo(image);
         } else if (flags & kExportRendered) {
             view_.Display().UpdateDisplay();
             if (!view_.Display().GetDib()) return false;

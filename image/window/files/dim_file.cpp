@@ -195,10 +195,16 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     if (const char* e = file.WriteFixedRecord(kXdfImageProcessing, &h, sizeof h, 0)) return e;
     if (image)
         if (const char* e = file.WriteArray(*image, 1, kImageArrayId)) return e;
+    // A master held as a plane is written as the records it stands for, made
+    // for the writing only.
+    Arry expanded;
     if (h.dark >= 0)
-        if (const char* e = file.WriteArray(dark.image, 1, kImageArrayId)) return e;
+        if (const char* e = file.WriteArray(dark.image.RecordsFor(expanded), 1, kImageArrayId))
+            return e;
+    expanded.Reset();
     if (h.flat >= 0)
-        if (const char* e = file.WriteArray(view_.d_->flatMaster_.image, 1, kImageArrayId))
+        if (const char* e =
+                file.WriteArray(view_.d_->flatMaster_.image.RecordsFor(expanded), 1, kImageArrayId))
             return e;
     if (h.badPixel >= 0)
         if (const char* e = file.WriteArray(view_.d_->badPixelMaster_.image, 1, kImageArrayId))

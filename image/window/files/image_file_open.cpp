@@ -38,7 +38,7 @@ bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
     reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
     if (const MasterFrame* bad = view.Masters().GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
-        reader.badPixelData = &bad->image;
+        reader.badPixelData = &bad->image.Records();
     return reader.Load(path, frame, true, 1);
 }
 

@@ -312,7 +312,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
         std::string target = named ? name : fallback;
         if (!target.empty()) data.SetOverrideName(target.c_str());
         Arry image;
-        image.Copy(master->image, 0);
+        master->image.CopyRecordsTo(image);
         if (cut) view.Sections().CutToActiveSection(image);
         const uint32_t rawMask = kind == kMasterDark ? (0x20u | kMasterRaw) : 0x20u;
         ImageExportRequest request;

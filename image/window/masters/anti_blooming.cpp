@@ -51,7 +51,7 @@ bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& lo
     MasterFrame* master = view.Masters().GetMaster(kMasterFlat);
     if (!master) return true;
     if (!master->IsEmpty() && Fits(master->image, image)) {
-        flat = &master->image;
+        flat = &master->image.Records();
         return true;
     }
     FileDialogData& files = view.FlatFiles();
@@ -74,7 +74,7 @@ bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& lo
     view.EnableMaster(kMasterFlat, false);
     view.MarkModified();
     loaded = true;
-    flat = &master->image;
+    flat = &master->image.Records();
     return true;
 }
 

@@ -68,7 +68,7 @@ int32_t BadPixelCount(BitmapView& view) {
     const MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
     BadPixelReader reader;
-    reader.Open(&data.image);
+    reader.Open(&data.image.Records());
     return reader.Count();
 }
 
@@ -173,7 +173,7 @@ bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
         if (kind == kMasterFlat) mode += 4;
     }
     BadPixelReader reader;
-    reader.Open(&data.image);
+    reader.Open(&data.image.Records());
     if (!reader.InterpolateArray(master.image, mode)) return true;
     const std::string name = "BadPix(" + std::to_string(count) + ")" + master.name.Text();
     master.name.Assign(name.c_str());

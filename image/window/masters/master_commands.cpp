@@ -310,7 +310,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         if (kind == kComputeHotPixels) {
             const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
             Arry target;
-            if (!dark.IsEmpty()) target.Copy(dark.image, 0);
+            if (!dark.IsEmpty()) dark.image.CopyRecordsTo(target);
             const int32_t hotOptions = options.hotOptions;
             sums.DetectHotPixels(target, options.hotThreshold, hotOptions, options.hotRadius,
                                  options.hotSaturation, -1);
@@ -355,6 +355,12 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                 // The dark as the correction uses it: scaled when the settings say so.
                 if (!darkByReader) {
                     const Arry* effective = EffectiveDark(view_);
+                    // The sums take pixel records: a plane is expanded for the moment.
+                    Arry expanded;
+                    if (effective && IsCompactPlane(*effective)) {
+                        PlaneToGreyRecords(*effective, expanded);
+                        effective = &expanded;
+                    }
                     const char* error = effective
                                             ? sums.SubtractDark(*effective, int32_t(sums.frames))
                                             : "Dark-Format ungeeignet!";

@@ -259,7 +259,7 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
     if (view.IsRawData()) return acceptRaw ? 1 : (!DarkIsRaw(view) && fits ? 1 : 0);
     if (!(master.flags & kMasterRaw) || (master.flags & kMasterRawSettled)) return fits;
     // A grey RAW dark for a colour image: asked once whether it is a grey frame.
-    if (!IsGreyFrame(master.image) || IsGreyFrame(*image)) {
+    if (!master.image.IsGrey() || IsGreyFrame(*image)) {
         master.flags &= ~uint32_t(kMasterRaw);
         return fits;
     }
@@ -436,7 +436,8 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
 
 bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
     MasterFrame& master = *view.Masters().GetMaster(kind);
-    const Arry* frame = &master.image;
+    Arry expanded;
+    const Arry* frame = &master.image.RecordsFor(expanded);
     // The dark as the correction uses it: the one scaled for temperature or
     // weight when that was computed.
     if ((mode & kCopyMasterScaled) && kind == kMasterDark &&
@@ -495,8 +496,8 @@ void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_
     else if (raw == 1)
         master.flags |= kMasterRaw;
     else if (raw == 2)
-        master.flags = IsGreyFrame(master.image) ? master.flags | kMasterRaw | kMasterGrey
-                                                 : master.flags & ~uint32_t(kMasterRaw);
+        master.flags = master.image.IsGrey() ? master.flags | kMasterRaw | kMasterGrey
+                                             : master.flags & ~uint32_t(kMasterRaw);
     master.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
     if (kind == kMasterDark) view.Settings().darkScale = 1.0;
     if (kind <= kMasterFlat) view.EnableMaster(kind, true);
@@ -614,7 +615,7 @@ Arry* CreateDark(BitmapView& view, const Arry* array, bool ask) {
     }
     dark.flags &= ~uint32_t(kMasterByPath);
     settings.rawFlags &= uint16_t(~kRawDarkIsRaw);
-    return &dark.image;
+    return &dark.image.Records();
 }
 
 bool MasterExchangeCommand(BitmapView& view, int32_t id) {

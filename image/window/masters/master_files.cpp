@@ -90,9 +90,12 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
     files.SetFilterIndex(kExportFits);
     ImageExportRequest request;
     request.mode = 1; // the file dialog asks before a file is replaced
-    if (IsGreyFrame(master.image) || ((master.flags & kMasterRaw) && kind != kMasterFlat))
+    // A master held as a plane is grey; its records are made for the writing only.
+    if (master.image.IsGrey() || ((master.flags & kMasterRaw) && kind != kMasterFlat))
         request.flags = 0x0020;
-    const int32_t saved = SaveImageAs(view, files, &request, &master.image, master.name.Text());
+    Arry expanded;
+    const int32_t saved =
+        SaveImageAs(view, files, &request, &master.image.RecordsFor(expanded), master.name.Text());
     const std::string path = files.GetName();
     files.SetFilter(filter.c_str());
     files.SetFilterIndex(filterIndex);

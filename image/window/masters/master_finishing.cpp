@@ -61,8 +61,9 @@ void PrepareDarkCut(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
     sums.cutMode = mosaic ? -1 - o.phase : int32_t(std::min(v.darkMeanLimit * 256, 65535.0));
     const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     // A RAW dark is not related to the existing dark's level.
-    sums.referenceDark =
-        (o.flags & kLevelRelative) && !dark.IsEmpty() && !o.rawMaster ? &dark.image : nullptr;
+    sums.referenceDark = (o.flags & kLevelRelative) && !dark.IsEmpty() && !o.rawMaster
+                             ? &dark.image.Records()
+                             : nullptr;
     Append(suffix, " Limits %.3g", v.darkLimit[0]);
     Append(suffix, ",%.3g", v.darkLimit[1]);
     Append(suffix, ",%.3g", v.darkLimit[2]);

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -228,10 +229,10 @@ bool EnsureBiasLoaded(BitmapView& view) {
         return false;
     }
     if (bias.flags & kMasterRawSettled) return true;
-    const bool biasGrey = IsGreyFrame(bias.image);
+    const bool biasGrey = bias.image.IsGrey();
     const bool darkRaw = (dark.flags & kMasterRaw) != 0;
     bool raw = biasGrey;
-    if (raw != darkRaw && (!biasGrey || !IsGreyFrame(dark.image))) {
+    if (raw != darkRaw && (!biasGrey || !dark.image.IsGrey())) {
         const int answer = win::ShowMessageBox(
             &view,
             biasGrey ? "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
@@ -269,15 +270,17 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     if (reader.HasError())
         FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
     MasterFrame& master = *view.Masters().GetMaster(kind);
-    master.image.Swap(image);
+    // The master before is dropped in whatever form it was held.
+    master.image = std::move(image);
     if (reload) {
         // Brought back as it was recorded: name, weight, flags and option stay.
         master.path.Assign(path.c_str());
         if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
+        if (kind == kMasterDark || kind == kMasterFlat) master.image.Compact();
         view.Redraw(true);
         return true;
     }
-    const bool grey = kind != kMasterFlat && (reader.channels == 1 || IsGreyFrame(master.image));
+    const bool grey = kind != kMasterFlat && (reader.channels == 1 || master.image.IsGrey());
     if (kind == kMasterBias) {
         master.name.Assign(FileNamePart(path).c_str());
         master.weight = 0;
@@ -295,6 +298,8 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     master.flags |= kMasterByPath;
     master.path.Assign(path.c_str());
     VerifyMaster(view, kind);
+    // A grey dark or flat is held as its plane of samples from here on.
+    master.image.Compact();
     view.Redraw(true);
     return true;
 }

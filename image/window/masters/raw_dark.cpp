@@ -39,17 +39,18 @@ DarkFrameSet& PrepareScaledDark(BitmapView& view) {
     const ImageSettings& settings = view.Settings();
     CorrectionData& data = view.Corrections();
     DarkFrameSet& set = data.darks;
-    const MasterFrame& dark = data.dark;
+    // The set derives its darks from pixel records, which it shares.
+    const Arry& darkRecords = data.dark.image.Records();
     // The set keeps its derived dark while the factors stay; another master or
     // bias (a new block) must not be used through the old one.
     const char* biasBlock = data.bias.IsEmpty() ? nullptr : data.bias.image.Data();
-    if (set.masterDark.Data() != dark.image.Data() || set.bias.Data() != biasBlock)
+    if (set.masterDark.Data() != darkRecords.Data() || set.bias.Data() != biasBlock)
         set.FreeDerived();
     if (DarkFrameSet::IsScalingOn(settings))
         set.TakeSettings(settings);
     else
         set.FreeDerived();
-    set.masterDark.Copy(dark.image, 4);
+    set.masterDark.Copy(darkRecords, 4);
     if (!data.bias.IsEmpty())
         set.bias.Copy(data.bias.image, 4);
     else
@@ -75,9 +76,22 @@ bool CopyRawDarkForReaders(BitmapView& view, CorrIterCopy& corr) {
     return true;
 }
 
-bool HasRawImageSize(const BitmapView& view, const Arry& array) {
+namespace {
+
+template <class Frame> bool HasRecordedSize(const BitmapView& view, const Frame& frame) {
     const int32_t* size = view.RecordedImageSize();
-    return array.NumDims() == 2 && array.DimSize(0) == size[0] && array.DimSize(1) == size[1];
+    return frame.NumDims() == 2 && frame.DimSize(0) == size[0] && frame.DimSize(1) == size[1];
+}
+
+} // namespace
+
+bool HasRawImageSize(const BitmapView& view, const Arry& array) {
+    return HasRecordedSize(view, array);
+}
+
+// The master's shape, without turning a plane into records.
+bool HasRawImageSize(const BitmapView& view, const MasterImage& master) {
+    return HasRecordedSize(view, master);
 }
 
 bool IsDarkApplicable(BitmapView& view) {

@@ -11,6 +11,7 @@ class BitmapView;
 class CorrIterCopy;
 class DarkFrameSet;
 class ImageFileIter;
+class MasterImage;
 
 // "Dark ist RAW" set, dark subtraction on and a master dark present; with
 // checkImage also the image on display is RAW data.
@@ -33,6 +34,7 @@ bool SetRawDarkForReader(BitmapView& view, ImageFileIter& reader, bool force);
 bool CopyRawDarkForReaders(BitmapView& view, CorrIterCopy& corr);
 // The array has the image size recorded when the window loaded its image.
 bool HasRawImageSize(const BitmapView& view, const Arry& array);
+bool HasRawImageSize(const BitmapView& view, const MasterImage& master);
 // The image on display is RAW data and a master dark exists that has the
 // recorded RAW size (or no size is recorded, or there is no source array).
 bool IsDarkApplicable(BitmapView& view);

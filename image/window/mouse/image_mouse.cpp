@@ -805,8 +805,9 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
     // The probe is made again only when a master, its switches or the frame's
     // temperature (which the derived dark follows) changed.
     auto& p = calibrationProbe_;
-    const void* darkData = useDark ? dark.image.FirstPtr() : nullptr;
-    const void* flatData = useFlat ? flat.image.FirstPtr() : nullptr;
+    // The masters in the form they are held (a grey master as its plane).
+    const void* darkData = useDark ? dark.image.HeldForm().Data() : nullptr;
+    const void* flatData = useFlat ? flat.image.HeldForm().Data() : nullptr;
     const uint32_t cutoff = uint32_t(view_.Settings().flatCutoff) * 256;
     if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
         p->flatCutoff != cutoff || p->temperature != view_.FrameTemperature()) {
@@ -821,20 +822,25 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
             p->dark = EffectiveDark(view_);
         }
         if (useFlat) {
-            p->flat = &flat.image;
+            p->flat = &flat.image.HeldForm();
             p->flatTable.resize(kFlatTableSize);
-            BuildFlatTable(flat.image, cutoff, p->flatTable.data());
+            BuildFlatTable(*p->flat, cutoff, p->flatTable.data());
         }
     }
     const auto inside = [ax, ay](const Arry* a) {
-        return a && a->NumDims() == 2 && ax >= 0 && ay >= 0 && ax < a->DimSize(0) &&
-               ay < a->DimSize(1);
+        if (!a) return false;
+        CompactPlaneHeader plane;
+        const bool isPlane = IsCompactPlane(*a, &plane);
+        if (!isPlane && a->NumDims() != 2) return false;
+        const int32_t w = isPlane ? plane.width : a->DimSize(0);
+        const int32_t h = isPlane ? plane.height : a->DimSize(1);
+        return ax >= 0 && ay >= 0 && ax < w && ay < h;
     };
     char piece[128];
     float factor[3] = {1.0f, 1.0f, 1.0f};
     uint16_t d[3] = {};
     if (inside(p->flat) && !p->flatTable.empty()) {
-        const dRGB16 f = *PixelAt(*p->flat, ax, ay);
+        const dRGB16 f = FramePixelAt(*p->flat, ax, ay);
         factor[0] = p->flatTable[f.r];
         factor[1] = p->flatTable[f.g];
         factor[2] = p->flatTable[f.b];
@@ -846,7 +852,7 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
         }
     }
     if (inside(p->dark)) {
-        const dRGB16 v = *PixelAt(*p->dark, ax, ay);
+        const dRGB16 v = FramePixelAt(*p->dark, ax, ay);
         d[0] = v.r;
         d[1] = v.g;
         d[2] = v.b;

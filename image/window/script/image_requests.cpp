@@ -117,7 +117,7 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         const MasterFrame* m = view_.Masters().GetMaster(source == 1 ? kMasterDark : kMasterFlat);
         if (!m || m->IsEmpty()) return false;
         if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
-        target.Copy(m->image, 0);
+        m->image.CopyRecordsTo(target);
         if (cut) view_.Sections().CutToActiveSection(target);
     } else if (slot >= 0) {
         if (!ReadListEntryImage(view_, uint32_t(slot), target, false)) return false;

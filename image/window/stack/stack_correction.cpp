@@ -18,11 +18,17 @@ class FrameDarkCorrection final : public CorrIterCopy {
 public:
     FrameDarkCorrection(const ImageSettings& settings, const MasterFrame& bias) {
         set_.TakeSettings(settings);
-        if (!bias.IsEmpty()) set_.bias.Copy(bias.image, 0);
+        if (!bias.IsEmpty()) set_.bias.Copy(bias.image.Records(), 0);
     }
 
     bool SetDark(const Arry* array, const ArrRect* rect) override {
-        if (!CopyArrayInRect(set_.masterDark, array, rect)) return false;
+        // The derived darks are computed from pixel records.
+        if (array && IsCompactPlane(*array)) {
+            PlaneToGreyRecords(*array, set_.masterDark);
+            if (rect && !CopyArrayInRect(set_.masterDark, &set_.masterDark, rect)) return false;
+        } else if (!CopyArrayInRect(set_.masterDark, array, rect)) {
+            return false;
+        }
         set_.derivedDark.Reset();
         set_.dirty = true;
         return CorrIter::SetDark(&set_.masterDark, nullptr);
@@ -57,14 +63,26 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     // The bad pixels are interpolated by the reader, as when the window opens a file.
     const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
-    if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image, -1);
+    if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image.Records(), -1);
     if (!useDark && !useFlat) return (rawDark && forReaders) || !bad.IsEmpty();
-    if (useDark && !corr.SetDark(darkImage ? darkImage : &dark.image, nullptr)) return false;
+    // A job's correction turns a grey master into the plane of samples it is
+    // held as from then on (a dark that is scaled stays in the records the
+    // derived darks are computed from); the display's takes the form held, so
+    // that a job that holds a master's records keeps them.
+    const auto form = [forReaders](const MasterImage& m) -> const Arry& {
+        return forReaders ? m.CorrectionForm() : m.HeldForm();
+    };
+    const Arry* darkFrame = darkImage;
+    if (useDark && !darkFrame)
+        darkFrame =
+            DarkFrameSet::IsScalingOn(view.Settings()) ? &dark.image.Records() : &form(dark.image);
+    if (useDark && !corr.SetDark(darkFrame, nullptr)) return false;
     if (useFlat) {
-        if (!corr.SetFlat(&flat.image, nullptr)) return false;
+        const Arry& flatFrame = form(flat.image);
+        if (!corr.SetFlat(&flatFrame, nullptr)) return false;
         // The correction keeps its own copy of the table.
         std::vector<float> table(kFlatTableSize);
-        BuildFlatTable(flat.image, uint32_t(view.Settings().flatCutoff) * 256, table.data());
+        BuildFlatTable(flatFrame, uint32_t(view.Settings().flatCutoff) * 256, table.data());
         corr.SetFlatTable(table.data());
     }
     corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
@@ -87,7 +105,7 @@ std::unique_ptr<CorrIterCopy> MakeReaderCorrection(BitmapView& view) {
     const bool rawDark = IsRawDarkActive(view, false);
     if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));
     const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
-    if (!bad.IsEmpty()) corr->SetBadPixels(&bad.image, -1);
+    if (!bad.IsEmpty()) corr->SetBadPixels(&bad.image.Records(), -1);
     if (!rawDark && bad.IsEmpty()) corr.reset();
     return corr;
 }

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool SameSize(const Arry& a, const Arry& b) {
+// Asked of the master's own shape, which a master held as a plane answers
+// without turning into pixel records.
+bool SameSize(const MasterImage& a, const Arry& b) {
     return a.NumDims() == 2 && b.NumDims() == 2 && a.DimSize(0) == b.DimSize(0) &&
            a.DimSize(1) == b.DimSize(1);
 }
@@ -23,7 +25,8 @@ bool SameSize(const Arry& a, const Arry& b) {
 // sensor temperature) when the settings ask for one, else the master dark.
 const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
     const Arry* scaled = EffectiveDark(view);
-    return scaled ? scaled : &dark.image;
+    // Without a derived dark while scaling is on: the records the set shares.
+    return scaled ? scaled : &dark.image.Records();
 }
 
 // The dark applied after decoding: not when the reader subtracted it from the
@@ -37,7 +40,8 @@ bool DarkAfterDecoding(BitmapView& view, const MasterFrame& dark) {
 
 const Arry* EffectiveDark(BitmapView& view) {
     const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
-    if (!DarkFrameSet::IsScalingOn(view.Settings())) return dark.IsEmpty() ? nullptr : &dark.image;
+    if (!DarkFrameSet::IsScalingOn(view.Settings()))
+        return dark.IsEmpty() ? nullptr : &dark.image.HeldForm();
     DarkFrameSet& set = PrepareScaledDark(view);
     set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
     return set.derivedDark.NumDims() == 2 ? &set.derivedDark : nullptr;

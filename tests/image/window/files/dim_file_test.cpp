@@ -24,6 +24,8 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
+#include "image/calib/master_frame.h"
+#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -33,9 +35,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 int16_t PackMasterFlags(uint32_t dark, uint32_t flat);
@@ -391,6 +395,59 @@ TEST(DimRecordTest, MasterFlagsPackIntoOneWord) {
     UnpackMasterFlags(0x12F4, dark, flat);
     EXPECT_EQ(dark, 0x2Du);
     EXPECT_EQ(flat, 0x13u);
+}
+
+// A grey master dark and flat kept in the document are written as the same
+// records whether the window holds them as pixel records or as planes of
+// samples (which stay planes), and read back as those records.
+TEST_F(DimFileTest, MastersHeldAsPlanesAreWrittenAsTheirRecords) {
+    const auto grey = [](uint16_t base, uint16_t tag) {
+        Arry a;
+        MakePixelArray(a, 20, 10);
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                const auto v = uint16_t(base + 31 * x + 7 * y);
+                *PixelAt(a, x, y) = dRGB16{v, v, v, tag};
+            }
+        return a;
+    };
+    const Arry dark = grey(300, dRGB16::kTag), flat = grey(21000, 0x0123);
+    const std::string before = dir.filePath("records.dim").toStdString();
+    const std::string after = dir.filePath("planes.dim").toStdString();
+    {
+        BitmapView view;
+        MakePixelArray(view.LocalImage(), 20, 10);
+        MasterImage& d = view.Masters().GetMaster(kMasterDark)->image;
+        MasterImage& f = view.Masters().GetMaster(kMasterFlat)->image;
+        d.Copy(dark, 0);
+        f.Copy(flat, 0);
+        for (const std::string* path : {&before, &after}) {
+            if (path == &after) {
+                ASSERT_TRUE(d.Compact());
+                ASSERT_TRUE(f.Compact());
+            }
+            xdfile file;
+            ASSERT_EQ(file.CreateFile(path->c_str(), 0, "Bildbearbeitung"), nullptr);
+            ASSERT_EQ(view.Files().WriteDim(file, false), nullptr);
+            ASSERT_EQ(file.Close(true), nullptr);
+        }
+        EXPECT_TRUE(d.IsPlane());
+        EXPECT_TRUE(f.IsPlane());
+    }
+    const std::vector<Record> written = Records(before);
+    ASSERT_GE(written.size(), 3u);
+    EXPECT_TRUE(Records(after) == written);
+
+    BitmapFrame* frame = OpenDimInNewWindow(after);
+    ASSERT_NE(frame, nullptr);
+    for (const auto& [kind, expected] : {std::pair{kMasterDark, &dark}, {kMasterFlat, &flat}}) {
+        const Arry& back = frame->View()->Masters().GetMaster(kind)->image.Records();
+        ASSERT_TRUE(back.SameShape(*expected)) << kind;
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                ASSERT_EQ(std::memcmp(PixelAt(back, x, y), PixelAt(*expected, x, y), 8), 0)
+                    << kind << ": " << x << ", " << y;
+    }
 }
 
 } // namespace

@@ -242,7 +242,7 @@ TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
             const double t = std::min(surface(x, y), surface(x, kH - 1 - y));
             const double v = Red(flat.image, x, y);
             worst = std::max(worst, std::max(v - s, t - v));
-            EXPECT_EQ(PixelAt(const_cast<Arry&>(flat.image), x, y)->g, v);
+            EXPECT_EQ(PixelAt(flat.image.Records(), x, y)->g, v);
         }
     EXPECT_LT(worst, 60.0);
 }
@@ -271,7 +271,7 @@ TEST_F(MasterFinishingTest, MonochromeFlatOfTheImageOnDisplayMergesTheChosenChan
     int32_t wrong = 0;
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
-            const dRGB16 p = *PixelAt(const_cast<Arry&>(flat.image), x, y);
+            const dRGB16 p = *PixelAt(flat.image.Records(), x, y);
             const uint16_t g = PixelAt(image, x, y)->g;
             if (p.r != 2 * g || p.g != p.r || p.b != p.r) ++wrong;
         }
@@ -420,7 +420,7 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
         int32_t wrong = 0;
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x) {
-                const dRGB16 v = *PixelAt(const_cast<Arry&>(flat.image), x, y);
+                const dRGB16 v = *PixelAt(flat.image.Records(), x, y);
                 if (v.r != 16000 || (!c.mosaic && (v.g != 16000 || v.b != 16000))) ++wrong;
             }
         EXPECT_EQ(wrong, 0);
@@ -463,7 +463,7 @@ TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
         int32_t wrong = 0;
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x) {
-                const dRGB16 a = *PixelAt(const_cast<Arry&>(dark.image), x, y);
+                const dRGB16 a = *PixelAt(dark.image.Records(), x, y);
                 const dRGB16 e = *PixelAt(expected, x, y);
                 if (a.r != e.r || a.g != e.g || a.b != e.b) ++wrong;
             }
@@ -507,7 +507,7 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
     int32_t wrong = 0;
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
-            const dRGB16 a = *PixelAt(const_cast<Arry&>(dark.image), x, y);
+            const dRGB16 a = *PixelAt(dark.image.Records(), x, y);
             const dRGB16 e = *PixelAt(expected, x, y);
             if (a.r != e.r || a.g != e.g || a.b != e.b) ++wrong;
         }
@@ -543,7 +543,7 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
         for (int32_t v : values)
             sum += v;
         const int64_t mean = values.empty() ? 0 : sum / int64_t(values.size());
-        EXPECT_EQ(PixelAt(const_cast<Arry&>(dark.image), 1, 1)->Word(c), mean) << c;
+        EXPECT_EQ(PixelAt(dark.image.Records(), 1, 1)->Word(c), mean) << c;
     }
 }
 

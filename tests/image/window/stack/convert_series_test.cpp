@@ -27,6 +27,7 @@
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/script/window_script.h"
+#include "image/window/masters/master_load.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
@@ -38,12 +39,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,6 +300,120 @@ TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersTex
         << driver.Boxes()[0].text;
     EXPECT_GT(driver.Boxes()[0].text.size(), (missing / "light0.fits").string().size() + 5);
     EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+// A grey FITS of 32-bit floats (row 0 of the array first, as the writer above
+// stores it), values not whole numbers.
+void WriteFloatFits(const std::string& path, const Arry& grey, float add) {
+    std::string head;
+    const auto card = [&head](const std::string& text) {
+        head += text + std::string(80 - text.size(), ' ');
+    };
+    const int32_t w = grey.DimSize(0), h = grey.DimSize(1);
+    card("SIMPLE  =                    T");
+    card("BITPIX  =                  -32");
+    card("NAXIS   =                    2");
+    card("NAXIS1  = " + std::string(20 - std::to_string(w).size(), ' ') + std::to_string(w));
+    card("NAXIS2  = " + std::string(20 - std::to_string(h).size(), ' ') + std::to_string(h));
+    card("END");
+    head.resize((head.size() + 2879) / 2880 * 2880, ' ');
+    std::string data;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const float v = float(PixelAt(grey, x, y)->r) + add;
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int32_t shift = 24; shift >= 0; shift -= 8)
+                data += char((bits >> shift) & 0xFF);
+        }
+    data.resize((data.size() + 2879) / 2880 * 2880, '\0');
+    std::ofstream(path, std::ios::binary) << head << data;
+}
+
+// Masters loaded by "Master-Dark laden..." and "Master-Flat laden..." from a
+// 16-bit FITS and from one of floats are held as planes of samples; the series
+// they calibrate is byte for byte the one the same masters give when they are
+// held as pixel records (kept so here by making them views on wider arrays,
+// which no plane stands for).
+TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
+    const std::string dark16 = (folder / "dark16.fits").string();
+    const std::string flat16 = (folder / "flat16.fits").string();
+    const std::string darkFloat = (folder / "darkfloat.fits").string();
+    const std::string flatFloat = (folder / "flatfloat.fits").string();
+    ASSERT_EQ(WriteFitsImage(dark16, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    ASSERT_EQ(WriteFitsImage(flat16, flat, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    WriteFloatFits(darkFloat, dark, 0.25f);
+    WriteFloatFits(flatFloat, flat, 0.5f);
+    struct Files {
+        const std::string& dark;
+        const std::string& flat;
+    };
+    int32_t round = 0;
+    for (const Files files : {Files{dark16, flatFloat}, Files{darkFloat, flat16}}) {
+        SCOPED_TRACE(files.dark + " " + files.flat);
+        BitmapView* view = OpenWindow();
+        ASSERT_NE(view, nullptr);
+        MasterFrame& darkMaster = *view->Masters().GetMaster(kMasterDark);
+        MasterFrame& flatMaster = *view->Masters().GetMaster(kMasterFlat);
+        darkMaster.Clear();
+        flatMaster.Clear();
+        // Without bad pixels, whose question would come with each master.
+        view->EnableMaster(kMasterBadPixel, false);
+        view->Masters().GetMaster(kMasterBadPixel)->Clear();
+        const std::vector<std::pair<int32_t, std::string>> loads = {{CM_BV_LOADDARK, files.dark},
+                                                                    {CM_BV_LOADFLAT, files.flat}};
+        for (const auto& load : loads) {
+            const std::string path = load.second;
+            const int32_t id = load.first;
+            win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+                win::FileDialogResult result;
+                result.accepted = true;
+                result.names = {path};
+                return std::optional<win::FileDialogResult>(result);
+            });
+            view->Send(win::WM_COMMAND, id, 0);
+            QApplication::processEvents();
+        }
+        win::SetFileDialogHook({});
+        ASSERT_FALSE(darkMaster.IsEmpty());
+        ASSERT_FALSE(flatMaster.IsEmpty());
+        EXPECT_TRUE(darkMaster.image.IsPlane());
+        EXPECT_TRUE(flatMaster.image.IsPlane());
+        ASSERT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+        ASSERT_TRUE(view->Settings().procFlags & kProcFlatField);
+        const fs::path planes = folder / ("planes" + std::to_string(round));
+        const fs::path records = folder / ("records" + std::to_string(round));
+        ++round;
+        fs::create_directories(planes);
+        fs::create_directories(records);
+        Convert(view, planes);
+        EXPECT_TRUE(darkMaster.image.IsPlane());
+        EXPECT_TRUE(flatMaster.image.IsPlane());
+
+        for (MasterFrame* m : {&darkMaster, &flatMaster}) {
+            Arry wide;
+            MakePixelArray(wide, kW + 1, kH);
+            Arry part;
+            part.Copy(wide, kArryShare);
+            part.SubRangeN(0, kW, 1, 0);
+            const Arry& held = m->image.Records();
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    *PixelAt(part, x, y) = *PixelAt(held, x, y);
+            m->image = std::move(part);
+        }
+        Convert(view, records);
+        EXPECT_FALSE(darkMaster.image.IsPlane());
+        EXPECT_FALSE(flatMaster.image.IsPlane());
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        for (int32_t k = 0; k < kFrames; ++k) {
+            const std::string name = "light" + std::to_string(k) + ".fits";
+            const std::string bytes = ReadWholeFile<std::string>(planes / name);
+            ASSERT_FALSE(bytes.empty()) << name;
+            EXPECT_TRUE(bytes == ReadWholeFile<std::string>(records / name)) << name;
+        }
+    }
 }
 
 } // namespace
