@@ -688,19 +688,23 @@ const ImageListEntry& WindowMasters::GetMasterEntry() const {
     return *master;
 }
 
-MasterFrame* WindowMasters::GetMaster(int32_t kind) {
+MasterFrame* BitmapView::Master(int32_t kind) {
     switch (kind) {
     case kMasterDark:
-        return &view_.Corrections().dark;
+        return &Corrections().dark;
     case kMasterFlat:
-        return &view_.d_->flatMaster_;
+        return &d_->flatMaster_;
     case kMasterBias:
-        return &view_.Corrections().bias;
+        return &Corrections().bias;
     case kMasterBadPixel:
-        return &view_.d_->badPixelMaster_;
+        return &d_->badPixelMaster_;
     default:
         return nullptr;
     }
+}
+
+MasterFrame* WindowMasters::GetMaster(int32_t kind) {
+    return view_.Master(kind);
 }
 
 int32_t WindowDisplay::BayerPhaseForHeight(int32_t phase) const {

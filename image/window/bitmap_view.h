@@ -17,6 +17,7 @@
 struct AlignSettings;
 class Arry;
 struct CorrectionData;
+struct MasterFrame;
 class FileDialogData;
 class ImageSettings;
 class NewStr;
@@ -75,6 +76,9 @@ public:
     Arry& LoadedImage();
     NewStr& Description();
     CorrectionData& Corrections();
+    // The master of a kind (kMasterDark, kMasterFlat, kMasterBias, kMasterBadPixel),
+    // null for another.
+    MasterFrame* Master(int32_t kind);
     FileDialogData& DimFiles();
     FileDialogData& ImageFiles();
     FileDialogData& CorrFiles();

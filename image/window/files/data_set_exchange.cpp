@@ -26,7 +26,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <cstdio>
@@ -37,7 +37,7 @@
 namespace {
 
 bool MasterPresent(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.Masters().GetMaster(kind);
+    const MasterFrame* master = view.Master(kind);
     return master && !master->IsEmpty() && master->image.NumDims() == 2;
 }
 
@@ -105,7 +105,7 @@ bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
     try {
         Arry copy;
         copy.Copy(*image, 0);
-        MasterFrame& master = *view.Masters().GetMaster(kind);
+        MasterFrame& master = *view.Master(kind);
         master.image.Swap(copy);
         master.path.Assign(nullptr);
         const std::string name =
@@ -213,8 +213,8 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
     if (!view_.Client() || n < 0) return false;
     try {
         Arry image;
-        const MasterFrame* master = (flags & kExportDark)   ? view_.Masters().GetMaster(kMasterDark)
-                                    : (flags & kExportFlat) ? view_.Masters().GetMaster(kMasterFlat)
+        const MasterFrame* master = (flags & kExportDark)   ? view_.Master(kMasterDark)
+                                    : (flags & kExportFlat) ? view_.Master(kMasterFlat)
                                                             : nullptr;
         if (flags & (kExportDark | kExportFlat)) {
             if (!master || master->IsEmpty() || master->image.NumDims() != 2) return false;

@@ -148,8 +148,10 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     std::memcpy(h.manualAlign, view_.ManualAlignSettings(), sizeof h.manualAlign);
     MasterFrame& dark = view_.Corrections().dark;
     MasterFrame& bias = view_.Corrections().bias;
+    MasterFrame& flat = *view_.Master(kMasterFlat);
+    MasterFrame& bad = *view_.Master(kMasterBadPixel);
     h.darkWeight = dark.weight;
-    h.flatWeight = view_.d_->flatMaster_.weight;
+    h.flatWeight = flat.weight;
     h.activeSection = uint8_t(view_.Sections().ActiveSectionIndex() + 2);
     h.one = 1;
 
@@ -167,24 +169,24 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     if (!image && !listShows && view_.LoadedImage().NumDims() == 2 && view_.LoadedOnDisplay())
         image = &view_.LoadedImage();
     // A master kept by a path whose file is gone is stored with its pixels.
-    for (MasterFrame* m : {&dark, &view_.d_->flatMaster_})
+    for (MasterFrame* m : {&dark, &flat})
         if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
     int16_t arrays = int16_t(file.CountEntries(kXdfArray));
     if (image) h.image = arrays++;
     if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
-    if (HasImage(view_.d_->flatMaster_) && !view_.d_->flatMaster_.KeptByPath()) h.flat = arrays++;
-    if (HasImage(view_.d_->badPixelMaster_)) h.badPixel = arrays++;
+    if (HasImage(flat) && !flat.KeptByPath()) h.flat = arrays++;
+    if (HasImage(bad)) h.badPixel = arrays++;
     const bool regions =
         view_.Sections().Regions().NumDims() > 0 && view_.Sections().Regions().Count() > 0;
     if (regions) h.regions = arrays++;
     const bool align = view_.AlignArray().NumDims() == 2;
     h.alignArray = align ? int16_t(arrays + 1) : 0;
     if (HasImage(dark)) BoundedCopy(h.darkName, dark.name.Text());
-    if (HasImage(view_.d_->flatMaster_)) BoundedCopy(h.flatName, view_.d_->flatMaster_.name.Text());
-    h.packedFlags = PackMasterFlags(dark.flags, view_.d_->flatMaster_.flags);
+    if (HasImage(flat)) BoundedCopy(h.flatName, flat.name.Text());
+    h.packedFlags = PackMasterFlags(dark.flags, flat.flags);
     h.biasWeight = bias.weight;
     h.darkFlags = dark.flags;
-    h.flatFlags = view_.d_->flatMaster_.flags;
+    h.flatFlags = flat.flags;
     h.biasFlags =
         bias.flags + (HasImage(bias) || !bias.path.IsEmpty() ? uint32_t{kMasterBiasPresent} : 0u);
     h.texts = int16_t(file.CountEntries(kXdfText));
@@ -203,12 +205,10 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
             return e;
     expanded.Reset();
     if (h.flat >= 0)
-        if (const char* e =
-                file.WriteArray(view_.d_->flatMaster_.image.RecordsFor(expanded), 1, kImageArrayId))
+        if (const char* e = file.WriteArray(flat.image.RecordsFor(expanded), 1, kImageArrayId))
             return e;
     if (h.badPixel >= 0)
-        if (const char* e = file.WriteArray(view_.d_->badPixelMaster_.image, 1, kImageArrayId))
-            return e;
+        if (const char* e = file.WriteArray(bad.image, 1, kImageArrayId)) return e;
     // An empty description is written as the default one, marked generated (id
     // 1): other readers see what the image is, this window reads it back empty.
     const bool generated = view_.Description().IsEmpty();
@@ -218,7 +218,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
                                        generated ? 1 : 0))
         return e;
     if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
-    if (const char* e = file.WriteText(view_.d_->flatMaster_.path.Text(), 0)) return e;
+    if (const char* e = file.WriteText(flat.path.Text(), 0)) return e;
     if (h.list >= 0) {
         // A stored picture is what the document shows when it is read back, with
         // the list off: the record says so, and the file written again from the
@@ -239,8 +239,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     view_.Settings().format = format;
     if (settingsError) return settingsError;
     NewStr strings;
-    for (const NewStr* t : {&bias.path, &dark.name, &view_.d_->flatMaster_.name, &bias.name,
-                            &view_.d_->badPixelMaster_.path, &view_.d_->badPixelMaster_.name})
+    for (const NewStr* t : {&bias.path, &dark.name, &flat.name, &bias.name, &bad.path, &bad.name})
         strings.AppendItem(t->Text() ? t->Text() : "");
     if (const char* e = file.WriteStringList(strings, 0)) return e;
     if (regions)

@@ -15,7 +15,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,7 +37,7 @@ bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int
     SetRawDarkForReader(view, reader, false);
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
     reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
-    if (const MasterFrame* bad = view.Masters().GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
+    if (const MasterFrame* bad = view.Master(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image.Records();
     return reader.Load(path, frame, true, 1);
 }

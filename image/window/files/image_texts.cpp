@@ -171,7 +171,7 @@ void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
 
 void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
     const ImageSettings& s = view_.Settings();
-    const MasterFrame& bad = view_.d_->badPixelMaster_;
+    const MasterFrame& bad = *view_.Master(kMasterBadPixel);
     if (const int32_t n = BadPixelCount(bad))
         text += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
     const uint32_t format = view_.FormatWord();
@@ -204,11 +204,11 @@ void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
                 text += " \r\n Bias-Frame: " + MasterSource(view_.Corrections().bias);
         }
     }
-    if (!view_.d_->flatMaster_.IsEmpty() && (format & kFormatFlat)) {
+    const MasterFrame& flat = *view_.Master(kMasterFlat);
+    if (!flat.IsEmpty() && (format & kFormatFlat)) {
         text += "\r\nFlat: ";
-        text += view_.d_->flatMaster_.KeptByPath()
-                    ? view_.d_->flatMaster_.path.Text()
-                    : "(intern) \"" + std::string(view_.d_->flatMaster_.name.Text()) + "\"";
+        text += flat.KeptByPath() ? flat.path.Text()
+                                  : "(intern) \"" + std::string(flat.name.Text()) + "\"";
     }
 }
 
@@ -345,7 +345,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
         }
     }
     const uint32_t format = view_.FormatWord();
-    const MasterFrame* masters[3] = {&view_.Corrections().dark, &view_.d_->flatMaster_,
+    const MasterFrame* masters[3] = {&view_.Corrections().dark, view_.Master(kMasterFlat),
                                      &view_.Corrections().bias};
     for (int32_t k = 0; k < 3; ++k) {
         const MasterFrame& m = *masters[k];
@@ -373,8 +373,9 @@ std::string WindowFiles::ImageInfoText(bool full) {
         }
         t += source;
     }
-    if (const int32_t n = BadPixelCount(view_.d_->badPixelMaster_))
-        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, view_.d_->badPixelMaster_.name.Text());
+    const MasterFrame& bad = *view_.Master(kMasterBadPixel);
+    if (const int32_t n = BadPixelCount(bad))
+        t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
     t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
     uint32_t W = 0, H = 0;
     if (view_.SourceSize(W, H)) {

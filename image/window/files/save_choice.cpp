@@ -26,7 +26,7 @@
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/geometry/image_rect.h"
 
 #include <cstdio>
@@ -41,7 +41,7 @@ constexpr int kOptionCount = 5;
 constexpr int kObjectCount = 5;
 
 bool MasterPresent(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.Masters().GetMaster(kind);
+    const MasterFrame* master = view.Master(kind);
     return master && !master->IsEmpty();
 }
 
@@ -217,7 +217,7 @@ bool SavePicture(BitmapView& view, uint32_t options, WrittenPicture& written) {
 // Clears a master and its use (the bad-pixel data: the data alone, as the
 // written file is read without them anyway).
 void DropMaster(BitmapView& view, int32_t kind) {
-    MasterFrame* master = view.Masters().GetMaster(kind);
+    MasterFrame* master = view.Master(kind);
     if (!master || master->IsEmpty()) return;
     if (kind == kMasterBadPixel) {
         master->Clear();
@@ -305,7 +305,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
     const bool named = name && *name;
     if (what != 0) {
         const int32_t kind = what == 1 ? kMasterDark : kMasterFlat;
-        MasterFrame* master = view.Masters().GetMaster(kind);
+        MasterFrame* master = view.Master(kind);
         if (!master || master->IsEmpty()) return 0;
         FileDialogData& data = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
         const std::string fallback = master->path.Text() ? master->path.Text() : "";

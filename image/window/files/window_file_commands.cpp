@@ -21,7 +21,7 @@
 #include "image/window/files/data_set_exchange.h"
 #include "image/window/files/window_files.h"
 #include "image/window/window_settings.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <string>
@@ -124,7 +124,7 @@ bool WindowFileEnabler(BitmapView& view, win::CommandEnabler& ce) {
         ce.SetText(DebayerTitle(view, "(&De)bayer", view.ImageHeight()));
         return true;
     case CM_BV_DEBAYERDARKPOPUP: {
-        const MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
+        const MasterFrame* dark = view.Master(kMasterDark);
         const bool present = dark && !dark->IsEmpty() && dark->image.NumDims() == 2;
         ce.Enable(present);
         ce.SetText(DebayerTitle(view, "Deb&ayer", present ? dark->image.DimSize(1) : 0));

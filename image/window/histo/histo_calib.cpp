@@ -16,7 +16,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ void Enable(win::Dialog& d, int id, bool on) {
 }
 
 bool Has(BitmapView& view, int32_t kind) {
-    const MasterFrame* m = view.Masters().GetMaster(kind);
+    const MasterFrame* m = view.Master(kind);
     return m && (!m->IsEmpty() || !m->path.IsEmpty());
 }
 
@@ -156,7 +156,7 @@ void ShowNumber(win::Dialog& d, int id, double v, const char* format = "%g") {
 
 // The presence boxes show what the window holds.
 void ShowMasterBoxes(win::Dialog& d, BitmapView& view) {
-    const MasterFrame* bias = view.Masters().GetMaster(kMasterBias);
+    const MasterFrame* bias = view.Master(kMasterBias);
     d.CheckDlgButton(kBiasBox, Has(view, kMasterBias) || (bias && (bias->flags & 1)) ? 1 : 0);
     d.CheckDlgButton(kBadPixelBox, ListedBadPixels(view) > 0 ? 1 : 0);
 }
@@ -165,13 +165,13 @@ void ShowMasterBoxes(win::Dialog& d, BitmapView& view) {
 bool AskRemove(win::Dialog& d, BitmapView& view, int32_t kind, const char* text,
                const char* caption) {
     if (!Has(view, kind)) {
-        view.Masters().GetMaster(kind)->Clear();
+        view.Master(kind)->Clear();
         return true;
     }
     if (win::ShowMessageBox(&d, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION) !=
         win::IDYES)
         return false;
-    view.Masters().GetMaster(kind)->Clear();
+    view.Master(kind)->Clear();
     view.EnableMaster(kind, false);
     view.MarkModified();
     return true;
@@ -190,14 +190,14 @@ bool LoadBias(win::Dialog& d, BitmapView& view) {
         FileErrorBox(&d, path.c_str(), reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
     }
-    MasterFrame& bias = *view.Masters().GetMaster(kMasterBias);
+    MasterFrame& bias = *view.Master(kMasterBias);
     bias.Clear();
     bias.image.Swap(image);
     bias.path.Assign(path.c_str());
     const size_t slash = path.find_last_of('/');
     bias.name.Assign(slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
     view.MarkModified();
-    if (!view.Masters().GetMaster(kMasterDark)->IsEmpty()) return EnsureBiasLoaded(view);
+    if (!view.Master(kMasterDark)->IsEmpty()) return EnsureBiasLoaded(view);
     return true;
 }
 

@@ -581,7 +581,7 @@ private:
         // the raw data: the image is read again.
         const bool darkChanged = ((work_.procFlags & kProcDarkSubtraction) != 0) != darkBefore;
         const bool rawDark = (work_.rawFlags & kRawDarkIsRaw) && view_.IsRawData() &&
-                             !view_.Masters().GetMaster(kMasterDark)->IsEmpty();
+                             !view_.Master(kMasterDark)->IsEmpty();
         Preview(darkChanged && (rawDark || view_.IsRawMarked()) ? kPreviewReread : mode);
     }
     void CmCalibControl(win::UINT id) {

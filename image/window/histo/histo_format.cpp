@@ -8,7 +8,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 
 #include <cmath>
 #include <cstdio>
@@ -175,8 +175,8 @@ void ShowDataFormat(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
 
 void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
     // The corrections need their masters.
-    Enable(d, kDarkBox, !view.Masters().GetMaster(kMasterDark)->IsEmpty());
-    Enable(d, kFlatBox, !view.Masters().GetMaster(kMasterFlat)->IsEmpty());
+    Enable(d, kDarkBox, !view.Master(kMasterDark)->IsEmpty());
+    Enable(d, kFlatBox, !view.Master(kMasterFlat)->IsEmpty());
     const bool bayer = (s.format & kFormatBayer) != 0;
     // A reader that decodes the sensor data itself takes the matrix from the
     // file, or from the dialog where it lets the mask be given.

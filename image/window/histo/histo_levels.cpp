@@ -8,7 +8,7 @@
 #include "platform/qt/dialog.h"
 #include "uikit/controls/hedit.h"
 #include "uikit/controls/slider.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +99,7 @@ bool LevelSliders::Scrolled(BitmapView& view) {
     }
     // The scaling shows only on a dark in use.
     if (scale_->SyncValue() && (s_.procFlags & kProcDarkSubtraction) &&
-        !view.Masters().GetMaster(kMasterDark)->IsEmpty())
+        !view.Master(kMasterDark)->IsEmpty())
         display = true;
     return display;
 }

@@ -48,7 +48,7 @@ bool Fits(const Arry& flat, const Arry& image) {
 // flat that does not fit while the flat correction is on. A flat that does not
 // fit leaves the window's master as it was.
 bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& loaded) {
-    MasterFrame* master = view.Masters().GetMaster(kMasterFlat);
+    MasterFrame* master = view.Master(kMasterFlat);
     if (!master) return true;
     if (!master->IsEmpty() && Fits(master->image, image)) {
         flat = &master->image.Records();
@@ -156,7 +156,7 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     } else if (answer == win::IDNO && loadedFlat &&
                win::ShowMessageBox(&view, "Geladenes Master-Flat wieder löschen?", kCaption,
                                    win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        view.Masters().GetMaster(kMasterFlat)->Clear();
+        view.Master(kMasterFlat)->Clear();
         view.MarkModified();
     }
 }

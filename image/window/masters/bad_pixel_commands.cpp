@@ -40,7 +40,7 @@ void CmLoadBadPixelFile(BitmapView& view) {
     const std::string filter = files.Filter();
     const int32_t filterIndex = files.FilterIndex();
     const std::string previous = files.NameBuffer();
-    const MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
+    const MasterFrame& data = *view.Master(kMasterBadPixel);
     if (!data.path.IsEmpty()) files.SetName(data.path.Text(), 0);
     files.SetFilter("Textdateien (*.txt, *.asc)|*.txt;*.asc|Datenfelder (*.xdf)|*.xdf|"
                     "Alle Dateien (*.*)|*.*|");
@@ -65,7 +65,7 @@ void LoadBadPixelMapFile(BitmapView& view, const std::string& path) {
 }
 
 int32_t BadPixelCount(BitmapView& view) {
-    const MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
+    const MasterFrame& data = *view.Master(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
     BadPixelReader reader;
     reader.Open(&data.image.Records());
@@ -74,7 +74,7 @@ int32_t BadPixelCount(BitmapView& view) {
 
 bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     BadPixelFileContents file = ReadBadPixelTextFile(path);
-    MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
+    MasterFrame& data = *view.Master(kMasterBadPixel);
     if (file.IsEmpty()) {
         if (data.IsEmpty() && data.path.IsEmpty()) {
             win::ShowMessageBox(&view,
@@ -160,8 +160,8 @@ bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
                             "Neue Korrekturdaten:", win::MB_OK | win::MB_ICONINFORMATION);
         return false;
     }
-    const MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    const MasterFrame& data = *view.Master(kMasterBadPixel);
+    MasterFrame& master = *view.Master(kind);
     const int32_t count = BadPixelCount(view);
     if (count == 0 || master.IsEmpty()) return true;
     // Colour masters per channel; Bayer masters on the lattice of each pixel's
@@ -186,7 +186,7 @@ bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
 
 int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
     const int32_t count = BadPixelCount(view);
-    if (count == 0 || view.Masters().GetMaster(kind)->IsEmpty()) return 0;
+    if (count == 0 || view.Master(kind)->IsEmpty()) return 0;
     const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
     if (!view.GetSourceArray() &&
         win::ShowMessageBox(

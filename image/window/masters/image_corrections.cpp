@@ -295,7 +295,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         ImageSettings& s = target->OwnSettings();
         s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));
         const int32_t kind = flat ? kMasterFlat : kMasterDark;
-        MasterFrame& slot = *target->Masters().GetMaster(kind);
+        MasterFrame& slot = *target->Master(kind);
         slot.image.Swap(frame);
         slot.name.Assign(
             ((flat ? "Flat" : "Dark") + std::string(" aus Polynom-Fit: ") + params).c_str());
@@ -333,7 +333,7 @@ bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark) {
 void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
     ImageSettings& settings = view.Settings();
     const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
-    view.Masters().GetMaster(kMasterDark)->image.Swap(dark);
+    view.Master(kMasterDark)->image.Swap(dark);
     // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
     AdoptMaster(view, kMasterDark, name, 3, -1);
     settings.darkScale = scale;

@@ -177,7 +177,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         std::vector<int32_t> frames;
         if (!ExpandMasterFrames(&view_, paths, frames)) return false;
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
-        const MasterFrame& slot = *view_.Masters().GetMaster(kind & 7);
+        const MasterFrame& slot = *view_.Master(kind & 7);
         MasterRunOptions options;
         options.capabilities = MasterSourceCapabilities(view_, paths);
         if (!RunMasterOptions(view_, kind, false,
@@ -204,7 +204,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
             win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDYES) {
-            MasterFrame& slot = *view_.Masters().GetMaster(kind);
+            MasterFrame& slot = *view_.Master(kind);
             Arry copy;
             if (!view_.GetImageCopy(copy, false, true)) {
                 view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
@@ -227,7 +227,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
 bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
                                   bool addToExisting, const std::vector<int32_t>* frames,
                                   const MasterRunOptions* given) {
-    MasterFrame& slot = *view_.Masters().GetMaster(kind & 7);
+    MasterFrame& slot = *view_.Master(kind & 7);
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
@@ -308,7 +308,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         }
         if (sums.frames == 0) return false;
         if (kind == kComputeHotPixels) {
-            const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.Master(kMasterDark);
             Arry target;
             if (!dark.IsEmpty()) dark.image.CopyRecordsTo(target);
             const int32_t hotOptions = options.hotOptions;
@@ -333,7 +333,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                        ((hotOptions & kHotSubtractDark) ? " x " : " - ") + name;
             else if ((hotOptions & kHotSubtractDark) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
-            MasterFrame& slotDark = *view_.Masters().GetMaster(kMasterDark);
+            MasterFrame& slotDark = *view_.Master(kMasterDark);
             slotDark.image.Swap(target);
             slotDark.name.Assign(name.c_str());
             if (!intoDark) {
@@ -349,7 +349,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         const bool hadPixels = !slot.IsEmpty();
         double W = hadPixels ? options.weight : 0.0;
         if (kind == kComputeFlat) {
-            const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
+            const MasterFrame& dark = *view_.Master(kMasterDark);
             if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
                 // The dark as the correction uses it: scaled when the settings say so.

@@ -63,7 +63,7 @@ std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format,
 }
 
 void DecodeBayerMaster(BitmapView& view, int32_t mode) {
-    MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    MasterFrame& dark = *view.Master(kMasterDark);
     if (dark.IsEmpty() || dark.image.NumDims() != 2) return;
     const int32_t w = dark.image.DimSize(0), h = dark.image.DimSize(1);
     if (std::min(w, h) <= 1) return;

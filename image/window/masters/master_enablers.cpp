@@ -24,7 +24,7 @@
 namespace {
 
 bool Present(BitmapView& view, int32_t kind) {
-    const MasterFrame* master = view.Masters().GetMaster(kind);
+    const MasterFrame* master = view.Master(kind);
     return master && !master->IsEmpty();
 }
 
@@ -96,7 +96,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
         const bool isDark = int(ce.id) == CM_BV_DARKSTOREALSO;
-        const MasterFrame* master = view_.Masters().GetMaster(isDark ? kMasterDark : kMasterFlat);
+        const MasterFrame* master = view_.Master(isDark ? kMasterDark : kMasterFlat);
         const uint32_t flags = master ? master->flags : 0;
         ce.Enable((isDark ? dark : flat) && (flags & 1) != 0);
         ce.SetCheck((flags & 2) != 0 ? 1 : 0);

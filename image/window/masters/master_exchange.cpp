@@ -54,7 +54,7 @@ bool TwoDimensional(const Arry& a) {
 // The crop margins {left, right, top, bottom} of the bad-pixel data.
 void CropOf(BitmapView& view, int32_t margins[4]) {
     BadPixelCrop crop{};
-    const MasterFrame* data = view.Masters().GetMaster(kMasterBadPixel);
+    const MasterFrame* data = view.Master(kMasterBadPixel);
     if (data && !data->IsEmpty()) BadPixelData::GetCrop(data->image, crop);
     margins[0] = crop.left;
     margins[1] = crop.right;
@@ -232,7 +232,7 @@ int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& cap
 } // namespace
 
 int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return 0;
     const Arry* image = view.GetSourceArray();
     if (!image) return 1;
@@ -284,7 +284,7 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
 }
 
 int32_t VerifyMaster(BitmapView& view, int32_t kind) {
-    MasterFrame* master = view.Masters().GetMaster(kind);
+    MasterFrame* master = view.Master(kind);
     if (!master || master->IsEmpty()) return 0;
     if (kind <= kMasterFlat && !(view.Settings().procFlags & OptionBit(kind))) return 0;
     const int32_t valid = IsMasterValid(view, kind, true);
@@ -294,7 +294,7 @@ int32_t VerifyMaster(BitmapView& view, int32_t kind) {
 }
 
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;
     int32_t m[4];
     CropOf(view, m);
@@ -327,7 +327,7 @@ bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[
     bool changed = false;
     const int32_t first = DarkIsRaw(view) && !includeRawDark ? kMasterFlat : kMasterDark;
     for (int32_t kind = first; kind <= kMasterFlat; ++kind) {
-        MasterFrame& master = *view.Masters().GetMaster(kind);
+        MasterFrame& master = *view.Master(kind);
         if (master.IsEmpty() || !TwoDimensional(master.image)) continue;
         uint32_t sx = 0, cx = 0, tx = 0, sy = 0, cy = 0, ty = 0;
         master.image.GetDimRange(0, &sx, &cx, &tx);
@@ -344,7 +344,7 @@ bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[
 }
 
 int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     const Arry* image = view.GetSourceArray();
     if ((master.flags & kMasterSizeAccepted) || master.IsEmpty() || !image) return 0;
     const std::string errorCaption =
@@ -435,7 +435,7 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
 }
 
 bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     Arry expanded;
     const Arry* frame = &master.image.RecordsFor(expanded);
     // The dark as the correction uses it: the one scaled for temperature or
@@ -482,7 +482,7 @@ bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
 
 void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_t contentMode,
                  int32_t weight) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (weight >= 0) master.weight = weight;
     if (description) {
         master.name.Assign(description);
@@ -519,7 +519,7 @@ bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section
               "Fehler beim Einfügen");
         return false;
     }
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (IsMasterValid(view, kind, true) < 1) {
         Arry blank;
         MakePixelArray(blank, image->DimSize(0), image->DimSize(1));
@@ -539,7 +539,7 @@ bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section
 }
 
 bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     Arry pasted;
     NewStr title;
     try {
@@ -566,7 +566,7 @@ bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
 }
 
 Arry* CreateDark(BitmapView& view, const Arry* array, bool ask) {
-    MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    MasterFrame& dark = *view.Master(kMasterDark);
     ImageSettings& settings = view.Settings();
     const bool subtracting = (settings.procFlags & kProcDarkSubtraction) != 0;
     const char* caption = "Dark für Bildkorrektur anlegen:";

@@ -30,7 +30,7 @@ FileDialogData& FilesOf(BitmapView& view, int32_t kind) {
 }
 
 void SetMasterWeight(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     int32_t weight = master.weight;
     // The dialog keeps the texts' addresses while it runs.
     const std::string caption =
@@ -45,7 +45,7 @@ void SetMasterWeight(BitmapView& view, int32_t kind) {
 }
 
 void EditMasterDescription(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     const std::string caption =
         MasterKindText(kind, MasterNaming::FlatDark, "Beschreibung des Master-%s:");
     CmntDialog dialog(&view, &master.name, nullptr, caption.c_str());
@@ -74,7 +74,7 @@ std::string ProposeMasterName(const std::string& lastName, int32_t weight) {
 }
 
 bool SaveMaster(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;
     FileDialogData& files = FilesOf(view, kind);
     const std::string previous = files.NameBuffer();
@@ -142,8 +142,7 @@ bool MasterFileCommand(BitmapView& view, int32_t id) {
         return true;
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
-        MasterFrame& master =
-            *view.Masters().GetMaster(id == CM_BV_FLATSTOREALSO ? kMasterFlat : kMasterDark);
+        MasterFrame& master = *view.Master(id == CM_BV_FLATSTOREALSO ? kMasterFlat : kMasterDark);
         master.flags ^= kMasterStoreAnyway;
         view.MarkModified();
         return true;

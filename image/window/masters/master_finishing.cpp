@@ -59,7 +59,7 @@ void PrepareDarkCut(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
         sums.cutLimit[c] = int32_t(std::min(v.darkLimit[c] * 256, 65535.0));
     const bool mosaic = o.phase >= 0;
     sums.cutMode = mosaic ? -1 - o.phase : int32_t(std::min(v.darkMeanLimit * 256, 65535.0));
-    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view.Master(kMasterDark);
     // A RAW dark is not related to the existing dark's level.
     sums.referenceDark = (o.flags & kLevelRelative) && !dark.IsEmpty() && !o.rawMaster
                              ? &dark.image.Records()

@@ -83,11 +83,9 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
                                 "Badpixeldaten interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
             NewCorrectionData(view, kMasterDark, false);
-            if (!view.Masters().GetMaster(kMasterBias)->IsEmpty())
-                NewCorrectionData(view, kMasterBias, false);
+            if (!view.Master(kMasterBias)->IsEmpty()) NewCorrectionData(view, kMasterBias, false);
         }
-        if (!view.Masters().GetMaster(kMasterFlat)->IsEmpty() &&
-            IsMasterValid(view, kMasterFlat, false) > 0 &&
+        if (!view.Master(kMasterFlat)->IsEmpty() && IsMasterValid(view, kMasterFlat, false) > 0 &&
             win::ShowMessageBox(&view,
                                 "Soll das Master-Flat nach den neuen Badpixeldaten "
                                 "interpoliert werden?",
@@ -116,7 +114,7 @@ bool LoadMaster(BitmapView& view, int32_t kind) {
 
 // Dark or flat correction on or off; without a master it is loaded first.
 void ToggleMasterUse(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (!Known(master)) {
         LoadMaster(view, kind);
         return;
@@ -138,8 +136,8 @@ bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path)
     if (!ReadMasterFile(view, kind, path, false)) return false;
     OfferBadPixelFill(view, kind);
     // A bias serves the dark's scaling: it is checked against the dark it meets.
-    if (kind != kMasterFlat && !view.Masters().GetMaster(kMasterDark)->IsEmpty() &&
-        !view.Masters().GetMaster(kMasterBias)->IsEmpty())
+    if (kind != kMasterFlat && !view.Master(kMasterDark)->IsEmpty() &&
+        !view.Master(kMasterBias)->IsEmpty())
         EnsureBiasLoaded(view);
     double celsius = 0;
     if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
@@ -151,7 +149,7 @@ bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path)
 }
 
 void RemoveMaster(BitmapView& view, int32_t kind) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (!Known(master)) return;
     if (kind == kMasterBadPixel) {
         if (master.IsEmpty()) return;
@@ -206,8 +204,8 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
 }
 
 bool EnsureBiasLoaded(BitmapView& view) {
-    MasterFrame& bias = *view.Masters().GetMaster(kMasterBias);
-    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    MasterFrame& bias = *view.Master(kMasterBias);
+    const MasterFrame& dark = *view.Master(kMasterDark);
     if (bias.IsEmpty() && !bias.path.IsEmpty())
         ReadMasterFile(view, kMasterBias, bias.path.Text(), false);
     if (bias.IsEmpty()) return false;
@@ -269,7 +267,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     // A message of the reader (clipped values, 8-bit reading): the frame stays.
     if (reader.HasError())
         FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     // The master before is dropped in whatever form it was held.
     master.image = std::move(image);
     if (reload) {
@@ -305,7 +303,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
 }
 
 bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder) {
-    MasterFrame& master = *view.Masters().GetMaster(kind);
+    MasterFrame& master = *view.Master(kind);
     if (!master.IsEmpty() || !master.KeptByPath() || master.path.IsEmpty()) return false;
     std::string path = master.path.Text();
     if (!IsFile(path) && !searchFolder.empty()) path = searchFolder + "/" + FileNamePart(path);
@@ -341,7 +339,7 @@ int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath
     for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
         if (!ReloadMasterFromPath(view, kind, folder) || height > 0 || kind == kMasterBias)
             continue;
-        const Arry& image = view.Masters().GetMaster(kind)->image;
+        const Arry& image = view.Master(kind)->image;
         if (image.NumDims() == 2) height = image.DimSize(1);
     }
     return height;
@@ -382,7 +380,7 @@ bool MasterLoadCommand(BitmapView& view, int32_t id) {
 }
 
 bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
-    const auto present = [&](int32_t kind) { return !view.Masters().GetMaster(kind)->IsEmpty(); };
+    const auto present = [&](int32_t kind) { return !view.Master(kind)->IsEmpty(); };
     switch (int(ce.id)) {
     case CM_BV_LOADDARK:
     case CM_BV_LOADBIAS:
@@ -393,10 +391,8 @@ bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_FLATUSE: {
         const int32_t kind = int(ce.id) == CM_BV_DARKUSE ? kMasterDark : kMasterFlat;
         ce.Enable(true);
-        ce.SetCheck(Known(*view.Masters().GetMaster(kind)) &&
-                            (view.Settings().procFlags & OptionOf(kind))
-                        ? 1
-                        : 0);
+        ce.SetCheck(Known(*view.Master(kind)) && (view.Settings().procFlags & OptionOf(kind)) ? 1
+                                                                                              : 0);
         return true;
     }
     case CM_BV_REMOVEDARK:
@@ -406,10 +402,10 @@ bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
         ce.Enable(present(kMasterFlat));
         return true;
     case CM_BV_REMOVEBIAS:
-        ce.Enable(Known(*view.Masters().GetMaster(kMasterBias)));
+        ce.Enable(Known(*view.Master(kMasterBias)));
         return true;
     case CM_BV_REMOVEBADPIXEL:
-        ce.Enable(Known(*view.Masters().GetMaster(kMasterBadPixel)));
+        ce.Enable(Known(*view.Master(kMasterBadPixel)));
         return true;
     default:
         return false;

@@ -143,8 +143,7 @@ private:
     // The new dark combined with the existing one (weight) or related to its
     // level, while one is a RAW dark and the other not: asked; No overwrites.
     bool CheckDarkKinds() {
-        if (!(caps_ & kCapRawOptions) || view_.Masters().GetMaster(kMasterDark)->IsEmpty())
-            return true;
+        if (!(caps_ & kCapRawOptions) || view_.Master(kMasterDark)->IsEmpty()) return true;
         const int rawBox = kDarkFirstBox + 6, levelBox = kDarkFirstBox + 2;
         const bool raw = Checked(rawBox) && IsEnabled(rawBox);
         const bool combined = weight_ && *weight_ != 0;
@@ -187,7 +186,7 @@ private:
         const bool add = Checked(kHotFirstBox + 1) && IsEnabled(kHotFirstBox + 1);
         const bool subtract = Checked(kHotFirstBox + 4) && IsEnabled(kHotFirstBox + 4);
         if (!add && !subtract) return true;
-        const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
+        const MasterFrame& dark = *view_.Master(kMasterDark);
         const Arry* source = view_.GetSourceArray();
         if (dark.IsEmpty() || !source) return true;
         if (dark.image.NumDims() < 2 || source->NumDims() < 2 ||
@@ -253,8 +252,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     const ImageSettings& settings = view.Settings();
     const bool mosaic = (settings.format & kFormatBayer) != 0;
     const bool slotHasPixels =
-        !view.Masters().GetMaster(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
-    const bool validDark = !view.Masters().GetMaster(kMasterDark)->IsEmpty();
+        !view.Master(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
+    const bool validDark = !view.Master(kMasterDark)->IsEmpty();
     const bool darkOn = (settings.procFlags & kProcDarkSubtraction) != 0;
     double weight = slotHasPixels ? startWeight : 0.0;
     // The bad-pixel data apply to masters made from files or the image list.

@@ -14,7 +14,7 @@
 namespace {
 
 bool HasDark(BitmapView& view) {
-    const MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
+    const MasterFrame* dark = view.Master(kMasterDark);
     return dark && !dark->IsEmpty();
 }
 
@@ -32,7 +32,7 @@ bool RawDarkInUse(BitmapView& view) {
 
 bool IsDarkRaw(BitmapView& view) {
     return (view.Settings().rawFlags & kRawDarkIsRaw) && HasDark(view) &&
-           (view.Masters().GetMaster(kMasterDark)->flags & kMasterRaw);
+           (view.Master(kMasterDark)->flags & kMasterRaw);
 }
 
 DarkFrameSet& PrepareScaledDark(BitmapView& view) {
@@ -98,5 +98,5 @@ bool IsDarkApplicable(BitmapView& view) {
     if (!view.IsRawData() || !HasDark(view)) return false;
     const int32_t* size = view.RecordedImageSize();
     return size[0] <= 0 || !view.GetSourceArray() ||
-           HasRawImageSize(view, view.Masters().GetMaster(kMasterDark)->image);
+           HasRawImageSize(view, view.Master(kMasterDark)->image);
 }

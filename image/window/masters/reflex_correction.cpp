@@ -76,7 +76,7 @@ bool EditReflexParams(BitmapView& view, ReflexParams& p, bool scatter, bool clic
 // The RAW-dark question; false when the command ends.
 bool RemoveRawDark(BitmapView& view, const char* caption) {
     ImageSettings& settings = view.Settings();
-    MasterFrame& slot = *view.Masters().GetMaster(kMasterDark);
+    MasterFrame& slot = *view.Master(kMasterDark);
     if (!(settings.procFlags & kProcDarkSubtraction) || slot.IsEmpty() ||
         !(slot.flags & kMasterRaw))
         return true;
@@ -110,7 +110,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
     const char* caption = scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur";
     try {
         ImageSettings& settings = view.Settings();
-        MasterFrame& slot = *view.Masters().GetMaster(kMasterDark);
+        MasterFrame& slot = *view.Master(kMasterDark);
         if (!RemoveRawDark(view, caption)) return;
         ReflexParams& p = ReflexDefaults(scatter);
         if (!EditReflexParams(view, p, scatter)) return;

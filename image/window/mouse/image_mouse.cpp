@@ -26,7 +26,7 @@
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 #include "uikit/dialogs/window_messages.h"
 
@@ -793,8 +793,8 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
 
 void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
                                         const uint16_t raw[4], int32_t bayerColour) {
-    const MasterFrame& dark = *view_.Masters().GetMaster(kMasterDark);
-    const MasterFrame& flat = *view_.Masters().GetMaster(kMasterFlat);
+    const MasterFrame& dark = *view_.Master(kMasterDark);
+    const MasterFrame& flat = *view_.Master(kMasterFlat);
     const uint16_t proc = view_.Settings().procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);

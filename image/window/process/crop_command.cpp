@@ -15,7 +15,7 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "image/window/files/window_files.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ struct Crop {
 
 Crop CurrentCrop(BitmapView& view) {
     BadPixelCrop c{};
-    BadPixelData::GetCrop(view.Masters().GetMaster(kMasterBadPixel)->image, c);
+    BadPixelData::GetCrop(view.Master(kMasterBadPixel)->image, c);
     return Crop{c.left, c.right, c.top, c.bottom};
 }
 
@@ -200,7 +200,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     }
     const int32_t crop[4] = {c.left, c.right, c.top, c.bottom};
     if (!ChangeCrop(view, crop)) return;
-    MasterFrame& data = *view.Masters().GetMaster(kMasterBadPixel);
+    MasterFrame& data = *view.Master(kMasterBadPixel);
     if (!BadPixelData::SetCrop(crop, data.image)) return;
     // The Bayer phase of the cropped frames.
     ImageSettings& settings = view.Settings();

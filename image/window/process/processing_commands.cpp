@@ -22,7 +22,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ void CmCropToSection(BitmapView& view) {
         const bool rawDark = RawDarkInUse(view);
         for (const int32_t kind : {int32_t(kMasterDark), int32_t(kMasterFlat)}) {
             if (kind == kMasterDark && rawDark) continue;
-            MasterFrame& m = *view.Masters().GetMaster(kind);
+            MasterFrame& m = *view.Master(kind);
             if (m.IsEmpty() || m.image.NumDims() != 2 || m.image.DimSize(0) != W ||
                 m.image.DimSize(1) != H)
                 continue;
@@ -102,7 +102,7 @@ void CmCropToSection(BitmapView& view) {
 
 void CmShowBadPixelMap(BitmapView& view) {
     try {
-        const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
+        const MasterFrame& bad = *view.Master(kMasterBadPixel);
         int32_t W = 0, H = 0;
         if (bad.IsEmpty() || bad.image.Length() < 4 || !view.ImageSize(W, H)) return;
         const char* cells = bad.image.FirstPtr();

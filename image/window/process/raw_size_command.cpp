@@ -11,7 +11,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
 #include "image/window/files/window_files.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <cstdlib>
@@ -49,7 +49,7 @@ void Toggle(BitmapView& view) {
             // image is read once more without it.
             if (cameraRaw && Reload(view)) {
                 const ImageSettings& s = view.Settings();
-                const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+                const MasterFrame& dark = *view.Master(kMasterDark);
                 if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
                     (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
                     FitMasterToImage(view, kMasterDark) == 1)

@@ -3,7 +3,7 @@
 
 #include "image/calib/master_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/process/bayer_artefacts.h"
 #include "image/window/process/crop_command.h"
@@ -73,7 +73,7 @@ void WindowProcess::CeProcessing(win::CommandEnabler& ce) {
         ce.Enable(displayed && view_.Sections().HasActiveSection());
         break;
     case CM_BV_SHOWBADPIXELMAP: {
-        const MasterFrame* badPixels = view_.Masters().GetMaster(kMasterBadPixel);
+        const MasterFrame* badPixels = view_.Master(kMasterBadPixel);
         ce.Enable(badPixels && !badPixels->IsEmpty());
         break;
     }

@@ -19,7 +19,7 @@
 #include "shell/client/velquo.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 
 #include <cstdio>
 #include <string>
@@ -129,7 +129,7 @@ bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, Ne
     result = -1;
     if (i <= -3) return true;
     if (i < 0) {
-        MasterFrame* m = view.Masters().GetMaster(i == -1 ? kMasterDark : kMasterFlat);
+        MasterFrame* m = view.Master(i == -1 ? kMasterDark : kMasterFlat);
         if (m) MasterInfo(*m, s, result, text);
         return true;
     }

@@ -38,7 +38,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -114,7 +114,7 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         }
     }
     if (source == 1 || source == 2) {
-        const MasterFrame* m = view_.Masters().GetMaster(source == 1 ? kMasterDark : kMasterFlat);
+        const MasterFrame* m = view_.Master(source == 1 ? kMasterDark : kMasterFlat);
         if (!m || m->IsEmpty()) return false;
         if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
         m->image.CopyRecordsTo(target);
@@ -634,9 +634,9 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
             if (array->NumDims() != 2) return false;
             Arry copy;
             copy.Copy(*array, 0);
-            view_.Masters().GetMaster(kind)->image.Swap(copy);
+            view_.Master(kind)->image.Swap(copy);
         }
-        view_.Masters().GetMaster(kind)->path.Assign(nullptr);
+        view_.Master(kind)->path.Assign(nullptr);
         AdoptMaster(view_, kind, text, 2, 0);
         VerifyMaster(view_, kind);
     }

@@ -6,7 +6,7 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/raw_dark.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 
 #include <vector>
 
@@ -50,8 +50,8 @@ private:
 
 bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage,
                           bool forReaders) {
-    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
-    const MasterFrame& flat = *view.Masters().GetMaster(kMasterFlat);
+    const MasterFrame& dark = *view.Master(kMasterDark);
+    const MasterFrame& flat = *view.Master(kMasterFlat);
     // The window replaces its masters rather than writing into them: the
     // correction holds the same pixels, not a second copy of each master.
     corr.ShareWholeFrames();
@@ -62,7 +62,7 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
         !rawDark && !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     // The bad pixels are interpolated by the reader, as when the window opens a file.
-    const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
+    const MasterFrame& bad = *view.Master(kMasterBadPixel);
     if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image.Records(), -1);
     if (!useDark && !useFlat) return (rawDark && forReaders) || !bad.IsEmpty();
     // A job's correction turns a grey master into the plane of samples it is
@@ -92,8 +92,7 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
 std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
     std::unique_ptr<CorrIterCopy> corr;
     if (DarkFrameSet::IsScalingOn(view.Settings()))
-        corr = std::make_unique<FrameDarkCorrection>(view.Settings(),
-                                                     *view.Masters().GetMaster(kMasterBias));
+        corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.Master(kMasterBias));
     else
         corr = std::make_unique<CorrIterCopy>();
     if (!CopyMasterCorrection(view, *corr)) corr.reset();
@@ -104,7 +103,7 @@ std::unique_ptr<CorrIterCopy> MakeReaderCorrection(BitmapView& view) {
     auto corr = std::make_unique<CorrIterCopy>();
     const bool rawDark = IsRawDarkActive(view, false);
     if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));
-    const MasterFrame& bad = *view.Masters().GetMaster(kMasterBadPixel);
+    const MasterFrame& bad = *view.Master(kMasterBadPixel);
     if (!bad.IsEmpty()) corr->SetBadPixels(&bad.image.Records(), -1);
     if (!rawDark && bad.IsEmpty()) corr.reset();
     return corr;

@@ -10,7 +10,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/masters/raw_dark.h"
 #include "image/window/stack/stack_correction.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/window_part.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool DarkAfterDecoding(BitmapView& view, const MasterFrame& dark) {
 } // namespace
 
 const Arry* EffectiveDark(BitmapView& view) {
-    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view.Master(kMasterDark);
     if (!DarkFrameSet::IsScalingOn(view.Settings()))
         return dark.IsEmpty() ? nullptr : &dark.image.HeldForm();
     DarkFrameSet& set = PrepareScaledDark(view);
@@ -48,8 +48,8 @@ const Arry* EffectiveDark(BitmapView& view) {
 }
 
 bool CorrectWithMasters(BitmapView& view, Arry& image) {
-    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
-    const MasterFrame& flat = *view.Masters().GetMaster(kMasterFlat);
+    const MasterFrame& dark = *view.Master(kMasterDark);
+    const MasterFrame& flat = *view.Master(kMasterFlat);
     const bool useDark = DarkAfterDecoding(view, dark);
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     if (!useDark && !useFlat) return true;
@@ -63,8 +63,8 @@ bool CorrectWithMasters(BitmapView& view, Arry& image) {
 }
 
 bool DisplayCorrection(BitmapView& view, const Arry& image, Arry& corrected) {
-    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
-    const MasterFrame& flat = *view.Masters().GetMaster(kMasterFlat);
+    const MasterFrame& dark = *view.Master(kMasterDark);
+    const MasterFrame& flat = *view.Master(kMasterFlat);
     const uint16_t proc = view.Settings().procFlags;
     const bool useDark = DarkAfterDecoding(view, dark);
     const bool useFlat = (proc & kProcFlatField) && !flat.IsEmpty();

@@ -155,11 +155,12 @@ TEST_F(ImageListFileTest, TheMastersPositionCorrectionIsClearedOrPassedOn) {
         const ImageList& got = target->List();
         EXPECT_GE(target->Files().ImportImageList(path.c_str()), 1);
         ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(boxes[0], "Für das Master-Bild ist eine Positionskorrektur angegeben! Diese "
                                 "Korrektur muss gelöscht werden.\nSoll die Position der anderen "
                                 "Bilder ebenfalls um diese Korrektur des Masters verschoben "
                                 "werden?");
+        }
         ASSERT_EQ(got.master, 0);
         EXPECT_TRUE(got.Entry(0)->IsUntransformed());
         if (got.Count() > 1) {

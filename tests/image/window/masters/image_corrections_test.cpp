@@ -520,7 +520,7 @@ TEST_F(ImageCorrectionsTest, ThePeakAnalysisOfAMosaicFitsEachColourPlane) {
         view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + matrix, 0);
         Settle();
         ASSERT_EQ(view->Settings().format & (kFormatBayer | kFormatMatrixMask), format);
-        for (const auto [cx, cy] : {std::pair{20, 15}, std::pair{19, 16}}) {
+        for (const auto& [cx, cy] : {std::pair{20, 15}, std::pair{19, 16}}) {
             ASSERT_TRUE(Choose(*view, CM_BV_PEAKANALYSIS));
             driver.ClearBoxes();
             driver.AnswerNextBox(win::IDNO);
