@@ -66,7 +66,9 @@ public:
     // Shape queries, answered without turning a plane into records.
     int32_t NumDims() const;
     int32_t DimSize(int32_t i) const;
-    int32_t Extent(int32_t i) const { return DimSize(i); }
+    // The records' whole extent, beyond a view that hides rows or columns (a
+    // plane is made only of a whole array, so its extent is its size).
+    int32_t Extent(int32_t i) const { return IsPlane() ? DimSize(i) : records_.Extent(i); }
     int32_t Length() const;
 
     // Array operations on the records (a plane is turned into them first).

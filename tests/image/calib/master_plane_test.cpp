@@ -108,6 +108,20 @@ TEST(MasterPlaneTest, TheMasterAnswersFromItsPlaneAndExpandsOnlyOnRequest) {
     EXPECT_EQ(master.NumDims(), 0);
 }
 
+// A master whose view hides its last row still knows the row: the window gives
+// it back when a frame one row taller comes.
+TEST(MasterPlaneTest, AViewThatHidesARowKeepsTheRecordsExtent) {
+    Arry records = Grey(20000, 9000);
+    records.SubRangeN(0, kH - 1, 1, 1);
+    MasterImage master;
+    master = std::move(records);
+    EXPECT_FALSE(master.Compact());
+    EXPECT_EQ(master.DimSize(1), kH - 1);
+    EXPECT_EQ(master.Extent(1), kH);
+    master.FullRange(1);
+    EXPECT_EQ(master.DimSize(1), kH);
+}
+
 // Every road of the correction, from a dark and a flat held as records and as
 // planes: the same results, mode by mode, with and without negative sums, with
 // a rectangle of the masters, and with the flat's tag word as read (the tag) or
