@@ -4,7 +4,8 @@
 // "ms_median" (the median of the runs), "ns_per_pixel"; "speedup" = one-thread
 // median / all-core median of the same method; for bilinear "ratio_opencv" = our
 // median / the median of OpenCV's bilinear Bayer conversion of the same mosaic
-// on as many threads, writing into an output it was given beforehand
+// on as many threads, writing into an output it was given beforehand (for the
+// in-place row each of its calls follows an untimed 192 MB copy, as ours do)
 // (python3-opencv, a measuring aid only; the counter is missing when it is not
 // installed). OpenCV reads 2 and writes 6 bytes a pixel. Bilinear runs twice: in
 // place on the 8-byte pixels (read and written once each, 16 bytes a pixel), and
@@ -63,8 +64,11 @@ void FillMosaic(Arry& frame) {
 // (rows of y, Bayer code by the phase of the top-left pixel) on `threads`
 // threads into an existing output, or a negative value without python3-opencv.
 // Measured anew right after each of our rows, so that both see the same load.
-double OpenCvBilinearMs(int32_t threads) {
-    return [threads] {
+// With `copyFirst` each call follows an untimed copy of 192 MB, as each of our
+// in-place runs follows the copy of the mosaic it works on: both then start
+// with caches full of other data and a pool that has slept.
+double OpenCvBilinearMs(int32_t threads, bool copyFirst) {
+    return [threads, copyFirst] {
         namespace fs = std::filesystem;
         const fs::path folder =
             fs::temp_directory_path() / ("velquo_demosaic_bench_" + std::to_string(::getpid()));
@@ -86,9 +90,13 @@ double OpenCvBilinearMs(int32_t threads) {
                                  "m = (8000 + 20 * x + 7 * y + (x * 7919 + y * 104729) % 997)"
                                  ".astype(np.uint16)\n"
                                  "out = np.empty((h, w, 3), np.uint16)\n"
-                                 "times = []\n"
+                              << (copyFirst ? "copy_from = np.ones(h * w * 4, np.uint16)\n"
+                                              "copy_to = np.empty_like(copy_from)\n"
+                                            : "")
+                              << "times = []\n"
                                  "for _ in range(9):\n"
-                                 "    t0 = time.perf_counter()\n"
+                              << (copyFirst ? "    np.copyto(copy_to, copy_from)\n" : "")
+                              << "    t0 = time.perf_counter()\n"
                               << "    cv2.cvtColor(m, cv2." << code << ", dst=out)\n"
                               << "    times.append(time.perf_counter() - t0)\n"
                                  "print(sorted(times)[len(times) // 2] * 1e3)\n";
@@ -108,10 +116,13 @@ std::map<std::string, double>& Medians() {
     return medians;
 }
 
+// How a row is compared with OpenCV's bilinear conversion on as many threads.
+enum class Peer { kNone, kBackToBack, kAfterCopy };
+
 // Times `step` (which works on `image`) after `reset` each time, and sets the
-// counters; `peer` compares with OpenCV's bilinear conversion on as many threads.
+// counters; the peer's calls follow each other or each follow a copy as ours do.
 template <typename Reset, typename Step>
-void Time(benchmark::State& state, const std::string& name, bool peer, Arry& image,
+void Time(benchmark::State& state, const std::string& name, Peer peer, Arry& image,
           const Reset& reset, const Step& step) {
     const int32_t threads = int32_t(state.range(0));
     SetParallelThreads(threads);
@@ -137,8 +148,8 @@ void Time(benchmark::State& state, const std::string& name, bool peer, Arry& ima
     Medians()[key] = median;
     if (threads != 1 && Medians().count(name + "/1"))
         state.counters["speedup"] = Medians()[name + "/1"] / median;
-    if (peer) {
-        const double cv = OpenCvBilinearMs(used);
+    if (peer != Peer::kNone) {
+        const double cv = OpenCvBilinearMs(used, peer == Peer::kAfterCopy);
         if (cv > 0) {
             state.counters["ms_opencv"] = cv;
             state.counters["ratio_opencv"] = median * 1e3 / cv;
@@ -153,7 +164,7 @@ void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry
     image.Copy(mosaic, 0);
     const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
     Time(
-        state, name, run == DemosaicBilinear, image,
+        state, name, run == DemosaicBilinear ? Peer::kAfterCopy : Peer::kNone, image,
         [&] { std::memcpy(image.FirstPtr(), mosaic.FirstPtr(), size_t(kPixels) * sizeof(dRGB16)); },
         [&] { run(phase, image); });
 }
@@ -169,7 +180,7 @@ void DemosaicBilinearFromSamples24MP(benchmark::State& state) {
     FillMosaic(image);
     const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
     Time(
-        state, "bilinear from samples", true, image, [] {},
+        state, "bilinear from samples", Peer::kBackToBack, image, [] {},
         [&] { DemosaicBilinearSamples(rows.data(), kWidth, phase, image); });
 }
 
