@@ -9,6 +9,7 @@
 
 #include "support/file_bytes.h"
 #include "support/image/fits_fixtures.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
@@ -421,17 +422,6 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
     }
 }
 
-// The file dialog's next answer: the file `path`.
-void AnswerFileDialog(const std::string& path) {
-    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {path};
-        win::SetFileDialogHook({});
-        return std::optional<win::FileDialogResult>(result);
-    });
-}
-
 // Masters loaded by "Master-Dark laden..." and "Master-Flat laden..." from every
 // kind of grey FITS frame, read straight into planes of samples and read through
 // their pixel records (as the program read every master before), calibrate the
@@ -480,7 +470,7 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
                     // interpoliert werden?" (a dark of this window is taken as
                     // its RAW dark, which is not asked for)
                     if (window.badPixels && id == CM_BV_LOADFLAT) driver.AnswerNextBox(win::IDYES);
-                    AnswerFileDialog(path);
+                    const FileDialogAnswer answer(path);
                     view->Send(win::WM_COMMAND, id, 0);
                     QApplication::processEvents();
                 }
@@ -498,7 +488,7 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
                 Convert(view, out);
                 // "Bildbearbeitung speichern unter...": the name, then the
                 // description as it stands.
-                AnswerFileDialog((out / "project.dim").string());
+                const FileDialogAnswer answer((out / "project.dim").string());
                 driver.OnNextModal(
                     [](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
                 view->Send(win::WM_COMMAND, CM_BV_SAVEDIMAS, 0);
