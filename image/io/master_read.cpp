@@ -44,10 +44,6 @@ void SetMasterReading(MasterReading reading) {
     g_reading = reading;
 }
 
-MasterReading GetMasterReading() {
-    return g_reading;
-}
-
 bool ReadMasterImage(ImageFileIter& reader, const char* path, bool asPlane, MasterImage& master,
                      bool* fromSamples) {
     if (fromSamples) *fromSamples = false;

@@ -12,7 +12,6 @@ class MasterImage;
 // side by side).
 enum class MasterReading { kPlanesWhereExact, kThroughRecords };
 void SetMasterReading(MasterReading reading);
-MasterReading GetMasterReading();
 
 // The first image of `path` through `reader` (set up by the caller: settings,
 // list options, bad-pixel data) into `master`. With `asPlane` (a dark or a flat)
