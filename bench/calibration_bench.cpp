@@ -17,7 +17,9 @@
 // environment variables VELQUO_CAL_FRAMES, VELQUO_CAL_WIDTH, VELQUO_CAL_HEIGHT;
 // VELQUO_CAL_FOLDER names a folder of frames made elsewhere (light_*.fit and
 // masters/master_dark.fit, masters/master_flat.fit, as bench/siril_compare.py
-// makes them) to be used instead.
+// makes them) to be used instead. VELQUO_CAL_MASTERS=records reads the masters
+// through their pixel records (as the program did before it read grey masters
+// straight into their planes), for a comparison in the same build.
 // Counters: "ms_median" for the series with the reading of its masters (the
 // median of the runs), "peak_MB" the median of the process's peak resident size
 // over a run (everything the work holds: the masters, the workers' buffers, and
@@ -37,6 +39,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/master_read.h"
 #include "image/stack/frame_conversion.h"
 
 #include "bench/reference_ratio.h"
@@ -161,20 +164,11 @@ Series& TheSeries() {
     return s;
 }
 
-// A master file into the form an image window keeps it in: read as pixel
-// records (the reader gone once its array is taken) and held as its plane of
-// samples when it is grey, as the window's master loading does.
+// A master file into the form an image window keeps it in, by the window's
+// own reading of master files (the reader gone once the master is taken).
 bool ReadMaster(const std::string& path, MasterImage& master) {
-    Arry image;
-    {
-        ImageFileIter reader(nullptr, nullptr);
-        if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image) ||
-            image.NumDims() != 2)
-            return false;
-    }
-    master = std::move(image);
-    master.Compact();
-    return true;
+    ImageFileIter reader(nullptr, nullptr);
+    return ReadMasterImage(reader, path.c_str(), true, master);
 }
 
 // One run of siril-cli's calibration of the series with the threads.
@@ -193,6 +187,10 @@ void CalibrateSeries(benchmark::State& state) {
     }
     const int32_t threads = state.range(0) == 0 ? ParallelThreads() : int32_t(state.range(0));
     SetParallelThreads(threads);
+    const char* masters = std::getenv("VELQUO_CAL_MASTERS");
+    const bool throughRecords = masters && std::string(masters) == "records";
+    SetMasterReading(throughRecords ? MasterReading::kThroughRecords
+                                    : MasterReading::kPlanesWhereExact);
     std::vector<StackFrame> frames;
     for (const std::string& path : s.lights) {
         StackFrame f;
@@ -267,7 +265,9 @@ void CalibrateSeries(benchmark::State& state) {
     }
     fs::remove_all(out);
     SetParallelThreads(0);
+    SetMasterReading(MasterReading::kPlanesWhereExact);
     state.counters["threads"] = threads;
+    state.counters["masters_through_records"] = throughRecords ? 1 : 0;
     state.counters["frames"] = s.frames;
     const double ms = bench::Median(times);
     state.counters["ms_median"] = ms;

@@ -140,6 +140,15 @@ bool PixelArrayLayout(const Arry& records, Arr2DIter& it) {
            it.axis[0].step == int64_t{sizeof(dRGB16)} * h;
 }
 
+// Word three of a plane's header: each record's tag is its sample, or all are
+// `firstTag`; the first rule wins where both hold.
+void SetPlaneTagRule(Arry& plane, bool sampleTag, uint16_t firstTag) {
+    CompactPlaneHeader header;
+    std::memcpy(&header, plane.FirstPtr(), sizeof header);
+    header.wordThree = sampleTag ? 0u : (kPlaneTagFixed | firstTag);
+    std::memcpy(plane.FirstPtr(), &header, sizeof header);
+}
+
 } // namespace
 
 bool GreyRecordsToPlane(const Arry& records, Arry& plane) {
@@ -163,10 +172,30 @@ bool GreyRecordsToPlane(const Arry& records, Arry& plane) {
     Arry made;
     if (CompactPlaneElements(w, h) > INT32_MAX || !CopyPlaneInRect(made, &records, nullptr))
         return false;
-    CompactPlaneHeader header;
-    std::memcpy(&header, made.FirstPtr(), sizeof header);
-    header.wordThree = sampleTag ? 0u : (kPlaneTagFixed | firstTag);
-    std::memcpy(made.FirstPtr(), &header, sizeof header);
+    SetPlaneTagRule(made, sampleTag, firstTag);
+    plane.Swap(made);
+    return true;
+}
+
+bool GreySamplesToPlane(const uint16_t* bottomRow, int64_t rowStep, int32_t w, int32_t h,
+                        Arry& plane) {
+    if (w <= 0 || h <= 0 || CompactPlaneElements(w, h) > INT32_MAX) return false;
+    Arry made;
+    CreateCompactPlane(made, w, h);
+    // The bytes after the samples are zero, as in a plane made of records.
+    const size_t used = sizeof(CompactPlaneHeader) + 2 * size_t(int64_t{w} * h);
+    std::memset(made.FirstPtr() + used, 0, size_t(made.DimSize(0)) * 8 - used);
+    uint16_t* out = CompactPlaneSamples(made);
+    // The records' tags are all the program's tag; they are also each their
+    // sample when every sample has the tag's value.
+    bool sampleTag = true;
+    for (int32_t y = 0; y < h; ++y, out += w) {
+        const uint16_t* in = bottomRow + y * rowStep;
+        std::memcpy(out, in, 2 * size_t(w));
+        for (int32_t x = 0; x < w && sampleTag; ++x)
+            sampleTag = in[x] == dRGB16::kTag;
+    }
+    SetPlaneTagRule(made, sampleTag, dRGB16::kTag);
     plane.Swap(made);
     return true;
 }

@@ -44,6 +44,13 @@ uint16_t* CompactPlaneSamples(const Arry& array);
 // lays them, R = G = B in every record, the tag words all equal or each equal
 // to its sample) into `plane`; false, `plane` unchanged, for any other array.
 bool GreyRecordsToPlane(const Arry& records, Arry& plane);
+// The plane GreyRecordsToPlane makes of the pixel records of w × h samples, each
+// record R = G = B = its sample with the program's tag (dRGB16::kTag), without
+// making the records: row 0 of the plane (the picture's bottom) is `bottomRow`,
+// row y is `bottomRow + y * rowStep`. False, `plane` unchanged, when no plane of
+// that size can be made.
+bool GreySamplesToPlane(const uint16_t* bottomRow, int64_t rowStep, int32_t w, int32_t h,
+                        Arry& plane);
 // The pixel records a plane stands for, byte for byte those it was made from.
 void PlaneToGreyRecords(const Arry& plane, Arry& records);
 // The record at (x, y) of a pixel array or of the records a plane stands for;

@@ -82,6 +82,12 @@ MasterImage& MasterImage::operator=(Arry&& records) {
     return *this;
 }
 
+void MasterImage::TakePlane(Arry&& plane) {
+    records_.Reset();
+    plane_ = std::move(plane);
+    planeRefused_ = false;
+}
+
 bool MasterImage::SameShape(const Arry& other) const {
     if (!IsPlane()) return records_.SameShape(other);
     return other.NumDims() == 2 && other.DimSize(0) == DimSize(0) && other.DimSize(1) == DimSize(1);

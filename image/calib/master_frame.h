@@ -42,6 +42,8 @@ public:
     MasterImage& operator=(MasterImage&&) noexcept = default;
     // Takes the pixel records (what the master held before is dropped).
     MasterImage& operator=(Arry&& records);
+    // Takes a plane of samples (IsCompactPlane) in place of whatever was held.
+    void TakePlane(Arry&& plane);
 
     // The pixel records (empty when the master is empty).
     Arry& Records();

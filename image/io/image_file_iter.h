@@ -222,6 +222,9 @@ public:
     // The frame of a kind-7 source (null for other kinds), row `y` counted from
     // the picture's bottom like the pixel arrays' rows.
     const uint16_t* SampleRow(int32_t y) const;
+    // The width and height of a kind-7 frame (0 for other kinds).
+    int32_t SampleWidth() const { return kind == kSourceSamples ? sampleWidth : 0; }
+    int32_t SampleHeight() const { return kind == kSourceSamples ? sampleHeight : 0; }
     // Set before Load: a frame that stays one sample per pixel (grey or an
     // undecoded mosaic) is kept as its samples (kind 7) instead of a pixel array,
     // for callers that take the samples themselves.

@@ -6,6 +6,7 @@
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/master_read.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_frame.h"
@@ -257,9 +258,9 @@ bool EnsureBiasLoaded(BitmapView& view) {
 
 bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, bool reload) {
     ImageFileIter reader(nullptr, nullptr);
-    Arry image;
-    if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image) ||
-        image.NumDims() != 2) {
+    // A grey dark or flat is read as its plane of samples.
+    MasterImage image;
+    if (!ReadMasterImage(reader, path.c_str(), kind == kMasterDark || kind == kMasterFlat, image)) {
         FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
                      "Fehler", 0);
         return false;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +54,36 @@ TEST(MasterPlaneTest, APlaneGivesBackTheRecordsItWasMadeFrom) {
         EXPECT_TRUE(SameBytes(back, records));
         EXPECT_EQ(back.Type(), records.Type());
     }
+}
+
+// Samples made into a plane without records between: the plane of their records
+// (R = G = B = sample, the program's tag), byte for byte, for rows stored from
+// the bottom or from the top, and for samples that all equal the tag's value
+// (whose records' tags are each their sample too).
+TEST(MasterPlaneTest, SamplesGiveThePlaneOfTheirRecords) {
+    for (const int32_t spread : {4000, 1}) {
+        for (const bool topFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(spread) + (topFirst ? " top first" : " bottom first"));
+            const Arry records = Grey(spread == 1 ? dRGB16::kTag : 300, spread);
+            // The samples as a reader keeps them: rows of the file in its order.
+            std::vector<uint16_t> samples(size_t(kW) * kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    samples[size_t((topFirst ? kH - 1 - y : y) * kW + x)] =
+                        PixelAt(records, x, y)->r;
+            const uint16_t* bottom = samples.data() + (topFirst ? (kH - 1) * kW : 0);
+            Arry fromRecords, fromSamples;
+            ASSERT_TRUE(GreyRecordsToPlane(records, fromRecords));
+            ASSERT_TRUE(GreySamplesToPlane(bottom, topFirst ? -kW : kW, kW, kH, fromSamples));
+            ASSERT_EQ(fromSamples.DimSize(0), fromRecords.DimSize(0));
+            EXPECT_EQ(std::memcmp(fromSamples.FirstPtr(), fromRecords.FirstPtr(),
+                                  size_t(fromRecords.DimSize(0)) * 8),
+                      0);
+        }
+    }
+    Arry untouched;
+    EXPECT_FALSE(GreySamplesToPlane(nullptr, 0, 0, kH, untouched));
+    EXPECT_EQ(untouched.NumDims(), 0);
 }
 
 TEST(MasterPlaneTest, ArraysAPlaneCannotStandForStayRecords) {

@@ -8,6 +8,8 @@
 #include "image/calib/master_frame.h"
 
 #include "support/file_bytes.h"
+#include "support/image/fits_fixtures.h"
+#include "support/platform/qt/file_dialog_answer.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
@@ -18,6 +20,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/master_read.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -27,8 +30,10 @@
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/script/window_script.h"
+#include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/files/window_file_commands.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -91,6 +96,7 @@ protected:
             }
     }
     void TearDown() override {
+        SetMasterReading(MasterReading::kPlanesWhereExact);
         SetParallelThreads(0);
         win::SetFileDialogHook({});
         ShellTest::TearDown();
@@ -412,6 +418,108 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
             const std::string bytes = ReadWholeFile<std::string>(planes / name);
             ASSERT_FALSE(bytes.empty()) << name;
             EXPECT_TRUE(bytes == ReadWholeFile<std::string>(records / name)) << name;
+        }
+    }
+}
+
+// Masters loaded by "Master-Dark laden..." and "Master-Flat laden..." from every
+// kind of grey FITS frame, read straight into planes of samples and read through
+// their pixel records (as the program read every master before), calibrate the
+// series into the same files and are written into the same project (kept in it
+// by "zusätzlich auch mit Auswertungen speichern"), byte for byte, with the same
+// boxes on the way; also in a window whose bad pixels fill the masters when it
+// asks (the reader of master files applies no bad pixels or crop of its own).
+TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThroughTheirRecords) {
+    struct Window {
+        const char* name;
+        bool badPixels;
+    };
+    const std::vector<FitsFixture> fixtures = GreyMasterFixtures();
+    int32_t round = 0;
+    for (const FitsFixture& fixture : fixtures) {
+        for (const Window window : {Window{"plain", false}, Window{"bad pixels", true}}) {
+            // The bad pixels once, on the common 16-bit file.
+            if (window.badPixels && &fixture != &fixtures.front()) continue;
+            SCOPED_TRACE(std::string(fixture.name) + ", " + window.name);
+            const fs::path files = folder / ("masters" + std::to_string(round++));
+            fs::create_directories(files);
+            const std::string darkPath = (files / "dark.fits").string();
+            const std::string flatPath = (files / "flat.fits").string();
+            WriteFitsFixture(darkPath, fixture, kW, kH,
+                             [this](int32_t x, int32_t y) { return PixelAt(dark, x, y)->r; });
+            WriteFitsFixture(flatPath, fixture, kW, kH,
+                             [this](int32_t x, int32_t y) { return PixelAt(flat, x, y)->r; });
+            std::vector<std::string> boxes[2];
+            bool planes[2][2] = {};
+            for (int32_t road = 0; road < 2; ++road) {
+                SetMasterReading(road == 0 ? MasterReading::kThroughRecords
+                                           : MasterReading::kPlanesWhereExact);
+                driver.ClearBoxes();
+                BitmapView* view = OpenWindow();
+                ASSERT_NE(view, nullptr);
+                for (int32_t kind : {kMasterDark, kMasterFlat})
+                    view->Masters().GetMaster(kind)->Clear();
+                MasterFrame& bad = *view->Masters().GetMaster(kMasterBadPixel);
+                if (!window.badPixels) {
+                    view->EnableMaster(kMasterBadPixel, false);
+                    bad.Clear();
+                }
+                for (const auto& [id, path] :
+                     {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
+                    // "Soll das neue Master-Flat nach den aktuellen Badpixeldaten
+                    // interpoliert werden?" (a dark of this window is taken as
+                    // its RAW dark, which is not asked for)
+                    if (window.badPixels && id == CM_BV_LOADFLAT) driver.AnswerNextBox(win::IDYES);
+                    const FileDialogAnswer answer(path);
+                    view->Send(win::WM_COMMAND, id, 0);
+                    QApplication::processEvents();
+                }
+                MasterFrame& darkMaster = *view->Masters().GetMaster(kMasterDark);
+                MasterFrame& flatMaster = *view->Masters().GetMaster(kMasterFlat);
+                ASSERT_FALSE(darkMaster.IsEmpty());
+                ASSERT_FALSE(flatMaster.IsEmpty());
+                planes[road][0] = darkMaster.image.IsPlane();
+                planes[road][1] = flatMaster.image.IsPlane();
+                view->Send(win::WM_COMMAND, CM_BV_DARKSTOREALSO, 0);
+                view->Send(win::WM_COMMAND, CM_BV_FLATSTOREALSO, 0);
+                const fs::path out = folder / ("road" + std::to_string(road));
+                fs::remove_all(out);
+                fs::create_directories(out);
+                Convert(view, out);
+                // "Bildbearbeitung speichern unter...": the name, then the
+                // description as it stands.
+                const FileDialogAnswer answer((out / "project.dim").string());
+                driver.OnNextModal(
+                    [](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
+                view->Send(win::WM_COMMAND, CM_BV_SAVEDIMAS, 0);
+                QApplication::processEvents();
+                for (const auto& box : driver.Boxes())
+                    boxes[road].push_back(box.caption + ": " + box.text);
+            }
+            EXPECT_EQ(boxes[0], boxes[1]);
+            if (window.badPixels) {
+                ASSERT_FALSE(boxes[1].empty());
+                EXPECT_NE(boxes[1][0].find("Master-Flat nach den aktuellen Badpixeldaten"),
+                          std::string::npos)
+                    << boxes[1][0];
+            }
+            // The plain window holds its grey masters as planes on both roads.
+            if (!window.badPixels) {
+                EXPECT_TRUE(planes[1][0]);
+                EXPECT_TRUE(planes[1][1]);
+            }
+            EXPECT_EQ(planes[0][0], planes[1][0]);
+            EXPECT_EQ(planes[0][1], planes[1][1]);
+            for (int32_t k = 0; k < kFrames; ++k) {
+                const std::string name = "light" + std::to_string(k) + ".fits";
+                const std::string bytes = ReadWholeFile<std::string>(folder / "road0" / name);
+                ASSERT_FALSE(bytes.empty()) << name;
+                EXPECT_TRUE(bytes == ReadWholeFile<std::string>(folder / "road1" / name)) << name;
+            }
+            const std::string project =
+                ReadWholeFile<std::string>(folder / "road0" / "project.dim");
+            ASSERT_FALSE(project.empty());
+            EXPECT_TRUE(project == ReadWholeFile<std::string>(folder / "road1" / "project.dim"));
         }
     }
 }

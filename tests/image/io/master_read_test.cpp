@@ -1,0 +1,168 @@
+// Master files read straight into planes of samples and read through their
+// pixel records give the same master, byte for byte, for every kind of grey
+// FITS frame and every reader set-up; the straight road is taken for the
+// window's masters and left where a step after the reader would change the
+// records.
+#include "image/io/master_read.h"
+
+#include "support/image/fits_fixtures.h"
+#include "support/temp_folder.h"
+#include "core/arrays/arry.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/master_frame.h"
+#include "image/io/image_file_iter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kW = 13;
+constexpr int32_t kH = 10;
+
+uint16_t Sample(int32_t x, int32_t y) {
+    return uint16_t(20000 + 97 * x + 331 * y + (x * y) % 7);
+}
+
+// How the reader is set up before the master is read.
+struct ReaderSetup {
+    const char* name;
+    std::function<std::unique_ptr<ImageFileIter>(ImageSettings&, Arry& badPixels)> make;
+    bool recordsOnly; // a step after the reader keeps the straight road shut
+};
+
+std::vector<ReaderSetup> Setups() {
+    const auto withSettings = [](void (*change)(ImageSettings&)) {
+        return [change](ImageSettings& s, Arry&) {
+            InitImageSettings(s);
+            change(s);
+            return std::make_unique<ImageFileIter>(&s, nullptr);
+        };
+    };
+    return {
+        {"the window's master reader",
+         [](ImageSettings&, Arry&) { return std::make_unique<ImageFileIter>(nullptr, nullptr); },
+         false},
+        {"the list's FITS flip",
+         [](ImageSettings&, Arry&) {
+             ImageListOptions list;
+             list.fitsFlip = true;
+             return std::make_unique<ImageFileIter>(nullptr, &list);
+         },
+         false},
+        {"a RAW zero offset", withSettings([](ImageSettings& s) { s.rawOffset = 150; }), false},
+        {"bilinear decoding", withSettings([](ImageSettings& s) { s.decoding = 2; }), false},
+        {"a Bayer mask given", withSettings([](ImageSettings& s) {
+             s.format |= kFormatBayer | (1 << kFormatMatrixShift);
+             s.procFlags |= kProcMaskGiven;
+         }),
+         false},
+        {"bad pixels and a crop",
+         [](ImageSettings&, Arry& bad) {
+             BadPixelEntry hot{3, 4, kBadAllChannels, {}};
+             const int32_t crop[4] = {1, 2, 1, 0};
+             BadPixelData::Build(&hot, 1, crop, kH, bad);
+             auto reader = std::make_unique<ImageFileIter>(nullptr, nullptr);
+             reader->badPixelData = &bad;
+             return reader;
+         },
+         true},
+    };
+}
+
+// Both forms held byte for byte alike: the same plane, or the same records.
+void ExpectSameMaster(const MasterImage& a, const MasterImage& b) {
+    ASSERT_EQ(a.IsPlane(), b.IsPlane());
+    const Arry& x = a.HeldForm();
+    const Arry& y = b.HeldForm();
+    if (a.IsPlane()) {
+        ASSERT_EQ(x.DimSize(0), y.DimSize(0));
+        EXPECT_EQ(std::memcmp(x.FirstPtr(), y.FirstPtr(), size_t(x.DimSize(0)) * 8), 0);
+        return;
+    }
+    ASSERT_EQ(x.NumDims(), 2);
+    ASSERT_TRUE(x.SameShape(y));
+    for (int32_t py = 0; py < x.DimSize(1); ++py)
+        for (int32_t px = 0; px < x.DimSize(0); ++px)
+            ASSERT_EQ(std::memcmp(PixelAt(x, px, py), PixelAt(y, px, py), 8), 0)
+                << px << ", " << py;
+}
+
+class MasterReadTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetMasterReading(MasterReading::kPlanesWhereExact); }
+    TempFolder folder;
+};
+
+TEST_F(MasterReadTest, StraightPlanesEqualThePlanesOfTheRecords) {
+    for (const FitsFixture& fixture : GreyMasterFixtures()) {
+        const std::string path = folder.File("master.fits");
+        WriteFitsFixture(path, fixture, kW, kH, Sample);
+        for (const ReaderSetup& setup : Setups()) {
+            SCOPED_TRACE(std::string(fixture.name) + ", " + setup.name);
+            MasterImage roads[2];
+            std::string messages[2];
+            bool straight[2] = {true, true};
+            for (int32_t road = 0; road < 2; ++road) {
+                SetMasterReading(road == 0 ? MasterReading::kThroughRecords
+                                           : MasterReading::kPlanesWhereExact);
+                ImageSettings settings;
+                Arry badPixels;
+                const std::unique_ptr<ImageFileIter> reader = setup.make(settings, badPixels);
+                ASSERT_TRUE(
+                    ReadMasterImage(*reader, path.c_str(), true, roads[road], &straight[road]))
+                    << reader->ErrorText();
+                messages[road] = reader->HasError() ? reader->ErrorText() : "";
+                EXPECT_EQ(reader->Kind(), kSourceNone);
+            }
+            EXPECT_FALSE(straight[0]);
+            ExpectSameMaster(roads[0], roads[1]);
+            EXPECT_EQ(messages[0], messages[1]);
+            // The window's masters are all grey, and held as planes.
+            if (std::string(setup.name) == "the window's master reader") {
+                EXPECT_TRUE(roads[1].IsPlane());
+                EXPECT_TRUE(straight[1]);
+            }
+            if (setup.recordsOnly) {
+                EXPECT_FALSE(straight[1]);
+            }
+        }
+    }
+}
+
+// Without `asPlane` (a bias) the records are held, whatever the road; a file
+// that is no image leaves the master as it was.
+TEST_F(MasterReadTest, RecordsForABiasAndNothingForAFileThatIsNoImage) {
+    const std::string path = folder.File("bias.fits");
+    WriteFitsFixture(path, GreyMasterFixtures()[0], kW, kH, Sample);
+    ImageFileIter reader(nullptr, nullptr);
+    MasterImage bias;
+    bool straight = true;
+    ASSERT_TRUE(ReadMasterImage(reader, path.c_str(), false, bias, &straight));
+    EXPECT_FALSE(bias.IsPlane());
+    EXPECT_FALSE(straight);
+    EXPECT_EQ(FramePixelAt(bias.HeldForm(), 5, 6).r, Sample(5, 6));
+
+    const std::string text = folder.File("no_image.fits");
+    std::ofstream(text) << "SIMPLE  = nonsense";
+    MasterImage kept;
+    kept = [] {
+        Arry a;
+        MakePixelArray(a, 4, 3);
+        return a;
+    }();
+    ImageFileIter other(nullptr, nullptr);
+    EXPECT_FALSE(ReadMasterImage(other, text.c_str(), true, kept));
+    EXPECT_EQ(kept.DimSize(0), 4);
+    EXPECT_EQ(kept.DimSize(1), 3);
+}
+
+} // namespace
