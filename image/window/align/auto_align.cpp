@@ -18,7 +18,7 @@
 #include "image/window/bitmap_view_state.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/files/image_file_open.h"
-#include "image/window/stack/stack_correction.h"
+#include "image/window/stack_correction.h"
 #include "image/window/stack/stack_passes.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"

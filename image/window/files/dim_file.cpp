@@ -18,7 +18,7 @@
 #include "image/window/view/image_commands.h"
 #include "image/window/masters/document_master.h"
 #include "image/window/masters/master_load.h"
-#include "image/window/files/recent_images.h"
+#include "image/window/recent_images.h"
 #include "image/window/window_settings.h"
 #include "platform/files/native_path.h"
 #include "shell/client/velquo_data.h"

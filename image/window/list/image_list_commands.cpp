@@ -13,7 +13,7 @@
 #include "image/window/list/window_list.h"
 #include "image/window/align/window_alignment.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/process/image_desc_dialog.h"
+#include "image/window/list/image_desc_dialog.h"
 #include "image/window/list/image_list_files.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/menu.h"

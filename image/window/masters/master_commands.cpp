@@ -33,7 +33,7 @@
 #include "image/window/process/result_placement.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/histo/histo_dialog.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"

@@ -19,7 +19,7 @@
 #include "image/window/files/window_files.h"
 #include "image/window/masters/master_decode.h"
 #include "image/window/masters/master_files.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"

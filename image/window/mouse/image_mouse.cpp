@@ -10,7 +10,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/geometry/region_list.h"
 #include "image/calib/master_frame.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/mouse/window_mouse.h"

@@ -11,7 +11,7 @@
 #include "image/window/process/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "image/window/process/result_placement.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/image_corrections.h"

@@ -18,7 +18,7 @@
 #include "image/window/view/window_display.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/image_window_codes.h"
-#include "image/window/stack/stack_correction.h"
+#include "image/window/stack_correction.h"
 #include "image/window/stack/stack_describe.h"
 #include "image/window/stack/stack_extent_dialog.h"
 #include "image/window/stack/stack_options_dialog.h"

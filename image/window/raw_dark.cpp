@@ -1,4 +1,4 @@
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "image/calib/master_frame.h"
 
 #include "core/arrays/arry.h"

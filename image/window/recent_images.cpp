@@ -1,5 +1,5 @@
 // The image windows' recent lists and the commands of their menu entries.
-#include "image/window/files/recent_images.h"
+#include "image/window/recent_images.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 
 #include "datafiles/dialogs/recent_files.h"
