@@ -10,9 +10,9 @@
 #include "image/stack/match_store.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_dialogs.h"
 #include "image/window/master_operations.h"
 #include "image/window/list/window_list.h"
-#include "image/window/align/window_alignment.h"
 #include "image/window/list/image_desc_dialog.h"
 #include "image/window/list/image_list_files.h"
 #include "platform/files/native_path.h"
@@ -237,7 +237,7 @@ void SelectByShiftOrRotation(BitmapView& view, bool rotation) {
 }
 
 void EvaluateByWeighting(BitmapView& view) {
-    if (!view.Aligning().CmMatchWeighting(true)) return;
+    if (!OpenMatchWeighting(view, true)) return;
     ImageList& list = view.List();
     const AlignSettings& s = view.Alignment();
     const bool unmark = (s.options & 0x2) != 0;
