@@ -7,7 +7,6 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/window_masters.h"
 
 #include <new>
 

@@ -9,7 +9,6 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
 #include "platform/qt/menu.h"
 #include "uikit/dialogs/message_boxes.h"

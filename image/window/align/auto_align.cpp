@@ -15,7 +15,6 @@
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/align/window_alignment.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/stack_correction.h"

@@ -10,7 +10,6 @@
 #include "image/geometry/image_rect.h"
 #include "image/calib/master_frame.h"
 #include "image/window/files/image_texts.h"
-#include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
 
