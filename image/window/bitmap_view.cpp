@@ -1105,6 +1105,18 @@ ImageRect* WindowSections::GetActiveSection() const {
     return SectionRestricts(activeSection_) ? activeSection_ : nullptr;
 }
 
+void WindowSections::ActiveArea(int32_t width, int32_t height, int32_t area[4]) const {
+    area[0] = area[1] = 0;
+    area[2] = width;
+    area[3] = height;
+    if (const ImageRect* s = GetActiveSection()) {
+        area[0] = std::min<int32_t>(int32_t(s->x.start), width - 1);
+        area[1] = std::min<int32_t>(int32_t(s->y.start), height - 1);
+        area[2] = int32_t(std::min<int64_t>(s->x.count, width - area[0]));
+        area[3] = int32_t(std::min<int64_t>(s->y.count, height - area[1]));
+    }
+}
+
 int32_t WindowSections::ActiveSectionIndex() const {
     if (!activeSection_) return -1;
     if (activeSection_ == &view_.List().sections[0]) return 0;

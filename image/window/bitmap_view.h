@@ -29,6 +29,7 @@ class WindowDisplay;
 class WindowMouse;
 class WindowSections;
 class WindowMasters;
+class MasterOperations;
 class WindowAlignment;
 class WindowListCommands;
 class WindowScript;
@@ -55,6 +56,8 @@ public:
     WindowMouse& Mouse() const;
     WindowSections& Sections() const;
     WindowMasters& Masters() const;
+    // What the rooms below the masters ask of them (master_operations.h).
+    MasterOperations& MasterOps() const;
     WindowAlignment& Aligning() const;
     WindowListCommands& ListCommands() const;
     WindowScript& Script() const;

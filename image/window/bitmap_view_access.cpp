@@ -276,6 +276,10 @@ WindowMasters& BitmapView::Masters() const {
     return *d_->masters_;
 }
 
+MasterOperations& BitmapView::MasterOps() const {
+    return Masters();
+}
+
 WindowAlignment& BitmapView::Aligning() const {
     if (!d_->aligning_)
         d_->aligning_ = std::make_unique<WindowAlignment>(const_cast<BitmapView&>(*this));

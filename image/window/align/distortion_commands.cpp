@@ -16,7 +16,6 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/align/window_alignment.h"
-#include "image/window/bitmap_view_state.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/input_dialogs.h"

@@ -22,7 +22,7 @@
 #include "image/geometry/dib_bayer.h"
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
-#include "image/window/stack/stack_correction.h"
+#include "image/window/stack_correction.h"
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"

@@ -21,11 +21,10 @@
 #include "image/stack/image_list_text.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/list/window_list.h"
+#include "image/window/master_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/masters/master_exchange.h"
 #include "image/calib/master_frame.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
@@ -400,7 +399,7 @@ bool CopyImageList(BitmapView& view) {
     const char* error = view.List().Write(clip);
     // The list's text form goes beside: it pastes into an editor or a
     // spreadsheet with every frame's alignment.
-    const std::string text = ImageListToText(view.List(), view.ListCommands().ListTextWindow());
+    const std::string text = ImageListToText(view.List(), view.Files().ListTextWindow());
     if (!error) error = clip.CopyToClipboard(view.GetHandle(), text.c_str(), kClipImageList);
     if (error) Error(view, error, kCopyCaption);
     return !error;
@@ -665,7 +664,8 @@ bool CopyByRequestCode(BitmapView& view, int32_t code) {
             const int32_t k = code & 3;
             const int32_t mode =
                 ((k == 0 || k == 2) ? kCopyMasterBitmap : 0) | (k >= 2 ? kCopyMasterWhole : 0);
-            return CopyMasterToClipboard(view, code >= 24 ? kMasterFlat : kMasterDark, mode);
+            return view.MasterOps().CopyMasterToClipboard(code >= 24 ? kMasterFlat : kMasterDark,
+                                                          mode);
         }
         return false;
     }
@@ -730,4 +730,13 @@ void WindowFiles::CmCopyBitmap() {
 bool WindowFiles::CopyDisplayBitmap() {
     view_.Display().UpdateDisplay();
     return view_.Display().GetDib() && CopyDibAsBitmap(view_, *view_.Display().GetDib());
+}
+
+ImageListTextWindow WindowFiles::ListTextWindow() {
+    ImageListTextWindow w;
+    w.description = view_.Description().Text() ? view_.Description().Text() : "";
+    w.imageFormat = view_.Settings().format;
+    for (int32_t k = 0; k < 3; ++k)
+        if (const ImageRect* r = view_.UserSection(k)) w.sections[k] = *r;
+    return w;
 }

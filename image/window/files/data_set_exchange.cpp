@@ -9,13 +9,12 @@
 #include "image/calib/image_settings.h"
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
-#include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/view/compute_image.h"
-#include "image/window/masters/master_exchange.h"
+#include "image/window/master_operations.h"
 #include "image/calib/master_frame.h"
 #include "image/window/files/window_file_commands.h"
 #include "platform/qt/response_table.h"
@@ -83,41 +82,8 @@ int32_t ExportFlagsOf(int32_t id) {
 }
 
 bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
-    const int32_t kind = (flags & kExportFlat) ? kMasterFlat : kMasterDark;
-    Velquo* client = view.Client();
-    if (!client) return false;
-    const int32_t n =
-        index >= 0 ? index
-                   : ChooseDataSet(
-                         view, LinkPreset(view),
-                         MasterKindText(kind, MasterNaming::FlatDark,
-                                        "Welcher Datensatz soll als Master-%s importiert werden?")
-                             .c_str());
-    if (n < 0) return false;
-    const Arry* image = BitmapView::FindImageArray(client->At(n));
-    if (!image) {
-        ErrorBox(&view, MasterKindText(
-                            kind, MasterNaming::FlatDark,
-                            "Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!")
-                            .c_str());
-        return false;
-    }
-    try {
-        Arry copy;
-        copy.Copy(*image, 0);
-        MasterFrame& master = *view.Master(kind);
-        master.image.Swap(copy);
-        master.path.Assign(nullptr);
-        const std::string name =
-            MasterKindText(kind, MasterNaming::FlatDark, "Master-%s aus Datensatz") + " " +
-            std::to_string(n);
-        AdoptMaster(view, kind, name.c_str(), 2, 0);
-        VerifyMaster(view, kind);
-        return true;
-    } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
-        return false;
-    }
+    return view.MasterOps().LoadMasterFromDataSet((flags & kExportFlat) ? kMasterFlat : kMasterDark,
+                                                  index);
 }
 
 bool AdjustAlignToSize(BitmapView& view) {

@@ -13,12 +13,11 @@
 #include "image/window/files/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/masters/document_master.h"
-#include "image/window/masters/master_load.h"
-#include "image/window/files/recent_images.h"
+#include "image/window/recent_images.h"
 #include "image/window/window_settings.h"
 #include "platform/files/native_path.h"
 #include "shell/client/velquo_data.h"
@@ -533,7 +532,7 @@ bool WindowFiles::OpenDimFile(const char* name) {
     }
     if (!error) error = ReadDim(file, record, 0);
     file.Close(false);
-    if (!error) FinishDocumentRead(view_, path, true);
+    if (!error) view_.MasterOps().FinishDocumentRead(path, true);
     const bool done = view_.Files().DimFileDone(error);
     if (!done) view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
     return done;

@@ -5,14 +5,12 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_operations.h"
 #include "core/strings/new_str.h"
 #include "core/arrays/arry.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/files/window_files.h"
-#include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/files/image_file_open.h"
 #include "image/calib/master_frame.h"
-#include "image/window/masters/master_load.h"
 #include "image/window/window_settings.h"
 #include "platform/base/drop_handle.h"
 #include "platform/qt/keys.h"
@@ -233,7 +231,7 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         view_.Client()->Send(shell::WM_RUNCOMMANDTEXT, 0,
                              reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
-        view_.Masters().ComputeMaster(kMasterDark, files, ctrl);
+        view_.MasterOps().ComputeMasterFromFiles(kMasterDark, files, ctrl);
     } else if (ctrl) {
         if (AskAboutProjectFiles(view_.Frame(), files)) AddDroppedToList(files);
     } else {
@@ -270,19 +268,18 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         }
         if (choice >= kMasterDarkFile && choice <= kMasterFlatFile) {
             // One file becomes the master itself; the temperature comes from its name.
-            LoadMasterFromFile(view_,
-                               choice == kMasterDarkFile   ? kMasterDark
-                               : choice == kMasterBiasFile ? kMasterBias
-                                                           : kMasterFlat,
-                               files[0]);
+            view_.MasterOps().LoadMasterFromFile(choice == kMasterDarkFile   ? kMasterDark
+                                                 : choice == kMasterBiasFile ? kMasterBias
+                                                                             : kMasterFlat,
+                                                 files[0]);
         } else if (choice == kBadPixelMapFile) {
-            LoadBadPixelMapFile(view_, files[0]);
+            view_.MasterOps().LoadBadPixelMapFile(files[0]);
         } else if ((choice == kLightFrames || choice == kAddLightFrames) &&
                    !AskAboutProjectFiles(view_.Frame(), files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
-            view_.Masters().ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files,
-                                          false);
+            view_.MasterOps().ComputeMasterFromFiles(choice == kDarks ? kMasterDark : kMasterFlat,
+                                                     files, false);
         } else if (choice == kAddLightFrames) {
             AddDroppedToList(files);
         } else if (choice == kLightFrames) {

@@ -10,13 +10,12 @@
 #include "image/calib/demosaic.h"
 #include "image/calib/dib.h"
 #include "image/calib/pixel_formats.h"
-#include "image/window/process/bayer_matrix_dialog.h"
+#include "image/window/files/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/files/image_save_dialogs.h"
-#include "image/window/masters/master_files.h"
-#include "image/window/masters/master_load.h"
 #include "image/calib/master_frame.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
@@ -223,7 +222,7 @@ void DropMaster(BitmapView& view, int32_t kind) {
         master->Clear();
         return;
     }
-    RemoveMaster(view, kind);
+    view.MasterOps().RemoveMaster(kind);
 }
 
 // "auslagern und aus Datei wieder laden": the window goes on with the file just
@@ -282,9 +281,9 @@ bool SaveWithChoice(BitmapView& view) {
     case SaveObject::Processing:
         return view.Files().SaveDim(saveAs);
     case SaveObject::Dark:
-        return MasterPresent(view, kMasterDark) && SaveMaster(view, kMasterDark);
+        return MasterPresent(view, kMasterDark) && view.MasterOps().SaveMaster(kMasterDark);
     case SaveObject::Flat:
-        return MasterPresent(view, kMasterFlat) && SaveMaster(view, kMasterFlat);
+        return MasterPresent(view, kMasterFlat) && view.MasterOps().SaveMaster(kMasterFlat);
     case SaveObject::Picture: {
         WrittenPicture written;
         if (!view.Display().GetDib() || !SavePicture(view, choice.options, written)) return false;

@@ -11,6 +11,7 @@
 class Arry;
 class NewStr;
 class xdfile;
+struct ImageListTextWindow;
 
 class WindowFiles : public WindowPart {
 public:
@@ -96,6 +97,9 @@ public:
     // would combine it with other images, is refused).
     win::LRESULT EvDataSetDrop(win::WPARAM code, win::LPARAM record);
     int32_t ImportImageList(const char* name);
+    // What the list's text file (and its copy on the clipboard) says of the
+    // window besides the list: the description, the image format, the sections.
+    ImageListTextWindow ListTextWindow();
     // The file's image (its frame `frame`) replaces what is on display; false when it
     // could not be read.
     bool OpenImage(const char* path, int32_t frame = 0);

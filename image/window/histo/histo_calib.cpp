@@ -9,7 +9,7 @@
 #include "image/window/masters/master_load.h"
 #include "image/window/histo/histo_format.h"
 #include "image/calib/master_frame.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"

@@ -10,10 +10,10 @@
 #include "image/stack/match_store.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_dialogs.h"
+#include "image/window/master_operations.h"
 #include "image/window/list/window_list.h"
-#include "image/window/align/window_alignment.h"
-#include "image/window/masters/window_masters.h"
-#include "image/window/process/image_desc_dialog.h"
+#include "image/window/list/image_desc_dialog.h"
 #include "image/window/list/image_list_files.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/menu.h"
@@ -237,7 +237,7 @@ void SelectByShiftOrRotation(BitmapView& view, bool rotation) {
 }
 
 void EvaluateByWeighting(BitmapView& view) {
-    if (!view.Aligning().CmMatchWeighting(true)) return;
+    if (!OpenMatchWeighting(view, true)) return;
     ImageList& list = view.List();
     const AlignSettings& s = view.Alignment();
     const bool unmark = (s.options & 0x2) != 0;
@@ -327,7 +327,7 @@ public:
         // The lines show the re-referenced alignments, or the master that
         // stayed when the change was declined.
         if (tagged < 0) return false;
-        view_.Masters().SelectMasterEntry(tagged, !(options & 0x40));
+        view_.MasterOps().SelectMasterEntry(tagged, !(options & 0x40));
         return true;
     }
 

@@ -46,15 +46,6 @@ void CorrectMasterPosition(win::Window& owner, ImageList& list) {
 
 } // namespace
 
-ImageListTextWindow WindowListCommands::ListTextWindow() {
-    ImageListTextWindow w;
-    w.description = view_.Description().Text() ? view_.Description().Text() : "";
-    w.imageFormat = view_.Settings().format;
-    for (int32_t k = 0; k < 3; ++k)
-        if (const ImageRect* r = view_.UserSection(k)) w.sections[k] = *r;
-    return w;
-}
-
 void WindowListCommands::CmExportImageList() {
     if (!view_.List().active || view_.List().Count() == 0) return;
     FileDialogData& files = ListFiles();
@@ -66,7 +57,7 @@ void WindowListCommands::CmExportImageList() {
     if (!files.RunSaveDialog("Bilder-Liste exportieren (*.txt)")) return;
     const std::string path = files.NameBuffer();
     std::string error;
-    if (!WriteImageListText(path.c_str(), view_.List(), ListTextWindow(), error))
+    if (!WriteImageListText(path.c_str(), view_.List(), view_.Files().ListTextWindow(), error))
         FileErrorBox(&view_, path.c_str(), error.c_str(), nullptr, 0);
 }
 
@@ -110,7 +101,7 @@ int32_t WindowFiles::ImportImageList(const char* name) {
         FileErrorBox(&view_, path.c_str(), "Lesefehler!", nullptr, 0);
         return 0;
     }
-    ImageListTextWindow window = view_.ListCommands().ListTextWindow();
+    ImageListTextWindow window = view_.Files().ListTextWindow();
     ImageListTextHeader header;
     const int32_t rows = ImageListFromText(text, view_.List(), window, header, replace);
     if (rows > 0 && replace) {

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-struct ImageListTextWindow;
-
 class WindowListCommands : public WindowPart {
 public:
     explicit WindowListCommands(BitmapView& view) : WindowPart(view) {}
@@ -21,7 +19,6 @@ public:
     // else the rows read. Null asks for the file.
     void CmExportImageList();
     void CmImportImageList();
-    ImageListTextWindow ListTextWindow();
     // --- Showing list entries in place of the main image (list_preview.cpp).
     bool ShowListEntry(int32_t position, uint32_t flags);
     bool EndPreview();

@@ -13,7 +13,7 @@
 #include "platform/qt/response_table.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/masters/master_raw.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "platform/qt/message_box.h"
 #include "image/window/masters/window_masters.h"

@@ -261,7 +261,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
         job.area[2] = W;
         job.area[3] = H;
-        if (sectionMode) SectionArea(view, W, H, job.area);
+        if (sectionMode) view.Sections().ActiveArea(W, H, job.area);
         job.extend = sectionMode && (f & kFlExtend);
         RegionFilter regions;
         if (regionList && (f & (kFlRegionsIn | kFlRegionsOut))) {
@@ -307,18 +307,6 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         target->MarkModified();
     } catch (...) {
         view.ShowImageError(nullptr);
-    }
-}
-
-void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]) {
-    area[0] = area[1] = 0;
-    area[2] = W;
-    area[3] = H;
-    if (const ImageRect* s = view.Sections().GetActiveSection()) {
-        area[0] = std::min<int32_t>(int32_t(s->x.start), W - 1);
-        area[1] = std::min<int32_t>(int32_t(s->y.start), H - 1);
-        area[2] = int32_t(std::min<int64_t>(s->x.count, W - area[0]));
-        area[3] = int32_t(std::min<int64_t>(s->y.count, H - area[1]));
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "image/calib/surface_flatten.h"
+#include "image/window/mouse/mouse_tools.h"
 
 #include <cstdint>
 
@@ -19,13 +20,6 @@ enum : int {
     CM_BV_BRUSH = 17852,          // "Untergrund &manuell subtrahieren"
     CM_BV_PEAKANALYSIS = 18434,   // "Peak-Anal&yse"
 };
-
-// The mouse tool of the peak fit.
-inline constexpr int32_t kToolPeakFit = 16;
-
-// Mouse tools of the brush: a rectangle (Ctrl paints), and painting.
-inline constexpr int32_t kToolBrushRect = 32;
-inline constexpr int32_t kToolBrushPaint = 33;
 
 FlattenValues& FlattenDefaults(bool flat);
 
@@ -50,9 +44,6 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y);
 void PeakFit(BitmapView& view, const ImageRect& rect);
 
 // --- Shared by the corrections that write into the master dark.
-// The active section within a W × H image as x, y, width, height (the whole image
-// without one).
-void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]);
 // The master dark to edit, as a private copy: the dark in use when it fits, else
 // a black frame of the shape (null: the image's) after the questions about a
 // RAW dark or an inactive one. False when the user declined or there is none.

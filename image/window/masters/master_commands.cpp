@@ -19,6 +19,7 @@
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_dialogs.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/masters/image_corrections.h"
@@ -32,8 +33,7 @@
 #include "image/window/masters/master_raw.h"
 #include "image/window/process/result_placement.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/histo/histo_dialog.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -170,7 +170,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
                 ComputeKindText(kind, "Master-%s erzeugen:"),
                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return false;
-            if (answer == win::IDYES) RunFormatSettings(view_);
+            if (answer == win::IDYES) OpenFormatSettings(view_);
         }
         // Files of several frames give every frame; the options are asked here,
         // as for files, since a frame list would offer the list's selection.

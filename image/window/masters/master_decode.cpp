@@ -15,6 +15,7 @@
 #include "image/calib/master_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/process/image_debayer.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -28,39 +29,6 @@ int32_t g_factor = 2;
 int32_t g_brightest = 0;
 
 } // namespace
-
-std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format, int32_t height) {
-    std::string text;
-    char buffer[64];
-    if (type == 0) return text;
-    if (type == kDecodeVNG) text += "VNG-";
-    if (type == kDecodePPG) text += "PPG-";
-    if (type == kDecodeAHD) text += "AHD-";
-    bool reductionNamed = false;
-    if (type < kDecodeVNG || type > kDecodeAHD) {
-        if (a >= 2) {
-            std::snprintf(buffer, sizeof buffer, "[%dx%d]-", a, a);
-            text += buffer;
-            reductionNamed = true;
-        }
-    }
-    text += "Debayer";
-    if (a != 1 && !reductionNamed) {
-        std::snprintf(buffer, sizeof buffer, " /%d", a);
-        text += buffer;
-    }
-    if (a > 1 && b > 0) {
-        text += ", Max-Filter 1";
-        if (b > 1) {
-            std::snprintf(buffer, sizeof buffer, " aus %d", b);
-            text += buffer;
-        }
-    }
-    const int32_t code = int32_t((format & kFormatMatrixMask) >> kFormatMatrixShift);
-    text += ", Matrix ";
-    text += kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3];
-    return text;
-}
 
 void DecodeBayerMaster(BitmapView& view, int32_t mode) {
     MasterFrame& dark = *view.Master(kMasterDark);

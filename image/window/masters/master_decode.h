@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class BitmapView;
 
@@ -20,10 +19,6 @@ enum : int {
 // VNG, PPG, AHD) in place. A reduction asks how many of the brightest values of
 // each colour are dropped. Nothing without a dark of at least two rows and columns.
 void DecodeBayerMaster(BitmapView& view, int32_t mode);
-
-// The description of a decoding step: type, reduction a, brightest values dropped
-// b, the format word's matrix as seen from the top of an image of `height` rows.
-std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format, int32_t height);
 
 // Runs the command when it is one of the decoding commands.
 bool MasterDecodeCommand(BitmapView& view, int32_t id);

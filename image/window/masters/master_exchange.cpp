@@ -17,12 +17,17 @@
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
+#include "image/window/files/data_set_exchange.h"
+#include "image/window/files/window_file_commands.h"
 #include "image/window/masters/master_decode.h"
 #include "image/window/masters/master_files.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
@@ -646,6 +651,43 @@ bool MasterExchangeCommand(BitmapView& view, int32_t id) {
         PasteMaster(view, id == CM_BV_PASTEFLATSECTION ? kMasterFlat : kMasterDark, true);
         return true;
     default:
+        return false;
+    }
+}
+
+bool LoadMasterFromDataSet(BitmapView& view, int32_t kind, int32_t index) {
+    Velquo* client = view.Client();
+    if (!client) return false;
+    const int32_t n =
+        index >= 0 ? index
+                   : ChooseDataSet(
+                         view, LinkPreset(view),
+                         MasterKindText(kind, MasterNaming::FlatDark,
+                                        "Welcher Datensatz soll als Master-%s importiert werden?")
+                             .c_str());
+    if (n < 0) return false;
+    const Arry* image = BitmapView::FindImageArray(client->At(n));
+    if (!image) {
+        ErrorBox(&view, MasterKindText(
+                            kind, MasterNaming::FlatDark,
+                            "Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!")
+                            .c_str());
+        return false;
+    }
+    try {
+        Arry copy;
+        copy.Copy(*image, 0);
+        MasterFrame& master = *view.Master(kind);
+        master.image.Swap(copy);
+        master.path.Assign(nullptr);
+        const std::string name =
+            MasterKindText(kind, MasterNaming::FlatDark, "Master-%s aus Datensatz") + " " +
+            std::to_string(n);
+        AdoptMaster(view, kind, name.c_str(), 2, 0);
+        VerifyMaster(view, kind);
+        return true;
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
         return false;
     }
 }

@@ -2,6 +2,8 @@
 // and the empty dark that the background corrections paint into.
 #pragma once
 
+#include "image/window/master_operations.h"
+
 #include <cstdint>
 
 class Arry;
@@ -20,13 +22,6 @@ enum : int {
     CM_BV_PASTEFLATSECTION = 18410,
     CM_BV_COPYFLAT = 18411,
     CM_BV_COPYFLATFULL = 18412,
-};
-
-// Copy modes of a master.
-enum : int32_t {
-    kCopyMasterBitmap = 1, // a 24-bit bitmap, else an array in the private format
-    kCopyMasterWhole = 2,  // the whole frame, else the active section
-    kCopyMasterScaled = 4, // the dark as corrected for temperature or scale
 };
 
 // Runs one of the commands above; false for other ids.
@@ -66,3 +61,7 @@ void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_
 // one of the array's (else the image's) shape; null when there is none or the
 // user declined.
 Arry* CreateDark(BitmapView& view, const Arry* array, bool ask);
+// A data set's image array as the master dark or flat: the set `index`, or the
+// one the user picks when it is negative. False when the choice is cancelled or
+// the set holds no image.
+bool LoadMasterFromDataSet(BitmapView& view, int32_t kind, int32_t index);

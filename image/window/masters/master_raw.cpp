@@ -7,7 +7,7 @@
 #include "image/window/masters/master_decode.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_options.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "platform/qt/message_box.h"
 #include "image/window/files/window_files.h"
 

@@ -4,6 +4,8 @@
 // master dark, so that dark subtraction removes it.
 #pragma once
 
+#include "image/window/mouse/mouse_tools.h"
+
 #include <cstdint>
 
 class BitmapView;
@@ -14,11 +16,6 @@ enum : int {
     CM_BV_PEAKREFLEX = 17854,  // "&Peak-Reflex interpolieren und korrigieren"
     CM_BV_PEAKSCATTER = 17859, // "&Streukegel um helle Sterne entfernen"
 };
-
-// Mouse tools of the correction at a clicked star: the first and the further
-// stars of the reflex (17, 18) and of the scatter cone (27, 28).
-inline constexpr int32_t kToolPeakReflex = 17, kToolPeakReflexNext = 18;
-inline constexpr int32_t kToolPeakScatter = 27, kToolPeakScatterNext = 28;
 
 // The parameters of one kind, kept while the program runs.
 struct ReflexParams {

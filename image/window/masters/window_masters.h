@@ -2,6 +2,7 @@
 // computing of masters, the result image and the change of the list's master.
 #pragma once
 
+#include "image/window/master_operations.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 struct ImageListEntry;
 struct MasterFrame;
 
-class WindowMasters : public WindowPart {
+class WindowMasters : public WindowPart, public MasterOperations {
 public:
     explicit WindowMasters(BitmapView& view) : WindowPart(view) {}
 
@@ -51,7 +52,26 @@ public:
     // The list dialog's and manual alignment's way to a new master: nothing
     // for the master itself; without a master it asks whether the image on
     // display may go. The active section stays active. True when changed.
-    bool SelectMasterEntry(int32_t n, bool ask);
+    bool SelectMasterEntry(int32_t n, bool ask) override;
     const ImageListEntry& GetMasterEntry() const;
+    // --- MasterOperations (master_operations.cpp): the rooms below reach the
+    // masters' loading, saving, cropping and mouse corrections through these.
+    bool LoadMasterFromFile(int32_t kind, const std::string& path) override;
+    void LoadBadPixelMapFile(const std::string& path) override;
+    bool ComputeMasterFromFiles(int32_t kind, const std::vector<std::string>& paths,
+                                bool addToExisting) override;
+    bool SaveMaster(int32_t kind) override;
+    void RemoveMaster(int32_t kind) override;
+    bool FinishDocumentRead(const std::string& documentPath, bool ask) override;
+    bool CopyMasterToClipboard(int32_t kind, int32_t mode) override;
+    bool LoadMasterFromDataSet(int32_t kind, int32_t index) override;
+    int32_t FitMasterToImage(int32_t kind) override;
+    bool UncropMasters(bool includeRawDark, const int32_t oldCrop[4], int32_t width,
+                       int32_t height) override;
+    void BrushRectangle(const ImageRect& rect) override;
+    void BrushStroke(int32_t x, int32_t y) override;
+    void PeakFit(const ImageRect& rect) override;
+    void ReflexAtPeak(const int32_t mark[4], int32_t tool) override;
+    void AntiBloomingAt(const ImageRect& rect, int32_t tool) override;
     MasterFrame* GetMaster(int32_t kind);
 };

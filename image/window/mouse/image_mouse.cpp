@@ -6,20 +6,16 @@
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
-#include "image/window/masters/anti_blooming.h"
-#include "image/window/view/compute_image.h"
 #include "image/geometry/region_list.h"
 #include "image/calib/master_frame.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/view/window_display.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
 #include "image/window/mouse/mouse_tools.h"
-#include "image/window/masters/image_corrections.h"
-#include "image/window/masters/reflex_correction.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/qtext.h"
 #include "plotwin/pointer_report.h"
@@ -422,10 +418,11 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         const bool inSection = view_.Sections().Active() &&
                                view_.Sections().SectionRestricts(view_.Sections().Active());
         if (display.GetDib() && display.ShownSize(iw, ih))
-            BrushStroke(view_, bx + (inSection ? int32_t(view_.Sections().Active()->x.start) : 0),
-                        inSection ? int32_t(view_.Sections().Active()->y.start) +
-                                        display.GetDib()->Height() - 1 - by
-                                  : ih - 1 - by);
+            view_.MasterOps().BrushStroke(
+                bx + (inSection ? int32_t(view_.Sections().Active()->x.start) : 0),
+                inSection ? int32_t(view_.Sections().Active()->y.start) +
+                                display.GetDib()->Height() - 1 - by
+                          : ih - 1 - by);
         return 0;
     }
     if (dragging_ && left) {
@@ -573,13 +570,13 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     }
     if (tool == kToolBrushRect) {
         view_.Mouse().DrawRubberBand();
-        if (drag) BackgroundBrush(view_, &rect);
+        if (drag) view_.MasterOps().BrushRectangle(rect);
         return 0;
     }
     if (tool == kToolPeakFit) {
         view_.Mouse().ResetMouseTool();
         view_.Mouse().DrawRubberBand();
-        PeakFit(view_, rect);
+        view_.MasterOps().PeakFit(rect);
         return 0;
     }
     if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
@@ -589,7 +586,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         const int32_t mark[4] = {
             int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
             int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
-        ReflexAtPeak(view_, mark, tool);
+        view_.MasterOps().ReflexAtPeak(mark, tool);
         return 0;
     }
     if (tool != kToolNone) view_.Mouse().ResetMouseTool();
@@ -604,7 +601,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     }
     if (tool == kToolBloomingSource || tool == kToolBloomingRepeat) {
         view_.Mouse().DrawRubberBand();
-        if (drag) CmAntiBlooming(view_, &rect, tool);
+        if (drag) view_.MasterOps().AntiBloomingAt(rect, tool);
         return 0;
     }
     if (tool == kToolRectangle) {

@@ -49,6 +49,9 @@ public:
     ImageRect* GetActiveSection() const;
     bool HasActiveSection() const { return GetActiveSection() != nullptr; }
     int32_t ActiveSectionIndex() const;
+    // The active section within a width × height image as x, y, width, height
+    // (the whole image without one).
+    void ActiveArea(int32_t width, int32_t height, int32_t area[4]) const;
     bool SectionIsSet(int32_t i);
     bool SectionRestricts(const ImageRect* rect) const;
     // Left edge (top false) or distance from the image's top (top true).

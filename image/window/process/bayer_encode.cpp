@@ -6,7 +6,7 @@
 #include "image/calib/dib.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
-#include "image/window/process/bayer_matrix_dialog.h"
+#include "image/window/files/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"

@@ -10,7 +10,7 @@
 #include "image/calib/image_settings.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_exchange.h"
+#include "image/window/master_operations.h"
 #include "image/calib/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -68,7 +68,8 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
     // Masters cut to the old crop get their full frames back.
     if (int32_t w = 0, h = 0; view.ImageSize(w, h)) {
         const int32_t margins[4] = {old.left, old.right, old.top, old.bottom};
-        UncropMasters(view, false, margins, w + old.left + old.right, h + old.top + old.bottom);
+        view.MasterOps().UncropMasters(false, margins, w + old.left + old.right,
+                                       h + old.top + old.bottom);
     }
     bool anySection = false;
     for (int32_t i = 0; i < 3; ++i) {

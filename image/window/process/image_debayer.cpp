@@ -13,7 +13,6 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"
-#include "image/window/masters/master_decode.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -22,6 +21,7 @@
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -39,6 +39,39 @@ DebayerMemory& Memory() {
 }
 
 } // namespace
+
+std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format, int32_t height) {
+    std::string text;
+    char buffer[64];
+    if (type == 0) return text;
+    if (type == kDecodeVNG) text += "VNG-";
+    if (type == kDecodePPG) text += "PPG-";
+    if (type == kDecodeAHD) text += "AHD-";
+    bool reductionNamed = false;
+    if (type < kDecodeVNG || type > kDecodeAHD) {
+        if (a >= 2) {
+            std::snprintf(buffer, sizeof buffer, "[%dx%d]-", a, a);
+            text += buffer;
+            reductionNamed = true;
+        }
+    }
+    text += "Debayer";
+    if (a != 1 && !reductionNamed) {
+        std::snprintf(buffer, sizeof buffer, " /%d", a);
+        text += buffer;
+    }
+    if (a > 1 && b > 0) {
+        text += ", Max-Filter 1";
+        if (b > 1) {
+            std::snprintf(buffer, sizeof buffer, " aus %d", b);
+            text += buffer;
+        }
+    }
+    const int32_t code = int32_t((format & kFormatMatrixMask) >> kFormatMatrixShift);
+    text += ", Matrix ";
+    text += kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3];
+    return text;
+}
 
 bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, int32_t b,
                       bool useSection) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Arry;
 class BitmapView;
@@ -23,5 +24,9 @@ bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, i
 // The command: type -1 asks a reduction factor and the hot-pixel rejection,
 // the others whether the result goes into a new window.
 void CmDecodeBayer(BitmapView& view, int32_t type);
+// The description of a decoding step: type, reduction a, brightest values dropped
+// b, the format word's matrix as seen from the top of an image of `height` rows.
+std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format, int32_t height);
+
 // Runs the command when it is one of the decoding commands.
 bool ImageDebayerCommand(BitmapView& view, int32_t id);

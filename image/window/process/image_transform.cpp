@@ -19,7 +19,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/trans.h"
-#include "image/window/masters/master_decode.h"
+#include "image/window/process/image_debayer.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "image/window/files/window_files.h"

@@ -11,10 +11,9 @@
 #include "image/window/process/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "image/window/process/result_placement.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/masters/image_corrections.h"
 #include "image/window/files/image_texts.h"
 #include "image/calib/master_frame.h"
 #include "shell/client/velquo.h"
@@ -53,7 +52,7 @@ void CmCropToSection(BitmapView& view) {
         if (!shown || shown->NumDims() != 2) return;
         const int32_t W = shown->DimSize(0), H = shown->DimSize(1);
         int32_t area[4];
-        SectionArea(view, W, H, area);
+        view.Sections().ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1];
         Arry image;
         if (!view.GetImageCopy(image, true, true)) return;
@@ -114,7 +113,7 @@ void CmShowBadPixelMap(BitmapView& view) {
         const auto n = int32_t(cell(0));
         if (n < 1) return;
         int32_t area[4];
-        SectionArea(view, W, H, area);
+        view.Sections().ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         g_mapFactor = std::clamp(g_mapFactor, 1, std::min(aw, ah));
         AutoItem rows[2];

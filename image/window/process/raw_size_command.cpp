@@ -5,8 +5,8 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_operations.h"
 #include "image/window/files/image_file_open.h"
-#include "image/window/masters/master_exchange.h"
 #include "image/window/window_settings.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
@@ -52,7 +52,7 @@ void Toggle(BitmapView& view) {
                 const MasterFrame& dark = *view.Master(kMasterDark);
                 if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
                     (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
-                    FitMasterToImage(view, kMasterDark) == 1)
+                    view.MasterOps().FitMasterToImage(kMasterDark) == 1)
                     view.Files().CmReloadImage();
             }
         }

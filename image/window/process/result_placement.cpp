@@ -6,11 +6,10 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_operations.h"
 #include "image/geometry/image_rect.h"
 #include "image/calib/master_frame.h"
-#include "image/window/masters/master_load.h"
 #include "image/window/files/image_texts.h"
-#include "image/window/files/window_files.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
 
@@ -18,8 +17,8 @@ void RemoveUsedMasters(BitmapView& view) {
     if (view.List().Count() >= 2) return;
     const uint32_t format = view.FormatWord();
     const bool decoded = (format & kFormatBayer) && !(format & kFormatNoDebayer);
-    if ((format & kFormatDark) || decoded) RemoveMaster(view, kMasterDark);
-    if ((format & kFormatFlat) || decoded) RemoveMaster(view, kMasterFlat);
+    if ((format & kFormatDark) || decoded) view.MasterOps().RemoveMaster(kMasterDark);
+    if ((format & kFormatFlat) || decoded) view.MasterOps().RemoveMaster(kMasterFlat);
 }
 
 BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow,

@@ -13,12 +13,12 @@
 #include "image/stack/stack_list_source.h"
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/align/auto_align.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/window_dialogs.h"
 #include "image/window/view/window_display.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/image_window_codes.h"
-#include "image/window/stack/stack_correction.h"
+#include "image/window/stack_correction.h"
 #include "image/window/stack/stack_describe.h"
 #include "image/window/stack/stack_extent_dialog.h"
 #include "image/window/stack/stack_options_dialog.h"
@@ -204,7 +204,7 @@ private:
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
         if ((options_ & kStackAutoAlign) && list_.CountUnaligned() > 0) {
-            if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return false;
+            if (!OpenAutoMatchSettings(view_, true, 0, nullptr)) return false;
             aligner_ = std::make_unique<StackAligner>(view_.Alignment(), view_.MasterStars(),
                                                       view_.FormatWord(), options_);
             // The source list takes each alignment over at once; the window stays

@@ -19,7 +19,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/stack/stack_command.h"
-#include "image/window/stack/stack_correction.h"
+#include "image/window/stack_correction.h"
 #include "image/stack/reader_correction.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"

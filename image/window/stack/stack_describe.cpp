@@ -9,7 +9,7 @@
 #include "image/stack/stack_description.h"
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/master_decode.h"
+#include "image/window/process/image_debayer.h"
 #include "image/window/files/window_files.h"
 
 namespace {

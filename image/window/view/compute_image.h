@@ -50,11 +50,6 @@ int32_t RenderedBayerPhase(const BitmapView& view, const ImageRect* section);
 // The image corrected with the master dark and flat the settings switch on
 // (display_correction.cpp): in place; false when a master could not be applied.
 bool CorrectWithMasters(BitmapView& view, Arry& image);
-// The dark a correction subtracts: the derived dark (scaled for weight, or for the
-// frame's sensor temperature) when the settings ask for one, else the master
-// dark (pixel records or the plane a grey master is held as, see FramePixelAt);
-// null when there is no master dark or the derived one cannot be formed.
-const Arry* EffectiveDark(BitmapView& view);
 // A corrected copy of the image for the display; false (nothing copied) when no
 // correction is on or the masters do not fit the image.
 bool DisplayCorrection(BitmapView& view, const Arry& image, Arry& corrected);

@@ -8,8 +8,8 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"
-#include "image/window/masters/raw_dark.h"
-#include "image/window/stack/stack_correction.h"
+#include "image/window/raw_dark.h"
+#include "image/window/stack_correction.h"
 #include "image/window/window_part.h"
 
 namespace {

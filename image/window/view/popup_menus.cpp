@@ -3,7 +3,7 @@
 
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/files/recent_images.h"
+#include "image/window/recent_images.h"
 #include "platform/qt/app.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/response_table.h"

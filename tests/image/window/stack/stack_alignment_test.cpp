@@ -2,6 +2,7 @@
 // fractional shifts, drizzle and Bayer drizzle, sigma clipping of sub-pixel and
 // turned frames, and the full extent that covers every frame.
 #include "stack_command_fixture.h"
+#include "image/window/view/window_display.h"
 
 namespace {
 

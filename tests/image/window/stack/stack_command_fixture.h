@@ -41,8 +41,6 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/view/image_commands.h"
 

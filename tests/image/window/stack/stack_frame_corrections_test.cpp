@@ -3,6 +3,7 @@
 // master bias, the bad pixels, and the Bayer phase of frames of another height
 // parity or with their own pattern.
 #include "stack_command_fixture.h"
+#include "image/window/masters/window_masters.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the converted frames on disk, a section's rectangle stacked and converted, and
 // the result's description.
 #include "stack_command_fixture.h"
+#include "image/window/masters/window_masters.h"
 
 namespace {
 

@@ -26,6 +26,11 @@ bool IsDarkRaw(BitmapView& view);
 // bias, with the scaling settings when the settings ask for a derived dark (a
 // derived dark of another master or bias is dropped).
 DarkFrameSet& PrepareScaledDark(BitmapView& view);
+// The dark a correction subtracts: the derived dark (scaled for weight, or for the
+// frame's sensor temperature) when the settings ask for one, else the master
+// dark (pixel records or the plane a grey master is held as, see FramePixelAt);
+// null when there is no master dark or the derived one cannot be formed.
+const Arry* EffectiveDark(BitmapView& view); // defined in view/display_correction.cpp
 // Gives the reader the window's dark frames for RAW dark subtraction when a RAW
 // dark is in use (or when forced and a master dark exists); true when it did.
 bool SetRawDarkForReader(BitmapView& view, ImageFileIter& reader, bool force);

@@ -1,4 +1,4 @@
-#include "image/window/masters/raw_dark.h"
+#include "image/window/raw_dark.h"
 #include "image/calib/master_frame.h"
 
 #include "core/arrays/arry.h"
@@ -7,7 +7,6 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/window_masters.h"
 
 #include <new>
 

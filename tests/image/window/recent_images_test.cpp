@@ -16,7 +16,7 @@
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_text.h"
 #include "image/window/view/image_commands.h"
-#include "image/window/files/recent_images.h"
+#include "image/window/recent_images.h"
 #include "image/window/files/window_file_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"

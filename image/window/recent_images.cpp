@@ -1,5 +1,5 @@
 // The image windows' recent lists and the commands of their menu entries.
-#include "image/window/files/recent_images.h"
+#include "image/window/recent_images.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 
 #include "datafiles/dialogs/recent_files.h"
@@ -9,7 +9,6 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
-#include "image/window/bitmap_view_state.h"
 #include "image/window/window_settings.h"
 #include "platform/qt/menu.h"
 #include "uikit/dialogs/message_boxes.h"

@@ -1,6 +1,6 @@
 // The alignment edit dialog of one image-list entry. It asks the window for its
 // list at every step, so that the list may change between steps.
-#include "image/window/process/image_desc_dialog.h"
+#include "image/window/list/image_desc_dialog.h"
 
 #include "core/strings/str_printf.h"
 #include "datafiles/dialogs/file_dialog_data.h"

@@ -1,5 +1,5 @@
 // The Bayer matrix dialog.
-#include "image/window/process/bayer_matrix_dialog.h"
+#include "image/window/files/bayer_matrix_dialog.h"
 
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -1,0 +1,74 @@
+// The masters room's answers to the rooms below it: each operation of
+// MasterOperations runs the masters' own function on the window.
+#include "image/window/masters/window_masters.h"
+
+#include "image/window/masters/anti_blooming.h"
+#include "image/window/masters/bad_pixel_commands.h"
+#include "image/window/masters/document_master.h"
+#include "image/window/masters/image_corrections.h"
+#include "image/window/masters/master_exchange.h"
+#include "image/window/masters/master_files.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/masters/reflex_correction.h"
+
+bool WindowMasters::LoadMasterFromFile(int32_t kind, const std::string& path) {
+    return ::LoadMasterFromFile(view_, kind, path);
+}
+
+void WindowMasters::LoadBadPixelMapFile(const std::string& path) {
+    ::LoadBadPixelMapFile(view_, path);
+}
+
+bool WindowMasters::ComputeMasterFromFiles(int32_t kind, const std::vector<std::string>& paths,
+                                           bool addToExisting) {
+    return ComputeMaster(kind, paths, addToExisting);
+}
+
+bool WindowMasters::SaveMaster(int32_t kind) {
+    return ::SaveMaster(view_, kind);
+}
+
+void WindowMasters::RemoveMaster(int32_t kind) {
+    ::RemoveMaster(view_, kind);
+}
+
+bool WindowMasters::FinishDocumentRead(const std::string& documentPath, bool ask) {
+    return ::FinishDocumentRead(view_, documentPath, ask);
+}
+
+bool WindowMasters::CopyMasterToClipboard(int32_t kind, int32_t mode) {
+    return ::CopyMasterToClipboard(view_, kind, mode);
+}
+
+bool WindowMasters::LoadMasterFromDataSet(int32_t kind, int32_t index) {
+    return ::LoadMasterFromDataSet(view_, kind, index);
+}
+
+int32_t WindowMasters::FitMasterToImage(int32_t kind) {
+    return ::FitMasterToImage(view_, kind);
+}
+
+bool WindowMasters::UncropMasters(bool includeRawDark, const int32_t oldCrop[4], int32_t width,
+                                  int32_t height) {
+    return ::UncropMasters(view_, includeRawDark, oldCrop, width, height);
+}
+
+void WindowMasters::BrushRectangle(const ImageRect& rect) {
+    BackgroundBrush(view_, &rect);
+}
+
+void WindowMasters::BrushStroke(int32_t x, int32_t y) {
+    ::BrushStroke(view_, x, y);
+}
+
+void WindowMasters::PeakFit(const ImageRect& rect) {
+    ::PeakFit(view_, rect);
+}
+
+void WindowMasters::ReflexAtPeak(const int32_t mark[4], int32_t tool) {
+    ::ReflexAtPeak(view_, mark, tool);
+}
+
+void WindowMasters::AntiBloomingAt(const ImageRect& rect, int32_t tool) {
+    CmAntiBlooming(view_, &rect, tool);
+}
