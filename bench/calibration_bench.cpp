@@ -37,7 +37,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/frame_conversion.h"
+#include "image/stack/combine/frame_conversion.h"
 
 #include "bench/reference_ratio.h"
 #include "bench/resident_memory.h"

@@ -24,9 +24,9 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/align_settings.h"
-#include "image/stack/star_list.h"
-#include "image/stack/star_match.h"
+#include "image/stack/align/align_settings.h"
+#include "image/stack/align/star_list.h"
+#include "image/stack/align/star_match.h"
 
 #include "bench/siril_run.h"
 

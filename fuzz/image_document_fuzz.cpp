@@ -8,7 +8,7 @@
 #include "image/calib/document_arrays.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/region_list.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "image/window/bitmap_view.h"
-#include "image/stack/align_settings.h"
+#include "image/stack/align/align_settings.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/master_frame.h"
 #include "image/window/script/window_script.h"

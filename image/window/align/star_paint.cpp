@@ -3,7 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
-#include "image/stack/star_tables.h"
+#include "image/stack/align/star_tables.h"
 #include "image/window/bitmap_view.h"
 
 #include <algorithm>

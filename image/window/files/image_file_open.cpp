@@ -7,7 +7,7 @@
 #include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/mlv_file.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"

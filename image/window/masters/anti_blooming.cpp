@@ -6,7 +6,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/anti_blooming.h"
+#include "image/stack/frames/anti_blooming.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"

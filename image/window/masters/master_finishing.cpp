@@ -5,7 +5,7 @@
 #include "image/calib/fill_pixels.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
-#include "image/stack/image_accumulator.h"
+#include "image/stack/frames/image_accumulator.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
 #include "image/calib/master_frame.h"

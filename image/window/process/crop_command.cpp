@@ -8,7 +8,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/image_settings.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/master_frame.h"

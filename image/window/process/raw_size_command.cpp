@@ -3,7 +3,7 @@
 
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/masters/master_exchange.h"

@@ -4,7 +4,7 @@
 // "Speichern" writes the image through its choice dialog and the file dialog.
 #include "support/shell/window_menus_check.h"
 #include "image/calib/master_frame.h"
-#include "image/stack/align_settings.h"
+#include "image/stack/align/align_settings.h"
 #include "file_dialog_answer.h"
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"

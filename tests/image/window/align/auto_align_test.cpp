@@ -6,7 +6,7 @@
 // the field's corners. The list then goes out as text and as *.dim and comes back
 // equal; the settings dialog's refusals and the run's pause and cancel.
 #include "image/window/align/auto_align.h"
-#include "image/stack/align_settings.h"
+#include "image/stack/align/align_settings.h"
 
 #include "support/shell/shell_fixture.h"
 #include "stack_memory_reset.h"
@@ -17,8 +17,8 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_list.h"
-#include "image/stack/stack_options.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/image_commands.h"

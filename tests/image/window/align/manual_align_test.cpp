@@ -5,7 +5,7 @@
 // next; the entries' shifts (and the angle with two regions) must be the truth.
 // Also the arrow keys and a click on a picture, and the section messages.
 #include "image/window/align/manual_align.h"
-#include "image/stack/star_list.h"
+#include "image/stack/align/star_list.h"
 
 #include "image/window/align/auto_align.h"
 
@@ -16,8 +16,8 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/align_region.h"
-#include "image/stack/image_list.h"
+#include "image/stack/align/align_region.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/region_list.h"

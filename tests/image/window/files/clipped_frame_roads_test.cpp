@@ -6,7 +6,7 @@
 
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/view/image_commands.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_projects.h"

@@ -10,7 +10,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/files/data_set_exchange.h"
 #include "image/geometry/image_rect.h"

@@ -12,7 +12,7 @@
 #include "image/calib/master_frame.h"
 #include "image/calib/pixel_formats.h"
 #include "image/geometry/image_rect.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/save_choice.h"

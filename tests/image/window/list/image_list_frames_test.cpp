@@ -8,7 +8,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/image_commands.h"

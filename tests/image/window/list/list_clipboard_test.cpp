@@ -11,7 +11,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/files/clipboard_commands.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/view/window_display.h"

@@ -9,7 +9,7 @@
 #include "shell/client/client_windows.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/region_list.h"

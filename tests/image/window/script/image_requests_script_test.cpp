@@ -11,7 +11,7 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/calib/master_frame.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"

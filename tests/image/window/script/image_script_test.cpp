@@ -16,7 +16,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/calib/master_frame.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/calib/image_settings.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
