@@ -2,7 +2,7 @@
 
 #include "core/arrays/arry.h"
 #include "fit/engines/lsq_linear_fit.h"
-#include "image/calib/shifted_dib_cursor.h"
+#include "image/calib/pixels/shifted_dib_cursor.h"
 #include "image/stack/list/image_list.h"
 #include "image/geometry/image_rect.h"
 

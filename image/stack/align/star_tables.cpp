@@ -7,7 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dim.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/stack/align/align_settings.h"
 #include "image/stack/frames/channel_view.h"
 #include "image/stack/list/image_list.h"

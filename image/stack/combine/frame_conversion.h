@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/stack/frames/fits_band_reader.h"
 #include "image/stack/combine/stack_list_source.h"
 

@@ -1,7 +1,7 @@
 #include "image/stack/combine/stack_driver.h"
 
-#include "image/calib/corr_iter.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/combine/stack_align.h"

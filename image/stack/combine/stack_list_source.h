@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
-#include "image/calib/bayer_row_decoder.h"
+#include "image/calib/render/bayer_row_decoder.h"
 #include "image/stack/frames/fits_band_reader.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/frames/reader_correction.h"

@@ -11,7 +11,7 @@
 #endif
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // addition, in 1/256 fixed point.
 #include "image/stack/frames/frame_sampler.h"
 
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/list/image_list.h"
 #include "image/geometry/trans.h"
 

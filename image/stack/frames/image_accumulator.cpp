@@ -4,8 +4,8 @@
 
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/frames/frame_sampler.h"
 #include "image/stack/list/image_list.h"

@@ -10,9 +10,9 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
-#include "image/calib/bayer_row_decoder.h"
-#include "image/calib/pixel_formats.h"
-#include "image/calib/sum_image.h"
+#include "image/calib/render/bayer_row_decoder.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/masters/sum_image.h"
 
 #include <cstdint>
 #include <memory>

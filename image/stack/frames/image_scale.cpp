@@ -4,7 +4,7 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/frames/image_accumulator.h"
 #include "image/stack/list/image_list.h"

@@ -1,6 +1,6 @@
 #include "image/stack/frames/reader_correction.h"
 
-#include "image/calib/corr_iter.h"
+#include "image/calib/correction/corr_iter.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"
 

@@ -3,7 +3,7 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
-#include "image/calib/corr_iter.h"
+#include "image/calib/correction/corr_iter.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/align/align_settings.h"
 #include "image/stack/list/image_list.h"

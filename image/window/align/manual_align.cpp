@@ -1,9 +1,9 @@
 #include "image/window/align/manual_align.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/align/align_settings.h"
 #include "image/stack/align/align_region.h"

@@ -11,7 +11,7 @@
 #include "image/window/files/window_files.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/files/image_file_open.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/window_settings.h"
 #include "platform/base/drop_handle.h"

@@ -2,7 +2,7 @@
 // that open image files and read the last one again.
 #include "image/window/files/image_file_open.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"

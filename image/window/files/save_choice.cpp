@@ -3,13 +3,13 @@
 // with the written file; a master is written by its own save command; the
 // project and the image-processing file by theirs.
 #include "image/window/files/save_choice.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/demosaic.h"
-#include "image/calib/dib.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/render/demosaic.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/process/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -17,7 +17,7 @@
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "shell/client/client_commands.h"

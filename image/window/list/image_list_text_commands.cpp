@@ -3,7 +3,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/unknown_file.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
 #include "image/stack/list/image_list_text.h"

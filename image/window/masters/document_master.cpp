@@ -2,7 +2,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/image_file_open.h"

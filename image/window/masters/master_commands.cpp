@@ -2,16 +2,16 @@
 // hot-pixel image) and the result image, the image on display corrected with the
 // masters in use.
 #include "image/window/masters/master_commands.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/files/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "core/strings/str_printf.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/dark_frame_set.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/correction/dark_frame_set.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/frames/reader_correction.h"
 #include "image/stack/frames/image_accumulator.h"

@@ -3,11 +3,11 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/image_rect.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/files/image_texts.h"
 #include "image/window/files/window_files.h"

@@ -3,8 +3,8 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/day_number.h"
-#include "image/calib/demosaic.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/render/demosaic.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_description.h"
 #include "image/stack/list/stack_options.h"

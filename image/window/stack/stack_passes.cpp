@@ -2,8 +2,8 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/combine/stack_combine.h"
 #include "image/stack/combine/stack_list_source.h"
 #include "image/window/bitmap_frame.h"

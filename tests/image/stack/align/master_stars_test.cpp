@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/star_list.h"
 #include "image/geometry/trans.h"
 #include "support/image/stack/star_field.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/align_settings.h"
 #include "image/stack/frames/channel_view.h"
 #include "support/image/stack/star_field.h"

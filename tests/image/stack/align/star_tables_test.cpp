@@ -9,7 +9,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dim.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/geometry/trans.h"
 #include "support/image/stack/star_field.h"
 

@@ -5,8 +5,8 @@
 #include "image/stack/frames/anti_blooming.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include <gtest/gtest.h>
 

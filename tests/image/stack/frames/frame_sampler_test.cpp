@@ -2,7 +2,7 @@
 // rule, area averaging and the Bayer weights.
 #include "image/stack/frames/frame_sampler.h"
 
-#include "image/calib/image_array_ops.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/geometry/trans.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // normalisation, limits, gain and the failures.
 #include "image/stack/frames/image_accumulator.h"
 
-#include "image/calib/corr_iter.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"
 

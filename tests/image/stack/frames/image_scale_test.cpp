@@ -2,7 +2,7 @@
 #include "image/stack/frames/image_scale.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/pixels/image_array_ops.h"
 
 #include <gtest/gtest.h>
 

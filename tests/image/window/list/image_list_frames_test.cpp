@@ -5,7 +5,7 @@
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"

@@ -4,10 +4,10 @@
 // in the entry's edit dialog is shown at once.
 #include "clipped_fits.h"
 #include "support/shell/shell_fixture.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"

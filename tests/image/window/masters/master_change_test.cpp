@@ -7,8 +7,8 @@
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/view/image_commands.h"

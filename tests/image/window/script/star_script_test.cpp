@@ -6,8 +6,8 @@
 #include "support/image/stack/star_field.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/master_stars.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -5,17 +5,17 @@
 // failure bring their boxes one at a time in frame order, with the answers'
 // effects (continue, Abort, Retry, Ignore), and leave no temporary files.
 #include "image/window/stack/stack_command.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "support/file_bytes.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"

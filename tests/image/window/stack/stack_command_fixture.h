@@ -4,7 +4,7 @@
 #pragma once
 
 #include "image/window/stack/stack_command.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
 #include "stack_memory_reset.h"
@@ -13,10 +13,10 @@
 #include "file_dialog_answer.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "platform/testing/layout_check.h"
 #include "image/io/image_file_iter.h"
