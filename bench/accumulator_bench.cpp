@@ -5,10 +5,10 @@
 // the accumulator (1, or 0 for all cores); the reference runs on one.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_accumulator.h"
-#include "image/stack/image_list.h"
+#include "image/stack/frames/image_accumulator.h"
+#include "image/stack/list/image_list.h"
 
 #include "bench/reference_ratio.h"
 

@@ -13,7 +13,7 @@
 // (2 read, 8 written past the caches), the same work as OpenCV's.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/demosaic.h"
+#include "image/calib/render/demosaic.h"
 
 #include "bench/reference_ratio.h"
 

@@ -5,7 +5,7 @@
 // 0 for all cores).
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
-#include "image/calib/corr_iter.h"
+#include "image/calib/correction/corr_iter.h"
 
 #include "bench/reference_ratio.h"
 

@@ -6,12 +6,12 @@
 //   painted again (goal: under 50 ms on this machine's cores); the counter
 //   "ratio" is that time against the pixel pass of the same picture on one thread.
 #include "core/arrays/arry.h"
-#include "image/calib/dib.h"
-#include "image/calib/gradation_lut.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_render.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/settings/gradation_lut.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/render/image_render.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -8,9 +8,9 @@
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
 #include "core/datasets/dset.h"
-#include "image/calib/pixel_formats.h"
-#include "image/calib/surface_fit.h"
-#include "image/calib/wavelet_filter.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/fits/surface_fit.h"
+#include "image/calib/render/wavelet_filter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // moves the same pixels without the work ("ratio" = operation / reference).
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
-#include "image/calib/bayer_row_decoder.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/render/bayer_row_decoder.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/io/image_file_iter.h"
 
 #include "bench/reference_ratio.h"

@@ -20,13 +20,13 @@
 // "peak_siril_MB" and "ratio_siril" = ours / siril (missing without siril-cli).
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/align_settings.h"
-#include "image/stack/star_list.h"
-#include "image/stack/star_match.h"
+#include "image/stack/align/align_settings.h"
+#include "image/stack/align/star_list.h"
+#include "image/stack/align/star_match.h"
 
 #include "bench/siril_run.h"
 

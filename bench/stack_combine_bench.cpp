@@ -3,11 +3,11 @@
 // source that holds none of them, so the counters show what the combination
 // itself keeps: "band_MB" the running state of one band, "peak_MB" the process's
 // peak resident size. Arguments: frames, megapixels, threads (0 = all cores).
-#include "image/stack/stack_combine.h"
+#include "image/stack/combine/stack_combine.h"
 
 #include "core/arrays/arry_parallel.h"
-#include "image/stack/image_list.h"
-#include "image/stack/stack_list_source.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/combine/stack_list_source.h"
 #include "image/io/image_file_iter.h"
 
 #include "bench/reference_ratio.h"

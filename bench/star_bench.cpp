@@ -2,10 +2,10 @@
 // and the triangle matching of 500 stars against 500 (a turned, shifted copy with
 // stars missing and added). Counters: "stars" found or paired. The detection's
 // argument: threads (1, or 0 for all cores).
-#include "image/stack/align_settings.h"
-#include "image/stack/channel_view.h"
-#include "image/stack/star_list.h"
-#include "image/stack/star_match.h"
+#include "image/stack/align/align_settings.h"
+#include "image/stack/frames/channel_view.h"
+#include "image/stack/align/star_list.h"
+#include "image/stack/align/star_match.h"
 
 #include "core/arrays/arry_parallel.h"
 

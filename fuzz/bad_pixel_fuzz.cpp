@@ -1,6 +1,6 @@
 // Bad-pixel and crop lists as the image window reads them from a file.
 #include "fuzz_file_p.h"
-#include "image/calib/bad_pixel_file.h"
+#include "image/calib/badpixels/bad_pixel_file.h"
 
 #include <cstddef>
 #include <cstdint>

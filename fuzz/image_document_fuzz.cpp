@@ -5,10 +5,10 @@
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_layout.h"
 #include "datafiles/xdf_mem_file.h"
-#include "image/calib/document_arrays.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/region_list.h"
-#include "image/stack/image_list.h"
+#include "image/calib/pixels/document_arrays.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/fits/region_list.h"
+#include "image/stack/list/image_list.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "core/strings/new_str.h"
 #include "fuzz_file_p.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/fits_band_reader.h"
+#include "image/stack/frames/fits_band_reader.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 // Image-list texts as a drop or an import reads them: the whole text replacing
 // a list, then appended to it.
-#include "image/stack/image_list.h"
-#include "image/stack/image_list_text.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/image_list_text.h"
 
 #include <cstddef>
 #include <cstdint>

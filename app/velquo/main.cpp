@@ -8,7 +8,7 @@
 #include "docwin/dset_manager.h"
 #include "docwin/editor_frame.h"
 #include "fit/window/fit_window_register.h"
-#include "image/stack/image_scale.h"
+#include "image/stack/frames/image_scale.h"
 #include "image/window/bitmap_frame.h"
 #include "optics/window/optics_window_register.h"
 #include "core/errors/any_error.h"

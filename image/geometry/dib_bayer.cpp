@@ -1,8 +1,8 @@
 #include "image/geometry/dib_bayer.h"
 
-#include "image/calib/bayer_row_decoder.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/render/bayer_row_decoder.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include <algorithm>
 

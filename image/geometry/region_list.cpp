@@ -2,7 +2,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
-#include "image/calib/region_list.h"
+#include "image/calib/fits/region_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // outside the region list or outside the active section).
 #pragma once
 
-#include "image/calib/region_list.h"
+#include "image/calib/fits/region_list.h"
 #include "image/geometry/image_rect.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the colour table and the rows, made into the program's packed bitmap.
 #include "image/io/bmp_file.h"
 
-#include "image/calib/dib.h"
+#include "image/calib/pixels/dib.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
 #include "platform/files/native_path.h"

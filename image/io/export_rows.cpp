@@ -2,7 +2,7 @@
 #include "image/io/export_rows.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include <cstring>
 #include <new>

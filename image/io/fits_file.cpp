@@ -2,7 +2,7 @@
 #include "image/io/fits_file.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_open.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"

@@ -3,8 +3,8 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
-#include "image/calib/image_iter.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_iter.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/png_file.h"

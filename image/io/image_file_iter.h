@@ -8,10 +8,10 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/strings/new_str.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/dib.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/raw_frame.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
-#include "image/calib/image_iter.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_iter.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/exif_info.h"
 #include "image/io/temp_stream_p.h"
 #include "platform/files/native_path.h"

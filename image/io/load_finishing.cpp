@@ -2,7 +2,7 @@
 #include "image/io/load_finishing.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/bad_pixel_data.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/io/image_file_iter.h"
 
 #include <cstdio>

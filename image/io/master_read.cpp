@@ -3,8 +3,8 @@
 #include "image/io/master_read.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/io/image_file_iter.h"
 
 #include <atomic>

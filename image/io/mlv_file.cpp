@@ -4,7 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/lj92_decoder.h"
 #include "image/io/raw_frame.h"

@@ -3,7 +3,7 @@
 #include "image/io/png_file.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/export_rows.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"

@@ -2,9 +2,9 @@
 #include "image/io/raw_file.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/dark_frame_set.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/correction/dark_frame_set.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
 #include "platform/files/native_path.h"

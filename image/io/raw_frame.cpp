@@ -2,12 +2,12 @@
 #include "image/io/raw_frame.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/dark_frame_set.h"
-#include "image/calib/demosaic.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/correction/dark_frame_set.h"
+#include "image/calib/render/demosaic.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 
 #if defined(__SSE2__)

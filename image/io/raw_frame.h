@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/export_rows.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"

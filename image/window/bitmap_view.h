@@ -6,8 +6,8 @@
 // the command language and the alignment and stacking jobs read and change it.
 #pragma once
 
-#include "image/stack/image_list.h"
-#include "image/stack/master_stars.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/align/master_stars.h"
 #include "platform/qt/window.h"
 
 #include <cstdint>

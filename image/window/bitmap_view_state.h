@@ -8,10 +8,10 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/master_frame.h"
-#include "image/stack/align_settings.h"
-#include "image/stack/star_list.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/stack/align/align_settings.h"
+#include "image/stack/align/star_list.h"
 #include "image/window/bitmap_view.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "image/window/stack_correction.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
-#include "image/calib/corr_iter.h"
-#include "image/calib/dark_frame_set.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/correction/dark_frame_set.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/raw_dark.h"
 #include "image/window/window_part.h"

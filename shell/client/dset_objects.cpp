@@ -14,7 +14,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_file.h"

@@ -2,12 +2,13 @@
 // window messages in uikit/dialogs/window_messages.h, the client request's kinds
 // and the data-set notice's codes in uikit/dialogs/client_messages.h, the window query's codes in
 // shell/client/client_windows.h, SETPARAM's flags in cmdlang/window_request_codes.h, the hot-pixel
-// options in image/calib/sum_image.h and the master flags in image/calib/master_frame.h. The test
-// reads the program's sources (not the tests, which check the numbers on the wire) and lists every
-// place that writes one of these codes as a number: a message number of the table spelled out, a
-// request or notice sent with a literal kind, a query code set or compared as a literal, a numbered
-// case of a switch over a query's code, a literal notice code compared in a window's notice
-// handler, a parameter word, hot-pixel option word or master's flags combined with a literal bit.
+// options in image/calib/masters/sum_image.h and the master flags in
+// image/calib/masters/master_frame.h. The test reads the program's sources (not the tests, which
+// check the numbers on the wire) and lists every place that writes one of these codes as a number:
+// a message number of the table spelled out, a request or notice sent with a literal kind, a query
+// code set or compared as a literal, a numbered case of a switch over a query's code, a literal
+// notice code compared in a window's notice handler, a parameter word, hot-pixel option word or
+// master's flags combined with a literal bit.
 #include "shell/client/client_windows.h"
 #include "uikit/dialogs/client_messages.h"
 
@@ -198,7 +199,7 @@ TEST(CodeTablesTest, NoLiteralCodeOutsideItsTable) {
     const std::set<std::string> tables = {
         "uikit/dialogs/window_messages.h", "uikit/dialogs/client_messages.h",
         "shell/client/client_windows.h",   "cmdlang/window_request_codes.h",
-        "image/calib/sum_image.h",         "image/calib/master_frame.h"};
+        "image/calib/masters/sum_image.h", "image/calib/masters/master_frame.h"};
     const std::string found = testsupport::ProgramLinesBreaking(
         top, [&](const std::string& rel) -> testsupport::LineRule {
             if (tables.count(rel)) return {};

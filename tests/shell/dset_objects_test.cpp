@@ -11,7 +11,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "platform/qt/file_dialog.h"
 #include "shell/client/client_request.h"

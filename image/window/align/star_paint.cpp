@@ -2,8 +2,8 @@
 #include "image/window/align/star_paint.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
-#include "image/stack/star_tables.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/stack/align/star_tables.h"
 #include "image/window/bitmap_view.h"
 
 #include <algorithm>

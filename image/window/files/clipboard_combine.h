@@ -3,7 +3,7 @@
 // the two colour combinations themselves.
 #pragma once
 
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // private format of image-processing records, and the paste of an image from
 // that format, from the program's array and data-set formats or from a bitmap.
 #include "core/arrays/arry.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/bitmap_arrays.h"
 #include "datafiles/clip_formats.h"

@@ -10,7 +10,7 @@
 #include "core/arrays/arry.h"
 #include "image/window/files/window_files.h"
 #include "image/window/files/image_file_open.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/window_settings.h"
 #include "platform/base/drop_handle.h"
 #include "platform/qt/keys.h"

@@ -7,7 +7,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "core/arrays/arry.h"

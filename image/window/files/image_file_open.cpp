@@ -2,12 +2,12 @@
 // that open image files and read the last one again.
 #include "image/window/files/image_file_open.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/mlv_file.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"

@@ -4,14 +4,14 @@
 // information shown by "Bild-Info anzeigen" or copied by "Bild-Info kopieren".
 #include "image/window/files/image_texts.h"
 #include "core/strings/new_str.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "core/strings/day_number.h"
 #include "core/strings/format_value.h"
 #include "core/strings/str_printf.h"
 #include "datafiles/path_names.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_view.h"

@@ -1,6 +1,6 @@
 #include "image/window/histo/diff_histo_dialog.h"
 
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "platform/qt/dialog.h"
 

@@ -2,8 +2,8 @@
 #include "image/window/histo/histo_curve.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/gradation_lut.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/gradation_lut.h"
+#include "image/calib/settings/image_settings.h"
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <algorithm>

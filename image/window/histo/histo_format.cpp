@@ -1,8 +1,8 @@
 // The format and colour controls of the format and preview settings dialog.
 #include "image/window/histo/histo_format.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/histo/histo_calib.h"
 #include "platform/qt/dialog.h"

@@ -2,9 +2,9 @@
 // preview settings dialog.
 #include "image/window/histo/histo_levels.h"
 
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "uikit/controls/hedit.h"
 #include "uikit/controls/slider.h"

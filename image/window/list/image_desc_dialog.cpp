@@ -4,8 +4,8 @@
 
 #include "core/strings/str_printf.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/stack/image_list.h"
-#include "image/stack/image_list_edit.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/image_list_edit.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/image_file_open.h"

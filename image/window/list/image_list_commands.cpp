@@ -2,12 +2,12 @@
 // removing entries by criteria, marking, selecting by deviation, shift or
 // rotation, restoring and fixing the order, and rating all matches.
 #include "image/window/list/image_list_commands.h"
-#include "image/stack/align_settings.h"
+#include "image/stack/align/align_settings.h"
 
 #include "core/strings/new_str.h"
-#include "image/stack/image_list.h"
-#include "image/stack/image_list_edit.h"
-#include "image/stack/match_store.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/image_list_edit.h"
+#include "image/stack/align/match_store.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/window_dialogs.h"

@@ -2,8 +2,8 @@
 #include "image/window/list/image_list_files.h"
 
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/stack/image_list.h"
-#include "image/stack/image_list_edit.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/image_list_edit.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/image_file_open.h"
 #include "core/strings/new_str.h"

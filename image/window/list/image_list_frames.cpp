@@ -7,7 +7,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/mlv_file.h"
 #include "image/io/xdf_image_file.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 
 #include <cstdint>
 #include <vector>

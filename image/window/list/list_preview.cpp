@@ -7,8 +7,8 @@
 // through the entry's alignment, each time from the main image's places, so
 // that they frame the same part of the sky on every frame; ending the preview
 // puts them back.
-#include "image/stack/image_list.h"
-#include "image/calib/image_settings.h"
+#include "image/stack/list/image_list.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/mouse/window_sections.h"

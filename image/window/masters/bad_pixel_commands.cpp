@@ -1,12 +1,12 @@
 // Loading the bad-pixel and crop data of an image window from their text file and
 // filling the listed pixels of its masters from their neighbours.
 #include "image/window/masters/bad_pixel_commands.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/bad_pixel_file.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/badpixels/bad_pixel_file.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/view/image_commands.h"

@@ -2,8 +2,8 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/image_settings.h"
-#include "image/stack/image_list.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/masters/master_load.h"

@@ -5,7 +5,7 @@
 // the master dark so that only a residual brightness is left).
 #pragma once
 
-#include "image/calib/surface_flatten.h"
+#include "image/calib/fits/surface_flatten.h"
 #include "image/window/mouse/mouse_tools.h"
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 // sections and regions move to where the old master's places lie on the new
 // master. The list dialog (a tagged line) and manual alignment (an activated
 // line) lead here.
-#include "image/stack/image_list.h"
-#include "image/stack/image_list_edit.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/image_list_edit.h"
 #include "image/window/bitmap_view.h"
-#include "image/stack/star_list.h"
+#include "image/stack/align/star_list.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/files/image_file_open.h"

@@ -3,17 +3,17 @@
 // pasting masters through the clipboard, and the empty dark for the background
 // corrections.
 #include "image/window/masters/master_exchange.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/bitmap_clipboard.h"
 #include "datafiles/xdf_clipboard.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/bitmap_import.h"
-#include "image/calib/dib.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/pixels/bitmap_import.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"

@@ -4,11 +4,11 @@
 // save dialog, which offers the masters and would come back here.
 #include "image/window/masters/master_files.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "image/io/image_export.h"
 #include "image/window/files/image_save_dialogs.h"

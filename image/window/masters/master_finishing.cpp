@@ -2,13 +2,13 @@
 // between the summing of the frames and the store into the master slot.
 #include "image/window/masters/master_finishing.h"
 
-#include "image/calib/fill_pixels.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
-#include "image/stack/image_accumulator.h"
+#include "image/calib/masters/fill_pixels.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/stack/frames/image_accumulator.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/masters/master_options.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/progress_dialog.h"

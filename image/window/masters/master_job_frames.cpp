@@ -1,6 +1,6 @@
 #include "image/window/masters/master_job_frames.h"
 
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/list/video_frames_dialog.h"
 
 #include <algorithm>

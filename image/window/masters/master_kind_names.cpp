@@ -2,7 +2,7 @@
 #include "image/window/masters/master_kind_names.h"
 
 #include "core/strings/str_printf.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 const char* MasterKindName(int32_t kind, MasterNaming naming) {
     if (kind == kMasterFlat) return "Flat";

@@ -3,9 +3,9 @@
 // window's state before it runs, checks the entries after OK (an error keeps the
 // dialog open with what was entered) and hands the computation what it needs.
 #include "image/window/masters/master_options.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"

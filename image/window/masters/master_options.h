@@ -3,7 +3,7 @@
 // keep the user's last entries.
 #pragma once
 
-#include "image/calib/sum_image.h"
+#include "image/calib/masters/sum_image.h"
 
 #include <cstdint>
 

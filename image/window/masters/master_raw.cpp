@@ -1,7 +1,7 @@
 #include "image/window/masters/master_raw.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/master_decode.h"

@@ -2,12 +2,12 @@
 // the pixel information, drags that define sections with their rubber band, and
 // the tools that serve the next click or drag.
 #include "core/arrays/arry.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/dib.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/geometry/region_list.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -5,9 +5,9 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/dib.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"

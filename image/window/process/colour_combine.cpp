@@ -4,9 +4,9 @@
 #include "image/window/files/clipboard_combine.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/dib.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"

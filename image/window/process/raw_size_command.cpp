@@ -1,9 +1,9 @@
 #include "image/window/process/raw_size_command.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_operations.h"
 #include "image/window/files/image_file_open.h"

@@ -1,7 +1,7 @@
 // The processing room's commands, each range to the handler of its kind.
 #include "image/window/process/window_process.h"
 
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/window_part.h"
 #include "image/window/mouse/window_sections.h"

@@ -3,7 +3,7 @@
 // description, COPY (a clipboard copy or the whole document into another window)
 // and PASTE.
 #include "core/arrays/arry.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_mem_file.h"
 #include "image/io/image_file_iter.h"
@@ -11,7 +11,7 @@
 #include "image/window/files/image_texts.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/script/window_script.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/image_commands.h"

@@ -1,9 +1,9 @@
 #include "image/window/stack/stack_extent_dialog.h"
 
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_list.h"
-#include "image/stack/stack_driver.h"
-#include "image/stack/stack_list_source.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/combine/stack_driver.h"
+#include "image/stack/combine/stack_list_source.h"
 #include "platform/base/win_constants.h"
 #include "uikit/dialogs/progress_dialog.h"
 

@@ -1,8 +1,8 @@
 #include "image/window/stack/stack_mix_dialog.h"
 
-#include "image/stack/image_accumulator.h"
-#include "image/stack/image_list.h"
-#include "image/stack/stack_mix.h"
+#include "image/stack/frames/image_accumulator.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/combine/stack_mix.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -1,8 +1,8 @@
 #include "image/window/stack/stack_options_dialog.h"
 
-#include "image/calib/image_settings.h"
-#include "image/stack/image_list.h"
-#include "image/stack/stack_options.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/stack_options.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

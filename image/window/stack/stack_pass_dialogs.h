@@ -4,7 +4,7 @@
 // the iteration dialog that asks whether to go on with which limits.
 #pragma once
 
-#include "image/stack/stack_combine.h"
+#include "image/stack/combine/stack_combine.h"
 #include "uikit/dialogs/progress_dialog.h"
 
 #include <cstdint>

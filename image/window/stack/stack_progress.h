@@ -17,8 +17,8 @@
 //   until the user continues, finishes (or skips) or cancels.
 #pragma once
 
-#include "image/stack/stack_combine.h"
-#include "image/stack/stack_description.h"
+#include "image/stack/combine/stack_combine.h"
+#include "image/stack/list/stack_description.h"
 #include "uikit/dialogs/progress_dialog.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 // special flags and gives the view its normal bitmap back afterwards.
 #pragma once
 
-#include "image/calib/image_render.h"
+#include "image/calib/render/image_render.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,11 +1,11 @@
 // The master dark and flat applied to an image: for the result image and, while
 // the settings switch them on, for the display.
 #include "core/arrays/arry.h"
-#include "image/calib/master_frame.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/dark_frame_set.h"
-#include "image/calib/dib.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/correction/dark_frame_set.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/raw_dark.h"

@@ -3,8 +3,8 @@
 // image or the image to the window, zoom steps, keyboard and wheel scrolling and
 // the colour planes.
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/dib.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"

@@ -2,7 +2,7 @@
 // scroll bars, painting, the character keys and the context menu; and the pixel
 // format of an image array.
 #include "core/arrays/arry.h"
-#include "image/calib/dib.h"
+#include "image/calib/pixels/dib.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/view/image_commands.h"

@@ -2,7 +2,7 @@
 #include "image/window/view/live_capture.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "uikit/dialogs/input_dialogs.h"

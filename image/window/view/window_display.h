@@ -2,7 +2,7 @@
 // and the outlines drawn over the picture.
 #pragma once
 
-#include "image/calib/gradation_lut.h"
+#include "image/calib/settings/gradation_lut.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "core/datasets/dset.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/demosaic.h"
-#include "image/calib/surface_fit.h"
-#include "image/calib/wavelet_filter.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/render/demosaic.h"
+#include "image/calib/fits/surface_fit.h"
+#include "image/calib/render/wavelet_filter.h"
 
 #include <gtest/gtest.h>
 

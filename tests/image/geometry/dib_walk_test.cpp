@@ -2,8 +2,8 @@
 // three-level mosaic its three colours.
 #include "image/geometry/dib_bayer.h"
 
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include <gtest/gtest.h>
 

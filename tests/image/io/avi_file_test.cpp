@@ -5,7 +5,7 @@
 // FFmpeg's libraries (FFV1, HuffYUV, MPEG-4) give the pixel arrays the own
 // reader gives for the same frames stored uncompressed.
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"

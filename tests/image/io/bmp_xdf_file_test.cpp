@@ -5,7 +5,7 @@
 // not two-dimensional gives "Kein 2D-Feld!".
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 
 #include <gtest/gtest.h>

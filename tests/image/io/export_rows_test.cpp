@@ -3,7 +3,7 @@
 #include "image/io/export_rows.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // correction, demosaicing in place and display bitmaps.
 #include "image/io/image_file_iter.h"
 
-#include "image/calib/bayer_row_decoder.h"
-#include "image/calib/bitmap_import.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/render/bayer_row_decoder.h"
+#include "image/calib/pixels/bitmap_import.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/pixels/image_array_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // the format's message without a crash, a hang or a huge allocation.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/png_file.h"

@@ -4,8 +4,8 @@
 #include "image/io/jpeg_file.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_iter.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_iter.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "support/file_bytes.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 #include "support/image/fits_fixtures.h"
 #include "support/temp_folder.h"
 #include "core/arrays/arry.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/corr_iter.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/io/image_file_iter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // crash the scan, and streams cut before their last sample.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/lj92_decoder.h"
 #include "image/io/mlv_file.h"

@@ -4,13 +4,13 @@
 // normalisation and export.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/channel_view.h"
-#include "image/stack/image_accumulator.h"
-#include "image/stack/image_list.h"
-#include "image/stack/star_list.h"
+#include "image/stack/frames/channel_view.h"
+#include "image/stack/frames/image_accumulator.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/align/star_list.h"
 #include "support/image/stack/star_field.h"
 
 #include <gtest/gtest.h>

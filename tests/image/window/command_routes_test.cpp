@@ -8,8 +8,8 @@
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/window_masters.h"

@@ -7,8 +7,8 @@
 #include "core/arrays/arry.h"
 #include "docwin/data_view.h"
 #include "shell/client/velquo_data.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "platform/testing/menu_dialog_check.h"
 

@@ -3,13 +3,13 @@
 // the enabled state their conditions give, every enabled item is answered, and
 // "Speichern" writes the image through its choice dialog and the file dialog.
 #include "support/shell/window_menus_check.h"
-#include "image/calib/master_frame.h"
-#include "image/stack/align_settings.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/stack/align/align_settings.h"
 #include "file_dialog_answer.h"
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

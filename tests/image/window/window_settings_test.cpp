@@ -6,8 +6,8 @@
 #include "support/shell/window_menus_check.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/window_settings.h"

@@ -5,19 +5,19 @@
 // next; the entries' shifts (and the angle with two regions) must be the truth.
 // Also the arrow keys and a click on a picture, and the section messages.
 #include "image/window/align/manual_align.h"
-#include "image/stack/star_list.h"
+#include "image/stack/align/star_list.h"
 
 #include "image/window/align/auto_align.h"
 
 #include "support/shell/shell_fixture.h"
 #include "support/image/stack/star_field.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/align_region.h"
-#include "image/stack/image_list.h"
+#include "image/stack/align/align_region.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/region_list.h"

@@ -4,9 +4,9 @@
 #include "clipped_fits.h"
 #include "image_script_fixture.h"
 
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
-#include "image/stack/image_list.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/view/image_commands.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_projects.h"

@@ -8,10 +8,10 @@
 #include "support/damaged_files.h"
 #include "core/strings/new_str.h"
 
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/mlv_file.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/file_dialog.h"
 #include "image/window/image_window_codes.h"

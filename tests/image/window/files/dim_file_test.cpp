@@ -4,14 +4,14 @@
 // that window again gives the same records; the packed master flags.
 #include "support/file_bytes.h"
 #include "core/strings/new_str.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"
 #include "datafiles/xdf_container.h"
-#include "image/calib/dib.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -24,7 +24,7 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/window/masters/window_masters.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // image reader into the document's loaded image, which is then on display; a
 // damaged file shows the reader's message in a box and leaves no image.
 #include "image/window/files/image_file_open.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
 #include "support/damaged_files.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/png_file.h"
 #include "image/window/bitmap_frame.h"

@@ -7,9 +7,9 @@
 #include "mosaic_dng.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"

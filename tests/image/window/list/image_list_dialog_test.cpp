@@ -3,7 +3,7 @@
 // into the list, and the display switches of the lines.
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/image_commands.h"

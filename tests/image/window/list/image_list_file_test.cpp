@@ -3,7 +3,7 @@
 // the questions and messages a person answers.
 #include "support/shell/shell_fixture.h"
 #include "core/strings/new_str.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/qt/file_dialog.h"

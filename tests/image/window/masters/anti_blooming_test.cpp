@@ -5,18 +5,18 @@
 // finds nothing; the mouse tool corrects only the marked columns, from row 0 to
 // the rectangle's last row, and after "yes" repeats without the dialog.
 #include "image/window/masters/anti_blooming.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 
 #include "image_window_fixture.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/image_rect.h"
 #include "image/io/fits_file.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"

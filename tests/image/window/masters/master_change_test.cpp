@@ -7,10 +7,10 @@
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
-#include "image/stack/image_list.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/align/manual_align.h"
 #include "platform/qt/controls.h"

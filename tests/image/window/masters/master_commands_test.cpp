@@ -6,12 +6,12 @@
 // the truncation of the 16-bit result, and hot pixels planted in the darks are
 // found.
 #include "image/window/masters/master_commands.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"

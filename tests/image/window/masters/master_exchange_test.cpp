@@ -3,7 +3,7 @@
 // crop margins, a flat scaled, a dark switched off on the user's word), and the
 // empty dark of the background corrections.
 #include "image/window/masters/master_exchange.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "image_window_fixture.h"
 #include "shell/client/client_windows.h"
@@ -11,11 +11,11 @@
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
 #include "core/arrays/arry.h"
-#include "image/calib/bad_pixel_data.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
-#include "image/stack/image_list.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/process/crop_command.h"

@@ -5,7 +5,7 @@
 // the dark beforehand, read without a dark.
 #include "image_window_fixture.h"
 #include "stack_memory_reset.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/masters/master_frame.h"
 #include "image_window_mouse.h"
 #include "shell/client/client_windows.h"
 
@@ -14,14 +14,14 @@
 #include "datafiles/xdf_clipboard.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/png_file.h"
-#include "image/stack/image_list.h"
-#include "image/stack/stack_options.h"
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/stack_options.h"
 #include "image/window/align/auto_align.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/align/manual_align.h"

@@ -8,7 +8,7 @@
 #include "support/uikit/grid_test_util.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/geometry/region_list.h"

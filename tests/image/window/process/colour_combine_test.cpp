@@ -8,8 +8,8 @@
 
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/files/clipboard_combine.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/geometry/image_rect.h"

@@ -3,16 +3,16 @@
 // against values computed by hand, over the whole image, the active section,
 // outside it, and inside and outside the region list.
 #include "image/window/process/pixel_weights.h"
-#include "image/calib/image_settings.h"
-#include "image/calib/master_frame.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/masters/master_frame.h"
 
 #include "image_window_fixture.h"
 #include "support/shell/shell_fixture.h"
 #include "support/shell/window_menus_check.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/qt/dialog.h"

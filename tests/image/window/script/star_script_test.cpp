@@ -6,9 +6,9 @@
 #include "support/image/stack/star_field.h"
 
 #include "core/arrays/arry.h"
-#include "image/calib/image_array_ops.h"
-#include "image/calib/pixel_formats.h"
-#include "image/stack/master_stars.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/stack/align/master_stars.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/qt/message_box.h"

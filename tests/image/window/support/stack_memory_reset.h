@@ -4,7 +4,7 @@
 // tests stack through the dialogs: the tests after them start as the program does.
 #pragma once
 
-#include "image/stack/stack_options.h"
+#include "image/stack/list/stack_options.h"
 #include "image/window/stack/stack_command.h"
 #include "image/window/stack/stack_options_dialog.h"
 #include "image/window/stack/stack_pass_dialogs.h"

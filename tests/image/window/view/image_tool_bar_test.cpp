@@ -6,7 +6,7 @@
 
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"
-#include "image/calib/image_settings.h"
+#include "image/calib/settings/image_settings.h"
 #include "shell/frame/tool_bars.h"
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"

@@ -7,7 +7,7 @@
 #include "image_window_fixture.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
-#include "image/calib/pixel_formats.h"
+#include "image/calib/pixels/pixel_formats.h"
 #include "image/io/capture_device.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"

@@ -4,7 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_clipboard.h"
-#include "image/calib/image_array_ops.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/window/view/popup_menus.h"
 #include "platform/testing/test_driver.h"
 

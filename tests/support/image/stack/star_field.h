@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "image/stack/channel_view.h"
+#include "image/stack/frames/channel_view.h"
 
 struct TrueStar {
     double x = 0.0; // image pixels

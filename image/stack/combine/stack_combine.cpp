@@ -1,0 +1,880 @@
+#include "image/stack/combine/stack_combine.h"
+
+#include "core/arrays/arry_parallel.h"
+#include "core/progress/progress_info.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+const char* const kNoData = "Das Bild enthält keine Daten!";
+const char* const kNoMemory = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
+const char* const kStartMeanSize = "Das Referenz-Bild hat nicht die passende Größe!";
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+
+// Reads a frame's band and reports it; false on a read failure, a stop (then
+// `stopped` is set) or a request to finish (then `finishFrames` is the number of
+// frames read so far in the band). A frame that cannot be read is offered to
+// `failed` as long as it asks for another try.
+struct BandReader {
+    StackFrameSource& source;
+    ProgressInfo* progress;
+    const std::function<bool()>* finish = nullptr;
+    const std::function<StackReadAnswer(int32_t)>* failed = nullptr;
+    bool stopped = false;
+    bool finishAsked = false; // after a read failure: finish with the frames before it
+    int32_t finishFrames = 0;
+
+    // The band of every frame into its place in `all` (`n` values apart). A
+    // source that allows it is read on all cores first; the reports (progress,
+    // failures, the request to finish) then come frame by frame, in order, as
+    // they come from Read.
+    bool ReadAll(int32_t frames, int32_t y0, int32_t rows, float* all, size_t n) {
+        const std::vector<char> read = ReadAtOnce(frames, y0, rows, all, n);
+        for (int32_t f = 0; f < frames; ++f)
+            if (!ReadInTurn(read, f, y0, rows, all + size_t(f) * n)) return false;
+        return true;
+    }
+
+    // A source that allows it has the band of every frame read on all cores,
+    // each worker reading its own frames; the flags say which were read (none
+    // for other sources). ReadInTurn then reports them frame by frame.
+    std::vector<char> ReadAtOnce(int32_t frames, int32_t y0, int32_t rows, float* all, size_t n) {
+        std::vector<char> read(size_t(frames), 0);
+        if (frames > 1 && source.ConcurrentReads())
+            ParallelLines(frames, 1, [&](int64_t b, int64_t e) {
+                for (int64_t f = b; f < e; ++f)
+                    read[size_t(f)] = source.ReadRows(int32_t(f), y0, rows, all + size_t(f) * n);
+            });
+        return read;
+    }
+
+    // Frame f's report after ReadAtOnce, or its reading here when it was not
+    // read then: a frame that failed is read again where the failure can be
+    // asked about.
+    bool ReadInTurn(const std::vector<char>& read, int32_t f, int32_t y0, int32_t rows,
+                    float* out) {
+        return read[size_t(f)] ? Report(f) : Read(f, y0, rows, out);
+    }
+
+    bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
+        while (!source.ReadRows(frame, y0, rows, out)) {
+            if (!failed || !*failed) return false;
+            switch ((*failed)(frame)) {
+            case StackReadAnswer::Retry:
+                continue;
+            case StackReadAnswer::Finish:
+                finishAsked = true;
+                finishFrames = frame;
+                return false;
+            case StackReadAnswer::Cancel:
+                stopped = true;
+                return false;
+            }
+        }
+        return Report(frame);
+    }
+
+    // After a frame was read: the progress and the request to finish.
+    bool Report(int32_t frame) {
+        if (progress && !progress->Advance(1)) {
+            stopped = true;
+            return false;
+        }
+        if (finish && *finish && (*finish)()) {
+            finishFrames = frame + 1;
+            return false;
+        }
+        return true;
+    }
+};
+
+// Where a combination was asked to finish: the pass, and the frames read in
+// its running band.
+struct FinishRequest {
+    int32_t pass = 0;
+    int32_t frames = 0;
+};
+
+// The first frames of a source.
+class FirstFrames final : public StackFrameSource {
+public:
+    FirstFrames(StackFrameSource& source, int32_t frames) : source_(source), frames_(frames) {}
+    int32_t Frames() const override { return frames_; }
+    int32_t Width() const override { return source_.Width(); }
+    int32_t Height() const override { return source_.Height(); }
+    int32_t Channels() const override { return source_.Channels(); }
+    bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override {
+        return source_.ReadRows(frame, y0, rows, out);
+    }
+
+private:
+    StackFrameSource& source_;
+    int32_t frames_;
+};
+
+// Sizes v to n values, each `value`, set on all cores (which so share the
+// first touch of fresh pages).
+template <class T> void AssignParallel(StackValues<T>& v, size_t n, T value) {
+    v.resize(n);
+    ParallelLines(int64_t(n), int64_t{1} << 16, [&](int64_t b, int64_t e) {
+        std::fill(v.begin() + std::ptrdiff_t(b), v.begin() + std::ptrdiff_t(e), value);
+    });
+}
+
+// `to` made a copy of `from` on all cores.
+template <class T> void CopyParallel(StackValues<T>& to, const StackValues<T>& from) {
+    to.resize(from.size());
+    ParallelLines(int64_t(from.size()), int64_t{1} << 16, [&](int64_t b, int64_t e) {
+        std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e),
+                  to.begin() + std::ptrdiff_t(b));
+    });
+}
+
+uint16_t Used(uint32_t n) {
+    return uint16_t(std::min<uint32_t>(n, 65535));
+}
+
+// The per-band work of one combination mode; `row` is the width × channels.
+struct Band {
+    int32_t y0 = 0;
+    int32_t rows = 0;
+    size_t row = 0;
+    size_t Size() const { return size_t(rows) * row; }
+};
+
+// Calls fn(begin, end) over the values of the band, split by rows over the cores.
+template <typename Fn> void ForValues(const Band& band, Fn&& fn) {
+    ParallelLines(band.rows, 16, [&](int64_t r0, int64_t r1) {
+        fn(size_t(r0) * band.row, size_t(r1) * band.row);
+    });
+}
+
+// Calls fn(frame, value, index) for the values [b, e) of every frame's band (the
+// frames' bands `n` values apart in `all`), tile by tile: tiles small enough
+// that what is kept per value (moments, limits) stays in the cache while every
+// frame's values go through them. Each value meets the frames in their order.
+template <typename Fn>
+void ForFramesInTiles(const float* all, size_t n, int32_t frames, size_t b, size_t e, Fn&& fn) {
+    constexpr size_t kTile = 2048;
+    for (size_t t = b; t < e; t += kTile) {
+        const size_t te = std::min(e, t + kTile);
+        for (int32_t f = 0; f < frames; ++f) {
+            const float* v = all + size_t(f) * n;
+            for (size_t i = t; i < te; ++i)
+                fn(f, v[i], i);
+        }
+    }
+}
+
+bool CombineMean(BandReader& reader, const Band& band, StackValues<float>& frame,
+                 StackCombineResult& result) {
+    const size_t n = band.Size();
+    StackValues<double> sum;
+    StackValues<uint32_t> count;
+    AssignParallel(sum, n, 0.0);
+    AssignParallel(count, n, 0u);
+    for (int32_t f = 0; f < reader.source.Frames(); ++f) {
+        if (!reader.Read(f, band.y0, band.rows, frame.data())) return false;
+        ForValues(band, [&](size_t b, size_t e) {
+            for (size_t i = b; i < e; ++i)
+                if (std::isfinite(frame[i])) {
+                    sum[i] += frame[i];
+                    ++count[i];
+                }
+        });
+    }
+    const size_t at = size_t(band.y0) * band.row;
+    ForValues(band, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i) {
+            result.values[at + i] = count[i] ? float(sum[i] / count[i]) : kMissing;
+            result.used[at + i] = Used(count[i]);
+        }
+    });
+    return true;
+}
+
+// The median of the finite values, the mean of the two middle ones for an even
+// number.
+bool CombineMedian(BandReader& reader, const Band& band, StackValues<float>& all,
+                   StackCombineResult& result) {
+    const size_t n = band.Size();
+    const int32_t frames = reader.source.Frames();
+    all.resize(n * size_t(frames));
+    if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
+    const size_t at = size_t(band.y0) * band.row;
+    ForValues(band, [&](size_t b, size_t e) {
+        std::vector<float> v(static_cast<size_t>(frames));
+        for (size_t i = b; i < e; ++i) {
+            size_t k = 0;
+            for (int32_t f = 0; f < frames; ++f) {
+                const float x = all[size_t(f) * n + i];
+                if (std::isfinite(x)) v[k++] = x;
+            }
+            result.used[at + i] = Used(uint32_t(k));
+            if (k == 0) {
+                result.values[at + i] = kMissing;
+                continue;
+            }
+            const auto mid = v.begin() + std::ptrdiff_t(k / 2);
+            std::nth_element(v.begin(), mid, v.begin() + std::ptrdiff_t(k));
+            double m = *mid;
+            if (k % 2 == 0) m = (m + *std::max_element(v.begin(), mid)) / 2.0;
+            result.values[at + i] = float(m);
+        }
+    });
+    return true;
+}
+
+// The mean-deviation limits around a mean, narrowing those of earlier passes.
+// Strict limits: the value at the limit itself is rejected.
+void SetDeviationLimits(double mean, double deviationHigh, double deviationLow, double& low,
+                        double& high) {
+    high = std::min(high, std::nextafter(mean * (1.0 + deviationHigh), -kInf));
+    if (deviationLow > -1.0) low = std::max(low, std::nextafter(mean * (1.0 + deviationLow), kInf));
+}
+void SetDeviationLimits(double mean, const StackCombineOptions& options, double& low,
+                        double& high) {
+    SetDeviationLimits(mean, options.deviationHigh, options.deviationLow, low, high);
+}
+
+// Reads the band of every frame once; the passes then run over the values in
+// memory. Pass 0 gathers the moments of every value; each clipping pass narrows
+// the accepted interval of a value by the limits of the previous pass's moments
+// and gathers the moments of the values inside it. A value once rejected stays
+// rejected, and the passes end early when one keeps as many values as the one
+// before (the moments, and so every later pass, would not change).
+// What the clipping keeps per value of a band, kept from band to band, so that
+// its memory is taken (and its pages are zeroed by the system) once.
+struct ClipState {
+    StackValues<ClipMoments> moments;
+    StackValues<double> low;
+    StackValues<double> high;
+};
+
+bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& all, ClipState& state,
+                    const StackCombineOptions& options, StackCombineResult& result) {
+    const size_t n = band.Size();
+    const int32_t frames = reader.source.Frames();
+    all.resize(n * size_t(frames));
+    if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
+    StackValues<ClipMoments>& moments = state.moments;
+    StackValues<double>& low = state.low;
+    StackValues<double>& high = state.high;
+    moments.resize(n);
+    low.resize(n);
+    high.resize(n);
+    ForValues(band, [&](size_t b, size_t e) {
+        std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
+                  ClipMoments{});
+        std::fill(low.begin() + std::ptrdiff_t(b), low.begin() + std::ptrdiff_t(e), -kInf);
+        std::fill(high.begin() + std::ptrdiff_t(b), high.begin() + std::ptrdiff_t(e), kInf);
+    });
+    const size_t at = size_t(band.y0) * band.row;
+    int64_t total = 0;
+    int64_t keptBefore = -1;
+    // A given start mean makes the first pass a clipping pass around it.
+    const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
+    const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
+    if (started) {
+        const std::vector<float>& start = *options.startMean;
+        for (size_t i = 0; i < n; ++i) {
+            const double mean = start[at + i];
+            if (!std::isfinite(mean)) continue;
+            SetDeviationLimits(mean, options, low[i], high[i]);
+        }
+        for (int32_t f = 0; f < frames; ++f) {
+            const float* v = all.data() + size_t(f) * n;
+            for (size_t i = 0; i < n; ++i)
+                total += std::isfinite(v[i]) ? 1 : 0;
+        }
+        result.passesRun = 1;
+    }
+    for (int32_t pass = 0;; ++pass) {
+        if (pass > 0) {
+            ForValues(band, [&](size_t b, size_t e) {
+                for (size_t i = b; i < e; ++i) {
+                    const ClipMoments& m = moments[i];
+                    if (m.n == 0) continue;
+                    const double mean = m.Mean();
+                    if (options.mode == StackCombineMode::MeanDeviation) {
+                        SetDeviationLimits(mean, options, low[i], high[i]);
+                        continue;
+                    }
+                    const double sigma = std::sqrt(m.Variance());
+                    high[i] = std::min(high[i], mean + options.kappaHigh * sigma);
+                    if (options.kappaLow > 0.0)
+                        low[i] = std::max(low[i], mean - options.kappaLow * sigma);
+                }
+            });
+            ForValues(band, [&](size_t b, size_t e) {
+                std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
+                          ClipMoments{});
+            });
+            result.passesRun = std::max(result.passesRun, pass + (started ? 1 : 0));
+        }
+        // Each thread gathers its values over all frames and counts what it kept.
+        std::atomic<int64_t> kept{0};
+        ForValues(band, [&](size_t b, size_t e) {
+            ForFramesInTiles(all.data(), n, frames, b, e, [&](int32_t, float v, size_t i) {
+                const double x = v;
+                if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+            });
+            int64_t k = 0;
+            for (size_t i = b; i < e; ++i)
+                k += moments[i].n;
+            kept += k;
+        });
+        if (pass == 0 && !started) {
+            total = kept;
+            if (options.keepFirstMean)
+                ForValues(band, [&](size_t b, size_t e) {
+                    for (size_t i = b; i < e; ++i)
+                        result.firstMean[at + i] =
+                            moments[i].n ? float(moments[i].Mean()) : kMissing;
+                });
+        }
+        if (pass >= passes || kept == keptBefore) {
+            result.rejected += total - kept;
+            break;
+        }
+        keptBefore = kept;
+    }
+    ForValues(band, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i) {
+            result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
+            result.used[at + i] = Used(moments[i].n);
+        }
+    });
+    // The limits only narrow from pass to pass, so a value is rejected exactly
+    // when it lies outside the last pass's limits.
+    if (options.rejectionMap)
+        ForValues(band, [&](size_t b, size_t e) {
+            for (int32_t f = 0; f < frames; ++f) {
+                const float* v = all.data() + size_t(f) * n;
+                for (size_t i = b; i < e; ++i) {
+                    const double x = v[i];
+                    if (!std::isfinite(x) || (x >= low[i] && x <= high[i])) continue;
+                    float& worst = result.rejectedMax[at + i];
+                    if (std::isnan(worst) || v[i] > worst) {
+                        worst = v[i];
+                        result.rejectedFrame[at + i] = f;
+                    }
+                }
+            }
+        });
+    return true;
+}
+
+// The largest float not above v and the smallest not below it: a float value
+// lies inside double limits exactly when it lies inside these.
+float FloatBelow(double v) {
+    float f = float(v);
+    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+float FloatAbove(double v) {
+    float f = float(v);
+    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+// The clipping passes one after the other over the whole image, for a caller
+// that looks at (and may change) what a pass gave before the next one: each pass
+// reads every frame's bands again and keeps per value only its limits (as the
+// floats that accept the same values) and, with mean-deviation limits that may
+// change between passes, the pass's mean. The passes give the same values as
+// CombineClipped. It runs in steps: each combines one band of a pass, and the
+// step after a pass's last band asks between the passes.
+class PassByPass {
+public:
+    enum class Outcome { Running, Done, Stopped };
+
+    PassByPass(StackFrameSource& source, const StackCombineOptions& options, int32_t bandRows,
+               StackCombineResult& result)
+        : source_(source), options_(options), result_(result), bandRows_(bandRows),
+          h_(source.Height()), frames_(source.Frames()),
+          row_(size_t(source.Width()) * size_t(source.Channels())), n_(row_ * size_t(h_)),
+          sigmaMode_(options.mode == StackCombineMode::SigmaClip),
+          started_(options.startMean && options.mode == StackCombineMode::MeanDeviation),
+          passes_(std::max(0, options.passes - (started_ ? 1 : 0))),
+          bands_((h_ + bandRows - 1) / bandRows),
+          skippable_(!sigmaMode_ && options.skipPass != nullptr),
+          deviationHigh_(options.deviationHigh),
+          deviationLow_(options.deviationLow), reader_{source, options.progress, nullptr,
+                                                       &options.readFailed} {
+        AssignParallel(low_, n_, -std::numeric_limits<float>::infinity());
+        AssignParallel(high_, n_, std::numeric_limits<float>::infinity());
+        AssignParallel(passMean_, sigmaMode_ ? 0 : n_, 0.0);
+        AssignParallel(sigma_, sigmaMode_ ? n_ : 0, kMissing);
+        if (started_)
+            ForValues(Band{0, h_, row_}, [&](size_t b, size_t e) {
+                for (size_t i = b; i < e; ++i) {
+                    const double mean = (*options.startMean)[i];
+                    if (std::isfinite(mean))
+                        NarrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
+                }
+            });
+    }
+
+    // The steps of the passes asked for: a band of each, and the question after it.
+    int32_t Steps() const {
+        return int32_t(std::min<int64_t>(INT32_MAX, (int64_t(passes_) + 1) * (bands_ + 1)));
+    }
+
+    // The next band of the running pass (beginning it where needed), or the
+    // question after its last band. Stopped: the result says why, or `finish`
+    // names what to finish with.
+    Outcome Step(FinishRequest& finish) {
+        if (asking_) return Ask();
+        if (y0_ == 0) BeginPass();
+        if (!CombineBand(finish)) return Outcome::Stopped;
+        y0_ += bandRows_;
+        asking_ = skipped_ || y0_ >= h_;
+        return Outcome::Running;
+    }
+
+private:
+    void NarrowDeviation(size_t i, double mean, double up, double down) {
+        double lo = low_[i], hi = high_[i];
+        SetDeviationLimits(mean, up, down, lo, hi);
+        low_[i] = FloatAbove(lo);
+        high_[i] = FloatBelow(hi);
+    }
+
+    void BeginPass() {
+        StackCombineResult& result = result_;
+        if (pass_ > 0 && skippable_) {
+            // What a skipped pass goes back to: the last completed pass's values
+            // and the limits before the skipped pass narrowed them.
+            CopyParallel(keptLow_, low_);
+            CopyParallel(keptHigh_, high_);
+            CopyParallel(keptValues_, result.values);
+            CopyParallel(keptMean_, passMean_);
+            CopyParallel(keptUsed_, result.used);
+            keptRejected_ = result.rejected;
+        }
+        if (pass_ > 0) {
+            // Sigma limits were narrowed as each band ended; the deviation limits
+            // take the values the caller gave between the passes.
+            if (!sigmaMode_)
+                ForValues(Band{0, h_, row_}, [&](size_t b, size_t e) {
+                    for (size_t i = b; i < e; ++i)
+                        if (result.used[i] != 0)
+                            NarrowDeviation(i, passMean_[i], deviationHigh_, deviationLow_);
+                });
+            result.passesRun = pass_ + (started_ ? 1 : 0);
+        } else if (started_) {
+            result.passesRun = 1;
+        }
+        if (options_.progress) {
+            options_.progress->SetRange(0, int32_t(std::min<int64_t>(INT32_MAX, bands_ * frames_)));
+            options_.progress->SetPos(0);
+        }
+        if (options_.rejectionMap) {
+            AssignParallel(result.rejectedMax, n_, kMissing);
+            AssignParallel(result.rejectedFrame, n_, -1);
+        }
+        kept_ = 0;
+        total_ = 0;
+        byFrame_.assign(size_t(frames_), 0);
+        skipped_ = false;
+    }
+
+    // Reads the band of every frame and gathers its moments; false when the
+    // combination stops.
+    bool CombineBand(FinishRequest& finish) {
+        StackCombineResult& result = result_;
+        const Band band{y0_, std::min(bandRows_, h_ - y0_), row_};
+        const size_t bn = band.Size();
+        const size_t at = size_t(y0_) * row_;
+        all_.resize(bn * size_t(frames_));
+        const std::vector<char> read =
+            reader_.ReadAtOnce(frames_, band.y0, band.rows, all_.data(), bn);
+        for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
+            if (!reader_.ReadInTurn(read, f, band.y0, band.rows, all_.data() + size_t(f) * bn)) {
+                if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
+                    finish = FinishRequest{pass_, frames_}; // the passes completed
+                else if (reader_.finishAsked && reader_.finishFrames > 0)
+                    finish = FinishRequest{pass_, reader_.finishFrames};
+                else if (reader_.stopped || reader_.finishAsked)
+                    result.cancelled = true; // nothing read to finish with
+                return false;
+            }
+            // A skip is asked for while the frames are read (the progress lets
+            // the button's click through), so it stops the pass there.
+            if (pass_ > 0 && skippable_) {
+                skipped_ = options_.skipPass();
+            } else if (options_.finishNow && (sigmaMode_ || pass_ == 0) && options_.finishNow()) {
+                finish = FinishRequest{pass_, f + 1};
+                return false;
+            }
+        }
+        if (skipped_) return true;
+        // Each worker clears the moments of its own values; the buffer keeps the
+        // size of the largest band.
+        if (moments_.size() < bn) moments_.resize(bn);
+        std::atomic<int64_t> kept{0}, total{0};
+        std::mutex byFrameMutex;
+        ForValues(band, [&](size_t b, size_t e) {
+            std::fill(moments_.begin() + std::ptrdiff_t(b), moments_.begin() + std::ptrdiff_t(e),
+                      ClipMoments{});
+            int64_t seen = 0;
+            std::vector<int64_t> rejectedHere(size_t(frames_), 0);
+            ForFramesInTiles(all_.data(), bn, frames_, b, e, [&](int32_t f, float v, size_t i) {
+                const double x = v;
+                if (!std::isfinite(x)) return;
+                ++seen;
+                if (x >= low_[at + i] && x <= high_[at + i]) {
+                    moments_[i].Add(x);
+                    return;
+                }
+                ++rejectedHere[size_t(f)];
+                if (!options_.rejectionMap) return;
+                float& worst = result.rejectedMax[at + i];
+                if (std::isnan(worst) || v > worst) {
+                    worst = v;
+                    result.rejectedFrame[at + i] = f;
+                }
+            });
+            int64_t k = 0;
+            for (size_t i = b; i < e; ++i) {
+                const ClipMoments& m = moments_[i];
+                k += m.n;
+                result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
+                result.used[at + i] = Used(m.n);
+                if (!sigmaMode_) {
+                    passMean_[at + i] = m.Mean();
+                    continue;
+                }
+                sigma_[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
+                if (m.n == 0) continue;
+                // The next pass's limits, as the sigma mode's never change.
+                const double mean = m.Mean(), sd = std::sqrt(m.Variance());
+                high_[at + i] =
+                    FloatBelow(std::min(double(high_[at + i]), mean + options_.kappaHigh * sd));
+                if (options_.kappaLow > 0.0)
+                    low_[at + i] =
+                        FloatAbove(std::max(double(low_[at + i]), mean - options_.kappaLow * sd));
+            }
+            kept += k;
+            total += seen;
+            const std::lock_guard<std::mutex> lock(byFrameMutex);
+            for (size_t f = 0; f < byFrame_.size(); ++f)
+                byFrame_[f] += rejectedHere[f];
+        });
+        kept_ += kept;
+        total_ += total;
+        if (pass_ == 0 && !started_ && options_.keepFirstMean)
+            ForValues(band, [&](size_t b, size_t e) {
+                std::copy(result.values.begin() + std::ptrdiff_t(at + b),
+                          result.values.begin() + std::ptrdiff_t(at + e),
+                          result.firstMean.begin() + std::ptrdiff_t(at + b));
+            });
+        return true;
+    }
+
+    // After a pass: what it gave to the caller, and the caller's answer.
+    Outcome Ask() {
+        StackCombineResult& result = result_;
+        asking_ = false;
+        if (skipped_) {
+            low_.swap(keptLow_);
+            high_.swap(keptHigh_);
+            result.values.swap(keptValues_);
+            passMean_.swap(keptMean_);
+            result.used.swap(keptUsed_);
+            result.rejected = keptRejected_;
+        } else {
+            result.rejected = total_ - kept_;
+            result.rejectedByFrame = byFrame_;
+        }
+        StackPassState state;
+        state.pass = pass_;
+        state.clipped = pass_ > 0 || started_;
+        state.skipped = skipped_;
+        state.last = !skipped_ && (pass_ >= passes_ || kept_ == keptBefore_);
+        state.rejected = result.rejected;
+        state.width = source_.Width();
+        state.height = h_;
+        state.channels = source_.Channels();
+        state.mean = &result.values;
+        state.sigma = sigmaMode_ ? &sigma_ : nullptr;
+        state.sums = &result;
+        state.deviationHigh = deviationHigh_;
+        state.deviationLow = deviationLow_;
+        const StackPassAnswer answer = options_.betweenPasses(state);
+        if (answer == StackPassAnswer::Abandon) {
+            result.abandoned = true;
+            return Outcome::Stopped;
+        }
+        if (answer == StackPassAnswer::Finish) return Outcome::Done;
+        deviationHigh_ = state.deviationHigh;
+        deviationLow_ = state.deviationLow;
+        if (!skipped_) keptBefore_ = kept_;
+        ++pass_;
+        y0_ = 0;
+        return Outcome::Running;
+    }
+
+    StackFrameSource& source_;
+    const StackCombineOptions& options_;
+    StackCombineResult& result_;
+    const int32_t bandRows_;
+    const int32_t h_;
+    const int32_t frames_;
+    const size_t row_;
+    const size_t n_;
+    const bool sigmaMode_;
+    const bool started_; // a given start mean makes the first pass a clipping pass
+    const int32_t passes_;
+    const int64_t bands_;
+    const bool skippable_;
+    double deviationHigh_;
+    double deviationLow_;
+    StackValues<float> low_;
+    StackValues<float> high_;
+    // Mean deviation: the pass's mean in full precision for the next limits.
+    StackValues<double> passMean_;
+    StackValues<float> sigma_;
+    StackValues<float> all_;
+    StackValues<ClipMoments> moments_;
+    BandReader reader_;
+    StackValues<float> keptLow_, keptHigh_, keptValues_;
+    StackValues<double> keptMean_;
+    StackValues<uint16_t> keptUsed_;
+    int64_t keptRejected_ = 0;
+    int64_t keptBefore_ = -1;
+    // The running pass: its number, next band, what it kept and saw, the values
+    // of each frame it rejects, and whether it was skipped.
+    int32_t pass_ = 0;
+    int32_t y0_ = 0;
+    int64_t kept_ = 0;
+    int64_t total_ = 0;
+    std::vector<int64_t> byFrame_;
+    bool skipped_ = false;
+    bool asking_ = false;
+};
+
+} // namespace
+
+// Ends a combination that was asked to finish: the first pass's (or a band-by-
+// band mode's) combination of the frames read so far, or the passes completed
+// before a later sigma-clipping pass, combined afresh band by band.
+static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombineOptions& options,
+                                      const FinishRequest& request) {
+    StackCombineOptions o;
+    o.kappaHigh = options.kappaHigh;
+    o.kappaLow = options.kappaLow;
+    o.deviationHigh = options.deviationHigh;
+    o.deviationLow = options.deviationLow;
+    o.bandRows = options.bandRows;
+    o.progress = options.progress;
+    o.rejectionMap = options.rejectionMap;
+    o.mode = options.mode;
+    o.readFailed = options.readFailed;
+    FirstFrames first(source, std::min(request.frames, source.Frames()));
+    StackFrameSource* frames = &first;
+    if (!options.betweenPasses) {
+        // Band by band every pass runs inside the band: the stack as asked of
+        // the frames read so far.
+        o.passes = options.passes;
+        o.startMean = options.startMean;
+        o.keepFirstMean = options.keepFirstMean;
+    } else if (options.mode == StackCombineMode::SigmaClip && request.pass > 0) {
+        frames = &source;
+        o.passes = request.pass - 1;
+    } else if (options.mode == StackCombineMode::MeanDeviation && options.startMean) {
+        // The first pass clips around the given mean.
+        o.startMean = options.startMean;
+        o.passes = 1;
+    } else if (options.mode == StackCombineMode::SigmaClip ||
+               options.mode == StackCombineMode::MeanDeviation) {
+        o.mode = StackCombineMode::Mean;
+    }
+    StackCombineResult result = CombineStack(*frames, o);
+    result.finished = true;
+    result.framesUsed = frames->Frames();
+    return result;
+}
+
+// The state a combination keeps between its steps.
+struct StackCombiner::State {
+    State(StackFrameSource& frames, const StackCombineOptions& asked)
+        : source(frames), options(asked), reader{frames, options.progress, &options.finishNow,
+                                                 &options.readFailed} {}
+
+    StackFrameSource& source;
+    StackCombineOptions options;
+    StackCombineResult result;
+    BandReader reader;
+    ClipState clip;
+    StackValues<float> frame; // the mean's band of one frame, the others' of every frame
+    int32_t bandRows = 0;
+    size_t row = 0;
+    int32_t y0 = 0; // the next band's first row
+    bool passByPass = false;
+    std::unique_ptr<PassByPass> passes; // the pass-by-pass clipping's own state
+    bool done = false;
+
+    void Fail(const char* error) {
+        result.values.clear();
+        result.used.clear();
+        result.error = error;
+        done = true;
+    }
+};
+
+StackCombiner::StackCombiner(StackFrameSource& source, const StackCombineOptions& options)
+    : s_(std::make_unique<State>(source, options)) {
+    State& s = *s_;
+    StackCombineResult& result = s.result;
+    const int32_t w = source.Width();
+    const int32_t h = source.Height();
+    const int32_t c = source.Channels();
+    if (source.Frames() <= 0 || w <= 0 || h <= 0 || c <= 0) {
+        s.Fail(kNoData);
+        return;
+    }
+    result.width = w;
+    result.height = h;
+    result.channels = c;
+    s.row = size_t(w) * size_t(c);
+    const size_t row = s.row;
+    int32_t bandRows = options.bandRows;
+    if (bandRows <= 0) {
+        // The mean holds one frame's band, the other modes the band of every
+        // frame: about 4 million values, and 32 million over all frames.
+        size_t values = size_t(4) << 20;
+        if (options.mode != StackCombineMode::Mean)
+            values = std::min(values, (size_t(32) << 20) / size_t(source.Frames()));
+        bandRows = int32_t(std::clamp<size_t>(values / row, 1, size_t(h)));
+    }
+    s.bandRows = bandRows;
+    try {
+        AssignParallel(result.values, row * size_t(h), kMissing);
+        AssignParallel(result.used, row * size_t(h), uint16_t{0});
+        const bool clipping = options.mode == StackCombineMode::SigmaClip ||
+                              options.mode == StackCombineMode::MeanDeviation;
+        if (options.startMean && options.startMean->size() != row * size_t(h)) {
+            s.Fail(kStartMeanSize);
+            return;
+        }
+        if (clipping && options.keepFirstMean)
+            AssignParallel(result.firstMean, row * size_t(h), kMissing);
+        if (clipping && options.rejectionMap) {
+            AssignParallel(result.rejectedMax, row * size_t(h), kMissing);
+            AssignParallel(result.rejectedFrame, row * size_t(h), -1);
+        }
+        s.frame.resize(options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h))
+                                                              : 0);
+        if (options.progress) {
+            const int64_t bands = (h + bandRows - 1) / bandRows;
+            // Every mode reads each frame's band once.
+            options.progress->SetRange(
+                0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames())));
+        }
+        s.passByPass = clipping && options.betweenPasses;
+        if (s.passByPass)
+            s.passes = std::make_unique<PassByPass>(source, s.options, bandRows, result);
+    } catch (const std::bad_alloc&) {
+        s.Fail(kNoMemory);
+    }
+}
+
+StackCombiner::~StackCombiner() = default;
+
+bool StackCombiner::Done() const {
+    return s_->done;
+}
+
+int32_t StackCombiner::Steps() const {
+    if (s_->passByPass) return s_->passes->Steps();
+    const int32_t h = s_->source.Height();
+    return s_->bandRows > 0 ? (h + s_->bandRows - 1) / s_->bandRows : 1;
+}
+
+bool StackCombiner::Step() {
+    State& s = *s_;
+    if (s.done) return true;
+    StackCombineResult& result = s.result;
+    StackFrameSource& source = s.source;
+    const StackCombineOptions& options = s.options;
+    try {
+        if (s.passByPass) {
+            FinishRequest finish;
+            const PassByPass::Outcome outcome = s.passes->Step(finish);
+            if (outcome == PassByPass::Outcome::Running) return false;
+            s.done = true;
+            s.passes.reset();
+            if (outcome == PassByPass::Outcome::Done) return true;
+            if (finish.frames > 0) {
+                result = FinishEarly(source, options, finish);
+                return true;
+            }
+            result.values.clear();
+            result.used.clear();
+            if (!result.cancelled && !result.abandoned) result.error = kNoData;
+            return true;
+        }
+        const int32_t h = source.Height();
+        const Band band{s.y0, std::min(s.bandRows, h - s.y0), s.row};
+        bool ok = false;
+        switch (options.mode) {
+        case StackCombineMode::Mean:
+            ok = CombineMean(s.reader, band, s.frame, result);
+            break;
+        case StackCombineMode::Median:
+            ok = CombineMedian(s.reader, band, s.frame, result);
+            break;
+        case StackCombineMode::SigmaClip:
+        case StackCombineMode::MeanDeviation:
+            ok = CombineClipped(s.reader, band, s.frame, s.clip, options, result);
+            break;
+        }
+        if (!ok && s.reader.finishFrames > 0) {
+            s.done = true;
+            result = FinishEarly(source, options, FinishRequest{0, s.reader.finishFrames});
+            return true;
+        }
+        if (!ok) {
+            result.values.clear();
+            result.used.clear();
+            // Finishing before any frame was read leaves nothing to show.
+            if (s.reader.stopped || s.reader.finishAsked)
+                result.cancelled = true;
+            else
+                result.error = kNoData;
+            s.done = true;
+            return true;
+        }
+        s.y0 += s.bandRows;
+        s.done = s.y0 >= h;
+    } catch (const std::bad_alloc&) {
+        s.Fail(kNoMemory);
+    }
+    return s.done;
+}
+
+StackCombineResult StackCombiner::Take() {
+    return std::move(s_->result);
+}
+
+StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options) {
+    StackCombiner combiner(source, options);
+    while (!combiner.Step()) {
+    }
+    return combiner.Take();
+}

@@ -1,0 +1,113 @@
+// The frames of an image list as the stack reads them: grey frames are taken as
+// one value a pixel from their rows whenever the image reader gives those same
+// values, other frames as the reader's pixels; either way the rows a stack reads
+// are the reader's pixels.
+#include "image/stack/combine/stack_list_source.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/render/demosaic.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/list/image_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kW = 41;
+constexpr int32_t kH = 26;
+
+class StackListSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("velquo_stacksource_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        InitImageSettings(settings);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Three frames written with the colour word, every entry marked.
+    void WriteFrames(uint16_t colourWord) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            std::mt19937 rng(k + 1);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const auto v = [&] { return uint16_t(1000 + rng() % 40000); };
+                    const uint16_t r = v(), g = v(), b = v();
+                    *PixelAt(a, x, y) = colourWord == 0 ? MakeRGB16(r, g, b) : MakeRGB16(r, r, r);
+                }
+            const std::string path = (folder / ("f" + std::to_string(k) + ".fits")).string();
+            ASSERT_EQ(WriteFitsImage(path, a, false, colourWord, nullptr, FitsWriteOptions{}),
+                      nullptr);
+            list.SetEntry(k, path.c_str());
+            list.Entry(k)->Reset();
+            list.Entry(k)->position = int32_t(k);
+            list.Entry(k)->SetMarked(true);
+        }
+        list.master = -1;
+        list.active = true;
+    }
+
+    fs::path folder;
+    ImageSettings settings;
+    ImageList list;
+};
+
+// Grey, colour and Bayer-plane frames (these undecoded and bilinear-decoded by
+// the settings): the look decides one value a pixel exactly for the frames the
+// reader gives as grey, and every row the stack reads equals the reader's pixels.
+TEST_F(StackListSourceTest, GreyIsDecidedAsTheReaderGivesTheFramesAndRowsAreItsPixels) {
+    struct Case {
+        const char* name;
+        uint16_t colourWord;
+        uint16_t decoding;
+        int32_t channels;
+    };
+    const Case cases[] = {{"grey", 0x0001, 0, 1},
+                          {"colour", 0x0000, 0, 3},
+                          {"Bayer plane undecoded", 0x0002 | (2 << 8), 0, 1},
+                          {"Bayer plane bilinear", 0x0002 | (2 << 8), kDecodeBilinear, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.decoding = c.decoding;
+        WriteFrames(c.colourWord);
+        ImageListFrameSource source(list, &settings, kW, kH, false);
+        ASSERT_EQ(source.Frames(), 3);
+        EXPECT_EQ(source.Channels(), c.channels);
+        std::vector<float> rows(size_t(kW) * kH * size_t(source.Channels()));
+        for (int32_t k = 0; k < 3; ++k) {
+            ASSERT_TRUE(source.ReadRows(k, 0, kH, rows.data()));
+            ImageFileIter reader(&settings, nullptr);
+            ASSERT_TRUE(reader.Load(list.Name(uint32_t(k)), 0, true, 1));
+            const Arry* image = reader.GetArray();
+            ASSERT_NE(image, nullptr);
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const dRGB16* p = PixelAt(*image, x, y);
+                    const float* v =
+                        rows.data() + (size_t(y) * kW + size_t(x)) * size_t(c.channels);
+                    const bool same = c.channels == 1
+                                          ? v[0] == p->r && p->g == p->r && p->b == p->r
+                                          : v[0] == p->r && v[1] == p->g && v[2] == p->b;
+                    if (!same) ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "frame " << k;
+        }
+    }
+}
+
+} // namespace
