@@ -15,6 +15,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && !defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 namespace win {
 
 namespace {
@@ -35,6 +39,26 @@ GdiObject MakeStock(GdiObject::Kind kind, int32_t style, COLORREF color) {
 
 QRect BoxOf(const RECT& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+#if defined(__x86_64__) && !defined(__AVX__)
+__attribute__((target("avx"))) void ZeroUpperHalves() {
+    _mm256_zeroupper();
+}
+#endif
+
+// Qt's raster engine returns from filling and line drawing with the upper halves
+// of the AVX registers in use. Processors that then make every SSE instruction
+// wait for the old value of its register (our code is built for SSE) run the
+// number loops that follow several times slower (a curve's normalising and
+// clipping over 10^7 points: 3 to 4 times) until the state is cleared. Each
+// painting call of the back-end therefore clears it before it returns. Code built
+// for AVX itself clears it where it needs to.
+void ClearUpperVectorState() {
+#if defined(__x86_64__) && !defined(__AVX__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) ZeroUpperHalves();
+#endif
 }
 
 } // namespace
@@ -400,6 +424,7 @@ void PainterDC::ApplyPen(bool withBrush) {
 void PainterDC::OnLineTo(POINT from, POINT to) {
     ApplyPen(false);
     painter_->drawLine(from.x, from.y, to.x, to.y);
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnPolyline(const POINT* points, int32_t n) {
@@ -410,6 +435,7 @@ void PainterDC::OnPolyline(const POINT* points, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
         poly[size_t(i)] = QPointF(points[i].x, points[i].y);
     painter_->drawPolyline(poly.data(), n);
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnPolylineTo(POINT from, const POINT* points, int32_t n) {
@@ -420,6 +446,7 @@ void PainterDC::OnPolylineTo(POINT from, const POINT* points, int32_t n) {
         painter_->drawLine(from.x, from.y, points[i].x, points[i].y);
         from = points[i];
     }
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnPolygon(const POINT* points, int32_t n) {
@@ -429,11 +456,13 @@ void PainterDC::OnPolygon(const POINT* points, int32_t n) {
         poly.setPoint(i, points[i].x, points[i].y);
     painter_->drawPolygon(poly,
                           CurrentState().fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnEllipse(const RECT& b) {
     ApplyPen(true);
     painter_->drawEllipse(QRect(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1));
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnArc(const RECT& b, POINT s, POINT e) {
@@ -446,16 +475,19 @@ void PainterDC::OnArc(const RECT& b, POINT s, POINT e) {
         span += 360;
     const QRect box(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1);
     painter_->drawArc(box, int(std::lround(a0 * 16)), int(std::lround(span * 16)));
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnRectangle(const RECT& b) {
     ApplyPen(true);
     painter_->drawRect(QRect(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1));
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnFillRect(const RECT& r, const GdiObject& brush, HGDIOBJ) {
     if (brush.style == BS_NULL) return;
     painter_->fillRect(BoxOf(r), ToQColor(brush.color));
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnText(POINT at, std::string_view, const QString& text,
@@ -477,6 +509,7 @@ void PainterDC::OnText(POINT at, std::string_view, const QString& text,
         x += advances[size_t(i)];
     }
     painter_->restore();
+    ClearUpperVectorState();
 }
 
 void PainterDC::OnClip(const RECT*) {

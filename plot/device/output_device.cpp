@@ -32,6 +32,12 @@ int32_t Floor(double v) {
     return t - (double(t) > v ? 1 : 0);
 }
 
+// The pixel of the page point (x, y) on a device of that scale and origin: what
+// Map gives, inlined into the loop over a curve's points.
+POINT PixelOf(double x, double y, double scaleX, double scaleY, int32_t originX, int32_t originY) {
+    return POINT{originX + Floor(scaleX * x + kHalfDown), originY - Floor(scaleY * y + kHalfDown)};
+}
+
 } // namespace
 
 win::LOGFONTA OutputDevice::DefaultBaseFont() {
@@ -51,7 +57,7 @@ OutputDevice::OutputDevice() : baseFont(DefaultBaseFont()) {
 }
 
 POINT OutputDevice::Map(double x, double y) const {
-    return POINT{originX + Floor(scaleX * x + kHalfDown), originY - Floor(scaleY * y + kHalfDown)};
+    return PixelOf(x, y, scaleX, scaleY, originX, originY);
 }
 
 bool OutputDevice::SetOutputRect(const RECT& r, const RECT* part) {
@@ -224,24 +230,37 @@ void OutputDevice::CurveRunTo(double x, double y) {
         runPixels.push_back(p);
         return;
     }
-    RunColumn& c = column;
-    if (c.count > 0 && p.x == c.first.x) {
-        // Of equal extremes the first is kept: a pixel that only an inner point
-        // reaches stays inked when the line ends on this column.
-        if (p.y < c.lo.y) {
-            c.lo = p;
-            c.loAt = c.count;
+    ThinnedRunTo(p);
+}
+
+void OutputDevice::CurveRunThrough(const double* x, const double* y, int32_t n,
+                                   const PageMapping& mapping) {
+    double px = 0, py = 0;
+    if (!runOpen || !runThinned) {
+        for (int32_t i = 0; i < n; ++i) {
+            mapping.Apply(x[i], y[i], px, py);
+            CurveRunTo(px, py);
         }
-        if (p.y > c.hi.y) {
-            c.hi = p;
-            c.hiAt = c.count;
-        }
-        c.last = p;
-        ++c.count;
         return;
     }
-    EmitColumn();
-    c = RunColumn{p, p, p, p, 0, 0, 1};
+    if (n <= 0) return;
+    // The scale, the origin and the open column in locals: the loop keeps them in
+    // registers, and the column goes back to the device only to be emitted.
+    const PageMapping m = mapping;
+    const double sx = scaleX, sy = scaleY;
+    const int32_t ox = originX, oy = originY;
+    RunColumn c = column;
+    for (int32_t i = 0; i < n; ++i) {
+        m.Apply(x[i], y[i], px, py);
+        const POINT p = PixelOf(px, py, sx, sy, ox, oy);
+        if (c.Grow(p)) continue;
+        column = c;
+        EmitColumn();
+        c = RunColumn{p, p, p, p, 0, 0, 1};
+    }
+    column = c;
+    curX = px;
+    curY = py;
 }
 
 void OutputDevice::EmitColumn() {

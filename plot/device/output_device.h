@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/datasets/color_table.h"
+#include "plot/device/page_mapping.h"
 #include "platform/base/win_gdi.h"
 #include "plot/model/dbl_rect.h"
 
@@ -91,6 +92,9 @@ public:
     void CurveRunStart(double x, double y);
     void CurveRunTo(double x, double y);
     void CurveRunEnd();
+    // CurveRunTo for each of the n points placed on the page by `mapping`, in one
+    // loop (the long stretches of a curve's line that lie inside the plot).
+    void CurveRunThrough(const double* x, const double* y, int32_t n, const PageMapping& mapping);
     // Off: curve runs keep every point (for comparison).
     bool thinDenseLines = true;
     // On: the runs that start from now are drawn as their segments one by one
@@ -233,7 +237,31 @@ private:
     struct RunColumn {
         win::POINT first, lo, hi, last;
         int32_t loAt = 0, hiAt = 0, count = 0;
+        // Takes the pixel into the column; false when it lies in another column.
+        bool Grow(win::POINT p) {
+            if (count == 0 || p.x != first.x) return false;
+            // Of equal extremes the first is kept: a pixel that only an inner point
+            // reaches stays inked when the line ends on this column.
+            if (p.y < lo.y) {
+                lo = p;
+                loAt = count;
+            }
+            if (p.y > hi.y) {
+                hi = p;
+                hiAt = count;
+            }
+            last = p;
+            ++count;
+            return true;
+        }
     };
+    // The pixel into the thinned run: into its column, or ending the column and
+    // opening the next.
+    void ThinnedRunTo(win::POINT p) {
+        if (column.Grow(p)) return;
+        EmitColumn();
+        column = RunColumn{p, p, p, p, 0, 0, 1};
+    }
     void EmitColumn();
 
     bool runOpen = false;

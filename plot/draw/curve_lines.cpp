@@ -23,6 +23,23 @@ bool In01(double v) {
     return v >= 0 && v <= 1;
 }
 
+// How many of the n points from the first lie in the plot (none missing): a block
+// at a time without a branch per point, the block that holds the first point
+// outside searched point by point.
+int32_t InsidePrefix(const double* x, const double* y, int32_t n) {
+    constexpr int32_t kBlock = 16;
+    int32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        bool all = true;
+        for (int32_t j = i; j < i + kBlock; ++j)
+            all &= (x[j] >= 0) & (x[j] <= 1) & (y[j] >= 0) & (y[j] <= 1);
+        if (!all) break;
+    }
+    while (i < n && InSquare(x[i], y[i]))
+        ++i;
+    return i;
+}
+
 bool StrictlyBetween(double e, double p, double q) {
     return (e > p && e < q) || (e > q && e < p);
 }
@@ -139,6 +156,26 @@ void PolylineClipper::Add(double x, double y) {
     previousY = y;
 }
 
+void PolylineClipper::AddPoints(const double* x, const double* y, int32_t n) {
+    int32_t i = 0;
+    while (i < n) {
+        // A run inside the plot (so its previous point is valid) goes on through
+        // every point up to the first outside or missing one.
+        if (inRun && state.inside && pen.PlainRun()) {
+            const int32_t end = i + InsidePrefix(x + i, y + i, n - i);
+            if (end > i) {
+                pen.PlainRunThrough(x + i, y + i, end - i);
+                state.px = previousX = x[end - 1];
+                state.py = previousY = y[end - 1];
+                i = end;
+                continue;
+            }
+        }
+        Add(x[i], y[i]);
+        ++i;
+    }
+}
+
 void PolylineClipper::Finish() {
     if (anyRun) pen.EndRuns();
     anyRun = false;
@@ -148,8 +185,7 @@ void PolylineClipper::Finish() {
 
 void DrawClippedPolyline(Diagram&, const double* x, const double* y, int32_t n, Projection3D& pen) {
     PolylineClipper line(pen);
-    for (int32_t k = 0; k < n; ++k)
-        line.Add(x[k], y[k]);
+    line.AddPoints(x, y, n);
     line.Finish();
 }
 

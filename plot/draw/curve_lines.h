@@ -62,6 +62,9 @@ class PolylineClipper {
 public:
     explicit PolylineClipper(Projection3D& pen) : pen(pen) {}
     void Add(double x, double y);
+    // Add for each of the n points; the stretches inside the plot that a plain
+    // pen's run takes go to the device in one loop.
+    void AddPoints(const double* x, const double* y, int32_t n);
     // Ends the last run; the pen's runs are closed when any was begun.
     void Finish();
 

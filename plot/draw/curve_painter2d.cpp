@@ -379,10 +379,7 @@ void Pass::DrawInPieces(const Arry* a, bool line, bool curveNumber) {
         Normalise(piece);
         const double* x = Doubles(piece[0]);
         const double* y = Doubles(piece[1]);
-        if (line) {
-            for (int32_t i = 0; i < count; ++i)
-                clipper.Add(x[i], y[i]);
-        }
+        if (line) clipper.AddPoints(x, y, count);
         for (int32_t i = 0; curveNumber && !spotFound && i < count; ++i) {
             spotFound = CurveNumberFits(x[i], y[i]);
             spot[0] = x[i];

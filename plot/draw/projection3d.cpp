@@ -250,6 +250,12 @@ void Projection3D::PlainRunTo(double x, double y) {
     window->CurveRunTo(px, py);
 }
 
+void Projection3D::PlainRunThrough(const double* x, const double* y, int32_t n) {
+    cx = x[n - 1];
+    cy = y[n - 1];
+    window->CurveRunThrough(x, y, n, Mapping());
+}
+
 void Projection3D::DashedLineTo(double x, double y) {
     if (dash[0] >= kSolid && dashIndex == 0) {
         // A solid line never ends its dash: no length to measure (the dash's

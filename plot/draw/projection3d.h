@@ -3,6 +3,8 @@
 // jumps and, with a hidden-line buffer, hiding what lies behind lines drawn before.
 #pragma once
 
+#include "plot/device/page_mapping.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,6 +79,11 @@ public:
     }
     // The line to (x, y) for such a pen: what LineToSlope comes to, without its steps.
     void PlainRunTo(double x, double y);
+    // PlainRunTo each of the n points (n > 0), in one loop of the device.
+    void PlainRunThrough(const double* x, const double* y, int32_t n);
+    // Where the pen places a point of the plot on the page (the oblique depth of
+    // 3-D diagrams aside).
+    PageMapping Mapping() const { return PageMapping{sx, x0, sy, y0, k}; }
 
     OutputDevice* window = nullptr;
     double sx = 1;
@@ -99,7 +106,6 @@ private:
     bool collecting = false;
 
     void Transform(double x, double y, double& px, double& py) const {
-        px = x * sx + x0;
-        py = y * sy + y0 + x * k;
+        Mapping().Apply(x, y, px, py);
     }
 };

@@ -175,3 +175,87 @@ TEST(CurveLines, SplinesThroughFarPointsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// A dense line given to the clipper in chunks of uneven sizes (as the curve
+// painter hands a long curve over a piece at a time) reaches the device exactly
+// as point by point: the stretches inside the plot that go to the device in one
+// loop keep every pixel of the per-point road, also where the line leaves the
+// plot and comes back, breaks at missing values, runs to minus infinity (a log
+// axis's values at or below 0), lies on the border, and with dashed and
+// slope-limited pens. The pen is sheared and shifted, so the whole page mapping
+// is compared.
+TEST(CurveLines, PointsInOneLoopDrawAsPointByPoint) {
+    constexpr int32_t kPoints = 40000;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Shape {
+        const char* name;
+        double (*x)(double t);
+        double (*y)(double t);
+    };
+    const Shape shapes[] = {
+        {"inside", [](double t) { return t; },
+         [](double t) { return 0.5 + 0.4 * std::sin(90 * t); }},
+        {"leaves and comes back", [](double t) { return t; },
+         [](double t) { return 0.5 + 0.8 * std::sin(40 * t); }},
+        {"beyond both sides", [](double t) { return 1.4 * t - 0.2; },
+         [](double t) { return 0.5 + 0.3 * std::cos(70 * t); }},
+        {"on the border", [](double t) { return t; },
+         [](double t) { return std::clamp(0.5 + 0.9 * std::sin(30 * t), 0.0, 1.0); }},
+        {"gaps and infinities", [](double t) { return t; },
+         [](double t) {
+             const int32_t i = int32_t(t * (kPoints - 1) + 0.5);
+             if (i % 997 == 5) return kNaN;
+             if (i % 1499 < 3) return -kInf;
+             return 0.5 + 0.45 * std::sin(60 * t);
+         }},
+        {"x missing and reversed",
+         [](double t) {
+             const int32_t i = int32_t(t * (kPoints - 1) + 0.5);
+             return i % 2003 == 7 ? kNaN : 1 - t;
+         },
+         [](double t) { return 0.5 + 0.3 * std::sin(50 * t); }},
+    };
+    struct PenStyle {
+        const char* name;
+        int32_t pattern;
+        int32_t slopeLimit;
+    };
+    const PenStyle pens[] = {{"solid", 0, 9000}, {"dashed", 2121, 9000}, {"slope limit", 0, 8900}};
+    for (const Shape& shape : shapes) {
+        std::vector<double> x(static_cast<size_t>(kPoints)), y(static_cast<size_t>(kPoints));
+        for (int32_t i = 0; i < kPoints; ++i) {
+            const double t = double(i) / (kPoints - 1);
+            x[size_t(i)] = shape.x(t);
+            y[size_t(i)] = shape.y(t);
+        }
+        for (const PenStyle& style : pens) {
+            auto draw = [&](bool together) {
+                Lines l;
+                l.pen.SetScale(0.8, 0.7, 0.1);
+                l.pen.SetOrigin(0.1, 0.05);
+                l.pen.SetDash(50, style.pattern);
+                l.pen.SetSlopeLimit(style.slopeLimit);
+                PolylineClipper line(l.pen);
+                int32_t chunk = 1;
+                for (int32_t start = 0; start < kPoints; start += chunk, chunk = chunk * 7 % 9973) {
+                    const int32_t count = std::min(chunk, kPoints - start);
+                    if (together) {
+                        line.AddPoints(&x[size_t(start)], &y[size_t(start)], count);
+                        continue;
+                    }
+                    for (int32_t i = start; i < start + count; ++i)
+                        line.Add(x[size_t(i)], y[size_t(i)]);
+                }
+                line.Finish();
+                return l.dev.calls;
+            };
+            const std::vector<std::string> pointByPoint = draw(false);
+            EXPECT_GT(pointByPoint.size(), 500u) << shape.name << ", " << style.name;
+            EXPECT_EQ(draw(true), pointByPoint) << shape.name << ", " << style.name;
+        }
+    }
+}
+
+} // namespace

@@ -140,6 +140,26 @@ TEST(DenseCurveRender, ThinningKeepsEveryPixel) {
     }
 }
 
+// A line on a logarithmic y axis that leaves the plot at the bottom, comes back,
+// and has values at or below 0 (no place on the axis) inks the same pixels with
+// and without thinning the columns.
+TEST(DenseCurveRender, LogLineLeavingThePlotKeepsEveryPixel) {
+    auto xy = DenseScene::NoisySineValues();
+    for (size_t i = 0; i < xy.second.size(); ++i) {
+        xy.second[i] -= 0.15;
+        if (i % 5003 == 17) xy.second[i] = 0;
+    }
+    DenseScene s(xy);
+    Axis* y = s.d.AxisAt(1, 0);
+    y->SetScaleType(3, 1);
+    y->SetRange(-1, 0, 0);
+    ASSERT_TRUE(y->IsLogMapped());
+    const QImage thinned = s.Render(true);
+    const QImage full = s.Render(false);
+    EXPECT_GT(Ink(full), 20000);
+    EXPECT_EQ(Differences(thinned, full), 0);
+}
+
 // The run, thinned, inks what a bare QPainter polyline through every point (as
 // QPointF pixels, with the device's one-pixel pen) inks.
 TEST(DenseCurveRender, ThinnedRunMatchesTheBarePolyline) {
