@@ -3,14 +3,6 @@
 
 #include "plot/model/diagram.h"
 
-Diagram* NewDiagram(int32_t type) {
-    return new Diagram(type);
-}
-
-void DeleteDiagram(Diagram* diagram) {
-    delete diagram;
-}
-
 Axis* AddAxisFromDesc(Diagram& diagram, const AxisDesc& desc) {
     return diagram.AddAxisFromDesc(desc);
 }

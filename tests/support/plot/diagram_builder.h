@@ -1,10 +1,12 @@
 // Diagrams built by tests that do not need the whole diagram: a new diagram, its
 // axes and curves added, its place on the page. The built diagram's parts are
-// reached through CurvesOf, AxesOf, ScalingOf and SettingsOf.
+// reached through CurvesOf, AxesOf, ScalingOf and SettingsOf; the diagram itself
+// is made and owned through plot/model/diagram_ptr.h.
 #pragma once
 
+#include "plot/model/diagram_ptr.h"
+
 #include <cstdint>
-#include <memory>
 
 class Arry;
 class Axis;
@@ -12,19 +14,6 @@ class Curve;
 class Diagram;
 struct AxisDesc;
 struct AxisDescEx;
-
-// A new diagram of the type with its defaults.
-Diagram* NewDiagram(int32_t type);
-void DeleteDiagram(Diagram* diagram);
-
-// Owns a diagram that no window took.
-struct DiagramDeleter {
-    void operator()(Diagram* diagram) const { DeleteDiagram(diagram); }
-};
-using DiagramPtr = std::unique_ptr<Diagram, DiagramDeleter>;
-inline DiagramPtr MakeDiagram(int32_t type) {
-    return DiagramPtr(NewDiagram(type));
-}
 
 // The diagram's own adding calls (Diagram::AddAxisFromDesc and so on).
 Axis* AddAxisFromDesc(Diagram& diagram, const AxisDesc& desc);
