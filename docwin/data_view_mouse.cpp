@@ -5,7 +5,10 @@
 #include "docwin/dset_section.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/diagram_mouse.h"
 
 #include <algorithm>
@@ -18,7 +21,7 @@ void DataWindow::FinishGesture(uint32_t keys) {
     }
     Diagram& d = Dgm();
     if (auto* frame = dynamic_cast<DMDIChild*>(Parent())) frame->ModifiedState(1);
-    const bool threeD = d.diagramType == kDiagram3D;
+    const bool threeD = SettingsOf(d).diagramType == kDiagram3D;
     if (keys & win::MK_CONTROL) {
         // Sections: X from the rectangle's width and, in 3-D data, Y from its
         // height where the screen's vertical is Y (contour maps); a 3-D view's
@@ -26,10 +29,10 @@ void DataWindow::FinishGesture(uint32_t keys) {
         double bounds[4] = {0, 0, 0, 0};
         if (!SelectionToAxisRange(kAxisX, bounds)) return;
         int32_t curves = 0;
-        for (const Curve* c = d.firstCurve; c; c = c->next)
+        for (const Curve* c = CurvesOf(d).firstCurve; c; c = c->next)
             ++curves;
         int32_t kind = 3;
-        if (d.diagramType == kDiagram2D)
+        if (SettingsOf(d).diagramType == kDiagram2D)
             kind = curves < 2 ? 1 : 2;
         else if (threeD || !SelectionToAxisRange(kAxisY, bounds + 2))
             return;
@@ -42,7 +45,7 @@ void DataWindow::FinishGesture(uint32_t keys) {
     // Zoom: the screen's vertical is Z in a 3-D view and Y otherwise.
     const bool exact = keys & win::MK_SHIFT;
     for (const int32_t kind : {threeD ? int32_t(kAxisZ) : int32_t(kAxisY), int32_t(kAxisX)}) {
-        Axis* axis = d.AxisAt(kind, 0);
+        Axis* axis = AxesOf(d).AxisAt(kind, 0);
         double span[2];
         const bool horizontal = kind == kAxisX;
         if (!axis || !SelectionToAxisRange(kind, span)) continue;
@@ -53,7 +56,7 @@ void DataWindow::FinishGesture(uint32_t keys) {
         if (horizontal && (flags_ & kViewDateFormat)) axis->AutoDateFormat();
     }
     flags_ |= kViewLimitsFixed;
-    d.ResolveAxisLinks();
+    ScalingOf(d).ResolveAxisLinks();
     OnDiagramChanged(nullptr);
     Redraw(true);
 }

@@ -12,7 +12,7 @@
 #include "optics/optics_records.h"
 #include "optics/optics_types.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_ptr.h"
 #include "plot/model/plot_records.h"
 
 #include <algorithm>
@@ -319,10 +319,10 @@ const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationPart
         if (const char* error = WriteCurve(file, *style, 0, kStyleNames[i % 2], true)) return error;
     }
     if (header.flags & kEvalHasDiagram) {
-        std::unique_ptr<Diagram> fallback;
+        DiagramPtr fallback;
         const Diagram* diagram = parts.diagram;
         if (!diagram) {
-            fallback.reset(Diagram::ConstructTyped(kDiagramType2D));
+            fallback = MakeDiagram(kDiagramType2D);
             diagram = fallback.get();
         }
         if (const char* error = WriteDiagram(file, *diagram, kDiagramBareId, header.name))

@@ -5,7 +5,6 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_curves.h"
-#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_curves.h"
 
@@ -17,11 +16,6 @@
 namespace {
 
 constexpr char kKindLetters[] = "XYZ";
-
-// The kinds a group must hold to count: X and Y, and Z outside 2-D diagrams.
-int32_t TestedKinds(const Diagram& diagram) {
-    return SettingsOf(diagram).diagramType == kDiagram2D ? 2 : 3;
-}
 
 // A fixed capacity of at least one slot: 0 would keep the previous array.
 int32_t Capacity(int32_t n) {
@@ -48,7 +42,8 @@ std::string AxisListText(int32_t id, const char* name) {
 
 bool GroupPassesFilter(const Diagram& diagram, int32_t group, int32_t mode) {
     int32_t present = 0;
-    const int32_t kinds = TestedKinds(diagram);
+    // The kinds a group must hold to count: X and Y, and Z outside 2-D diagrams.
+    const int32_t kinds = AxesOf(diagram).KindsInUse();
     for (int32_t kind = 0; kind < kinds; ++kind)
         if (AxesOf(diagram).AxisAt(kind, group)) ++present;
     switch (mode) {

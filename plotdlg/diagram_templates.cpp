@@ -5,7 +5,7 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_ptr.h"
 #include "plot/model/plot_records.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
@@ -48,7 +48,7 @@ Diagram* ReadDiagramOfFile(FileDialogData& selection, uint32_t flags, int32_t in
     } else if (index < -1) {
         index = count - 1;
     }
-    auto diagram = std::make_unique<Diagram>();
+    DiagramPtr diagram(NewDiagramToRead());
     if (const char* error =
             ReadDiagram(file, index, *diagram, flags & (kReadAxes | kReadCurves | kReadTemplate),
                         nullptr, false)) {

@@ -7,7 +7,7 @@
 #include "datafiles/xdf_layout.h"
 #include "platform/base/win_gdi.h"
 #include "platform/qt/dc.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_edits.h"
 #include "plot/model/plot_records.h"
 #include "plotdlg/plot_layout_dialog.h"
 #include "plotdlg/plotdlg_install.h"
@@ -376,7 +376,7 @@ void VantrelWindow::Paint(win::DC& dc, bool erase) {
         paperWidth = width;
         paperHeight = height;
         for (int32_t i = 0; i < page.Count(); ++i)
-            if (Diagram* d = page.DiagramAt(i)) d->layoutDirty = 1;
+            if (Diagram* d = page.DiagramAt(i)) MarkLayoutDirty(*d);
     }
     // The object is edited in the server's own window: mode 1 fills it, the other
     // modes show the object's page at its size on a grey desk.

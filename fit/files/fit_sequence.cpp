@@ -8,7 +8,8 @@
 #include "datafiles/xdf_container.h"
 #include "fit/models/fit_model.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_ptr.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_records.h"
 
 #include <cstring>
@@ -182,11 +183,12 @@ const char* ReadSequenceRecords(xdfile& file, int32_t index, bool withData, FitS
     if (r.hasDiagram) {
         if (const char* error = step(kXdfDiagram)) return error;
         if (withData) {
-            auto diagram = std::make_unique<Diagram>(kDiagram2D);
+            DiagramPtr diagram = MakeDiagram(kDiagram2D);
             if (const char* error = ReadDiagram(file, Ordinal(file, kXdfDiagram), *diagram,
                                                 kReadAxes, nullptr, true))
                 return error;
-            if (diagram->diagramType != kDiagram2D) return FileErrorText(kFileUnknownDataType);
+            if (SettingsOf(*diagram).diagramType != kDiagram2D)
+                return FileErrorText(kFileUnknownDataType);
             out.diagram = std::move(diagram);
         }
     }

@@ -8,6 +8,7 @@
 
 #include "core/arrays/arry.h"
 #include "fit/models/fit_model_record.h"
+#include "plot/model/diagram_ptr.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,7 +86,7 @@ struct FitSequence {
     Arry weights;
     int32_t templatesRead = 0;
     std::unique_ptr<Curve> templates[kFitTemplateCount];
-    std::unique_ptr<Diagram> diagram;
+    DiagramPtr diagram;
     std::string formula;
 
     FitSequence();

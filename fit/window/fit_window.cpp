@@ -5,7 +5,8 @@
 #include "fit/window/fit_frame.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
 #include "plotwin/plot_print.h"
 
 namespace {
@@ -58,7 +59,7 @@ void FitWindow::ShowDataOnly() {
 }
 
 void FitWindow::FitLimits() {
-    Dgm().AutoScaleAll(!(Flags() & kPrnExactLimits));
+    ScalingOf(Dgm()).AutoScaleAll(!(Flags() & kPrnExactLimits));
     InvalidateData();
 }
 
@@ -94,7 +95,7 @@ void FitWindow::FinishGesture(uint32_t keys) {
     Diagram& d = Dgm();
     bool changed = false;
     for (const int32_t kind : {int32_t(kAxisY), int32_t(kAxisX)}) {
-        Axis* axis = d.AxisAt(kind, 0);
+        Axis* axis = AxesOf(d).AxisAt(kind, 0);
         if (!axis) continue;
         double low = 0, high = 0;
         FractionRange(*axis, kind == kAxisX ? ax : ay, kind == kAxisX ? bx : by, low, high);

@@ -6,6 +6,7 @@
 #include "core/datasets/color_table.h"
 #include "core/strings/text_helpers.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram_ptr.h"
 
 #include <cmath>
 #include <cstring>
@@ -46,6 +47,18 @@ Diagram::~Diagram() {
     Clear();
     drawStatus.Clear();
     axisGroups.Clear();
+}
+
+Diagram* NewDiagram(int32_t type) {
+    return new Diagram(type);
+}
+
+Diagram* NewDiagramToRead() {
+    return new Diagram();
+}
+
+void DeleteDiagram(Diagram* diagram) {
+    delete diagram;
 }
 
 DiagramSettings& SettingsOf(Diagram& diagram) {

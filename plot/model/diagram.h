@@ -7,6 +7,7 @@
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_scaling.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/draw_status.h"
 
@@ -36,10 +37,14 @@ enum : uint32_t {
     kMoveSettings = 0x80,
 };
 
-// The curve list (DiagramCurves) and the axis groups with their lookups
-// (DiagramAxes) are parts of their own, so that code needing only them includes
-// their headers; their members are the diagram's members as before.
-class Diagram : public DiagramSettings, public DiagramCurves, public DiagramAxes {
+// The curve list (DiagramCurves), the axis groups with their lookups
+// (DiagramAxes) and the scaling (DiagramScaling) are parts of their own, so that
+// code needing only them includes their headers; their members are the
+// diagram's members as before.
+class Diagram : public DiagramSettings,
+                public DiagramCurves,
+                public DiagramAxes,
+                public DiagramScaling {
 public:
     // Empty lists and a reset run-time part; the settings part is left for a
     // reader or a block copy to fill.
@@ -53,7 +58,7 @@ public:
     static Diagram* ConstructTyped(int32_t type) { return new Diagram(type); }
 
     // The parts of the diagram (also reached from a Diagram& whose class is not
-    // known through CurvesOf, AxesOf and SettingsOf).
+    // known through CurvesOf, AxesOf, ScalingOf and SettingsOf).
     DiagramCurves& Curves() { return *this; }
     const DiagramCurves& Curves() const { return *this; }
     DiagramAxes& Axes() { return *this; }
@@ -152,37 +157,9 @@ public:
     void AppendGroup(AxisGroup* group);
     bool SwapXYAxes();
     void ChangeType(int32_t newType);
-    // CurveAxisOrFail, the value at `out` (when given) turned into the axis's
-    // fraction (through log10 on a log-mapped axis).
-    Axis* CurveAxisValue(int32_t kind, const Curve* curve, double* out);
 
-    // Automatic scaling (diagram_scale.cpp): each returns null, or the draw-status
-    // message of the first axis whose data could not be read.
-    const char* AutoScaleAxis(int32_t id, bool fitFlag, bool withExtras);
-    // Skips missing and linked axes; contour diagrams keep X and Y unrounded.
-    const char* AutoScaleAxisIfFree(int32_t id, bool fitFlag);
-    // The same kind in every group, then the links resolved.
-    const char* AutoScaleKind(int32_t id, bool fitFlag);
-    const char* AutoScaleGroup(int32_t group, bool fitFlag);
-    const char* AutoScaleAll(bool fitFlag);
-    // Every linked axis of a kind in use takes the scale of its chain's root.
-    void ResolveAxisLinks();
-
-    // Conversions through the axes of a curve (kind k; mask -1: the axis's own
-    // log bit, 0: no logarithm).
-    uint32_t LogMask(const Curve* curve) const;
-    uint32_t LogBit(const Curve* curve, int32_t kind) const;
-    double FractionToValue(int32_t kind, const Curve* curve, double x, int32_t mask) const;
-    void ArrayFractionToValue(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
-    double ValueToFraction(int32_t kind, const Curve* curve, double x, int32_t mask) const;
-    void ArrayValueToFraction(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
-    // ArrayValueToFraction with the axis's own log bit into a new compact double
-    // array, leaving `values` (a view that may be shared) as it is; the same
-    // numbers, in one pass where no logarithm is taken.
-    void ValuesToFractions(int32_t kind, const Curve* curve, const Arry& values, Arry& out) const;
-    // x / span of the axis; 0 without an axis.
-    double ScaleBySpan(int32_t kind, const Curve* curve, double x) const;
-    void ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const;
+    // Automatic scaling and the conversions through a curve's axes:
+    // DiagramScaling.
 
     // Drawing interface (diagram_output.cpp): forwards to the output device the
     // diagram draws into; positions in page coordinates. Only the last five

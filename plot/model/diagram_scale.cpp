@@ -1,6 +1,8 @@
 // Automatic scaling of a diagram's axes to the data of its curves, the spreading of
 // a reference axis's scale to the axes linked to it, and the conversions of values
 // through the axes of a curve.
+#include "plot/model/diagram_scaling.h"
+
 #include "plot/model/diagram.h"
 
 #include "core/arrays/arry.h"
@@ -22,17 +24,18 @@ constexpr int32_t kAxisComputeOperation = 2; // "Berechnen der Achse"
 
 } // namespace
 
-const char* Diagram::AutoScaleAxis(int32_t id, bool fitFlag, bool withExtras) {
-    if (!firstCurve || id < 0) return nullptr;
+const char* DiagramScaling::AutoScaleAxis(int32_t id, bool fitFlag, bool withExtras) {
+    Diagram& d = Self();
+    if (!d.firstCurve || id < 0) return nullptr;
     const int32_t kind = id % 3;
-    if (kind >= KindsInUse()) return nullptr;
-    Axis* axis = AxisById(id);
+    if (kind >= d.KindsInUse()) return nullptr;
+    Axis* axis = d.AxisById(id);
     if (!axis) return nullptr;
     try {
         // The curves that count: those of the axis's group and of the groups
         // whose axis of this kind links to it; when none has curves, the previous
         // group's, and so on.
-        const int32_t n = std::min(axisGroups.Count(), kScaledGroups);
+        const int32_t n = std::min(d.axisGroups.Count(), kScaledGroups);
         int32_t g = std::min(id / 3, kScaledGroups - 1);
         uint32_t mask = 0;
         Curve* start = nullptr;
@@ -40,11 +43,11 @@ const char* Diagram::AutoScaleAxis(int32_t id, bool fitFlag, bool withExtras) {
             mask = 1u << g;
             for (int32_t k = 1; k < n; ++k) {
                 const int32_t l = (g + k) % n;
-                const Axis* other = AxisAt(kind, l);
+                const Axis* other = d.AxisAt(kind, l);
                 if (other && other->link == kind + 3 * g + 1) mask |= 1u << l;
             }
-            for (Curve* c = firstCurve; c; c = c->next) {
-                if ((c->axisGroupMask & mask) || CurveAxis(kind, c) == axis) {
+            for (Curve* c = d.firstCurve; c; c = c->next) {
+                if ((c->axisGroupMask & mask) || d.CurveAxis(kind, c) == axis) {
                     start = c;
                     break;
                 }
@@ -52,18 +55,18 @@ const char* Diagram::AutoScaleAxis(int32_t id, bool fitFlag, bool withExtras) {
             if (!start) g = g == 0 ? n - 1 : g - 1;
         }
         if (!start) {
-            start = firstCurve;
+            start = d.firstCurve;
             mask = kAllGroups;
         }
 
-        const int32_t dims = diagramType == kDiagram2D ? 2 : 3;
+        const int32_t dims = d.diagramType == kDiagram2D ? 2 : 3;
         bool found = false;
         double low = 0;
         double high = 0;
         for (Curve* c = start; c; c = c->next) {
             const bool counts =
                 mask == kAllGroups ? c->axisGroupMask != 0 : (c->axisGroupMask & mask) != 0;
-            if (!counts && CurveAxis(kind, c) != axis) continue;
+            if (!counts && d.CurveAxis(kind, c) != axis) continue;
             double a = 0;
             double b = 0;
             if (!c->DataRange(kind, dims, a, b, withExtras, LogBit(c, kind))) continue;
@@ -73,19 +76,20 @@ const char* Diagram::AutoScaleAxis(int32_t id, bool fitFlag, bool withExtras) {
         }
         axis->FitRange(low, high, fitFlag);
     } catch (const AnyError& error) {
-        drawStatus.Clear();
-        drawStatus.SetAt(kAxisComputeCode, 3, kAxisComputeOperation, id, error.Message(), id);
-        return drawStatus.Text();
+        d.drawStatus.Clear();
+        d.drawStatus.SetAt(kAxisComputeCode, 3, kAxisComputeOperation, id, error.Message(), id);
+        return d.drawStatus.Text();
     }
     return nullptr;
 }
 
-const char* Diagram::AutoScaleAxisIfFree(int32_t id, bool fitFlag) {
-    Axis* axis = AxisById(id);
+const char* DiagramScaling::AutoScaleAxisIfFree(int32_t id, bool fitFlag) {
+    Diagram& d = Self();
+    Axis* axis = d.AxisById(id);
     if (!axis) return nullptr;
     // A link to itself makes an axis its own reference.
     if (axis->link != 0 && axis->link != id + 1) return nullptr;
-    if (diagramType == kDiagramContour && id % 3 < 2) {
+    if (d.diagramType == kDiagramContour && id % 3 < 2) {
         const char* error = AutoScaleAxis(id, false, true);
         if (!error) axis->RefreshTicks();
         return error;
@@ -93,15 +97,16 @@ const char* Diagram::AutoScaleAxisIfFree(int32_t id, bool fitFlag) {
     return AutoScaleAxis(id, fitFlag, true);
 }
 
-const char* Diagram::AutoScaleKind(int32_t id, bool fitFlag) {
+const char* DiagramScaling::AutoScaleKind(int32_t id, bool fitFlag) {
+    Diagram& d = Self();
     const char* error = nullptr;
-    for (int32_t i = id; i >= 0 && axisGroups.IsValidGroup(i / 3) && !error; i += 3)
+    for (int32_t i = id; i >= 0 && d.axisGroups.IsValidGroup(i / 3) && !error; i += 3)
         error = AutoScaleAxisIfFree(i, fitFlag);
     ResolveAxisLinks();
     return error;
 }
 
-const char* Diagram::AutoScaleGroup(int32_t group, bool fitFlag) {
+const char* DiagramScaling::AutoScaleGroup(int32_t group, bool fitFlag) {
     const char* error = nullptr;
     for (int32_t kind = 0; kind < 3 && !error && group >= 0; ++kind)
         error = AutoScaleAxisIfFree(kind + 3 * group, fitFlag);
@@ -109,29 +114,32 @@ const char* Diagram::AutoScaleGroup(int32_t group, bool fitFlag) {
     return error;
 }
 
-const char* Diagram::AutoScaleAll(bool fitFlag) {
+const char* DiagramScaling::AutoScaleAll(bool fitFlag) {
+    Diagram& d = Self();
     const char* error = nullptr;
-    for (int32_t id = 0; axisGroups.IsValidGroup(id / 3) && !error; ++id)
+    for (int32_t id = 0; d.axisGroups.IsValidGroup(id / 3) && !error; ++id)
         error = AutoScaleAxisIfFree(id, fitFlag);
     ResolveAxisLinks();
     return error;
 }
 
-void Diagram::ResolveAxisLinks() {
-    const int32_t kinds = KindsInUse();
+void DiagramScaling::ResolveAxisLinks() {
+    Diagram& d = Self();
+    const int32_t kinds = d.KindsInUse();
     int32_t g = 0;
-    for (AxisGroup* group = axisGroups.First(); group; group = group->next, ++g) {
+    for (AxisGroup* group = d.axisGroups.First(); group; group = group->next, ++g) {
         for (int32_t kind = 0; kind < kinds; ++kind) {
             Axis* axis = group->axes[kind];
             if (!axis || axis->link == 0) continue;
-            const Axis* root = FollowAxisLink(kind + 3 * g, false, false);
+            const Axis* root = d.FollowAxisLink(kind + 3 * g, false, false);
             if (root && root != axis) axis->CopyScaleFrom(*root);
         }
     }
 }
 
-Axis* Diagram::CurveAxisValue(int32_t kind, const Curve* curve, double* out) {
-    Axis* axis = CurveAxisOrFail(kind, curve);
+Axis* DiagramScaling::CurveAxisValue(int32_t kind, const Curve* curve, double* out) {
+    Diagram& d = Self();
+    Axis* axis = d.CurveAxisOrFail(kind, curve);
     if (axis && out) {
         if (axis->IsLogMapped()) *out = Log10IfKind(*out, 0, 1);
         *out = axis->ValueToFraction(*out);
@@ -141,19 +149,21 @@ Axis* Diagram::CurveAxisValue(int32_t kind, const Curve* curve, double* out) {
 
 // Conversions through a curve's axes -----------------------------------------------
 
-uint32_t Diagram::LogMask(const Curve* curve) const {
+uint32_t DiagramScaling::LogMask(const Curve* curve) const {
+    const Diagram& d = Self();
     if (!curve) return 0;
     uint32_t mask = 0;
-    for (int32_t kind = 0; kind < KindsInUse(); ++kind) {
-        const Axis* axis = CurveAxis(kind, curve);
+    for (int32_t kind = 0; kind < d.KindsInUse(); ++kind) {
+        const Axis* axis = d.CurveAxis(kind, curve);
         if (axis && axis->IsLogMapped()) mask |= 1u << kind;
     }
     return mask;
 }
 
-uint32_t Diagram::LogBit(const Curve* curve, int32_t kind) const {
+uint32_t DiagramScaling::LogBit(const Curve* curve, int32_t kind) const {
+    const Diagram& d = Self();
     if (!curve || kind < 0 || kind > 2) return 0;
-    const Axis* axis = CurveAxis(kind, curve);
+    const Axis* axis = d.CurveAxis(kind, curve);
     return axis && axis->IsLogMapped() ? 1u << kind : 0;
 }
 
@@ -165,39 +175,46 @@ uint32_t ResolveMask(int32_t mask, const Axis* axis, int32_t kind) {
 }
 } // namespace
 
-double Diagram::FractionToValue(int32_t kind, const Curve* curve, double x, int32_t mask) const {
-    const Axis* axis = CurveAxis(kind, curve);
+double DiagramScaling::FractionToValue(int32_t kind, const Curve* curve, double x,
+                                       int32_t mask) const {
+    const Diagram& d = Self();
+    const Axis* axis = d.CurveAxis(kind, curve);
     if (!axis) return x;
     const double v = axis->FractionToValue(x);
     if (mask == 0) return v;
     return Exp10IfKind(v, kind, ResolveMask(mask, curve ? axis : nullptr, kind));
 }
 
-void Diagram::ArrayFractionToValue(int32_t kind, const Curve* curve, Arry& array,
-                                   int32_t mask) const {
-    const Axis* axis = CurveAxis(kind, curve);
+void DiagramScaling::ArrayFractionToValue(int32_t kind, const Curve* curve, Arry& array,
+                                          int32_t mask) const {
+    const Diagram& d = Self();
+    const Axis* axis = d.CurveAxis(kind, curve);
     if (!axis) return;
     axis->ArrayFractionToValue(array);
     if (mask == 0) return;
     ArrayExp10IfKind(array, kind, ResolveMask(mask, curve ? axis : nullptr, kind));
 }
 
-double Diagram::ValueToFraction(int32_t kind, const Curve* curve, double x, int32_t mask) const {
-    const Axis* axis = CurveAxis(kind, curve);
+double DiagramScaling::ValueToFraction(int32_t kind, const Curve* curve, double x,
+                                       int32_t mask) const {
+    const Diagram& d = Self();
+    const Axis* axis = d.CurveAxis(kind, curve);
     if (mask != 0) x = Log10IfKind(x, kind, ResolveMask(mask, curve ? axis : nullptr, kind));
     return axis ? axis->ValueToFraction(x) : x;
 }
 
-void Diagram::ArrayValueToFraction(int32_t kind, const Curve* curve, Arry& array,
-                                   int32_t mask) const {
-    const Axis* axis = CurveAxis(kind, curve);
+void DiagramScaling::ArrayValueToFraction(int32_t kind, const Curve* curve, Arry& array,
+                                          int32_t mask) const {
+    const Diagram& d = Self();
+    const Axis* axis = d.CurveAxis(kind, curve);
     if (mask != 0) ArrayLog10IfKind(array, kind, ResolveMask(mask, curve ? axis : nullptr, kind));
     if (axis) axis->ArrayValueToFraction(array);
 }
 
-void Diagram::ValuesToFractions(int32_t kind, const Curve* curve, const Arry& values,
-                                Arry& out) const {
-    const Axis* axis = CurveAxis(kind, curve);
+void DiagramScaling::ValuesToFractions(int32_t kind, const Curve* curve, const Arry& values,
+                                       Arry& out) const {
+    const Diagram& d = Self();
+    const Axis* axis = d.CurveAxis(kind, curve);
     if (ResolveMask(-1, curve ? axis : nullptr, kind) != 0 || values.NumDims() != 1 ||
         values.Type() != kArryDouble) {
         Arry copy;
@@ -233,17 +250,36 @@ void Diagram::ValuesToFractions(int32_t kind, const Curve* curve, const Arry& va
     out = std::move(made);
 }
 
-double Diagram::ScaleBySpan(int32_t kind, const Curve* curve, double x) const {
-    const Axis* axis = CurveAxis(kind, curve);
+double DiagramScaling::ScaleBySpan(int32_t kind, const Curve* curve, double x) const {
+    const Diagram& d = Self();
+    const Axis* axis = d.CurveAxis(kind, curve);
     return axis ? x / axis->Span() : 0;
 }
 
-void Diagram::ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const {
-    const Axis* axis = CurveAxis(kind, curve);
+void DiagramScaling::ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const {
+    const Diagram& d = Self();
+    const Axis* axis = d.CurveAxis(kind, curve);
     array.MakeUnique();
     double operand = axis ? axis->Span() : 0;
     const int32_t code = axis ? kArryDiv : kArryAssign;
     alignas(16) unsigned char scalar[16] = {};
     ArryConvertScalar(&operand, kArryDouble, scalar, array.Type());
     ArryScalarOp(array, code, scalar, nullptr);
+}
+
+Diagram& DiagramScaling::Self() {
+    // Only a diagram holds the scaling part (the constructor is protected).
+    return static_cast<Diagram&>(*this);
+}
+
+const Diagram& DiagramScaling::Self() const {
+    return static_cast<const Diagram&>(*this);
+}
+
+DiagramScaling& ScalingOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramScaling& ScalingOf(const Diagram& diagram) {
+    return diagram;
 }

@@ -18,7 +18,7 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_ptr.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "platform/base/win_constants.h"
@@ -774,7 +774,7 @@ PlotWindow* RequestNewPlot(Velquo* client, Diagram* diagram, const char* title, 
     r.ArgB = reinterpret_cast<intptr_t>(title);
     if (!client || client->Send(shell::WM_CLIENTREQUEST, kCrNewPlot,
                                 reinterpret_cast<win::LPARAM>(&r)) != shell::kRequestDone) {
-        delete diagram;
+        DeleteDiagram(diagram);
         return nullptr;
     }
     // The client took the diagram: a window that could not be made deleted it.

@@ -5,7 +5,9 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_files.h"
 #include "datafiles/clip_formats.h"
@@ -18,6 +20,7 @@
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/controls/dset_drop.h"
 
 #include <QApplication>
@@ -76,7 +79,7 @@ TEST_F(DataViewCommandsTest, LogAxesLimitsLegendAndLayoutToggleAndShowTheirTicks
     EXPECT_FALSE(Checked(v, CM_LOGX + 1));
     Command(v, CM_LOGX + 1);
     EXPECT_TRUE(Checked(v, CM_LOGX + 1));
-    EXPECT_GT(v->Diag().AxisAt(kAxisY, 0)->scaleType, 2);
+    EXPECT_GT(AxesOf(v->Diag()).AxisAt(kAxisY, 0)->scaleType, 2);
     Command(v, CM_LOGX + 1);
     EXPECT_FALSE(Checked(v, CM_LOGX + 1));
 
@@ -86,7 +89,7 @@ TEST_F(DataViewCommandsTest, LogAxesLimitsLegendAndLayoutToggleAndShowTheirTicks
     Command(v, CM_EXACTLIMITS);
     EXPECT_TRUE(Checked(v, CM_EXACTLIMITS));
     // Exact limits end at the data: y runs from 0 to 10.
-    EXPECT_DOUBLE_EQ(v->Diag().AxisAt(kAxisY, 0)->rangeMax, 10);
+    EXPECT_DOUBLE_EQ(AxesOf(v->Diag()).AxisAt(kAxisY, 0)->rangeMax, 10);
 
     EXPECT_TRUE(Checked(v, CM_AUTOLAYOUT));
     Command(v, CM_AUTOLAYOUT);
@@ -135,10 +138,10 @@ TEST_F(DataViewCommandsTest, ConversionMakesAPlotOfNamedCurvesAndClosesTheView) 
     EXPECT_EQ(plot->Parent()->GetWindowText(), "Plot von " + caption);
     Diagram* d = plot->Current();
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_STREQ(d->CurveAt(0)->name, "S0");
-    EXPECT_STREQ(d->CurveAt(1)->name, "S1");
-    EXPECT_TRUE(d->legendShown);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "S0");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name, "S1");
+    EXPECT_TRUE(SettingsOf(*d).legendShown);
     // The view's frame was closed.
     bool open = false;
     for (DMDIChild* w : client->Windows().DocumentWindows())
@@ -154,7 +157,7 @@ TEST_F(DataViewCommandsTest, TheDeleteKeyRemovesTheMarkedCurvesSet) {
     Key(v, Qt::Key_Delete);
     EXPECT_FALSE(v->IsShown(1));
     EXPECT_TRUE(v->IsShown(0));
-    EXPECT_EQ(v->Diag().curveCount, 1);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 1);
 }
 
 TEST_F(DataViewCommandsTest, ADataSetObjectIsPastedAndDiagramsAreRefused) {
@@ -165,10 +168,10 @@ TEST_F(DataViewCommandsTest, ADataSetObjectIsPastedAndDiagramsAreRefused) {
     ASSERT_EQ(FindClipboardFormat(), kClipDataSetObject);
     Command(v, CM_VIEWPASTE);
     EXPECT_TRUE(v->IsShown(2));
-    EXPECT_EQ(v->Diag().curveCount, 2);
+    EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 2);
     EXPECT_TRUE(driver.Boxes().empty());
     // A diagram on the clipboard is refused with the view's text.
-    std::unique_ptr<Diagram> d(new Diagram(kDiagram2D));
+    DiagramPtr d(NewDiagram(kDiagram2D));
     DiagElement all;
     all.type = kElemDiagram;
     ASSERT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), &all), nullptr);

@@ -9,11 +9,13 @@
 #include "platform/qt/app.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/file_dialog.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/info_pictures.h"
 #include "shell/client/dset_files.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -42,7 +44,8 @@ protected:
     // A diagram file: one 2-D diagram with the curve y = x² over 0 .. 9.
     std::string WriteDiagramFile() {
         const std::string name = Path("kurve.dgm");
-        Diagram d(kDiagram2D);
+        DiagramPtr diagram = MakeDiagram(kDiagram2D);
+        Diagram& d = *diagram;
         AddDefaultAxes(d);
         auto* x = new Arry;
         auto* y = new Arry;
@@ -52,8 +55,8 @@ protected:
             x->At1D<double>(i) = i;
             y->At1D<double>(i) = i * i;
         }
-        EXPECT_NE(d.AddCurveFromArrays(x, y, nullptr, 1, true, false), nullptr);
-        d.AutoScaleAll(true);
+        EXPECT_NE(AddCurveFromArrays(d, x, y, nullptr, 1, true, false), nullptr);
+        ScalingOf(d).AutoScaleAll(true);
         XtdDataFile file;
         EXPECT_EQ(file.CreateFile(name.c_str(), 0, ""), nullptr);
         EXPECT_EQ(WriteDiagram(file, d, kDiagramFullId, "Parabel"), nullptr);

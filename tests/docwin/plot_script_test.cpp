@@ -10,13 +10,16 @@
 #include "platform/qt/file_dialog.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_records.h"
 #include "plotdlg/diagram_styles.h"
 #include "plotwin/plot_diagrams.h"
 #include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QTemporaryDir>
 
@@ -104,16 +107,16 @@ TEST_F(PlotScriptTest, AScriptMakesAPlotWithTwoCurvesRangesAndTitles) {
     EXPECT_EQ(Line("?P.SETDIAGTEXT(\"Bewegung\", \"Versuch 3\")"), "0");
     EXPECT_TRUE(driver.Boxes().empty());
 
-    ASSERT_EQ(diagram->curveCount, 2);
-    const Curve& first = *diagram->CurveAt(0);
+    ASSERT_EQ(CurvesOf(*diagram).curveCount, 2);
+    const Curve& first = *CurvesOf(*diagram).CurveAt(0);
     EXPECT_EQ(Values(first.DataArray(0)), (std::vector<double>{0, 1, 2, 3}));
     EXPECT_EQ(Values(first.DataArray(1)), (std::vector<double>{1, 4, 9, 16}));
-    const Curve& second = *diagram->CurveAt(1);
+    const Curve& second = *CurvesOf(*diagram).CurveAt(1);
     EXPECT_STREQ(second.name, "Messreihe");
     EXPECT_EQ(Values(second.DataArray(1)), (std::vector<double>{2, 4, 8}));
 
-    const Axis* x = diagram->AxisById(0);
-    const Axis* y = diagram->AxisById(1);
+    const Axis* x = AxesOf(*diagram).AxisById(0);
+    const Axis* y = AxesOf(*diagram).AxisById(1);
     ASSERT_TRUE(x && y);
     EXPECT_EQ(x->rangeMin, 0);
     EXPECT_EQ(x->rangeMax, 5);
@@ -122,8 +125,8 @@ TEST_F(PlotScriptTest, AScriptMakesAPlotWithTwoCurvesRangesAndTitles) {
     EXPECT_EQ(y->tickStep, 6);
     EXPECT_STREQ(x->title, "Zeit [s]");
     EXPECT_STREQ(y->title, "Weg [m]");
-    EXPECT_STREQ(diagram->title, "Bewegung");
-    EXPECT_STREQ(diagram->caption, "Versuch 3");
+    EXPECT_STREQ(SettingsOf(*diagram).title, "Bewegung");
+    EXPECT_STREQ(SettingsOf(*diagram).caption, "Versuch 3");
     EXPECT_EQ(plot->modified, 1);
 }
 
@@ -156,7 +159,7 @@ TEST_F(PlotScriptTest, TheFirstCurveOfAScriptsDiagramSetsItsAxes) {
     };
     for (const Range& r : ranges) {
         SCOPED_TRACE(testing::Message() << "diagram " << r.diagram << " axis " << r.axis);
-        const Axis* axis = plot->page.DiagramAt(r.diagram)->AxisById(r.axis);
+        const Axis* axis = AxesOf(*plot->page.DiagramAt(r.diagram)).AxisById(r.axis);
         ASSERT_NE(axis, nullptr);
         EXPECT_LE(axis->rangeMin, r.low);
         EXPECT_GE(axis->rangeMax, r.high);
@@ -164,7 +167,7 @@ TEST_F(PlotScriptTest, TheFirstCurveOfAScriptsDiagramSetsItsAxes) {
         EXPECT_GE(r.high - r.low, 0.5 * (axis->rangeMax - axis->rangeMin));
     }
     // The axis the script set stays for the later curve.
-    const Axis* x = plot->page.DiagramAt(2)->AxisById(0);
+    const Axis* x = AxesOf(*plot->page.DiagramAt(2)).AxisById(0);
     EXPECT_EQ(x->rangeMin, 0);
     EXPECT_EQ(x->rangeMax, 2);
 }
@@ -215,10 +218,10 @@ TEST_F(PlotScriptTest, EveryPlotBuiltInGetsItsAnswerFromTheClient) {
     EXPECT_TRUE(driver.Boxes().empty());
 
     ASSERT_EQ(plot->page.Count(), 2);
-    ASSERT_EQ(diagram->curveCount, 1);
+    ASSERT_EQ(CurvesOf(*diagram).curveCount, 1);
     // The second curve, now the only one, took every style the script gave it;
     // the first curve took its style and was removed.
-    const Curve& c = *diagram->CurveAt(0);
+    const Curve& c = *CurvesOf(*diagram).CurveAt(0);
     EXPECT_EQ(c.GetLineStyle().patternCode, 3);
     EXPECT_EQ(c.GetLineStyle().lineWidth, 200);
     EXPECT_EQ(c.symbolType, 8);
@@ -229,9 +232,9 @@ TEST_F(PlotScriptTest, EveryPlotBuiltInGetsItsAnswerFromTheClient) {
     EXPECT_EQ(c.GetOptionBlock().x, 0.5);
     EXPECT_STREQ(c.name, "Quadrate");
     EXPECT_EQ(Values(c.DataArray(1)), (std::vector<double>{0, 1, 2, 3}));
-    EXPECT_EQ(diagram->legendShown, 0);
-    EXPECT_EQ(diagram->originX, 0.2);
-    EXPECT_EQ(diagram->relHeight, 0.5);
+    EXPECT_EQ(SettingsOf(*diagram).legendShown, 0);
+    EXPECT_EQ(SettingsOf(*diagram).originX, 0.2);
+    EXPECT_EQ(SettingsOf(*diagram).relHeight, 0.5);
     // The data sets' own styles: a colour, the style of another set and that of
     // the plot's curve.
     EXPECT_EQ(client->At(1)->layout.record.colors.colorIndex, 6);
@@ -275,7 +278,7 @@ TEST_F(StyledPlotScriptTest, AddDiagWithoutATypeAsksTheUser) {
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_NE(plot, nullptr);
     ASSERT_EQ(plot->page.Count(), 1);
-    EXPECT_EQ(plot->page.DiagramAt(0)->diagramType, kDiagramContour);
+    EXPECT_EQ(SettingsOf(*plot->page.DiagramAt(0)).diagramType, kDiagramContour);
 
     // A cancelled dialog adds nothing; the statement answers 0.
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
@@ -283,7 +286,7 @@ TEST_F(StyledPlotScriptTest, AddDiagWithoutATypeAsksTheUser) {
     EXPECT_EQ(plot->page.Count(), 1);
     // A type makes the diagram from the stored style without asking.
     EXPECT_EQ(Line("?P.ADDDIAG(3)"), "2");
-    EXPECT_EQ(plot->page.DiagramAt(1)->diagramType, kDiagram3D);
+    EXPECT_EQ(SettingsOf(*plot->page.DiagramAt(1)).diagramType, kDiagram3D);
     EXPECT_EQ(driver.ModalRuns(), 2);
     EXPECT_TRUE(driver.Boxes().empty());
 }
@@ -295,8 +298,8 @@ TEST_F(StyledPlotScriptTest, AddDiagWithAFileNameTakesATemplateDiagram) {
         XtdDataFile file;
         ASSERT_EQ(file.CreateFile(path.c_str(), 0, "", true), nullptr);
         for (const char* title : {"erste Vorlage", "zweite Vorlage"}) {
-            std::unique_ptr<Diagram> d{CreateDiagramFromStyle(kDiagram2D, kStyleSimple, nullptr)};
-            std::snprintf(d->title, sizeof d->title, "%s", title);
+            DiagramPtr d{CreateDiagramFromStyle(kDiagram2D, kStyleSimple, nullptr)};
+            std::snprintf(SettingsOf(*d).title, sizeof SettingsOf(*d).title, "%s", title);
             ASSERT_EQ(WriteDiagram(file, *d, kDiagramFullId, ""), nullptr);
         }
         ASSERT_EQ(file.Close(true), nullptr);
@@ -318,8 +321,8 @@ TEST_F(StyledPlotScriptTest, AddDiagWithAFileNameTakesATemplateDiagram) {
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_NE(plot, nullptr);
     ASSERT_EQ(plot->page.Count(), 2);
-    EXPECT_STREQ(plot->page.DiagramAt(0)->title, "zweite Vorlage");
-    EXPECT_STREQ(plot->page.DiagramAt(1)->title, "erste Vorlage");
+    EXPECT_STREQ(SettingsOf(*plot->page.DiagramAt(0)).title, "zweite Vorlage");
+    EXPECT_STREQ(SettingsOf(*plot->page.DiagramAt(1)).title, "erste Vorlage");
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -344,10 +347,10 @@ TEST_F(StyledPlotScriptTest, ANewPlotOfDataSetsTakesItsDiagramFromTheStyleDialog
     ASSERT_NE(made, nullptr);
     Diagram* d = made->page.DiagramAt(0);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->diagramType, kDiagramContour);
-    ASSERT_EQ(d->curveCount, 1);
-    ASSERT_NE(d->CurveAt(0)->Contour(), nullptr);
-    EXPECT_EQ(d->CurveAt(0)->Contour()->ColorAt(kContourColor2Offset), 0)
+    EXPECT_EQ(SettingsOf(*d).diagramType, kDiagramContour);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
+    ASSERT_NE(CurvesOf(*d).CurveAt(0)->Contour(), nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->Contour()->ColorAt(kContourColor2Offset), 0)
         << "contour lines asked for: black boundaries of the areas";
 
     // Cancelled, nothing is made.

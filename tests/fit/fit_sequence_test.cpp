@@ -12,7 +12,8 @@
 #include "fit/models/fit_model.h"
 #include "fit_test_util.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "support/plot/diagram_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct Fixture {
     FitModelRecord record{};
     Arry x, y, weights;
     std::unique_ptr<Curve> templates[3];
-    std::unique_ptr<Diagram> diagram;
+    DiagramPtr diagram;
     std::string formula;
 
     explicit Fixture(bool user, const char* text = "Var a=2, b=-1; y = a*x + b;") {
@@ -58,8 +59,8 @@ struct Fixture {
             templates[i].reset(Curve::ConstructEmpty(kDiagram2D));
             templates[i]->SetColor(i + 5);
         }
-        diagram = std::make_unique<Diagram>(kDiagram2D);
-        diagram->relFontSize = 1.75;
+        diagram = MakeDiagram(kDiagram2D);
+        SettingsOf(*diagram).relFontSize = 1.75;
         std::memset(&record, 0, sizeof record);
         EXPECT_EQ(model->ExportRecord(&record.model, kFitModelPartSize, 0), nullptr);
         record.version = kFitRecordVersion;
@@ -142,7 +143,7 @@ TEST(FitSequenceTest, EverythingComesBack) {
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(s.templates[i]->colorIndex, i + 5);
         ASSERT_NE(s.diagram, nullptr);
-        EXPECT_EQ(s.diagram->relFontSize, 1.75);
+        EXPECT_EQ(SettingsOf(*s.diagram).relFontSize, 1.75);
         // The window part comes back as it was written.
         EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&s.record) + kFitModelPartSize,
                               reinterpret_cast<const char*>(&f.record) + kFitModelPartSize,

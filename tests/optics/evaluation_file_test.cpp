@@ -12,6 +12,7 @@
 #include "evaluation_sample.h"
 #include "optics_sample.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ struct Reader {
     DatLdr loader;
     EvaluationParts parts;
     std::unique_ptr<Curve> styles[2];
-    std::unique_ptr<Diagram> diagram{new Diagram(2)};
+    DiagramPtr diagram = MakeDiagram(2);
     int32_t result = -1;
 
     explicit Reader(const std::string& bytes) : image(bytes) {
@@ -137,8 +138,8 @@ TEST(EvaluationFileTest, RoundTripKeepsEveryField) {
     EXPECT_EQ(r.parts.notice, nullptr);
     EXPECT_EQ(r.styles[0]->colorIndex, 3);
     EXPECT_EQ(r.styles[1]->colorIndex, 4);
-    EXPECT_DOUBLE_EQ(r.diagram->originX, 0.25);
-    EXPECT_DOUBLE_EQ(r.diagram->originY, 0.125);
+    EXPECT_DOUBLE_EQ(SettingsOf(*r.diagram).originX, 0.25);
+    EXPECT_DOUBLE_EQ(SettingsOf(*r.diagram).originY, 0.125);
 }
 
 TEST(EvaluationFileTest, HeaderAndSettingsBytes) {

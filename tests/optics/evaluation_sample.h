@@ -7,7 +7,8 @@
 #include "optics/optics_evaluation.h"
 #include "optics_sample.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_ptr.h"
+#include "support/plot/diagram_builder.h"
 #include "xdf_image_bytes.h"
 
 #include <cstring>
@@ -37,7 +38,7 @@ struct Sample {
     OpticsEvaluation eval;
     EvaluationParts parts;
     std::unique_ptr<Curve> styles[2];
-    std::unique_ptr<Diagram> diagram;
+    DiagramPtr diagram;
 
     Sample() {
         eval.data.X = TestArray({1000, 2000, 3000, 4000});
@@ -93,8 +94,8 @@ struct Sample {
             styles[i]->SetColor(3 + i);
             parts.styles[i] = styles[i].get();
         }
-        diagram.reset(Diagram::ConstructTyped(2));
-        diagram->SetOrigin(0.25, 0.125);
+        diagram = MakeDiagram(2);
+        SetDiagramOrigin(*diagram, 0.25, 0.125);
         parts.diagram = diagram.get();
     }
 };

@@ -9,6 +9,7 @@
 #include "evaluation_sample.h"
 #include "optics/dat_ldr.h"
 #include "optics/optics_records.h"
+#include "plot/model/diagram_settings.h"
 #include "platform/base/clipboard.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -119,12 +120,12 @@ TEST(EvaluationTransferTest, CopyAndPasteAnEvaluation) {
     EXPECT_EQ(CountClipboardEvaluations(kWindow), 1);
     DatLdr loader;
     EvaluationParts parts;
-    std::unique_ptr<Diagram> diagram(new Diagram(2));
+    DiagramPtr diagram = MakeDiagram(2);
     parts.diagram = diagram.get();
     EXPECT_NE(PasteEvaluation(kWindow, loader, kLoadAll, 0, parts), 0) << loader.message.Text();
     EXPECT_EQ(TestValues(loader.X), TestValues(s.eval.data.X));
     EXPECT_EQ(loader.layers.Count(), 2);
-    EXPECT_DOUBLE_EQ(diagram->originX, 0.25);
+    EXPECT_DOUBLE_EQ(SettingsOf(*diagram).originX, 0.25);
     EmptyClipboard();
 }
 

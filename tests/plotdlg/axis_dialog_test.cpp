@@ -11,11 +11,13 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
@@ -40,21 +42,21 @@ constexpr uint32_t kAxisLayoutCommand = 6941;
 // X and Y axes in group 0 (and more groups with `groups`), one curve from 1 to 9
 // in x and from 10 to 90 in y.
 Diagram* Axes(int32_t type, int32_t groups = 1) {
-    auto* d = new Diagram(type);
+    auto* d = NewDiagram(type);
     for (int32_t g = 0; g < groups; ++g)
-        for (int32_t kind = 0; kind < d->KindsInUse(); ++kind) {
+        for (int32_t kind = 0; kind < AxesOf(*d).KindsInUse(); ++kind) {
             AddDefaultAxis(*d, kind, g);
         }
     for (int32_t g = 0; g < groups; ++g)
-        for (int32_t kind = 0; kind < d->KindsInUse(); ++kind) {
-            Axis* a = d->AxisAt(kind, g);
+        for (int32_t kind = 0; kind < AxesOf(*d).KindsInUse(); ++kind) {
+            Axis* a = AxesOf(*d).AxisAt(kind, g);
             a->scaleType = 2;
             a->rangeMin = 0;
             a->rangeMax = 100;
             a->tickStep = 10;
         }
-    d->AddCurveFromArrays(Values({1, 5, 9}), Values({10, 50, 90}),
-                          type == kDiagram2D ? nullptr : Values({1, 2, 3}), 1, true, false);
+    AddCurveFromArrays(*d, Values({1, 5, 9}), Values({10, 50, 90}),
+                       type == kDiagram2D ? nullptr : Values({1, 2, 3}), 1, true, false);
     return d;
 }
 
@@ -108,7 +110,7 @@ TEST(AxisDialogHelpers, LogPatternCodesAndLimitDigits) {
 
 TEST_F(AxisDialogTest, OkStoresLimitsAndDiagramFieldsAsOneUndoStep) {
     Diagram* d = Show(Axes(kDiagram2D));
-    d->tickSize = 0.8;
+    SettingsOf(*d).tickSize = 0.8;
     std::string caption;
     Open([&](AchsenDialog& dlg) {
         caption = dlg.GetWindowText();
@@ -126,16 +128,16 @@ TEST_F(AxisDialogTest, OkStoresLimitsAndDiagramFieldsAsOneUndoStep) {
         TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(caption, "Achsenlayout - Plot");
-    const Axis* x = d->AxisAt(kAxisX, 0);
+    const Axis* x = AxesOf(*d).AxisAt(kAxisX, 0);
     EXPECT_EQ(x->rangeMin, -5);
     EXPECT_EQ(x->rangeMax, 250);
     EXPECT_EQ(x->tickStep, 25);
     EXPECT_EQ(x->reversed, 1);
     EXPECT_STREQ(x->title, "Zeit");
-    EXPECT_DOUBLE_EQ(d->tickSize, 0.4);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).tickSize, 0.4);
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
-    EXPECT_EQ(w->Current()->AxisAt(kAxisX, 0)->rangeMax, 100);
+    EXPECT_EQ(AxesOf(*w->Current()).AxisAt(kAxisX, 0)->rangeMax, 100);
 }
 
 TEST_F(AxisDialogTest, LimitsNotAscendingAreRefusedAndCancelKeepsTheAxis) {
@@ -152,8 +154,8 @@ TEST_F(AxisDialogTest, LimitsNotAscendingAreRefusedAndCancelKeepsTheAxis) {
     });
     ASSERT_GE(driver.Boxes().size(), 2u);
     EXPECT_EQ(driver.Boxes()[0].text, "(Die Obergrenze muß größer als die Untergrenze sein!)");
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMin, 0);
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, 100);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->rangeMin, 0);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->rangeMax, 100);
     EXPECT_EQ(w->undoList.Count(), 0);
 }
 
@@ -167,7 +169,7 @@ TEST_F(AxisDialogTest, TypeChangeThenCancelLeavesTheOldType) {
         EXPECT_FALSE(Visible(dlg, 1606));
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->scaleType, 2);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->scaleType, 2);
 }
 
 TEST_F(AxisDialogTest, TypeChangeSurvivesAutomaticLimitsAndOkStoresIt) {
@@ -177,7 +179,7 @@ TEST_F(AxisDialogTest, TypeChangeSurvivesAutomaticLimitsAndOkStoresIt) {
         TestDriver::Click(dlg, 1601);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->scaleType, 3);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->scaleType, 3);
 }
 
 TEST_F(AxisDialogTest, AutomaticLimitsLiveInTheFieldsUntilOk) {
@@ -193,7 +195,7 @@ TEST_F(AxisDialogTest, AutomaticLimitsLiveInTheFieldsUntilOk) {
         });
         EXPECT_EQ(lower, "1");
         EXPECT_EQ(upper, "9");
-        EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, button == win::IDOK ? 9 : 100);
+        EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->rangeMax, button == win::IDOK ? 9 : 100);
     }
 }
 
@@ -213,7 +215,7 @@ TEST_F(AxisDialogTest, TickLayoutFillsSpacingAndOrigin) {
 
 TEST_F(AxisDialogTest, LinkingToALogAxisPreviewsItsScaleAndOkStoresTheLink) {
     Diagram* d = Show(Axes(kDiagram2D, 2));
-    Axis* logX = d->AxisAt(kAxisX, 1);
+    Axis* logX = AxesOf(*d).AxisAt(kAxisX, 1);
     logX->scaleType = 3;
     logX->rangeMin = -2;
     logX->rangeMax = 3;
@@ -238,11 +240,11 @@ TEST_F(AxisDialogTest, LinkingToALogAxisPreviewsItsScaleAndOkStoresTheLink) {
         EXPECT_EQ(dlg.CurrentAxis()->rangeMax, 100);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->link, 4);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->link, 4);
 }
 
 TEST_F(AxisDialogTest, FlatDiagramsHideTheSecondColumn) {
-    Show(Axes(kDiagram2D))->AxisAt(kAxisX, 0)->gridSegment = 0;
+    AxesOf(*Show(Axes(kDiagram2D))).AxisAt(kAxisX, 0)->gridSegment = 0;
     Open([&](AchsenDialog& dlg) {
         ClickTab(dlg, kAxisPageStyle);
         EXPECT_TRUE(Visible(dlg, 1747));
@@ -255,7 +257,7 @@ TEST_F(AxisDialogTest, FlatDiagramsHideTheSecondColumn) {
         TestDriver::Click(dlg, 1778);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_DOUBLE_EQ(w->Current()->AxisAt(kAxisX, 0)->gridSegment, -0.5);
+    EXPECT_DOUBLE_EQ(AxesOf(*w->Current()).AxisAt(kAxisX, 0)->gridSegment, -0.5);
 }
 
 TEST_F(AxisDialogTest, SpatialDiagramsShowAndStoreBothColumns) {
@@ -270,14 +272,14 @@ TEST_F(AxisDialogTest, SpatialDiagramsShowAndStoreBothColumns) {
         TestDriver::TypeText(dlg, 1748, "0.25");
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_DOUBLE_EQ(d->AxisAt(kAxisY, 0)->position2, 0.25);
+    EXPECT_DOUBLE_EQ(AxesOf(*d).AxisAt(kAxisY, 0)->position2, 0.25);
 }
 
 TEST_F(AxisDialogTest, NarrowRangesShowMoreDigits) {
     Diagram* d = Show(Axes(kDiagram2D));
     // The range is 1e-12 of the limits' magnitude: 12 significant digits.
-    d->AxisAt(kAxisX, 0)->rangeMin = 9;
-    d->AxisAt(kAxisX, 0)->rangeMax = 9 + 1e-11;
+    AxesOf(*d).AxisAt(kAxisX, 0)->rangeMin = 9;
+    AxesOf(*d).AxisAt(kAxisX, 0)->rangeMax = 9 + 1e-11;
     Open([&](AchsenDialog& dlg) {
         EXPECT_EQ(Text(dlg, 1614), "9");
         EXPECT_EQ(Text(dlg, 1618), "9.00000000001");
@@ -299,8 +301,8 @@ TEST_F(AxisDialogTest, BadLabelFormatKeepsThePage) {
     });
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_EQ(driver.Boxes()[0].caption, "Eingabefehler");
-    EXPECT_STREQ(d->AxisAt(kAxisX, 0)->labelFormat, "%.2f");
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->freeLabelFormat, 1);
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisX, 0)->labelFormat, "%.2f");
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->freeLabelFormat, 1);
 }
 
 TEST_F(AxisDialogTest, AxisTitleElementOpensTheLabelsPageOnThatAxis) {
@@ -323,11 +325,11 @@ TEST_F(AxisDialogTest, SwitchingAxesStoresTheOneEditedAndCancelTakesItBack) {
             TestDriver::TypeText(dlg, 1618, "500");
             ClickRow(*dlg.List(), 1);
             EXPECT_EQ(dlg.CurrentId(), 1);
-            EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, 500);
+            EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->rangeMax, 500);
             TestDriver::Click(dlg, button);
         });
         // The cancel gives back the axis the dialog found, with no undo step.
-        EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, button == win::IDOK ? 500 : 100);
+        EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->rangeMax, button == win::IDOK ? 500 : 100);
         EXPECT_EQ(w->undoList.Count(), button == win::IDOK ? 1 : 0);
     }
 }
@@ -347,8 +349,8 @@ TEST_F(AxisDialogTest, TheLastAxisOfAKindCannotBeDeletedAnotherCan) {
     });
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_EQ(driver.Boxes()[0].text, "X-Achse der 1. Gruppe löschen?");
-    EXPECT_EQ(d->AxisAt(kAxisX, 0), nullptr);
-    EXPECT_NE(d->AxisAt(kAxisX, 1), nullptr);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0), nullptr);
+    EXPECT_NE(AxesOf(*d).AxisAt(kAxisX, 1), nullptr);
     ASSERT_EQ(w->undoList.Count(), 1);
 }
 
@@ -369,7 +371,7 @@ TEST_F(AxisDialogTest, NewAxesRunsTheGroupDialogAndReloadsTheList) {
         EXPECT_TRUE(Enabled(dlg, 1639));
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_NE(d->AxisAt(kAxisY, 1), nullptr);
+    EXPECT_NE(AxesOf(*d).AxisAt(kAxisY, 1), nullptr);
     EXPECT_EQ(w->undoList.Count(), 1);
 }
 
@@ -434,7 +436,7 @@ TEST_F(AxisDialogTest, EveryPageShownByItsTabIsTidy) {
 // A diagram whose axes were all deleted: the scale page shows the minor-tick
 // count of a linear scale alone, not the logarithmic pattern over it.
 TEST_F(AxisDialogTest, WithoutAnAxisTheScalePageShowsOneOfItsSharedControls) {
-    Show(new Diagram(kDiagram2D));
+    Show(NewDiagram(kDiagram2D));
     bool minor = false, pattern = true;
     std::vector<std::string> problems;
     Open([&](AchsenDialog& dlg) {

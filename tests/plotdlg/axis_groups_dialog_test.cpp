@@ -9,10 +9,13 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
@@ -36,7 +39,7 @@ constexpr uint32_t kAssignCommand = 6748;
 // "X", ...) and curves with the given axis-group masks.
 Diagram* WithGroups(int32_t type, std::initializer_list<const char*> groups,
                     std::initializer_list<int> masks) {
-    auto* d = new Diagram(type);
+    auto* d = NewDiagram(type);
     int32_t g = 0;
     for (const char* kinds : groups) {
         for (const char* k = kinds; *k; ++k) {
@@ -47,12 +50,12 @@ Diagram* WithGroups(int32_t type, std::initializer_list<const char*> groups,
     }
     int i = 0;
     for (int mask : masks) {
-        Curve* c = d->AddCurveFromArrays(Values({0, 1, 2}), Values({1.0 * i, 2.0, 3.0}), nullptr,
-                                         mask, true, false);
+        Curve* c = AddCurveFromArrays(*d, Values({0, 1, 2}), Values({1.0 * i, 2.0, 3.0}), nullptr,
+                                      mask, true, false);
         c->axisGroupMask = uint16_t(mask);
         c->SetName(("K" + std::to_string(++i)).c_str());
     }
-    if (d->curveCount > 0) d->MakeTemplateFromCurve(0);
+    if (CurvesOf(*d).curveCount > 0) MakeTemplateFromCurve(*d, 0);
     return d;
 }
 
@@ -98,7 +101,7 @@ TEST_F(AxisGroupDialogTest, NewAxisOnTheNewGroupEntryCreatesTheGroupAsOneUndoSte
         EXPECT_TRUE(Enabled(dlg, 1559));
         EXPECT_FALSE(Enabled(dlg, 1560));
         TestDriver::Click(dlg, 1558);
-        EXPECT_EQ(d->axisGroups.Count(), 2);
+        EXPECT_EQ(AxesOf(*d).axisGroups.Count(), 2);
         ASSERT_EQ(dlg.Groups()->GetCount(), 3);
         EXPECT_EQ(dlg.Groups()->GetCurValue(), 1);
         EXPECT_EQ(dlg.Groups()->GetString(2), "Neue Achsengruppe");
@@ -108,19 +111,19 @@ TEST_F(AxisGroupDialogTest, NewAxisOnTheNewGroupEntryCreatesTheGroupAsOneUndoSte
         TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(caption, "Achsenverwaltung - Plot");
-    ASSERT_NE(d->AxisAt(kAxisX, 1), nullptr);
-    EXPECT_STREQ(d->AxisAt(kAxisX, 1)->axisName, "X2-Achse");
+    ASSERT_NE(AxesOf(*d).AxisAt(kAxisX, 1), nullptr);
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisX, 1)->axisName, "X2-Achse");
     // The new axis is scaled to the data of the curves.
-    EXPECT_LT(d->AxisAt(kAxisX, 1)->rangeMin, d->AxisAt(kAxisX, 1)->rangeMax);
+    EXPECT_LT(AxesOf(*d).AxisAt(kAxisX, 1)->rangeMin, AxesOf(*d).AxisAt(kAxisX, 1)->rangeMax);
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
-    EXPECT_EQ(w->Current()->axisGroups.Count(), 1);
+    EXPECT_EQ(AxesOf(*w->Current()).axisGroups.Count(), 1);
 }
 
 TEST_F(AxisGroupDialogTest, DeletingTheLastAxisOfAGroupRenumbersTheLaterGroups) {
     Diagram* d = Show(WithGroups(kDiagram2D, {"XY", "X", "XY"}, {0b101, 0b010}));
-    d->AxisAt(kAxisX, 2)->link = 3 + 1; // linked to the X axis of group 1
-    d->AxisAt(kAxisY, 2)->link = 1 + 1; // linked to the Y axis of group 0
+    AxesOf(*d).AxisAt(kAxisX, 2)->link = 3 + 1; // linked to the X axis of group 1
+    AxesOf(*d).AxisAt(kAxisY, 2)->link = 1 + 1; // linked to the Y axis of group 0
     Open<NewAxisDialog>(kManageAxesCommand, [&](NewAxisDialog& dlg) {
         ClickRow(*dlg.Groups(), 1);
         driver.AnswerNextBox(win::IDYES);
@@ -131,12 +134,12 @@ TEST_F(AxisGroupDialogTest, DeletingTheLastAxisOfAGroupRenumbersTheLaterGroups) 
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_EQ(driver.Boxes().back().text, "X-Achse der 2. Gruppe löschen?");
     EXPECT_EQ(driver.Boxes().back().caption, "Achsenverwaltung - Plot");
-    EXPECT_EQ(d->axisGroups.Count(), 2);
-    EXPECT_EQ(d->CurveAt(0)->axisGroupMask, 0b11);
-    EXPECT_EQ(d->CurveAt(1)->axisGroupMask, 0);
+    EXPECT_EQ(AxesOf(*d).axisGroups.Count(), 2);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->axisGroupMask, 0b11);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->axisGroupMask, 0);
     // The link to the deleted axis is gone; the link into group 0 stays.
-    EXPECT_EQ(d->AxisAt(kAxisX, 1)->link, 0);
-    EXPECT_EQ(d->AxisAt(kAxisY, 1)->link, 2);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 1)->link, 0);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisY, 1)->link, 2);
     EXPECT_EQ(w->undoList.Count(), 1);
 }
 
@@ -151,8 +154,8 @@ TEST_F(AxisGroupDialogTest, NoKeepsTheAxisAndSpatialDiagramsOfferZ) {
         TestDriver::Click(dlg, 1560);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_NE(d->AxisAt(kAxisY, 1), nullptr);
-    EXPECT_NE(d->AxisAt(kAxisZ, 1), nullptr);
+    EXPECT_NE(AxesOf(*d).AxisAt(kAxisY, 1), nullptr);
+    EXPECT_NE(AxesOf(*d).AxisAt(kAxisZ, 1), nullptr);
 }
 
 TEST_F(AxisGroupDialogTest, SelectedCurvesShowTheUnionOfTheirGroups) {
@@ -174,10 +177,10 @@ TEST_F(AxisGroupDialogTest, SelectedCurvesShowTheUnionOfTheirGroups) {
 
 TEST_F(AxisGroupDialogTest, AssignSetsMasksAndCarriesTheColourToTitlesAndLabels) {
     Diagram* d = Show(WithGroups(kDiagram2D, {"XY", "XY"}, {0b01, 0b01}));
-    d->CurveAt(0)->colorIndex = 0;
-    d->CurveAt(1)->colorIndex = 3;
-    d->AxisAt(kAxisY, 1)->SetTitle("\\c7Weg");
-    d->AxisAt(kAxisX, 1)->SetTitle("2 mm");
+    CurvesOf(*d).CurveAt(0)->colorIndex = 0;
+    CurvesOf(*d).CurveAt(1)->colorIndex = 3;
+    AxesOf(*d).AxisAt(kAxisY, 1)->SetTitle("\\c7Weg");
+    AxesOf(*d).AxisAt(kAxisX, 1)->SetTitle("2 mm");
     Open<ZuordnDialog>(kAssignCommand, [&](ZuordnDialog& dlg) {
         ClickRow(*dlg.Curves(), 0);
         ClickRow(*dlg.Curves(), 1, true);
@@ -188,24 +191,24 @@ TEST_F(AxisGroupDialogTest, AssignSetsMasksAndCarriesTheColourToTitlesAndLabels)
         TestDriver::Click(dlg, 1534);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(d->CurveAt(0)->axisGroupMask, 0b10);
-    EXPECT_EQ(d->CurveAt(1)->axisGroupMask, 0b10);
-    ASSERT_NE(d->curveTemplate, nullptr);
-    EXPECT_EQ(d->curveTemplate->axisGroupMask, 0b10);
-    EXPECT_STREQ(d->AxisAt(kAxisY, 1)->title, "\\c3Weg");
-    EXPECT_STREQ(d->AxisAt(kAxisX, 1)->title, "\\c3\\ 2 mm");
-    EXPECT_STREQ(d->AxisAt(kAxisY, 1)->labelFormat, "\\c3\\ %!");
-    EXPECT_EQ(d->AxisAt(kAxisY, 1)->freeLabelFormat, 1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->axisGroupMask, 0b10);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->axisGroupMask, 0b10);
+    ASSERT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate->axisGroupMask, 0b10);
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisY, 1)->title, "\\c3Weg");
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisX, 1)->title, "\\c3\\ 2 mm");
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisY, 1)->labelFormat, "\\c3\\ %!");
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisY, 1)->freeLabelFormat, 1);
     // Group 0 was not selected: its axes keep their texts.
-    EXPECT_STREQ(d->AxisAt(kAxisY, 0)->title, "");
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisY, 0)->title, "");
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
-    EXPECT_EQ(w->Current()->CurveAt(0)->axisGroupMask, 0b01);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->axisGroupMask, 0b01);
 }
 
 TEST_F(AxisGroupDialogTest, OrdinatesOnlyColoursTheYAxisAndNoGroupClearsTheMask) {
     Diagram* d = Show(WithGroups(kDiagram2D, {"XY"}, {0b01, 0b01}));
-    d->CurveAt(0)->colorIndex = 5;
+    CurvesOf(*d).CurveAt(0)->colorIndex = 5;
     Open<ZuordnDialog>(kAssignCommand, [&](ZuordnDialog& dlg) {
         ClickRow(*dlg.Curves(), 0);
         TestDriver::Click(dlg, 1536);
@@ -219,10 +222,10 @@ TEST_F(AxisGroupDialogTest, OrdinatesOnlyColoursTheYAxisAndNoGroupClearsTheMask)
         TestDriver::Click(dlg, 1534);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_STREQ(d->AxisAt(kAxisY, 0)->title, "\\c5");
-    EXPECT_STREQ(d->AxisAt(kAxisX, 0)->title, "");
-    EXPECT_EQ(d->CurveAt(0)->axisGroupMask, 0b01);
-    EXPECT_EQ(d->CurveAt(1)->axisGroupMask, 0);
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisY, 0)->title, "\\c5");
+    EXPECT_STREQ(AxesOf(*d).AxisAt(kAxisX, 0)->title, "");
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->axisGroupMask, 0b01);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->axisGroupMask, 0);
 }
 
 } // namespace

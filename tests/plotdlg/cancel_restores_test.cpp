@@ -7,7 +7,11 @@
 
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 #include "plot_dialog_test.h"
 #include "platform/testing/layout_check.h"
 #include "uikit/controls/number_edit.h"
@@ -28,14 +32,13 @@ using win::TestDriver;
 // The stored records of a diagram: its settings, each axis and each curve (with
 // its contour parameters).
 std::string RecordBytes(const Diagram& d) {
-    std::string out(reinterpret_cast<const char*>(static_cast<const DiagramSettings*>(&d)),
-                    sizeof(DiagramSettings));
-    for (int32_t id = 0; d.axisGroups.IsValidGroup(id / 3); ++id)
-        if (Axis** slot = d.AxisSlot(id); slot && *slot)
+    std::string out(reinterpret_cast<const char*>(&SettingsOf(d)), sizeof(DiagramSettings));
+    for (int32_t id = 0; AxesOf(d).axisGroups.IsValidGroup(id / 3); ++id)
+        if (Axis** slot = AxesOf(d).AxisSlot(id); slot && *slot)
             out.append(reinterpret_cast<const char*>(static_cast<const AxisRecord*>(*slot)),
                        sizeof(AxisRecord));
-    for (int32_t i = 0; i < d.curveCount; ++i) {
-        const Curve* c = d.CurveAt(i);
+    for (int32_t i = 0; i < CurvesOf(d).curveCount; ++i) {
+        const Curve* c = CurvesOf(d).CurveAt(i);
         out.append(reinterpret_cast<const char*>(static_cast<const CurveRecord*>(c)),
                    sizeof(CurveRecord));
         if (const ContourParams* p = c->Contour())
@@ -48,11 +51,11 @@ Diagram* DiagramWithCurves() {
     Diagram* d = NewFlatDiagram();
     for (int i = 0; i < 2; ++i) {
         Curve* c =
-            d->AddCurveFromArrays(Values({1, 2, 3}), Values({4, 5, 7}), nullptr, 1, true, false);
+            AddCurveFromArrays(*d, Values({1, 2, 3}), Values({4, 5, 7}), nullptr, 1, true, false);
         c->SetName(i == 0 ? "Messung" : "Modell");
     }
-    d->symbolScale = 100;
-    std::strcpy(d->title, "Titel");
+    SettingsOf(*d).symbolScale = 100;
+    std::strcpy(SettingsOf(*d).title, "Titel");
     return d;
 }
 

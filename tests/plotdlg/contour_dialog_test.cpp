@@ -14,8 +14,11 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/grid/dbl_grid.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
@@ -45,13 +48,13 @@ constexpr int kContourButton = 2762;
 // A contour diagram of z = x over the unit square (11 x 11 points) with the
 // given discrete levels.
 Diagram* ContourDiagram(const double* levels, int16_t count) {
-    auto* d = new Diagram(kDiagramContour);
+    auto* d = NewDiagram(kDiagramContour);
     for (int32_t kind = 0; kind < 3; ++kind) {
         AxisDescEx desc;
         desc.Init(kind, 0);
         desc.SetDescPositions(0, 0);
-        d->AddAxisFromDescEx(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 1, 0);
+        AddAxisFromDescEx(*d, desc);
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 1, 0);
     }
     constexpr int32_t n = 11;
     auto* x = new Arry;
@@ -66,7 +69,7 @@ Diagram* ContourDiagram(const double* levels, int16_t count) {
     for (int32_t i = 0; i < n; ++i)
         for (int32_t k = 0; k < n; ++k)
             *static_cast<double*>(z->Array2DElementPtr(i, k)) = x->At1D<double>(i);
-    Curve* c = d->AddCurveFromArrays(x, y, z, 1, true, false);
+    Curve* c = AddCurveFromArrays(*d, x, y, z, 1, true, false);
     ContourParams p = DefaultContourParams;
     p.SetOptionWord(kContourShown);
     SetContourInt16(p, kContourLevelModeOffset, 2);
@@ -179,7 +182,7 @@ TEST_F(ContourDialogTest, IncrementalModeStoresStartAndStep) {
         TestDriver::TypeText(dlg, 2320, "7");
         TestDriver::Click(dlg, win::IDOK);
     });
-    const ContourParams& p = *d->CurveAt(0)->Contour();
+    const ContourParams& p = *CurvesOf(*d).CurveAt(0)->Contour();
     EXPECT_EQ(Int16(p, kContourLevelModeOffset), 3);
     EXPECT_EQ(Int16(p, kContourLevelCountOffset), 7);
     EXPECT_EQ(Level(p, 0), 10);
@@ -189,8 +192,8 @@ TEST_F(ContourDialogTest, IncrementalModeStoresStartAndStep) {
 TEST_F(ContourDialogTest, CountIsCutToTwentyAndLargerCountsAreRefused) {
     const double levels[1] = {0.5};
     Diagram* d = Show(ContourDiagram(levels, 1));
-    d->CurveAt(0)->Contour()->bytes[kContourLevelModeOffset] = 3;
-    ContourParams& p = *d->CurveAt(0)->Contour();
+    CurvesOf(*d).CurveAt(0)->Contour()->bytes[kContourLevelModeOffset] = 3;
+    ContourParams& p = *CurvesOf(*d).CurveAt(0)->Contour();
     SetContourInt16(p, kContourLevelCountOffset, 30);
     const ContourParams before = p;
     InContour(
@@ -231,12 +234,12 @@ TEST_F(ContourDialogTest, OkStoresTheFieldsAsOneUndoStep) {
         TestDriver::TypeText(dlg, 2314, "%.2f");
         TestDriver::Click(dlg, win::IDOK);
     });
-    const ContourParams& p = *d->CurveAt(0)->Contour();
+    const ContourParams& p = *CurvesOf(*d).CurveAt(0)->Contour();
     EXPECT_EQ(p.OptionWord() & 0x7FFF, kContourShown | kContourAreas | 0x20);
     EXPECT_EQ(p.DoubleAt(kContourLevelOffsetA), -0.5);
     EXPECT_EQ(Int16(p, kContourInterpolationOffset), 5);
-    EXPECT_EQ(d->areaColorDensity, 7);
-    EXPECT_EQ(d->maxContoursPerLevel, 40);
+    EXPECT_EQ(SettingsOf(*d).areaColorDensity, 7);
+    EXPECT_EQ(SettingsOf(*d).maxContoursPerLevel, 40);
     // -30 is 330 degrees, relative to the contour: 330 - 360.
     EXPECT_EQ(p.Angle(), -30);
     EXPECT_EQ(Int16(p, kContourLabelPositionOffset), 4);
@@ -247,13 +250,13 @@ TEST_F(ContourDialogTest, OkStoresTheFieldsAsOneUndoStep) {
     EXPECT_EQ(Level(p, 1), 0.6);
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
-    EXPECT_EQ(w->Current()->CurveAt(0)->Contour()->Angle(), DefaultContourParams.Angle());
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->Contour()->Angle(), DefaultContourParams.Angle());
 }
 
 TEST_F(ContourDialogTest, ARelativeAngleLoadsAsItsPositiveForm) {
     const double levels[1] = {0.5};
     Diagram* d = Show(ContourDiagram(levels, 1));
-    d->CurveAt(0)->Contour()->SetAngle(-300);
+    CurvesOf(*d).CurveAt(0)->Contour()->SetAngle(-300);
     InContour(
         [&](ContourDialog& dlg) {
             EXPECT_EQ(dlg.GetDlgItem(2372)->GetWindowText(), "60");
@@ -262,13 +265,13 @@ TEST_F(ContourDialogTest, ARelativeAngleLoadsAsItsPositiveForm) {
             TestDriver::Click(dlg, win::IDCANCEL);
         },
         win::IDCANCEL);
-    EXPECT_EQ(d->CurveAt(0)->Contour()->Angle(), -300);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->Contour()->Angle(), -300);
 }
 
 TEST_F(ContourDialogTest, AnInvalidLabelFormatShowsTheParsersMessage) {
     const double levels[1] = {0.5};
     Diagram* d = Show(ContourDiagram(levels, 1));
-    const ContourParams before = *d->CurveAt(0)->Contour();
+    const ContourParams before = *CurvesOf(*d).CurveAt(0)->Contour();
     InContour(
         [&](ContourDialog& dlg) {
             TestDriver::TypeText(dlg, 2314, "%yq");
@@ -278,14 +281,16 @@ TEST_F(ContourDialogTest, AnInvalidLabelFormatShowsTheParsersMessage) {
             TestDriver::Click(dlg, win::IDCANCEL);
         },
         win::IDCANCEL);
-    EXPECT_EQ(std::memcmp(d->CurveAt(0)->Contour()->bytes, before.bytes, sizeof before.bytes), 0);
+    EXPECT_EQ(
+        std::memcmp(CurvesOf(*d).CurveAt(0)->Contour()->bytes, before.bytes, sizeof before.bytes),
+        0);
 }
 
 // The levels typed into the grid move the drawn contour line.
 TEST_F(ContourDialogTest, ALevelChangeMovesTheDrawnContour) {
     const double levels[1] = {0.2};
     Diagram* d = Show(ContourDiagram(levels, 1));
-    Curve& c = *d->CurveAt(0);
+    Curve& c = *CurvesOf(*d).CurveAt(0);
     c.surfaceLines = 0;
     c.colorRefWidth = 0;
     w->showPrintable = 0;
@@ -333,32 +338,32 @@ TEST_F(ContourDialogTest, ACountChangeResizesTheGridAndApplyKeepsItsChange) {
             EXPECT_EQ(dlg.Grid()->TableRows(), 5);
             EXPECT_STREQ(dlg.Grid()->RowTitle(4), "5");
             TestDriver::Click(dlg, 1111);
-            EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
+            EXPECT_EQ(Int16(*CurvesOf(*d).CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
             EXPECT_TRUE(dlg.IsWindowVisible());
             TestDriver::Click(dlg, win::IDOK);
         },
         win::IDOK);
-    EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
+    EXPECT_EQ(Int16(*CurvesOf(*d).CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
-    EXPECT_EQ(Int16(*w->Current()->CurveAt(0)->Contour(), kContourLevelCountOffset), 2);
+    EXPECT_EQ(Int16(*CurvesOf(*w->Current()).CurveAt(0)->Contour(), kContourLevelCountOffset), 2);
 }
 
 TEST_F(ContourDialogTest, EscapeAfterAnApplyGivesBackTheLevelsTheDialogFound) {
     const double levels[2] = {0.3, 0.6};
     Diagram* d = Show(ContourDiagram(levels, 2));
-    const ContourParams before = *d->CurveAt(0)->Contour();
+    const ContourParams before = *CurvesOf(*d).CurveAt(0)->Contour();
     InContour([&](ContourDialog& dlg) {
         QApplication::setActiveWindow(dlg.Widget());
         QApplication::processEvents();
         TestDriver::TypeText(dlg, 2320, "5");
         TestDriver::Focus(dlg, 2374);
         TestDriver::Click(dlg, 1111);
-        EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
+        EXPECT_EQ(Int16(*CurvesOf(*d).CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(dlg.IsWindowVisible());
     });
-    EXPECT_EQ(std::memcmp(&before, d->CurveAt(0)->Contour(), sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&before, CurvesOf(*d).CurveAt(0)->Contour(), sizeof before), 0);
 }
 
 } // namespace

@@ -14,10 +14,13 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/dataset_curves.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
@@ -77,14 +80,14 @@ struct StyleFixture : ::testing::Test {
     KeyFrame frame;
 };
 
-std::unique_ptr<Diagram> Build(int32_t type, int32_t form, const ProfileKey* key) {
-    return std::unique_ptr<Diagram>(CreateDiagramFromStyle(type, form, key));
+DiagramPtr Build(int32_t type, int32_t form, const ProfileKey* key) {
+    return DiagramPtr(CreateDiagramFromStyle(type, form, key));
 }
 
 // A diagram with a recognisable title and axes, for the plot files.
 Diagram* TitledDiagram(int32_t type, const char* title) {
     auto* d = CreateDiagramFromStyle(type, kStyleStandard, nullptr);
-    std::snprintf(d->title, sizeof d->title, "%s", title);
+    std::snprintf(SettingsOf(*d).title, sizeof SettingsOf(*d).title, "%s", title);
     return d;
 }
 
@@ -94,7 +97,7 @@ void WritePlotFile(const std::string& path, const std::vector<Diagram*>& diagram
     ASSERT_EQ(file.CreateFile(path.c_str(), 0, "", true), nullptr);
     for (Diagram* d : diagrams) {
         ASSERT_EQ(WriteDiagram(file, *d, kDiagramFullId, ""), nullptr);
-        delete d;
+        DeleteDiagram(d);
     }
     ASSERT_EQ(file.Close(true), nullptr);
 }
@@ -131,16 +134,16 @@ TEST(DiagramStyleBuilder, WithoutASectionEachTypeGetsItsBuiltInAxes) {
     for (const Case& c : cases) {
         auto d = Build(c.type, c.form, nullptr);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->diagramType, c.type);
+        EXPECT_EQ(SettingsOf(*d).diagramType, c.type);
         std::vector<int32_t> ids;
         for (int32_t id = 0; id < 36; ++id)
-            if (d->AxisById(id)) ids.push_back(id);
+            if (AxesOf(*d).AxisById(id)) ids.push_back(id);
         EXPECT_EQ(ids, c.axisIds) << c.type << "/" << c.form;
         // Groups from 1 on scale like group 0.
-        if (Axis* x = d->AxisAt(kAxisX, 1)) {
+        if (Axis* x = AxesOf(*d).AxisAt(kAxisX, 1)) {
             EXPECT_EQ(x->link, 1);
         }
-        Axis* y = c.type != kDiagram2D ? d->AxisAt(kAxisY, 1) : nullptr;
+        Axis* y = c.type != kDiagram2D ? AxesOf(*d).AxisAt(kAxisY, 1) : nullptr;
         if (y) {
             EXPECT_EQ(y->link, 2);
         }
@@ -165,37 +168,37 @@ TEST(DiagramStyleBuilder, A2DStyleGivesPositionSizeAndItsAxes) {
     key.WriteIntF("Axis%d.Link", 4, 0);
 
     auto d = Build(kDiagram2D, kStyleStandard, &key);
-    EXPECT_DOUBLE_EQ(d->originX, 0.2);
-    EXPECT_DOUBLE_EQ(d->originY, 0.3);
-    EXPECT_DOUBLE_EQ(d->relWidth, 0.5);
-    EXPECT_DOUBLE_EQ(d->relHeight, 0.4);
-    EXPECT_DOUBLE_EQ(d->relDepth, 0);
-    const Axis* x = d->AxisAt(kAxisX, 0);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).originX, 0.2);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).originY, 0.3);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).relWidth, 0.5);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).relHeight, 0.4);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).relDepth, 0);
+    const Axis* x = AxesOf(*d).AxisAt(kAxisX, 0);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->scaleType, 3);
     EXPECT_STREQ(x->axisName, "X1-Achse") << "a name beyond 15 characters is not read";
-    const Axis* y = d->AxisAt(kAxisY, 0);
+    const Axis* y = AxesOf(*d).AxisAt(kAxisY, 0);
     EXPECT_DOUBLE_EQ(y->position, 0.2);
     EXPECT_DOUBLE_EQ(y->gridSegment, 0.02);
     EXPECT_EQ(y->scaleType, 2);
     EXPECT_STREQ(y->axisName, "Weg");
     // The second group: the stored type, X linked to the first X whatever the
     // section says, Y as stored.
-    const Axis* x2 = d->AxisAt(kAxisX, 1);
+    const Axis* x2 = AxesOf(*d).AxisAt(kAxisX, 1);
     ASSERT_NE(x2, nullptr);
     EXPECT_EQ(x2->scaleType, 4);
     EXPECT_EQ(x2->link, 1);
-    const Axis* y2 = d->AxisAt(kAxisY, 1);
+    const Axis* y2 = AxesOf(*d).AxisAt(kAxisY, 1);
     ASSERT_NE(y2, nullptr);
     EXPECT_EQ(y2->link, 0);
     EXPECT_EQ(y2->scaleType, 1);
 
     // The simple form has one group and ignores positions and grids.
     auto simple = Build(kDiagram2D, kStyleSimple, &key);
-    EXPECT_EQ(simple->axisGroups.Count(), 1);
-    EXPECT_EQ(simple->AxisAt(kAxisX, 0)->scaleType, 3);
-    EXPECT_DOUBLE_EQ(simple->AxisAt(kAxisY, 0)->position, 0);
-    EXPECT_DOUBLE_EQ(simple->AxisAt(kAxisY, 0)->gridSegment, 0);
+    EXPECT_EQ(AxesOf(*simple).axisGroups.Count(), 1);
+    EXPECT_EQ(AxesOf(*simple).AxisAt(kAxisX, 0)->scaleType, 3);
+    EXPECT_DOUBLE_EQ(AxesOf(*simple).AxisAt(kAxisY, 0)->position, 0);
+    EXPECT_DOUBLE_EQ(AxesOf(*simple).AxisAt(kAxisY, 0)->gridSegment, 0);
 }
 
 TEST(DiagramStyleBuilder, ASimple3DStyleLeavesOutAxesWithANegativeType) {
@@ -210,9 +213,9 @@ TEST(DiagramStyleBuilder, ASimple3DStyleLeavesOutAxesWithANegativeType) {
     for (int32_t stored : {-1, 1}) {
         key.WriteIntF("Axis%d.Type", 4, stored);
         auto d = Build(kDiagram3D, kStyleSimple, &key);
-        EXPECT_DOUBLE_EQ(d->relDepth, 0.6);
-        EXPECT_DOUBLE_EQ(d->viewAngle, 25);
-        const Axis* x2 = d->AxisAt(kAxisX, 1);
+        EXPECT_DOUBLE_EQ(SettingsOf(*d).relDepth, 0.6);
+        EXPECT_DOUBLE_EQ(SettingsOf(*d).viewAngle, 25);
+        const Axis* x2 = AxesOf(*d).AxisAt(kAxisX, 1);
         if (stored < 0) {
             EXPECT_EQ(x2, nullptr);
             continue;
@@ -222,45 +225,45 @@ TEST(DiagramStyleBuilder, ASimple3DStyleLeavesOutAxesWithANegativeType) {
         EXPECT_EQ(x2->link, 1) << "linked to the first X axis, not to the stored one";
         EXPECT_DOUBLE_EQ(x2->position, 0.25);
         EXPECT_DOUBLE_EQ(x2->position2, 0.75);
-        EXPECT_EQ(d->AxisAt(kAxisY, 1), nullptr) << "groups 1 to 3 have no default axes";
+        EXPECT_EQ(AxesOf(*d).AxisAt(kAxisY, 1), nullptr) << "groups 1 to 3 have no default axes";
     }
 }
 
 TEST(DiagramStyleBuilder, Standard3DAndContourDiagramsTakeTheirFixedForms) {
     auto d = Build(kDiagram3D, kStyleStandard, nullptr);
     for (int32_t kind = 0; kind < 3; ++kind) {
-        const Axis* a = d->AxisAt(kind, 1);
+        const Axis* a = AxesOf(*d).AxisAt(kind, 1);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->link, kind + 1);
         EXPECT_DOUBLE_EQ(a->gridSegment, -0.01);
         EXPECT_DOUBLE_EQ(a->gridSegment2, -0.01);
         EXPECT_EQ(a->tickFlags & 0x33, 0) << "no ticks or labels on either side";
     }
-    EXPECT_EQ(d->dataAreaColor, 0xE0F0E0);
-    EXPECT_EQ(d->backgroundColor, -5);
+    EXPECT_EQ(SettingsOf(*d).dataAreaColor, 0xE0F0E0);
+    EXPECT_EQ(SettingsOf(*d).backgroundColor, -5);
 
     auto c = Build(kDiagramContour, kStyleStandard, nullptr);
-    EXPECT_DOUBLE_EQ(c->AxisAt(kAxisY, 0)->position, 0);
-    EXPECT_DOUBLE_EQ(c->AxisAt(kAxisY, 0)->position2, 0);
-    EXPECT_DOUBLE_EQ(c->AxisAt(kAxisZ, 0)->tickOutside, 0.5);
-    EXPECT_EQ(c->AxisAt(kAxisX, 1)->scaleType, 1);
-    EXPECT_EQ(c->AxisAt(kAxisY, 1)->scaleType, 1);
-    EXPECT_DOUBLE_EQ(c->AxisAt(kAxisY, 1)->position2, 1);
-    ASSERT_NE(c->curveTemplate, nullptr);
-    EXPECT_EQ(c->curveTemplate->surfaceLines, 0);
-    EXPECT_EQ(c->curveTemplate->colorSource, 0);
-    EXPECT_FALSE(c->curveTemplate->IsColorCoded());
+    EXPECT_DOUBLE_EQ(AxesOf(*c).AxisAt(kAxisY, 0)->position, 0);
+    EXPECT_DOUBLE_EQ(AxesOf(*c).AxisAt(kAxisY, 0)->position2, 0);
+    EXPECT_DOUBLE_EQ(AxesOf(*c).AxisAt(kAxisZ, 0)->tickOutside, 0.5);
+    EXPECT_EQ(AxesOf(*c).AxisAt(kAxisX, 1)->scaleType, 1);
+    EXPECT_EQ(AxesOf(*c).AxisAt(kAxisY, 1)->scaleType, 1);
+    EXPECT_DOUBLE_EQ(AxesOf(*c).AxisAt(kAxisY, 1)->position2, 1);
+    ASSERT_NE(CurvesOf(*c).curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*c).curveTemplate->surfaceLines, 0);
+    EXPECT_EQ(CurvesOf(*c).curveTemplate->colorSource, 0);
+    EXPECT_FALSE(CurvesOf(*c).curveTemplate->IsColorCoded());
 }
 
 TEST_F(StyleFixture, AStyleSavedByThePlotWindowIsReadBack) {
     auto* plot = new PlotWindow(&frame, "Plot");
     plot->Create();
     Diagram* saved = CreateDiagramFromStyle(kDiagram2D, kStyleStandard, nullptr);
-    saved->SetOrigin(0.12, 0.18);
-    saved->SetSize(0.6, 0.55, 0);
-    saved->AxisAt(kAxisY, 0)->SetScaleType(3, 0);
-    saved->AxisAt(kAxisX, 0)->SetAxisName("Zeit");
-    saved->AxisAt(kAxisY, 1)->position = 1.08;
+    SetDiagramOrigin(*saved, 0.12, 0.18);
+    SetDiagramSize(*saved, 0.6, 0.55, 0);
+    AxesOf(*saved).AxisAt(kAxisY, 0)->SetScaleType(3, 0);
+    AxesOf(*saved).AxisAt(kAxisX, 0)->SetAxisName("Zeit");
+    AxesOf(*saved).AxisAt(kAxisY, 1)->position = 1.08;
     plot->AddDiagram(saved, 1, nullptr, -1);
     TestDriver driver;
     driver.OnNextModal([](Window& w) { TestDriver::Click(w, IDC_CHOICE2); });
@@ -269,13 +272,13 @@ TEST_F(StyleFixture, AStyleSavedByThePlotWindowIsReadBack) {
 
     ProfileKey key(kProfileRoot, "Diag2D", true);
     auto read = Build(kDiagram2D, kStyleStandard, &key);
-    EXPECT_DOUBLE_EQ(read->originX, 0.12);
-    EXPECT_DOUBLE_EQ(read->originY, 0.18);
-    EXPECT_DOUBLE_EQ(read->relWidth, 0.6);
-    EXPECT_DOUBLE_EQ(read->relHeight, 0.55);
-    EXPECT_STREQ(read->AxisAt(kAxisX, 0)->axisName, "Zeit");
-    EXPECT_EQ(read->AxisAt(kAxisY, 0)->scaleType, 3);
-    EXPECT_DOUBLE_EQ(read->AxisAt(kAxisY, 1)->position, 1.08);
+    EXPECT_DOUBLE_EQ(SettingsOf(*read).originX, 0.12);
+    EXPECT_DOUBLE_EQ(SettingsOf(*read).originY, 0.18);
+    EXPECT_DOUBLE_EQ(SettingsOf(*read).relWidth, 0.6);
+    EXPECT_DOUBLE_EQ(SettingsOf(*read).relHeight, 0.55);
+    EXPECT_STREQ(AxesOf(*read).AxisAt(kAxisX, 0)->axisName, "Zeit");
+    EXPECT_EQ(AxesOf(*read).AxisAt(kAxisY, 0)->scaleType, 3);
+    EXPECT_DOUBLE_EQ(AxesOf(*read).AxisAt(kAxisY, 1)->position, 1.08);
     plot->Destroy();
 }
 
@@ -291,10 +294,10 @@ TEST_F(StyleFixture, TheDialogMakesTheTypeAndFormTheUserClicks) {
         MouseClick(w, 1411);
         TestDriver::Click(w, win::IDOK);
     });
-    std::unique_ptr<Diagram> d{RunDiagStyleDialog(&frame, kDiagram2D, nullptr, true)};
+    DiagramPtr d{RunDiagStyleDialog(&frame, kDiagram2D, nullptr, true)};
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->diagramType, kDiagram3D);
-    EXPECT_EQ(d->axisGroups.Count(), 1) << "one axis group";
+    EXPECT_EQ(SettingsOf(*d).diagramType, kDiagram3D);
+    EXPECT_EQ(AxesOf(*d).axisGroups.Count(), 1) << "one axis group";
 
     // Escape makes nothing.
     driver.OnNextModal([](Window& w) { TestDriver::PressKey(w, Qt::Key_Escape); });
@@ -318,9 +321,9 @@ TEST_F(StyleFixture, TheContourBoxIsLiveOnlyForContourDiagramsAndStoresItsState)
         MouseClick(w, IDC_STYLE_CONTOUR);
         TestDriver::PressKey(w, Qt::Key_Return);
     });
-    std::unique_ptr<Diagram> d{RunDiagStyleDialog(&frame, kDiagram3D, &contour, false)};
+    DiagramPtr d{RunDiagStyleDialog(&frame, kDiagram3D, &contour, false)};
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->diagramType, kDiagramContour);
+    EXPECT_EQ(SettingsOf(*d).diagramType, kDiagramContour);
     EXPECT_EQ(contour, 1);
 
     // A 2-D request without free choice allows only 2-D; without a contour
@@ -333,7 +336,7 @@ TEST_F(StyleFixture, TheContourBoxIsLiveOnlyForContourDiagramsAndStoresItsState)
     });
     d.reset(RunDiagStyleDialog(&frame, kDiagram2D, nullptr, false));
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->diagramType, kDiagram2D);
+    EXPECT_EQ(SettingsOf(*d).diagramType, kDiagram2D);
 }
 
 TEST_F(StyleFixture, TheDialogTakesAStyleFromTheSectionOfItsType) {
@@ -353,9 +356,9 @@ TEST_F(StyleFixture, TheDialogTakesAStyleFromTheSectionOfItsType) {
             MouseClick(w, c.button);
             TestDriver::Click(w, win::IDOK);
         });
-        std::unique_ptr<Diagram> d{RunDiagStyleDialog(&frame, kDiagram2D, nullptr, true)};
+        DiagramPtr d{RunDiagStyleDialog(&frame, kDiagram2D, nullptr, true)};
         ASSERT_NE(d, nullptr);
-        EXPECT_DOUBLE_EQ(d->originX, c.x) << c.button;
+        EXPECT_DOUBLE_EQ(SettingsOf(*d).originX, c.x) << c.button;
     }
 }
 
@@ -371,7 +374,7 @@ TEST_F(StyleFixture, ThePlotWindowsNewDiagramCommandAsksInTheDialog) {
     });
     plot->Send(win::WM_COMMAND, CM_NEW_DIAGRAM, 0);
     ASSERT_EQ(plot->page.Count(), 1);
-    EXPECT_EQ(plot->Current()->diagramType, kDiagram3D);
+    EXPECT_EQ(SettingsOf(*plot->Current()).diagramType, kDiagram3D);
     driver.OnNextModal([](Window& w) { TestDriver::Click(w, win::IDCANCEL); });
     plot->Send(win::WM_COMMAND, CM_NEW_DIAGRAM, 0);
     EXPECT_EQ(plot->page.Count(), 1);
@@ -396,11 +399,11 @@ TEST_F(StyleFixture, ATemplateFileMakesItsDiagram) {
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
         TestDriver::Click(w, win::IDOK);
     });
-    std::unique_ptr<Diagram> d{RunDiagStyleDialog(&frame, kDiagram2D, nullptr, true)};
+    DiagramPtr d{RunDiagStyleDialog(&frame, kDiagram2D, nullptr, true)};
     ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->title, "zweites");
-    EXPECT_EQ(d->diagramType, kDiagram3D);
-    EXPECT_NE(d->AxisAt(kAxisZ, 0), nullptr);
+    EXPECT_STREQ(SettingsOf(*d).title, "zweites");
+    EXPECT_EQ(SettingsOf(*d).diagramType, kDiagram3D);
+    EXPECT_NE(AxesOf(*d).AxisAt(kAxisZ, 0), nullptr);
     ASSERT_EQ(answer.Titles().size(), 1u);
     EXPECT_EQ(answer.Titles()[0], kTemplateCaption);
     // The folder of the chosen file is remembered for the next choice.
@@ -412,9 +415,9 @@ TEST_F(StyleFixture, ATemplateFileMakesItsDiagram) {
     // By index: below -1 the last, beyond the file a message and nothing.
     d.reset(ChooseDiagramTemplate(&frame, path.c_str(), -2));
     ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->title, "drittes");
+    EXPECT_STREQ(SettingsOf(*d).title, "drittes");
     d.reset(ChooseDiagramTemplate(&frame, path.c_str(), 0));
-    EXPECT_STREQ(d->title, "erstes");
+    EXPECT_STREQ(SettingsOf(*d).title, "erstes");
     EXPECT_TRUE(driver.Boxes().empty());
     EXPECT_EQ(ChooseDiagramTemplate(&frame, path.c_str(), 3), nullptr);
     ASSERT_EQ(driver.Boxes().size(), 1u);
@@ -433,16 +436,16 @@ TEST_F(StyleFixture, TemplatesOnlyTakeSettingsAxesAndTheCurveTemplate) {
     auto* y = new Arry;
     y->Construct1D(kArryDouble, 3);
     y->Ramp(1, 3);
-    ASSERT_NE(withCurve->AddCurveFromArrays(x, y, nullptr, 1, true, true), nullptr);
-    withCurve->MakeTemplateFromCurve(0);
+    ASSERT_NE(AddCurveFromArrays(*withCurve, x, y, nullptr, 1, true, true), nullptr);
+    MakeTemplateFromCurve(*withCurve, 0);
     WritePlotFile(path, {withCurve});
     TestDriver driver;
     FileDialogAnswer answer(path);
-    std::unique_ptr<Diagram> d{ChooseDiagramTemplate(&frame, path.c_str(), -1)};
+    DiagramPtr d{ChooseDiagramTemplate(&frame, path.c_str(), -1)};
     ASSERT_NE(d, nullptr) << "one diagram: no question";
-    EXPECT_EQ(d->curveCount, 0);
-    EXPECT_NE(d->curveTemplate, nullptr);
-    EXPECT_NE(d->AxisAt(kAxisY, 1), nullptr);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 0);
+    EXPECT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    EXPECT_NE(AxesOf(*d).AxisAt(kAxisY, 1), nullptr);
     EXPECT_EQ(driver.ModalRuns(), 0);
 }
 
@@ -480,8 +483,8 @@ TEST(DataSetCurves, AYArrayAloneIsPlottedOverItsIndex) {
     d2DSet set;
     Fill(set.Y, {5, 7, 9});
     EXPECT_EQ(AddDataSetCurve(*d, set, nullptr, "Messung"), 1);
-    ASSERT_EQ(d->curveCount, 1);
-    const Curve& c = *d->CurveAt(0);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
+    const Curve& c = *CurvesOf(*d).CurveAt(0);
     EXPECT_STREQ(c.name, "Y");
     EXPECT_EQ(Values(c.DataArray(0)), (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(Values(c.DataArray(1)), (std::vector<double>{5, 7, 9}));
@@ -500,8 +503,8 @@ TEST(DataSetCurves, XYCurveTakesTheLayoutAndAnExtraZGoesToTheSecondGroup) {
     layout.record.line.patternDensity = -30; // line off
     layout.record.symbolType = 5;
     EXPECT_EQ(AddDataSetCurve(*d, set, &layout, "C:\\daten\\reihe.dat"), 2);
-    ASSERT_EQ(d->curveCount, 2);
-    const Curve& main = *d->CurveAt(0);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    const Curve& main = *CurvesOf(*d).CurveAt(0);
     EXPECT_EQ(main.surfaceLines, 0);
     EXPECT_EQ(main.symbolType, 5);
     EXPECT_EQ(std::string(main.name).find("reihe.dat") != std::string::npos, true);
@@ -509,12 +512,12 @@ TEST(DataSetCurves, XYCurveTakesTheLayoutAndAnExtraZGoesToTheSecondGroup) {
     // The curve shares the set's values.
     set.Y.At1D<double>(0) = 40;
     EXPECT_EQ(Values(main.DataArray(1)), (std::vector<double>{40, 5, 6}));
-    const Curve& z = *d->CurveAt(1);
+    const Curve& z = *CurvesOf(*d).CurveAt(1);
     EXPECT_STREQ(z.name, "Z");
     EXPECT_EQ(z.axisGroupMask, 2);
     EXPECT_EQ(z.colorIndex, 4);
     EXPECT_EQ(Values(z.DataArray(1)), (std::vector<double>{7, 8, 9, 10}));
-    const Axis* x2 = d->AxisAt(kAxisX, 1);
+    const Axis* x2 = AxesOf(*d).AxisAt(kAxisX, 1);
     EXPECT_EQ(x2->link, 0);
     EXPECT_EQ(x2->scaleType, 2);
 }
@@ -534,8 +537,8 @@ TEST(DataSetCurves, AGridIsOneCurveAndAMatrixAloneGoesOverTwoRamps) {
     matrix.Z.Ramp(1, 6);
     matrix.noZ = 0;
     EXPECT_EQ(AddDataSetCurve(*d, matrix, nullptr, nullptr), 1);
-    ASSERT_EQ(d->curveCount, 2);
-    const Curve& c = *d->CurveAt(1);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    const Curve& c = *CurvesOf(*d).CurveAt(1);
     EXPECT_STREQ(c.name, "Z");
     EXPECT_EQ(Values(c.DataArray(0)), (std::vector<double>{0, 1}));
     EXPECT_EQ(Values(c.DataArray(1)), (std::vector<double>{0, 1, 2}));

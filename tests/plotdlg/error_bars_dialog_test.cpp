@@ -14,9 +14,11 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/client_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -110,20 +112,20 @@ void Fill(Arry& a, const std::vector<double>& values) {
 // A curve of three points with error bars; the second curve has X and Y
 // exchanged.
 Diagram* TwoCurves() {
-    auto* d = new Diagram(kDiagram2D);
+    auto* d = NewDiagram(kDiagram2D);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
+        AddAxisFromDesc(*d, desc);
     }
     for (int i = 0; i < 2; ++i) {
         Curve* c =
-            d->AddCurveFromArrays(Values({1, 2, 3}), Values({4, 5, 6}), nullptr, 1, true, false);
+            AddCurveFromArrays(*d, Values({1, 2, 3}), Values({4, 5, 6}), nullptr, 1, true, false);
         c->SetName(i == 0 ? "Messung" : "Getauscht");
         c->extraKind = 0;
     }
-    d->CurveAt(1)->swapXY = 1;
-    d->symbolScale = 100;
+    CurvesOf(*d).CurveAt(1)->swapXY = 1;
+    SettingsOf(*d).symbolScale = 100;
     return d;
 }
 
@@ -189,14 +191,14 @@ TEST_F(ErrorBarsTest, SwitchingKindsCarriesTheTabAndVectorsNeverOfferTheOtherSid
         TestDriver::Click(dlg, 2488);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(w->Current()->CurveAt(0)->extraKind, -1);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->extraKind, -1);
     EXPECT_EQ(w->undoList.Count(), 1);
 }
 
 TEST_F(ErrorBarsTest, ValuesAndModesGoToTheDisplayedFieldAsOneUndoStep) {
     Diagram* d = Show(TwoCurves());
-    const int16_t initialMode = d->CurveAt(1)->extras[0].mode;
-    ASSERT_EQ(d->CurveAt(0)->extras[2].mode, initialMode);
+    const int16_t initialMode = CurvesOf(*d).CurveAt(1)->extras[0].mode;
+    ASSERT_EQ(CurvesOf(*d).CurveAt(0)->extras[2].mode, initialMode);
     Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
         ClickTab(dlg, 2);             // - Y
         TestDriver::Click(dlg, 2491); // absolute
@@ -208,27 +210,27 @@ TEST_F(ErrorBarsTest, ValuesAndModesGoToTheDisplayedFieldAsOneUndoStep) {
         // The second curve has X and Y exchanged: its "- X" is the stored Y.
         dlg.Box()->SetFocus();
         QTest::keyClick(dlg.Box()->Widget(), Qt::Key_Down);
-        EXPECT_EQ(dlg.EditedCurve(), d->CurveAt(1));
+        EXPECT_EQ(dlg.EditedCurve(), CurvesOf(*d).CurveAt(1));
         TestDriver::Click(dlg, 2492); // relative
         TestDriver::TypeText(dlg, 2475, "0.1");
         TestDriver::Click(dlg, win::IDOK);
     });
-    const Curve* first = d->CurveAt(0);
+    const Curve* first = CurvesOf(*d).CurveAt(0);
     EXPECT_EQ(first->extras[2].mode, kExtraAbsolute);
     EXPECT_DOUBLE_EQ(first->extras[2].constant, 0.5);
-    EXPECT_EQ(d->symbolScale, 150);
-    const Curve* swapped = d->CurveAt(1);
+    EXPECT_EQ(SettingsOf(*d).symbolScale, 150);
+    const Curve* swapped = CurvesOf(*d).CurveAt(1);
     EXPECT_EQ(swapped->extras[2].mode, kExtraRelative);
     EXPECT_DOUBLE_EQ(swapped->extras[2].constant, 0.1);
     EXPECT_EQ(swapped->extras[0].mode, initialMode);
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
-    EXPECT_EQ(w->Current()->CurveAt(0)->extras[2].mode, initialMode);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->extras[2].mode, initialMode);
 }
 
 TEST_F(ErrorBarsTest, AnInvalidValueKeepsTheTabAndTheMode) {
     Diagram* d = Show(TwoCurves());
-    const int16_t initialMode = d->CurveAt(0)->extras[0].mode;
+    const int16_t initialMode = CurvesOf(*d).CurveAt(0)->extras[0].mode;
     Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
         TestDriver::Click(dlg, 2491);
         TestDriver::TypeText(dlg, 2475, "abc");
@@ -241,13 +243,13 @@ TEST_F(ErrorBarsTest, AnInvalidValueKeepsTheTabAndTheMode) {
         TestDriver::Click(dlg, win::IDCANCEL);
     });
     EXPECT_FALSE(driver.Boxes().empty());
-    EXPECT_EQ(d->CurveAt(0)->extras[0].mode, initialMode);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->extras[0].mode, initialMode);
     EXPECT_EQ(w->undoList.Count(), 0);
 }
 
 TEST_F(ErrorBarsTest, TheFieldMenuDeletesTheArray) {
     Diagram* d = Show(TwoCurves());
-    d->CurveAt(0)->SetExtraArray(3, Values({1, 1, 1}), true);
+    CurvesOf(*d).CurveAt(0)->SetExtraArray(3, Values({1, 1, 1}), true);
     Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
         ClickTab(dlg, 3);
         EXPECT_TRUE(Enabled(dlg, 2493));
@@ -264,8 +266,8 @@ TEST_F(ErrorBarsTest, TheFieldMenuDeletesTheArray) {
         TestDriver::Click(dlg, win::IDOK);
     });
     ASSERT_EQ(driver.Menus().size(), 1u);
-    EXPECT_EQ(d->CurveAt(0)->extras[3].array, nullptr);
-    EXPECT_EQ(d->CurveAt(0)->extras[3].mode, kExtraNone);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->extras[3].array, nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->extras[3].mode, kExtraNone);
 }
 
 TEST_F(ErrorBarsTest, FetchingAnArrayOpensTheFieldDialogOnThatFieldAndAsksWhenEmpty) {
@@ -298,7 +300,7 @@ TEST_F(ErrorBarsTest, FetchingAnArrayOpensTheFieldDialogOnThatFieldAndAsksWhenEm
     EXPECT_EQ(driver.Boxes()[0].text,
               "Der gewählte Datenspeicher enthält (noch) keine Daten! Auswahl trotzdem "
               "abschließen?");
-    const ExtraSlot& slot = d->CurveAt(0)->extras[3];
+    const ExtraSlot& slot = CurvesOf(*d).CurveAt(0)->extras[3];
     ASSERT_NE(slot.array, nullptr);
     EXPECT_EQ(slot.mode, kExtraArray);
     EXPECT_DOUBLE_EQ(slot.array->Value1D(2), 0.3);
@@ -307,7 +309,7 @@ TEST_F(ErrorBarsTest, FetchingAnArrayOpensTheFieldDialogOnThatFieldAndAsksWhenEm
 
 TEST_F(ErrorBarsTest, OnlyFittingFieldsAreOfferedUnlessTheBoxIsCleared) {
     Diagram* d = Show(TwoCurves());
-    const int16_t initialMode = d->CurveAt(0)->extras[0].mode;
+    const int16_t initialMode = CurvesOf(*d).CurveAt(0)->extras[0].mode;
     Fill(client.Set(0).X, {1, 2});
     Fill(client.Set(0).Y, {7, 8, 9});
     Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
@@ -323,7 +325,7 @@ TEST_F(ErrorBarsTest, OnlyFittingFieldsAreOfferedUnlessTheBoxIsCleared) {
         EXPECT_EQ(Text(dlg, 2573), "&1. Datenfeld { - X} <...>");
         TestDriver::Click(dlg, win::IDOK);
     });
-    const ExtraSlot& slot = d->CurveAt(0)->extras[0];
+    const ExtraSlot& slot = CurvesOf(*d).CurveAt(0)->extras[0];
     ASSERT_NE(slot.array, nullptr);
     EXPECT_TRUE(slot.array->SameData(client.sets[0]->X));
     // Without a request the mode stays.
@@ -343,7 +345,7 @@ TEST_F(ErrorBarsTest, WithoutDataSetsTheNumberIsDisabledAndZero) {
 
 TEST_F(ErrorBarsTest, MovingOutHandsTheArrayToTheChosenDataSetAndCanRefer) {
     Diagram* d = Show(TwoCurves());
-    d->CurveAt(0)->SetExtraArray(1, Values({3, 2, 1}), true);
+    CurvesOf(*d).CurveAt(0)->SetExtraArray(1, Values({3, 2, 1}), true);
     client.pick = 4;
     Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
         TestDriver::Click(dlg, 2574);
@@ -359,7 +361,7 @@ TEST_F(ErrorBarsTest, MovingOutHandsTheArrayToTheChosenDataSetAndCanRefer) {
 
 TEST_F(ErrorBarsTest, ARefusedMoveOutSaysSo) {
     Diagram* d = Show(TwoCurves());
-    d->CurveAt(0)->SetExtraArray(0, Values({3, 2, 1}), true);
+    CurvesOf(*d).CurveAt(0)->SetExtraArray(0, Values({3, 2, 1}), true);
     client.pick = -5;
     Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
         driver.OnNextModal([&](win::Window& choice) { TestDriver::Click(choice, win::IDOK); });
@@ -418,7 +420,7 @@ TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
         TestDriver::Click(dlg, win::IDOK);
     });
     SetClientServices(nullptr);
-    const ExtraSlot& slot = d->CurveAt(0)->extras[3];
+    const ExtraSlot& slot = CurvesOf(*d).CurveAt(0)->extras[3];
     ASSERT_NE(slot.array, nullptr);
     EXPECT_FALSE(slot.array->SameData(clip.y));
     EXPECT_DOUBLE_EQ(slot.array->Value1D(1), 0.5);

@@ -8,8 +8,10 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/color_picker.h"
 #include "support/core/test_arrays.h"
@@ -37,13 +39,13 @@ Diagram* TwoCurves() {
     Diagram* d = NewFlatDiagram();
     for (int32_t i = 0; i < 2; ++i) {
         Curve* c =
-            d->AddCurveFromArrays(Values({0, 1, 2}), Values({0, 1, 2}), nullptr, 1, true, false);
+            AddCurveFromArrays(*d, Values({0, 1, 2}), Values({0, 1, 2}), nullptr, 1, true, false);
         std::strcpy(c->texts[0].text, "alt");
         c->texts[0].x = 0.5;
         c->texts[0].y = 0.25;
         c->textFlags = 0;
     }
-    d->textColorAuto = 1;
+    SettingsOf(*d).textColorAuto = 1;
     return d;
 }
 
@@ -77,7 +79,7 @@ TEST_F(FreeTextsTest, OkStoresTextsPositionsAndFlagsAsOneUndoStep) {
     });
     w->Send(win::WM_COMMAND, kTextsCommand, 0);
     EXPECT_EQ(caption, "Freie Texte - Plot");
-    const Curve& c = *d->CurveAt(0);
+    const Curve& c = *CurvesOf(*d).CurveAt(0);
     EXPECT_STREQ(c.texts[0].text, "Erster");
     EXPECT_STREQ(c.texts[2].text, "Dritter");
     EXPECT_EQ(c.texts[2].x, -10000);
@@ -138,8 +140,8 @@ TEST_F(FreeTextsTest, PickingATextColourUnchecksTheCurveColour) {
         TestDriver::Click(dlg, win::IDOK);
     });
     w->Send(win::WM_COMMAND, kTextsCommand, 0);
-    EXPECT_EQ(d->textColorAuto, 0);
-    EXPECT_EQ(uint32_t(d->textColor), kPickerColours[19]);
+    EXPECT_EQ(SettingsOf(*d).textColorAuto, 0);
+    EXPECT_EQ(uint32_t(SettingsOf(*d).textColor), kPickerColours[19]);
 }
 
 TEST_F(FreeTextsTest, AnInvalidPositionKeepsTheCurveAndIsRefused) {
@@ -150,7 +152,7 @@ TEST_F(FreeTextsTest, AnInvalidPositionKeepsTheCurveAndIsRefused) {
         ChooseCurve(dlg, 1);
         EXPECT_EQ(dlg.List()->GetCurValue(), 0);
         ASSERT_FALSE(driver.Boxes().empty());
-        EXPECT_STREQ(d->CurveAt(0)->texts[0].text, "alt");
+        EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->texts[0].text, "alt");
         TestDriver::TypeText(dlg, 2980, "10000");
         ChooseCurve(dlg, 1);
         EXPECT_EQ(dlg.List()->GetCurValue(), 1);
@@ -159,9 +161,9 @@ TEST_F(FreeTextsTest, AnInvalidPositionKeepsTheCurveAndIsRefused) {
         TestDriver::Click(dlg, win::IDOK);
     });
     w->Send(win::WM_COMMAND, kTextsCommand, 0);
-    EXPECT_STREQ(d->CurveAt(0)->texts[0].text, "eins");
-    EXPECT_EQ(d->CurveAt(0)->texts[0].x, 10000);
-    EXPECT_STREQ(d->CurveAt(1)->texts[0].text, "zwei");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->texts[0].text, "eins");
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->texts[0].x, 10000);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->texts[0].text, "zwei");
     EXPECT_EQ(w->undoList.Count(), 1);
 }
 

@@ -11,8 +11,9 @@
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
+#include "support/plot/diagram_builder.h"
 #include "support/plot/undo_fixtures.h"
 
 #include <QListWidget>
@@ -40,11 +41,11 @@ public:
 
 // A 2-D diagram with an X and a Y axis and no curves.
 inline Diagram* NewFlatDiagram() {
-    auto* d = new Diagram(kDiagram2D);
+    auto* d = NewDiagram(kDiagram2D);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
+        AddAxisFromDesc(*d, desc);
     }
     return d;
 }

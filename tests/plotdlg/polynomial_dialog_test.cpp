@@ -9,8 +9,10 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/grid/dbl_grid.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
@@ -40,13 +42,13 @@ constexpr uint32_t kPolynomialCommand = 6743;
 // Two curves y = x² and y = 2x + 1 over x = 0 .. 4.
 Diagram* Parabolas() {
     Diagram* d = NewFlatDiagram();
-    d->AddCurveFromArrays(Values({0, 1, 2, 3, 4}), Values({0, 1, 4, 9, 16}), nullptr, 1, true,
-                          false);
-    d->AddCurveFromArrays(Values({0, 1, 2, 3, 4}), Values({1, 3, 5, 7, 9}), nullptr, 1, true,
-                          false);
+    AddCurveFromArrays(*d, Values({0, 1, 2, 3, 4}), Values({0, 1, 4, 9, 16}), nullptr, 1, true,
+                       false);
+    AddCurveFromArrays(*d, Values({0, 1, 2, 3, 4}), Values({1, 3, 5, 7, 9}), nullptr, 1, true,
+                       false);
     for (int32_t i = 0; i < 2; ++i) {
-        d->CurveAt(i)->polyDegree = -1;
-        d->CurveAt(i)->polyKind = 0;
+        CurvesOf(*d).CurveAt(i)->polyDegree = -1;
+        CurvesOf(*d).CurveAt(i)->polyKind = 0;
     }
     return d;
 }
@@ -115,7 +117,7 @@ TEST_F(PolynomialTest, ACurveWithoutPolynomialOpensWithOrderTwoAndItsDataRange) 
 
 TEST_F(PolynomialTest, RaisingTheOrderKeepsTheCoefficientsAndSwitchesTheDisplayOn) {
     Diagram* d = Show(Parabolas());
-    Curve& c = *d->CurveAt(0);
+    Curve& c = *CurvesOf(*d).CurveAt(0);
     c.polyDegree = 2;
     c.polyKind = 0;
     c.polyCoefficients[0] = 1, c.polyCoefficients[1] = 2, c.polyCoefficients[2] = 3;
@@ -147,7 +149,7 @@ TEST_F(PolynomialTest, ComputingFitsTheDataAndOkIsOneUndoStep) {
         EXPECT_NEAR(dlg.Working().coefficients[2], 1, 1e-9);
         TestDriver::Click(dlg, win::IDOK);
     });
-    const Curve& c = *d->CurveAt(0);
+    const Curve& c = *CurvesOf(*d).CurveAt(0);
     EXPECT_EQ(c.polyDegree, 2);
     EXPECT_EQ(c.polyKind, 1);
     EXPECT_NEAR(c.polyCoefficients[0], 0, 1e-9);
@@ -181,12 +183,12 @@ TEST_F(PolynomialTest, SwitchingCurvesStoresTheFirstAndKeepsItOnInvalidInput) {
         TestDriver::TypeText(dlg, 2615, "0");
         ChooseCurve(dlg, 1);
         EXPECT_EQ(dlg.List()->GetCurValue(), 1);
-        EXPECT_EQ(d->CurveAt(0)->polyDegree, 2);
+        EXPECT_EQ(CurvesOf(*d).CurveAt(0)->polyDegree, 2);
         TestDriver::Click(dlg, 2632);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_NEAR(d->CurveAt(1)->polyCoefficients[1], 2, 1e-9);
-    EXPECT_NEAR(d->CurveAt(1)->polyCoefficients[0], 1, 1e-9);
+    EXPECT_NEAR(CurvesOf(*d).CurveAt(1)->polyCoefficients[1], 2, 1e-9);
+    EXPECT_NEAR(CurvesOf(*d).CurveAt(1)->polyCoefficients[0], 1, 1e-9);
     // Both curves changed in one diagram: one undo step.
     EXPECT_EQ(w->undoList.Count(), 1);
 }
@@ -287,13 +289,13 @@ TEST_F(PolynomialTest, TabLeavesTheCoefficientGridForTheControlsAfterIt) {
 }
 
 TEST_F(PolynomialTest, ASurfacePolynomialTakesAtMostOrderThree) {
-    auto* d = new Diagram(kDiagram3D);
+    auto* d = NewDiagram(kDiagram3D);
     for (int32_t kind = 0; kind < 3; ++kind) {
         AxisDesc desc;
         desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
+        AddAxisFromDesc(*d, desc);
     }
-    Curve* c = d->AddCurveFromArrays(Ramp(4), Ramp(4), Grid(4, 4), 1, true, false);
+    Curve* c = AddCurveFromArrays(*d, Ramp(4), Ramp(4), Grid(4, 4), 1, true, false);
     c->polyDegree = -1;
     Show(d);
     Open([&](PolynomDialog& dlg) {
@@ -309,7 +311,7 @@ TEST_F(PolynomialTest, ASurfacePolynomialTakesAtMostOrderThree) {
         EXPECT_EQ(dlg.Grid()->TableRows(), 10);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(w->Current()->CurveAt(0)->polyDegree, 3);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->polyDegree, 3);
 }
 
 } // namespace

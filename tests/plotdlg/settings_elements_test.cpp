@@ -11,10 +11,10 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
 #include "plot/model/element_address.h"
 #include "plotwin/plot_window.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
@@ -35,7 +35,7 @@ protected:
         PlotDialogTest::SetUp();
         Diagram* d = NewFlatDiagram();
         for (int32_t i = 0; i < 3; ++i)
-            d->AddCurveFromArrays(Values({0, 1, 2}), Values({0, 1, 2}), nullptr, 1, true, false);
+            AddCurveFromArrays(*d, Values({0, 1, 2}), Values({0, 1, 2}), nullptr, 1, true, false);
         Show(d);
     }
 

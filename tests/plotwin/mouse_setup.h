@@ -8,7 +8,7 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
@@ -22,23 +22,7 @@
 #include <cstring>
 
 // A 2-D diagram with a line from (0, 0) to (10, 10) in a part of the page.
-inline Diagram* LineDiagram(double x0, double y0) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, y0);
-    d->SetSize(0.35, 0.35, 0.3);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
-    }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({0, 10}), nullptr, 1, true, false);
-    c->colorIndex = 2;
-    c->patternCode = -1111; // solid
-    c->lineWidth = 100;
-    std::strcpy(c->name, "Kurve A");
-    return d;
-}
+Diagram* LineDiagram(double x0, double y0);
 
 struct MouseSetup {
     UndoDepth depth{10};
@@ -72,13 +56,8 @@ struct MouseSetup {
         QTest::mouseMove(widget, QPoint(1, 1));
     }
     ~MouseSetup() { win::TestDriver::ReleaseModifiers(); }
-    void Repaint() {
-        widget->repaint();
-        QCoreApplication::processEvents();
-        if (!w->Current()) return;
-        ASSERT_TRUE(w->scaled);
-        ASSERT_FALSE(w->Current()->layoutDirty);
-    }
+    // Paints the window; its diagrams' layout is then up to date.
+    void Repaint();
     QPoint At(double x, double y) const {
         const win::POINT p = w->PagePixel(x, y);
         return {p.x, p.y};
@@ -96,16 +75,8 @@ struct MouseSetup {
         QTest::mouseClick(widget, Qt::LeftButton, {}, at);
     }
     // The pixel of a point of the current diagram's plot box (0 to 1 across it).
-    QPoint BoxPoint(double nx, double ny) const {
-        const double norm[3] = {nx, ny, 0};
-        double page[2];
-        w->Current()->NormToPage(norm, page);
-        return At(page[0], page[1]);
-    }
+    QPoint BoxPoint(double nx, double ny) const;
     // A point of the current diagram's frame outside its plot box: the top
     // right corner of the frame.
-    QPoint FramePoint() const {
-        const DblRect& f = w->Current()->frameRect;
-        return At(f.x1 - 0.004, f.y1 - 0.004);
-    }
+    QPoint FramePoint() const;
 };

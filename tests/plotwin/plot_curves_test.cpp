@@ -25,7 +25,10 @@
 #include "plot/model/curve.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/controls/color_picker.h"
 #include "uikit/dialogs/drag_list_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -164,10 +167,11 @@ protected:
     void Run(uint32_t id) { w->Send(win::WM_COMMAND, id, 0); }
     // A 2-D diagram with the curves "K1", "K2", ... on X 0, 1, 2 and Y i, i+1, i+2.
     Diagram* AddDiagram(int32_t curves) {
-        auto* d = new Diagram(kDiagram2D);
+        auto* d = NewDiagram(kDiagram2D);
         for (int32_t i = 0; i < curves; ++i) {
-            Curve* c = d->AddCurveFromArrays(
-                Values({0, 1, 2}), Values({double(i), i + 1.0, i + 2.0}), nullptr, 1, true, false);
+            Curve* c =
+                AddCurveFromArrays(*d, Values({0, 1, 2}), Values({double(i), i + 1.0, i + 2.0}),
+                                   nullptr, 1, true, false);
             c->SetName(("K" + std::to_string(i + 1)).c_str());
         }
         w->AddDiagram(d, 1, nullptr, -1);
@@ -175,7 +179,7 @@ protected:
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
-        for (const Curve* c = w->Current()->firstCurve; c; c = c->next)
+        for (const Curve* c = CurvesOf(*w->Current()).firstCurve; c; c = c->next)
             out.push_back(c->name);
         return out;
     }
@@ -220,16 +224,16 @@ TEST_F(PlotCurvesTest, SymbolStylesOfAllCurves) {
         w->RemoveAllDiagrams();
         Diagram* d = AddDiagram(5);
         for (int32_t i = 0; i < 5; ++i)
-            d->CurveAt(i)->symbolType = before[size_t(i)];
+            CurvesOf(*d).CurveAt(i)->symbolType = before[size_t(i)];
         Run(k.id);
         std::vector<int16_t> got;
-        for (const Curve* c = d->firstCurve; c; c = c->next)
+        for (const Curve* c = CurvesOf(*d).firstCurve; c; c = c->next)
             got.push_back(c->symbolType);
         EXPECT_EQ(got, k.after) << k.id;
         // The change is recorded: undo brings the old symbols back.
         Run(CM_PLOT_UNDO);
         got.clear();
-        for (const Curve* c = w->Current()->firstCurve; c; c = c->next)
+        for (const Curve* c = CurvesOf(*w->Current()).firstCurve; c; c = c->next)
             got.push_back(c->symbolType);
         EXPECT_EQ(got, before) << k.id;
     }
@@ -239,27 +243,27 @@ TEST_F(PlotCurvesTest, SymbolsOffAndOnAgainRestoreEachCurvesOwnSymbol) {
     Diagram* d = AddDiagram(3);
     const int16_t own[3] = {4, 17, 9};
     for (int32_t i = 0; i < 3; ++i)
-        d->CurveAt(i)->symbolType = own[i];
+        CurvesOf(*d).CurveAt(i)->symbolType = own[i];
     Run(CM_CURVES_SYMBOLON + 1);
     Run(CM_CURVES_SYMBOLON);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(d->CurveAt(i)->symbolType, own[i]);
+        EXPECT_EQ(CurvesOf(*d).CurveAt(i)->symbolType, own[i]);
 }
 
 TEST_F(PlotCurvesTest, LinesOnAndOff) {
     Diagram* d = AddDiagram(2);
     Run(CM_CURVES_LINEON + 1);
-    for (const Curve* c = d->firstCurve; c; c = c->next)
+    for (const Curve* c = CurvesOf(*d).firstCurve; c; c = c->next)
         EXPECT_LT(c->GetLineStyle().patternDensity, 0);
     Run(CM_CURVES_LINEON);
-    for (const Curve* c = d->firstCurve; c; c = c->next)
+    for (const Curve* c = CurvesOf(*d).firstCurve; c; c = c->next)
         EXPECT_GT(c->GetLineStyle().patternDensity, 0);
 }
 
 TEST_F(PlotCurvesTest, SymbolSizeScaledByTheTypedPercentage) {
     Diagram* d = AddDiagram(2);
-    d->CurveAt(0)->symbolSize = 10;
-    d->CurveAt(1)->symbolSize = 30;
+    CurvesOf(*d).CurveAt(0)->symbolSize = 10;
+    CurvesOf(*d).CurveAt(1)->symbolSize = 30;
     std::string caption, prompt;
     driver.OnNextModal([&](win::Window& dialog) {
         caption = dialog.GetWindowText();
@@ -270,40 +274,40 @@ TEST_F(PlotCurvesTest, SymbolSizeScaledByTheTypedPercentage) {
     Run(CM_CURVES_SYMBOLON + 2);
     EXPECT_EQ(caption, "Stile aller Kurven ändern:");
     EXPECT_EQ(prompt, "Symbolgröße skalieren in %");
-    EXPECT_EQ(d->CurveAt(0)->symbolSize, 25);
-    EXPECT_EQ(d->CurveAt(1)->symbolSize, 75);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->symbolSize, 25);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->symbolSize, 75);
     EXPECT_EQ(CurveSettings().symbolPercent, 250);
     // Cancelled: nothing changes, yet the undo list has an entry.
     CancelNextDialog();
     Run(CM_CURVES_SYMBOLON + 2);
-    EXPECT_EQ(d->CurveAt(0)->symbolSize, 25);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->symbolSize, 25);
     Run(CM_PLOT_UNDO);
-    EXPECT_EQ(w->Current()->CurveAt(0)->symbolSize, 25);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->symbolSize, 25);
     Run(CM_PLOT_UNDO);
-    EXPECT_EQ(w->Current()->CurveAt(0)->symbolSize, 10);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->symbolSize, 10);
 }
 
 TEST_F(PlotCurvesTest, BorderColourFromThePickerAndCancelled) {
     Diagram* d = AddDiagram(2);
-    for (Curve* c = d->firstCurve; c; c = c->next)
+    for (Curve* c = CurvesOf(*d).firstCurve; c; c = c->next)
         c->SetRGBColor(3, 0x123456);
     Run(CM_CURVES_BORDERCOLOUR);
     ASSERT_NE(w->borderColorPicker, nullptr);
     w->borderColorPicker->Close(); // the user clicks elsewhere
-    EXPECT_EQ(d->CurveAt(0)->borderColor, 0x123456);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->borderColor, 0x123456);
     Run(CM_CURVES_BORDERCOLOUR);
     w->borderColorPicker->Choose(3);
-    for (const Curve* c = d->firstCurve; c; c = c->next)
+    for (const Curve* c = CurvesOf(*d).firstCurve; c; c = c->next)
         EXPECT_EQ(uint32_t(c->borderColor), kPickerColours[3]);
     Run(CM_CURVES_BORDERCOLOUR);
     w->borderColorPicker->Choose(kPickTop);
-    EXPECT_EQ(d->CurveAt(1)->borderColor, -5);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->borderColor, -5);
     // Three snapshots: undo goes back through the chosen colour to the first.
     Run(CM_PLOT_UNDO);
-    EXPECT_EQ(uint32_t(w->Current()->CurveAt(1)->borderColor), kPickerColours[3]);
+    EXPECT_EQ(uint32_t(CurvesOf(*w->Current()).CurveAt(1)->borderColor), kPickerColours[3]);
     Run(CM_PLOT_UNDO);
     Run(CM_PLOT_UNDO);
-    EXPECT_EQ(w->Current()->CurveAt(1)->borderColor, 0x123456);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(1)->borderColor, 0x123456);
 }
 
 TEST_F(PlotCurvesTest, DeletingCurvesTwoAndFiveUndoneInOneStep) {
@@ -353,36 +357,36 @@ TEST_F(PlotCurvesTest, OrderByDraggingInTheList) {
 
 TEST_F(PlotCurvesTest, SwapXYTogglesTheChosenCurves) {
     Diagram* d = AddDiagram(3);
-    d->CurveAt(2)->swapXY = 1;
+    CurvesOf(*d).CurveAt(2)->swapXY = 1;
     ChooseRows({0, 2});
     Run(CM_CURVE_SWAPXY);
-    EXPECT_EQ(d->CurveAt(0)->swapXY, 1);
-    EXPECT_EQ(d->CurveAt(1)->swapXY, 0);
-    EXPECT_EQ(d->CurveAt(2)->swapXY, 0);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->swapXY, 1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->swapXY, 0);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->swapXY, 0);
 }
 
 TEST_F(PlotCurvesTest, TemplateAppliedGivesSuccessiveColoursAndWraps) {
     Diagram* d = AddDiagram(3);
-    d->CurveAt(1)->axisGroupMask = 2;
+    CurvesOf(*d).CurveAt(1)->axisGroupMask = 2;
     ChooseRows({0});
     Run(CM_TEMPLATE_FROMCURVE);
-    ASSERT_NE(d->curveTemplate, nullptr);
-    d->curveTemplate->colorIndex = 15;
+    ASSERT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    CurvesOf(*d).curveTemplate->colorIndex = 15;
     w->templateRules = 1;
     std::string caption;
     ChooseRows({0, 1, 2}, &caption);
     Run(CM_TEMPLATE_APPLY);
     EXPECT_EQ(caption, "Kurvenvorlage anwenden");
-    EXPECT_EQ(d->CurveAt(0)->colorIndex, 15);
-    EXPECT_EQ(d->CurveAt(1)->colorIndex, 16);
-    EXPECT_EQ(d->CurveAt(2)->colorIndex, 1);
-    EXPECT_EQ(d->CurveAt(1)->axisGroupMask, 2); // kept
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->colorIndex, 15);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->colorIndex, 16);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->colorIndex, 1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->axisGroupMask, 2); // kept
     // The rule also gives colour 2 its palette colour scaled by 0.625.
-    EXPECT_EQ(d->CurveAt(2)->underSideLineColor,
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->underSideLineColor,
               int32_t(ScaleColor(uint32_t(w->PaletteColor(1)), 0.625)));
-    EXPECT_EQ(d->curveTemplate->colorIndex, 2);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate->colorIndex, 2);
     Run(CM_TEMPLATE_DELETE);
-    EXPECT_EQ(d->curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate, nullptr);
 }
 
 TEST_F(PlotCurvesTest, ThreeNewDefaultCurvesAndTheirEditors) {
@@ -395,9 +399,9 @@ TEST_F(PlotCurvesTest, ThreeNewDefaultCurvesAndTheirEditors) {
         });
         Run(CM_CURVE_NEW);
     }
-    ASSERT_EQ(d->curveCount, 3);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 3);
     for (int32_t i = 0; i < 3; ++i) {
-        const Curve* c = d->CurveAt(i);
+        const Curve* c = CurvesOf(*d).CurveAt(i);
         const std::vector<double> x = Vals(c->DataArray(0));
         ASSERT_EQ(x.size(), 2u);
         EXPECT_NEAR(x[0], 0.02 * i, 1e-12);
@@ -409,7 +413,7 @@ TEST_F(PlotCurvesTest, ThreeNewDefaultCurvesAndTheirEditors) {
         EXPECT_TRUE(editor->IsCreated());
     }
     w->CloseCurveEditors(0, -1);
-    EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->editor, nullptr);
 }
 
 // "Neue Kurve" opens the new curve's data editor: cancelled there, the curve
@@ -420,22 +424,22 @@ TEST_F(PlotCurvesTest, ANewCurveLivesByTheDataItsEditorHandsOver) {
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDescEx desc;
         desc.Init(kind, 0);
-        d->AddAxisFromDescEx(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 1, 0);
+        AddAxisFromDescEx(*d, desc);
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 1, 0);
     }
     auto newCurve = [&] {
         driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
         Run(CM_CURVE_NEW);
         QApplication::processEvents();
-        Curve* c = d->CurveAt(d->curveCount - 1);
+        Curve* c = CurvesOf(*d).CurveAt(CurvesOf(*d).curveCount - 1);
         return c ? static_cast<GridDialog*>(c->editor) : nullptr;
     };
     GridDialog* cancelled = newCurve();
     ASSERT_NE(cancelled, nullptr);
-    ASSERT_EQ(d->curveCount, 1);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
     win::TestDriver::Click(*cancelled, win::IDCANCEL);
     QApplication::processEvents();
-    EXPECT_EQ(d->curveCount, 0) << "the cancelled new curve stayed";
+    EXPECT_EQ(CurvesOf(*d).curveCount, 0) << "the cancelled new curve stayed";
     EXPECT_TRUE(driver.Boxes().empty());
 
     GridDialog* typed = newCurve();
@@ -448,10 +452,10 @@ TEST_F(PlotCurvesTest, ANewCurveLivesByTheDataItsEditorHandsOver) {
     gridtest::Key(grid, Qt::Key_Return);
     win::TestDriver::Click(*typed, win::IDOK);
     QApplication::processEvents();
-    ASSERT_EQ(d->curveCount, 1);
-    const double typedX = Vals(d->CurveAt(0)->DataArray(0)).back();
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
+    const double typedX = Vals(CurvesOf(*d).CurveAt(0)->DataArray(0)).back();
     EXPECT_GE(typedX, 50) << "the typed value did not arrive";
-    EXPECT_GE(d->AxisAt(0, 0)->rangeMax, typedX) << "the new data lie outside the axis";
+    EXPECT_GE(AxesOf(*d).AxisAt(0, 0)->rangeMax, typedX) << "the new data lie outside the axis";
 }
 
 // Successive new curves are told apart: each takes the next colour by the
@@ -465,7 +469,7 @@ TEST_F(PlotCurvesTest, SuccessiveNewCurvesTakeSuccessiveColours) {
         if (withTemplate) {
             Curve* pattern = Curve::ConstructEmpty(kDiagram2D);
             pattern->colorIndex = 15;
-            d->SetCurveTemplate(pattern);
+            CurvesOf(*d).SetCurveTemplate(pattern);
         }
         for (int i = 0; i < 3; ++i) {
             driver.OnNextModal(
@@ -473,14 +477,15 @@ TEST_F(PlotCurvesTest, SuccessiveNewCurvesTakeSuccessiveColours) {
             Run(CM_CURVE_NEW);
             QApplication::processEvents();
         }
-        ASSERT_EQ(d->curveCount, 3);
+        ASSERT_EQ(CurvesOf(*d).curveCount, 3);
         if (withTemplate) {
-            EXPECT_EQ(d->CurveAt(0)->colorIndex, 15);
+            EXPECT_EQ(CurvesOf(*d).CurveAt(0)->colorIndex, 15);
         }
         for (int32_t i = 1; i < 3; ++i) {
-            const int16_t before = d->CurveAt(i - 1)->colorIndex;
+            const int16_t before = CurvesOf(*d).CurveAt(i - 1)->colorIndex;
             // After 16 the colours start again at 1.
-            EXPECT_EQ(d->CurveAt(i)->colorIndex, before >= 16 ? 1 : before + 1) << "curve " << i;
+            EXPECT_EQ(CurvesOf(*d).CurveAt(i)->colorIndex, before >= 16 ? 1 : before + 1)
+                << "curve " << i;
         }
         w->CloseCurveEditors(0, -1);
     }
@@ -499,7 +504,7 @@ TEST_F(PlotCurvesTest, ReplacedCurveDataAreScaledIntoView) {
          [this] {
              Run(CM_CURVE_EDITDATA);
              QApplication::processEvents();
-             auto* editor = static_cast<GridDialog*>(w->Current()->CurveAt(0)->editor);
+             auto* editor = static_cast<GridDialog*>(CurvesOf(*w->Current()).CurveAt(0)->editor);
              ASSERT_NE(editor, nullptr);
              DSetGrid& grid = *editor->Grid();
              if (grid.NotYetPainted() && grid.Widget()) grid.Widget()->repaint();
@@ -530,19 +535,19 @@ TEST_F(PlotCurvesTest, ReplacedCurveDataAreScaledIntoView) {
         for (int32_t kind = 0; kind < 2; ++kind) {
             AxisDescEx desc;
             desc.Init(kind, 0);
-            d->AddAxisFromDescEx(desc);
-            d->AxisAt(kind, 0)->SetRange(0, 3, 0);
+            AddAxisFromDescEx(*d, desc);
+            AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 3, 0);
         }
         c.replace();
         ASSERT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
         for (int32_t kind = 0; kind < 2; ++kind) {
-            const std::vector<double> values = Vals(d->CurveAt(0)->DataArray(kind));
+            const std::vector<double> values = Vals(CurvesOf(*d).CurveAt(0)->DataArray(kind));
             ASSERT_FALSE(values.empty());
             const auto [low, high] = std::minmax_element(values.begin(), values.end());
             ASSERT_TRUE(*high > 3 || *low < 0) << "the data did not change";
             // The range may end exactly at a value, up to rounding.
             const double slack = 1e-9 * (*high - *low);
-            const Axis* axis = d->AxisAt(kind, 0);
+            const Axis* axis = AxesOf(*d).AxisAt(kind, 0);
             EXPECT_LE(axis->rangeMin, *low + slack) << "axis " << kind;
             EXPECT_GE(axis->rangeMax, *high - slack) << "axis " << kind;
         }
@@ -550,7 +555,7 @@ TEST_F(PlotCurvesTest, ReplacedCurveDataAreScaledIntoView) {
 }
 
 TEST_F(PlotCurvesTest, NewCurveInAContourDiagramIsThreeDimensional) {
-    auto* d = new Diagram(kDiagramContour);
+    auto* d = NewDiagram(kDiagramContour);
     w->AddDiagram(d, 1, nullptr, -1);
     driver.OnNextModal([](win::Window& dialog) {
         auto& dlg = static_cast<win::Dialog&>(dialog);
@@ -559,8 +564,8 @@ TEST_F(PlotCurvesTest, NewCurveInAContourDiagramIsThreeDimensional) {
         win::TestDriver::Click(dialog, win::IDOK);
     });
     Run(CM_CURVE_NEW);
-    ASSERT_EQ(d->curveCount, 1);
-    const Curve* c = d->CurveAt(0);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
+    const Curve* c = CurvesOf(*d).CurveAt(0);
     EXPECT_TRUE(c->HasZMatrix());
     EXPECT_NE(c->Contour(), nullptr);
     w->CloseCurveEditors(0, -1);
@@ -583,9 +588,9 @@ TEST_F(PlotCurvesTest, NewCopyOfACurveSharesItsData) {
         win::TestDriver::Click(dialog, win::IDOK);
     });
     Run(CM_CURVE_NEW);
-    ASSERT_EQ(d->curveCount, 3);
-    EXPECT_EQ(d->CurveAt(2)->data, d->CurveAt(1)->data);
-    EXPECT_EQ(d->CurveAt(2)->editor, nullptr);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 3);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->data, CurvesOf(*d).CurveAt(1)->data);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->editor, nullptr);
     EXPECT_EQ(CurveSettings().newCurveType, 2);
 }
 
@@ -600,26 +605,26 @@ TEST_F(PlotCurvesTest, ExportToDataSetsContinuesAfterTheClientsChoice) {
         EXPECT_EQ(client.seen[size_t(i)].kind, 0);
         EXPECT_EQ(client.seen[size_t(i)].number, numbers[i]);
         EXPECT_EQ(client.seen[size_t(i)].text, "K" + std::to_string(i + 1));
-        EXPECT_EQ(Vals(&client.Set(7 + i).Y), Vals(d->CurveAt(i)->DataArray(1)));
-        EXPECT_LT(d->CurveAt(i)->data->dataSetNumber, 0); // a copy: no reference
+        EXPECT_EQ(Vals(&client.Set(7 + i).Y), Vals(CurvesOf(*d).CurveAt(i)->DataArray(1)));
+        EXPECT_LT(CurvesOf(*d).CurveAt(i)->data->dataSetNumber, 0); // a copy: no reference
     }
 }
 
 TEST_F(PlotCurvesTest, MovingIntoDataSetsMakesTheCurvesReferToThem) {
     Diagram* d = AddDiagram(2);
-    d->CurveAt(1)->swapXY = 1;
+    CurvesOf(*d).CurveAt(1)->swapXY = 1;
     client.pick = 4;
     ChooseRows({0, 1});
     Run(CM_CURVE_MOVETOSET);
     for (int32_t i = 0; i < 2; ++i) {
-        const Curve* c = d->CurveAt(i);
+        const Curve* c = CurvesOf(*d).CurveAt(i);
         EXPECT_EQ(c->data->dataSetNumber, 4 + i);
         EXPECT_EQ(c->DataArray(1), &client.Set(4 + i).Y);
     }
     // The swapped curve went out as shown, and still shows the same.
     EXPECT_EQ(Vals(&client.Set(5).X), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(1)), (std::vector<double>{0, 1, 2}));
     std::string name;
     CurveDisplayName(name, *d, 1, 0);
     EXPECT_EQ(name, "Kurve 2 (DS 6): K2");
@@ -654,27 +659,27 @@ TEST_F(PlotCurvesTest, ReplacedByDataSetCopiesAndReferences) {
     ASSERT_EQ(client.seen.size(), 2u);
     EXPECT_EQ(client.seen[0].number, -2);
     EXPECT_EQ(client.seen[1].number, 4); // the set after the one just used
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(0)), (std::vector<double>{5, 6}));
-    EXPECT_NE(d->CurveAt(0)->DataArray(0), &s3.X); // a copy
-    EXPECT_STREQ(d->CurveAt(0)->name, "Messung");
-    EXPECT_STREQ(d->CurveAt(0)->texts[0].text, "\\{Messung");
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{9, 9, 9}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(0)), (std::vector<double>{5, 6}));
+    EXPECT_NE(CurvesOf(*d).CurveAt(0)->DataArray(0), &s3.X); // a copy
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "Messung");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->texts[0].text, "\\{Messung");
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(1)), (std::vector<double>{9, 9, 9}));
 
     client.seen.clear();
     ChooseRows({1});
     client.pick = 4;
     Run(CM_CURVE_FROMSETREF);
-    EXPECT_EQ(d->CurveAt(1)->DataArray(1), &s4.Y);
-    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, 4);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->DataArray(1), &s4.Y);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->data->dataSetNumber, 4);
     // Dereferencing fetches the curve's own set and keeps a copy.
     client.seen.clear();
     ChooseRows({0});
     Run(CM_CURVE_DEREFERENCE);
     ASSERT_EQ(client.seen.size(), 1u);
     EXPECT_EQ(client.seen[0].number, 4);
-    EXPECT_NE(d->CurveAt(1)->DataArray(1), &s4.Y);
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{9, 9, 9}));
-    EXPECT_LT(d->CurveAt(1)->data->dataSetNumber, 0);
+    EXPECT_NE(CurvesOf(*d).CurveAt(1)->DataArray(1), &s4.Y);
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(1)), (std::vector<double>{9, 9, 9}));
+    EXPECT_LT(CurvesOf(*d).CurveAt(1)->data->dataSetNumber, 0);
 }
 
 // Curves that refer to sets that do not follow one another: the user picks the
@@ -696,7 +701,7 @@ TEST_F(PlotCurvesTest, ReplacedBySetsThatKeepOrCloseTheirSpacing) {
             ChooseRows({i});
             client.pick = own[i];
             Run(CM_CURVE_FROMSETREF);
-            ASSERT_EQ(d->CurveAt(i)->data->dataSetNumber, own[i]);
+            ASSERT_EQ(CurvesOf(*d).CurveAt(i)->data->dataSetNumber, own[i]);
         }
         for (int32_t n = 10; n <= 16; ++n) {
             Fill(client.Set(n).X, {0, 1});
@@ -712,7 +717,7 @@ TEST_F(PlotCurvesTest, ReplacedBySetsThatKeepOrCloseTheirSpacing) {
         EXPECT_EQ(client.seen[0].value, 1); // the choice starts at the curve's set
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(client.seen[i].number, c.numbers[i]) << i;
-        EXPECT_EQ(Vals(d->CurveAt(2)->DataArray(1)),
+        EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(2)->DataArray(1)),
                   (std::vector<double>(2, double(c.numbers[2]))));
         EXPECT_TRUE(driver.Boxes().empty());
     }
@@ -760,8 +765,8 @@ TEST_F(PlotCurvesTest, CurveChoiceNamesTheDiagramAndPresetsTheMarkedCurve) {
     Run(CM_TEMPLATE_FROMCURVE);
     EXPECT_EQ(caption, "Kurvenvorlage aus Diagramm 2");
     EXPECT_EQ(preset, 2);
-    ASSERT_NE(d->curveTemplate, nullptr);
-    EXPECT_STREQ(d->curveTemplate->name, "K3");
+    ASSERT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    EXPECT_STREQ(CurvesOf(*d).curveTemplate->name, "K3");
 }
 
 TEST_F(PlotCurvesTest, DataOfAnotherCurveSurviveItsDeletion) {
@@ -769,15 +774,15 @@ TEST_F(PlotCurvesTest, DataOfAnotherCurveSurviveItsDeletion) {
     ChooseRows({0});
     ChooseRows({1});
     Run(CM_CURVE_FROMCURVE);
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{1, 2, 3}));
-    d->DeleteCurve(1);
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{1, 2, 3}));
+    CurvesOf(*d).DeleteCurve(1);
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{1, 2, 3}));
 }
 
 TEST_F(PlotCurvesTest, EditorTakesEditedValuesIntoTheCurve) {
     Diagram* d = AddDiagram(1);
     Run(CM_CURVE_EDITDATA); // one curve: no choice
-    auto* editor = static_cast<GridDialog*>(d->CurveAt(0)->editor);
+    auto* editor = static_cast<GridDialog*>(CurvesOf(*d).CurveAt(0)->editor);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Title(), "Kurve 1: K1 - " + std::string(w->CaptionText()));
     // The editor edits a copy; taking it over writes the curve's arrays.
@@ -785,13 +790,13 @@ TEST_F(PlotCurvesTest, EditorTakesEditedValuesIntoTheCurve) {
     editor->Grid()->SetModified(true);
     const int before = frame.notices;
     ASSERT_TRUE(editor->TransferToOwner());
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{4, 5, 6}));
     EXPECT_GT(frame.notices, before);
     // A second command only brings the open editor forward.
     Run(CM_CURVE_EDITDATA);
-    EXPECT_EQ(d->CurveAt(0)->editor, editor);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->editor, editor);
     editor->Destroy(win::IDCANCEL);
-    EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->editor, nullptr);
     // The closed editor object goes with the next turn of the event loop.
     const size_t children = w->Children().size();
     QApplication::processEvents();
@@ -802,7 +807,7 @@ TEST_F(PlotCurvesTest, EditorTakesEditedValuesIntoTheCurve) {
 TEST_F(PlotCurvesTest, EditorWithChangesHoldsTheWindowAndGoesWithItsDiagram) {
     Diagram* d = AddDiagram(1);
     Run(CM_CURVE_EDITDATA);
-    auto* editor = static_cast<GridDialog*>(d->CurveAt(0)->editor);
+    auto* editor = static_cast<GridDialog*>(CurvesOf(*d).CurveAt(0)->editor);
     ASSERT_NE(editor, nullptr);
     Fill(*editor->Grid()->Y, {4, 5, 6});
     editor->Grid()->SetModified(true);
@@ -815,7 +820,7 @@ TEST_F(PlotCurvesTest, EditorWithChangesHoldsTheWindowAndGoesWithItsDiagram) {
     driver.AnswerNextBox(win::IDCANCEL);
     ChooseRows({0});
     Run(CM_CURVE_DELETE);
-    EXPECT_EQ(d->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 1);
     // Removing the diagram closes its editors without a question.
     w->RemoveDiagram(0, true);
     EXPECT_FALSE(editor->IsCreated());
@@ -831,16 +836,16 @@ TEST_F(PlotCurvesTest, EditingSharedDataAsksFirst) {
     EXPECT_EQ(driver.Boxes()[0].text,
               "Achtung: Die Kurve wird referenziert, so dass Änderungen z.B. auch in "
               "Wiederherstellungs-Kopien eingehen!\n\nTrotzdem bearbeiten?");
-    EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->editor, nullptr);
     // Data of a data set go to the client's own grid when it has one.
     client.gridsAvailable = true;
-    d->CurveAt(0)->SetArraysEx(&client.Set(5).X, &client.Set(5).Y, nullptr, true, false);
+    CurvesOf(*d).CurveAt(0)->SetArraysEx(&client.Set(5).X, &client.Set(5).Y, nullptr, true, false);
     Fill(client.Set(5).X, {1, 2});
     Fill(client.Set(5).Y, {3, 4});
-    d->CurveAt(0)->data->dataSetNumber = 5;
+    CurvesOf(*d).CurveAt(0)->data->dataSetNumber = 5;
     Run(CM_CURVE_EDITDATA);
     EXPECT_EQ(client.grids, (std::vector<win::LPARAM>{-1, 5}));
-    EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->editor, nullptr);
 }
 
 TEST_F(PlotCurvesTest, EditorOfADataSetCurveTellsTheClient) {
@@ -848,11 +853,11 @@ TEST_F(PlotCurvesTest, EditorOfADataSetCurveTellsTheClient) {
     DataSet& s = client.Set(2);
     Fill(s.X, {1, 2});
     Fill(s.Y, {3, 4});
-    d->CurveAt(0)->SetArraysEx(&s.X, &s.Y, nullptr, true, false);
-    d->CurveAt(0)->data->dataSetNumber = 2;
+    CurvesOf(*d).CurveAt(0)->SetArraysEx(&s.X, &s.Y, nullptr, true, false);
+    CurvesOf(*d).CurveAt(0)->data->dataSetNumber = 2;
     driver.AnswerNextBox(win::IDYES); // "Die Daten werden so referenziert ..."
     Run(CM_CURVE_EDITDATA);
-    auto* editor = static_cast<GridDialog*>(d->CurveAt(0)->editor);
+    auto* editor = static_cast<GridDialog*>(CurvesOf(*d).CurveAt(0)->editor);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(driver.Boxes()[0].text.rfind("Achtung: Die Daten werden so referenziert", 0), 0u);
     Fill(*editor->Grid()->Y, {7, 8});
@@ -877,15 +882,16 @@ std::string PlotFileWith(int32_t curves, bool withTemplate) {
     static int counter = 0;
     const std::string name =
         TempName(("plot_curves_" + std::to_string(++counter) + ".dgm").c_str());
-    Diagram d(kDiagram2D);
+    DiagramPtr diagram = MakeDiagram(kDiagram2D);
+    Diagram& d = *diagram;
     for (int32_t i = 0; i < curves; ++i)
-        d.AddCurveFromArrays(Values({0, 1}), Values({1, 2}), nullptr, 1, true, false)
+        AddCurveFromArrays(d, Values({0, 1}), Values({1, 2}), nullptr, 1, true, false)
             ->SetColor(5 + i);
     if (withTemplate) {
-        d.MakeTemplateFromCurve(0);
-        d.curveTemplate->SetColor(9);
+        MakeTemplateFromCurve(d, 0);
+        CurvesOf(d).curveTemplate->SetColor(9);
     }
-    if (curves == 0 && withTemplate) d.DeleteCurve(-1);
+    if (curves == 0 && withTemplate) CurvesOf(d).DeleteCurve(-1);
     xdfile file;
     EXPECT_EQ(file.CreateFile(name.c_str(), 0, "Test"), nullptr);
     EXPECT_EQ(WriteDiagram(file, d, kDiagramFullId, ""), nullptr);
@@ -901,19 +907,19 @@ TEST_F(PlotCurvesTest, TemplateLoadedFromAPlotFile) {
     w->LoadTemplateFromFile(file.c_str());
     EXPECT_EQ(caption, std::filesystem::path(file).filename().string());
     EXPECT_EQ(texts, (std::vector<std::string>{"Kurve 1", "Kurve 2", "Kurvenvorlage"}));
-    ASSERT_NE(d->curveTemplate, nullptr);
-    EXPECT_EQ(d->curveTemplate->colorIndex, 9);
+    ASSERT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate->colorIndex, 9);
     // A curve of the file becomes the template, without its data.
     ChooseRows({1});
     w->LoadTemplateFromFile(file.c_str());
-    ASSERT_NE(d->curveTemplate, nullptr);
-    EXPECT_EQ(d->curveTemplate->colorIndex, 6);
-    EXPECT_EQ(d->curveTemplate->PointCount(), 0);
+    ASSERT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate->colorIndex, 6);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate->PointCount(), 0);
     // Both are recorded: undo twice leaves the diagram without a template.
     Run(CM_PLOT_UNDO);
-    EXPECT_EQ(w->Current()->curveTemplate->colorIndex, 9);
+    EXPECT_EQ(CurvesOf(*w->Current()).curveTemplate->colorIndex, 9);
     Run(CM_PLOT_UNDO);
-    EXPECT_EQ(w->Current()->curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*w->Current()).curveTemplate, nullptr);
     std::filesystem::remove(file);
 }
 
@@ -923,7 +929,7 @@ TEST_F(PlotCurvesTest, TemplateFromAFileWithoutCurvesIsAnError) {
     w->LoadTemplateFromFile(file.c_str());
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Das Diagramm enthält keine Kurvenvorlage und keine Kurve!");
-    EXPECT_EQ(w->Current()->curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*w->Current()).curveTemplate, nullptr);
     std::filesystem::remove(file);
 }
 
@@ -963,23 +969,23 @@ TEST_F(PlotCurvesTest, CurveDataFromADataFileOfTheDiagramsKind) {
     EXPECT_TRUE(w->LoadCurveData(file.c_str(), d, 0));
     EXPECT_EQ(texts, (std::vector<std::string>{"Datensatz 1", "Datensatz 3"}));
     EXPECT_EQ(prompt, "Welcher Datensatz soll gelesen werden?");
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{8, 9, 10}));
-    EXPECT_STREQ(d->CurveAt(0)->name, "Gamma");
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{8, 9, 10}));
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "Gamma");
     // Up to two new curves: both sets become curves.
     ChooseRows({0, 1});
     EXPECT_TRUE(w->LoadCurveData(file.c_str(), d, -2));
-    ASSERT_EQ(d->curveCount, 3);
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2}));
-    EXPECT_STREQ(d->CurveAt(2)->name, "Gamma");
+    ASSERT_EQ(CurvesOf(*d).curveCount, 3);
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2}));
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(2)->name, "Gamma");
     // A 3-D diagram offers the grid only.
-    auto* d3 = new Diagram(kDiagram3D);
+    auto* d3 = NewDiagram(kDiagram3D);
     w->AddDiagram(d3, 1, nullptr, -1);
     w->SelectDiagram(1, -1);
     ChooseRows({0}, nullptr, &texts);
     EXPECT_TRUE(w->LoadCurveData(file.c_str(), d3, -1));
     EXPECT_EQ(texts, (std::vector<std::string>{"Datensatz 2"}));
-    ASSERT_EQ(d3->curveCount, 1);
-    EXPECT_TRUE(d3->CurveAt(0)->HasZMatrix());
+    ASSERT_EQ(CurvesOf(*d3).curveCount, 1);
+    EXPECT_TRUE(CurvesOf(*d3).CurveAt(0)->HasZMatrix());
     std::filesystem::remove(file);
 }
 
@@ -1008,9 +1014,9 @@ TEST_F(PlotCurvesTest, FileCommandsAskForTheirFiles) {
     EXPECT_EQ(asked[0].defaultExt, "xdf");
     EXPECT_EQ(asked[0].filterIndex, 2);
     EXPECT_EQ(asked[1].title, "Kurvenvorlage laden (*.dgm)");
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{3, 4}));
-    ASSERT_NE(d->curveTemplate, nullptr);
-    EXPECT_EQ(d->curveTemplate->colorIndex, 9);
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{3, 4}));
+    ASSERT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate->colorIndex, 9);
     std::filesystem::remove(data);
     std::filesystem::remove(plot);
 }
@@ -1025,9 +1031,9 @@ TEST_F(PlotCurvesTest, CurveDataFromTheCurvesOfAFile) {
         Fill(set.X, {1, 2});
         Fill(set.Y, {3, 4});
         ASSERT_EQ(file.WriteDataSet(set, 0, 0, "Satz", 0), nullptr);
-        Diagram source(kDiagram2D);
+        DiagramPtr source = MakeDiagram(kDiagram2D);
         Curve* c =
-            source.AddCurveFromArrays(Values({7, 8}), Values({9, 10}), nullptr, 1, true, false);
+            AddCurveFromArrays(*source, Values({7, 8}), Values({9, 10}), nullptr, 1, true, false);
         c->SetName("Gespeichert");
         ASSERT_EQ(WriteCurve(file, *c, 0, "", false), nullptr);
     }
@@ -1039,14 +1045,14 @@ TEST_F(PlotCurvesTest, CurveDataFromTheCurvesOfAFile) {
     EXPECT_EQ(driver.Boxes()[0].text.rfind("Die Datei enthält neben anderen Daten auch Kurven.", 0),
               0u);
     EXPECT_EQ(texts, (std::vector<std::string>{"Kurve 1"}));
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{9, 10}));
-    EXPECT_STREQ(d->CurveAt(0)->name, "Gespeichert");
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{9, 10}));
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "Gespeichert");
     // No: the data sets are offered, the curve's own data record among them.
     driver.AnswerNextBox(win::IDNO);
     ChooseRows({0}, nullptr, &texts);
     EXPECT_TRUE(w->LoadCurveData(name.c_str(), d, 0));
     EXPECT_EQ(texts, (std::vector<std::string>{"Datensatz 1", "Datensatz 2"}));
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{3, 4}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{3, 4}));
     std::filesystem::remove(name);
 }
 
@@ -1056,17 +1062,17 @@ TEST_F(PlotCurvesTest, CurveDataFromTextAndUnknownFiles) {
     std::ofstream(text) << "1 2\n3 4\n5 6\n";
     driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
     EXPECT_TRUE(w->LoadCurveData(text.c_str(), d, 0));
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(0)), (std::vector<double>{1, 3, 5}));
-    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{2, 4, 6}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(0)), (std::vector<double>{1, 3, 5}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{2, 4, 6}));
     // The same X/Y data do not fit a 3-D diagram.
-    auto* d3 = new Diagram(kDiagram3D);
+    auto* d3 = NewDiagram(kDiagram3D);
     w->AddDiagram(d3, 1, nullptr, -1);
     driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
     EXPECT_FALSE(w->LoadCurveData(text.c_str(), d3, -1));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Die Form (Dimensionalität) der Daten passt nicht zum Diagramm!");
-    EXPECT_EQ(d3->curveCount, 0);
+    EXPECT_EQ(CurvesOf(*d3).curveCount, 0);
     const std::string odd = TempName("plot_curves_odd.bin");
     std::ofstream(odd, std::ios::binary) << std::string("\x01\x02\x00\xff\xfe\x00\x07", 7);
     EXPECT_FALSE(w->LoadCurveData(odd.c_str(), d, 0));
@@ -1082,7 +1088,7 @@ TEST_F(PlotCurvesTest, CurveDataFromTextAndUnknownFiles) {
 // asked; "Nein" makes a curve of the points, and "Ja" meets the grid's bound,
 // told in the import's error box, and the points become the curve all the same.
 TEST_F(PlotCurvesTest, ScatteredPointsFromATextFileAskForTheGridAndStayPoints) {
-    auto* d3 = new Diagram(kDiagram3D);
+    auto* d3 = NewDiagram(kDiagram3D);
     w->AddDiagram(d3, 1, nullptr, -1);
     const std::string text =
         VELQUO_TEST_DATA_DIR "/damaged/text_xyz_scattered_16k_points_grid_4gib.txt";
@@ -1113,8 +1119,8 @@ TEST_F(PlotCurvesTest, ScatteredPointsFromATextFileAskForTheGridAndStayPoints) {
         } else {
             EXPECT_EQ(driver.Boxes().size(), 1u);
         }
-        ASSERT_GE(d3->curveCount, 1);
-        const Curve* c = d3->CurveAt(d3->curveCount - 1);
+        ASSERT_GE(CurvesOf(*d3).curveCount, 1);
+        const Curve* c = CurvesOf(*d3).CurveAt(CurvesOf(*d3).curveCount - 1);
         EXPECT_FALSE(c->HasZMatrix());
         EXPECT_EQ(Vals(c->DataArray(2)).size(), 15991u);
     }
@@ -1165,12 +1171,12 @@ TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
         EXPECT_EQ(caption, "2D Datenfeld importieren:");
         EXPECT_EQ(question, "2D Datenfeld splitten:");
         EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
-        ASSERT_EQ(d->curveCount, c.curves);
-        EXPECT_EQ(std::string(d->CurveAt(0)->name).rfind("Wert vs. Zeit", 0), 0u)
-            << d->CurveAt(0)->name;
-        EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(0)), (std::vector<double>{1, 2, 3}));
-        EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{10, 20, 30}));
-        const Curve* second = d->CurveAt(c.at);
+        ASSERT_EQ(CurvesOf(*d).curveCount, c.curves);
+        EXPECT_EQ(std::string(CurvesOf(*d).CurveAt(0)->name).rfind("Wert vs. Zeit", 0), 0u)
+            << CurvesOf(*d).CurveAt(0)->name;
+        EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(0)), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(0)->DataArray(1)), (std::vector<double>{10, 20, 30}));
+        const Curve* second = CurvesOf(*d).CurveAt(c.at);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(std::string(second->name).rfind(c.second, 0), 0u) << second->name;
         EXPECT_EQ(Vals(second->DataArray(1)), (std::vector<double>{100, 200, 300}));
@@ -1179,7 +1185,7 @@ TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
     ChooseRows({0});
     CancelNextDialog();
     Run(CM_CURVE_FROMFILE);
-    EXPECT_EQ(d->curveCount, 3);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 3);
     win::SetFileDialogHook({});
     std::filesystem::remove(book);
 }
@@ -1207,24 +1213,25 @@ TEST_F(PlotCurvesTest, CurveDataFromColumnsMarkedInTurn) {
         Run(CM_CURVE_FROMFILE);
         EXPECT_EQ(person.texts.size(), 4u);
     }
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{100, 200, 300}));
-    EXPECT_EQ(std::string(d->CurveAt(1)->name).rfind("Excel-Import", 0), 0u) << d->CurveAt(1)->name;
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(1)), (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(std::string(CurvesOf(*d).CurveAt(1)->name).rfind("Excel-Import", 0), 0u)
+        << CurvesOf(*d).CurveAt(1)->name;
     {
         RangeMarker person({""}, {});
         ChooseRows({1});
         Run(CM_CURVE_FROMFILE);
     }
-    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(1)), (std::vector<double>{100, 200, 300}));
     win::SetFileDialogHook({});
     std::filesystem::remove(book);
 }
 
 TEST_F(PlotCurvesTest, DisplayNamesByStyle) {
     Diagram* d = AddDiagram(2);
-    d->CurveAt(1)->data->dataSetNumber = 4;
-    d->MakeTemplateFromCurve(0);
+    CurvesOf(*d).CurveAt(1)->data->dataSetNumber = 4;
+    MakeTemplateFromCurve(*d, 0);
     const struct {
         int32_t index;
         uint32_t style;

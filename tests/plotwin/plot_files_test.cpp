@@ -18,10 +18,13 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_window.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/controls/idx_sel.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -58,19 +61,19 @@ namespace fs = std::filesystem;
 
 // A 2-D diagram with two axes and one curve whose values tell it apart.
 Diagram* NumberedDiagram(double level, const char* titleText) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(0.1 + level / 100, 0.2);
-    d->SetSize(0.3, 0.3, 0.3);
+    auto* d = NewDiagram(kDiagram2D);
+    SetDiagramOrigin(*d, 0.1 + level / 100, 0.2);
+    SetDiagramSize(*d, 0.3, 0.3, 0.3);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10 + level, 0);
+        AddAxisFromDesc(*d, desc);
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 10 + level, 0);
     }
-    Curve* c = d->AddCurveFromArrays(Values({0, 1, 2}), Values({level, level + 1, level * 2}),
-                                     nullptr, 1, true, false);
+    Curve* c = AddCurveFromArrays(*d, Values({0, 1, 2}), Values({level, level + 1, level * 2}),
+                                  nullptr, 1, true, false);
     c->colorIndex = 3;
-    std::snprintf(d->title, sizeof d->title, "%s", titleText);
+    std::snprintf(SettingsOf(*d).title, sizeof SettingsOf(*d).title, "%s", titleText);
     return d;
 }
 
@@ -234,7 +237,7 @@ TEST(PlotFiles, FileWithoutPlotRecordLoadsAllItsDiagrams) {
     target.w->modified = 0;
     ASSERT_TRUE(target.w->LoadPlotFile(path.c_str(), -1));
     EXPECT_EQ(DiagramRecords(*target.w).size(), 2u);
-    EXPECT_STREQ(target.w->page.DiagramAt(1)->title, "Verlauf");
+    EXPECT_STREQ(SettingsOf(*target.w->page.DiagramAt(1)).title, "Verlauf");
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -461,8 +464,8 @@ TEST(PlotLoadDialog, DiagramsLoadedAsNewDiagramsByKeyAndMouse) {
     ASSERT_EQ(now.size(), 3u);
     EXPECT_EQ(now[0], kept);
     EXPECT_EQ(now[1].size(), sourceRecords[0].size());
-    EXPECT_STREQ(plot.w->page.DiagramAt(1)->title, "Spektrum");
-    EXPECT_STREQ(plot.w->page.DiagramAt(2)->title, "Verlauf");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(1)).title, "Spektrum");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(2)).title, "Verlauf");
 }
 
 // Replacing diagram 2 by the file's diagram keeps the page order, and undo brings
@@ -494,9 +497,9 @@ TEST(PlotLoadDialog, ReplacedDiagramKeepsItsPlaceAndComesBackByUndo) {
     });
     EXPECT_EQ(plot.w->LoadPlotElements(path.c_str(), 1), 1);
     ASSERT_EQ(plot.w->page.Count(), 3);
-    EXPECT_STREQ(plot.w->page.DiagramAt(0)->title, "a");
-    EXPECT_STREQ(plot.w->page.DiagramAt(1)->title, "neu");
-    EXPECT_STREQ(plot.w->page.DiagramAt(2)->title, "c");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(0)).title, "a");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(1)).title, "neu");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(2)).title, "c");
     plot.w->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
     ASSERT_EQ(plot.w->page.Count(), 4);
     EXPECT_EQ(DiagramRecords(*plot.w)[1], before[1]);
@@ -531,7 +534,7 @@ TEST(PlotLoadDialog, CurvesLoadedIntoATargetCurve) {
     const std::string path = dir.filePath("kurven.dgm").toStdString();
     Plot source;
     Diagram* two = NumberedDiagram(5, "Quelle");
-    two->AddCurveFromArrays(Values({0, 1}), Values({8, 9}), nullptr, 1, true, false);
+    AddCurveFromArrays(*two, Values({0, 1}), Values({8, 9}), nullptr, 1, true, false);
     source.w->AddDiagram(two, 1, nullptr, -1);
     WritePlotFile(*source.w, path, false);
 
@@ -542,7 +545,7 @@ TEST(PlotLoadDialog, CurvesLoadedIntoATargetCurve) {
     for (const Case& c : {Case{win::IDYES, {5, 8}}, Case{win::IDNO, {5, 8, 1, 2}}}) {
         Plot plot;
         Diagram* target = NumberedDiagram(1, "Ziel");
-        target->AddCurveFromArrays(Values({0, 1}), Values({2, 3}), nullptr, 1, true, false);
+        AddCurveFromArrays(*target, Values({0, 1}), Values({2, 3}), nullptr, 1, true, false);
         plot.w->AddDiagram(target, 1, nullptr, -1);
         // Another diagram is current; the target is chosen in the dialog.
         plot.w->AddDiagram(NumberedDiagram(9, "andere"), 1, nullptr, -1);
@@ -570,15 +573,15 @@ TEST(PlotLoadDialog, CurvesLoadedIntoATargetCurve) {
         const Diagram* d = plot.w->page.DiagramAt(0);
         ASSERT_EQ(plot.w->page.Count(), 2);
         std::vector<double> firsts;
-        for (int32_t i = 0; i < d->curveCount; ++i)
-            firsts.push_back(d->CurveAt(i)->DataArray(1)->Value1D(0));
+        for (int32_t i = 0; i < CurvesOf(*d).curveCount; ++i)
+            firsts.push_back(CurvesOf(*d).CurveAt(i)->DataArray(1)->Value1D(0));
         EXPECT_EQ(firsts, c.firstValues) << c.answer;
         // The target is current now, and its change can be undone.
         EXPECT_EQ(plot.w->page.CurrentIndex(), 0);
         plot.w->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
         d = plot.w->page.DiagramAt(0);
-        ASSERT_EQ(d->curveCount, 2);
-        EXPECT_EQ(d->CurveAt(1)->DataArray(1)->Value1D(0), 2.0);
+        ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+        EXPECT_EQ(CurvesOf(*d).CurveAt(1)->DataArray(1)->Value1D(0), 2.0);
     }
 }
 
@@ -590,7 +593,7 @@ TEST(PlotLoadDialog, PartsIntoANewDiagram) {
     const std::string path = dir.filePath("teile.dgm").toStdString();
     Plot source;
     Diagram* d = NumberedDiagram(5, "Quelle");
-    d->SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
+    CurvesOf(*d).SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
     source.w->AddDiagram(d, 1, nullptr, -1);
     WritePlotFile(*source.w, path, false);
 
@@ -611,16 +614,16 @@ TEST(PlotLoadDialog, PartsIntoANewDiagram) {
     };
     EXPECT_EQ(choose({0, 1, 3}), 1);
     ASSERT_EQ(plot.w->page.Count(), 2);
-    EXPECT_STREQ(plot.w->page.DiagramAt(1)->title, "Quelle");
-    EXPECT_EQ(plot.w->page.DiagramAt(1)->curveCount, 1);
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(1)).title, "Quelle");
+    EXPECT_EQ(CurvesOf(*plot.w->page.DiagramAt(1)).curveCount, 1);
     EXPECT_EQ(plot.w->page.CurrentIndex(), 1);
 
     EXPECT_EQ(choose({2}), 1);
     ASSERT_EQ(plot.w->page.Count(), 3);
     const Diagram* made = plot.w->page.DiagramAt(2);
-    EXPECT_EQ(made->curveCount, 0);
-    EXPECT_NE(made->curveTemplate, nullptr);
-    EXPECT_STREQ(made->title, "");
+    EXPECT_EQ(CurvesOf(*made).curveCount, 0);
+    EXPECT_NE(CurvesOf(*made).curveTemplate, nullptr);
+    EXPECT_STREQ(SettingsOf(*made).title, "");
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -640,7 +643,7 @@ TEST(PlotLoadDialog, DataOnlyBecomesANewCurveOfTheTargetDiagram) {
     }
     Plot plot;
     Diagram* target = NumberedDiagram(1, "Ziel");
-    target->AddCurveFromArrays(Values({0, 1}), Values({2, 3}), nullptr, 1, true, false);
+    AddCurveFromArrays(*target, Values({0, 1}), Values({2, 3}), nullptr, 1, true, false);
     plot.w->AddDiagram(target, 1, nullptr, -1);
     plot.w->AddDiagram(NumberedDiagram(9, "andere"), 1, nullptr, -1);
     plot.w->SelectDiagram(1, -1);
@@ -661,16 +664,16 @@ TEST(PlotLoadDialog, DataOnlyBecomesANewCurveOfTheTargetDiagram) {
     ASSERT_EQ(plot.w->page.Count(), 2);
     const Diagram* d = plot.w->page.DiagramAt(0);
     // Its own curve, the added one, and the set's data as the last.
-    ASSERT_EQ(d->curveCount, 3);
-    EXPECT_EQ(d->CurveAt(2)->DataArray(1)->Value1D(2), 9.0);
-    EXPECT_EQ(plot.w->page.DiagramAt(1)->curveCount, 1);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 3);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->DataArray(1)->Value1D(2), 9.0);
+    EXPECT_EQ(CurvesOf(*plot.w->page.DiagramAt(1)).curveCount, 1);
     EXPECT_EQ(plot.w->page.CurrentIndex(), 0);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     // One step to undo, and it is the changed diagram's.
     EXPECT_EQ(plot.w->undoList.Count(), 1);
     plot.w->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
-    EXPECT_EQ(plot.w->page.DiagramAt(0)->curveCount, 2);
-    EXPECT_EQ(plot.w->page.DiagramAt(1)->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*plot.w->page.DiagramAt(0)).curveCount, 2);
+    EXPECT_EQ(CurvesOf(*plot.w->page.DiagramAt(1)).curveCount, 1);
 }
 
 // Layout and "&nur Daten" from one file into a diagram: the diagram takes the
@@ -692,7 +695,7 @@ TEST(PlotLoadDialog, PartsWithDataOnlyAreOneUndoStep) {
     }
     Plot plot;
     plot.w->AddDiagram(NumberedDiagram(1, "Ziel"), 1, nullptr, -1);
-    const double originBefore = plot.w->page.DiagramAt(0)->originX;
+    const double originBefore = SettingsOf(*plot.w->page.DiagramAt(0)).originX;
     const int32_t stepsBefore = plot.w->undoList.Count();
     driver.OnNextModal([](win::Window& w) {
         auto& d = dynamic_cast<PlotLoadDialog&>(w);
@@ -713,15 +716,15 @@ TEST(PlotLoadDialog, PartsWithDataOnlyAreOneUndoStep) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find("auch Kurven"), std::string::npos);
     const Diagram* d = plot.w->page.DiagramAt(0);
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_NE(d->originX, originBefore);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_NE(SettingsOf(*d).originX, originBefore);
     EXPECT_EQ(plot.w->undoList.Count(), stepsBefore + 1);
 
     plot.w->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
     d = plot.w->page.DiagramAt(0);
-    EXPECT_EQ(d->curveCount, 1);
-    EXPECT_EQ(d->originX, originBefore);
-    EXPECT_STREQ(d->title, "Ziel");
+    EXPECT_EQ(CurvesOf(*d).curveCount, 1);
+    EXPECT_EQ(SettingsOf(*d).originX, originBefore);
+    EXPECT_STREQ(SettingsOf(*d).title, "Ziel");
 }
 
 // Several files: "&Übergehen" skips one file and lets the next follow, Cancel
@@ -777,7 +780,7 @@ TEST(PlotLoadDialog, DroppedFilesAskOnceWithApplyToFollowing) {
     EXPECT_EQ(plot.w->DropFiles(names, win::POINT{5, 5}), 3);
     EXPECT_EQ(driver.ModalRuns(), 1);
     ASSERT_EQ(plot.w->page.Count(), 3);
-    EXPECT_STREQ(plot.w->page.DiagramAt(2)->title, "Datei 3");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(2)).title, "Datei 3");
     EXPECT_TRUE(plot.w->IsWindowEnabled());
 }
 
@@ -793,7 +796,7 @@ TEST(PlotLoadDialog, DroppedFilesSkippedOrCancelled) {
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
     EXPECT_EQ(plot.w->DropFiles(names, win::POINT{5, 5}), 1);
     ASSERT_EQ(plot.w->page.Count(), 1);
-    EXPECT_STREQ(plot.w->page.DiagramAt(0)->title, "Datei 2");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(0)).title, "Datei 2");
 
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
     EXPECT_EQ(plot.w->DropFiles(names, win::POINT{5, 5}), 0);
@@ -839,7 +842,7 @@ TEST(PlotFileDrop, DroppedFileIsLoaded) {
     EXPECT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(source, names[0]);
     ASSERT_EQ(plot.w->page.Count(), 1);
-    EXPECT_STREQ(plot.w->page.DiagramAt(0)->title, "Datei 1");
+    EXPECT_STREQ(SettingsOf(*plot.w->page.DiagramAt(0)).title, "Datei 1");
     EXPECT_TRUE(plot.w->IsWindowEnabled());
 }
 
@@ -1022,24 +1025,24 @@ TEST(PlotFiles, SingleObjectsOfAFileComeIntoThePlot) {
     // A curve on an empty page gets a diagram of its own.
     send(curveEntry);
     ASSERT_EQ(plot.w->page.Count(), 1);
-    ASSERT_EQ(plot.w->Current()->curveCount, 1);
-    EXPECT_EQ(plot.w->Current()->CurveAt(0)->DataArray(1)->Value1D(2), 2.0);
+    ASSERT_EQ(CurvesOf(*plot.w->Current()).curveCount, 1);
+    EXPECT_EQ(CurvesOf(*plot.w->Current()).CurveAt(0)->DataArray(1)->Value1D(2), 2.0);
     send(diagramEntry);
     ASSERT_EQ(plot.w->page.Count(), 2);
     EXPECT_EQ(DiagramRecords(*plot.w)[1], sourceRecords[1]);
     EXPECT_TRUE(driver.Boxes().empty());
     // The data of a data set become a curve of the current diagram.
     send(dataEntry);
-    ASSERT_EQ(plot.w->Current()->curveCount, 2);
-    EXPECT_EQ(plot.w->Current()->CurveAt(1)->DataArray(1)->Value1D(2), 2.0);
+    ASSERT_EQ(CurvesOf(*plot.w->Current()).curveCount, 2);
+    EXPECT_EQ(CurvesOf(*plot.w->Current()).CurveAt(1)->DataArray(1)->Value1D(2), 2.0);
     // An axis goes into the group the user picks: the one after the last is new.
-    const int32_t axesBefore = plot.w->Current()->CountAxes(true);
+    const int32_t axesBefore = AxesOf(*plot.w->Current()).CountAxes(true);
     driver.OnNextModal([](win::Window& d) {
         win::TestDriver::TypeText(d, IDC_INPUT_EDIT, "2");
         win::TestDriver::Click(d, win::IDOK);
     });
     send(axisEntry);
-    EXPECT_EQ(plot.w->Current()->CountAxes(true), axesBefore + 1);
+    EXPECT_EQ(AxesOf(*plot.w->Current()).CountAxes(true), axesBefore + 1);
     EXPECT_TRUE(driver.Boxes().empty());
     send(textEntry);
     ASSERT_EQ(driver.Boxes().size(), 1u);

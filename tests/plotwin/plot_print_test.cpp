@@ -5,8 +5,10 @@
 // reports a folder it cannot be written to.
 #include "plotwin/plot_print.h"
 
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_settings.h"
 #include "print_fixture.h"
+#include "support/plot/diagram_builder.h"
 
 #include "platform/base/clipboard.h"
 #include "platform/qt/dc.h"
@@ -169,7 +171,7 @@ TEST(DiagramPrint, DrawingErrorIsShownAndThePageStillPrinted) {
     DiagFixture f;
     auto* complexY = new Arry;
     complexY->Construct1D(kArryComplex, 2);
-    f.w->Dgm().AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
+    AddCurveFromArrays(f.w->Dgm(), Values({1, 2}), complexY, nullptr, 1, true, false);
     PdfPrinter out(297, 210);
     win::TestDriver driver;
     EXPECT_TRUE(PrintDiagramWindow(*f.w));
@@ -222,16 +224,16 @@ TEST(DiagramPrint, DataDiagramQuestionAnswersByButton) {
 
 // A plot of one diagram holding a thick line.
 Diagram* LineDiagram() {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(0.1, 0.1);
-    d->SetSize(0.8, 0.8, 0.3);
+    auto* d = NewDiagram(kDiagram2D);
+    SetDiagramOrigin(*d, 0.1, 0.1);
+    SetDiagramSize(*d, 0.8, 0.8, 0.3);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
+        AddAxisFromDesc(*d, desc);
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 10, 0);
     }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
+    Curve* c = AddCurveFromArrays(*d, Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
     c->colorIndex = 2;
     c->symbolType = 0;
     c->lineWidth = 300;

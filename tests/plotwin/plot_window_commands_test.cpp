@@ -6,8 +6,9 @@
 
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QCoreApplication>
 
@@ -33,9 +34,9 @@ struct Commands {
         return ce;
     }
     Diagram* AddDiagram(int32_t curves) {
-        auto* d = new Diagram(kDiagram2D);
+        auto* d = NewDiagram(kDiagram2D);
         for (int32_t i = 0; i < curves; ++i)
-            d->AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+            AddCurveFromArrays(*d, Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
         w->AddDiagram(d, 1, nullptr, -1);
         return d;
     }

@@ -11,11 +11,12 @@
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/element_address.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,10 +41,10 @@ std::string Records(const Diagram& d) {
 }
 
 Diagram* Sample() {
-    auto* d = new Diagram(kDiagram2D);
-    d->AddCurveFromArrays(Values({0, 1, 2, 3}), Values({1, 4, 9, 16}), nullptr, 1, true, false);
-    std::strcpy(d->title, "Kennlinie");
-    std::strcpy(d->caption, "Probe 7");
+    auto* d = NewDiagram(kDiagram2D);
+    AddCurveFromArrays(*d, Values({0, 1, 2, 3}), Values({1, 4, 9, 16}), nullptr, 1, true, false);
+    std::strcpy(SettingsOf(*d).title, "Kennlinie");
+    std::strcpy(SettingsOf(*d).caption, "Probe 7");
     return d;
 }
 

@@ -2,12 +2,13 @@
 // plot menu, and a menu command reaches the view through the frame.
 #include "server/vantrel_frame.h"
 
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "server/vantrel_window.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -86,7 +87,7 @@ TEST(VantrelFrame, TheFileMenuListsThePlotsAndFoldersUsedLast) {
     VantrelFrame frame;
     auto* view = new VantrelWindow(&frame, false);
     frame.SetClient(view);
-    view->AddDiagram(new Diagram(kDiagram2D), 1, "Erstes", -1);
+    view->AddDiagram(NewDiagram(kDiagram2D), 1, "Erstes", -1);
     win::SetFileDialogHook([path](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
@@ -129,7 +130,7 @@ struct ModifiedView {
         view = new VantrelWindow(&frame, false);
         frame.SetClient(view);
         frame.Widget()->show();
-        view->AddDiagram(new Diagram(kDiagram2D), 1, "Erstes", -1);
+        view->AddDiagram(NewDiagram(kDiagram2D), 1, "Erstes", -1);
         view->modified = 1;
     }
     VantrelFrame frame;

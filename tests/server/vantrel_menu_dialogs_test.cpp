@@ -11,10 +11,12 @@
 #include "platform/testing/menu_dialog_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_settings.h"
 #include "plotdlg/plotdlg_install.h"
 #include "plotwin/info_pictures.h"
 #include "plotwin/plotwin_resources.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
@@ -48,9 +50,9 @@ protected:
             x.At1D<double>(i) = i;
             y.At1D<double>(i) = 0.5 * i + 2;
         }
-        auto* d = new Diagram(kDiagram2D);
-        ASSERT_NE(d->AddCurveFromArrays(&x, &y, nullptr, 1, false, false), nullptr);
-        d->AutoScaleAll(true);
+        auto* d = NewDiagram(kDiagram2D);
+        ASSERT_NE(AddCurveFromArrays(*d, &x, &y, nullptr, 1, false, false), nullptr);
+        ScalingOf(*d).AutoScaleAll(true);
         view->AddDiagram(d, 1, "Kurven", -1);
         frame.Widget()->setGeometry(0, 0, 900, 700);
         frame.Widget()->show();

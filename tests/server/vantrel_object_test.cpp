@@ -12,13 +12,15 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_settings.h"
 #include "plotdlg/plotdlg_install.h"
 #include "plotwin/plot_print.h"
 #include "server/ole_plot_info.h"
 #include "server/storage/object_storage.h"
 #include "server/storage/xdf_stream_file.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,20 +42,20 @@ namespace {
 using win::TestDriver;
 
 Diagram* LineDiagram(double x0, const char* title) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, 0.3);
-    d->SetSize(0.35, 0.4, 0.3);
+    auto* d = NewDiagram(kDiagram2D);
+    SetDiagramOrigin(*d, x0, 0.3);
+    SetDiagramSize(*d, 0.35, 0.4, 0.3);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
+        AddAxisFromDesc(*d, desc);
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 10, 0);
     }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
+    Curve* c = AddCurveFromArrays(*d, Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
     c->colorIndex = 2;
     c->symbolType = 0;
     c->lineWidth = 300;
-    std::snprintf(d->title, sizeof d->title, "%s", title);
+    std::snprintf(SettingsOf(*d).title, sizeof SettingsOf(*d).title, "%s", title);
     return d;
 }
 

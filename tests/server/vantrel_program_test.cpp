@@ -8,7 +8,8 @@
 #include "server/storage/xdf_stream_file.h"
 
 #include "datafiles/xdf_layout.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -28,7 +29,7 @@ TEST(VantrelProgram, OpensAnObjectFileAndEndsCleanlyWhenTold) {
     const std::string path = dir.filePath("objekt.dgo").toStdString();
     {
         PlotWindow plot(nullptr, "Plot");
-        plot.AddDiagram(new Diagram(kDiagram2D), 1, "Eins", -1);
+        plot.AddDiagram(NewDiagram(kDiagram2D), 1, "Eins", -1);
         ObjectStorage storage;
         XtdEmbFile file;
         file.OpenWrite(storage.OpenStream(kDiagramStreamName, true), 0, "");

@@ -10,11 +10,13 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_settings.h"
 #include "plot/model/plot_records.h"
 #include "plotdlg/plotdlg_install.h"
 #include "server/server_layout_dialog.h"
 #include "server/storage/xdf_stream_file.h"
+#include "support/plot/diagram_builder.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "support/file_bytes.h"
@@ -39,20 +41,20 @@ QRgb Rgb(int32_t colorref) {
 
 // A 2-D diagram holding one thick horizontal line of the palette colour.
 Diagram* LineDiagram(double x0, int16_t colour, const char* title) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, 0.3);
-    d->SetSize(0.35, 0.4, 0.3);
+    auto* d = NewDiagram(kDiagram2D);
+    SetDiagramOrigin(*d, x0, 0.3);
+    SetDiagramSize(*d, 0.35, 0.4, 0.3);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
+        AddAxisFromDesc(*d, desc);
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 10, 0);
     }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
+    Curve* c = AddCurveFromArrays(*d, Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
     c->colorIndex = colour;
     c->symbolType = 0;
     c->lineWidth = 300;
-    std::snprintf(d->title, sizeof d->title, "%s", title);
+    std::snprintf(SettingsOf(*d).title, sizeof SettingsOf(*d).title, "%s", title);
     return d;
 }
 

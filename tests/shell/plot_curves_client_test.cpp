@@ -7,11 +7,12 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo_data.h"
+#include "support/plot/diagram_builder.h"
 #include "support/shell/shell_fixture.h"
 #include "support/uikit/list_dialog_helpers.h"
 
@@ -39,7 +40,7 @@ TEST_F(PlotCurvesClientTest, ReferencedDataCopiedBackFromTheClientsDataSet) {
     // A second curve refers to data set 2 itself.
     VelquoData* set = client->At(1);
     ASSERT_TRUE(set);
-    Curve* c = d->AddCurveFromArrays(&set->X, &set->Y, nullptr, 1, false, false);
+    Curve* c = AddCurveFromArrays(*d, &set->X, &set->Y, nullptr, 1, false, false);
     ASSERT_TRUE(c);
     c->data->dataSetNumber = 1;
     const std::vector<double> values = Vals(&set->Y);
@@ -56,7 +57,7 @@ TEST_F(PlotCurvesClientTest, ReferencedDataCopiedBackFromTheClientsDataSet) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind("Kurve 2 (DS 2)", 0), 0u);
     EXPECT_TRUE(driver.Boxes().empty());
-    const Curve* after = d->CurveAt(1);
+    const Curve* after = CurvesOf(*d).CurveAt(1);
     EXPECT_LT(after->data->dataSetNumber, 0);
     EXPECT_NE(after->DataArray(1), &set->Y);
     EXPECT_EQ(Vals(after->DataArray(1)), values);

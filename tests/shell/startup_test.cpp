@@ -3,9 +3,11 @@
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
 #include "platform/qt/window.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QFile>
 #include <QImage>
@@ -57,7 +59,7 @@ ProgramRun StartProgram(const QString& configDir, const QStringList& args) {
 void WriteSinusPlot(const std::string& name) {
     win::Window owner(nullptr);
     PlotWindow plot(&owner, "Sinus");
-    auto* d = new Diagram(kDiagram2D);
+    auto* d = NewDiagram(kDiagram2D);
     auto* x = new Arry;
     auto* y = new Arry;
     x->Construct1D(kArryDouble, 200);
@@ -66,8 +68,8 @@ void WriteSinusPlot(const std::string& name) {
         x->At1D<double>(i) = i * 0.0314;
         y->At1D<double>(i) = std::sin(i * 0.0314);
     }
-    ASSERT_NE(d->AddCurveFromArrays(x, y, nullptr, 1, true, false), nullptr);
-    d->AutoScaleAll(true);
+    ASSERT_NE(AddCurveFromArrays(*d, x, y, nullptr, 1, true, false), nullptr);
+    ScalingOf(*d).AutoScaleAll(true);
     plot.AddDiagram(d, 1, "Sinus", -1);
     XtdDataFile out;
     ASSERT_EQ(out.CreateFile(name.c_str(), 0, "Sinus", true), nullptr);

@@ -4,7 +4,9 @@
 // crashes names itself; each dialog passes the layout and dialog checks on
 // every page and closes on Escape.
 #include "fit_window_fixture.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_settings.h"
+#include "support/plot/diagram_builder.h"
 
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
@@ -105,19 +107,19 @@ protected:
 
     // A 2-D diagram with an X and a Y axis and `curves` curves of set 1.
     Diagram* LineDiagram(int curves) {
-        auto* d = new Diagram(kDiagram2D);
+        auto* d = NewDiagram(kDiagram2D);
         for (int32_t kind = 0; kind < 2; ++kind) {
             AxisDesc desc;
             desc.InitDefaultName(kind, 0);
-            d->AddAxisFromDesc(desc);
+            AddAxisFromDesc(*d, desc);
         }
         VelquoData* line = client->At(0);
         for (int k = 0; k < curves; ++k) {
-            Curve* c = d->AddCurveFromArrays(&line->X, &line->Y, nullptr, 1, false, false);
+            Curve* c = AddCurveFromArrays(*d, &line->X, &line->Y, nullptr, 1, false, false);
             EXPECT_NE(c, nullptr);
             if (c) c->data->dataSetNumber = 0;
         }
-        d->AutoScaleAll(true);
+        ScalingOf(*d).AutoScaleAll(true);
         return d;
     }
     // The window of the row's kind, active; the main window needs none.

@@ -3,7 +3,8 @@
 // pair: the choice is made, the quantity computed and its curve drawn; the keys
 // F7 and F8 and the model dialog's forwarding of them choose too.
 #include "optics_window_fixture.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_settings.h"
 
 #include "support/shell/window_menus_check.h"
 
@@ -164,10 +165,10 @@ protected:
         const qreal ratio = img.devicePixelRatio();
         int32_t shown = 0;
         for (int32_t i = 0; i < x.Count() && i < y.Count(); i += 8) {
-            const double fx = d.ValueToFraction(kAxisX, &curve, x.Value1D(i), -1);
-            const double fy = d.ValueToFraction(kAxisY, &curve, y.Value1D(i), -1);
-            const win::POINT p =
-                device.Map(d.originX + fx * d.relWidth, d.originY + fy * d.relHeight);
+            const double fx = ScalingOf(d).ValueToFraction(kAxisX, &curve, x.Value1D(i), -1);
+            const double fy = ScalingOf(d).ValueToFraction(kAxisY, &curve, y.Value1D(i), -1);
+            const win::POINT p = device.Map(SettingsOf(d).originX + fx * SettingsOf(d).relWidth,
+                                            SettingsOf(d).originY + fy * SettingsOf(d).relHeight);
             bool found = false;
             for (int dy = -2; dy <= 2 && !found; ++dy)
                 for (int dx = -2; dx <= 2 && !found; ++dx) {

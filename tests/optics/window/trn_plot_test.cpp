@@ -2,7 +2,9 @@
 // driven by keys), "Plot erweitern", "Plotoptionen" with the parameter texts,
 // and the command language's plot request.
 #include "optics_window_fixture.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_settings.h"
 
 #include "optics/plot_texts.h"
 #include "shell/client/client_windows.h"
@@ -17,7 +19,7 @@ namespace {
 
 std::vector<std::string> CurveNames(const Diagram& d) {
     std::vector<std::string> names;
-    for (const Curve* c = d.firstCurve; c; c = c->next)
+    for (const Curve* c = CurvesOf(d).firstCurve; c; c = c->next)
         names.push_back(c->name);
     return names;
 }
@@ -63,10 +65,10 @@ TEST_F(OpticsPlotTest, CtrlPAsksAndMakesAPlotOfMeasuredValuesAndSimulation) {
     const std::string series = f->Measurement().caption[0];
     EXPECT_EQ(CurveNames(*d),
               (std::vector<std::string>{series, series + ", Simulation (Transmission)"}));
-    EXPECT_EQ(d->legendShown, 1);
-    EXPECT_EQ(std::string(d->AxisAt(kAxisY, 0)->title), "Transmission");
+    EXPECT_EQ(SettingsOf(*d).legendShown, 1);
+    EXPECT_EQ(std::string(AxesOf(*d).AxisAt(kAxisY, 0)->title), "Transmission");
     // The curves hold copies of the measured values and of the model.
-    const Curve* measured = d->firstCurve;
+    const Curve* measured = CurvesOf(*d).firstCurve;
     const Curve* model = measured->next;
     EXPECT_EQ(Column(*measured->DataArray(1)), Column(f->Evaluation().data.Y));
     EXPECT_EQ(Column(*model->DataArray(1)), Column(f->Evaluation().model[0]));
@@ -181,7 +183,7 @@ TEST_F(OpticsPlotTest, PlotOptionsChooseTheParameterTextsOfTheSimulation) {
     f->Send(win::WM_COMMAND, CM_TRN_EXTENDPLOT, 0);
     Settle();
     ASSERT_EQ(Plots().size(), 1u);
-    const Curve* model = Plots()[0]->Plot()->page.DiagramAt(0)->firstCurve;
+    const Curve* model = CurvesOf(*Plots()[0]->Plot()->page.DiagramAt(0)).firstCurve;
     ASSERT_NE(model, nullptr);
     const OpticLayer* layer = f->Evaluation().layers.At(0);
     ASSERT_NE(layer, nullptr);
