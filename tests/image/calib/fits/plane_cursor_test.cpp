@@ -157,7 +157,7 @@ TEST(PlaneCursorTest, BayerViewsCoverTheirColourSites) {
     const Arry image = Numbered(12, 11);
     for (int matrix = 0; matrix < 4; ++matrix)
         for (int channel = 0; channel < 4; ++channel)
-            for (const auto [x0, y0] :
+            for (const auto& [x0, y0] :
                  {std::pair{2, 2}, std::pair{3, 2}, std::pair{2, 5}, std::pair{5, 3}}) {
                 SCOPED_TRACE(testing::Message()
                              << matrix << ' ' << channel << ' ' << x0 << ',' << y0);

@@ -423,7 +423,9 @@ TEST(StackCombineTest, FramesReadAtOnceGiveTheResultOfReadingThemInTurn) {
                 if (expected.values.empty()) {
                     expected = r;
                     expectedPasses = passes;
-                    if (way.passByPass) EXPECT_GT(passes, 1);
+                    if (way.passByPass) {
+                        EXPECT_GT(passes, 1);
+                    }
                     continue;
                 }
                 EXPECT_EQ(passes, expectedPasses);
