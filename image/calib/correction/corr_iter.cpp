@@ -71,6 +71,15 @@ int64_t CompactPlaneElements(int32_t width, int32_t height) {
     return (int64_t{width} * height + 22) / 4;
 }
 
+void CreateCompactPlane(Arry& array, int32_t width, int32_t height) {
+    array.Construct1D(kArryDouble, static_cast<int32_t>(CompactPlaneElements(width, height)));
+    CompactPlaneHeader header{};
+    header.tag = kCompactPlaneTag;
+    header.width = width;
+    header.height = height;
+    std::memcpy(array.Data(), &header, sizeof header);
+}
+
 bool IsCompactPlane(const Arry& array, CompactPlaneHeader* header) {
     if (array.NumDims() != 1 || array.ElemSize() != 8) return false;
     int64_t step = 0;

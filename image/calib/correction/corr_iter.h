@@ -34,6 +34,9 @@ static_assert(offsetof(CompactPlaneHeader, height) == 8);
 
 // The number of doubles of a plane, (width × height + 22) / 4.
 int64_t CompactPlaneElements(int32_t width, int32_t height);
+// Makes the array a compact plane of width × height samples with its header; the
+// samples are left as they are.
+void CreateCompactPlane(Arry& array, int32_t width, int32_t height);
 // A one-dimensional array of more than 4 elements whose first int32 is the tag;
 // `header` (may be null) receives the header. False as well when the array is
 // too short for the samples its header announces.

@@ -5,7 +5,6 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
-#include "image/calib/correction/corr_iter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,15 +143,6 @@ void TransformImageArray(Arry& array, int32_t flags) {
     } else if (flags & 2) {
         MirrorImageArray(array, kMirrorRows | kMirrorColumns);
     }
-}
-
-void CreateCompactPlane(Arry& array, int32_t width, int32_t height) {
-    array.Construct1D(kArryDouble, static_cast<int32_t>(CompactPlaneElements(width, height)));
-    CompactPlaneHeader header{};
-    header.tag = kCompactPlaneTag;
-    header.width = width;
-    header.height = height;
-    std::memcpy(array.Data(), &header, sizeof header);
 }
 
 void BrightSumAdd(BrightSum& s, int32_t v) {

@@ -41,10 +41,6 @@ void MirrorImageArray(Arry& array, int32_t flags);
 // a quarter turn one way or the other; bit 1 alone: a half turn.
 void TransformImageArray(Arry& array, int32_t flags);
 
-// Makes the array a compact plane of width × height samples with its header; the
-// samples are left as they are.
-void CreateCompactPlane(Arry& array, int32_t width, int32_t height);
-
 // The sum of binning with rejection of the brightest values.
 struct BrightSum {
     static constexpr int32_t kMaxKept = 32;
