@@ -19,7 +19,6 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/masters/window_masters.h"
 
 #include <string>
 

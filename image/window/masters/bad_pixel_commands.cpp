@@ -16,7 +16,6 @@
 #include "image/window/raw_dark.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "platform/qt/message_box.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <cstdio>

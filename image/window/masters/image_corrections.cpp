@@ -35,7 +35,6 @@
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>

@@ -14,7 +14,6 @@
 #include "image/window/bitmap_view.h"
 #include "image/calib/masters/master_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/process/image_debayer.h"
 #include "image/window/image_window_codes.h"
 

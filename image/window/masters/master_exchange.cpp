@@ -29,7 +29,6 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QImage>

@@ -17,7 +17,6 @@
 #include "image/window/bitmap_view.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <cctype>

@@ -12,7 +12,6 @@
 #include "image/window/masters/master_options.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/progress_dialog.h"
-#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <bit>

@@ -21,7 +21,6 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <cctype>

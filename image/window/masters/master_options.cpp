@@ -14,7 +14,6 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <bit>

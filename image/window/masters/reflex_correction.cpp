@@ -22,7 +22,6 @@
 #include "uikit/dialogs/progress_dialog.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 
 #include <algorithm>
 #include <cmath>
