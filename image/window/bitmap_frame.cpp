@@ -25,7 +25,7 @@
 #include "shell/client/velquo.h"
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
 
@@ -106,7 +106,7 @@ void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
 
 const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
     if (!view_) return nullptr;
-    if (const char* error = view_->Files().WriteDim(file, true)) return error;
+    if (const char* error = view_->FileOps().WriteDim(file, true)) return error;
     // The document's *.dim name follows, flagged while the caption names it, so
     // that the window comes back with the same caption.
     return view_->DimFiles().SaveNameEntry(file, view_->NamesDimFile());
@@ -201,7 +201,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     if (!view) return nullptr;
     view->Sections().SetZoomMode(record.values[2]);
     if (record.recordType == 0) return nullptr;
-    const char* error = view->Files().ReadDim(file, -1, 1);
+    const char* error = view->FileOps().ReadDim(file, -1, 1);
     if (!error) FinishDocumentRead(*view, "", true);
     // The *.dim name behind the record (projects of earlier versions have none);
     // the window's state is the project's, not that file's.

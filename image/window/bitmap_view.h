@@ -25,6 +25,7 @@ class StarList;
 struct ImageRect;
 class Arr2DIter;
 class WindowFiles;
+class FileOperations;
 class WindowDisplay;
 class WindowMouse;
 class WindowSections;
@@ -52,6 +53,8 @@ public:
 
     // The window's features, each in a part of its own.
     WindowFiles& Files() const;
+    // What the other rooms ask of the files (file_operations.h).
+    FileOperations& FileOps() const;
     WindowDisplay& Display() const;
     WindowMouse& Mouse() const;
     WindowSections& Sections() const;

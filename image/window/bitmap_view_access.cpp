@@ -253,6 +253,10 @@ WindowFiles& BitmapView::Files() const {
     return *d_->files_;
 }
 
+FileOperations& BitmapView::FileOps() const {
+    return Files();
+}
+
 WindowDisplay& BitmapView::Display() const {
     if (!d_->display_)
         d_->display_ = std::make_unique<WindowDisplay>(const_cast<BitmapView&>(*this));

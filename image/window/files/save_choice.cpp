@@ -22,7 +22,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/files/image_texts.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/window_part.h"
@@ -176,7 +176,7 @@ bool SavePicture(BitmapView& view, uint32_t options, WrittenPicture& written) {
     // description (and the section they were cut to), a processed picture the
     // corrections and display settings as well.
     std::string& text = written.text;
-    view.Files().BuildProcessingText(text, nullptr, written.raw ? (written.cut ? 3u : 1u) : 11u);
+    view.FileOps().BuildProcessingText(text, nullptr, written.raw ? (written.cut ? 3u : 1u) : 11u);
     // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
     // file names it in its header), those of a monochrome sensor as grey.
     const bool mosaic = source && (view.Settings().format & kFormatBayer);
@@ -232,7 +232,7 @@ void DropMaster(BitmapView& view, int32_t kind) {
 // picture the settings and every master. The sections follow the origin of a
 // cut picture.
 void SwapOutTo(BitmapView& view, const WrittenPicture& written) {
-    if (view.List().active && !view.Files().QuerySaveBeforeListChange()) return;
+    if (view.List().active && !view.FileOps().QuerySaveBeforeListChange()) return;
     ImageRect origin{};
     const bool moved = written.cut && view.Sections().GetActiveSection();
     if (moved) origin = *view.Sections().GetActiveSection();
@@ -248,7 +248,7 @@ void SwapOutTo(BitmapView& view, const WrittenPicture& written) {
         InitImageSettings(view.OwnSettings());
     }
     if (moved) view.Sections().ShiftSectionsByRect(&origin);
-    if (!view.Files().ReplaceListWith({written.path}, false)) return;
+    if (!view.FileOps().ReplaceListWith({written.path}, false)) return;
     uint16_t& format = view.Settings().format;
     format = uint16_t(format & ~(kFormatBayer | kFormatMatrixMask));
     if (written.matrix >= 0)
@@ -279,7 +279,7 @@ bool SaveWithChoice(BitmapView& view) {
                        win::WPARAM(saveAs ? shell::CM_SAVEPROJECTAS : shell::CM_SAVEPROJECT), 0);
         return true;
     case SaveObject::Processing:
-        return view.Files().SaveDim(saveAs);
+        return view.FileOps().SaveDim(saveAs);
     case SaveObject::Dark:
         return MasterPresent(view, kMasterDark) && view.MasterOps().SaveMaster(kMasterDark);
     case SaveObject::Flat:

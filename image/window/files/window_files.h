@@ -2,6 +2,7 @@
 // the document, the recent files, the list's files, copying and pasting.
 #pragma once
 
+#include "image/window/file_operations.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class NewStr;
 class xdfile;
 struct ImageListTextWindow;
 
-class WindowFiles : public WindowPart {
+class WindowFiles : public WindowPart, public FileOperations {
 public:
     explicit WindowFiles(BitmapView& view) : WindowPart(view) {}
 
@@ -22,7 +23,7 @@ public:
     bool QuerySaveBeforeOpen(const char* name);
     // Before the image list is replaced: a list of more than one entry in a
     // modified document is offered for saving.
-    bool QuerySaveBeforeListChange();
+    bool QuerySaveBeforeListChange() override;
     // A file by name: a container with image-processing records as document,
     // an image-list text as the list, any other file as image, each after its
     // question.
@@ -41,15 +42,15 @@ public:
     void CmCopyBitmap();
     // The display bitmap on the clipboard; false without one or when the
     // clipboard refused it (the message shown).
-    bool CopyDisplayBitmap();
-    bool PasteAll(bool imageOnly);
+    bool CopyDisplayBitmap() override;
+    bool PasteAll(bool imageOnly) override;
     // This document (images, masters, list, settings, sections, regions) into
     // another view; true when copied.
-    bool CopyDocument(BitmapView& target);
+    bool CopyDocument(BitmapView& target) override;
     bool PasteImage();
     // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
     // a bitmap; the title of a private item into `title`.
-    int32_t ReadClipboardImage(Arry& target, NewStr& title);
+    int32_t ReadClipboardImage(Arry& target, NewStr& title) override;
     // The first picture of a data-set object on the clipboard, or of the
     // container of a private format; null, or the error text.
     const char* ReadDataSetObjectImage(Arry& target, NewStr& title);
@@ -57,23 +58,23 @@ public:
     // The list replaced by the files (after the list question, unless asked
     // already); the first shown. False when refused or the first could not be
     // read (the list then stays as it was).
-    bool ReplaceListWith(const std::vector<std::string>& files, bool ask = true);
+    bool ReplaceListWith(const std::vector<std::string>& files, bool ask = true) override;
     // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
-    void CmAddImages();
+    void CmAddImages() override;
     void CmUseList();
     void CeUseList(win::CommandEnabler& ce);
-    bool DimFileDone(const char* error);
+    bool DimFileDone(const char* error) override;
     void CmSave();
     void CmOpenDim();
     // --- Texts of the document (image_texts.cpp). Flags of the processing text:
     // 1 the description, 2 the active section, 4 the corrections, 8 the display
     // settings; a step name is followed by the date and time.
-    void BuildDefaultDescription(std::string& out);
-    void BuildProcessingText(std::string& out, const char* step, uint32_t flags);
+    void BuildDefaultDescription(std::string& out) override;
+    void BuildProcessingText(std::string& out, const char* step, uint32_t flags) override;
     // Mode -2 "Sub(...)" of the active section, -1 every section, 0 the active one.
-    void AppendSectionsText(std::string& text, int32_t mode);
-    void AppendCorrectionsText(std::string& text, bool withOffset);
-    void AppendDisplaySettingsText(std::string& text, uint32_t flags);
+    void AppendSectionsText(std::string& text, int32_t mode) override;
+    void AppendCorrectionsText(std::string& text, bool withOffset) override;
+    void AppendDisplaySettingsText(std::string& text, uint32_t flags) override;
     std::string ImageInfoText(bool full);
     void CmImageInfo(bool copy);
     void CmShowImageInfo() { CmImageInfo(false); }
@@ -96,46 +97,45 @@ public:
     // Data sets dragged from a list: the window shows the first one (Ctrl, which
     // would combine it with other images, is refused).
     win::LRESULT EvDataSetDrop(win::WPARAM code, win::LPARAM record);
-    int32_t ImportImageList(const char* name);
     // What the list's text file (and its copy on the clipboard) says of the
     // window besides the list: the description, the image format, the sections.
-    ImageListTextWindow ListTextWindow();
+    ImageListTextWindow ListTextWindow() override;
     // The file's image (its frame `frame`) replaces what is on display; false when it
     // could not be read.
-    bool OpenImage(const char* path, int32_t frame = 0);
+    bool OpenImage(const char* path, int32_t frame = 0) override;
     void CmUseDataSet() { CmLinkDataSet(); }
-    void CmReloadImage();
+    void CmReloadImage() override;
     // The clipboard (image_clipboard.cpp): the whole document in the private
     // format of image-processing records; the paste of everything (18219) or
     // of the image only (18237).
     void CmCopyAll();
     void CmPaste(win::UINT id);
     // The same with their outcome (the command language's COPY and PASTE).
-    bool CopyAll();
+    bool CopyAll() override;
     // Files dropped on the window (image_drop.cpp).
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The list of the chosen files with entry 0 shown; false when it could not be.
-    bool ListFromSelection();
-    void AddDroppedToList(const std::vector<std::string>& files);
+    bool ListFromSelection() override;
+    void AddDroppedToList(const std::vector<std::string>& files) override;
     // The image into data set n (made when missing). Flags: 1 8 bits per colour
     // (else 16), 2 the processed image as displayed (else the raw image).
-    bool ExportImageToDataSet(int32_t n, int32_t flags);
+    bool ExportImageToDataSet(int32_t n, int32_t flags) override;
     // --- The image-processing record (*.dim files, projects, the clipboard).
     // Appends the record; an error text or null. In a project the image of a
     // linked data set is not stored (the project holds the set).
-    const char* WriteDim(class xdfile& file, bool projectMode);
+    const char* WriteDim(class xdfile& file, bool projectMode) override;
     // Reads record `entry` of type 40 (-1 the current one); mode 0 a file, 1 a
     // project, 2 a temporary document. An error text or null.
-    const char* ReadDim(xdfile& file, int32_t entry, int32_t mode);
+    const char* ReadDim(xdfile& file, int32_t entry, int32_t mode) override;
     // Saves the document as *.dim (asking for the name when it has none or with
     // newName); true when saved.
     bool SaveDim(bool newName) { return SaveDim(newName, newName); }
     // askDescription: when the name is asked, the description is asked after it.
-    bool SaveDim(bool newName, bool askDescription);
+    bool SaveDim(bool newName, bool askDescription) override;
     // Opens a *.dim file (null: asks to save the present document first, then
     // for the file); true when read.
-    bool OpenDimFile(const char* name);
+    bool OpenDimFile(const char* name) override;
     // A *.dim selector without a name starts in the folder of the image shown.
     void PresetDimFolder();
-    bool QuerySave(const char* text);
+    bool QuerySave(const char* text) override;
 };

@@ -28,7 +28,7 @@
 #include "uikit/controls/slider.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/view/window_display.h"
 
 #include <QContextMenuEvent>
@@ -446,7 +446,7 @@ private:
         if (pending_ == kPreviewNothing) return;
         view_.UseSettings(&work_);
         if (pending_ == kPreviewReread && view_.HasLoadedImage()) {
-            view_.Files().CmReloadImage();
+            view_.FileOps().CmReloadImage();
             reread_ = true;
             FillCalibControls(*this, view_, work_);
             ShowFormatControls(*this, view_, work_);
@@ -794,7 +794,7 @@ private:
         CopyImageSettings(work_, view_.OwnSettings());
         Fill();
         view_.UseSettings(nullptr);
-        if (reread_) view_.Files().CmReloadImage();
+        if (reread_) view_.FileOps().CmReloadImage();
         reread_ = false;
         view_.Redraw(true);
         Rebuild();
@@ -866,7 +866,7 @@ bool RunFormatSettings(BitmapView& view) {
     // into them, Cancel leaves them as they were (an image read with the working
     // ones is read again).
     view.UseSettings(nullptr);
-    if (result != win::IDOK && dialog.Reread()) view.Files().CmReloadImage();
+    if (result != win::IDOK && dialog.Reread()) view.FileOps().CmReloadImage();
     view.Redraw(true);
     return result == win::IDOK;
 }

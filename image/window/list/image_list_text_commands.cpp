@@ -11,7 +11,7 @@
 #include "image/window/list/window_list.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 
 #include <string>
 
@@ -57,15 +57,15 @@ void WindowListCommands::CmExportImageList() {
     if (!files.RunSaveDialog("Bilder-Liste exportieren (*.txt)")) return;
     const std::string path = files.NameBuffer();
     std::string error;
-    if (!WriteImageListText(path.c_str(), view_.List(), view_.Files().ListTextWindow(), error))
+    if (!WriteImageListText(path.c_str(), view_.List(), view_.FileOps().ListTextWindow(), error))
         FileErrorBox(&view_, path.c_str(), error.c_str(), nullptr, 0);
 }
 
 void WindowListCommands::CmImportImageList() {
-    view_.Files().ImportImageList(nullptr);
+    ImportImageList(nullptr);
 }
 
-int32_t WindowFiles::ImportImageList(const char* name) {
+int32_t WindowListCommands::ImportImageList(const char* name) {
     bool replace = true;
     const char* question =
         view_.List().Count() > 0         ? "Sollen die bisher ausgewählten Bilder erhalten "
@@ -101,7 +101,7 @@ int32_t WindowFiles::ImportImageList(const char* name) {
         FileErrorBox(&view_, path.c_str(), "Lesefehler!", nullptr, 0);
         return 0;
     }
-    ImageListTextWindow window = view_.Files().ListTextWindow();
+    ImageListTextWindow window = view_.FileOps().ListTextWindow();
     ImageListTextHeader header;
     const int32_t rows = ImageListFromText(text, view_.List(), window, header, replace);
     if (rows > 0 && replace) {

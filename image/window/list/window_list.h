@@ -19,6 +19,7 @@ public:
     // else the rows read. Null asks for the file.
     void CmExportImageList();
     void CmImportImageList();
+    int32_t ImportImageList(const char* name);
     // --- Showing list entries in place of the main image (list_preview.cpp).
     bool ShowListEntry(int32_t position, uint32_t flags);
     bool EndPreview();

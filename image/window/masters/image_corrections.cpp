@@ -31,7 +31,7 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
@@ -281,7 +281,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
 
         // The image as it was (date, sections, corrections, display), then the fit.
         std::string text;
-        view.Files().BuildProcessingText(text, "\r\n", kTextAll);
+        view.FileOps().BuildProcessingText(text, "\r\n", kTextAll);
         text += flat ? "\r\nFlat zur Bildebnung berechnet:\r\n "
                      : "\r\nDark zur Untergrundkorrektur berechnet:\r\n ";
         text += params;

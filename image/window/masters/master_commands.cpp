@@ -39,7 +39,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
@@ -449,7 +449,7 @@ void WindowMasters::CmResultImage() {
         const int32_t phase = RenderedBayerPhase(view_, view_.Sections().GetActiveSection());
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
-        view_.Files().BuildProcessingText(text, nullptr, kTextAll);
+        view_.FileOps().BuildProcessingText(text, nullptr, kTextAll);
         BitmapView* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
         if (!target || !mosaic || phase < 0) return;
         ImageSettings& s = target->Settings();

@@ -16,7 +16,7 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/files/data_set_exchange.h"
 #include "image/window/files/window_file_commands.h"
 #include "image/window/masters/master_decode.h"
@@ -174,7 +174,7 @@ int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double
 // A master read from the clipboard: 0 failure (shown), else the read code; the
 // private array format carries its title as the block's text.
 int32_t ReadClipboardMaster(BitmapView& view, Arry& target, NewStr& title) {
-    const int32_t code = view.Files().ReadClipboardImage(target, title);
+    const int32_t code = view.FileOps().ReadClipboardImage(target, title);
     if (code == 1 && title.IsEmpty() && FindClipboardFormat() == kClipArray) {
         XtdClipbdFile clip(view.GetHandle(), kClipArray);
         if (!clip.OpenError()) clip.GetText(title);

@@ -9,7 +9,7 @@
 #include "image/window/masters/master_options.h"
 #include "image/window/raw_dark.h"
 #include "platform/qt/message_box.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 
 #include <cstdio>
 
@@ -212,7 +212,7 @@ void RefreshForMaster(BitmapView& view, int32_t kind) {
         kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
                                     (IsRawDarkActive(view, true) || view.IsRawMarked()));
     if (reload && view.HasLoadedImage()) {
-        view.Files().CmReloadImage();
+        view.FileOps().CmReloadImage();
         return;
     }
     view.Redraw(true);

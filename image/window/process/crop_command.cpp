@@ -14,7 +14,7 @@
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
@@ -215,7 +215,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     const std::string path = data.path.Text() ? data.path.Text() : "";
     const size_t slash = path.find_last_of("/\\");
     data.name.Assign((slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
-    if (view.HasLoadedImage()) view.Files().CmReloadImage();
+    if (view.HasLoadedImage()) view.FileOps().CmReloadImage();
 }
 
 bool CropCommand(BitmapView& view, int32_t id) {

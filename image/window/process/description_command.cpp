@@ -6,7 +6,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/qt/response_table.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <string>
@@ -19,7 +19,7 @@ void EditDescription(BitmapView& view) {
     // An empty description starts as the default one, which is not kept unchanged.
     std::string start = view.Description().Text() ? view.Description().Text() : "";
     const bool empty = start.empty();
-    if (empty) view.Files().BuildDefaultDescription(start);
+    if (empty) view.FileOps().BuildDefaultDescription(start);
     NewStr text;
     text.Assign(start.c_str());
     const std::string caption =

@@ -16,7 +16,7 @@
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
 
@@ -152,7 +152,7 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
     const uint32_t format = view.Settings().format;
     // The settings go with the result: no display-settings part.
     std::string described;
-    view.Files().BuildProcessingText(
+    view.FileOps().BuildProcessingText(
         described,
         ("\r\n" + DescribeDebayer(type < 0 ? kDecodeBilinear : type, k, b, format, H)).c_str(),
         kTextDescription | kTextSection | kTextCorrections);

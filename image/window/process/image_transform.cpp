@@ -22,7 +22,7 @@
 #include "image/window/process/image_debayer.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
 
@@ -363,12 +363,12 @@ void CmTransform(BitmapView& view) {
         // The step with its date, the section and corrections, the display
         // settings when the pixels hold them, then the filters.
         std::string described;
-        view.Files().BuildProcessingText(described, t.c_str(), kTextDescription);
-        view.Files().BuildProcessingText(described, nullptr,
-                                         computed
-                                             ? kTextCorrections | (useSection ? kTextSection : 0u)
-                                             : kTextSection | kTextCorrections);
-        if (computed) view.Files().AppendDisplaySettingsText(described, 0);
+        view.FileOps().BuildProcessingText(described, t.c_str(), kTextDescription);
+        view.FileOps().BuildProcessingText(described, nullptr,
+                                           computed
+                                               ? kTextCorrections | (useSection ? kTextSection : 0u)
+                                               : kTextSection | kTextCorrections);
+        if (computed) view.FileOps().AppendDisplaySettingsText(described, 0);
         // The result into a new window (with this window's settings) or this one;
         // the sections follow the section's origin, then the scale.
         BitmapView* target =

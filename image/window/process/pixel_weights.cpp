@@ -11,7 +11,7 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/geometry/region_mask.h"
 #include "image/window/process/result_placement.h"
@@ -275,7 +275,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     if (useArea && !text.empty()) {
         if (area == kWeightAreaWhole || area == kWeightAreaOutsideSection) {
             std::string part;
-            view.Files().AppendSectionsText(part, 0);
+            view.FileOps().AppendSectionsText(part, 0);
             text += " im " + part.substr(part.compare(0, 2, "\r\n") == 0 ? 2 : 0);
         } else {
             std::string list;
@@ -284,7 +284,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
         }
     }
     std::string described;
-    view.Files().BuildProcessingText(described, nullptr, kTextDescription);
+    view.FileOps().BuildProcessingText(described, nullptr, kTextDescription);
     NewStr description;
     description.Assign((described + text).c_str());
     // The result is shown as the window's own pixels, the image list switched off.
@@ -366,7 +366,7 @@ void CmPixelWeights(BitmapView& view, int32_t code) {
     BitmapView* target = &view;
     if (m.newWindow && view.Client()) {
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View() || !view.Files().CopyDocument(*frame->View())) return;
+        if (!frame || !frame->View() || !view.FileOps().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
     ApplyPixelWeights(*target, code, lowLimit, limit, constant, factor);
@@ -520,7 +520,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     BitmapView* target = &view;
     if (m.newWindow && view.Client()) {
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View() || !view.Files().CopyDocument(*frame->View())) return;
+        if (!frame || !frame->View() || !view.FileOps().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
     const ImageRect* active = target->Sections().GetActiveSection();
@@ -576,10 +576,10 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     if (m.raw && active && !outside) text += " innerhalb " + SectionText(view, box, H);
     // Raw pixels keep their settings; a rendering holds them, so they are told.
     std::string described;
-    target->Files().BuildProcessingText(described, text.c_str(),
-                                        m.raw     ? kTextDescription
-                                        : outside ? kTextAll & ~kTextSection
-                                                  : kTextAll);
+    target->FileOps().BuildProcessingText(described, text.c_str(),
+                                          m.raw     ? kTextDescription
+                                          : outside ? kTextAll & ~kTextSection
+                                                    : kTextAll);
     NewStr description;
     description.Assign(described.c_str());
     if (!m.raw) {

@@ -19,7 +19,7 @@
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
@@ -76,7 +76,7 @@ void CmCropToSection(BitmapView& view) {
             }
         }
         std::string described;
-        view.Files().BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
+        view.FileOps().BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
         NewStr text;
         text.Assign(described.c_str());
         view.Sections().ShiftSections(x0, y0);

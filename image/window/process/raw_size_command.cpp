@@ -10,7 +10,7 @@
 #include "image/window/window_settings.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
@@ -22,7 +22,7 @@ namespace {
 // (a failed read leaves the old image, with the file error shown).
 bool Reload(BitmapView& view) {
     const char* before = view.LoadedImage().Data();
-    view.Files().CmReloadImage();
+    view.FileOps().CmReloadImage();
     return view.HasLoadedImage() && view.LoadedImage().Data() != before;
 }
 
@@ -53,7 +53,7 @@ void Toggle(BitmapView& view) {
                 if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
                     (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
                     view.MasterOps().FitMasterToImage(kMasterDark) == 1)
-                    view.Files().CmReloadImage();
+                    view.FileOps().CmReloadImage();
             }
         }
     }

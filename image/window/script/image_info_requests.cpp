@@ -13,7 +13,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/script/window_script.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/script/image_requests.h"
 #include "shell/client/velquo.h"
@@ -161,13 +161,13 @@ int32_t WindowScript::CopyRequest(intptr_t option) {
         auto* frame =
             dynamic_cast<BitmapFrame*>(view_.Client()->Windows().FindChildById(int32_t(option)));
         if (!frame || !frame->View()) return 0;
-        return view_.Files().CopyDocument(*frame->View()) ? 1 : 0;
+        return view_.FileOps().CopyDocument(*frame->View()) ? 1 : 0;
     }
     switch (option) {
     case 0:
-        return view_.Files().CopyDisplayBitmap() ? 1 : 0;
+        return view_.FileOps().CopyDisplayBitmap() ? 1 : 0;
     case 32:
-        return view_.Files().CopyAll() ? 1 : 0;
+        return view_.FileOps().CopyAll() ? 1 : 0;
     default:
         return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
     }

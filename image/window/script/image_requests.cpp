@@ -15,7 +15,7 @@
 #include "image/window/script/window_script.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/view/compute_image.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -310,7 +310,7 @@ namespace {
 // *.dim file, after the question whether the present work is saved first.
 bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
     if (!name || !*name) return false;
-    if (!view.Files().QuerySave(
+    if (!view.FileOps().QuerySave(
             "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
         return false;
     FileDialogData& files = view.DimFiles();
@@ -334,12 +334,12 @@ bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
             }
         }
     }
-    if (!error) error = view.Files().ReadDim(file, chosen - 1, 0);
+    if (!error) error = view.FileOps().ReadDim(file, chosen - 1, 0);
     file.Close(false);
     // As a *.dim opened by hand, but no person answers questions about the
     // master frame's reading.
     if (!error) FinishDocumentRead(view, path, false);
-    return view.Files().DimFileDone(error);
+    return view.FileOps().DimFileDone(error);
 }
 
 // SAVE and SAVEAS: the option in the low byte of `value`, the description flag
@@ -351,7 +351,7 @@ bool SaveDimOnRequest(BitmapView& view, const char* name, int64_t value, bool ne
     }
     if (newName && name && *name) view.DimFiles().SetName(name, 0);
     // The flag in the next byte asks for the description along with the name.
-    return view.Files().SaveDim(newName, ((value >> 8) & 0xFF) != 0);
+    return view.FileOps().SaveDim(newName, ((value >> 8) & 0xFF) != 0);
 }
 
 } // namespace
@@ -402,7 +402,7 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             r.Value = view_.Script().CopyRequest(r.ArgC);
             return;
         case kWinReqPaste:
-            r.Value = view_.Files().PasteAll(false) ? 1 : 0;
+            r.Value = view_.FileOps().PasteAll(false) ? 1 : 0;
             return;
         case kWinReqSetView: {
             const auto* v = r.PtrB<const int32_t>();
@@ -495,9 +495,9 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
     if (!path || !*path) return false;
     if (std::strpbrk(path, "*?")) {
         // A pattern: the selection of further images, or the loader's own search.
-        if (!(mode & 1)) return view_.Files().OpenImage(path, frame);
+        if (!(mode & 1)) return view_.FileOps().OpenImage(path, frame);
         view_.ImageFiles().SetName(path, 0);
-        view_.Files().CmAddImages();
+        view_.FileOps().CmAddImages();
         return true;
     }
     if ((mode & 1) && view_.List().Count() > 0) {
@@ -508,8 +508,8 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
         return true;
     }
     if (view_.List().Count() > 1 &&
-        !view_.Files().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
-                                 "der Bilderliste gespeichert werden?"))
+        !view_.FileOps().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
+                                   "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
     ImageSetAside aside(view_);

@@ -10,7 +10,7 @@
 #include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/process/image_debayer.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ void DescribeStackSource(BitmapView& view, uint32_t options, StackDescriptionInp
     const ImageList& list = view.List();
     in.day = NowDayNumber();
     in.log = "\r\n";
-    if (options & kStackSectionOnly) view.Files().AppendSectionsText(in.log, 0);
+    if (options & kStackSectionOnly) view.FileOps().AppendSectionsText(in.log, 0);
     // The window's corrections that every frame goes through.
     if (!(view.FormatWord() & kFormatNoCalibration))
-        view.Files().AppendCorrectionsText(in.log, true);
+        view.FileOps().AppendCorrectionsText(in.log, true);
     const std::string decoding = DescribeWindowDecoding(view);
     if (!decoding.empty()) in.log += "\r\n" + decoding;
     in.normalGain = list.normalGain;

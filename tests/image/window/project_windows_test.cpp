@@ -28,7 +28,7 @@
 #include "shell/client/startup_files.h"
 #include "shell/plotframe/plot_frame.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -261,7 +261,7 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
         result.names = {dim};
         return std::optional<win::FileDialogResult>(result);
     });
-    ASSERT_TRUE(view->Files().SaveDim(false));
+    ASSERT_TRUE(view->FileOps().SaveDim(false));
     win::SetFileDialogHook(nullptr);
     ASSERT_TRUE(view->OwnFile());
 
@@ -340,7 +340,7 @@ TEST_F(ProjectWindowsTest, ImageWindowsKeepTheirFilesMosaicOrGreyThroughTheProje
         BitmapView* view = WindowsOf<BitmapFrame>(*client).back()->View();
         // "Bayer-Pattern, 16 Bit" in the settings: what the file says wins.
         view->Settings().format = uint16_t(kFormatBayer | 1 | (2 << kFormatMatrixShift));
-        ASSERT_TRUE(view->Files().OpenImage(Path(c.name).c_str()));
+        ASSERT_TRUE(view->FileOps().OpenImage(Path(c.name).c_str()));
         formats[k] = view->FormatWord() & kKept;
         EXPECT_EQ((formats[k] & kFormatBayer) != 0, c.mosaic);
     }

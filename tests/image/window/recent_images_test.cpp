@@ -23,7 +23,7 @@
 #include "platform/qt/keys.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 
@@ -126,7 +126,7 @@ protected:
         const std::string dim = (folder / name).string();
         view->Description().Assign(description);
         ChooseFile(dim);
-        EXPECT_TRUE(view->Files().SaveDim(false));
+        EXPECT_TRUE(view->FileOps().SaveDim(false));
         view->Description().Assign("anders");
         view->SetOwnFile(false);
         return dim;
@@ -250,7 +250,7 @@ TEST_F(RecentImagesTest, SavingUnderANewNameAsksForTheDescription) {
         });
     };
     std::string standard;
-    view->Files().BuildDefaultDescription(standard);
+    view->FileOps().BuildDefaultDescription(standard);
 
     // Unchanged default: in the file, not in the window.
     const std::string first = (folder / "eins.dim").string();
@@ -273,7 +273,7 @@ TEST_F(RecentImagesTest, SavingUnderANewNameAsksForTheDescription) {
         BitmapFrame* other = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         ASSERT_NE(other, nullptr);
         Settle();
-        ASSERT_TRUE(other->View()->Files().OpenDimFile(first.c_str()));
+        ASSERT_TRUE(other->View()->FileOps().OpenDimFile(first.c_str()));
         EXPECT_TRUE(other->View()->Description().IsEmpty());
         other->CloseWindow(0);
         Settle();
@@ -358,9 +358,9 @@ TEST_F(RecentImagesTest, OpeningADimFileChoosesAmongItsDocuments) {
         xdfile out;
         ASSERT_EQ(out.CreateFile(both.c_str(), 0, "Bildbearbeitung", true), nullptr);
         view->Description().Assign("erste");
-        ASSERT_EQ(view->Files().WriteDim(out, false), nullptr);
+        ASSERT_EQ(view->FileOps().WriteDim(out, false), nullptr);
         view->Description().Assign("zweite");
-        ASSERT_EQ(view->Files().WriteDim(out, false), nullptr);
+        ASSERT_EQ(view->FileOps().WriteDim(out, false), nullptr);
         ASSERT_EQ(out.Close(true), nullptr);
     }
     const std::string none = (folder / "leer.xdf").string();
@@ -373,7 +373,7 @@ TEST_F(RecentImagesTest, OpeningADimFileChoosesAmongItsDocuments) {
     view->Description().Assign("jetzt");
     const std::string own = (folder / "eigen.dim").string();
     ChooseFile(own);
-    ASSERT_TRUE(view->Files().SaveDim(false));
+    ASSERT_TRUE(view->FileOps().SaveDim(false));
 
     std::string caption, offered;
     ChooseFile(both);

@@ -15,7 +15,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QAction>
@@ -141,7 +141,7 @@ TEST_F(WindowSettingsTest, TheDescriptionIsEditedInTheCommentDialog) {
     });
     ASSERT_TRUE(Choose(18244));
     std::string standard;
-    view->Files().BuildDefaultDescription(standard);
+    view->FileOps().BuildDefaultDescription(standard);
     EXPECT_EQ(shown, standard);
     EXPECT_TRUE(view->Description().IsEmpty());
 

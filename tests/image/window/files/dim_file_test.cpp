@@ -20,7 +20,7 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
@@ -276,7 +276,7 @@ TEST_F(DimFileTest, AFilesMosaicOrGreyTravelsWithTheDimFile) {
 
         const std::string dim = dir.filePath(QString(c.name) + ".dim").toStdString();
         ChooseFile(dim);
-        ASSERT_TRUE(view.Files().SaveDim(true, false));
+        ASSERT_TRUE(view.FileOps().SaveDim(true, false));
         BitmapFrame* second = OpenDimInNewWindow(dim);
         ASSERT_NE(second, nullptr);
         BitmapView& again = *second->View();
@@ -315,7 +315,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
         other.Sections().SetRegionList(&table, false);
         xdfile file;
         ASSERT_EQ(file.CreateFile(dim.c_str(), 0, "Bildbearbeitung"), nullptr);
-        ASSERT_EQ(other.Files().WriteDim(file, false), nullptr);
+        ASSERT_EQ(other.FileOps().WriteDim(file, false), nullptr);
         ASSERT_EQ(file.Close(true), nullptr);
     }
     // Where the image array and the settings record begin.
@@ -428,7 +428,7 @@ TEST_F(DimFileTest, MastersHeldAsPlanesAreWrittenAsTheirRecords) {
             }
             xdfile file;
             ASSERT_EQ(file.CreateFile(path->c_str(), 0, "Bildbearbeitung"), nullptr);
-            ASSERT_EQ(view.Files().WriteDim(file, false), nullptr);
+            ASSERT_EQ(view.FileOps().WriteDim(file, false), nullptr);
             ASSERT_EQ(file.Close(true), nullptr);
         }
         EXPECT_TRUE(d.IsPlane());

@@ -28,7 +28,7 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/dset_files.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -305,7 +305,7 @@ TEST_F(ImageInfoTest, FileInfoCopiesAnImageProcessingRecord) {
         record.Description().Assign("Gespeichert");
         xdfile file;
         ASSERT_EQ(file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true), nullptr);
-        ASSERT_EQ(record.Files().WriteDim(file, false), nullptr);
+        ASSERT_EQ(record.FileOps().WriteDim(file, false), nullptr);
         ASSERT_EQ(file.Close(true), nullptr);
     }
     win::SetFileDialogHook([path](const win::FileDialogRequest&) {
@@ -382,7 +382,7 @@ TEST_F(ImageInfoTest, ProcessingTextWithStepAndDisplaySettings) {
     Local(10, 10);
     view->Description().Assign("Bild");
     std::string text;
-    view->Files().BuildProcessingText(text, "\r\nSchritt", kTextAll);
+    view->FileOps().BuildProcessingText(text, "\r\nSchritt", kTextAll);
     EXPECT_TRUE(std::regex_search(
         text, std::regex("^Bild\r\nSchritt \\(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\)\r\n"
                          "R, G, B: Offset = \\+0, Pegel = 1")))

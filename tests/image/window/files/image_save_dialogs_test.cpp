@@ -22,7 +22,7 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 
@@ -334,7 +334,7 @@ TEST_F(ImageSaveDialogsTest, TheDialogStartsWithTheImagesFolderNameAndType) {
     BitmapView& view = *image->View();
     Answer("licht.fits", 6);
     ASSERT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
-    ASSERT_TRUE(view.Files().OpenImage(Path("licht.fits").c_str()));
+    ASSERT_TRUE(view.FileOps().OpenImage(Path("licht.fits").c_str()));
     struct Seen {
         std::string folder, name, filter;
     };

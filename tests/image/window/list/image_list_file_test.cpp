@@ -9,7 +9,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/list/window_list.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -106,13 +106,13 @@ TEST_F(ImageListFileTest, ExportedListImportsIntoAnotherWindow) {
 
     // Into a window that has entries: kept on Yes, so the rows are appended.
     answer = win::IDYES;
-    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), 3);
+    EXPECT_EQ(target->ListCommands().ImportImageList(path.c_str()), 3);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Sollen die bisher ausgewählten Bilder erhalten bleiben?");
     EXPECT_EQ(got.Count(), 6u);
     EXPECT_EQ(got.master, 1);
     answer = win::IDCANCEL;
-    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), -1);
+    EXPECT_EQ(target->ListCommands().ImportImageList(path.c_str()), -1);
     EXPECT_EQ(got.Count(), 6u);
 }
 
@@ -123,7 +123,7 @@ TEST_F(ImageListFileTest, PlainFileNamesMakeTheFirstTheMaster) {
     std::fclose(f);
     BitmapView* target = Window();
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), 2);
+    EXPECT_EQ(target->ListCommands().ImportImageList(path.c_str()), 2);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "In der importierten Liste ist kein Master spezifiziert! Das erste Bild "
                         "wurde als Master ausgewählt.");
@@ -153,7 +153,7 @@ TEST_F(ImageListFileTest, TheMastersPositionCorrectionIsClearedOrPassedOn) {
         BitmapView* target = Window();
         ASSERT_NE(target, nullptr);
         const ImageList& got = target->List();
-        EXPECT_GE(target->Files().ImportImageList(path.c_str()), 1);
+        EXPECT_GE(target->ListCommands().ImportImageList(path.c_str()), 1);
         ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(boxes[0], "Für das Master-Bild ist eine Positionskorrektur angegeben! Diese "
@@ -179,7 +179,7 @@ TEST_F(ImageListFileTest, AFileThatIsNotTextIsImportedOnlyOnYes) {
     BitmapView* target = Window();
     ASSERT_NE(target, nullptr);
     answer = win::IDNO;
-    EXPECT_EQ(target->Files().ImportImageList(path.c_str()), 0);
+    EXPECT_EQ(target->ListCommands().ImportImageList(path.c_str()), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0],
               "Bei der Datei scheint es sich nicht um eine Textdatei zu handeln! Trotzdem "
@@ -187,7 +187,7 @@ TEST_F(ImageListFileTest, AFileThatIsNotTextIsImportedOnlyOnYes) {
     EXPECT_EQ(target->List().Count(), 0u);
     boxes.clear();
     answer = win::IDYES;
-    EXPECT_GE(target->Files().ImportImageList(path.c_str()), 1);
+    EXPECT_GE(target->ListCommands().ImportImageList(path.c_str()), 1);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0],
               "Bei der Datei scheint es sich nicht um eine Textdatei zu handeln! Trotzdem "

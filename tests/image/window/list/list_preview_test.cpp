@@ -20,7 +20,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/list/window_list.h"
 
@@ -62,7 +62,7 @@ protected:
         client->Windows().ActivateWindow(image);
         Settle();
         BitmapView& view = *image->View();
-        view.Files().AddDroppedToList({paths[0], paths[1], paths[2]});
+        view.FileOps().AddDroppedToList({paths[0], paths[1], paths[2]});
         view.List().master = 0;
         for (uint32_t i = 0; i < 3; ++i)
             view.List().Entry(i)->position = int32_t(i);

@@ -17,7 +17,7 @@
 #include "uikit/controls/drag_list.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/image_window_codes.h"
 
@@ -45,7 +45,7 @@ protected:
         ImageList& list = view->List();
         for (uint32_t k = 0; k < paths.size(); ++k)
             list.AddFromBuffer(paths[k].c_str(), 1);
-        ASSERT_TRUE(view->Files().ListFromSelection());
+        ASSERT_TRUE(view->FileOps().ListFromSelection());
         // Frame 1 lies 3 pixels right and 2 up of the master, frame 2 one left.
         Align(1, 768, 512);
         Align(2, -256, 0);

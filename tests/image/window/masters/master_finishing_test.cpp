@@ -26,7 +26,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
@@ -735,7 +735,7 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
     // an empty description) with the step appended, and counts as computed.
     std::string described;
     if (view->Description().IsEmpty())
-        view->Files().BuildDefaultDescription(described);
+        view->FileOps().BuildDefaultDescription(described);
     else
         described = view->Description().Text();
     ASSERT_TRUE(Choose(CM_BV_BAYERARTEFACTS));

@@ -20,7 +20,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
@@ -244,12 +244,12 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     ASSERT_TRUE(view->Masters().GetMaster(kMasterDark)->KeptByPath());
     const std::string dim = folder.string() + "/bild.dim";
     ChooseInFileDialogs(dim);
-    ASSERT_TRUE(view->Files().SaveDim(false));
+    ASSERT_TRUE(view->FileOps().SaveDim(false));
 
     BitmapFrame* second = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(second, nullptr);
     Settle();
-    ASSERT_TRUE(second->View()->Files().OpenDimFile(dim.c_str()));
+    ASSERT_TRUE(second->View()->FileOps().OpenDimFile(dim.c_str()));
     const MasterFrame& back = *second->View()->Masters().GetMaster(kMasterDark);
     ASSERT_FALSE(back.IsEmpty());
     EXPECT_EQ(PixelAt(back.image, 2, 3)->r, 121);
@@ -261,7 +261,7 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     ASSERT_NE(third, nullptr);
     Settle();
     ChooseInFileDialogs("");
-    ASSERT_TRUE(third->View()->Files().OpenDimFile(dim.c_str()));
+    ASSERT_TRUE(third->View()->FileOps().OpenDimFile(dim.c_str()));
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find(
                   "Die eingetragene Master-Dark Datei konnte nicht gefunden werden!"),

@@ -26,7 +26,7 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/script/window_script.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
@@ -288,7 +288,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     ASSERT_NE(frame, nullptr);
     BitmapView& view = *frame->View();
     // The two files dropped on the window: the list with the first one shown.
-    view.Files().AddDroppedToList(files);
+    view.FileOps().AddDroppedToList(files);
     ASSERT_EQ(view.List().Count(), 2u);
     MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
     MakePixelArray(dark.image, 8, 6);

@@ -24,7 +24,7 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/files/window_files.h"
+#include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
@@ -521,7 +521,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     EXPECT_EQ(copy.size(), QSize(40, 20));
     EXPECT_EQ(copy.pixel(0, 0), qRgb(corner.r >> 8, corner.g >> 8, corner.b >> 8));
     // The raw image into a data set: a 16-bit copy of the section.
-    ASSERT_TRUE(view.Files().ExportImageToDataSet(3, 0));
+    ASSERT_TRUE(view.FileOps().ExportImageToDataSet(3, 0));
     const VelquoData* set = client->At(3);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->Z.DimSize(0), 40);
