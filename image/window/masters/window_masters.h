@@ -53,7 +53,7 @@ public:
     // for the master itself; without a master it asks whether the image on
     // display may go. The active section stays active. True when changed.
     bool SelectMasterEntry(int32_t n, bool ask) override;
-    const ImageListEntry& GetMasterEntry() const;
+    const ImageListEntry& GetMasterEntry() const override;
     // --- MasterOperations (master_operations.cpp): the rooms below reach the
     // masters' loading, saving, cropping and mouse corrections through these.
     bool LoadMasterFromFile(int32_t kind, const std::string& path) override;
