@@ -33,7 +33,8 @@ public:
     void CmMasterExchange(win::UINT id);
     void CmImageCorrection(win::UINT id);
     void CmBadPixel(win::UINT id);
-    // "Einstellungen: Format + Vorschau" (histo_dialog.cpp).
+    // "Einstellungen: Format + Vorschau" (the histogram room's dialog, opened
+    // through the window).
     void CmFormatSettings();
     bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
     // Sums the files (none: the image on display) into the master of the kind.
