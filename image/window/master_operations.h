@@ -1,14 +1,15 @@
-// What the image window's lower rooms (the mouse, files, the list and the
-// processing) ask of its master frames: the masters room answers through its
-// part (WindowMasters), and the rooms that load, save, crop or drop a master,
-// or hand a mouse tool's rectangle to a correction, depend on this interface
-// alone instead of on the masters room.
+// What the image window's other rooms (the mouse, files, the list, the
+// processing and the alignment) ask of its master frames: the masters room
+// answers through its part (WindowMasters), and the rooms that load, save, crop
+// or drop a master, choose the list's master or hand a mouse tool's rectangle to
+// a correction depend on this interface alone instead of on the masters room.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct ImageListEntry;
 struct ImageRect;
 
 // Copy modes of a master.
@@ -52,6 +53,9 @@ public:
 
     // --- The list: entry n becomes the master (asking with `ask`); true when changed.
     virtual bool SelectMasterEntry(int32_t n, bool ask) = 0;
+    // The list's master entry; the neutral entry while the window holds a local
+    // image or the list has no master.
+    virtual const ImageListEntry& GetMasterEntry() const = 0;
 
     // --- The corrections that take their place from the mouse (image pixels):
     // the background brush on a rectangle and one stroke of its painting, the

@@ -17,7 +17,7 @@
 #include "image/window/align/auto_align.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/align/window_alignment.h"
-#include "image/window/masters/window_masters.h"
+#include "image/window/master_operations.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/geometry/dib_bayer.h"
 #include "image/geometry/region_list.h"
@@ -657,7 +657,7 @@ private:
     // its statistics.
     void FillMasterPicture(AlignRegion& r, const ImageRect& section) {
         const int32_t d = SmallestLevel();
-        const int64_t f = int64_t(view_.Masters().GetMasterEntry().preamp * d * 256.0);
+        const int64_t f = int64_t(view_.MasterOps().GetMasterEntry().preamp * d * 256.0);
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
         const bool bayer = UndecodedBayer();
         for (int32_t j = 0; j < r.height; ++j)
@@ -1265,7 +1265,7 @@ private:
         if (slot < 0 || runState_ != 0) return;
         int32_t w = 0, h = 0, nw = 0, nh = 0;
         const bool sized = view_.ImageSize(w, h);
-        if (!view_.Masters().SelectMasterEntry(slot, true)) return;
+        if (!view_.MasterOps().SelectMasterEntry(slot, true)) return;
         if (!sized || !view_.ImageSize(nw, nh) || nw != w || nh != h ||
             !view_.GetImageCopy(masterImage_, true, true) || masterImage_.NumDims() != 2) {
             *result_ = 2;

@@ -11,7 +11,6 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/histo/histo_calib.h"
 #include "image/window/histo/histo_curve.h"
@@ -846,10 +845,6 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnNotify<&HistoDialog::CmGradation>(kGradationCombo, win::CBN_SELCHANGE))
 
 } // namespace
-
-void WindowMasters::CmFormatSettings() {
-    RunFormatSettings(view_);
-}
 
 bool RunFormatSettings(BitmapView& view) {
     // The working copy the dialog edits and the window previews with.

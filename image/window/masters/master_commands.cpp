@@ -150,6 +150,10 @@ void WindowMasters::CmBadPixel(win::UINT id) {
     BadPixelCommand(view_, int32_t(id));
 }
 
+void WindowMasters::CmFormatSettings() {
+    OpenFormatSettings(view_);
+}
+
 bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {
     std::vector<std::string> paths;
     if (selectFiles) {

@@ -15,6 +15,7 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/masters/master_kind_names.h"
+#include "image/window/master_operations.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/file_operations.h"
 #include "image/window/files/data_set_exchange.h"

@@ -2,8 +2,6 @@
 // and the empty dark that the background corrections paint into.
 #pragma once
 
-#include "image/window/master_operations.h"
-
 #include <cstdint>
 
 class Arry;

@@ -33,7 +33,8 @@ public:
     void CmMasterExchange(win::UINT id);
     void CmImageCorrection(win::UINT id);
     void CmBadPixel(win::UINT id);
-    // "Einstellungen: Format + Vorschau" (histo_dialog.cpp).
+    // "Einstellungen: Format + Vorschau" (the histogram room's dialog, opened
+    // through the window).
     void CmFormatSettings();
     bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
     // Sums the files (none: the image on display) into the master of the kind.
@@ -53,7 +54,7 @@ public:
     // for the master itself; without a master it asks whether the image on
     // display may go. The active section stays active. True when changed.
     bool SelectMasterEntry(int32_t n, bool ask) override;
-    const ImageListEntry& GetMasterEntry() const;
+    const ImageListEntry& GetMasterEntry() const override;
     // --- MasterOperations (master_operations.cpp): the rooms below reach the
     // masters' loading, saving, cropping and mouse corrections through these.
     bool LoadMasterFromFile(int32_t kind, const std::string& path) override;

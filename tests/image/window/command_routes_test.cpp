@@ -12,7 +12,6 @@
 #include "image/calib/masters/master_frame.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/masters/window_masters.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/response_table.h"
 
@@ -163,8 +162,8 @@ protected:
         Arry dark, flat;
         MakePixelArray(dark, 12, 8);
         MakePixelArray(flat, 12, 8);
-        view->Masters().GetMaster(kMasterDark)->image.Swap(dark);
-        view->Masters().GetMaster(kMasterFlat)->image.Swap(flat);
+        view->Master(kMasterDark)->image.Swap(dark);
+        view->Master(kMasterFlat)->image.Swap(flat);
         ImageList& list = view->List();
         list.SetEntry(0, "/nacht/m0.fits");
         list.SetEntry(1, "/nacht/m1.fits");

@@ -23,7 +23,6 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QAbstractButton>
@@ -238,7 +237,7 @@ TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
     image->View()->UserSection(1)->Clear();
 
     // A master dark makes its own commands possible, not the flat's.
-    image->View()->Masters().GetMaster(kMasterDark)->image.Copy(picture, 0);
+    image->View()->Master(kMasterDark)->image.Copy(picture, 0);
     items = BarItems();
     for (int id : {18295, 18325, 18326, 18327, 18287, 18288})
         EXPECT_TRUE(items[id].enabled) << id;

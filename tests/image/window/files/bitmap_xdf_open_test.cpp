@@ -14,7 +14,6 @@
 #include "image/window/masters/master_load.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <gtest/gtest.h>
@@ -268,7 +267,7 @@ TEST_F(BitmapXdfOpenTest, MastersSavedAsBitmapOrArrayLoadBack) {
         ChooseFile(path);
         ASSERT_TRUE(Choose(CM_BV_LOADDARK));
         EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
-        ExpectSamePixels(dark, view->Masters().GetMaster(kMasterDark)->image);
+        ExpectSamePixels(dark, view->Master(kMasterDark)->image);
     }
 }
 

@@ -21,7 +21,6 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QListWidget>
@@ -98,7 +97,7 @@ TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
         ASSERT_TRUE(Choose(*view, c.fromSet));
         EXPECT_EQ(caption, std::string("Welcher Datensatz soll als Master-") + c.kindName +
                                " importiert werden?");
-        const MasterFrame& master = *view->Masters().GetMaster(c.kind);
+        const MasterFrame& master = *view->Master(c.kind);
         ASSERT_EQ(master.image.NumDims(), 2);
         EXPECT_EQ(Word(master.image, 5, 4, 0), Word(client->At(1)->Z, 5, 4, 0));
         EXPECT_EQ(std::string(master.name.Text()),
@@ -147,7 +146,7 @@ TEST_F(DataSetExchangeTest, ASetWithoutImageIsRefusedAsMaster) {
     ASSERT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Der ausgewählte Datensatz kann nicht als Master-Flat verwendet werden!");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
 }
 
 // "... als Bayer-Bild in 16 Bit" is greyed for a colour image; for a mosaic it

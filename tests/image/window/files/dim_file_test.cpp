@@ -25,7 +25,6 @@
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 #include "image/calib/masters/master_frame.h"
-#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -417,8 +416,8 @@ TEST_F(DimFileTest, MastersHeldAsPlanesAreWrittenAsTheirRecords) {
     {
         BitmapView view;
         MakePixelArray(view.LocalImage(), 20, 10);
-        MasterImage& d = view.Masters().GetMaster(kMasterDark)->image;
-        MasterImage& f = view.Masters().GetMaster(kMasterFlat)->image;
+        MasterImage& d = view.Master(kMasterDark)->image;
+        MasterImage& f = view.Master(kMasterFlat)->image;
         d.Copy(dark, 0);
         f.Copy(flat, 0);
         for (const std::string* path : {&before, &after}) {
@@ -441,7 +440,7 @@ TEST_F(DimFileTest, MastersHeldAsPlanesAreWrittenAsTheirRecords) {
     BitmapFrame* frame = OpenDimInNewWindow(after);
     ASSERT_NE(frame, nullptr);
     for (const auto& [kind, expected] : {std::pair{kMasterDark, &dark}, {kMasterFlat, &flat}}) {
-        const Arry& back = frame->View()->Masters().GetMaster(kind)->image.Records();
+        const Arry& back = frame->View()->Master(kind)->image.Records();
         ASSERT_TRUE(back.SameShape(*expected)) << kind;
         for (int32_t y = 0; y < 10; ++y)
             for (int32_t x = 0; x < 20; ++x)

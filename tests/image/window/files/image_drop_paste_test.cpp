@@ -27,7 +27,6 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -262,14 +261,14 @@ TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
     Drop(view, {d1, d2}, Qt::ShiftModifier);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].find("laden"), std::string::npos) << shown[0];
-    const MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
+    const MasterFrame* dark = view.Master(kMasterDark);
     ASSERT_NE(dark, nullptr);
     EXPECT_FALSE(dark->IsEmpty());
     // A dropped folder: the dialog for several files titled for the folder.
     const fs::path darks = folder / "darks";
     fs::create_directories(darks);
     fs::copy_file(d1, darks / "x.fits");
-    view.Masters().GetMaster(kMasterDark)->image.Reset();
+    view.Master(kMasterDark)->image.Reset();
     driver.OnNextModal([&](win::Window& dialog) {
         dialogTitle = dialog.GetWindowText();
         driver.OnNextModal(confirm);
@@ -278,7 +277,7 @@ TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
     Drop(view, {darks.string()});
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_EQ(dialogTitle, "Bild-Verzeichnis laden:");
-    EXPECT_FALSE(view.Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(view.Master(kMasterDark)->IsEmpty());
 }
 
 // One file dropped and chosen as a master: the file itself becomes the dark,
@@ -305,7 +304,7 @@ TEST_F(ImageDropPasteTest, OneDroppedFileIsLoadedAsTheMasterChosen) {
         const std::string path = WritePicture(c.name, 16, 12, c.seed);
         Drop(view, {path}, Qt::NoModifier, c.choice);
         EXPECT_EQ(dialogTitle, "Bild laden:");
-        const MasterFrame& master = *view.Masters().GetMaster(c.kind);
+        const MasterFrame& master = *view.Master(c.kind);
         ASSERT_FALSE(master.IsEmpty());
         EXPECT_EQ(PixelAt(master.image, 0, 0)->r, c.seed);
         EXPECT_STREQ(master.path.Text(), path.c_str());
@@ -316,7 +315,7 @@ TEST_F(ImageDropPasteTest, OneDroppedFileIsLoadedAsTheMasterChosen) {
     const std::string bad = (folder / "bad.txt").string();
     std::ofstream(bad) << "height 12\n3, 4\n";
     Drop(view, {bad}, Qt::NoModifier, 19269);
-    EXPECT_FALSE(view.Masters().GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_FALSE(view.Master(kMasterBadPixel)->IsEmpty());
     EXPECT_EQ(RedAt(view, 0, 0), 5000) << "the picture stays";
 }
 
@@ -429,7 +428,7 @@ TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
     DragListEntry(*list, 2, onImage, Qt::ShiftModifier);
     Settle();
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
-    const MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view.Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.image.DimSize(0), 24);
     EXPECT_EQ(dark.image.DimSize(1), 16);

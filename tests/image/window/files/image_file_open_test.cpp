@@ -21,7 +21,6 @@
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <QTest>
@@ -168,7 +167,7 @@ TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
     s.rawFlags |= kRawDarkIsRaw;
     s.decoding = BinningToDecoding(2);
     s.procFlags |= kProcDarkSubtraction;
-    Arry& dark = view.Masters().GetMaster(kMasterDark)->image;
+    Arry& dark = view.Master(kMasterDark)->image;
     dark.Copy(grey, 0);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 2; ++x)

@@ -17,7 +17,6 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/files/save_choice.h"
 #include "image/window/image_window_codes.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -57,7 +56,7 @@ protected:
                 *PixelAt(dark, x, y) = MakeRGB16(100, 100, 100);
             }
         view->SetLocalImage(picture);
-        view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
+        view->Master(kMasterDark)->image.Copy(dark, 0);
         view->Settings().procFlags |= kProcDarkSubtraction;
         view->Settings().saturation = 40;
         *view->UserSection(0) = ImageRect{AxisRange{2, 3, 1}, AxisRange{1, 2, 1}};
@@ -98,7 +97,7 @@ TEST_F(SwapOutSaveTest, TheWindowGoesOnWithTheWrittenFile) {
     EXPECT_EQ(view->LoadedImage().DimSize(0), 6);
     EXPECT_EQ(view->LoadedImage().DimSize(1), 4);
     // The picture holds the dark's subtraction and the settings: they go.
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_FALSE(view->Settings().procFlags & kProcDarkSubtraction);
     EXPECT_EQ(view->Settings().saturation, 0);
     // The whole picture was written: the section stays where it was.
@@ -122,7 +121,7 @@ TEST_F(SwapOutSaveTest, WithoutTheBoxTheWindowKeepsItsPicture) {
     ASSERT_TRUE(SaveAsPicture(path, false));
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(view->List().Count(), 0u);
-    EXPECT_FALSE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_EQ(view->Settings().saturation, 40);
     EXPECT_EQ(view->UserSection(0)->x.start, 2u);
     EXPECT_STREQ(view->Description().Text(), "Mond");

@@ -17,7 +17,6 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo_data.h"
 #include "shell/plotframe/plot_frame.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QListWidget>
@@ -193,7 +192,7 @@ TEST_F(WindowFileCommandsTest, DebayerPopupTitleNamesTheMatrix) {
     QAction* dark = darkPopup();
     ASSERT_NE(dark, nullptr);
     EXPECT_FALSE(dark->isEnabled());
-    MakePixelArray(view->Masters().GetMaster(kMasterDark)->image, 16, 6);
+    MakePixelArray(view->Master(kMasterDark)->image, 16, 6);
     dark = darkPopup();
     ASSERT_NE(dark, nullptr);
     EXPECT_TRUE(dark->isEnabled());

@@ -28,7 +28,6 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -498,7 +497,7 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();
-    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->Master(kMasterDark)->image.Copy(dark, 0);
     driver.OnNextModal([&](win::Window& dialog) {
         ASSERT_TRUE(dialog.ChildWithId(18572)->IsWindowEnabled());
         win::TestDriver::Click(dialog, 18572);
@@ -538,7 +537,7 @@ TEST_F(HistoDialogTest, AReplacedDarkIsScaledAfresh) {
                 *PixelAt(dark, x, y) = MakeRGB16(v, v, v);
         return dark;
     };
-    view->Masters().GetMaster(kMasterDark)->image.Copy(flatDark(1000), 0);
+    view->Master(kMasterDark)->image.Copy(flatDark(1000), 0);
     view->Settings().procFlags |= kProcDarkSubtraction;
     view->Settings().darkScale = 1.5;
     view->Redraw(true);
@@ -546,7 +545,7 @@ TEST_F(HistoDialogTest, AReplacedDarkIsScaledAfresh) {
     const Arry& derived = view->Corrections().darks.derivedDark;
     ASSERT_EQ(derived.NumDims(), 2);
     EXPECT_EQ(PixelAt(derived, 7, 5)->r, 1500);
-    view->Masters().GetMaster(kMasterDark)->image.Copy(flatDark(2000), 0);
+    view->Master(kMasterDark)->image.Copy(flatDark(2000), 0);
     view->Redraw(true);
     Grab();
     ASSERT_EQ(derived.NumDims(), 2);
@@ -609,8 +608,8 @@ TEST_F(HistoDialogTest, LevelBackgroundAndSaturationSlidersChangeTheDisplay) {
 TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
     Arry dark;
     MakePixelArray(dark, 80, 60);
-    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
-    view->Masters().GetMaster(kMasterFlat)->image.Copy(dark, 0);
+    view->Master(kMasterDark)->image.Copy(dark, 0);
+    view->Master(kMasterFlat)->image.Copy(dark, 0);
     int32_t open = 0;
     driver.OnNextModal([&](win::Window& dialog) {
         EXPECT_EQ(dialog.ChildWithId(18604)->GetWindowText(), "20");
@@ -655,7 +654,7 @@ TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
 TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
     Arry bias;
     MakePixelArray(bias, 80, 60);
-    view->Masters().GetMaster(kMasterBias)->image.Copy(bias, 0);
+    view->Master(kMasterBias)->image.Copy(bias, 0);
     driver.AnswerNextBox(win::IDNO);
     driver.AnswerNextBox(win::IDYES);
     driver.OnNextModal([&](win::Window& dialog) {
@@ -663,11 +662,11 @@ TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
         win::TestDriver::Click(dialog, 18598);
         Settle();
         EXPECT_TRUE(static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18598));
-        EXPECT_FALSE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
+        EXPECT_FALSE(view->Master(kMasterBias)->IsEmpty());
         win::TestDriver::Click(dialog, 18598);
         Settle();
         EXPECT_FALSE(static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18598));
-        EXPECT_TRUE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
+        EXPECT_TRUE(view->Master(kMasterBias)->IsEmpty());
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();
@@ -680,8 +679,8 @@ TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
 // unchecked it asks, and Yes removes them.
 TEST_F(HistoDialogTest, TheBadPixelBoxAsksBeforeTheDataGo) {
     BadPixelEntry entries[2] = {{3, 4, 7, {}}, {10, 11, 1, {}}};
-    BadPixelData::Build(entries, 2, nullptr, 60, view->Masters().GetMaster(kMasterBadPixel)->image);
-    ASSERT_FALSE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
+    BadPixelData::Build(entries, 2, nullptr, 60, view->Master(kMasterBadPixel)->image);
+    ASSERT_FALSE(view->Master(kMasterBadPixel)->IsEmpty());
     driver.AnswerNextBox(win::IDYES);
     driver.OnNextModal([&](win::Window& dialog) {
         auto& d = static_cast<win::Dialog&>(dialog);
@@ -689,7 +688,7 @@ TEST_F(HistoDialogTest, TheBadPixelBoxAsksBeforeTheDataGo) {
         win::TestDriver::Click(dialog, 18586);
         Settle();
         EXPECT_FALSE(d.IsDlgButtonChecked(18586));
-        EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
+        EXPECT_TRUE(view->Master(kMasterBadPixel)->IsEmpty());
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();

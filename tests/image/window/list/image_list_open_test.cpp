@@ -20,7 +20,6 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -219,7 +218,7 @@ TEST_F(ImageListOpenTest, AMasterFromVideosAsksOnceAndTakesTheChosenFrames) {
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
     win::SetFileDialogHook({});
     EXPECT_EQ(caption, "Video-Stream öffnen:");
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, 4);
     // Frame f of the videos is 20 (f + 1) everywhere: frames 2 and 4 average 80.

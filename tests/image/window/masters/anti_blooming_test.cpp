@@ -22,7 +22,6 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -217,7 +216,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
         ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
         win::SetFileDialogHook({});
         EXPECT_EQ(title, "Master-Flat auswählen");
-        const MasterFrame& master = *view->Masters().GetMaster(kMasterFlat);
+        const MasterFrame& master = *view->Master(kMasterFlat);
         EXPECT_EQ(!master.IsEmpty(), step.flatKept);
         if (!step.corrected) {
             EXPECT_TRUE(driver.Boxes().empty());
@@ -251,7 +250,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
     win::SetFileDialogHook({});
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
     EXPECT_EQ(Blue(*view, kStarB, 8), 980);
 }
 

@@ -23,7 +23,6 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -110,7 +109,7 @@ TEST_F(ImageCorrectionsTest, TheFlattenDialogChecksItsTiles) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Radial-symmetrische Polynome können nicht abschittsweise berechnet werden!");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
 
     Arry large;
     MakePixelArray(large, 600, 600);
@@ -132,7 +131,7 @@ TEST_F(ImageCorrectionsTest, TheFlattenDialogChecksItsTiles) {
     EXPECT_EQ(driver.Boxes()[0].text,
               "Achtung: Große Kachelzahlen führen zu sehr langen Berechnungsdauern!\nTrotzdem "
               "fortsetzen?");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
 }
 
 TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
@@ -154,7 +153,7 @@ TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text())
                   .rfind("Dark aus Polynom-Fit: Poly(1), "
@@ -194,7 +193,7 @@ TEST_F(ImageCorrectionsTest, FlatWithRowStripesEvensOutTheRows) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(std::string(flat.name.Text()).rfind("Flat aus Polynom-Fit: Poly(0)", 0), 0u)
         << flat.name.Text();
@@ -230,7 +229,7 @@ TEST_F(ImageCorrectionsTest, ContradictoryChoicesAreRefusedWithTheirWarnings) {
     EXPECT_EQ(driver.Boxes()[0].text,
               "Radial-symmetrische Polynome müssen von mindestens zweiter Ordnung sein!");
     EXPECT_EQ(driver.Boxes()[0].caption, "Polynom- und Streifenkorrektur");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
 
     driver.ClearBoxes();
     driver.OnNextModal([&](win::Window& w) {
@@ -243,7 +242,7 @@ TEST_F(ImageCorrectionsTest, ContradictoryChoicesAreRefusedWithTheirWarnings) {
     ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Es wurde keine der Korrekturfunktionen ausgewählt!");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
     EXPECT_GE(shown, 1);
 }
 
@@ -262,11 +261,11 @@ TEST_F(ImageCorrectionsTest, TheBrushRectangleAndStrokeWriteTheResidualIntoTheDa
     });
     ASSERT_TRUE(Choose(*view, CM_BV_BRUSH));
     EXPECT_EQ(view->MouseTool(), kToolBrushRect);
-    ASSERT_FALSE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    ASSERT_FALSE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
 
     Drag(*view, 0, 0, 10, 10); // pixels 0…9 of rows 0…9
-    const Arry& dark = view->Masters().GetMaster(kMasterDark)->image;
+    const Arry& dark = view->Master(kMasterDark)->image;
     EXPECT_EQ(Red(dark, 3, 3), 1003 - 512);
     EXPECT_EQ(Red(dark, 5, 5), 0);  // the star is left alone
     EXPECT_EQ(Red(dark, 12, 3), 0); // outside the rectangle
@@ -278,7 +277,7 @@ TEST_F(ImageCorrectionsTest, TheBrushRectangleAndStrokeWriteTheResidualIntoTheDa
 
     // A stroke at (20, 20) with radius 2: rows 19…21 (half widths 1, 2, 1 … ).
     Drag(*view, 20, 20, 20, 20, Qt::ControlModifier);
-    const Arry& painted = view->Masters().GetMaster(kMasterDark)->image;
+    const Arry& painted = view->Master(kMasterDark)->image;
     EXPECT_EQ(Red(painted, 20, 20), 1020 - 512);
     EXPECT_EQ(Red(painted, 22, 20), 1022 - 512);
     EXPECT_EQ(Red(painted, 23, 20), 0);
@@ -324,7 +323,7 @@ TEST_F(ImageCorrectionsTest, TheScatterConeOfABrightPixelGoesIntoTheDark) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     ASSERT_TRUE(Choose(*view, CM_BV_SCATTER));
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()), "Streukegel(r=5,Expon=1,s=1,R*1,G*1,Limit=1)");
     int32_t wrong = 0;
@@ -357,7 +356,7 @@ TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     ASSERT_TRUE(Choose(*view, CM_BV_REFLEX));
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()), "Reflex(r=2,w=0.1),s=1,R*1,G*1,Limit=1)");
     const auto light = int32_t(float(65535 * (50000 / 16777216.0)));
@@ -373,7 +372,7 @@ TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
 TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTemperature) {
     BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(5000); });
     ASSERT_NE(view, nullptr);
-    MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    MasterFrame& dark = *view->Master(kMasterDark);
     MakePixelArray(dark.image, kW, kH);
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
@@ -397,7 +396,7 @@ TEST_F(ImageCorrectionsTest, CroppingToTheSectionCutsImageMastersAndSections) {
     BitmapView* view = OpenWindow([](int32_t x, int32_t y) { return uint16_t(x + 100 * y); });
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_CROPTOSECTION)); // no section yet
-    MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    MasterFrame& flat = *view->Master(kMasterFlat);
     MakePixelArray(flat.image, kW, kH);
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
@@ -437,7 +436,7 @@ TEST_F(ImageCorrectionsTest, TheBadPixelMapReducesAndAverages) {
     EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_SHOWBADPIXELMAP)); // no data
     BadPixelEntry list[5] = {
         {4, 1, 7, {}}, {5, 1, 7, {}}, {4, 2, 7, {}}, {5, 2, 7, {}}, {-1, 10, 1, {}}};
-    MasterFrame& bad = *view->Masters().GetMaster(kMasterBadPixel);
+    MasterFrame& bad = *view->Master(kMasterBadPixel);
     BadPixelData::Build(list, 5, nullptr, kH, bad.image);
     driver.OnNextModal([](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
@@ -564,7 +563,7 @@ TEST_F(ImageCorrectionsTest, TheScatterConeAtAClickedStarSpreadsTheClippedLight)
     EXPECT_EQ(driver.Boxes()[0].caption, "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io");
     EXPECT_NE(driver.Boxes()[0].text.find("\n\nPeak korrigieren?"), std::string::npos);
     EXPECT_EQ(view->MouseTool(), kToolPeakScatterNext);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     // The centre: the clipped light of its neighbours within the radius.
     double expected = 0;
@@ -599,7 +598,7 @@ TEST_F(ImageCorrectionsTest, CancellingThePeakReflexChangesNothing) {
     driver.AnswerNextBox(win::IDCANCEL);
     Drag(*view, 20, 15, 20, 15);
     EXPECT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_EQ(view->MouseTool(), -1);
 }
 
@@ -610,10 +609,10 @@ TEST_F(ImageCorrectionsTest, TheBackgroundResultGoesIntoANewWindowByDefault) {
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
     BitmapView* result = WindowAfter(view);
     ASSERT_NE(result, nullptr);
-    const MasterFrame& dark = *result->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *result->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_NEAR(Red(dark.image, 30, 4), 2300, 1);
     EXPECT_NEAR(Red(Shown(*result), 30, 4), 0, 1);
@@ -654,7 +653,7 @@ TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
             << sectionMode;
         EXPECT_EQ(result->UserSection(1)->x.start, sectionMode ? 10u : 5u) << sectionMode;
         EXPECT_EQ(result->UserSection(1)->y.start, sectionMode ? 8u : 5u) << sectionMode;
-        EXPECT_FALSE(result->Masters().GetMaster(kMasterDark)->IsEmpty());
+        EXPECT_FALSE(result->Master(kMasterDark)->IsEmpty());
     }
 }
 
@@ -671,7 +670,7 @@ TEST_F(ImageCorrectionsTest, TheBrushAsksAboutAnInactiveDark) {
             *PixelAt(old, x, y) = MakeRGB16(7, 7, 7);
     for (int answer : {win::IDCANCEL, win::IDNO, win::IDYES}) {
         SCOPED_TRACE(answer);
-        MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+        MasterFrame& dark = *view->Master(kMasterDark);
         dark.image.Copy(old, 0);
         dark.name.Assign("Alt");
         view->EnableMaster(kMasterDark, false);
@@ -687,7 +686,7 @@ TEST_F(ImageCorrectionsTest, TheBrushAsksAboutAnInactiveDark) {
         EXPECT_EQ(driver.Boxes().back().text,
                   "Soll das vorhandene, inaktive Dark des Bildes gelöscht und ein neues angelegt "
                   "werden?");
-        const MasterFrame& now = *view->Masters().GetMaster(kMasterDark);
+        const MasterFrame& now = *view->Master(kMasterDark);
         if (answer == win::IDCANCEL) {
             EXPECT_NE(view->MouseTool(), kToolBrushRect);
             EXPECT_FALSE(view->Settings().procFlags & kProcDarkSubtraction);
@@ -699,7 +698,7 @@ TEST_F(ImageCorrectionsTest, TheBrushAsksAboutAnInactiveDark) {
         EXPECT_EQ(std::string(now.name.Text() ? now.name.Text() : ""),
                   answer == win::IDNO ? "Alt" : "");
         Drag(*view, 0, 0, 10, 10);
-        const Arry& painted = view->Masters().GetMaster(kMasterDark)->image;
+        const Arry& painted = view->Master(kMasterDark)->image;
         EXPECT_EQ(Red(painted, 12, 12), answer == win::IDNO ? 7 : 0); // outside the rectangle
         EXPECT_GT(Red(painted, 3, 3), 7);
     }

@@ -25,7 +25,6 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -231,7 +230,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
 
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, kFrames);
     EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(10)");
@@ -241,7 +240,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
 
     ChooseFiles(flats);
     RunWithDefaults(view, CM_BV_FLATSELECT);
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(std::string(flat.name.Text()), "flat0.fits, Stack(10) -D");
     ASSERT_TRUE(ReadFrame((folder / "numpy_flat.fits").string(), expected));
@@ -294,7 +293,7 @@ TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_HOTSELECT);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text())
                   .rfind("HotPixel: Schwelle=1, Median, R=1, dark0.fits S(10)", 0),
@@ -333,7 +332,7 @@ TEST_F(MasterCommandsTest, AFrameOfAnotherSizeIsNamedAndLeftOut) {
     EXPECT_NE(driver.Boxes().front().text.find("Bildgröße passt nicht!"), std::string::npos)
         << driver.Boxes().front().text;
     EXPECT_NE(driver.Boxes().front().text.find("odd.fits"), std::string::npos);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, 2);
 }
@@ -361,7 +360,7 @@ TEST_F(MasterCommandsTest, ChosenDarksInAnEmptyWindowAskForTheFormatFirst) {
               "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll die "
               "Formateinstellung für die ausgewählten Darks aufgerufen werden?");
     EXPECT_EQ(driver.Boxes()[0].caption, "Master-Dark erzeugen:");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_EQ(driver.ModalRuns(), 0);
 
     driver.AnswerNextBox(win::IDYES);
@@ -374,7 +373,7 @@ TEST_F(MasterCommandsTest, ChosenDarksInAnEmptyWindowAskForTheFormatFirst) {
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
     EXPECT_EQ(driver.ModalRuns(), 2);
     EXPECT_FALSE(formatCaption.empty());
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, kFrames);
 }
@@ -385,7 +384,7 @@ TEST_F(MasterCommandsTest, TheHotPixelDialogRefusesADarkOfAnotherSize) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     bool open = false;
-    MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    MasterFrame& dark = *view->Master(kMasterDark);
     MakePixelArray(dark.image, kW / 2, kH);
     view->EnableMaster(kMasterDark, true);
     ChooseFiles(darks);
@@ -410,14 +409,14 @@ TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    ASSERT_EQ(view->Masters().GetMaster(kMasterDark)->weight, kFrames);
+    ASSERT_EQ(view->Master(kMasterDark)->weight, kFrames);
     ChooseFiles(std::vector<std::string>(darks.begin(), darks.begin() + 5));
     driver.OnNextModal([](win::Window& w) {
         win::TestDriver::TypeText(w, 18925, "20");
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
-    EXPECT_EQ(view->Masters().GetMaster(kMasterDark)->weight, 12);
+    EXPECT_EQ(view->Master(kMasterDark)->weight, 12);
 }
 
 TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
@@ -425,7 +424,7 @@ TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_EQ(dark.weight, kFrames);
     Arry old;
     old.Copy(dark.image, 0);
@@ -477,7 +476,7 @@ TEST_F(MasterCommandsTest, EscapeInTheDarkDialogComputesNothing) {
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
     EXPECT_EQ(caption, "Master-Dark erzeugen");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
 }
 
 TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEnteredOneIsUsed) {
@@ -506,7 +505,7 @@ TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEntere
     view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(boxesAtError, 1u);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(
         std::string(dark.name.Text()).rfind("HotPixel: Schwelle=10, Mean, R=2, dark0.fits", 0), 0u)
@@ -553,7 +552,7 @@ TEST_F(MasterCommandsTest, DarkDialogRefusesACutNoPixelCanExceed) {
     EXPECT_EQ(driver.Boxes()[0].text,
               "Weder das Pixel-Limit der Einzelfarben noch des Mittelwerts kann überschritten "
               "werden!");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
 }
 
 TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
@@ -561,7 +560,7 @@ TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    ASSERT_FALSE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    ASSERT_FALSE(view->Master(kMasterDark)->IsEmpty());
     ChooseFiles(flats);
     driver.OnNextModal([&](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Master-Flat erzeugen");
@@ -585,7 +584,7 @@ TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Mindestens ein Farbkanal muss für monochrome Flats ausgewählt werden!");
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(std::string(flat.name.Text()), "flat0.fits, Stack(10)");
     // Each pixel the plain mean of the ten flats.
@@ -611,12 +610,12 @@ TEST_F(MasterCommandsTest, AFlatTakesOffTheDarkAsTheSettingsScaleIt) {
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     ChooseFiles(flats);
     RunWithDefaults(view, CM_BV_FLATSELECT);
     Arry whole;
-    whole.Copy(view->Masters().GetMaster(kMasterFlat)->image, 0);
+    whole.Copy(view->Master(kMasterFlat)->image, 0);
     ASSERT_EQ(whole.NumDims(), 2);
 
     view->Settings().darkScale = 0.5;
@@ -628,7 +627,7 @@ TEST_F(MasterCommandsTest, AFlatTakesOffTheDarkAsTheSettingsScaleIt) {
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
     EXPECT_TRUE(driver.Boxes().empty());
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     int32_t wrong = 0;
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
@@ -651,7 +650,7 @@ TEST_F(MasterCommandsTest, AWeightOfZeroReplacesTheMasterDark) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     EXPECT_EQ(dark.weight, 5);
     EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(5)");
 
@@ -714,7 +713,7 @@ TEST_F(MasterCommandsTest, EscapeInTheProgressWindowStopsTheMaster) {
     EXPECT_TRUE(escaped);
     EXPECT_EQ(caption, "Korrekturbild wird berechnet:");
     EXPECT_EQ(text, "0 von 10 Bildern addiert");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
 }
 
 } // namespace
@@ -728,7 +727,7 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     // The planted pixels as the master holds them (rows of the array from the
     // bottom), and the file's rows counted from the top.
@@ -758,7 +757,7 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
     driver.AnswerNextBox(win::IDYES);
     driver.AnswerNextBox(win::IDNO);
     view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
-    const MasterFrame& data = *view->Masters().GetMaster(kMasterBadPixel);
+    const MasterFrame& data = *view->Master(kMasterBadPixel);
     ASSERT_FALSE(data.IsEmpty());
     EXPECT_EQ(std::string(data.name.Text()), "bad.txt");
     ASSERT_FALSE(driver.Boxes().empty());
@@ -806,7 +805,7 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     // An old file of that name is replaced only by the complete new one.
     const std::string target = (folder / "dark_S10.fits").string();
@@ -893,15 +892,15 @@ TEST_F(MasterCommandsTest, MasterDarkFromTheImageListEqualsTheOneFromChosenFiles
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
     Arry fromFiles;
-    fromFiles.Copy(view->Masters().GetMaster(kMasterDark)->image, 0);
-    view->Masters().GetMaster(kMasterDark)->Clear();
+    fromFiles.Copy(view->Master(kMasterDark)->image, 0);
+    view->Master(kMasterDark)->Clear();
 
     for (const std::string& path : darks)
         view->List().AddFromBuffer(path.c_str(), 1);
     view->List().active = true;
     ASSERT_EQ(view->List().Count(), uint32_t(kFrames));
     RunWithDefaults(view, CM_BV_DARKFROMLIST);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, kFrames);
     EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(10)");
@@ -918,8 +917,8 @@ TEST_F(MasterCommandsTest, OnlyTheSelectedEntriesOfTheListMakeTheMaster) {
     ChooseFiles(five);
     RunWithDefaults(view, CM_BV_DARKSELECT);
     Arry fromFiles;
-    fromFiles.Copy(view->Masters().GetMaster(kMasterDark)->image, 0);
-    view->Masters().GetMaster(kMasterDark)->Clear();
+    fromFiles.Copy(view->Master(kMasterDark)->image, 0);
+    view->Master(kMasterDark)->Clear();
 
     for (const std::string& path : darks)
         view->List().AddFromBuffer(path.c_str(), 1);
@@ -933,7 +932,7 @@ TEST_F(MasterCommandsTest, OnlyTheSelectedEntriesOfTheListMakeTheMaster) {
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, 5);
     EXPECT_EQ(DifferingPixels(dark.image, fromFiles), 0);
@@ -980,7 +979,7 @@ TEST_F(MasterCommandsTest, TheFlatDialogsBoxesStandForTheirOwnBits) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Radialsymmetrische Polynome können nicht abschittsweise angepasst werden!");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
 }
 
 } // namespace

@@ -25,7 +25,6 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -71,7 +70,7 @@ bool SamePixels(const Arry& a, const Arry& b) {
 
 class MasterExchangeTest : public ImageWindowTest {
 protected:
-    MasterFrame& Master(int32_t kind) { return *view->Masters().GetMaster(kind); }
+    MasterFrame& Master(int32_t kind) { return *view->Master(kind); }
     void SetMaster(int32_t kind, const Arry& image, const char* name) {
         Master(kind).image.Copy(image, 0);
         Master(kind).name.Assign(name);

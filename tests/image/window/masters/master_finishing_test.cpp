@@ -28,7 +28,6 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QAction>
@@ -180,7 +179,7 @@ TEST_F(MasterFinishingTest, DarkCutRemovesBrightPixelsAndClosesTheGapsItLeaves) 
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()),
               "dark0.fits, Stack(10) Limits 20,20,20, 1 Pixel interpoliert");
@@ -230,7 +229,7 @@ TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(std::string(flat.name.Text()),
               "flat0.fits, Stack(10), Low-Cut 10: 1 Median r=1Poly(2)");
@@ -263,7 +262,7 @@ TEST_F(MasterFinishingTest, MonochromeFlatOfTheImageOnDisplayMergesTheChosenChan
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATFROMLIST, 0);
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     // Equalised, green × 2 (its mean is half the red one), then merged.
     const std::string name = flat.name.Text();
@@ -297,7 +296,7 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
     EXPECT_TRUE(debayerEnabled);
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     const std::string matrix = kBayerMatrixNames[view->Display().BayerMatrixIndex(settings.format)];
     EXPECT_EQ(std::string(flat.name.Text()), "bayer0.fits, Stack(10) " + matrix + ", G * 2, B * 4");
@@ -341,7 +340,7 @@ TEST_F(MasterFinishingTest, DeadPixelsOfEveryPlaneOfABayerFlatAreFilled) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     const std::string name = flat.name.Text();
     EXPECT_NE(name.find(", Low-Cut 10: 4"), std::string::npos) << name;
@@ -411,7 +410,7 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
             TestDriver::PressKey(w, Qt::Key_Return);
         });
         ASSERT_TRUE(Choose(c.mosaic ? CM_BV_FLATSELECT : CM_BV_FLATFROMLIST));
-        const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+        const MasterFrame& flat = *view->Master(kMasterFlat);
         ASSERT_FALSE(flat.IsEmpty());
         const std::string name = flat.name.Text();
         EXPECT_NE(name.find(", Low-Cut 10: 12"), std::string::npos) << name;
@@ -443,7 +442,7 @@ TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
     ASSERT_NE(view, nullptr);
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
     view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + code, 0);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     struct Case {
         int id;
         void (*method)(BayerPhase, Arry&);
@@ -488,7 +487,7 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
     view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + code, 0);
     ASSERT_EQ((view->Settings().format & kFormatMatrixMask) >> kFormatMatrixShift, code);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     EXPECT_FALSE(Choose(CM_BV_DECODEDARK_BILINEAR)); // no dark yet
     // The image on display taken over as the master dark.
     const auto takeOver = [&] {
@@ -582,7 +581,7 @@ TEST_F(MasterFinishingTest, TheCropDialogSetsTheCropAndTheBayerPhaseBits) {
     EXPECT_EQ(driver.Boxes()[1].text, "Die resultierende Bildbreite ist kleiner als ein Pixel!");
     EXPECT_EQ(question, "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
     BadPixelCrop crop{};
-    ASSERT_TRUE(BadPixelData::GetCrop(view->Masters().GetMaster(kMasterBadPixel)->image, crop));
+    ASSERT_TRUE(BadPixelData::GetCrop(view->Master(kMasterBadPixel)->image, crop));
     EXPECT_EQ(crop.left, 3);
     EXPECT_EQ(crop.right, 0);
     EXPECT_EQ(crop.top, 0);
@@ -622,7 +621,7 @@ TEST_F(MasterFinishingTest, TheActiveSectionBecomesTheCrop) {
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(CM_BV_CROPFROMSECTION));
     BadPixelCrop crop{};
-    ASSERT_TRUE(BadPixelData::GetCrop(view->Masters().GetMaster(kMasterBadPixel)->image, crop));
+    ASSERT_TRUE(BadPixelData::GetCrop(view->Master(kMasterBadPixel)->image, crop));
     EXPECT_EQ(crop.left, 4);
     EXPECT_EQ(crop.right, 16);
     EXPECT_EQ(crop.top, 4);
@@ -663,7 +662,7 @@ TEST_F(MasterFinishingTest, TheDarkNamesTheEffectiveTemperatureOfItsFrames) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     double S = 0;
     for (int32_t k = 0; k < kFrames; ++k)
@@ -692,7 +691,7 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
     std::ofstream(listPath) << "height " << kH << "\n" << hx << ", " << (kH - 1 - hy) << "\n";
     ChooseFiles({listPath});
     view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
-    ASSERT_FALSE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
+    ASSERT_FALSE(view->Master(kMasterBadPixel)->IsEmpty());
 
     ChooseFiles(darks);
     driver.OnNextModal([](win::Window& w) {
@@ -701,7 +700,7 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()), "BadPix(1)bp0.fits, Stack(10) BadPix(1)");
     EXPECT_EQ(Red(dark.image, hx, hy), 700);

@@ -21,7 +21,6 @@
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/file_operations.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QTest>
@@ -119,7 +118,7 @@ TEST_F(MasterLoadTest, ADarkLoadedFromItsFileIsSwitchedAndRemoved) {
     ChooseInFileDialogs(path);
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
     EXPECT_EQ(titles, std::vector<std::string>{"Master-Dark auswählen (*.bmp, *.png, ...)"});
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(PixelAt(dark.image, 3, 2)->r, 114);
     EXPECT_STREQ(dark.name.Text(), "dark_-10°C_300s.fits");
@@ -139,13 +138,13 @@ TEST_F(MasterLoadTest, ADarkLoadedFromItsFileIsSwitchedAndRemoved) {
     EXPECT_EQ(PixelAt(Shown(*view), 4, 5)->r, PixelAt(subtracted, 4, 5)->r);
 
     ASSERT_TRUE(Choose(CM_BV_REMOVEDARK));
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_FALSE(On(kProcDarkSubtraction));
     EXPECT_EQ(PixelAt(Shown(*view), 4, 5)->r, PixelAt(plain, 4, 5)->r);
     ChooseInFileDialogs("");
     CtrlD();
     EXPECT_EQ(titles.size(), 2u);
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_FALSE(On(kProcDarkSubtraction));
 }
 
@@ -158,7 +157,7 @@ TEST_F(MasterLoadTest, AFlatIsLoadedSwitchedAndRemovedByItsEntries) {
     const int16_t darkTemp = view->Settings().darkTemp;
     ASSERT_TRUE(Choose(CM_BV_LOADFLAT));
     EXPECT_EQ(titles, std::vector<std::string>{"Master-Flat auswählen (*.bmp, *.png, ...)"});
-    const MasterFrame& flat = *view->Masters().GetMaster(kMasterFlat);
+    const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(PixelAt(flat.image, 5, 1)->g, 30500);
     EXPECT_TRUE(On(kProcFlatField));
@@ -168,7 +167,7 @@ TEST_F(MasterLoadTest, AFlatIsLoadedSwitchedAndRemovedByItsEntries) {
     ASSERT_TRUE(Choose(CM_BV_FLATUSE));
     EXPECT_TRUE(On(kProcFlatField));
     ASSERT_TRUE(Choose(CM_BV_REMOVEFLAT));
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
     EXPECT_FALSE(On(kProcFlatField));
     EXPECT_EQ(titles.size(), 1u);
 }
@@ -180,13 +179,13 @@ TEST_F(MasterLoadTest, ABiasIsLoadedWithItsTemperatureAndRemoved) {
     ChooseInFileDialogs(path);
     ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
     EXPECT_EQ(titles, std::vector<std::string>{"Master-Bias auswählen (*.bmp, *.png, ...)"});
-    const MasterFrame& bias = *view->Masters().GetMaster(kMasterBias);
+    const MasterFrame& bias = *view->Master(kMasterBias);
     ASSERT_FALSE(bias.IsEmpty());
     EXPECT_EQ(PixelAt(bias.image, 0, 0)->b, 200);
     EXPECT_TRUE(bias.flags & kMasterRaw);
     EXPECT_EQ(view->Settings().biasTemp, -17856); // −trunc(279 · 64)
     ASSERT_TRUE(Choose(CM_BV_REMOVEBIAS));
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterBias)->IsEmpty());
 }
 
 // With bad-pixel data held, a loaded dark is filled at the listed pixel when the
@@ -206,9 +205,9 @@ TEST_F(MasterLoadTest, ALoadedDarkIsFilledAtTheBadPixelsAndTheDataRemoved) {
     EXPECT_EQ(driver.Boxes().back().caption, "Master-Dark geladen:");
     EXPECT_EQ(driver.Boxes().back().text,
               "Soll das neue Master-Dark nach den aktuellen Badpixeldaten interpoliert werden?");
-    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+    EXPECT_EQ(PixelAt(view->Master(kMasterDark)->image, 3, 2)->r, 100);
     ASSERT_TRUE(Choose(CM_BV_REMOVEBADPIXEL));
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterBadPixel)->IsEmpty());
 }
 
 // New bad-pixel data read from their file ("Badpixel- und Crop-Daten aus Datei
@@ -218,7 +217,7 @@ TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
     *PixelAt(dark, 3, 2) = MakeRGB16(9000, 9000, 9000);
     ChooseInFileDialogs(WriteFrame("dark.fits", dark));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
-    ASSERT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
+    ASSERT_EQ(PixelAt(view->Master(kMasterDark)->image, 3, 2)->r, 9000);
     const std::string list = folder.string() + "/bad.txt";
     std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
     ChooseInFileDialogs(list);
@@ -230,7 +229,7 @@ TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
     EXPECT_EQ(driver.Boxes().back().text,
               "Soll das Master-Dark (und ggf. -Bias) nach den neuen Badpixeldaten interpoliert "
               "werden?");
-    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+    EXPECT_EQ(PixelAt(view->Master(kMasterDark)->image, 3, 2)->r, 100);
 }
 
 // A dark loaded from its file is kept by its path: the image-processing file
@@ -241,7 +240,7 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     const std::string darkPath = WriteFrame("dark.fits", Picture(100, 0, 7));
     ChooseInFileDialogs(darkPath);
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
-    ASSERT_TRUE(view->Masters().GetMaster(kMasterDark)->KeptByPath());
+    ASSERT_TRUE(view->Master(kMasterDark)->KeptByPath());
     const std::string dim = folder.string() + "/bild.dim";
     ChooseInFileDialogs(dim);
     ASSERT_TRUE(view->FileOps().SaveDim(false));
@@ -250,7 +249,7 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
     ASSERT_NE(second, nullptr);
     Settle();
     ASSERT_TRUE(second->View()->FileOps().OpenDimFile(dim.c_str()));
-    const MasterFrame& back = *second->View()->Masters().GetMaster(kMasterDark);
+    const MasterFrame& back = *second->View()->Master(kMasterDark);
     ASSERT_FALSE(back.IsEmpty());
     EXPECT_EQ(PixelAt(back.image, 2, 3)->r, 121);
     EXPECT_STREQ(back.path.Text(), darkPath.c_str());
@@ -267,7 +266,7 @@ TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
                   "Die eingetragene Master-Dark Datei konnte nicht gefunden werden!"),
               std::string::npos)
         << driver.Boxes().back().text;
-    EXPECT_TRUE(third->View()->Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(third->View()->Master(kMasterDark)->IsEmpty());
     EXPECT_FALSE(third->View()->Settings().procFlags & kProcDarkSubtraction);
 }
 
@@ -304,7 +303,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     driver.AnswerNextBox(win::IDYES);
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterBadPixel)->IsEmpty());
     EXPECT_EQ(view->GetSourceArray()->DimSize(0), kW);
     EXPECT_EQ(view->GetSourceArray()->DimSize(1), kH);
 }
@@ -321,7 +320,7 @@ TEST_F(MasterLoadTest, TheBadPixelFileIsChosenAfterTheQuestionUnderItsOwnTitle) 
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Crop & Badpixel-Korrektur konfigurieren");
     EXPECT_TRUE(titles.empty());
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterBadPixel)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterBadPixel)->IsEmpty());
 
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
@@ -357,7 +356,7 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
     ChooseInFileDialogs(WriteFrame("bias.fits", frame));
     ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
-    ASSERT_TRUE(view->Masters().GetMaster(kMasterDark)->flags & kMasterRaw);
+    ASSERT_TRUE(view->Master(kMasterDark)->flags & kMasterRaw);
     ASSERT_TRUE(view->Settings().rawFlags & kRawDarkIsRaw);
     const std::string list = folder.string() + "/bad.txt";
     std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
@@ -371,11 +370,11 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, question);
     EXPECT_EQ(driver.Boxes()[0].caption, "Badpixel-Interpolation von Korrekturbildern");
-    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
+    EXPECT_EQ(PixelAt(view->Master(kMasterDark)->image, 3, 2)->r, 9000);
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(CM_BV_BADPIXELDARK));
-    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterDark)->image, 3, 2)->r, 100);
-    EXPECT_STREQ(view->Masters().GetMaster(kMasterDark)->name.Text(), "BadPix(1)dark.fits");
+    EXPECT_EQ(PixelAt(view->Master(kMasterDark)->image, 3, 2)->r, 100);
+    EXPECT_STREQ(view->Master(kMasterDark)->name.Text(), "BadPix(1)dark.fits");
 
     driver.ClearBoxes();
     driver.AnswerNextBox(win::IDYES);
@@ -386,11 +385,11 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
               "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für eine dauerhafte "
               "Badpixel-Korrektur muss ein Bias als Light oder Dark ausgewählt, interpoliert und "
               "gespeichert werden!");
-    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterBias)->image, 3, 2)->r, 9000);
+    EXPECT_EQ(PixelAt(view->Master(kMasterBias)->image, 3, 2)->r, 9000);
     driver.AnswerNextBox(win::IDYES);
     driver.AnswerNextBox(win::IDOK);
     ASSERT_TRUE(Choose(CM_BV_BADPIXELBIAS));
-    EXPECT_EQ(PixelAt(view->Masters().GetMaster(kMasterBias)->image, 3, 2)->r, 100);
+    EXPECT_EQ(PixelAt(view->Master(kMasterBias)->image, 3, 2)->r, 100);
 }
 
 // A bias chosen for the dark's scaling must have the dark's size: one of another
@@ -407,7 +406,7 @@ TEST_F(MasterLoadTest, ABiasOfAnotherSizeThanTheDarkIsDropped) {
     EXPECT_EQ(driver.Boxes().back().text,
               "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird abgeschaltet.");
     EXPECT_EQ(driver.Boxes().back().caption, "Fehler mit dem Bias-Frame");
-    EXPECT_TRUE(view->Masters().GetMaster(kMasterBias)->IsEmpty());
+    EXPECT_TRUE(view->Master(kMasterBias)->IsEmpty());
 }
 
 // A grey bias beside a colour dark is asked about once: Ja treats it like the
@@ -421,7 +420,7 @@ TEST_F(MasterLoadTest, AGreyBiasBesideAColourDarkIsAskedAbout) {
             *PixelAt(colour, x, y) = MakeRGB16(100, 200, 300);
     ChooseInFileDialogs(WriteFrame("dark.fits", colour, 0));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
-    ASSERT_FALSE(view->Masters().GetMaster(kMasterDark)->flags & kMasterRaw);
+    ASSERT_FALSE(view->Master(kMasterDark)->flags & kMasterRaw);
     const std::string bias = WriteFrame("bias.fits", Picture(50, 0, 0));
     struct Case {
         int answer;
@@ -439,7 +438,7 @@ TEST_F(MasterLoadTest, AGreyBiasBesideAColourDarkIsAskedAbout) {
                   "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
                   "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
                   "(Abschalten mit Nein, ignorieren mit Abbrechen)");
-        const MasterFrame& b = *view->Masters().GetMaster(kMasterBias);
+        const MasterFrame& b = *view->Master(kMasterBias);
         EXPECT_EQ(!b.IsEmpty(), c.kept) << c.answer;
         if (c.kept) {
             EXPECT_EQ(b.flags & 0x18u, c.flags) << c.answer;

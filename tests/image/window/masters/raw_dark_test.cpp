@@ -39,7 +39,6 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -293,7 +292,7 @@ TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
             EXPECT_EQ(dialog.IsDlgButtonChecked(kAutoSaturationBox), win::BST_UNCHECKED);
             win::TestDriver::PressKey(dialog, Qt::Key_Return);
         });
-        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Master(kMasterDark);
         ASSERT_FALSE(dark.IsEmpty()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
         EXPECT_EQ(dark.image.DimSize(0), kW);
         EXPECT_EQ(dark.image.DimSize(1), kH);
@@ -454,7 +453,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
         driver.AnswerNextBox(win::IDYES);
         window.Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
         Settle();
-        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Master(kMasterDark);
         ASSERT_EQ(dark.image.DimSize(0), kW);
         EXPECT_EQ(dark.flags & kMasterRaw, 0u);
         s.decoding = 1;
@@ -528,7 +527,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkUnderSuperpixelsIsDecodedAfterTheQuestion) {
         const auto& question = driver.Boxes()[boxes + 1];
         EXPECT_EQ(question.text, "Soll das Master-Dark vor der Dekodierung noch gesichert werden?");
         EXPECT_EQ(question.caption, "2x2 Superpixel Dekodierung des Master-Dark:");
-        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Master(kMasterDark);
         if (answer == win::IDNO) {
             EXPECT_EQ(dark.image.DimSize(0), kW / 2);
             EXPECT_EQ(dark.image.DimSize(1), kH / 2);
@@ -692,7 +691,7 @@ TEST_F(RawDarkTest, AddingADecodedDarkToARawDarkAsks) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Dark-Berechnung:");
     EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (-/Raw) nicht zusammenzupassen!"),
               std::string::npos);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     EXPECT_EQ(dark.image.DimSize(0), kW / 2) << "the decoded darks";
     EXPECT_EQ(dark.flags & kMasterRaw, 0u);
     EXPECT_EQ(dark.weight, 2);
@@ -711,7 +710,7 @@ TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
     MakeMasterDark(*view,
                    [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
     ASSERT_TRUE(view->IsRawMarked());
-    const std::string name = view->Masters().GetMaster(kMasterDark)->name.Text();
+    const std::string name = view->Master(kMasterDark)->name.Text();
     driver.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
         constexpr int kAddIntoDark = 18959, kRawHotBox = 18965;
@@ -732,7 +731,7 @@ TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Hotpixel-Berechnung:");
     EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (Raw) nicht zusammenzupassen!"),
               std::string::npos);
-    EXPECT_EQ(std::string(view->Masters().GetMaster(kMasterDark)->name.Text()), name);
+    EXPECT_EQ(std::string(view->Master(kMasterDark)->name.Text()), name);
 }
 
 // "Bild-Info kopieren" of a list's master read in superpixels names the size the
@@ -773,7 +772,7 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
     driver.AnswerNextBox(win::IDYES);
     view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
     Settle();
-    ASSERT_FALSE(view->Masters().GetMaster(kMasterDark)->IsEmpty());
+    ASSERT_FALSE(view->Master(kMasterDark)->IsEmpty());
     view->Send(win::WM_COMMAND, 18291, 0); // "Master-Dark &kopieren"
     Settle();
     for (const int answer : {win::IDYES, win::IDNO}) {
@@ -789,7 +788,7 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
         EXPECT_EQ(
             driver.Boxes().back().text.rfind("Das Master-Dark wurde als RAW-Bild eingestuft", 0),
             0u);
-        const MasterFrame& dark = *window.Masters().GetMaster(kMasterDark);
+        const MasterFrame& dark = *window.Master(kMasterDark);
         const ImageSettings& s = window.Settings();
         if (answer == win::IDYES) {
             EXPECT_EQ(dark.flags & kMasterRaw, 0u);
@@ -836,7 +835,7 @@ TEST_F(RawDarkTest, SensorMosaicDarksEditTheBiasInTheDarkDialog) {
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
     Settle();
     win::SetFileDialogHook({});
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_NE(dark.flags & kMasterRaw, 0u);
     EXPECT_NE(std::string(dark.name.Text()).find("bias=100)"), std::string::npos)
@@ -1031,7 +1030,7 @@ TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
         source.List().AddFromBuffer(names.data(), 1);
         source.List().master = 0;
         source.List().active = true;
-        MasterFrame& master = *source.Masters().GetMaster(kMasterDark);
+        MasterFrame& master = *source.Master(kMasterDark);
         master.path.Assign(dark.c_str());
         master.name.Assign("Dark");
         master.flags |= kMasterByPath;
@@ -1052,7 +1051,7 @@ TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
         win::Window::RouteCommand(&opened, CM_BV_OPENDIM);
         Settle();
         win::SetFileDialogHook({});
-        EXPECT_EQ(opened.Masters().GetMaster(kMasterDark)->image.DimSize(1), c.darkH);
+        EXPECT_EQ(opened.Master(kMasterDark)->image.DimSize(1), c.darkH);
         EXPECT_EQ(opened.List().rawSizeCompat, c.compatAfter);
         ASSERT_TRUE(opened.HasLoadedImage()) << AllBoxTexts(driver);
         EXPECT_EQ(opened.LoadedImage().DimSize(0), c.shownW);
@@ -1086,7 +1085,7 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
     const Arry cut = Computed(*view);
     ASSERT_EQ(cut.DimSize(0), 20);
     ASSERT_EQ(cut.DimSize(1), 12);
-    EXPECT_EQ(view->Masters().GetMaster(kMasterDark)->image.DimSize(0), kW);
+    EXPECT_EQ(view->Master(kMasterDark)->image.DimSize(0), kW);
     EXPECT_EQ(view->Settings().procFlags & kProcDarkSubtraction, 0);
 
     BitmapView& reference = NewWindow();

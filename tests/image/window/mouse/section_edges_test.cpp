@@ -15,7 +15,6 @@
 #include "platform/testing/test_driver.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/masters/window_masters.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -175,8 +174,8 @@ TEST_F(SectionEdgesTest, ThePixelInformationNamesTheMastersValues) {
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
             *PixelAt(flat, x, y) = MakeRGB16(30000, 30000, 30000);
-    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
-    view->Masters().GetMaster(kMasterFlat)->image.Copy(flat, 0);
+    view->Master(kMasterDark)->image.Copy(dark, 0);
+    view->Master(kMasterFlat)->image.Copy(flat, 0);
     view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
     view->Redraw(true);
     view->Widget()->grab();

@@ -22,7 +22,6 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -397,7 +396,7 @@ namespace {
 TEST_F(PixelWeightsTest, MastersInUseStayInUse) {
     view->SetLocalImage(Image(6, 4));
     Arry dark = Image(6, 4);
-    view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->Master(kMasterDark)->image.Copy(dark, 0);
     view->EnableMaster(kMasterDark, true);
     Settle();
     ASSERT_TRUE(Run(CM_BV_WEIGHTS_WHOLE + kDefine, "3"));

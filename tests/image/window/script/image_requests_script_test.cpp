@@ -15,7 +15,6 @@
 #include "image/calib/masters/master_frame.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/masters/window_masters.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -169,7 +168,7 @@ TEST_F(ImageScriptTest, SetDataSetsAndRemovesTheMasters) {
         << window->Text();
     BitmapView* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
-    const MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+    const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_EQ(dark.image.NumDims(), 2);
     EXPECT_EQ(PixelAt(dark.image, 4, 3)->r, 500 + 4000 + 3);
     EXPECT_NE(view->Settings().procFlags & kProcDarkSubtraction, 0);

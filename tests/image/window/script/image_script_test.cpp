@@ -30,7 +30,6 @@
 #include "image/window/script/window_script.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
-#include "image/window/masters/window_masters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,7 +289,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     // The two files dropped on the window: the list with the first one shown.
     view.FileOps().AddDroppedToList(files);
     ASSERT_EQ(view.List().Count(), 2u);
-    MasterFrame& dark = *view.Masters().GetMaster(kMasterDark);
+    MasterFrame& dark = *view.Master(kMasterDark);
     MakePixelArray(dark.image, 8, 6);
     dark.name.Assign("Dunkel");
     const std::string handle =
@@ -344,8 +343,8 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->List().Count(), 2u);
     EXPECT_EQ(std::string(copy->List().Name(1)), files[1]);
-    ASSERT_FALSE(copy->Masters().GetMaster(kMasterDark)->IsEmpty());
-    EXPECT_EQ(copy->Masters().GetMaster(kMasterDark)->image.DimSize(0), 8);
+    ASSERT_FALSE(copy->Master(kMasterDark)->IsEmpty());
+    EXPECT_EQ(copy->Master(kMasterDark)->image.DimSize(0), 8);
     EXPECT_TRUE(copy->IsModified());
 
     // COPY(img, 32) puts the whole document on the clipboard; PASTE into a third
@@ -357,8 +356,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     EXPECT_NE(pasted[1], "0");
     int32_t withDark = 0;
     for (DMDIChild* child : client->Windows().DocumentWindows())
-        if (auto* f = dynamic_cast<BitmapFrame*>(child);
-            f && !f->View()->Masters().GetMaster(0)->IsEmpty())
+        if (auto* f = dynamic_cast<BitmapFrame*>(child); f && !f->View()->Master(0)->IsEmpty())
             ++withDark;
     EXPECT_EQ(withDark, 3);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -519,7 +517,7 @@ TEST_F(ImageScriptTest, CopyCodesPutTheImageMastersAndSettingsOnTheClipboard) {
         for (int32_t x = 0; x < 16; ++x)
             *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 1000 + y), 7, 9);
     view.SetLocalImage(picture);
-    MakePixelArray(view.Masters().GetMaster(kMasterDark)->image, 5, 4);
+    MakePixelArray(view.Master(kMasterDark)->image, 5, 4);
     const std::string handle =
         "HANDLE img = IMAGE(" + std::to_string(frame->WindowId() - kImageWindowFirstId) + ")";
     const auto clipboardWidth = [&view]() {
@@ -642,8 +640,8 @@ TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment)
         for (int32_t x = 0; x < 16; ++x)
             *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 4000), uint16_t(y * 7000), 9000);
     view.SetLocalImage(picture);
-    MakePixelArray(view.Masters().GetMaster(kMasterDark)->image, 5, 4);
-    MakePixelArray(view.Masters().GetMaster(kMasterFlat)->image, 7, 3);
+    MakePixelArray(view.Master(kMasterDark)->image, 5, 4);
+    MakePixelArray(view.Master(kMasterFlat)->image, 7, 3);
     Arry cx, cy;
     cx.Construct1D(kArryDouble, 2);
     cy.Construct1D(kArryDouble, 2);

@@ -32,7 +32,6 @@
 #include "image/window/script/window_script.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/files/window_file_commands.h"
 #include "image/window/image_window_codes.h"
 
@@ -124,14 +123,13 @@ protected:
             list.Entry(s)->SetMarked(true);
         list.master = 0;
         list.stackOptions = 0;
-        view->Masters().GetMaster(kMasterDark)->image.Copy(dark, 0);
-        view->Masters().GetMaster(kMasterFlat)->image.Copy(flat, 0);
+        view->Master(kMasterDark)->image.Copy(dark, 0);
+        view->Master(kMasterFlat)->image.Copy(flat, 0);
         view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
         view->Settings().flatCutoff = 0;
         // Counted from the top edge; the array's first row is the bottom one.
         BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-        BadPixelData::Build(&hot, 1, nullptr, kH,
-                            view->Masters().GetMaster(kMasterBadPixel)->image);
+        BadPixelData::Build(&hot, 1, nullptr, kH, view->Master(kMasterBadPixel)->image);
         view->EnableMaster(kMasterBadPixel, true);
         return view;
     }
@@ -359,13 +357,13 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
         SCOPED_TRACE(files.dark + " " + files.flat);
         BitmapView* view = OpenWindow();
         ASSERT_NE(view, nullptr);
-        MasterFrame& darkMaster = *view->Masters().GetMaster(kMasterDark);
-        MasterFrame& flatMaster = *view->Masters().GetMaster(kMasterFlat);
+        MasterFrame& darkMaster = *view->Master(kMasterDark);
+        MasterFrame& flatMaster = *view->Master(kMasterFlat);
         darkMaster.Clear();
         flatMaster.Clear();
         // Without bad pixels, whose question would come with each master.
         view->EnableMaster(kMasterBadPixel, false);
-        view->Masters().GetMaster(kMasterBadPixel)->Clear();
+        view->Master(kMasterBadPixel)->Clear();
         const std::vector<std::pair<int32_t, std::string>> loads = {{CM_BV_LOADDARK, files.dark},
                                                                     {CM_BV_LOADFLAT, files.flat}};
         for (const auto& load : loads) {
@@ -458,8 +456,8 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
                 BitmapView* view = OpenWindow();
                 ASSERT_NE(view, nullptr);
                 for (int32_t kind : {kMasterDark, kMasterFlat})
-                    view->Masters().GetMaster(kind)->Clear();
-                MasterFrame& bad = *view->Masters().GetMaster(kMasterBadPixel);
+                    view->Master(kind)->Clear();
+                MasterFrame& bad = *view->Master(kMasterBadPixel);
                 if (!window.badPixels) {
                     view->EnableMaster(kMasterBadPixel, false);
                     bad.Clear();
@@ -474,8 +472,8 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
                     view->Send(win::WM_COMMAND, id, 0);
                     QApplication::processEvents();
                 }
-                MasterFrame& darkMaster = *view->Masters().GetMaster(kMasterDark);
-                MasterFrame& flatMaster = *view->Masters().GetMaster(kMasterFlat);
+                MasterFrame& darkMaster = *view->Master(kMasterDark);
+                MasterFrame& flatMaster = *view->Master(kMasterFlat);
                 ASSERT_FALSE(darkMaster.IsEmpty());
                 ASSERT_FALSE(flatMaster.IsEmpty());
                 planes[road][0] = darkMaster.image.IsPlane();

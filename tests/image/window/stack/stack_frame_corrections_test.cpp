@@ -3,7 +3,6 @@
 // master bias, the bad pixels, and the Bayer phase of frames of another height
 // parity or with their own pattern.
 #include "stack_command_fixture.h"
-#include "image/window/masters/window_masters.h"
 
 namespace {
 
@@ -18,8 +17,8 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
-    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(200, 200);
-    view->Masters().GetMaster(kMasterFlat)->image = HalvesImage(3000, 6000);
+    view->Master(kMasterDark)->image = HalvesImage(200, 200);
+    view->Master(kMasterFlat)->image = HalvesImage(3000, 6000);
     view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
     view->Settings().flatCutoff = 0;
     const int32_t left[3] = {1034, 2145, 3256};
@@ -56,7 +55,7 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
 
     // Masters of another size than the frames.
     BitmapView* before = ResultWindow(combined);
-    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
+    view->Master(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
     view->List().stackScaling = 0;
     Stack(view);
     EXPECT_EQ(ResultWindow(before), nullptr);
@@ -222,7 +221,7 @@ TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
         fits_close_file(f, &status);
         ASSERT_EQ(status, 0) << k;
     }
-    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(400, 400);
+    view->Master(kMasterDark)->image = HalvesImage(400, 400);
     ImageSettings& settings = view->Settings();
     settings.procFlags |= kProcDarkSubtraction;
     settings.darkTemp = int16_t((20 + 274) * 64); // positive: interpolation on
@@ -259,8 +258,8 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
-    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(400, 400);
-    view->Masters().GetMaster(kMasterBias)->image = HalvesImage(100, 100);
+    view->Master(kMasterDark)->image = HalvesImage(400, 400);
+    view->Master(kMasterBias)->image = HalvesImage(100, 100);
     view->Settings().procFlags |= kProcDarkSubtraction;
     view->Settings().darkScale = 0.5;
     view->Settings().biasTemp = int16_t((20 + 274) * 64); // the bias as second dark
@@ -332,8 +331,7 @@ TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) 
         if (listed) {
             // Counted from the top edge; the array's first row is the bottom one.
             BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-            BadPixelData::Build(&hot, 1, nullptr, kH,
-                                view->Masters().GetMaster(kMasterBadPixel)->image);
+            BadPixelData::Build(&hot, 1, nullptr, kH, view->Master(kMasterBadPixel)->image);
             view->EnableMaster(kMasterBadPixel, true);
         }
         Stack(view);

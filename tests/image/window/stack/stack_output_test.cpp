@@ -2,7 +2,6 @@
 // the converted frames on disk, a section's rectangle stacked and converted, and
 // the result's description.
 #include "stack_command_fixture.h"
-#include "image/window/masters/window_masters.h"
 
 namespace {
 
@@ -153,7 +152,7 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     view->List().stackScaling = 0;
 
     // The conversion of three frames, cut and corrected.
-    view->Masters().GetMaster(kMasterDark)->image = HalvesImage(100, 300);
+    view->Master(kMasterDark)->image = HalvesImage(100, 300);
     view->Settings().procFlags |= kProcDarkSubtraction;
     for (uint32_t k = 0; k < view->List().Count(); ++k)
         view->List().Entry(k)->SetMarked(k < 3);
@@ -242,7 +241,7 @@ TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDesc
         // The RAW reading's gain and offset, and a dark every frame goes through.
         view->Settings().rawGain = 1.5;
         view->Settings().rawOffset = 12.0;
-        MasterFrame& dark = *view->Masters().GetMaster(kMasterDark);
+        MasterFrame& dark = *view->Master(kMasterDark);
         dark.image = HalvesImage(0, 0);
         dark.name.Assign("Dach-Dark");
         view->Settings().procFlags |= kProcDarkSubtraction;
