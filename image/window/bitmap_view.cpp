@@ -715,14 +715,14 @@ int32_t WindowDisplay::BayerMatrixIndex(uint32_t formatWord) const {
     return int32_t(((formatWord >> kFormatMatrixShift) + ((view_.ImageHeight() & 1) ? 0 : 2)) & 3);
 }
 
-int32_t WindowDisplay::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
-    if (!(view_.Settings().format & kFormatBayer)) return -1;
+uint32_t WindowDisplay::BayerMosaic(bool inSection) const {
+    if (!(view_.Settings().format & kFormatBayer)) return 0;
     int32_t phase = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
     if (inSection && view_.Sections().Active()) {
         const ArrRect r = view_.Sections().Active()->ToArrRect();
         phase = ShiftBayerPhase(phase, &r);
     }
-    return BayerColourOf(uint32_t(phase << kFormatMatrixShift) | kFormatBayer, x, y);
+    return uint32_t(phase << kFormatMatrixShift) | kFormatBayer;
 }
 
 int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {

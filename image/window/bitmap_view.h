@@ -31,6 +31,7 @@ class WindowMouse;
 class WindowSections;
 class WindowMasters;
 class MasterOperations;
+class DisplayOperations;
 class WindowAlignment;
 class WindowListCommands;
 class WindowScript;
@@ -61,6 +62,8 @@ public:
     WindowMasters& Masters() const;
     // What the rooms below the masters ask of them (master_operations.h).
     MasterOperations& MasterOps() const;
+    // What the rooms other than the view ask of the display (display_operations.h).
+    DisplayOperations& DisplayOps() const;
     WindowAlignment& Aligning() const;
     WindowListCommands& ListCommands() const;
     WindowScript& Script() const;

@@ -284,6 +284,10 @@ MasterOperations& BitmapView::MasterOps() const {
     return Masters();
 }
 
+DisplayOperations& BitmapView::DisplayOps() const {
+    return Display();
+}
+
 WindowAlignment& BitmapView::Aligning() const {
     if (!d_->aligning_)
         d_->aligning_ = std::make_unique<WindowAlignment>(const_cast<BitmapView&>(*this));

@@ -32,7 +32,7 @@
 #include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/list/window_list.h"
 #include "image/window/image_window_codes.h"
 
@@ -586,9 +586,10 @@ private:
         Dib24DecodeBayer(walker, view_.Settings(), matrix, &origin);
     }
 
-    // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red).
-    void MaskBayer(uint8_t* p, int32_t x, int32_t y, bool inSection) const {
-        const int32_t colour = view_.Display().BayerColorAt(x, y, inSection);
+    // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red) in the
+    // mosaic of the format word (BayerMosaic).
+    static void MaskBayer(uint8_t* p, uint32_t mosaic, int32_t x, int32_t y) {
+        const int32_t colour = BayerColourOf(mosaic, x, y);
         for (int c = 0; c < 3; ++c)
             if (colour >= 0 && c != 2 - colour) p[c] = 0;
     }
@@ -660,6 +661,7 @@ private:
         const int64_t f = int64_t(view_.MasterOps().GetMasterEntry().preamp * d * 256.0);
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
         const bool bayer = UndecodedBayer();
+        const uint32_t mosaic = bayer ? view_.DisplayOps().BayerMosaic(true) : 0;
         for (int32_t j = 0; j < r.height; ++j)
             for (int32_t i = 0; i < r.width; ++i) {
                 const dRGB16* src =
@@ -674,7 +676,7 @@ private:
             for (int32_t i = 0; i < r.width; ++i) {
                 uint8_t* p = r.master.Pixel(i, j);
                 Transfer(p, d);
-                if (bayer) MaskBayer(p, r.originX / 256 + i * sx, r.originY / 256 + j * sy, true);
+                if (bayer) MaskBayer(p, mosaic, r.originX / 256 + i * sx, r.originY / 256 + j * sy);
             }
         matcher_.MasterStatistics(r);
     }
@@ -833,6 +835,7 @@ private:
         const int32_t d = SmallestLevel();
         const int64_t f = int64_t(e.preamp * d * 256.0);
         const bool bayer = UndecodedBayer();
+        const uint32_t mosaic = bayer ? view_.DisplayOps().BayerMosaic(false) : 0;
         frame_.Create(w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -847,7 +850,7 @@ private:
             for (int32_t x = 0; x < w; ++x) {
                 uint8_t* p = frame_.Pixel(x, y);
                 Transfer(p, d);
-                if (bayer) MaskBayer(p, x, y, false);
+                if (bayer) MaskBayer(p, mosaic, x, y);
             }
         // The centring offsets: half the frame's size less half the master's.
         matcher_.search.cx = (w / 2 - masterImage_.DimSize(0) / 2) * 256;

@@ -30,7 +30,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QImage>
@@ -676,11 +676,11 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_COPYARRAY16:
     case CM_BV_COPYRAWBITMAP:
     case CM_BV_COPYRAWARRAY:
-        ce.Enable(view.Display().GetDib() != nullptr);
+        ce.Enable(view.DisplayOps().GetDib() != nullptr);
         return true;
     case CM_BV_COPYBAYERBITMAP:
     case CM_BV_COPYBAYERARRAY:
-        ce.Enable(view.Display().GetDib() != nullptr && (view.FormatWord() & kFormatBayer) != 0);
+        ce.Enable(view.DisplayOps().GetDib() != nullptr && (view.FormatWord() & kFormatBayer) != 0);
         return true;
     case CM_BV_COPYGRADATION:
         ce.Enable(GradationHasCurve(view.OwnSettings()));
@@ -728,8 +728,8 @@ void WindowFiles::CmCopyBitmap() {
 }
 
 bool WindowFiles::CopyDisplayBitmap() {
-    view_.Display().UpdateDisplay();
-    return view_.Display().GetDib() && CopyDibAsBitmap(view_, *view_.Display().GetDib());
+    view_.DisplayOps().UpdateDisplay();
+    return view_.DisplayOps().GetDib() && CopyDibAsBitmap(view_, *view_.DisplayOps().GetDib());
 }
 
 ImageListTextWindow WindowFiles::ListTextWindow() {

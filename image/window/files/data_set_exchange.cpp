@@ -24,7 +24,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
@@ -131,7 +131,7 @@ bool DataSetExchangeCommand(BitmapView& view, int32_t id) {
 }
 
 bool DataSetExchangeEnabler(BitmapView& view, win::CommandEnabler& ce) {
-    const bool displayed = view.Display().GetDib() != nullptr;
+    const bool displayed = view.DisplayOps().GetDib() != nullptr;
     switch (int(ce.id)) {
     case CM_BV_ADJUSTALIGNTOSIZE:
         ce.Enable(view.List().Count() > 0);
@@ -190,8 +190,8 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
             else
                 master->image.CopyRecordsTo(image);
         } else if (flags & kExportRendered) {
-            view_.Display().UpdateDisplay();
-            if (!view_.Display().GetDib()) return false;
+            view_.DisplayOps().UpdateDisplay();
+            if (!view_.DisplayOps().GetDib()) return false;
             const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
             if (!ComputeImage(view_, &image, mode, nullptr)) return false;
         } else {

@@ -24,7 +24,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -139,9 +139,9 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     h.size = kHeaderSize;
     h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
         -1;
-    h.zoom = view_.Display().Zoom();
+    h.zoom = view_.DisplayOps().Zoom();
     // The pending first fit is the window's own business, not the document's.
-    h.viewFlags = uint16_t(view_.Display().Flags() & ~kViewFitPending);
+    h.viewFlags = uint16_t(view_.DisplayOps().Flags() & ~kViewFitPending);
     h.linkedDataSet = view_.LinkedDataSet();
     h.thirdSection = view_.Sections().ThirdSection();
     std::memcpy(h.manualAlign, view_.ManualAlignSettings(), sizeof h.manualAlign);
@@ -277,7 +277,7 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
 void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
     std::memcpy(d_->manualAlign_, staged.d_->manualAlign_, sizeof d_->manualAlign_);
     d_->linkedDataSet_ = staged.d_->linkedDataSet_;
-    Display().SetStored(staged.Display().Zoom(), staged.Display().Flags());
+    DisplayOps().SetStored(staged.DisplayOps().Zoom(), staged.DisplayOps().Flags());
     for (auto [mine, read] : {std::pair{&d_->corrections_.dark, &staged.d_->corrections_.dark},
                               std::pair{&d_->corrections_.bias, &staged.d_->corrections_.bias},
                               std::pair{&d_->flatMaster_, &staged.d_->flatMaster_},
@@ -324,7 +324,7 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
     d_->linkedDataSet_ = h.linkedDataSet;
     // The window's placement comes first: the next size change (the window
     // shown or restored) fits instead of ending the frame-follows-image mode.
-    Display().SetStored(h.zoom ? h.zoom : 256, uint16_t(h.viewFlags | kViewFitPending));
+    DisplayOps().SetStored(h.zoom ? h.zoom : 256, uint16_t(h.viewFlags | kViewFitPending));
     for (MasterFrame* m :
          {&d_->corrections_.dark, &d_->flatMaster_, &d_->corrections_.bias, &d_->badPixelMaster_})
         m->Clear();

@@ -14,7 +14,7 @@
 #include "image/window/raw_dark.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/window_part.h"
 
 #include <algorithm>
@@ -213,7 +213,7 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bo
     const size_t slash = full.find_last_of("/\\");
     view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
     view.ImageFiles().SetName(path, 0);
-    view.Display().SetImagePath(path);
+    view.DisplayOps().SetImagePath(path);
     view.UpdateTitle();
     // Any other message of the reader (float values beyond the range, 8-bit
     // reading) is shown, the image stays.
@@ -268,8 +268,8 @@ bool WindowFiles::OpenImage(const char* path, int32_t frame) {
 }
 
 void WindowFiles::CmReloadImage() {
-    if (view_.Display().ImagePath().empty()) return;
-    const std::string path = view_.Display().ImagePath();
+    if (view_.DisplayOps().ImagePath().empty()) return;
+    const std::string path = view_.DisplayOps().ImagePath();
     if (OpenImageFileIntoView(view_, path.c_str(), 0, true)) view_.ImageChanged();
 }
 

@@ -16,7 +16,7 @@
 #include "image/stack/combine/stack_combine.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/window/window_settings.h"
@@ -228,8 +228,8 @@ int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportReq
         default: // JPEG and Windows bitmap: the picture as the window shows it
             return WriteNumbered(data, false, 1, [&](const std::string& path) -> const char* {
                 DisplayIterHolder holder(view);
-                ImageIter* it = view.Display().MakeDisplayIter(holder, image,
-                                                               raw ? uint32_t{kCiUndecoded} : 0u);
+                ImageIter* it = view.DisplayOps().MakeDisplayIter(
+                    holder, image, raw ? uint32_t{kCiUndecoded} : 0u);
                 if (!it) return kComputeFailed;
                 return type == kExportJpeg ? WriteJpegFile(path, *it, view.JpegQuality())
                                            : WriteBmpFile(path, *it);

@@ -15,7 +15,7 @@
 #include "image/window/bitmap_frame.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "image/window/view/live_capture.h"
@@ -220,7 +220,7 @@ void WindowFiles::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
         text += StrPrintf("Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
     const uint32_t format = view_.FormatWord();
     if (!(flags & 4) && (format & kFormatBayer) && !(format & kFormatNoDebayer)) {
-        const int32_t matrix = view_.Display().BayerMatrixIndex(format);
+        const int32_t matrix = view_.DisplayOps().BayerMatrixIndex(format);
         text += StrPrintf("Dekodiert für Bayer-Matrix %s\r\n",
                           kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
         if ((s.procFlags & kProcDebayerBalance) &&
@@ -306,8 +306,8 @@ std::string WindowFiles::ImageInfoText(bool full) {
     if (listMaster) {
         file = view_.List().MasterFileName() ? view_.List().MasterFileName() : "";
         frameIndex = int32_t(view_.List().MasterEntry()->frame);
-    } else if (view_.LoadedOnDisplay() && !view_.Display().ImagePath().empty()) {
-        file = view_.Display().ImagePath(); // an image file opened by itself
+    } else if (view_.LoadedOnDisplay() && !view_.DisplayOps().ImagePath().empty()) {
+        file = view_.DisplayOps().ImagePath(); // an image file opened by itself
     }
     if (!file.empty()) {
         NewStr folder;
@@ -412,7 +412,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
         if (bayer)
             t += StrPrintf(
                 ", Bayer-Matrix (Anordnung %s)",
-                kBayerMatrixNames[std::clamp(view_.Display().BayerMatrixIndex(format), 0, 3)]);
+                kBayerMatrixNames[std::clamp(view_.DisplayOps().BayerMatrixIndex(format), 0, 3)]);
         else if (!fromFile || view_.LoadedChannels() <= 0)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
         if (view_.HasWeights()) t += " + Alpha/Gewichtung";
@@ -422,13 +422,13 @@ std::string WindowFiles::ImageInfoText(bool full) {
     }
     // The scale of the last paint; a live picture's from the window and the
     // video as they are now (the frames come faster than the paints).
-    double sx = view_.Display().ScaleX(), sy = view_.Display().ScaleY();
+    double sx = view_.DisplayOps().ScaleX(), sy = view_.DisplayOps().ScaleY();
     if (live && live->PreviewOn())
-        view_.Display().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height, sx,
-                                        sy);
+        view_.DisplayOps().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height,
+                                           sx, sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
-    if (view_.Display().Flags() & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
+    if (view_.DisplayOps().Flags() & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
     const std::string about =
         view_.Description().IsEmpty() ? view_.StarText().Text() : view_.Description().Text();
     if (!about.empty()) {

@@ -24,7 +24,7 @@
 #include "image/window/files/image_texts.h"
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/window_part.h"
 #include "image/geometry/image_rect.h"
 
@@ -55,7 +55,7 @@ public:
 protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
-        const bool displayed = view_.Display().GetDib() != nullptr;
+        const bool displayed = view_.DisplayOps().GetDib() != nullptr;
         bool possible[kObjectCount] = {true, true, displayed, MasterPresent(view_, kMasterDark),
                                        MasterPresent(view_, kMasterFlat)};
         for (int i = 0; i < kObjectCount; ++i)
@@ -104,7 +104,7 @@ VQ_DEFINE_RESPONSE_TABLE(SaveChoiceDialog, win::Dialog,
 // The option box of a box that was possible (a disabled box keeps its mark for
 // the next time but does not count).
 bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
-    const bool displayed = view.Display().GetDib() != nullptr;
+    const bool displayed = view.DisplayOps().GetDib() != nullptr;
     if (!displayed || !(options & bit)) return false;
     if (bit == kSaveWholeRaw) return view.Sections().HasActiveSection();
     if (bit == kSaveWeights) return view.HasWeights() && !(view.Settings().format & kFormatBayer);
@@ -286,7 +286,8 @@ bool SaveWithChoice(BitmapView& view) {
         return MasterPresent(view, kMasterFlat) && view.MasterOps().SaveMaster(kMasterFlat);
     case SaveObject::Picture: {
         WrittenPicture written;
-        if (!view.Display().GetDib() || !SavePicture(view, choice.options, written)) return false;
+        if (!view.DisplayOps().GetDib() || !SavePicture(view, choice.options, written))
+            return false;
         if (Option(view, choice.options, kSaveSwapOut)) SwapOutTo(view, written);
         return true;
     }

@@ -28,7 +28,7 @@
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/file_operations.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -423,11 +423,11 @@ private:
     void Rebuild() {
         if (!histogram_) return;
         const bool waiting = pending_ != kPreviewNothing;
-        if (!waiting) view_.Display().UpdateDisplay();
+        if (!waiting) view_.DisplayOps().UpdateDisplay();
         const bool grey = (work_.format & kFormatDataMask) == 2 && !(work_.format & kFormatBayer);
         const bool channels = !waiting && !(work_.histView & kHistViewCombinedOnly) && !grey;
         histogram_->SetHistogram(waiting ? Histograms{}
-                                         : CountLevels(view_.Display().GetDib(),
+                                         : CountLevels(view_.DisplayOps().GetDib(),
                                                        view_.GetSourceArray(), work_.procFlags),
                                  channels);
     }
@@ -504,7 +504,7 @@ private:
         std::snprintf(diagram.title, sizeof diagram.title, "%.255s",
                       view_.Frame() ? view_.Frame()->GetWindowText().c_str() : "");
         const Histograms counts =
-            CountLevels(view_.Display().GetDib(), view_.GetSourceArray(), work_.procFlags);
+            CountLevels(view_.DisplayOps().GetDib(), view_.GetSourceArray(), work_.procFlags);
         const auto curve = [&diagram](const double* x, const double* y, int32_t n,
                                       const char* name) {
             auto* ax = new Arry;

@@ -7,7 +7,7 @@
 #include "image/window/histo/histo_calib.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/window_part.h"
 
 #include <cmath>
@@ -202,7 +202,7 @@ void FillFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s
     for (const BitBox& b : kBitBoxes)
         d.CheckDlgButton(b.id, ((b.processing ? s.procFlags : s.histFlags) & b.bit) ? 1 : 0);
     ShowDataFormat(d, view, s);
-    const int matrix = view.Display().BayerMatrixIndex(s.format);
+    const int matrix = view.DisplayOps().BayerMatrixIndex(s.format);
     for (int i = 0; i < 4; ++i)
         d.CheckDlgButton(kMatrixFirst + i, i == matrix ? 1 : 0);
     char text[32];
@@ -225,7 +225,7 @@ int FormatControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int
     } else if (id >= kMatrixFirst && id <= kMatrixLast) {
         // The matrix seen from the top row, stored for the image's row order.
         const int k = id - kMatrixFirst;
-        const int code = view.Display().BayerPhaseForHeight(k) & 3;
+        const int code = view.DisplayOps().BayerPhaseForHeight(k) & 3;
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | (code << kFormatMatrixShift));
         for (int i = 0; i < 4; ++i)
             d.CheckDlgButton(kMatrixFirst + i, i == k ? 1 : 0);

@@ -34,7 +34,7 @@
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -373,6 +373,8 @@ struct BrushWork {
     bool on[3] = {};
     int32_t onCount = 0;
     bool bayer = false;
+    // The mosaic's format word (BayerMosaic) when `bayer`.
+    uint32_t mosaic = 0;
 };
 
 // The common start; false (with the box shown) without image or plane.
@@ -392,16 +394,17 @@ bool StartBrush(BitmapView& view, BrushWork& work) {
     for (int c = 0; c < 3; ++c)
         work.res[c] = Clamp16(std::trunc(b.residual[c] * 256));
     work.bayer = (view.Settings().format & kFormatBayer) != 0;
+    work.mosaic = view.DisplayOps().BayerMosaic(false);
     return DarkToEdit(view, &work.image, work.dark);
 }
 
 // One pixel under the rectangle or the brush; `inclusive` takes a Bayer sample
 // exactly at the residual too.
-void BrushPixel(BitmapView& view, BrushWork& w, int32_t x, int32_t y, bool inclusive) {
+void BrushPixel(BrushWork& w, int32_t x, int32_t y, bool inclusive) {
     const dRGB16& px = *PixelAt(w.image, x, y);
     dRGB16& d = *PixelAt(w.dark, x, y);
     if (w.bayer) {
-        const int32_t c = view.Display().BayerColorAt(x, y, false);
+        const int32_t c = BayerColourOf(w.mosaic, x, y);
         if (c < 0 || !w.on[c]) return;
         const uint16_t v = px.Word(0);
         if ((inclusive ? w.res[c] <= v : w.res[c] < v) && v <= w.lim)
@@ -482,7 +485,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
                     for (int32_t x = int32_t(rect->x.start); x < x1; ++x) {
                         const dRGB16& px = *PixelAt(work.image, x, y);
                         if (work.bayer) {
-                            const int32_t c = view.Display().BayerColorAt(x, y, false);
+                            const int32_t c = BayerColourOf(work.mosaic, x, y);
                             if (c >= 0) sum[c] += px.Word(0), n[c] += 1;
                         } else {
                             for (int c = 0; c < 3; ++c)
@@ -507,7 +510,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
                                                      work.image.DimSize(1)));
         for (int32_t y = int32_t(rect->y.start); y < y1; ++y)
             for (int32_t x = int32_t(rect->x.start); x < x1; ++x)
-                BrushPixel(view, work, x, y, false);
+                BrushPixel(work, x, y, false);
         AdoptDark(view, work.dark, nullptr);
         view.Mouse().SetMouseTool(kToolBrushRect);
     } catch (...) {
@@ -530,7 +533,7 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
             const int32_t half = int32_t(std::floor(std::sqrt(double(r) * r - double(k) * k)));
             if (row < 0 || row >= h) continue;
             for (int32_t i = -half; i <= half; ++i)
-                if (x + i >= 0 && x + i < w) BrushPixel(view, work, x + i, row, true);
+                if (x + i >= 0 && x + i < w) BrushPixel(work, x + i, row, true);
         }
         AdoptDark(view, work.dark, nullptr);
     } catch (...) {

@@ -11,7 +11,7 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/files/image_file_open.h"
 #include "platform/qt/message_box.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/list/window_list.h"
 #include "image/window/image_window_codes.h"
 
@@ -94,7 +94,7 @@ bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
     // The master's own view comes back before its places are carried over.
     view_.ListCommands().EndPreview();
     int32_t oldW = 0, oldH = 0;
-    const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.Display().ShownSize(oldW, oldH);
+    const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.DisplayOps().ShownSize(oldW, oldH);
     // The list as it was, for a new master whose image cannot be read.
     ImageList before;
     before.Assign(view_.List());

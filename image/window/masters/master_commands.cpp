@@ -42,7 +42,6 @@
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 
 #include <cmath>
@@ -430,19 +429,18 @@ bool KeepsMosaic(const ImageSettings& s) {
 
 } // namespace
 
-bool WindowDisplay::ComputeResultImage(Arry& image) {
+bool ComputeResultImage(BitmapView& view, Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
-    VerifyMaster(view_, kMasterDark);
-    VerifyMaster(view_, kMasterFlat);
-    return ComputeImage(view_, &image, KeepsMosaic(view_.Settings()) ? kCiUndecoded : 0u,
-                        nullptr) &&
+    VerifyMaster(view, kMasterDark);
+    VerifyMaster(view, kMasterFlat);
+    return ComputeImage(view, &image, KeepsMosaic(view.Settings()) ? kCiUndecoded : 0u, nullptr) &&
            image.NumDims() == 2;
 }
 
 void WindowMasters::CmResultImage() {
     try {
         Arry image;
-        if (!view_.Display().ComputeResultImage(image)) return;
+        if (!ComputeResultImage(view_, image)) return;
         const int answer = win::ShowMessageBox(&view_, "Ergebnis in einem neuen Fenster anzeigen?",
                                                "Bild nach den aktuellen Einstellungen berechnen:",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class Arry;
+class BitmapView;
+
 enum : int {
     CM_BV_DARKSELECT = 18282,      // select darks, compute the master dark or bias
     CM_BV_DARKFROMLIST = 18283,    // master dark from the current images
@@ -25,3 +28,8 @@ enum : int {
 inline constexpr int32_t kComputeDark = 0;
 inline constexpr int32_t kComputeFlat = 1;
 inline constexpr int32_t kComputeHotPixels = 8;
+
+// The image on display (its active section) as the settings compute it, masters
+// in use that do not fit the image fitted or switched off first (asking); false
+// when there is none.
+bool ComputeResultImage(BitmapView& view, Arry& image);

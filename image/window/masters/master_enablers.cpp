@@ -6,7 +6,7 @@
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/view/image_commands.h"
@@ -35,7 +35,7 @@ void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
 }
 
 void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
-    const bool displayed = view_.Display().GetDib() != nullptr;
+    const bool displayed = view_.DisplayOps().GetDib() != nullptr;
     const bool dark = Present(view_, kMasterDark);
     const bool flat = Present(view_, kMasterFlat);
     const bool badPixels = Present(view_, kMasterBadPixel);

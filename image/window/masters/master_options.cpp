@@ -13,7 +13,7 @@
 #include "image/window/masters/master_raw.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 #include <algorithm>
 #include <bit>
@@ -298,7 +298,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
             enabled &= ~kFlatDarkSubtraction;
             v.flatFlags &= ~kFlatDarkSubtraction;
         }
-        v.flatMatrix = int16_t(view.Display().BayerMatrixIndex(settings.format));
+        v.flatMatrix = int16_t(view.DisplayOps().BayerMatrixIndex(settings.format));
         spec.checkId = kFlatFirstBox;
         spec.checkMask = kFlatBoxMask;
         spec.flagWord = v.flatFlags;
@@ -317,7 +317,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         out.badPixels = (out.flags & kFlatBadPixels) != 0;
         out.onlySelected = (out.flags & kFlatOnlySelected) != 0;
         // The selection shows the matrix as seen from the top row.
-        if (mosaic) out.phase = (spec.radioValue ^ view.Display().BayerMatrixIndex(0)) & 3;
+        if (mosaic) out.phase = (spec.radioValue ^ view.DisplayOps().BayerMatrixIndex(0)) & 3;
         out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
         return true;
     }

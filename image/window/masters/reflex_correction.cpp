@@ -21,7 +21,8 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
+#include "image/window/image_window_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
             return;
         }
         const bool bayer = (settings.format & kFormatBayer) != 0;
+        const uint32_t mosaic = view.DisplayOps().BayerMosaic(false);
         ProfileTable table;
         double w = 0;
         if (scatter) {
@@ -154,7 +156,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
                 const int32_t ci = c + int32_t((c - cx) * w), ck = r + int32_t((r - cy) * w);
                 const dRGB16& px = *PixelAt(image, x0 + c, y0 + r);
                 if (bayer) {
-                    const int32_t colour = view.Display().BayerColorAt(x0 + c, y0 + r, false);
+                    const int32_t colour = BayerColourOf(mosaic, x0 + c, y0 + r);
                     if (colour < 0 || !on[colour] || px.Word(0) < U) continue;
                     const double f = colour == 0 ? p.red : colour == 1 ? p.green : 1.0;
                     const double a[3] = {px.Word(0) * unit * f, 0, 0};

@@ -13,7 +13,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/master_operations.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/window_settings.h"
 #include "image/window/mouse/mouse_tools.h"
 #include "platform/base/clipboard.h"
@@ -213,7 +213,7 @@ void WindowMouse::CmEscape() {
         return;
     }
     if (view_.Mouse().ResetMouseTool()) return;
-    view_.Display().ZoomBy(0);
+    view_.DisplayOps().ZoomBy(0);
 }
 
 void WindowMouse::CmSectionTool(win::UINT id) {
@@ -234,7 +234,7 @@ void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
 }
 
 void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
-    const WindowDisplay& display = view_.Display();
+    const DisplayOperations& display = view_.DisplayOps();
     const int32_t dw = display.GetDib() && (display.Flags() & 1)
                            ? int32_t(display.GetDib()->Width() * display.ScaleX())
                            : display.DisplayWidth();
@@ -280,7 +280,7 @@ bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
 }
 
 bool WindowMouse::DragToImageRect(ImageRect& out) const {
-    const WindowDisplay& display = view_.Display();
+    const DisplayOperations& display = view_.DisplayOps();
     const int32_t dh = display.GetDib() && (display.Flags() & 1)
                            ? int32_t(display.GetDib()->Height() * display.ScaleY())
                            : display.DisplayHeight();
@@ -324,7 +324,7 @@ bool WindowMouse::DragToImageRect(ImageRect& out) const {
 }
 
 void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
-    const WindowDisplay& screen = view_.Display();
+    const DisplayOperations& screen = view_.DisplayOps();
     char piece[128];
     std::string text;
     std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
@@ -406,7 +406,7 @@ win::LRESULT WindowMouse::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
 }
 
 win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
-    const WindowDisplay& display = view_.Display();
+    const DisplayOperations& display = view_.DisplayOps();
     const int32_t px = PointX(point), py = PointY(point);
     const bool left = keys & win::MK_LBUTTON;
     if (dragging_ && left &&
@@ -669,7 +669,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
 win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
     if (view_.Sections().Active()) {
         view_.ImageChanged();
-        view_.Display().FitWindow(1);
+        view_.DisplayOps().FitWindow(1);
     }
     return 0;
 }
@@ -689,8 +689,8 @@ void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t ke
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
     int32_t iw = 0, ih = 0;
-    view_.Display().ShownSize(iw, ih);
-    const int32_t h = view_.Display().GetDib() ? view_.Display().GetDib()->Height() : ih;
+    view_.DisplayOps().ShownSize(iw, ih);
+    const int32_t h = view_.DisplayOps().GetDib() ? view_.DisplayOps().GetDib()->Height() : ih;
     report[6] = x;
     report[7] = h - 1 - y;
     report[8] = y;
@@ -722,24 +722,24 @@ void WindowMouse::SendReport(const double* report) {
 QRect WindowMouse::FrameRect(int32_t hit) const {
     if (hit >= 0 && hit <= 2) {
         const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(hit);
-        return r ? view_.Display().ImageRectToScreen(*r) : QRect();
+        return r ? view_.DisplayOps().ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
     if (hit >= 100 && RegionList::GetRect(view_.Sections().Regions(), hit - 100, r))
-        return view_.Display().ImageRectToScreen(r);
+        return view_.DisplayOps().ImageRectToScreen(r);
     return {};
 }
 
 int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
     uint32_t w = 0, h = 0;
-    if (!view_.Display().GetDib() || !view_.SourceSize(w, h)) return -1;
+    if (!view_.DisplayOps().GetDib() || !view_.SourceSize(w, h)) return -1;
     const auto hitAt = [&](int32_t hit) {
         const QRect r = view_.Mouse().FrameRect(hit);
         const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
         if (bits && edges) *edges = bits;
         return bits != 0;
     };
-    if (!(view_.Display().Flags() & kViewSectionOutlinesHidden))
+    if (!(view_.DisplayOps().Flags() & kViewSectionOutlinesHidden))
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
             const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
@@ -747,7 +747,7 @@ int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const 
                 hitAt(i))
                 return i;
         }
-    if (!(view_.Display().Flags() & kViewRegionOutlinesHidden))
+    if (!(view_.DisplayOps().Flags() & kViewRegionOutlinesHidden))
         for (int32_t n = 0; n < RegionList::Count(view_.Sections().Regions()); ++n) {
             ImageRect r;
             if (RegionList::GetRect(view_.Sections().Regions(), n, r) &&

@@ -12,7 +12,7 @@
 #include "image/window/mouse/mouse_tools.h"
 #include "platform/qt/message_box.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <memory>
@@ -26,14 +26,14 @@ constexpr const char* kPasteCaption = "Fehler beim Einfügen:";
 } // namespace
 
 void WindowSections::CmExtendRegionList() {
-    if (!view_.Display().GetDib()) view_.Display().UpdateDisplay();
-    if (!view_.Display().GetDib()) {
+    if (!view_.DisplayOps().GetDib()) view_.DisplayOps().UpdateDisplay();
+    if (!view_.DisplayOps().GetDib()) {
         win::ShowMessageBox(view_.Frame(), "Kein Bild vorhanden",
                             "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
-    if (view_.Display().Flags() & kViewRegionOutlinesHidden) {
-        view_.Display().ClearFlags(kViewRegionOutlinesHidden);
+    if (view_.DisplayOps().Flags() & kViewRegionOutlinesHidden) {
+        view_.DisplayOps().ClearFlags(kViewRegionOutlinesHidden);
         if (view_.IsCreated()) view_.Invalidate();
     }
     view_.Mouse().SetMouseTool(kToolRegionList);

@@ -18,7 +18,7 @@
 #include "uikit/controls/slider.h"
 #include "uikit/dialogs/hdialog.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 #include <cmath>
 #include <cstring>
@@ -153,8 +153,8 @@ void BuildArtefactGains(const ArtefactParams& p, int32_t gains[12], bool preview
 
 void CmBayerArtefacts(BitmapView& view) {
     RegisterImagecalibResources();
-    view.Display().UpdateDisplay();
-    const Dib* dib = view.Display().GetDib();
+    view.DisplayOps().UpdateDisplay();
+    const Dib* dib = view.DisplayOps().GetDib();
     if (!dib) return;
     ImageRect* section = view.Sections().GetActiveSection();
     const int32_t x0 = section ? int32_t(section->x.start) : 0;

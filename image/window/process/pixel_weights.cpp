@@ -22,7 +22,7 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -480,7 +480,7 @@ void FadeEdges(Arry& image, const RectBounds& box, const Side sides[4], Fringe& 
 } // namespace
 
 void CmEdgeFading(BitmapView& view, int32_t mode) {
-    const Dib* dib = view.Display().GetDib();
+    const Dib* dib = view.DisplayOps().GetDib();
     if (!dib || !view.GetSourceArray()) return;
     FadeMemory& m = Fade();
     const int32_t most = std::min(dib->Width(), dib->Height()) / 2;

@@ -13,7 +13,7 @@
 #include "image/window/process/pixel_weights.h"
 #include "image/window/process/processing_commands.h"
 #include "image/window/process/raw_size_command.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "platform/qt/response_table.h"
 
 void WindowProcess::CmDescription(win::UINT id) {
@@ -63,7 +63,7 @@ void WindowProcess::CeRawSize(win::CommandEnabler& ce) {
 }
 
 void WindowProcess::CeProcessing(win::CommandEnabler& ce) {
-    const bool displayed = view_.Display().GetDib() != nullptr;
+    const bool displayed = view_.DisplayOps().GetDib() != nullptr;
     switch (int(ce.id)) {
     case CM_BV_TRANSFORM:
     case CM_BV_BAYERARTEFACTS:

@@ -14,8 +14,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/script/window_script.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
 #include "image/window/file_operations.h"
+#include "image/window/display_operations.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/view/compute_image.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -122,7 +122,7 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
     } else if (slot >= 0) {
         if (!ReadListEntryImage(view_, uint32_t(slot), target, false)) return false;
         if (!(flags & 4)) {
-            view_.Display().UpdateDisplay();
+            view_.DisplayOps().UpdateDisplay();
             if (!ComputeImage(view_, &target, mode | kCiGivenSource, nullptr)) return false;
         } else if (cut) {
             view_.Sections().CutToActiveSection(target);
@@ -130,7 +130,7 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
     } else if (flags & 4) {
         if (!view_.GetImageCopy(target, cut, true)) return false;
     } else {
-        view_.Display().UpdateDisplay();
+        view_.DisplayOps().UpdateDisplay();
         if (!ComputeImage(view_, &target, mode, nullptr)) return false;
     }
     const int32_t plane = (flags >> 6) & 7;
@@ -154,7 +154,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     const int32_t s = int32_t(triple[0]);
     const int32_t i = int32_t(triple[1]);
     int32_t w = 0, h = 0;
-    const bool image = view_.Display().ShownSize(w, h);
+    const bool image = view_.DisplayOps().ShownSize(w, h);
     if (s >= 16 && s <= 31) {
         // Where a colour sits in the Bayer cell, as the active section starts it
         // (unless bit 3 of the selector asks for the whole image).
@@ -410,14 +410,15 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             if (!view_.LinkDataSet(v[0] - 1, v[1], v[2])) return;
             r.Value = 1;
             if (v[3] >= 0 && v[3] <= 2) {
-                view_.Display().SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
-                view_.Display().FitWindow(1);
+                view_.DisplayOps().SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
+                view_.DisplayOps().FitWindow(1);
                 view_.MarkModified();
                 view_.UpdateTitle();
             }
             // The zoom travels as an unsigned fixed-point factor (1/65536).
             const uint32_t z = uint32_t(v[4]);
-            if (z != 0) view_.Display().SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
+            if (z != 0)
+                view_.DisplayOps().SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
             return;
         }
         case kWinReqGetFileName:
@@ -683,7 +684,7 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
     }
     bool changed = false;
     int32_t w = 0, h = 0;
-    if (record && values && view_.Display().ShownSize(w, h)) {
+    if (record && values && view_.DisplayOps().ShownSize(w, h)) {
         const auto axis = [&](AxisRange& range, double start, double count, bool startGiven,
                               bool countGiven, int32_t extent, bool fromTop) {
             // A script's value that is no plain number, or beyond any picture, is

@@ -15,7 +15,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/window_dialogs.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/stack_correction.h"
@@ -112,7 +112,7 @@ BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& de
     list.active = false;
     result.TakeLocalImageNamed(sum, text);
     // The stack's result is shown whole, however far the sum reaches.
-    if (added) result.Display().ZoomToFit(0);
+    if (added) result.DisplayOps().ZoomToFit(0);
     return &result;
 }
 

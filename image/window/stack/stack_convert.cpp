@@ -27,7 +27,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -228,7 +228,7 @@ void ImageStacking::CmConvertImages() {
     std::optional<ArrRect> section;
     if (options & kStackSectionOnly) {
         int32_t w = 0, h = 0, x0 = 0, y0 = 0, sw = 0, sh = 0;
-        if (!view_.Display().ShownSize(w, h) || !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
+        if (!view_.DisplayOps().ShownSize(w, h) || !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
             view_.ShowImageError("Kein Bild verfügbar!");
             return;
         }

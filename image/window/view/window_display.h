@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/calib/settings/gradation_lut.h"
+#include "image/window/display_operations.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
@@ -19,7 +20,9 @@ struct ImageRect;
 class DisplayIterHolder;
 class ImageIter;
 
-class WindowDisplay : public WindowPart {
+// The display part; the rooms other than the view reach it through
+// DisplayOperations.
+class WindowDisplay final : public WindowPart, public DisplayOperations {
 public:
     // Out of line: the bitmap is complete only there.
     explicit WindowDisplay(BitmapView& view);
@@ -38,12 +41,12 @@ public:
     // frame the person resized no longer follows the image.
     void Resized(bool maximised);
     // The zoom (256 = 100 %) and the view's option bits (kView...).
-    uint16_t Zoom() const { return zoomWord_; }
-    uint16_t Flags() const { return viewFlags_; }
+    uint16_t Zoom() const override { return zoomWord_; }
+    uint16_t Flags() const override { return viewFlags_; }
     void FlipFlags(uint16_t bits) { viewFlags_ ^= bits; }
-    void ClearFlags(uint16_t bits) { viewFlags_ &= uint16_t(~bits); }
+    void ClearFlags(uint16_t bits) override { viewFlags_ &= uint16_t(~bits); }
     // The zoom and the option bits as a document keeps them, taken over as they are.
-    void SetStored(uint16_t zoom, uint16_t flags) {
+    void SetStored(uint16_t zoom, uint16_t flags) override {
         zoomWord_ = zoom;
         viewFlags_ = flags;
     }
@@ -57,11 +60,12 @@ public:
     // array when one is given, else over the display bitmap rendered with the
     // ComputeImage flags (0: the bitmap the window shows). Owned by the holder;
     // null when there is no picture.
-    ImageIter* MakeDisplayIter(DisplayIterHolder& holder, const Arry* array, uint32_t flags);
+    ImageIter* MakeDisplayIter(DisplayIterHolder& holder, const Arry* array,
+                               uint32_t flags) override;
     void SetDisplaySize();
-    void ZoomBy(int32_t step);
-    void ZoomToFit(double factor);
-    void SetViewFlags(uint16_t value, bool toggle);
+    void ZoomBy(int32_t step) override;
+    void ZoomToFit(double factor) override;
+    void SetViewFlags(uint16_t value, bool toggle) override;
     void CmFitMode(win::UINT id);
     void CmColorPlane(win::UINT id);
     void CmScroll(win::UINT id);
@@ -76,42 +80,40 @@ public:
     void CePopupMenu(win::CommandEnabler& ce);
     // The horizontal and vertical scale at which a picture of w x h pixels is
     // shown now: stretched to the window in zoom-to-window mode, else the zoom.
-    void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const;
+    void DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const override;
     // The client rectangle of an image rectangle (rows from the bottom).
-    QRect ImageRectToScreen(const ImageRect& rect) const;
+    QRect ImageRectToScreen(const ImageRect& rect) const override;
     void PaintOutlines(QPainter& painter);
     void LayoutScrollBars();
     // The size of the image on display (the loaded image too).
-    bool ShownSize(int32_t& width, int32_t& height) const;
-    Dib* GetDib() const;
+    bool ShownSize(int32_t& width, int32_t& height) const override;
+    Dib* GetDib() const override;
     GradationLut& Gradation();
     // The pending recomputation of the display without painting.
-    void UpdateDisplay();
-    void FitWindow(int32_t tries);
-    void SetZoom(uint16_t zoom);
+    void UpdateDisplay() override;
+    void FitWindow(int32_t tries) override;
+    void SetZoom(uint16_t zoom) override;
     // The zoom after one step (+1 in, -1 out, 0 100 %, other s: times s / 256);
     // false when it does not change.
-    bool StepZoom(int32_t step, uint16_t& zoom) const;
+    bool StepZoom(int32_t step, uint16_t& zoom) const override;
     // The scroll position and the display size in screen pixels; the zoom scales.
-    int32_t ScrollX() const;
-    int32_t ScrollY() const;
-    int32_t DisplayWidth() const;
-    int32_t DisplayHeight() const;
-    double ScaleX() const;
-    double ScaleY() const;
+    int32_t ScrollX() const override;
+    int32_t ScrollY() const override;
+    int32_t DisplayWidth() const override;
+    int32_t DisplayHeight() const override;
+    double ScaleX() const override;
+    double ScaleY() const override;
     void ScrollTo(int32_t x, int32_t y);
     // The file the view reads when it is reloaded (the image file opened last).
-    const std::string& ImagePath() const { return imagePath_; }
-    void SetImagePath(const char* path) { imagePath_ = path ? path : ""; }
-    int32_t BayerPhaseForHeight(int32_t phase) const;
-    int32_t BayerMatrixIndex(uint32_t formatWord) const;
-    int32_t BayerColorAt(int32_t x, int32_t y, bool inSection) const;
+    const std::string& ImagePath() const override { return imagePath_; }
+    void SetImagePath(const char* path) override { imagePath_ = path ? path : ""; }
+    int32_t BayerPhaseForHeight(int32_t phase) const override;
+    int32_t BayerMatrixIndex(uint32_t formatWord) const override;
+    uint32_t BayerMosaic(bool inSection) const override;
     // Toggles the decoder's row-phase bit (bit 1) for an odd row offset.
     bool ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const;
     // The same on bit 0x40 of a caller's flag word.
     bool ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const;
-    // The image on display (its active section) as the settings render it.
-    bool ComputeResultImage(Arry& image);
     void CmQuickFormat(win::UINT id);
     void CeQuickFormat(win::CommandEnabler& ce);
     void CeQuickMatrix(win::CommandEnabler& ce);

@@ -255,12 +255,25 @@ TEST_F(ImageDocTest, BayerMatrixAndPhaseByImageHeight) {
     EXPECT_EQ(flags, 0x40u);
 
     // Colours of a mosaic with phase 0: green where x and y have equal parity.
-    EXPECT_EQ(view.Display().BayerColorAt(0, 0, false), -1); // decoding off
+    EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 0, 0), -1); // decoding off
     view.Settings().format |= kFormatBayer;
-    EXPECT_EQ(view.Display().BayerColorAt(0, 0, false), 1);
-    EXPECT_EQ(view.Display().BayerColorAt(1, 0, false), 2);
-    EXPECT_EQ(view.Display().BayerColorAt(0, 1, false), 0);
-    EXPECT_EQ(view.Display().BayerColorAt(1, 1, false), 1);
+    EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 0, 0), 1);
+    EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 1, 0), 2);
+    EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 0, 1), 0);
+    EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 1, 1), 1);
+    // Within an active section the mosaic starts at the section's first pixel;
+    // the whole image's word stays as it was.
+    ImageRect section;
+    section.x = AxisRange{3, 4, 1};
+    section.y = AxisRange{2, 4, 1};
+    view.SetActiveSection(&section);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(true), x, y),
+                      BayerColourOf(view.Display().BayerMosaic(false), x + 3, y + 2))
+                << x << "," << y;
+    EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 0, 0), 1);
+    view.SetActiveSection(nullptr);
 }
 
 TEST_F(ImageDocTest, QuickFormatCommandsAndTheirEnablers) {

@@ -24,7 +24,7 @@
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/file_operations.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QAction>
@@ -143,14 +143,14 @@ TEST_F(RecentImagesTest, OpenedFilesAreListedShownAndOpenedAgain) {
     const std::string a = WritePicture("a.fits", 0), b = WritePicture("b.fits", 4000);
     ChooseFile(a);
     Press(Qt::Key_O, Qt::ControlModifier);
-    ASSERT_EQ(view->Display().ImagePath(), a);
+    ASSERT_EQ(view->DisplayOps().ImagePath(), a);
     // One chosen file is a list of one entry, switched on, whose master is shown.
     ASSERT_EQ(view->List().Count(), 1u);
     EXPECT_EQ(std::string(view->List().Name(0)), a);
     EXPECT_TRUE(view->List().active);
     EXPECT_EQ(view->List().master, 0);
     Drop(b);
-    ASSERT_EQ(view->Display().ImagePath(), b);
+    ASSERT_EQ(view->DisplayOps().ImagePath(), b);
 
     EXPECT_EQ(BarText(kFirstRecentFile), "&1  " + b);
     EXPECT_EQ(BarText(kFirstRecentFile + 1), "&2  " + a);
@@ -166,7 +166,7 @@ TEST_F(RecentImagesTest, OpenedFilesAreListedShownAndOpenedAgain) {
 
     // "&2" opens a.fits again and puts it first.
     ASSERT_TRUE(Choose(*view, kFirstRecentFile + 1));
-    EXPECT_EQ(view->Display().ImagePath(), a);
+    EXPECT_EQ(view->DisplayOps().ImagePath(), a);
     EXPECT_EQ(PixelAt(*view->GetSourceArray(), 3, 0)->r, 2700);
     EXPECT_EQ(BarText(kFirstRecentFile), "&1  " + a);
     EXPECT_EQ(Stored("MRU0File"), a);
@@ -197,7 +197,7 @@ TEST_F(RecentImagesTest, AVanishedFileIsReportedAndRemovedOnNo) {
     EXPECT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(BarText(kFirstRecentFile), "&1  " + a);
     EXPECT_EQ(Stored("MRU0File"), a);
-    EXPECT_EQ(view->Display().ImagePath(), a);
+    EXPECT_EQ(view->DisplayOps().ImagePath(), a);
 }
 
 // Alt+Shift+D shows the dark's menu with the recent files below a separator;
@@ -208,7 +208,7 @@ TEST_F(RecentImagesTest, TheDarkPopupListsTheRecentFiles) {
     Press(Qt::Key_O, Qt::ControlModifier);
     ChooseFile(b);
     Press(Qt::Key_O, Qt::ControlModifier);
-    ASSERT_EQ(view->Display().ImagePath(), b);
+    ASSERT_EQ(view->DisplayOps().ImagePath(), b);
     driver.ChooseNextMenuItem(kFirstRecentFile + 1);
     Press(Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier);
     ASSERT_EQ(driver.Menus().size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(RecentImagesTest, TheDarkPopupListsTheRecentFiles) {
     EXPECT_EQ(items[items.size() - 2].text, "&1  " + b);
     EXPECT_EQ(items.back().text, "&2  " + a);
     EXPECT_EQ(items.back().id, kFirstRecentFile + 1);
-    EXPECT_EQ(view->Display().ImagePath(), a);
+    EXPECT_EQ(view->DisplayOps().ImagePath(), a);
 }
 
 // "Bildbearbeitung speichern unter" asks for the description after the name:

@@ -22,7 +22,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 #include "image/calib/masters/master_frame.h"
 
@@ -188,8 +188,8 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     EXPECT_NE(second->GetWindowText().find("mond.dim"), std::string::npos)
         << second->GetWindowText();
     again.Widget()->grab();
-    ASSERT_NE(again.Display().GetDib(), nullptr);
-    EXPECT_EQ(again.Display().GetDib()->Width(), 26);
+    ASSERT_NE(again.DisplayOps().GetDib(), nullptr);
+    EXPECT_EQ(again.DisplayOps().GetDib()->Width(), 26);
     // Ctrl+S with "Bildbearbeitung" chosen in its dialog writes it again under
     // its own name: the same records.
     again.MarkModified();
@@ -219,7 +219,7 @@ struct Shown {
 };
 Shown ShownAt(BitmapView& view, int32_t x, int32_t y) {
     view.Widget()->grab();
-    const Dib* dib = view.Display().GetDib();
+    const Dib* dib = view.DisplayOps().GetDib();
     if (!dib) return {-1, -1, -1};
     const uint32_t c = dib->PixelColor(x, dib->Height() - 1 - y);
     return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};

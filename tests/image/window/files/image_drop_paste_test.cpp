@@ -26,7 +26,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,7 +143,7 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     ASSERT_TRUE(view.HasLoadedImage());
     EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997 + 5000));
     EXPECT_EQ(view.List().Count(), 0u);
-    EXPECT_EQ(view.Display().ImagePath(), b);
+    EXPECT_EQ(view.DisplayOps().ImagePath(), b);
     // Two files: the list in their order, the first one its master and shown.
     view.Frame()->ModifiedState(0);
     Drop(view, {a, c}, Qt::NoModifier, kLightFrames);
@@ -154,7 +154,7 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     EXPECT_EQ(view.List().master, 0);
     EXPECT_TRUE(view.IsImageListActive());
     EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997));
-    EXPECT_EQ(view.Display().ImagePath(), a);
+    EXPECT_EQ(view.DisplayOps().ImagePath(), a);
     // Ctrl adds to the list; the image on display stays.
     Drop(view, {b}, Qt::ControlModifier);
     ASSERT_EQ(view.List().Count(), 3u);

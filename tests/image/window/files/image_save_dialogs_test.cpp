@@ -23,7 +23,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -164,7 +164,7 @@ TEST_F(ImageSaveDialogsTest, EveryFormatIsWrittenAndReadBack) {
             // The bitmap holds the picture as the window shows it; it is read
             // by the desktop's image reader.
             const QImage bitmap(QString::fromStdString(Path(c.name)), "BMP");
-            const Dib* shown = view.Display().GetDib();
+            const Dib* shown = view.DisplayOps().GetDib();
             ASSERT_NE(shown, nullptr);
             ASSERT_EQ(bitmap.height(), 3);
             ASSERT_EQ(bitmap.width(), 4);
@@ -225,8 +225,8 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
     view.Settings().gradParam = 2.0;
     view.Redraw(true);
     Settle();
-    view.Display().UpdateDisplay();
-    const Dib* shown = view.Display().GetDib();
+    view.DisplayOps().UpdateDisplay();
+    const Dib* shown = view.DisplayOps().GetDib();
     ASSERT_NE(shown, nullptr);
     const uint32_t colour = shown->PixelColor(5, 5);
     ASSERT_NE(colour & 0xFF, 0x40u) << "the gradation changes the shown red";
@@ -243,7 +243,7 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
         ASSERT_TRUE(fs::exists(Path(name))) << BoxTexts();
     };
     save("hell.bmp", 7);
-    EXPECT_EQ(view.Display().GetDib(), shown);
+    EXPECT_EQ(view.DisplayOps().GetDib(), shown);
     const QImage bitmap(QString::fromStdString(Path("hell.bmp")), "BMP");
     ASSERT_EQ(bitmap.width(), 16);
     EXPECT_EQ(bitmap.pixel(5, 10),

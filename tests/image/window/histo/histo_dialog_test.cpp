@@ -27,7 +27,7 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/view/window_display.h"
+#include "image/window/masters/master_commands.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -504,7 +504,7 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
         Settle();
         EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
         Arry expected;
-        ASSERT_TRUE(view->Display().ComputeResultImage(expected));
+        ASSERT_TRUE(ComputeResultImage(*view, expected));
         // The reference left the window's image as it was.
         EXPECT_EQ(PixelAt(*view->GetSourceArray(), 7, 5)->r, PixelAt(picture, 7, 5)->r);
         EXPECT_LT(PixelAt(expected, 7, 5)->r, PixelAt(picture, 7, 5)->r);
@@ -517,7 +517,7 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
         Settle();
         EXPECT_NEAR(view->Settings().darkScale, 1.145, 1e-9);
         Arry scaled;
-        ASSERT_TRUE(view->Display().ComputeResultImage(scaled));
+        ASSERT_TRUE(ComputeResultImage(*view, scaled));
         EXPECT_LT(PixelAt(scaled, 7, 5)->r, PixelAt(expected, 7, 5)->r);
         EXPECT_EQ(Wrong(Grab(), scaled, nullptr), 0);
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);

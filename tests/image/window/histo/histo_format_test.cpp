@@ -15,7 +15,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 #include <QApplication>
 #include <QImage>
@@ -186,7 +186,7 @@ TEST_F(HistoFormatTest, SwitchingTheDecodingOffTakesTheMatrixOfTheFile) {
     ASSERT_TRUE(opened);
     const ImageSettings& s = view->Settings();
     EXPECT_TRUE(s.format & kFormatBayer);
-    EXPECT_EQ(view->Display().BayerMatrixIndex(s.format), 2);
+    EXPECT_EQ(view->DisplayOps().BayerMatrixIndex(s.format), 2);
     // The display decodes the mosaic with it: red sites stay red.
     const QRgb shown = Shown(30, 20);
     EXPECT_GT(qRed(shown), qBlue(shown) + 20);

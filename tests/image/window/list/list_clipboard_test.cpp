@@ -14,7 +14,7 @@
 #include "image/stack/list/image_list.h"
 #include "image/window/files/clipboard_commands.h"
 #include "platform/testing/test_driver.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QClipboard>
@@ -280,9 +280,9 @@ TEST_F(ListClipboardTest, TheMosaicIsCopiedUndecoded) {
     EXPECT_EQ(samples, 48);
 
     // The bitmap: the same one sample per pixel, and the window keeps its own.
-    const Dib* before = view->Display().GetDib();
+    const Dib* before = view->DisplayOps().GetDib();
     ASSERT_TRUE(Choose(CM_BV_COPYBAYERBITMAP));
-    EXPECT_EQ(view->Display().GetDib(), before);
+    EXPECT_EQ(view->DisplayOps().GetDib(), before);
     const QImage bitmap = QGuiApplication::clipboard()->image();
     ASSERT_EQ(bitmap.width(), 8);
     ASSERT_EQ(bitmap.height(), 6);

@@ -27,7 +27,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QAction>
@@ -298,7 +298,8 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
     EXPECT_TRUE(debayerEnabled);
     const MasterFrame& flat = *view->Master(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
-    const std::string matrix = kBayerMatrixNames[view->Display().BayerMatrixIndex(settings.format)];
+    const std::string matrix =
+        kBayerMatrixNames[view->DisplayOps().BayerMatrixIndex(settings.format)];
     EXPECT_EQ(std::string(flat.name.Text()), "bayer0.fits, Stack(10) " + matrix + ", G * 2, B * 4");
     int32_t wrong = 0;
     for (int32_t y = 0; y < kH; ++y)
@@ -399,7 +400,7 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
                     k % 2 ? MakeRGB16(0, 8000, 4000) : MakeRGB16(0, 0, 0);
             view = OpenWindow(image);
             ASSERT_NE(view, nullptr);
-            view->Display()
+            view->DisplayOps()
                 .UpdateDisplay(); // as painting does: the menu offers the image on display
             driver.AnswerNextBox(win::IDNO); // not taken over as it is
         }
@@ -720,7 +721,7 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
     BitmapView* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
-    view->Display().UpdateDisplay(); // as painting does
+    view->DisplayOps().UpdateDisplay(); // as painting does
     driver.OnNextModal([](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Bilddarstellung bearbeiten");
         auto& d = static_cast<win::Dialog&>(w);

@@ -38,7 +38,6 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
-#include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -258,7 +257,7 @@ int32_t Differing(const Arry& a, const Arry& b) {
 // the display's corrections included.
 Arry Computed(BitmapView& view) {
     Arry image;
-    EXPECT_TRUE(view.Display().ComputeResultImage(image));
+    EXPECT_TRUE(ComputeResultImage(view, image));
     return image;
 }
 
@@ -799,7 +798,7 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
         }
         // Asked once: a second check of the dark asks nothing.
         Arry result;
-        window.Display().ComputeResultImage(result);
+        ComputeResultImage(window, result);
         EXPECT_EQ(driver.Boxes().size(), boxes + 1);
     }
 }

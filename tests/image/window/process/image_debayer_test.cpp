@@ -28,7 +28,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image_window_mouse.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -237,11 +237,12 @@ TEST_F(BayerEncodeTest, EachMatrixGivesItsMosaicInANewWindow) {
             ASSERT_EQ(mosaic->DimSize(1), height);
             const uint32_t format = result->Settings().format;
             EXPECT_TRUE(format & kFormatBayer);
-            EXPECT_EQ(result->Display().BayerMatrixIndex(format), matrix);
+            EXPECT_EQ(result->DisplayOps().BayerMatrixIndex(format), matrix);
             const uint16_t levels[3] = {kRed, kGreen, kBlue};
             for (int32_t y = 0; y < height; ++y)
                 for (int32_t x = 0; x < 6; ++x) {
-                    const int32_t colour = result->Display().BayerColorAt(x, y, false);
+                    const int32_t colour =
+                        BayerColourOf(result->DisplayOps().BayerMosaic(false), x, y);
                     ASSERT_GE(colour, 0);
                     const dRGB16* p = PixelAt(*mosaic, x, y);
                     EXPECT_EQ(p->r, levels[colour]) << x << "," << y;
@@ -283,11 +284,11 @@ TEST_F(BayerEncodeTest, RenderedPictureReplacesTheImageInThisWindow) {
     ASSERT_EQ(mosaic.DimSize(0), 8);
     ASSERT_EQ(mosaic.DimSize(1), 6);
     EXPECT_TRUE(view->Settings().format & kFormatBayer);
-    EXPECT_EQ(view->Display().BayerMatrixIndex(view->Settings().format), 2);
+    EXPECT_EQ(view->DisplayOps().BayerMatrixIndex(view->Settings().format), 2);
     uint16_t level[3] = {0, 0, 0};
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x) {
-            const int32_t colour = view->Display().BayerColorAt(x, y, false);
+            const int32_t colour = BayerColourOf(view->DisplayOps().BayerMosaic(false), x, y);
             ASSERT_GE(colour, 0);
             const dRGB16* p = PixelAt(mosaic, x, y);
             EXPECT_EQ(p->r, p->g);
@@ -365,8 +366,8 @@ TEST_F(BayerEncodeTest, TheResultImageOfAnUndecodedMosaicStaysAMosaic) {
     EXPECT_FALSE(result->Settings().procFlags & kProcDebayer);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x) {
-            EXPECT_EQ(result->Display().BayerColorAt(x, y, false),
-                      view->Display().BayerColorAt(x + 1, y + 1, false))
+            EXPECT_EQ(BayerColourOf(result->DisplayOps().BayerMosaic(false), x, y),
+                      BayerColourOf(view->DisplayOps().BayerMosaic(false), x + 1, y + 1))
                 << x << "," << y;
             EXPECT_EQ(PixelAt(out, x, y)->r, PixelAt(rendered, x, y)->r) << x << "," << y;
         }
@@ -434,7 +435,7 @@ TEST_F(BayerEncodeTest, TheResultImageKeepsThePhaseTheDisplayDecodesWith) {
         uint16_t level[3] = {0, 0, 0};
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 6; ++x) {
-                const int32_t colour = result->Display().BayerColorAt(x, y, false);
+                const int32_t colour = BayerColourOf(result->DisplayOps().BayerMosaic(false), x, y);
                 const uint16_t v = PixelAt(out, x, y)->r;
                 if (!level[colour]) level[colour] = v;
                 EXPECT_EQ(v, level[colour]) << c.name << " at " << x << "," << y;

@@ -29,7 +29,7 @@
 #include "image/window/file_operations.h"
 #include "image/window/script/window_script.h"
 #include "image/window/mouse/window_sections.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,7 +151,7 @@ TEST_F(ImageScriptTest, AWindowShowingADataSetRedrawsWhenTheSetChanges) {
     const auto painted = [&] {
         view->Widget()->grab();
         QApplication::processEvents();
-        const Dib* dib = view->Display().GetDib();
+        const Dib* dib = view->DisplayOps().GetDib();
         EXPECT_NE(dib, nullptr);
         if (!dib) return std::pair<int, int>{-1, -1};
         const int32_t y = dib->Height() / 2;
@@ -672,12 +672,12 @@ TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment)
     // The display bitmap is the picture as the window shows it.
     QGuiApplication::clipboard()->clear();
     ASSERT_EQ(RunFile({handle, "?img.COPY(0)"}), std::vector<std::string>{"1"});
-    view.Display().UpdateDisplay();
-    ASSERT_NE(view.Display().GetDib(), nullptr);
+    view.DisplayOps().UpdateDisplay();
+    ASSERT_NE(view.DisplayOps().GetDib(), nullptr);
     const QImage copied =
         QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(copied.height(), 9);
     // The bitmap's first row is the bottom one.
-    const auto* bottom = reinterpret_cast<const uint8_t*>(view.Display().GetDib()->Bits());
+    const auto* bottom = reinterpret_cast<const uint8_t*>(view.DisplayOps().GetDib()->Bits());
     EXPECT_EQ(copied.pixel(3, 8), qRgb(bottom[3 * 3 + 2], bottom[3 * 3 + 1], bottom[3 * 3]));
 }

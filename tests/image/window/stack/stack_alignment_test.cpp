@@ -2,7 +2,7 @@
 // fractional shifts, drizzle and Bayer drizzle, sigma clipping of sub-pixel and
 // turned frames, and the full extent that covers every frame.
 #include "stack_command_fixture.h"
-#include "image/window/view/window_display.h"
+#include "image/window/display_operations.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
         if (k == 2) {
             EXPECT_LT(result->ZoomWord(), 256);
             uint16_t up = result->ZoomWord();
-            ASSERT_TRUE(result->Display().StepZoom(1, up));
+            ASSERT_TRUE(result->DisplayOps().StepZoom(1, up));
             EXPECT_TRUE(sum.DimSize(0) * up / 256.0 > room.width() ||
                         sum.DimSize(1) * up / 256.0 > room.height());
         }
