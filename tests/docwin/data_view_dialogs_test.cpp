@@ -6,7 +6,8 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "plot/model/axis.h"
@@ -63,7 +64,7 @@ protected:
     QPoint BoxPoint(DataWindow* v, double nx, double ny) const {
         const double norm[3] = {nx, ny, 0};
         double page[2];
-        v->Diag().NormToPage(norm, page);
+        NormToPage(v->Diag(), norm, page);
         const win::POINT p = v->PagePixel(page[0], page[1]);
         return {p.x, p.y};
     }
@@ -104,7 +105,7 @@ TEST_F(DataViewDialogsTest, DoubleClickedAxisOpensItsDialogBesideTheViewAndApply
     TestDriver::TypeText(*dialog, kUpperField, "8");
     TestDriver::Click(*dialog, CM_APPLY);
     QApplication::processEvents();
-    const Axis* x = view->Diag().AxisAt(kAxisX, 0);
+    const Axis* x = AxesOf(view->Diag()).AxisAt(kAxisX, 0);
     EXPECT_DOUBLE_EQ(x->rangeMin, 2);
     EXPECT_DOUBLE_EQ(x->rangeMax, 8);
     EXPECT_TRUE(Open(dialog));
@@ -117,7 +118,7 @@ TEST_F(DataViewDialogsTest, DoubleClickedAxisOpensItsDialogBesideTheViewAndApply
     TestDriver::TypeText(*dialog, kUpperField, "6");
     TestDriver::Click(*dialog, CM_APPLY);
     QApplication::processEvents();
-    EXPECT_DOUBLE_EQ(view->Diag().AxisAt(kAxisX, 0)->rangeMax, 6);
+    EXPECT_DOUBLE_EQ(AxesOf(view->Diag()).AxisAt(kAxisX, 0)->rangeMax, 6);
     // The user set the range: the view keeps it on new data.
     EXPECT_TRUE(view->StateFlags() & kViewLimitsFixed);
 }
@@ -227,11 +228,11 @@ TEST_F(DataViewDialogsTest, EnterOnTheMarkedCurveOpensTheCurveDialog) {
 }
 
 TEST_F(DataViewDialogsTest, DoubleClickOnAnEmptyPlaceFitsTheAxesAgain) {
-    view->Diag().AxisAt(kAxisX, 0)->SetRange(3, 4, 0);
+    AxesOf(view->Diag()).AxisAt(kAxisX, 0)->SetRange(3, 4, 0);
     view->SetStateFlag(kViewLimitsFixed, true);
     // Far outside the diagram: the window's corner.
     DoubleClick(QPoint(view->Widget()->width() - 2, 2));
-    const Axis* x = view->Diag().AxisAt(kAxisX, 0);
+    const Axis* x = AxesOf(view->Diag()).AxisAt(kAxisX, 0);
     EXPECT_LE(x->rangeMin, 0);
     EXPECT_GE(x->rangeMax, 9);
     EXPECT_FALSE(view->StateFlags() & kViewLimitsFixed);

@@ -3,7 +3,8 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "docwin/dset_section.h"
 #include "plot/model/axis.h"
 
@@ -42,7 +43,7 @@ protected:
     QPoint BoxPoint(double nx, double ny) const {
         const double norm[3] = {nx, ny, 0};
         double page[2];
-        view->Diag().NormToPage(norm, page);
+        NormToPage(view->Diag(), norm, page);
         const POINT p = view->PagePixel(page[0], page[1]);
         return {p.x, p.y};
     }
@@ -57,13 +58,13 @@ protected:
     }
     // The value of a fraction of an axis before the drag changes it.
     double ValueAt(int32_t kind, double fraction) const {
-        return view->Diag().AxisAt(kind, 0)->FractionToValue(fraction);
+        return AxesOf(view->Diag()).AxisAt(kind, 0)->FractionToValue(fraction);
     }
     // One pixel in values of axis kind, the tolerance of a dragged position.
     double PixelTolerance(int32_t kind) const {
         const QPoint a = BoxPoint(0, 0), b = BoxPoint(1, 1);
         const int pixels = kind == kAxisX ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
-        const Axis* axis = view->Diag().AxisAt(kind, 0);
+        const Axis* axis = AxesOf(view->Diag()).AxisAt(kind, 0);
         return 2.0 * (axis->rangeMax - axis->rangeMin) / std::max(pixels, 1);
     }
 
@@ -76,8 +77,8 @@ TEST_F(DataViewMouseTest, ShiftDragZoomsBothAxesToTheRectangleExactly) {
     const double y0 = ValueAt(kAxisY, 0.3), y1 = ValueAt(kAxisY, 0.7);
     const double tx = PixelTolerance(kAxisX), ty = PixelTolerance(kAxisY);
     Drag(BoxPoint(0.2, 0.3), BoxPoint(0.6, 0.7), Qt::ShiftModifier);
-    const Axis* x = view->Diag().AxisAt(kAxisX, 0);
-    const Axis* y = view->Diag().AxisAt(kAxisY, 0);
+    const Axis* x = AxesOf(view->Diag()).AxisAt(kAxisX, 0);
+    const Axis* y = AxesOf(view->Diag()).AxisAt(kAxisY, 0);
     EXPECT_NEAR(x->rangeMin, x0, tx);
     EXPECT_NEAR(x->rangeMax, x1, tx);
     EXPECT_NEAR(y->rangeMin, y0, ty);
@@ -90,7 +91,7 @@ TEST_F(DataViewMouseTest, ShiftDragZoomsBothAxesToTheRectangleExactly) {
 TEST_F(DataViewMouseTest, PlainDragFitsTheAxesAroundTheRectangle) {
     const double x0 = ValueAt(kAxisX, 0.25), x1 = ValueAt(kAxisX, 0.55);
     Drag(BoxPoint(0.25, 0.3), BoxPoint(0.55, 0.7), Qt::NoModifier);
-    const Axis* x = view->Diag().AxisAt(kAxisX, 0);
+    const Axis* x = AxesOf(view->Diag()).AxisAt(kAxisX, 0);
     const double tx = PixelTolerance(kAxisX);
     EXPECT_LE(x->rangeMin, x0 + tx);
     EXPECT_GE(x->rangeMax, x1 - tx);
@@ -108,7 +109,7 @@ TEST_F(DataViewMouseTest, CtrlDragOpensTheSectionDialogForTheShownSet) {
     EXPECT_EQ(d->Mode(), 1); // one curve: the user may choose another set
     EXPECT_EQ(d->GetWindowText().rfind("Ausschnitt in ", 0), 0u);
     // The axes stay as they were.
-    EXPECT_NEAR(view->Diag().AxisAt(kAxisX, 0)->FractionToValue(0.2), x0, 1e-9);
+    EXPECT_NEAR(AxesOf(view->Diag()).AxisAt(kAxisX, 0)->FractionToValue(0.2), x0, 1e-9);
     TestDriver::Click(*d, IDOK);
     QApplication::processEvents();
     // x = 0 .. 9: the section holds the points inside the dragged X range.

@@ -7,6 +7,9 @@
 #include "plot/model/tick_list.h"
 #include "scaled_device.h"
 #include "support/plot/surface_fixture.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +206,7 @@ TEST(Contours, LevelsOfDiscreteValuesAndOfTheAxisScaling) {
     const double range[6] = {-1, 1, -1, 1, -1, 1};
     SurfaceFixture f(kDiagramContour, 5, 5, Saddle, range);
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
+    PrepareOutput(f.d, &dev);
     // Discrete values: out of range and repeated ones are skipped, all labelled.
     const double values[5] = {0.5, 1.5, -0.25, 0.5, 1};
     f.SetContours(1, 2, values, 5);
@@ -225,7 +228,7 @@ TEST(Contours, LevelsOfDiscreteValuesAndOfTheAxisScaling) {
     f.SetContours(1, 1, nullptr, 0);
     ASSERT_TRUE(ContourLevels(f.d, levels, *f.curve));
     TickList ticks;
-    f.d.AxisAt(kAxisZ, 0)->MakeTicks(ticks, false);
+    AxesOf(f.d).AxisAt(kAxisZ, 0)->MakeTicks(ticks, false);
     ticks.Sort(false);
     ASSERT_EQ(levels.Count(), ticks.Count());
     for (int32_t i = 0; i < ticks.Count(); ++i)
@@ -253,21 +256,21 @@ TEST(Contours, LineLimitAllowsOneMoreThanTheMaximum) {
         const double level = 0.5;
         f.SetContours(1, 2, &level, 1);
         f.curve->surfaceLines = 0;
-        f.d.maxContoursPerLevel = uint16_t(c.limit);
+        SettingsOf(f.d).maxContoursPerLevel = uint16_t(c.limit);
         ScaledDevice dev;
-        f.d.PrepareOutput(&dev);
+        PrepareOutput(f.d, &dev);
         dev.calls.clear();
         DrawCurve3D(f.d, *f.curve, 0);
         EXPECT_EQ(dev.CallsStartingWith("Polyline").size(), c.drawn) << "limit " << c.limit;
         if (c.reported) {
-            EXPECT_EQ(f.d.drawStatus.Code(), 10);
-            EXPECT_EQ(f.d.drawStatus.Severity(), 1);
-            EXPECT_EQ(f.d.drawStatus.Value(), 4600);
-            EXPECT_STREQ(f.d.drawStatus.Text(),
+            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Code(), 10);
+            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 1);
+            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Value(), 4600);
+            EXPECT_STREQ(RuntimeOf(f.d).drawStatus.Text(),
                          "Die maximale Anzahl von Konturlinien wurde überschritten: nicht alle "
                          "Konturlinien wurden angezeigt!");
         } else {
-            EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
+            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
         }
     }
 }
@@ -278,12 +281,12 @@ TEST(Contours, ConstantSurfaceHasNoLevels) {
         kDiagramContour, 4, 4, [](double, double) { return 0.3; }, range);
     f.SetContours(1, 1, nullptr, 0);
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
+    PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
-    EXPECT_EQ(f.d.drawStatus.Code(), 240);
-    EXPECT_EQ(f.d.drawStatus.Severity(), 2);
-    EXPECT_STREQ(f.d.drawStatus.Text(), "Berechnung der Konturniveaus nicht möglich!");
+    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Code(), 240);
+    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 2);
+    EXPECT_STREQ(RuntimeOf(f.d).drawStatus.Text(), "Berechnung der Konturniveaus nicht möglich!");
     TickList levels;
     EXPECT_FALSE(ContourLevels(f.d, levels, *f.curve));
 }
@@ -305,7 +308,7 @@ TEST(Contours, AreasAreFilledInTheCodedColourOfTheirLevel) {
         f.curve->colorSource = source;
         f.curve->colorRefWidth = 0; // no colour reference bar
         ScaledDevice dev;
-        f.d.PrepareOutput(&dev);
+        PrepareOutput(f.d, &dev);
         dev.calls.clear();
         DrawCurve3D(f.d, *f.curve, 0);
         EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 5u);
@@ -344,8 +347,8 @@ TEST(Contours, FartherProjectionSheetIsDrawnFirst) {
     std::memcpy(p.bytes + kContourLevelOffsetB, &heights[1], sizeof(double));
     f.curve->surfaceLines = 0;
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
-    ASSERT_GT(f.d.depthDy, 0); // seen from above
+    PrepareOutput(f.d, &dev);
+    ASSERT_GT(RuntimeOf(f.d).depthDy, 0); // seen from above
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     const auto lines = dev.CallsStartingWith("Polyline");
@@ -365,7 +368,7 @@ TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
     f.curve->surfaceLines = 0;
     f.curve->colorRefWidth = 0; // no colour reference bar with its labels
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
+    PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     const auto texts = dev.CallsStartingWith("Text");
@@ -373,7 +376,7 @@ TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
     EXPECT_EQ(texts[0].rfind("Text \"L\"", 0), 0u);
     EXPECT_EQ(texts[1].rfind("Text \"M\"", 0), 0u);
     EXPECT_EQ(texts[2].rfind("Text \"L\"", 0), 0u);
-    EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
+    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
 }
 
 } // namespace
@@ -448,7 +451,7 @@ TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
     f.curve->colorEmphasis = 0;
     f.curve->colorRefWidth = 0;
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
+    PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     // Four cells of one quadrilateral each (the default density).
@@ -486,10 +489,10 @@ TEST(Contours, NewCurveOfAContourDiagramShowsItsMap) {
     c.colorEmphasis = 0;
     c.colorRefWidth = 0;
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
+    PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, c, 0);
-    EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
+    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
     // 16 cells of the map, each filled in the colour of its value: the ramp
     // z = x gives four columns of colours; no face in the top colour.
     EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 16u);

@@ -4,8 +4,9 @@
 
 #include "core/arrays/arry.h"
 #include "plot/draw/projection3d.h"
-#include "plot/model/diagram.h"
+#include "support/plot/diagram_builder.h"
 #include "scaled_device.h"
+#include "plot/model/diagram_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Lines {
     ScaledDevice dev;
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     Projection3D pen;
     Lines() {
-        d.output = &dev;
-        d.ComputeLayout();
+        RuntimeOf(d).output = &dev;
+        ComputeLayout(d);
         pen.Init(d, false);
         pen.SetScale(1, 1);
         pen.SetOrigin(0, 0);

@@ -8,7 +8,10 @@
 #include "plot/draw/surface.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/plot_page.h"
 #include "plot/model/plot_records.h"
 #include "scaled_device.h"
@@ -59,9 +62,9 @@ std::string DiagramStream(const std::string& storage) {
 
 // The page a user had open: one diagram with one curve.
 void FillOpenPage(PlotPage& page) {
-    auto* d = new Diagram(kDiagram2D);
-    d->AddCurveFromArrays(Ramp(5), Ramp(5), nullptr, 1, true, false);
-    std::strcpy(d->title, "offen");
+    Diagram* d = NewDiagram(kDiagram2D);
+    AddCurveFromArrays(*d, Ramp(5), Ramp(5), nullptr, 1, true, false);
+    std::strcpy(SettingsOf(*d).title, "offen");
     page.Append(new PlotPageEntry(d, 1));
 }
 
@@ -96,7 +99,7 @@ size_t DrawAll(PlotPage& page) {
     size_t calls = 0;
     for (int32_t i = 0; i < page.Count(); ++i) {
         ScaledDevice dev;
-        page.DiagramAt(i)->Draw(&dev, 0, 0);
+        DrawDiagram(*page.DiagramAt(i), &dev, 0, 0);
         calls += dev.calls.size();
     }
     return calls;
@@ -139,7 +142,7 @@ TEST_P(DamagedPlotFiles, AsAPlotFileAreRefusedOrDrawnWithinBounds) {
         EXPECT_STREQ(error, FileErrorText(c.error));
         EXPECT_EQ(PageBytes(page), before);
         ScaledDevice dev;
-        EXPECT_EQ(page.DiagramAt(0)->Draw(&dev, 0, 0).Severity(), 0);
+        EXPECT_EQ(DrawDiagram(*page.DiagramAt(0), &dev, 0, 0).Severity(), 0);
     } else {
         ASSERT_EQ(error, nullptr);
         EXPECT_LT(DrawAll(page), kBoundedCalls);
@@ -157,8 +160,8 @@ TEST_P(DamagedPlotFiles, DiagramByDiagramAreRefusedOrDrawnWithinBounds) {
             EXPECT_EQ(PageBytes(page), before) << k;
         } else {
             EXPECT_LT(DrawAll(page), kBoundedCalls) << k;
-            for (int32_t i = 0; i < page.DiagramAt(0)->curveCount; ++i) {
-                const Curve* curve = page.DiagramAt(0)->CurveAt(i);
+            for (int32_t i = 0; i < CurvesOf(*page.DiagramAt(0)).curveCount; ++i) {
+                const Curve* curve = CurvesOf(*page.DiagramAt(0)).CurveAt(i);
                 if (const DataLabelParams* labels = curve->DataLabels()) {
                     EXPECT_LT(strnlen(labels->format, sizeof labels->format),
                               sizeof labels->format);
@@ -195,12 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
 // the diagram: the drawing reports it.
 TEST(DamagedCurves, YShorterThanXIsNotDrawn) {
     InstallCurvePainter2D();
-    Diagram d(kDiagram2D);
-    Curve* curve = d.AddCurveFromArrays(Ramp(5), Ramp(5), nullptr, 1, true, false);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
+    Curve* curve = AddCurveFromArrays(d, Ramp(5), Ramp(5), nullptr, 1, true, false);
     ASSERT_NE(curve, nullptr);
     curve->SetArrays(Ramp(50000), Ramp(3), nullptr, true, true);
     ScaledDevice dev;
-    const DrawStatus& status = d.Draw(&dev, 0, 0);
+    const DrawStatus& status = DrawDiagram(d, &dev, 0, 0);
     EXPECT_GT(status.Severity(), 0);
     EXPECT_NE(std::string(status.Text()).find(FileErrorText(kFileUnknownCurve)), std::string::npos)
         << status.Text();
@@ -210,12 +214,13 @@ TEST(DamagedCurves, YShorterThanXIsNotDrawn) {
 // are refused when read: an axis whose display factor overflows its ticks.
 TEST(DamagedCurves, AxisValuesOutOfRangeAreRefused) {
     auto withAxis = [](double factor, int16_t digits) {
-        Diagram d(kDiagram2D);
+        DiagramPtr owned = MakeDiagram(kDiagram2D);
+        Diagram& d = *owned;
         AxisDescEx desc;
         desc.Init(0, 0);
-        d.AddAxisFromDescEx(desc);
-        d.AxisById(0)->displayFactor = factor;
-        d.AxisById(0)->minDigits = digits;
+        AddAxisFromDescEx(d, desc);
+        AxesOf(d).AxisById(0)->displayFactor = factor;
+        AxesOf(d).AxisById(0)->minDigits = digits;
         XtdMemFile out;
         out.CreateInMemory(0, "");
         EXPECT_EQ(WriteDiagram(out, d, kDiagramFullId, "d"), nullptr);
@@ -223,8 +228,8 @@ TEST(DamagedCurves, AxisValuesOutOfRangeAreRefused) {
         const std::string image(out.Bytes(), out.Bytes() + out.Size());
         XtdMemFile in;
         EXPECT_EQ(in.OpenImage(image.data(), image.size()), nullptr);
-        Diagram back;
-        return ReadDiagram(in, 0, back, kReadAll, nullptr, false);
+        DiagramPtr back(NewDiagramToRead());
+        return ReadDiagram(in, 0, *back, kReadAll, nullptr, false);
     };
     EXPECT_EQ(withAxis(2.5, 12), nullptr);
     EXPECT_STREQ(withAxis(std::numeric_limits<double>::infinity(), 4),

@@ -4,7 +4,11 @@
 
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/hit_test.h"
 #include "support/plot/plot_fixtures.h"
 #include "scaled_device.h"
@@ -25,8 +29,10 @@ DiagElement Element(const Diagram& d, int32_t type, int32_t index = 0, int32_t s
 }
 
 TEST(DiagElement, EditFlagsAndCodes) {
-    Diagram flat(kDiagram2D);
-    Diagram spatial(kDiagram3D);
+    DiagramPtr flatOwned = MakeDiagram(kDiagram2D);
+    Diagram& flat = *flatOwned;
+    DiagramPtr spatialOwned = MakeDiagram(kDiagram3D);
+    Diagram& spatial = *spatialOwned;
     struct Case {
         const Diagram* d;
         int32_t type, index, flags, code;
@@ -54,7 +60,8 @@ TEST(DiagElement, EditFlagsAndCodes) {
 }
 
 TEST(DiagElement, Equality) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     EXPECT_FALSE(Element(d, kElemAxis, 0).Equals(Element(d, kElemAxis, 1)));
     EXPECT_TRUE(Element(d, kElemTitle, 0).Equals(Element(d, kElemTitle, 5)));
     EXPECT_FALSE(Element(d, kElemCurveText, 1, 0).Equals(Element(d, kElemCurveText, 1, 2)));
@@ -63,8 +70,8 @@ TEST(DiagElement, Equality) {
 }
 
 TEST(DiagElement, Names) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
-    d->CurveAt(0)->SetText(1, "Notiz");
+    DiagramPtr d(SampleDiagram(kDiagram2D));
+    CurvesOf(*d).CurveAt(0)->SetText(1, "Notiz");
     char name[64];
     struct Case {
         int32_t type, index, sub;
@@ -90,144 +97,150 @@ TEST(DiagElement, Names) {
     EXPECT_FALSE(Element(*d, kElemLegend).Name(*d, name, sizeof name, 0));
     EXPECT_FALSE(Element(*d, kElemPolynomial, 0).Name(*d, name, sizeof name, 0));
     EXPECT_FALSE(Element(*d, kElemColorRef, 0).Name(*d, name, sizeof name, 0));
-    d->CurveAt(1)->colorIndex = 0;
+    CurvesOf(*d).CurveAt(1)->colorIndex = 0;
     EXPECT_FALSE(Element(*d, kElemCurve, 1).Name(*d, name, sizeof name, 0));
     EXPECT_STREQ(name, "");
     // Bounded by the buffer.
     EXPECT_TRUE(Element(*d, kElemAxisTitle, 1).Name(*d, name, 8, 0));
     EXPECT_STREQ(name, "Beschri");
-    d->legendShown = 1;
+    SettingsOf(*d).legendShown = 1;
     EXPECT_TRUE(Element(*d, kElemLegend).Name(*d, name, sizeof name, 0));
     EXPECT_STREQ(name, "Legende");
-    d->CurveAt(0)->polyKind = 1;
-    d->CurveAt(0)->polyDegree = 1;
+    CurvesOf(*d).CurveAt(0)->polyKind = 1;
+    CurvesOf(*d).CurveAt(0)->polyDegree = 1;
     EXPECT_TRUE(Element(*d, kElemPolynomial, 0).Name(*d, name, sizeof name, 0));
     EXPECT_STREQ(name, "Polynom 1");
 }
 
 TEST(DiagElement, Delete) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
-    d->legendShown = 1;
+    DiagramPtr d(SampleDiagram(kDiagram2D));
+    SettingsOf(*d).legendShown = 1;
     EXPECT_TRUE(Element(*d, kElemLegend).Delete(*d));
-    EXPECT_EQ(d->legendShown, 0);
+    EXPECT_EQ(SettingsOf(*d).legendShown, 0);
     EXPECT_TRUE(Element(*d, kElemTitle).Delete(*d));
-    EXPECT_STREQ(d->title, "");
-    d->AxisById(1)->SetTitle("Spannung");
+    EXPECT_STREQ(SettingsOf(*d).title, "");
+    AxesOf(*d).AxisById(1)->SetTitle("Spannung");
     EXPECT_TRUE(Element(*d, kElemAxisTitle, 1).Delete(*d));
-    EXPECT_STREQ(d->AxisById(1)->title, "");
+    EXPECT_STREQ(AxesOf(*d).AxisById(1)->title, "");
     EXPECT_TRUE(Element(*d, kElemAxis, 3).Delete(*d));
     // Scale type 0: undivided without an axis line.
-    EXPECT_EQ(d->AxisById(3)->scaleType, 1);
-    EXPECT_TRUE(d->AxisById(3)->lineFlags & kAxisNoLine);
+    EXPECT_EQ(AxesOf(*d).AxisById(3)->scaleType, 1);
+    EXPECT_TRUE(AxesOf(*d).AxisById(3)->lineFlags & kAxisNoLine);
     EXPECT_FALSE(Element(*d, kElemAxis, 2).Delete(*d)); // no such axis
-    d->CurveAt(1)->polyKind = 1;
+    CurvesOf(*d).CurveAt(1)->polyKind = 1;
     EXPECT_TRUE(Element(*d, kElemPolynomial, 1).Delete(*d));
-    EXPECT_EQ(d->CurveAt(1)->polyKind, 0);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->polyKind, 0);
     EXPECT_TRUE(Element(*d, kElemCurve, 0).Delete(*d));
-    EXPECT_EQ(d->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 1);
     EXPECT_FALSE(Element(*d, kElemDiagram).Delete(*d));
     EXPECT_TRUE(Element(*d, kElemDataArea).Delete(*d));
-    EXPECT_EQ(d->curveCount, 0);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 0);
     EXPECT_FALSE(Element(*d, kElemDataArea).Delete(*d));
     EXPECT_FALSE(Element(*d, kElemCurve, 0).Delete(*d));
 }
 
 TEST(DiagElement, MoveAndResize) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    DiagramPtr d(SampleDiagram(kDiagram2D));
     const DiagElement area = Element(*d, kElemDataArea);
     ASSERT_TRUE(area.Move(*d, 0.05, -0.02, 0, 0));
-    EXPECT_DOUBLE_EQ(d->originX, 0.2);
-    EXPECT_DOUBLE_EQ(d->originY, 0.13);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).originX, 0.2);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).originY, 0.13);
     // Dragging the left edge keeps the right edge.
     ASSERT_TRUE(area.Resize(*d, kEdgeLeft, 0.1, 0));
-    EXPECT_DOUBLE_EQ(d->originX, 0.3);
-    EXPECT_DOUBLE_EQ(d->relWidth, 0.65);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).originX, 0.3);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).relWidth, 0.65);
     ASSERT_TRUE(area.Resize(*d, kEdgeTop, 0, 0.05));
-    EXPECT_DOUBLE_EQ(d->relHeight, 0.8);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).relHeight, 0.8);
     ASSERT_TRUE(area.Resize(*d, kEdgeBottom, 0, 0.1));
-    EXPECT_DOUBLE_EQ(d->originY, 0.23);
-    EXPECT_NEAR(d->relHeight, 0.7, 1e-12);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).originY, 0.23);
+    EXPECT_NEAR(SettingsOf(*d).relHeight, 0.7, 1e-12);
     // Never below the smallest size.
     ASSERT_TRUE(area.Resize(*d, kEdgeRight | kEdgeTop, -5, -5));
-    EXPECT_DOUBLE_EQ(d->relWidth, 1e-5);
-    EXPECT_DOUBLE_EQ(d->relHeight, 1e-5);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).relWidth, 1e-5);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).relHeight, 1e-5);
     EXPECT_FALSE(Element(*d, kElemCurve, 0).Resize(*d, kEdgeRight, 0.1, 0));
 
-    std::unique_ptr<Diagram> e(SampleDiagram(kDiagram2D));
-    Curve* c = e->CurveAt(0);
+    DiagramPtr e(SampleDiagram(kDiagram2D));
+    Curve* c = CurvesOf(*e).CurveAt(0);
     const double x = c->texts[0].x;
     ASSERT_TRUE(Element(*e, kElemCurveText, 0, 0).Move(*e, 0.075, 0, 0, 0));
     EXPECT_DOUBLE_EQ(c->texts[0].x, x + 0.1);
     EXPECT_FALSE(Element(*e, kElemCurve, 0).Move(*e, 0.1, 0, 0, 0));
     // Title and caption move in text lines, known after a drawing.
     EXPECT_FALSE(Element(*e, kElemTitle).Move(*e, 0, 0.1, 0, 0));
-    e->lineHeight = 0.05;
-    const double gap = e->titleGap;
+    RuntimeOf(*e).lineHeight = 0.05;
+    const double gap = SettingsOf(*e).titleGap;
     ASSERT_TRUE(Element(*e, kElemTitle).Move(*e, 0, 0.1, 0, 0));
-    EXPECT_DOUBLE_EQ(e->titleGap, gap + 2);
+    EXPECT_DOUBLE_EQ(SettingsOf(*e).titleGap, gap + 2);
 }
 
 // A drawn diagram, found again by clicks on its parts.
 class ElementHitTest : public ::testing::Test {
 protected:
     ElementHitTest() : d(SampleDiagram(kDiagram2D)) {
-        d->CurveAt(0)->patternDensity = 30;
-        d->CurveAt(0)->symbolType = 1;
-        d->CurveAt(1)->patternDensity = 30;
-        d->CurveAt(1)->symbolType = 1;
-        d->legendShown = 1;
-        d->SetLegendPosition(0.6, 0.3, 0);
-        std::strcpy(d->title, "Ein Titel");
-        d->Draw(&dev, 0, 0);
+        CurvesOf(*d).CurveAt(0)->patternDensity = 30;
+        CurvesOf(*d).CurveAt(0)->symbolType = 1;
+        CurvesOf(*d).CurveAt(1)->patternDensity = 30;
+        CurvesOf(*d).CurveAt(1)->symbolType = 1;
+        SettingsOf(*d).legendShown = 1;
+        SetLegendPosition(*d, 0.6, 0.3, 0);
+        std::strcpy(SettingsOf(*d).title, "Ein Titel");
+        DrawDiagram(*d, &dev, 0, 0);
     }
     int32_t Hit(double x, double y, const DiagElement* previous = nullptr, uint32_t flags = 0) {
         return DiagElement::HitTest(*d, x, y, &found, previous, flags);
     }
     ScaledDevice dev;
-    std::unique_ptr<Diagram> d;
+    DiagramPtr d;
     DiagElement found;
 };
 
 TEST_F(ElementHitTest, FindsPointTitleLegendAndAxis) {
-    const Curve* c = d->CurveAt(0);
-    const double px = d->originX + d->ValueToFraction(kAxisX, c, 2, -1) * d->relWidth;
-    const double py = d->originY + d->ValueToFraction(kAxisY, c, 3, -1) * d->refHeight;
+    const Curve* c = CurvesOf(*d).CurveAt(0);
+    const double px = SettingsOf(*d).originX +
+                      ScalingOf(*d).ValueToFraction(kAxisX, c, 2, -1) * SettingsOf(*d).relWidth;
+    const double py = SettingsOf(*d).originY +
+                      ScalingOf(*d).ValueToFraction(kAxisY, c, 3, -1) * RuntimeOf(*d).refHeight;
     EXPECT_EQ(Hit(px, py) & kElemCurve, kElemCurve);
     EXPECT_EQ(found.type, kElemCurve);
     EXPECT_EQ(found.index, 0);
     EXPECT_EQ(found.editFlags, 128);
 
-    ASSERT_GT(d->titleRect.Width(), 0);
-    Hit((d->titleRect.x0 + d->titleRect.x1) / 2, (d->titleRect.y0 + d->titleRect.y1) / 2);
+    ASSERT_GT(RuntimeOf(*d).titleRect.Width(), 0);
+    Hit((RuntimeOf(*d).titleRect.x0 + RuntimeOf(*d).titleRect.x1) / 2,
+        (RuntimeOf(*d).titleRect.y0 + RuntimeOf(*d).titleRect.y1) / 2);
     EXPECT_EQ(found.type, kElemTitle);
 
     DblRect legend;
-    ASSERT_EQ(d->LegendRect(legend), 1);
+    ASSERT_EQ(LegendRect(*d, legend), 1);
     Hit((legend.x0 + legend.x1) / 2, legend.y1 - legend.Height() * 0.1);
     EXPECT_EQ(found.type, kElemLegend);
     EXPECT_EQ(found.index, 1);
 
-    const Axis* x = d->AxisById(0);
+    const Axis* x = AxesOf(*d).AxisById(0);
     ASSERT_GT(x->axisRect.Width(), 0);
     Hit(x->axisRect.x0 + x->axisRect.Width() * 0.37, (x->axisRect.y0 + x->axisRect.y1) / 2);
     EXPECT_EQ(found.type, kElemAxis);
     EXPECT_EQ(found.index, 0);
 
     // An empty spot of the data area, and one outside everything.
-    Hit(d->originX + 0.9 * d->relWidth, d->originY + 0.1 * d->refHeight);
+    Hit(SettingsOf(*d).originX + 0.9 * SettingsOf(*d).relWidth,
+        SettingsOf(*d).originY + 0.1 * RuntimeOf(*d).refHeight);
     EXPECT_EQ(found.type, kElemDataArea);
     EXPECT_EQ(Hit(0.999, 0.999), 0);
     EXPECT_EQ(found.type, kElemNone);
 }
 
 TEST_F(ElementHitTest, LockedCurvesAndRepeatedClicks) {
-    const Curve* c = d->CurveAt(0);
-    const double px = d->originX + d->ValueToFraction(kAxisX, c, 2, -1) * d->relWidth;
-    const double py = d->originY + d->ValueToFraction(kAxisY, c, 3, -1) * d->refHeight;
-    d->CurveAt(0)->lockFlags = 1;
+    const Curve* c = CurvesOf(*d).CurveAt(0);
+    const double px = SettingsOf(*d).originX +
+                      ScalingOf(*d).ValueToFraction(kAxisX, c, 2, -1) * SettingsOf(*d).relWidth;
+    const double py = SettingsOf(*d).originY +
+                      ScalingOf(*d).ValueToFraction(kAxisY, c, 3, -1) * RuntimeOf(*d).refHeight;
+    CurvesOf(*d).CurveAt(0)->lockFlags = 1;
     Hit(px, py);
     EXPECT_EQ(found.type, kElemDataArea);
-    d->CurveAt(0)->lockFlags = 0;
+    CurvesOf(*d).CurveAt(0)->lockFlags = 0;
     // Only the previous element's type is looked for.
     const DiagElement title = Element(*d, kElemTitle);
     Hit(px, py, &title, kHitOnlyPreviousType);
@@ -235,13 +248,13 @@ TEST_F(ElementHitTest, LockedCurvesAndRepeatedClicks) {
 }
 
 TEST_F(ElementHitTest, TheColourReferenceBar) {
-    Curve* c = d->CurveAt(1);
+    Curve* c = CurvesOf(*d).CurveAt(1);
     c->SetColorCoding(kCodeSymbols, 0, 0x0000FF, 0xFF0000, 0, 0);
     c->colorRefX = 1.05;
     c->colorRefWidth = 100;
     c->colorRefHeight = 80;
     DblRect bar;
-    d->ColourBarRect(*c, bar);
+    ColourBarRect(*d, *c, bar);
     const DiagElement element = Element(*d, kElemColorRef, 1);
     DblRect bounds;
     ASSERT_TRUE(element.Bounds(*d, bounds));
@@ -262,61 +275,62 @@ TEST_F(ElementHitTest, TheColourReferenceBar) {
 }
 
 TEST(DiagElement, DraggingTheDepthAxisSetsDepthAndViewAngle) {
-    Diagram d(kDiagram3D);
-    d.deviceScale = 1;
-    d.relDepth = 0.3;
-    d.SetViewAngle(0);
-    d.ProjectionSetup();
+    DiagramPtr owned = MakeDiagram(kDiagram3D);
+    Diagram& d = *owned;
+    SettingsOf(d).deviceScale = 1;
+    SettingsOf(d).relDepth = 0.3;
+    SetViewAngle(d, 0);
+    ProjectionSetup(d);
     DiagElement depth;
     depth.SetElement(d, kElemAxis, 1, 0);
     ASSERT_EQ(depth.editFlags, 219);
     // From (0.3, 0) to (0.3, 0.3): 45 degrees, depth 0.3 x sqrt 2.
     ASSERT_TRUE(depth.Resize(d, kEdgeRight, 0, 0.3));
-    EXPECT_NEAR(d.viewAngle, 45, 1e-9);
-    EXPECT_NEAR(d.relDepth, 0.3 * std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(SettingsOf(d).viewAngle, 45, 1e-9);
+    EXPECT_NEAR(SettingsOf(d).relDepth, 0.3 * std::sqrt(2.0), 1e-12);
     // Straight up, then to the left.
-    d.ProjectionSetup();
-    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -d.depthDx, 0));
-    EXPECT_NEAR(d.viewAngle, 90, 1e-6); // kept off the exact right angle
-    d.ProjectionSetup();
-    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -0.2, -d.depthDy));
-    EXPECT_NEAR(d.viewAngle, 180, 1e-9);
+    ProjectionSetup(d);
+    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -RuntimeOf(d).depthDx, 0));
+    EXPECT_NEAR(SettingsOf(d).viewAngle, 90, 1e-6); // kept off the exact right angle
+    ProjectionSetup(d);
+    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -0.2, -RuntimeOf(d).depthDy));
+    EXPECT_NEAR(SettingsOf(d).viewAngle, 180, 1e-9);
     // Ctrl on the diagram drags the depth axis too; the box keeps its width.
-    const double width = d.relWidth;
+    const double width = SettingsOf(d).relWidth;
     ASSERT_TRUE(Element(d, kElemDataArea).Resize(d, kEdgeCtrl | kEdgeRight, 0, 0.2));
-    EXPECT_EQ(double(d.relWidth), width);
+    EXPECT_EQ(double(SettingsOf(d).relWidth), width);
     ASSERT_TRUE(Element(d, kElemDataArea).Resize(d, kEdgeRight, 0.1, 0));
-    EXPECT_GT(double(d.relWidth), width);
+    EXPECT_GT(double(SettingsOf(d).relWidth), width);
 }
 
 TEST_F(ElementHitTest, ResizingTheLegendKeepsTheEdgeNotDragged) {
     DblRect before;
-    ASSERT_EQ(d->LegendRect(before), 1);
-    const int16_t size = d->legendFontSize;
+    ASSERT_EQ(LegendRect(*d, before), 1);
+    const int16_t size = SettingsOf(*d).legendFontSize;
     const DiagElement legend = Element(*d, kElemLegend);
     ASSERT_TRUE(legend.Resize(*d, kEdgeBottom, 0, -before.Height() * 0.5));
-    EXPECT_EQ(d->legendFontSize, int16_t(size * 1.5));
-    d->Draw(&dev, 0, 0);
+    EXPECT_EQ(SettingsOf(*d).legendFontSize, int16_t(size * 1.5));
+    DrawDiagram(*d, &dev, 0, 0);
     DblRect after;
-    ASSERT_EQ(d->LegendRect(after), 1);
+    ASSERT_EQ(LegendRect(*d, after), 1);
     EXPECT_NEAR(after.y1, before.y1, before.Height() * 0.02);
     EXPECT_GT(after.Height(), before.Height() * 1.3);
     // The top edge dragged down: the bottom stays.
     ASSERT_TRUE(legend.Resize(*d, kEdgeTop, 0, -after.Height() / 3));
-    d->Draw(&dev, 0, 0);
+    DrawDiagram(*d, &dev, 0, 0);
     DblRect third;
-    ASSERT_EQ(d->LegendRect(third), 1);
+    ASSERT_EQ(LegendRect(*d, third), 1);
     EXPECT_NEAR(third.y0, after.y0, after.Height() * 0.02);
     EXPECT_LT(third.Height(), after.Height() * 0.8);
 }
 
 TEST(DiagElement, PointTestsAndAxisEpsilon) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    DiagramPtr d(SampleDiagram(kDiagram2D));
     EXPECT_TRUE(IsInDiagramBox(*d, 0.5, 0.5));
     EXPECT_FALSE(IsInDiagramBox(*d, 0.1, 0.5));
     EXPECT_TRUE(IsInPlotRect(*d, 0.5, 0.5));
     EXPECT_FALSE(IsInPlotRect(*d, 0.999, 0.999));
-    Axis* x = d->AxisById(0);
+    Axis* x = AxesOf(*d).AxisById(0);
     EXPECT_DOUBLE_EQ(AxisRangeEpsilon(*x, false), 10 * 1e-7);
     x->displayFactor = 1000;
     EXPECT_DOUBLE_EQ(AxisRangeEpsilon(*x, true), 10000 * 1e-7);

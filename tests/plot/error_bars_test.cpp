@@ -6,7 +6,10 @@
 #include "core/arrays/arry.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
+#include "support/plot/diagram_builder.h"
 #include "scaled_device.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/test_diagrams.h"
@@ -26,7 +29,8 @@ namespace {
 // curve whose drawn points are given as data values and normalised positions.
 struct Bars {
     ScaledDevice dev;
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     Curve* c = nullptr;
     std::unique_ptr<Arry> x, y; // data values
     Arry nx, ny;                // normalised
@@ -37,23 +41,23 @@ struct Bars {
                   std::initializer_list<double> ys = {50, 95}, bool logY = false) {
         AddXYAxes(d, 10, 100);
         if (logY) {
-            Axis* ay = d.AxisAt(kAxisY, 0);
+            Axis* ay = AxesOf(d).AxisAt(kAxisY, 0);
             ay->SetScaleType(3, 1);
             ay->SetRange(0, 2, 0);
         }
-        c = d.AddCurveFromArrays(Ramp(int32_t(xs.size())), Ramp(int32_t(xs.size())), nullptr, 1,
-                                 true, false);
+        c = AddCurveFromArrays(d, Ramp(int32_t(xs.size())), Ramp(int32_t(xs.size())), nullptr, 1,
+                               true, false);
         c->extraKind = 0;
         c->symbolSize = 100;
-        d.symbolScale = 100;
-        d.PrepareOutput(&dev);
+        SettingsOf(d).symbolScale = 100;
+        PrepareOutput(d, &dev);
         dev.calls.clear();
         x.reset(Values(xs));
         y.reset(Values(ys));
         nx.CopyConstruct(*x, kArryDouble, 0);
         ny.CopyConstruct(*y, kArryDouble, 0);
-        d.ArrayValueToFraction(kAxisX, c, nx, -1);
-        d.ArrayValueToFraction(kAxisY, c, ny, -1);
+        ScalingOf(d).ArrayValueToFraction(kAxisX, c, nx, -1);
+        ScalingOf(d).ArrayValueToFraction(kAxisY, c, ny, -1);
         data.count = x->Count();
         data.values[0] = x.get();
         data.values[1] = y.get();
@@ -62,7 +66,7 @@ struct Bars {
         c->SetExtraMode(slot, mode);
         c->ExtraSlotAt(slot).constant = constant;
     }
-    bool Init() { return set.Init(*c, d, d.LogMask(c), &data); }
+    bool Init() { return set.Init(*c, d, ScalingOf(d).LogMask(c), &data); }
     const Arry* const* Points() const {
         points[0] = &nx;
         points[1] = &ny;
@@ -208,16 +212,16 @@ TEST(ErrorBars, CapsAcrossTheBar) {
     f.Slot(1, kExtraAbsolute, 1);
     f.Slot(3, kExtraAbsolute, 10);
     ASSERT_TRUE(f.Init());
-    const double h = f.d.digitWidth; // scale 100 %, symbol size 100 %
+    const double h = RuntimeOf(f.d).digitWidth; // scale 100 %, symbol size 100 %
     EXPECT_NEAR(f.set.capX, 0.5 * h, 1e-15);
-    EXPECT_NEAR(f.set.capY, 0.5 * h * f.d.DeviceScale(), 1e-15);
+    EXPECT_NEAR(f.set.capY, 0.5 * h * DeviceScale(f.d), 1e-15);
     f.Bar(1, 0); // an x error: vertical cap
     EXPECT_EQ(f.set.CapX(), 0);
     EXPECT_EQ(f.set.CapY(), f.set.capY);
     f.Bar(3, 0); // a y error: horizontal cap
     EXPECT_EQ(f.set.CapX(), f.set.capX);
     EXPECT_EQ(f.set.CapY(), 0);
-    f.d.symbolScale = 0;
+    SettingsOf(f.d).symbolScale = 0;
     ASSERT_TRUE(f.Init());
     EXPECT_EQ(f.set.capX, 0);
 }
@@ -227,29 +231,30 @@ TEST(ErrorBars, XAndYBarsDrawnWithCaps) {
     f.Slot(1, kExtraAbsolute, 1);
     f.Slot(3, kExtraAbsolute, 10);
     ASSERT_TRUE(f.Init());
-    f.set.DrawAt(f.d, f.Points(), 0, f.d.relWidth, f.d.relHeight);
+    f.set.DrawAt(f.d, f.Points(), 0, SettingsOf(f.d).relWidth, SettingsOf(f.d).relHeight);
     // Four bars of two strokes each: the bar and its cap.
     EXPECT_EQ(f.dev.CallsStartingWith("LineTo").size(), 8u);
     f.dev.calls.clear();
-    f.set.DrawAt(f.d, f.Points(), 1, f.d.relWidth, f.d.relHeight);
+    f.set.DrawAt(f.d, f.Points(), 1, SettingsOf(f.d).relWidth, SettingsOf(f.d).relHeight);
     // At (0.95, 0.95) the upper bars are cut and have no cap.
     EXPECT_EQ(f.dev.CallsStartingWith("LineTo").size(), 6u);
 }
 
 TEST(ErrorBars, ThreeDimensionalCurveOfTwoArraysHasZEntriesFromItsY) {
     ScaledDevice dev;
-    Diagram d(kDiagram3D);
+    DiagramPtr owned = MakeDiagram(kDiagram3D);
+    Diagram& d = *owned;
     for (int32_t kind = 0; kind < 3; ++kind) {
         AxisDescEx desc;
         desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
-        d.AxisAt(kind, 0)->SetRange(0, kind == kAxisZ ? 100 : 10, 0);
+        AddAxisFromDescEx(d, desc);
+        AxesOf(d).AxisAt(kind, 0)->SetRange(0, kind == kAxisZ ? 100 : 10, 0);
     }
-    Curve* c = d.AddCurveFromArrays(Ramp(2), Ramp(2), nullptr, 1, true, false);
+    Curve* c = AddCurveFromArrays(d, Ramp(2), Ramp(2), nullptr, 1, true, false);
     c->extraKind = 0;
     c->SetExtraMode(3, kExtraRelative);
     c->ExtraSlotAt(3).constant = 0.1;
-    d.PrepareOutput(&dev);
+    PrepareOutput(d, &dev);
     std::unique_ptr<Arry> x(Values({2, 4})), y(Values({0, 0})), z(Values({50, 20}));
     ErrorBarData data;
     data.count = 2;
@@ -322,7 +327,7 @@ TEST(Vectors, ArrowHeadAtTheTip) {
     f.c->extraKind = 1;
     f.Slot(1, kExtraAbsolute, 1);
     ASSERT_TRUE(f.Init());
-    const double h = f.d.digitWidth;
+    const double h = RuntimeOf(f.d).digitWidth;
     EXPECT_NEAR(f.set.capX, 0.75 * h, 1e-15);
     EXPECT_NEAR(f.set.capY, h / 3, 1e-15);
     EXPECT_NEAR(f.set.back, 0.25 * h, 1e-15);
@@ -348,11 +353,12 @@ TEST(Vectors, DrawnAsLineAndFilledHead) {
     f.Slot(1, kExtraAbsolute, 1);
     f.Slot(3, kExtraAbsolute, 10);
     ASSERT_TRUE(f.Init());
-    f.set.DrawAt(f.d, f.Points(), 0, f.d.relWidth, f.d.relHeight);
+    f.set.DrawAt(f.d, f.Points(), 0, SettingsOf(f.d).relWidth, SettingsOf(f.d).relHeight);
     EXPECT_EQ(f.dev.CallsStartingWith("LineTo").size(), 1u);
     EXPECT_EQ(f.dev.CallsStartingWith("Polygon").size(), 1u);
     f.dev.calls.clear();
-    f.set.DrawAt(f.d, f.Points(), 1, f.d.relWidth, f.d.relHeight); // cut: no head
+    f.set.DrawAt(f.d, f.Points(), 1, SettingsOf(f.d).relWidth,
+                 SettingsOf(f.d).relHeight); // cut: no head
     EXPECT_EQ(f.dev.CallsStartingWith("LineTo").size(), 1u);
     EXPECT_TRUE(f.dev.CallsStartingWith("Polygon").empty());
 }
@@ -381,11 +387,11 @@ TEST(LegendBar, DirectionAndSideOfTheEntry) {
 
 TEST(ArrowHeadPoints, SameHeadAsTheAxisArrow) {
     Bars f;
-    f.d.DrawArrow(0.1, 0.1, 0.3, 0.0, 100, 1);
+    DrawArrow(f.d, 0.1, 0.1, 0.3, 0.0, 100, 1);
     const auto polygons = f.dev.CallsStartingWith("Polygon");
     ASSERT_EQ(polygons.size(), 1u);
     DblPoint p[4];
-    const double m = 100 * f.d.digitWidth * 0.01;
+    const double m = 100 * RuntimeOf(f.d).digitWidth * 0.01;
     ASSERT_TRUE(ArrowHeadPoints(0.1, 0.1, 0.3, 0, 0.75 * m, 0.25 * m, m / 3, 1, p));
     const win::POINT tip = f.dev.Map(p[3].x, p[3].y);
     EXPECT_NE(polygons[0].find(std::to_string(tip.x) + " " + std::to_string(tip.y)),

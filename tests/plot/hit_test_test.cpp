@@ -6,7 +6,11 @@
 #include "core/arrays/arry.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_polynomial.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
+#include "support/plot/diagram_builder.h"
 #include "support/plot/plot_fixtures.h"
 #include "support/core/test_arrays.h"
 
@@ -24,20 +28,22 @@ struct Page {
     double x, y;
 };
 Page At(const Diagram& d, const Curve& c, double xv, double yv) {
-    return {d.originX + d.ValueToFraction(kAxisX, &c, xv, -1) * d.relWidth,
-            d.originY + d.ValueToFraction(kAxisY, &c, yv, -1) * d.relHeight};
+    return {SettingsOf(d).originX +
+                ScalingOf(d).ValueToFraction(kAxisX, &c, xv, -1) * SettingsOf(d).relWidth,
+            SettingsOf(d).originY +
+                ScalingOf(d).ValueToFraction(kAxisY, &c, yv, -1) * SettingsOf(d).relHeight};
 }
 
 class CurveHitTest : public ::testing::Test {
 protected:
-    CurveHitTest() : d(SampleDiagram(kDiagram2D)), c(d->CurveAt(0)) {
+    CurveHitTest() : d(SampleDiagram(kDiagram2D)), c(CurvesOf(*d).CurveAt(0)) {
         c->patternDensity = 30; // lines shown
     }
     int32_t Hit(Page p, uint32_t flags = kHitTestData | kHitTestPolynomial) {
         points.clear();
         return HitTestCurve(*d, 0, flags, p.x, p.y, &points);
     }
-    std::unique_ptr<Diagram> d;
+    DiagramPtr d;
     Curve* c;
     std::vector<int32_t> points;
 };
@@ -94,11 +100,11 @@ TEST_F(CurveHitTest, ThePolynomialAfterTheData) {
 
 TEST_F(CurveHitTest, ALargeSymbolIsHitAnywhereOnIt) {
     c->patternDensity = -30;
-    d->emHeight = 0.02; // as a drawing leaves it
-    c->symbolType = 17; // a filled square
+    RuntimeOf(*d).emHeight = 0.02; // as a drawing leaves it
+    c->symbolType = 17;            // a filled square
     c->symbolSize = 300;
     double halfWidth = 0, halfHeight = 0;
-    ASSERT_TRUE(d->CurveSymbolHalfSize(*c, halfWidth, halfHeight));
+    ASSERT_TRUE(CurveSymbolHalfSize(*d, *c, halfWidth, halfHeight));
     EXPECT_DOUBLE_EQ(halfHeight, 300 * 0.02 * 0.0045);
     // Near the symbol's edge, well beyond the device's tolerance.
     Page p = At(*d, *c, 2, 3);
@@ -110,7 +116,7 @@ TEST_F(CurveHitTest, ALargeSymbolIsHitAnywhereOnIt) {
     c->symbolType = 0; // without the symbol only the small tolerance is left
     p.y -= halfHeight * 0.2;
     EXPECT_EQ(Hit(p), kHitNothing);
-    EXPECT_FALSE(d->CurveSymbolHalfSize(*c, halfWidth, halfHeight));
+    EXPECT_FALSE(CurveSymbolHalfSize(*d, *c, halfWidth, halfHeight));
 }
 
 TEST_F(CurveHitTest, LockedCurvesHiddenCurvesAndBadIndexes) {
@@ -127,27 +133,27 @@ TEST_F(CurveHitTest, LockedCurvesHiddenCurvesAndBadIndexes) {
 // A diagram of the type with axes X, Y and Z over 0..3, 0..4 and 0..40, laid out,
 // and the grid z = 10 x + y of 4 by 5 points as its curve.
 struct SpatialCase {
-    explicit SpatialCase(int32_t type) : d(type) {
-        d.AddAxisNamed(kAxisX, 0, "X", 0)->SetLimits(0, 3);
-        d.AddAxisNamed(kAxisY, 0, "Y", 0)->SetLimits(0, 4);
-        d.AddAxisNamed(kAxisZ, 0, "Z", 0)->SetLimits(0, 40);
-        c = d.AddCurveFromArrays(Ramp(4), Ramp(5), Grid(4, 5), 1, true, false);
+    explicit SpatialCase(int32_t type) : owned(MakeDiagram(type)), d(*owned) {
+        AddAxisNamed(d, kAxisX, 0, "X", 0)->SetLimits(0, 3);
+        AddAxisNamed(d, kAxisY, 0, "Y", 0)->SetLimits(0, 4);
+        AddAxisNamed(d, kAxisZ, 0, "Z", 0)->SetLimits(0, 40);
+        c = AddCurveFromArrays(d, Ramp(4), Ramp(5), Grid(4, 5), 1, true, false);
         c->SetColor(2);
         c->symbolType = -1;
         c->surfaceLines = 0;
-        d.deviceScale = 1; // as a drawing on a square device sets it
-        d.ComputeLayout();
+        SettingsOf(d).deviceScale = 1; // as a drawing on a square device sets it
+        ComputeLayout(d);
     }
     Page At(double x, double y, double z) const {
-        const double n[3] = {d.ValueToFraction(kAxisX, c, x, -1),
-                             d.ValueToFraction(kAxisY, c, y, -1),
-                             d.ValueToFraction(kAxisZ, c, z, -1)};
+        const double n[3] = {ScalingOf(d).ValueToFraction(kAxisX, c, x, -1),
+                             ScalingOf(d).ValueToFraction(kAxisY, c, y, -1),
+                             ScalingOf(d).ValueToFraction(kAxisZ, c, z, -1)};
         double out[2];
-        if (d.diagramType == kDiagramContour) {
-            out[0] = d.originX + n[0] * d.relWidth;
-            out[1] = d.originY + n[1] * d.refHeight;
+        if (SettingsOf(d).diagramType == kDiagramContour) {
+            out[0] = SettingsOf(d).originX + n[0] * SettingsOf(d).relWidth;
+            out[1] = SettingsOf(d).originY + n[1] * RuntimeOf(d).refHeight;
         } else {
-            d.NormToPage(n, out);
+            NormToPage(d, n, out);
         }
         return {out[0], out[1]};
     }
@@ -155,15 +161,16 @@ struct SpatialCase {
         points.clear();
         return HitTestCurve(d, 0, flags, p.x, p.y, &points);
     }
-    Diagram d;
+    DiagramPtr owned;
+    Diagram& d;
     Curve* c;
     std::vector<int32_t> points;
 };
 
 TEST(SpatialHitTest, SurfaceOfAThreeDimensionalGrid) {
     SpatialCase s(kDiagram3D);
-    ASSERT_GT(s.d.refHeight, 0);
-    ASSERT_NE(s.d.depthDx, 0);
+    ASSERT_GT(RuntimeOf(s.d).refHeight, 0);
+    ASSERT_NE(RuntimeOf(s.d).depthDx, 0);
     const Page inCell = s.At(1.5, 2.5, 17.5);
     EXPECT_EQ(s.Hit(inCell), kHitNothing); // no surface shown
     s.c->surfaceLines = 3;
@@ -194,17 +201,17 @@ TEST(SpatialHitTest, ScatteredPointsInThreeDimensions) {
 
 TEST(SpatialHitTest, ContourDiagramAreaAndPoints) {
     SpatialCase s(kDiagramContour);
-    ASSERT_GT(s.d.refHeight, 0);
+    ASSERT_GT(RuntimeOf(s.d).refHeight, 0);
     const Page middle = s.At(1.5, 2.5, 0);
     EXPECT_EQ(s.Hit(middle), kHitNothing);
     s.c->surfaceLines = 3;
     EXPECT_EQ(s.Hit(middle), kHitLine);
     // Values above the Z axis's range are not on the colour scale.
-    s.d.AxisById(2)->SetLimits(0, 10);
+    AxesOf(s.d).AxisById(2)->SetLimits(0, 10);
     EXPECT_EQ(s.Hit(middle), kHitNothing);
     EXPECT_EQ(s.Hit(s.At(0.5, 0.5, 0)), kHitLine);
     // Outside the data's X range.
-    s.d.AxisById(0)->SetLimits(0, 6);
+    AxesOf(s.d).AxisById(0)->SetLimits(0, 6);
     EXPECT_EQ(s.Hit(s.At(5, 1, 0)), kHitNothing);
     s.c->surfaceLines = 0;
     s.c->symbolType = 1;
@@ -291,7 +298,7 @@ TEST(SpatialHitTest, ContourLevelsProjectedBelowTheBox) {
     // above the sheet.
     const double n[3] = {0.5, 2.5 / 4, sheet};
     double page[2];
-    s.d.NormToPage(n, page);
+    NormToPage(s.d, n, page);
     EXPECT_EQ(s.Hit({page[0], page[1]}), kHitProjectedLevel);
     EXPECT_EQ(s.Hit({page[0], page[1]}, kHitTestData | kHitTestLevelsOnly), kHitProjectedLevel);
     // The sheet is an area below the box; beside the box there is nothing.

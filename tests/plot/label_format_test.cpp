@@ -7,8 +7,10 @@
 #include "plot/model/tick_list.h"
 #include "core/errors/any_error.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
+#include "plot/model/diagram_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -203,13 +205,14 @@ TEST(TickLabels, DecimalsFromTheLabelledTicks) {
 namespace {
 
 TEST(DataLabels, ErrorValuesOfTheCurrentPoint) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDescEx desc;
         desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
+        AddAxisFromDescEx(d, desc);
     }
-    Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
+    Curve* c = AddCurveFromArrays(d, Ramp(3), Ramp(3), nullptr, 1, true, false);
     ASSERT_TRUE(c);
     DataLabelFactory f(&d, c);
     ASSERT_TRUE(f.PrepareAxisEntries());
@@ -220,7 +223,7 @@ TEST(DataLabels, ErrorValuesOfTheCurrentPoint) {
     Arry* upper = Ramp(3, 0.5);
     c->SetExtraArray(Curve::ExtraFieldIndex(1, 1), upper, true);
     EXPECT_EQ(f.Value(true, '+'), 1.5);
-    d.AxisAt(kAxisY, 0)->displayFactor = 2;
+    AxesOf(d).AxisAt(kAxisY, 0)->displayFactor = 2;
     EXPECT_EQ(f.Value(false, '+'), 3.0);
     EXPECT_EQ(f.Value(true, '-'), 0);
     f.entries[0].index = 7;
@@ -230,11 +233,12 @@ TEST(DataLabels, ErrorValuesOfTheCurrentPoint) {
     f.entries[1].value = 1;
     EXPECT_EQ(std::string(f.Format("%+Y.1f", true)), "2.5");
     // A curve without its axes: no entries and the draw status says why.
-    Diagram bare(kDiagram2D);
-    Curve* lone = bare.AddCurveFromArrays(Ramp(2), Ramp(2), nullptr, 1, true, false);
+    DiagramPtr bareOwned = MakeDiagram(kDiagram2D);
+    Diagram& bare = *bareOwned;
+    Curve* lone = AddCurveFromArrays(bare, Ramp(2), Ramp(2), nullptr, 1, true, false);
     DataLabelFactory g(&bare, lone);
     EXPECT_FALSE(g.PrepareAxisEntries());
-    EXPECT_STREQ(bare.drawStatus.Text(), "Bezugsachse fehlt beim Zeichnen von Kurve 1");
+    EXPECT_STREQ(RuntimeOf(bare).drawStatus.Text(), "Bezugsachse fehlt beim Zeichnen von Kurve 1");
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "plot/model/plot_page.h"
 
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "support/plot/plot_fixtures.h"
 #include "support/plot/undo_fixtures.h"
 
@@ -21,7 +24,7 @@ using Bytes = RecordBytes;
 // A page of n diagrams named "D0", "D1", ...
 void Fill(PlotPage& page, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-        auto* entry = new PlotPageEntry(new Diagram(kDiagram2D), 1);
+        auto* entry = new PlotPageEntry(NewDiagram(kDiagram2D), 1);
         entry->name[0] = 'D';
         entry->name[1] = char('0' + i);
         page.Append(entry);
@@ -58,7 +61,7 @@ TEST(PlotPage, DetachKeepsIndexesOnTheirDiagrams) {
     Fill(page, 3);
     page.current = 2;
     page.selected = 1;
-    std::unique_ptr<Diagram> last(page.DetachAt(2));
+    DiagramPtr last(page.DetachAt(2));
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(page.current, 1); // the new last index
     EXPECT_EQ(page.selected, 1);
@@ -86,11 +89,12 @@ TEST(PlotPage, SetCurrentAndDiagramAt) {
 TEST(DiagramUndo, DepthZeroFreesWhatItIsGiven) {
     UndoDepth depth(0);
     DiagramUndo undo;
-    Diagram d(kDiagram2D);
-    d.MakeBackup();
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
+    MakeBackup(d);
     undo.PushChange(&d, "A");
-    EXPECT_FALSE(d.HasBackupCopy());
-    undo.PushRemoval(new Diagram(kDiagram2D), "B", 0);
+    EXPECT_FALSE(HasBackupCopy(d));
+    undo.PushRemoval(NewDiagram(kDiagram2D), "B", 0);
     undo.Push(new DiagramUndoEntry(nullptr, &d, "C"));
     EXPECT_EQ(undo.Count(), 0);
 }
@@ -102,15 +106,15 @@ TEST(DiagramUndo, DepthTwoKeepsTheNewestTwo) {
     DiagramUndo undo;
     Diagram* d = page.DiagramAt(0);
     for (int32_t i = 0; i < 3; ++i) {
-        d->MakeBackup();
-        d->originX = 0.1 * (i + 2);
+        MakeBackup(*d);
+        SettingsOf(*d).originX = 0.1 * (i + 2);
         undo.PushChange(d, "D0");
     }
     ASSERT_EQ(undo.Count(), 2);
     EXPECT_EQ(undo.EntryAt(0)->live, d);
-    EXPECT_DOUBLE_EQ(undo.EntryAt(0)->snapshot->originX, 0.3);
+    EXPECT_DOUBLE_EQ(SettingsOf(*undo.EntryAt(0)->snapshot).originX, 0.3);
     EXPECT_EQ(undo.EntryAt(1)->live, undo.EntryAt(0)->snapshot);
-    EXPECT_DOUBLE_EQ(undo.EntryAt(1)->snapshot->originX, 0.2);
+    EXPECT_DOUBLE_EQ(SettingsOf(*undo.EntryAt(1)->snapshot).originX, 0.2);
 }
 
 TEST(DiagramUndo, SwapRefusesWhatItCannotDo) {
@@ -119,7 +123,7 @@ TEST(DiagramUndo, SwapRefusesWhatItCannotDo) {
     Fill(page, 2);
     DiagramUndo undo;
     Diagram* d = page.DiagramAt(0);
-    d->MakeBackup();
+    MakeBackup(*d);
     undo.PushChange(d, "D0");
     // Redo with only undoable entries.
     EXPECT_FALSE(undo.Swap(page, 0, true));
@@ -130,7 +134,7 @@ TEST(DiagramUndo, SwapRefusesWhatItCannotDo) {
     EXPECT_EQ(undo.FindEntry(d, kFindUndo), -1);
     EXPECT_EQ(undo.FindEntry(d, kFindRemoval), 0);
     EXPECT_EQ(undo.FindEntry(d, kFindUndoOrRemoval), 0);
-    std::unique_ptr<Diagram> removed(undo.TakeDiagramAt(0));
+    DiagramPtr removed(undo.TakeDiagramAt(0));
     ASSERT_NE(removed, nullptr);
     EXPECT_EQ(undo.FindEntry(d, kFindUndo), 0);
     // An entry that takes no part in undo.
@@ -148,22 +152,22 @@ TEST(DiagramUndo, ANewChangeAfterAnUndoDropsTheRedoSteps) {
     DiagramUndo undo;
     for (int32_t i = 0; i < 2; ++i) {
         Diagram* d = page.DiagramAt(0);
-        d->MakeBackup();
-        d->relWidth = 0.5 + 0.1 * i;
+        MakeBackup(*d);
+        SettingsOf(*d).relWidth = 0.5 + 0.1 * i;
         undo.PushChange(d, "D0");
     }
     ASSERT_TRUE(undo.Swap(page, 0, false));
     ASSERT_TRUE(undo.Swap(page, 0, false));
     EXPECT_EQ(undo.Count(), 2);
     Diagram* d = page.DiagramAt(0);
-    d->MakeBackup();
-    d->relWidth = 0.9;
+    MakeBackup(*d);
+    SettingsOf(*d).relWidth = 0.9;
     undo.PushChange(d, "D0");
     // Both redo steps of the chain are gone; only the new change is left.
     EXPECT_EQ(undo.Count(), 1);
     EXPECT_FALSE(undo.Swap(page, 0, true));
     EXPECT_TRUE(undo.Swap(page, 0, false));
-    EXPECT_DOUBLE_EQ(page.DiagramAt(0)->relWidth, 0.75);
+    EXPECT_DOUBLE_EQ(SettingsOf(*page.DiagramAt(0)).relWidth, 0.75);
 }
 
 TEST(DiagramUndo, FiveChangesUndoneAndRedoneGiveBackTheSameRecords) {
@@ -174,15 +178,15 @@ TEST(DiagramUndo, FiveChangesUndoneAndRedoneGiveBackTheSameRecords) {
     DiagramUndo undo;
     std::vector<Bytes> states{Records(*page.DiagramAt(0))};
     const auto changes = {
-        +[](Diagram& d) { d.MoveOrigin(0.05, -0.02); },
-        +[](Diagram& d) { std::strcpy(d.title, "Neuer Titel"); },
-        +[](Diagram& d) { d.DeleteCurve(0); },
-        +[](Diagram& d) { d.AxisById(0)->SetLimits(-5, 50); },
-        +[](Diagram& d) { d.AddCurveFromArrays(Ramp(4, 9), Ramp(4, 3), nullptr, 1, true, false); },
+        +[](Diagram& d) { MoveDiagramOrigin(d, 0.05, -0.02); },
+        +[](Diagram& d) { std::strcpy(SettingsOf(d).title, "Neuer Titel"); },
+        +[](Diagram& d) { CurvesOf(d).DeleteCurve(0); },
+        +[](Diagram& d) { AxesOf(d).AxisById(0)->SetLimits(-5, 50); },
+        +[](Diagram& d) { AddCurveFromArrays(d, Ramp(4, 9), Ramp(4, 3), nullptr, 1, true, false); },
     };
     for (const auto& change : changes) {
         Diagram* d = page.DiagramAt(0);
-        d->MakeBackup();
+        MakeBackup(*d);
         change(*d);
         undo.PushChange(d, page.EntryAt(0)->name);
         states.push_back(Records(*page.DiagramAt(0)));
@@ -206,20 +210,21 @@ TEST(DiagramUndo, BackupsOfThePageArePushedWithTheirNames) {
     UndoDepth depth(5);
     PlotPage page;
     Fill(page, 3);
-    page.DiagramAt(0)->MakeBackup();
-    page.DiagramAt(2)->MakeBackup();
+    MakeBackup(*page.DiagramAt(0));
+    MakeBackup(*page.DiagramAt(2));
     DiagramUndo undo;
     undo.PushAllBackups(page);
     ASSERT_EQ(undo.Count(), 2);
     EXPECT_STREQ(undo.EntryAt(0)->name, "D2");
     EXPECT_STREQ(undo.EntryAt(1)->name, "D0");
-    EXPECT_FALSE(page.DiagramAt(0)->HasBackupCopy());
+    EXPECT_FALSE(HasBackupCopy(*page.DiagramAt(0)));
 
-    Diagram stray(kDiagram2D);
-    stray.MakeBackup();
+    DiagramPtr strayOwned = MakeDiagram(kDiagram2D);
+    Diagram& stray = *strayOwned;
+    MakeBackup(stray);
     undo.PushBackup(page, &stray);
     EXPECT_STREQ(undo.EntryAt(0)->name, "");
-    page.DiagramAt(1)->MakeBackup();
+    MakeBackup(*page.DiagramAt(1));
     undo.PushBackup(page, page.DiagramAt(1));
     EXPECT_STREQ(undo.EntryAt(0)->name, "D1");
     undo.PushSnapshot(page.EntryAt(2));

@@ -11,7 +11,10 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/plot_page.h"
 #include "support/plot/plot_fixtures.h"
 #include "record_bytes.h"
@@ -57,7 +60,7 @@ struct Opened {
 };
 
 TEST(PlotRecords, DiagramObjectLayout) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    DiagramPtr d(SampleDiagram(kDiagram2D));
     const Bytes image = Written(*d, kDiagramFullId);
     Opened o(image);
     xdfile& f = o.file;
@@ -73,7 +76,7 @@ TEST(PlotRecords, DiagramObjectLayout) {
     EXPECT_EQ(ValueAt<uint16_t>(rec, 14), 0);
     EXPECT_TRUE(AllZero(rec, 18, 28));
     EXPECT_STREQ(rec + 46, "Diagramm A");
-    EXPECT_EQ(std::memcmp(rec + 126, static_cast<const DiagramSettings*>(d.get()), 1910), 0);
+    EXPECT_EQ(std::memcmp(rec + 126, &SettingsOf(*d), 1910), 0);
     // Axes in ascending id with diagram type x 4096 + id.
     ASSERT_EQ(f.CountEntries(kXdfAxis), 3);
     EXPECT_EQ(f.FindEntryId(0, kXdfAxis), 2 * 4096 + 0);
@@ -102,29 +105,30 @@ TEST(PlotRecords, DiagramObjectLayout) {
 TEST(PlotRecords, DiagramRoundTripsEqual) {
     for (const int32_t type : {kDiagram2D, kDiagram3D, kDiagramContour}) {
         SCOPED_TRACE(type);
-        std::unique_ptr<Diagram> d(SampleDiagram(type));
+        DiagramPtr d(SampleDiagram(type));
         const Bytes image = Written(*d, kDiagramFullId);
         Opened o(image);
-        Diagram back;
+        DiagramPtr backOwned(NewDiagramToRead());
+        Diagram& back = *backOwned;
         char description[80] = {};
         ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, description, false), nullptr);
         EXPECT_STREQ(description, "Diagramm A");
-        EXPECT_EQ(back.curveCount, 2);
-        EXPECT_EQ(back.CountAxes(true), 3);
-        ASSERT_NE(back.AxisById(3), nullptr);
-        EXPECT_EQ(back.AxisById(3)->owner, &back);
-        EXPECT_EQ(back.CurveAt(0)->Data()->dataSetNumber, 4);
-        ASSERT_NE(back.CurveAt(0)->ExtraSlotAt(1).array, nullptr);
-        EXPECT_EQ(back.CurveAt(0)->ExtraSlotAt(1).mode, kExtraArray);
-        EXPECT_NE(back.CurveAt(0)->DataLabels(), nullptr);
+        EXPECT_EQ(CurvesOf(back).curveCount, 2);
+        EXPECT_EQ(AxesOf(back).CountAxes(true), 3);
+        ASSERT_NE(AxesOf(back).AxisById(3), nullptr);
+        EXPECT_EQ(AxesOf(back).AxisById(3)->owner, &back);
+        EXPECT_EQ(CurvesOf(back).CurveAt(0)->Data()->dataSetNumber, 4);
+        ASSERT_NE(CurvesOf(back).CurveAt(0)->ExtraSlotAt(1).array, nullptr);
+        EXPECT_EQ(CurvesOf(back).CurveAt(0)->ExtraSlotAt(1).mode, kExtraArray);
+        EXPECT_NE(CurvesOf(back).CurveAt(0)->DataLabels(), nullptr);
         EXPECT_EQ(Written(back, kDiagramFullId), image);
     }
 }
 
 TEST(PlotRecords, TwoDiagramsAndAPlotRecordInOneContainer) {
-    std::unique_ptr<Diagram> a(SampleDiagram(kDiagram2D));
-    std::unique_ptr<Diagram> b(SampleDiagram(kDiagram3D));
-    b->SetCurveTemplate(Curve::ConstructEmpty(kDiagram3D));
+    DiagramPtr a(SampleDiagram(kDiagram2D));
+    DiagramPtr b(SampleDiagram(kDiagram3D));
+    CurvesOf(*b).SetCurveTemplate(Curve::ConstructEmpty(kDiagram3D));
     XtdMemFile file;
     file.CreateInMemory(0, "Plot");
     PlotRecord plot{};
@@ -156,20 +160,22 @@ TEST(PlotRecords, TwoDiagramsAndAPlotRecordInOneContainer) {
     EXPECT_EQ(std::memcmp(&back, &plot, sizeof plot), 0);
     EXPECT_EQ(std::memcmp(backColors, colors, sizeof colors), 0);
     for (int32_t n = 0; n < 2; ++n) {
-        Diagram d;
+        DiagramPtr owned(NewDiagramToRead());
+        Diagram& d = *owned;
         char name[80];
         ASSERT_EQ(ReadDiagram(o.file, n, d, kReadAll, name, false), nullptr);
         EXPECT_STREQ(name, n == 0 ? "A" : "B");
         EXPECT_EQ(Written(d, kDiagramFullId), Written(n == 0 ? *a : *b, kDiagramFullId));
     }
     // The second diagram's curves and template follow the first one's records.
-    Diagram d;
+    DiagramPtr owned(NewDiagramToRead());
+    Diagram& d = *owned;
     ASSERT_EQ(ReadDiagram(o.file, 1, d, kReadAll, nullptr, false), nullptr);
-    EXPECT_NE(d.curveTemplate, nullptr);
+    EXPECT_NE(CurvesOf(d).curveTemplate, nullptr);
 }
 
 TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    DiagramPtr d(SampleDiagram(kDiagram2D));
     {
         // 22084 without a template: no curves, the first curve as the template.
         const Bytes image = Written(*d, kDiagramTemplateId);
@@ -180,19 +186,21 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
         EXPECT_EQ(o.file.CountEntries(kXdfCurve), 0);
         EXPECT_EQ(o.file.CountEntries(kXdfCurveTemplate), 1);
         EXPECT_EQ(o.file.CountEntries(kXdfDataSet), 0);
-        Diagram back;
+        DiagramPtr backOwned(NewDiagramToRead());
+        Diagram& back = *backOwned;
         const char* error = ReadDiagram(o.file, 0, back, kReadAll, nullptr, false);
         ASSERT_EQ(error, nullptr) << error;
-        EXPECT_EQ(back.curveCount, 0);
-        ASSERT_NE(back.curveTemplate, nullptr);
-        EXPECT_EQ(back.curveTemplate->colorIndex, d->CurveAt(0)->colorIndex);
-        EXPECT_STREQ(back.curveTemplate->name, "Messung 4");
+        EXPECT_EQ(CurvesOf(back).curveCount, 0);
+        ASSERT_NE(CurvesOf(back).curveTemplate, nullptr);
+        EXPECT_EQ(CurvesOf(back).curveTemplate->colorIndex, CurvesOf(*d).CurveAt(0)->colorIndex);
+        EXPECT_STREQ(CurvesOf(back).curveTemplate->name, "Messung 4");
         // A template holds no data: the curve stored as one comes back without its
         // data kind and extra fields, and from then on stays the same.
-        EXPECT_EQ(back.curveTemplate->dataKind, 0);
+        EXPECT_EQ(CurvesOf(back).curveTemplate->dataKind, 0);
         const Bytes again = Written(back, kDiagramTemplateId);
         Opened second(again);
-        Diagram third;
+        DiagramPtr thirdOwned(NewDiagramToRead());
+        Diagram& third = *thirdOwned;
         ASSERT_EQ(ReadDiagram(second.file, 0, third, kReadAll, nullptr, false), nullptr);
         EXPECT_EQ(Written(third, kDiagramTemplateId), again);
     }
@@ -203,46 +211,50 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
         EXPECT_EQ(o.file.CountEntries(kXdfCurve), 0);
         EXPECT_EQ(o.file.CountEntries(kXdfCurveTemplate), 0);
         EXPECT_EQ(o.file.CountEntries(kXdfAxis), 3);
-        Diagram back;
+        DiagramPtr backOwned(NewDiagramToRead());
+        Diagram& back = *backOwned;
         ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, false), nullptr);
         EXPECT_EQ(Written(back, kDiagramBareId), image);
     }
     {
         // 12612 with a template: everything.
-        d->SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
+        CurvesOf(*d).SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
         const Bytes image = Written(*d, kDiagramFullId);
         Opened o(image);
         EXPECT_EQ(o.file.CountEntries(kXdfCurve), 2);
         EXPECT_EQ(o.file.CountEntries(kXdfCurveTemplate), 1);
-        Diagram back;
+        DiagramPtr backOwned(NewDiagramToRead());
+        Diagram& back = *backOwned;
         ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, false), nullptr);
         EXPECT_EQ(Written(back, kDiagramFullId), image);
     }
 }
 
 TEST(PlotRecords, ProjectCurvesOnlyReferToTheirDataSet) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    DiagramPtr d(SampleDiagram(kDiagram2D));
     const Bytes image = Written(*d, kDiagramFullId, kProjectFileFamily | 3);
     Opened o(image);
     const char* curve = image.data() + EntryOffset(o.file, kXdfCurve, 0);
     EXPECT_EQ(ValueAt<uint16_t>(curve, 6), 0xFFFF);
     EXPECT_EQ(ValueAt<int32_t>(curve, 16), 4);
     EXPECT_EQ(o.file.CountEntries(kXdfDataSet), 1); // only the second curve, without number
-    Diagram back;
+    DiagramPtr backOwned(NewDiagramToRead());
+    Diagram& back = *backOwned;
     ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, true), nullptr);
-    const Curve* first = back.CurveAt(0);
+    const Curve* first = CurvesOf(back).CurveAt(0);
     ASSERT_NE(first->Data(), nullptr);
     EXPECT_EQ(first->Data()->dataSetNumber, 4);
     EXPECT_EQ(first->Data()->X, nullptr);
     // Without referencesOnly the set's object must be in the container.
-    Diagram missing;
+    DiagramPtr missingOwned(NewDiagramToRead());
+    Diagram& missing = *missingOwned;
     EXPECT_NE(ReadDiagram(o.file, 0, missing, kReadAll, nullptr, false), nullptr);
 }
 
 TEST(PlotRecords, AxisEntryIdsCarryTheDiagramTypeInBits12To14) {
     for (const int32_t type : {kDiagram2D, kDiagram3D, kDiagramContour}) {
         SCOPED_TRACE(type);
-        std::unique_ptr<Diagram> d(SampleDiagram(type));
+        DiagramPtr d(SampleDiagram(type));
         const Bytes image = Written(*d, kDiagramBareId);
         Opened o(image);
         EXPECT_EQ(o.file.FindEntryId(2, kXdfAxis), type * 4096 + 3);
@@ -266,53 +278,56 @@ Bytes WithSettings(const Bytes& image, int32_t offset, const void* value, size_t
 }
 
 TEST(PlotRecords, OldDiagramVersionsAreUpgraded) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
-    d->legendBackground = 0xFF;
-    d->backgroundColor = 0xFF00;
-    d->arrowSize = 7;
-    d->pointLimit = 1000;
-    std::memset(d->reserved, 0x5A, sizeof d->reserved);
+    DiagramPtr d(SampleDiagram(kDiagram2D));
+    SettingsOf(*d).legendBackground = 0xFF;
+    SettingsOf(*d).backgroundColor = 0xFF00;
+    SettingsOf(*d).arrowSize = 7;
+    SettingsOf(*d).pointLimit = 1000;
+    std::memset(SettingsOf(*d).reserved, 0x5A, sizeof SettingsOf(*d).reserved);
     const Bytes image = Written(*d, kDiagramBareId);
     {
         const uint16_t v = 5;
         Opened o(WithSettings(image, 0, &v, 2));
-        Diagram back;
+        DiagramPtr backOwned(NewDiagramToRead());
+        Diagram& back = *backOwned;
         ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, false), nullptr);
-        EXPECT_EQ(back.recordVersion, 6);
-        EXPECT_EQ(back.legendBackground, -5);
-        EXPECT_EQ(back.backgroundColor, -5);
-        EXPECT_EQ(back.dataAreaColor, -5);
-        EXPECT_EQ(back.legendFontSize, 100);
+        EXPECT_EQ(SettingsOf(back).recordVersion, 6);
+        EXPECT_EQ(SettingsOf(back).legendBackground, -5);
+        EXPECT_EQ(SettingsOf(back).backgroundColor, -5);
+        EXPECT_EQ(SettingsOf(back).dataAreaColor, -5);
+        EXPECT_EQ(SettingsOf(back).legendFontSize, 100);
     }
     {
         const uint16_t v = 7;
         Opened o(WithSettings(image, 0, &v, 2));
-        Diagram back;
+        DiagramPtr backOwned(NewDiagramToRead());
+        Diagram& back = *backOwned;
         ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, false), nullptr);
-        EXPECT_EQ(back.recordVersion, 9);
-        const DiagramSettings* s = &back;
+        EXPECT_EQ(SettingsOf(back).recordVersion, 9);
+        const DiagramSettings* s = &SettingsOf(back);
         // Bytes 1028 to 1907 are zeroed; then the area colour density (1036) is
         // taken from the interpolation density.
         EXPECT_TRUE(AllZero(s, 1028, 1036 - 1028));
-        EXPECT_EQ(ValueAt<int16_t>(s, 1036), int16_t(d->interpolationDensity));
+        EXPECT_EQ(ValueAt<int16_t>(s, 1036), int16_t(SettingsOf(*d).interpolationDensity));
         EXPECT_TRUE(AllZero(s, 1038, 1908 - 1038));
-        EXPECT_EQ(back.backgroundColor, 0xFF00); // untouched for version 7
+        EXPECT_EQ(SettingsOf(back).backgroundColor, 0xFF00); // untouched for version 7
     }
     {
         // Version 9 is read as it is.
         Opened o(image);
-        Diagram back;
+        DiagramPtr backOwned(NewDiagramToRead());
+        Diagram& back = *backOwned;
         ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, false), nullptr);
-        EXPECT_EQ(back.arrowSize, 7);
-        EXPECT_EQ(back.reserved[0], 0x5A);
+        EXPECT_EQ(SettingsOf(back).arrowSize, 7);
+        EXPECT_EQ(SettingsOf(back).reserved[0], 0x5A);
     }
 }
 
 TEST(PlotRecords, OldTwoDimensionalAxisIdsAreRenumbered) {
     // Axis ids 0, 1, 2, 3 of an old 2-D layout (two per group) become 0, 1, 3, 4.
-    std::unique_ptr<Diagram> d(new Diagram(kDiagram2D));
+    DiagramPtr d(NewDiagram(kDiagram2D));
     for (const int32_t id : {0, 1, 3, 4})
-        d->AddAxisNamed(id % 3, id / 3, "A", 0);
+        AddAxisNamed(*d, id % 3, id / 3, "A", 0);
     const Bytes image = Written(*d, kDiagramBareId);
     Bytes old = image;
     {
@@ -331,15 +346,16 @@ TEST(PlotRecords, OldTwoDimensionalAxisIdsAreRenumbered) {
     }
     Opened o(old);
     ASSERT_EQ(o.file.FindEntryId(2, kXdfAxis), 2 * 4096 + 2);
-    Diagram back;
+    DiagramPtr backOwned(NewDiagramToRead());
+    Diagram& back = *backOwned;
     ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, false), nullptr);
     for (const int32_t id : {0, 1, 3, 4})
-        EXPECT_NE(back.AxisById(id), nullptr) << id;
-    EXPECT_EQ(back.AxisById(2), nullptr);
+        EXPECT_NE(AxesOf(back).AxisById(id), nullptr) << id;
+    EXPECT_EQ(AxesOf(back).AxisById(2), nullptr);
 }
 
 TEST(PlotRecords, UnknownFormatsAreRefused) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    DiagramPtr d(SampleDiagram(kDiagram2D));
     XtdMemFile file;
     file.CreateInMemory(0, "");
     PlotRecord plot{};
@@ -371,7 +387,7 @@ TEST(PlotRecords, UnknownFormatsAreRefused) {
         Bytes bad = image;
         std::memcpy(bad.data() + c.at, &c.value, 2);
         Opened broken(bad);
-        std::unique_ptr<Diagram> kept(SampleDiagram(kDiagram3D));
+        DiagramPtr kept(SampleDiagram(kDiagram3D));
         const Bytes before = Written(*kept, kDiagramFullId);
         const char* error = ReadDiagram(broken.file, 0, *kept, kReadAll, nullptr, false);
         ASSERT_NE(error, nullptr);
@@ -388,9 +404,9 @@ TEST(PlotRecords, UnknownFormatsAreRefused) {
 }
 
 TEST(PlotRecords, TruncatedAndFlippedContainersNeverHalfBuildADiagram) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram3D));
+    DiagramPtr d(SampleDiagram(kDiagram3D));
     const Bytes image = Written(*d, kDiagramFullId);
-    std::unique_ptr<Diagram> kept(SampleDiagram(kDiagram2D));
+    DiagramPtr kept(SampleDiagram(kDiagram2D));
     const Bytes before = Written(*kept, kDiagramFullId);
     // Every cut of the container's tail.
     for (size_t cut = 1100; cut < image.size(); cut += 97) {
@@ -407,7 +423,8 @@ TEST(PlotRecords, TruncatedAndFlippedContainersNeverHalfBuildADiagram) {
         flipped[at] = char(~flipped[at]);
         XtdMemFile file;
         if (file.OpenImage(flipped.data(), flipped.size())) continue;
-        Diagram target(kDiagram2D);
+        DiagramPtr targetOwned = MakeDiagram(kDiagram2D);
+        Diagram& target = *targetOwned;
         const Bytes untouched = Written(target, kDiagramFullId);
         if (ReadDiagram(file, 0, target, kReadAll, nullptr, false)) {
             EXPECT_EQ(Written(target, kDiagramFullId), untouched) << at;
@@ -434,13 +451,14 @@ const char* CopyFirstToClipboard(const Bytes& image, uint16_t type) {
 TEST(PlotRecords, ClipboardCopierCopiesADiagramThatPastesEqual) {
     InstallPlotClipboardCopier();
     RegisterClipFormats();
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    DiagramPtr d(SampleDiagram(kDiagram2D));
     const Bytes image = Written(*d, kDiagramFullId);
     ASSERT_EQ(CopyFirstToClipboard(image, kXdfDiagram), nullptr);
     EXPECT_EQ(FindClipboardFormat(), kClipDiagram);
     XtdClipbdFile clip(kWindow, kClipDiagram);
     ASSERT_EQ(clip.OpenError(), nullptr);
-    Diagram pasted;
+    DiagramPtr pastedOwned(NewDiagramToRead());
+    Diagram& pasted = *pastedOwned;
     ASSERT_EQ(ReadDiagram(clip, 0, pasted, kReadAll, nullptr, false), nullptr);
     clip.Release();
     EXPECT_EQ(Written(pasted, kDiagramFullId), image);
@@ -503,11 +521,11 @@ TEST(PlotRecords, OldAxisRecordsAreUpgraded) {
 TEST(PlotRecords, ClipboardCopierCopiesAPlotWithItsDiagrams) {
     InstallPlotClipboardCopier();
     RegisterClipFormats();
-    std::unique_ptr<Diagram> a(SampleDiagram(kDiagram2D));
-    std::unique_ptr<Diagram> b(SampleDiagram(kDiagramContour));
+    DiagramPtr a(SampleDiagram(kDiagram2D));
+    DiagramPtr b(SampleDiagram(kDiagramContour));
     XtdMemFile file;
     file.CreateInMemory(0, "");
-    std::unique_ptr<Diagram> before(SampleDiagram(kDiagram3D));
+    DiagramPtr before(SampleDiagram(kDiagram3D));
     // A diagram of another plot comes first in the file.
     ASSERT_EQ(WriteDiagram(file, *before, kDiagramFullId, "anders"), nullptr);
     PlotRecord plot{};
@@ -530,8 +548,10 @@ TEST(PlotRecords, ClipboardCopierCopiesAPlotWithItsDiagrams) {
     EXPECT_EQ(record.diagramCount, 2);
     EXPECT_EQ(record.firstDiagram, 0);
     EXPECT_EQ(pasted[1], 0x445566);
-    Diagram first;
-    Diagram second;
+    DiagramPtr firstOwned(NewDiagramToRead());
+    Diagram& first = *firstOwned;
+    DiagramPtr secondOwned(NewDiagramToRead());
+    Diagram& second = *secondOwned;
     char description[80];
     ASSERT_EQ(ReadDiagram(clip, 0, first, kReadAll, description, false), nullptr);
     EXPECT_STREQ(description, "A");
@@ -544,22 +564,23 @@ TEST(PlotRecords, ClipboardCopierCopiesAPlotWithItsDiagrams) {
 }
 
 TEST(PlotRecords, UnterminatedTextsEndInsideTheirFields) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
-    std::memset(d->title, 'A', sizeof d->title);
-    std::memset(d->CurveAt(0)->name, 'B', sizeof d->CurveAt(0)->name);
-    std::memset(d->AxisById(0)->axisName, 'C', sizeof d->AxisById(0)->axisName);
+    DiagramPtr d(SampleDiagram(kDiagram2D));
+    std::memset(SettingsOf(*d).title, 'A', sizeof SettingsOf(*d).title);
+    std::memset(CurvesOf(*d).CurveAt(0)->name, 'B', sizeof CurvesOf(*d).CurveAt(0)->name);
+    std::memset(AxesOf(*d).AxisById(0)->axisName, 'C', sizeof AxesOf(*d).AxisById(0)->axisName);
     Bytes image = Written(*d, kDiagramFullId);
     {
         Opened o(image);
         std::memset(image.data() + EntryOffset(o.file, kXdfDiagram, 0) + 46, 'D', 80);
     }
     Opened o(image);
-    Diagram back;
+    DiagramPtr backOwned(NewDiagramToRead());
+    Diagram& back = *backOwned;
     char description[80];
     ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, description, false), nullptr);
-    EXPECT_EQ(std::strlen(back.title), 255u);
-    EXPECT_EQ(std::strlen(back.CurveAt(0)->name), 255u);
-    EXPECT_EQ(std::strlen(back.AxisById(0)->axisName), 15u);
+    EXPECT_EQ(std::strlen(SettingsOf(back).title), 255u);
+    EXPECT_EQ(std::strlen(CurvesOf(back).CurveAt(0)->name), 255u);
+    EXPECT_EQ(std::strlen(AxesOf(back).AxisById(0)->axisName), 15u);
     EXPECT_EQ(std::strlen(description), 79u);
 }
 
@@ -577,7 +598,7 @@ TEST(PlotRecords, APlotPageIsReadWholeOrNotAtAll) {
     colors[3] = 0x123456;
     XtdMemFile file;
     file.CreateInMemory(0, "");
-    std::unique_ptr<Diagram> other(SampleDiagram(kDiagram3D));
+    DiagramPtr other(SampleDiagram(kDiagram3D));
     ASSERT_EQ(WriteDiagram(file, *other, kDiagramFullId, "davor"), nullptr);
     ASSERT_EQ(WritePlotPage(file, plot, colors, page), nullptr);
     ASSERT_EQ(file.Close(true), nullptr);

@@ -4,6 +4,9 @@
 #include "plot/draw/surface.h"
 #include "scaled_device.h"
 #include "support/plot/surface_fixture.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +35,7 @@ struct Points {
     Points() {
         f.curve->surfaceLines = 0;
         f.curve->colorIndex = 2; // red
-        f.d.PrepareOutput(&dev);
+        PrepareOutput(f.d, &dev);
     }
     // One point at the middle of the box with height fraction z.
     void DrawOne(double z) {
@@ -54,7 +57,7 @@ TEST(SurfacePoints, ClippingToleranceAtTheTopOfTheBox) {
     for (const auto& c : cases) {
         Points p;
         p.f.curve->symbolType = 4; // an ellipse
-        const double v = p.f.d.verticalLength;
+        const double v = RuntimeOf(p.f.d).verticalLength;
         p.DrawOne(1 + c.above / v);
         EXPECT_EQ(p.dev.CallsStartingWith("Arc").size(), c.drawn ? 1u : 0u) << c.above;
     }
@@ -98,11 +101,11 @@ TEST(SurfacePoints, LabelsEveryOtherRowAndColumn) {
     std::strcpy(labels.format, "A");
     f.curve->SetDataLabels(labels);
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
+    PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     EXPECT_EQ(dev.CallsStartingWith("Text \"A\"").size(), 9u);
-    EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
+    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
 }
 
 TEST(SurfacePoints, BadLabelFormatIsReported) {
@@ -112,9 +115,9 @@ TEST(SurfacePoints, BadLabelFormatIsReported) {
     std::strcpy(labels.format, "%q");
     p.f.curve->SetDataLabels(labels);
     p.DrawOne(0.5);
-    EXPECT_EQ(p.f.d.drawStatus.Code(), 130);
-    EXPECT_EQ(p.f.d.drawStatus.Severity(), 2);
-    EXPECT_STREQ(p.f.d.drawStatus.Text(), "Inkorrektes Datenlabel-Format!");
+    EXPECT_EQ(RuntimeOf(p.f.d).drawStatus.Code(), 130);
+    EXPECT_EQ(RuntimeOf(p.f.d).drawStatus.Severity(), 2);
+    EXPECT_STREQ(RuntimeOf(p.f.d).drawStatus.Text(), "Inkorrektes Datenlabel-Format!");
     EXPECT_TRUE(p.dev.CallsStartingWith("Text").empty());
 }
 
@@ -124,11 +127,11 @@ TEST(SurfacePoints, ColumnGeometryFollowsWidthAndDepth) {
     p.f.curve->barDepth = 100;
     Box3D box;
     ColumnGeometry(p.f.d, *p.f.curve, box);
-    const Diagram& d = p.f.d;
-    EXPECT_DOUBLE_EQ(box.w, 0.1 * d.relWidth);
-    const double q = 100 * d.deviceScale * 0.005 * box.w;
-    EXPECT_DOUBLE_EQ(box.dy, q * d.projSin);
-    EXPECT_DOUBLE_EQ(box.dx, q * d.projCos);
+    Diagram& d = p.f.d;
+    EXPECT_DOUBLE_EQ(box.w, 0.1 * SettingsOf(d).relWidth);
+    const double q = 100 * SettingsOf(d).deviceScale * 0.005 * box.w;
+    EXPECT_DOUBLE_EQ(box.dy, q * RuntimeOf(d).projSin);
+    EXPECT_DOUBLE_EQ(box.dx, q * RuntimeOf(d).projCos);
 }
 
 } // namespace
@@ -219,7 +222,7 @@ TEST(SurfacePoints, ErrorBarsAlongZAreCutAtTheTopWithoutCap) {
         p.DrawOne(c.z);
         const auto strokes = Strokes(p.dev.calls);
         ASSERT_EQ(strokes.size(), c.cap ? 2u : 1u) << c.z;
-        const double pixels = c.length * p.f.d.verticalLength * 1000;
+        const double pixels = c.length * RuntimeOf(p.f.d).verticalLength * 1000;
         EXPECT_EQ(strokes[0][0], 0);
         EXPECT_NEAR(std::abs(strokes[0][1]), pixels, 1.5) << c.z;
         if (c.cap) {
@@ -247,9 +250,11 @@ TEST(SurfacePoints, VectorsLeavingTheBoxAreShortenedWithoutHead) {
         // The direction is kept: a shortened vector ends at the top, its x
         // component scaled alike.
         const double scale = c.head ? 1 : 0.5 / c.vz;
-        const Diagram& d = p.f.d;
-        EXPECT_NEAR(std::abs(strokes[0][0]), 0.2 * scale * d.relWidth * 1000, 1.5) << c.vz;
-        EXPECT_NEAR(std::abs(strokes[0][1]), c.vz * scale * d.verticalLength * 1000, 1.5) << c.vz;
+        Diagram& d = p.f.d;
+        EXPECT_NEAR(std::abs(strokes[0][0]), 0.2 * scale * SettingsOf(d).relWidth * 1000, 1.5)
+            << c.vz;
+        EXPECT_NEAR(std::abs(strokes[0][1]), c.vz * scale * RuntimeOf(d).verticalLength * 1000, 1.5)
+            << c.vz;
         EXPECT_EQ(p.dev.CallsStartingWith("Polygon").size(), c.head ? 1u : 0u) << c.vz;
     }
 }
@@ -265,7 +270,7 @@ TEST(SurfacePoints, RelativeVectorsPointAwayFromZero) {
     const double heights[2] = {0.8, 0.2};
     for (int32_t j = 0; j < 2; ++j) {
         Points p;
-        p.f.d.AxisAt(kAxisZ, 0)->SetRange(-1, 1, 0);
+        AxesOf(p.f.d).AxisAt(kAxisZ, 0)->SetRange(-1, 1, 0);
         Curve& curve = *p.f.curve;
         curve.extraKind = 1;
         curve.SetExtraMode(5, kExtraRelative);
@@ -273,7 +278,7 @@ TEST(SurfacePoints, RelativeVectorsPointAwayFromZero) {
         p.DrawOne(heights[j]);
         const auto strokes = Strokes(p.dev.calls);
         ASSERT_EQ(strokes.size(), 1u) << heights[j];
-        EXPECT_NEAR(std::abs(strokes[0][1]), 0.15 * p.f.d.verticalLength * 1000, 1.5);
+        EXPECT_NEAR(std::abs(strokes[0][1]), 0.15 * RuntimeOf(p.f.d).verticalLength * 1000, 1.5);
         direction[j] = strokes[0][1] > 0 ? 1 : -1;
     }
     EXPECT_EQ(direction[0], -direction[1]);

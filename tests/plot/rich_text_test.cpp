@@ -2,8 +2,9 @@
 // baseline, style, colour, alignment, lines and vectors.
 #include "plot/draw/rich_text.h"
 
-#include "plot/model/diagram.h"
+#include "support/plot/diagram_builder.h"
 #include "scaled_device.h"
+#include "plot/model/diagram_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,12 @@ namespace {
 // A diagram drawing into a 1000 x 1000 pixel recording device, font prepared.
 struct TextFixture {
     ScaledDevice dev;
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     TextParams params;
     std::string initialFont; // the font made while preparing
     TextFixture() {
-        d.PrepareOutput(&dev);
+        PrepareOutput(d, &dev);
         params.Init(&d);
         params.SetAbsolute(0.1, 0.5);
         for (const auto& c : dev.calls)
@@ -29,7 +31,7 @@ struct TextFixture {
         dev.calls.clear();
     }
     bool Draw(const char* text, DblRect* bounds = nullptr) {
-        return d.DrawRichText(text, params, false, bounds);
+        return DrawRichText(d, text, params, false, bounds);
     }
     // The texts written, in order.
     std::vector<std::string> Texts() const {
@@ -139,8 +141,8 @@ TEST(RichText, HiddenGroupsAreNeitherDrawnNorMeasured) {
     TextFixture f;
     f.Draw("\\{verborgen\\}sichtbar");
     EXPECT_EQ(f.Texts(), std::vector<std::string>{"sichtbar"});
-    EXPECT_DOUBLE_EQ(f.d.RichTextWidth("\\{verborgen\\}sichtbar", false, 1),
-                     f.d.RichTextWidth("sichtbar", false, 1));
+    EXPECT_DOUBLE_EQ(RichTextWidth(f.d, "\\{verborgen\\}sichtbar", false, 1),
+                     RichTextWidth(f.d, "sichtbar", false, 1));
     EXPECT_TRUE(RichTextIsBlank("\\{a\\}\\{b\\}"));
     EXPECT_TRUE(RichTextIsBlank(nullptr));
     EXPECT_FALSE(RichTextIsBlank("\\{a\\}b"));
@@ -249,8 +251,8 @@ TEST(RichText, VerticalCodeOfTheLastBaseline) {
     const auto pos = f.TextPositions();
     ASSERT_EQ(pos.size(), 3u);
     EXPECT_EQ(pos[2].second, 500); // page y 0.5
-    EXPECT_DOUBLE_EQ(f.d.RichTextLines("a\\nb\\nc", 1), 2);
-    EXPECT_DOUBLE_EQ(f.d.RichTextLines("a\\l2\\nb", 1), 2);
+    EXPECT_DOUBLE_EQ(RichTextLines(f.d, "a\\nb\\nc", 1), 2);
+    EXPECT_DOUBLE_EQ(RichTextLines(f.d, "a\\l2\\nb", 1), 2);
 }
 
 TEST(RichText, NoColourDrawsNothing) {
@@ -270,7 +272,8 @@ TEST(RichText, VectorDrawsLineAndHead) {
     // The text goes on at the end of the four digit widths long vector.
     const auto pos = f.TextPositions();
     ASSERT_EQ(pos.size(), 2u);
-    EXPECT_NEAR(pos[1].first - pos[0].first, f.dev.fontHeight / 2 + 4 * f.d.digitWidth * 1000, 2);
+    EXPECT_NEAR(pos[1].first - pos[0].first,
+                f.dev.fontHeight / 2 + 4 * RuntimeOf(f.d).digitWidth * 1000, 2);
     const char* p = "(,,)";
     VectorArg v;
     EXPECT_TRUE(ParseVectorArg(&p, nullptr, &v));

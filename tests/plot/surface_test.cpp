@@ -8,6 +8,9 @@
 #include "support/core/test_arrays.h"
 
 #include "plot/model/axis.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,7 @@ struct Drawn {
     SurfaceFixture f;
     ScaledDevice dev;
     explicit Drawn(double (*fn)(double, double) = Flat) : f(kDiagram3D, 3, 3, fn, Range()) {
-        f.d.PrepareOutput(&dev);
+        PrepareOutput(f.d, &dev);
         dev.calls.clear();
     }
     static const double* Range() {
@@ -47,11 +50,12 @@ TEST(SurfacePainter, MissingAxesStopTheCurve) {
     } cases[] = {{kAxisZ, 210}, {kAxisX, 230}, {kAxisY, 230}};
     for (const auto& c : cases) {
         Drawn t;
-        t.f.d.DeleteAxisKeepLinks(c.kind);
+        DeleteAxisKeepLinks(t.f.d, c.kind);
         t.Draw();
-        EXPECT_EQ(t.f.d.drawStatus.Code(), c.code);
-        EXPECT_EQ(t.f.d.drawStatus.Severity(), 3);
-        EXPECT_EQ(std::string(t.f.d.drawStatus.Text()).rfind("Bezugsachse fehlt", 0), 0u);
+        EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Code(), c.code);
+        EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Severity(), 3);
+        EXPECT_EQ(std::string(RuntimeOf(t.f.d).drawStatus.Text()).rfind("Bezugsachse fehlt", 0),
+                  0u);
         EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
         EXPECT_TRUE(t.dev.CallsStartingWith("LineTo").empty());
     }
@@ -62,19 +66,21 @@ TEST(SurfacePainter, ShapesThatDoNotFitAreReported) {
     // A z matrix of 5 x 4 with x and y of 4 values each.
     t.f.curve->SetArrays(Ramp(4), Ramp(4), Grid(5, 4), true, false);
     t.Draw();
-    EXPECT_EQ(t.f.d.drawStatus.Code(), 120);
-    EXPECT_EQ(t.f.d.drawStatus.Severity(), 2);
-    EXPECT_EQ(
-        std::string(t.f.d.drawStatus.Text()).rfind("Die Kurvendaten besitzen keine 3D-Form", 0),
-        0u);
+    EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Code(), 120);
+    EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Severity(), 2);
+    EXPECT_EQ(std::string(RuntimeOf(t.f.d).drawStatus.Text())
+                  .rfind("Die Kurvendaten besitzen keine 3D-Form", 0),
+              0u);
     EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
 
     Drawn e;
     SurfaceGrid empty;
     empty.y = {0, 1};
     DrawSurfaceFaces(e.f.d, empty, *e.f.curve, 1);
-    EXPECT_EQ(e.f.d.drawStatus.Code(), 110);
-    EXPECT_EQ(std::string(e.f.d.drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0), 0u);
+    EXPECT_EQ(RuntimeOf(e.f.d).drawStatus.Code(), 110);
+    EXPECT_EQ(
+        std::string(RuntimeOf(e.f.d).drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0),
+        0u);
 }
 
 TEST(SurfacePainter, DisplayChoosesTheLineDirections) {
@@ -131,9 +137,9 @@ TEST(SurfacePainter, LightsShadeTheFaces) {
         Drawn t;
         t.f.curve->directionalLight = c.share;
         t.f.curve->topColor = 0xA00000;
-        for (Lamp& l : t.f.d.lamps)
+        for (Lamp& l : SettingsOf(t.f.d).lamps)
             l.color = 0;
-        t.f.d.lamps[0] = Lamp{-45, 40, c.lampColor};
+        SettingsOf(t.f.d).lamps[0] = Lamp{-45, 40, c.lampColor};
         t.Draw();
         const auto brushes = t.dev.CallsStartingWith("Brush");
         ASSERT_FALSE(brushes.empty());
@@ -146,10 +152,10 @@ TEST(SurfacePainter, LightFromBelowNeedsTwoSidedLighting) {
         Drawn t;
         t.f.curve->directionalLight = 100;
         t.f.curve->topColor = 0xA00000;
-        for (Lamp& l : t.f.d.lamps)
+        for (Lamp& l : SettingsOf(t.f.d).lamps)
             l.color = 0;
-        t.f.d.lamps[0] = Lamp{0, -90, 0xFFFFFF};
-        t.f.d.ignoreFaceOrientation = twoSided;
+        SettingsOf(t.f.d).lamps[0] = Lamp{0, -90, 0xFFFFFF};
+        SettingsOf(t.f.d).ignoreFaceOrientation = twoSided;
         t.Draw();
         const auto brushes = t.dev.CallsStartingWith("Brush");
         ASSERT_FALSE(brushes.empty());
@@ -169,8 +175,8 @@ TEST(SurfacePainter, CurveTextsHangAtTheFirstGridPoint) {
     } cases[] = {{0x123456, false, 1}, {0x123456, true, 1}, {kNoColor, false, 0}};
     for (const auto& c : cases) {
         Drawn t;
-        t.f.d.textColorAuto = 0;
-        t.f.d.textColor = c.textColor;
+        SettingsOf(t.f.d).textColorAuto = 0;
+        SettingsOf(t.f.d).textColor = c.textColor;
         t.f.curve->SetTextAt(0, 0.1, 0.2, "T");
         t.f.curve->SetTextFree(0, c.ownPosition);
         t.Draw();
@@ -181,9 +187,10 @@ TEST(SurfacePainter, CurveTextsHangAtTheFirstGridPoint) {
         const DblRect& box = t.f.curve->textRects[0];
         EXPECT_GT(box.Width(), 0);
         // The first grid point (0, 0, 0.5) lies half way up the box.
-        const Diagram& d = t.f.d;
-        const double y0 = d.originY + (c.ownPosition ? 0.2 : 0.7) * d.refHeight;
-        EXPECT_NEAR(box.y0, y0, d.lineHeight * 1.5) << c.ownPosition;
+        Diagram& d = t.f.d;
+        const double y0 =
+            SettingsOf(d).originY + (c.ownPosition ? 0.2 : 0.7) * RuntimeOf(d).refHeight;
+        EXPECT_NEAR(box.y0, y0, RuntimeOf(d).lineHeight * 1.5) << c.ownPosition;
     }
 }
 
@@ -215,8 +222,8 @@ TEST(SurfaceGridPreparation, EdgesAreInterpolatedOntoTheAxisLimits) {
     };
     for (const auto& c : cases) {
         SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
-        f.d.AxisAt(kAxisX, 0)->SetRange(0.5, 2.5, 0);
-        f.d.curveOptionsAll = c.options;
+        AxesOf(f.d).AxisAt(kAxisX, 0)->SetRange(0.5, 2.5, 0);
+        SettingsOf(f.d).curveOptionsAll = c.options;
         f.curve->surfaceLines = c.display;
         if (c.contours) f.SetContours(1, 1, nullptr, 0);
         SurfaceGrid g;
@@ -238,7 +245,7 @@ TEST(SurfaceGridPreparation, EdgesAreInterpolatedOntoTheAxisLimits) {
 TEST(SurfaceGridPreparation, NothingInRangeDrawsNothing) {
     const double range[6] = {0, 3, 0, 3, 0, 40};
     SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
-    f.d.AxisAt(kAxisX, 0)->SetRange(5, 6, 0);
+    AxesOf(f.d).AxisAt(kAxisX, 0)->SetRange(5, 6, 0);
     SurfaceGrid g;
     EXPECT_FALSE(PrepareSurfaceGrid(f.d, *f.curve, g));
 }
@@ -246,7 +253,7 @@ TEST(SurfaceGridPreparation, NothingInRangeDrawsNothing) {
 TEST(SurfaceGridPreparation, PointLimitThinsTheGrid) {
     const double range[6] = {0, 9, 0, 9, 0, 100};
     SurfaceFixture f(kDiagram3D, 10, 10, Linear, range);
-    f.d.pointLimit = 50;
+    SettingsOf(f.d).pointLimit = 50;
     SurfaceGrid g;
     ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
     // e = 99 / 50 + 1 = 2, g = 1: both steps grow to 2.
@@ -266,7 +273,7 @@ TEST(SurfaceGridPreparation, CurveOfXYDataStandsAtItsSection) {
     f.curve->SetArrays(Ramp(4), Ramp(4, 1), nullptr, true, false);
     f.curve->SetSection(-2, 0.25); // a quarter of the depth axis
     ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
+    PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     EXPECT_DOUBLE_EQ(f.curve->sectionAbs, 2.5);
@@ -339,10 +346,10 @@ namespace {
 TEST(SurfacePainter, ViewFromBelowShowsTheBottomSide) {
     for (double angle : {30.0, -30.0}) {
         Drawn t;
-        t.f.d.viewAngle = angle;
-        t.f.d.layoutDirty = 1;
-        t.f.d.PrepareOutput(&t.dev);
-        ASSERT_EQ(t.f.d.depthDy > 0, angle > 0);
+        SettingsOf(t.f.d).viewAngle = angle;
+        RuntimeOf(t.f.d).layoutDirty = 1;
+        PrepareOutput(t.f.d, &t.dev);
+        ASSERT_EQ(RuntimeOf(t.f.d).depthDy > 0, angle > 0);
         t.f.curve->directionalLight = 0;
         t.f.curve->topColor = 0xA00000;
         t.f.curve->bottomColor = 0x00FF00;
@@ -485,7 +492,7 @@ TEST(PolynomialSurface, DrawnInItsColourBeforeOrAfterTheCurve) {
         curve.topColor = 0x123456;
         curve.colorIndex = 2; // the curve's own lines are not black
         t.Draw();
-        const std::string poly = "Brush " + std::to_string(t.f.d.PaletteColor(3));
+        const std::string poly = "Brush " + std::to_string(PaletteColor(t.f.d, 3));
         const std::string own = "Brush " + std::to_string(0x123456);
         size_t firstPoly = t.dev.calls.size(), firstOwn = t.dev.calls.size();
         for (size_t j = t.dev.calls.size(); j-- > 0;) {

@@ -12,7 +12,9 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_elements.h"
@@ -45,15 +47,15 @@ public:
 };
 
 Diagram* TwoDimensional(int32_t curves) {
-    auto* d = new Diagram(kDiagram2D);
+    Diagram* d = NewDiagram(kDiagram2D);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
+        AddAxisFromDesc(*d, desc);
     }
     for (int32_t i = 0; i < curves; ++i) {
-        Curve* c = d->AddCurveFromArrays(Values({0, 1, 2}), Values({double(i), i + 1.0, i + 2.0}),
-                                         nullptr, 1, true, false);
+        Curve* c = AddCurveFromArrays(*d, Values({0, 1, 2}), Values({double(i), i + 1.0, i + 2.0}),
+                                      nullptr, 1, true, false);
         c->lineWidth = 100;
         c->patternDensity = 30;
         c->symbolType = 7;
@@ -63,11 +65,11 @@ Diagram* TwoDimensional(int32_t curves) {
 }
 
 Curve* AddSurface(Diagram& d) {
-    return d.AddCurveFromArrays(Ramp(4), Ramp(4), Grid(4, 4), 1, true, false);
+    return AddCurveFromArrays(d, Ramp(4), Ramp(4), Grid(4, 4), 1, true, false);
 }
 
 Curve* AddFlat(Diagram& d, double y) {
-    return d.AddCurveFromArrays(Values({0, 1, 2}), Values({y, y, y}), nullptr, 1, true, false);
+    return AddCurveFromArrays(d, Values({0, 1, 2}), Values({y, y, y}), nullptr, 1, true, false);
 }
 
 class CurveDialogTest : public ::testing::Test {
@@ -122,12 +124,12 @@ TEST_F(CurveDialogTest, TwoAppliesThenCancelTakeTheChangesBack) {
         TestDriver::Click(dlg, CM_APPLY);
         TestDriver::TypeText(dlg, 2912, "300");
         TestDriver::Click(dlg, CM_APPLY);
-        EXPECT_EQ(w->Current()->CurveAt(0)->lineWidth, 300);
+        EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->lineWidth, 300);
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 100);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 100);
     EXPECT_EQ(w->undoList.Count(), 0);
-    EXPECT_FALSE(d->HasBackupCopy());
+    EXPECT_FALSE(HasBackupCopy(*d));
 }
 
 TEST_F(CurveDialogTest, TwoAppliesThenOkLeaveTheChangeAsOneUndoStep) {
@@ -137,19 +139,19 @@ TEST_F(CurveDialogTest, TwoAppliesThenOkLeaveTheChangeAsOneUndoStep) {
         caption = dlg.GetWindowText();
         TestDriver::TypeText(dlg, 2912, "250");
         TestDriver::Click(dlg, CM_APPLY);
-        EXPECT_EQ(w->Current()->CurveAt(0)->lineWidth, 250); // live at once
+        EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->lineWidth, 250); // live at once
         TestDriver::TypeText(dlg, 2912, "300");
         TestDriver::Click(dlg, CM_APPLY);
         TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(caption, "Kurvendarstellung - Plot - 1. Kurve: K1");
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 300);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 300);
     EXPECT_TRUE(w->modified);
     ASSERT_EQ(w->undoList.Count(), 1);
-    EXPECT_EQ(w->undoList.EntryAt(0)->snapshot->CurveAt(0)->lineWidth, 100);
-    EXPECT_FALSE(d->HasBackupCopy());
+    EXPECT_EQ(CurvesOf(*w->undoList.EntryAt(0)->snapshot).CurveAt(0)->lineWidth, 100);
+    EXPECT_FALSE(HasBackupCopy(*d));
     w->CmUndo();
-    EXPECT_EQ(w->Current()->CurveAt(0)->lineWidth, 100);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->lineWidth, 100);
 }
 
 TEST_F(CurveDialogTest, CancelWithoutApplyChangesNothing) {
@@ -158,7 +160,7 @@ TEST_F(CurveDialogTest, CancelWithoutApplyChangesNothing) {
         TestDriver::TypeText(dlg, 2912, "250");
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 100);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 100);
     EXPECT_EQ(w->undoList.Count(), 0);
     EXPECT_FALSE(w->modified);
 }
@@ -171,17 +173,17 @@ TEST_F(CurveDialogTest, WithoutUndoNothingIsRecordedAndCancelStillTakesBack) {
         TestDriver::Click(dlg, CM_APPLY);
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 100);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 100);
     EXPECT_EQ(w->undoList.Count(), 0);
     Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
         TestDriver::TypeText(dlg, 2912, "250");
         TestDriver::Click(dlg, CM_APPLY);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_FALSE(d->HasBackupCopy());
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 250);
+    EXPECT_FALSE(HasBackupCopy(*d));
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 250);
     EXPECT_EQ(w->undoList.Count(), 0);
-    EXPECT_TRUE(d->BackupSentinel());
+    EXPECT_TRUE(BackupSentinel(*d));
 }
 
 TEST_F(CurveDialogTest, InvalidFieldKeepsTheDialogOpenAndTheCurveUnchanged) {
@@ -195,8 +197,8 @@ TEST_F(CurveDialogTest, InvalidFieldKeepsTheDialogOpenAndTheCurveUnchanged) {
     });
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Eingabefehler");
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 100);
-    EXPECT_NE(d->CurveAt(0)->colorIndex, 3);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 100);
+    EXPECT_NE(CurvesOf(*d).CurveAt(0)->colorIndex, 3);
     EXPECT_EQ(w->undoList.Count(), 0);
 }
 
@@ -240,8 +242,8 @@ TEST_F(CurveDialogTest, NoLineStoresTheDensityNegativeAndReloadsAsNoLine) {
         TestDriver::Click(dlg, 2780); // "keine Kurve"; the pattern stays off
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(d->CurveAt(0)->patternDensity, -30);
-    EXPECT_LT(d->CurveAt(0)->patternCode, 0);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->patternDensity, -30);
+    EXPECT_LT(CurvesOf(*d).CurveAt(0)->patternCode, 0);
     bool noLine = false;
     Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
         noLine = Checked(dlg, 2780) && !Checked(dlg, 2781);
@@ -260,8 +262,8 @@ TEST_F(CurveDialogTest, SplinesOrderAndDiagramDensity) {
         TestDriver::TypeText(dlg, 2909, "300");
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(d->CurveAt(0)->interpolation, 5);
-    EXPECT_EQ(d->interpolationDensity, 300);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->interpolation, 5);
+    EXPECT_EQ(SettingsOf(*d).interpolationDensity, 300);
 }
 
 // Symbols ----------------------------------------------------------------------------
@@ -280,16 +282,16 @@ TEST_F(CurveDialogTest, CharacterSymbolCodes) {
 TEST_F(CurveDialogTest, CharacterSymbolEnteredThreeWaysAndRejected) {
     Diagram* d = Show(TwoDimensional(1));
     for (const char* text : {"\"A\"", "65", "A"}) {
-        d->CurveAt(0)->symbolType = 7;
+        CurvesOf(*d).CurveAt(0)->symbolType = 7;
         Open(CM_CURVE_STYLEDIALOG, [text](KurvenDialog& dlg) {
             Page(dlg, kCurvePageSymbol);
             TestDriver::Click(dlg, 3121);
             TestDriver::TypeText(dlg, 3102, text);
             TestDriver::Click(dlg, win::IDOK);
         });
-        EXPECT_EQ(d->CurveAt(0)->symbolType, 65) << text;
+        EXPECT_EQ(CurvesOf(*d).CurveAt(0)->symbolType, 65) << text;
     }
-    d->CurveAt(0)->symbolType = 7;
+    CurvesOf(*d).CurveAt(0)->symbolType = 7;
     Open(CM_CURVE_STYLEDIALOG, [](KurvenDialog& dlg) {
         Page(dlg, kCurvePageSymbol);
         TestDriver::Click(dlg, 3121);
@@ -300,7 +302,7 @@ TEST_F(CurveDialogTest, CharacterSymbolEnteredThreeWaysAndRejected) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Ein Zeichen-Symbol kann als ASCII-Code (ab 32) oder als "
                                       "Textzeichen angegeben werden!)");
-    EXPECT_EQ(d->CurveAt(0)->symbolType, 7);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->symbolType, 7);
 }
 
 TEST_F(CurveDialogTest, SymbolButtonsFillingAndTheSwitch) {
@@ -321,7 +323,7 @@ TEST_F(CurveDialogTest, SymbolButtonsFillingAndTheSwitch) {
     };
     Diagram* d = Show(TwoDimensional(1));
     for (const Case& c : cases) {
-        d->CurveAt(0)->symbolType = c.before;
+        CurvesOf(*d).CurveAt(0)->symbolType = c.before;
         Open(CM_CURVE_STYLEDIALOG, [&c](KurvenDialog& dlg) {
             Page(dlg, kCurvePageSymbol);
             if (c.button > 0) TestDriver::Click(dlg, c.button);
@@ -329,7 +331,7 @@ TEST_F(CurveDialogTest, SymbolButtonsFillingAndTheSwitch) {
             if (c.toggleOn) TestDriver::Click(dlg, 2910);
             TestDriver::Click(dlg, win::IDOK);
         });
-        EXPECT_EQ(d->CurveAt(0)->symbolType, c.after) << c.before << " " << c.button;
+        EXPECT_EQ(CurvesOf(*d).CurveAt(0)->symbolType, c.after) << c.before << " " << c.button;
     }
 }
 
@@ -345,13 +347,14 @@ TEST_F(CurveDialogTest, LabelAngleFromTheCurve) {
             if (relative != Checked(dlg, 2929)) TestDriver::Click(dlg, 2929);
             TestDriver::Click(dlg, win::IDOK);
         });
-        return d->CurveAt(0)->DataLabels() ? d->CurveAt(0)->DataLabels()->angle : -9999;
+        return CurvesOf(*d).CurveAt(0)->DataLabels() ? CurvesOf(*d).CurveAt(0)->DataLabels()->angle
+                                                     : -9999;
     };
     EXPECT_EQ(edit("-30", false), 330);
-    ASSERT_NE(d->CurveAt(0)->DataLabels(), nullptr);
-    EXPECT_EQ(d->CurveAt(0)->DataLabels()->interval, 1); // the box is the sign
+    ASSERT_NE(CurvesOf(*d).CurveAt(0)->DataLabels(), nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->DataLabels()->interval, 1); // the box is the sign
     EXPECT_EQ(edit("-30", true), -30);
-    EXPECT_EQ(d->CurveAt(0)->DataLabels()->interval, -1); // clicked off again
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->DataLabels()->interval, -1); // clicked off again
     std::string shown;
     bool relative = false;
     Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
@@ -365,9 +368,9 @@ TEST_F(CurveDialogTest, LabelAngleFromTheCurve) {
 
 TEST_F(CurveDialogTest, DefaultLabelsLeaveNoParameterBlock) {
     Diagram* d = Show(TwoDimensional(1));
-    ASSERT_EQ(d->CurveAt(0)->DataLabels(), nullptr);
+    ASSERT_EQ(CurvesOf(*d).CurveAt(0)->DataLabels(), nullptr);
     Open(CM_CURVE_STYLEDIALOG, [](KurvenDialog& dlg) { TestDriver::Click(dlg, win::IDOK); });
-    EXPECT_EQ(d->CurveAt(0)->DataLabels(), nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->DataLabels(), nullptr);
 }
 
 TEST_F(CurveDialogTest, BadLabelFormatShowsTheParserMessage) {
@@ -382,13 +385,13 @@ TEST_F(CurveDialogTest, BadLabelFormatShowsTheParserMessage) {
     });
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_FALSE(driver.Boxes()[0].text.empty());
-    EXPECT_EQ(d->CurveAt(0)->DataLabels(), nullptr);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->DataLabels(), nullptr);
 }
 
 // Colour coding ---------------------------------------------------------------------
 
 TEST_F(CurveDialogTest, ExtraFieldSourceRoundTripsAndIndexIsNotOfferedForSurfaces) {
-    auto* d3 = new Diagram(kDiagram3D);
+    Diagram* d3 = NewDiagram(kDiagram3D);
     Curve* surface = AddSurface(*d3);
     surface->colorSource = 10; // extra data field 3
     Diagram* d = Show(d3);
@@ -405,13 +408,13 @@ TEST_F(CurveDialogTest, ExtraFieldSourceRoundTripsAndIndexIsNotOfferedForSurface
     EXPECT_FALSE(index);
     EXPECT_TRUE(first);
     EXPECT_EQ(firstText, "Z Mittel&wert");
-    EXPECT_EQ(d->CurveAt(0)->colorSource, 10);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->colorSource, 10);
 }
 
 TEST_F(CurveDialogTest, CodedElementsConvertBetweenBoxesAndTheStoredCode) {
     // Stored code in the low two bits: 0 nothing, 1 areas, 2 lines and areas, 3 lines.
     Diagram* d = Show(TwoDimensional(1));
-    d->CurveAt(0)->colorCodeTargets = 3 | 4; // lines, symbols
+    CurvesOf(*d).CurveAt(0)->colorCodeTargets = 3 | 4; // lines, symbols
     bool lines = false, areas = true, symbols = false;
     Open(CM_CURVE_COLOURSCALES, [&](KurvenDialog& dlg) {
         lines = Checked(dlg, 2785);
@@ -423,7 +426,7 @@ TEST_F(CurveDialogTest, CodedElementsConvertBetweenBoxesAndTheStoredCode) {
     EXPECT_TRUE(lines);
     EXPECT_FALSE(areas);
     EXPECT_TRUE(symbols);
-    EXPECT_EQ(d->CurveAt(0)->colorCodeTargets, 3);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->colorCodeTargets, 3);
 }
 
 TEST_F(CurveDialogTest, ColourReferenceFlagsAndSizes) {
@@ -436,7 +439,7 @@ TEST_F(CurveDialogTest, ColourReferenceFlagsAndSizes) {
         TestDriver::TypeText(dlg, 2820, "1.25");
         TestDriver::Click(dlg, win::IDOK);
     });
-    const Curve& c = *d->CurveAt(0);
+    const Curve& c = *CurvesOf(*d).CurveAt(0);
     EXPECT_EQ(c.colorRefWidth, 40);
     EXPECT_EQ(c.colorRefFields, -12); // negative: framed
     EXPECT_DOUBLE_EQ(c.colorRefX, 1.25);
@@ -445,7 +448,7 @@ TEST_F(CurveDialogTest, ColourReferenceFlagsAndSizes) {
 // Sections ---------------------------------------------------------------------------
 
 TEST_F(CurveDialogTest, FlatCurvesSpreadEvenlyInAThreeDimensionalDiagram) {
-    auto* d3 = new Diagram(kDiagram3D);
+    Diagram* d3 = NewDiagram(kDiagram3D);
     Curve* a = AddFlat(*d3, 1);
     AddSurface(*d3);
     Curve* b = AddFlat(*d3, 2);
@@ -488,7 +491,7 @@ TEST_F(CurveDialogTest, SectionsImpossibleForFlatCurvesInAFlatDiagram) {
 
 TEST_F(CurveDialogTest, SwitchingCurvesStoresTheOneLeft) {
     Diagram* d = Show(TwoDimensional(2));
-    d->SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
+    CurvesOf(*d).SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
     std::string caption;
     std::vector<std::string> entries;
     Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
@@ -502,15 +505,15 @@ TEST_F(CurveDialogTest, SwitchingCurvesStoresTheOneLeft) {
         TestDriver::TypeText(dlg, 2912, "330");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(2)).center());
-        EXPECT_EQ(dlg.EditedCurve(), d->curveTemplate);
+        EXPECT_EQ(dlg.EditedCurve(), CurvesOf(*d).curveTemplate);
         TestDriver::TypeText(dlg, 2912, "440");
         TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(entries, (std::vector<std::string>{"1. Kurve: K1", "2. Kurve: K2", "Kurvenvorlage"}));
     EXPECT_EQ(caption, "Kurvendarstellung - Plot - 2. Kurve: K2");
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 220);
-    EXPECT_EQ(d->CurveAt(1)->lineWidth, 330);
-    EXPECT_EQ(d->curveTemplate->lineWidth, 440);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 220);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->lineWidth, 330);
+    EXPECT_EQ(CurvesOf(*d).curveTemplate->lineWidth, 440);
     EXPECT_EQ(w->undoList.Count(), 1);
 }
 
@@ -527,7 +530,7 @@ TEST_F(CurveDialogTest, SwitchingWithAnInvalidFieldKeepsTheCurve) {
     });
     EXPECT_EQ(selected, 0);
     EXPECT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 100);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 100);
 }
 
 TEST_F(CurveDialogTest, LeavingAPageWithAnInvalidFieldKeepsThePage) {
@@ -603,12 +606,12 @@ TEST_F(CurveDialogTest, ExtraFieldChosenForColourCoding) {
     // does the dialog it opens.
     EXPECT_EQ(g_calls.mode, 3412u);
     EXPECT_TRUE(eighth);
-    EXPECT_EQ(d->CurveAt(0)->colorSource, 9);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->colorSource, 9);
 }
 
 TEST_F(CurveDialogTest, ContourButtonGivesTheCurveParametersBeforeTheDialog) {
     SubDialogs installed;
-    auto* d3 = new Diagram(kDiagram3D);
+    Diagram* d3 = NewDiagram(kDiagram3D);
     Curve* surface = AddSurface(*d3);
     surface->DropContourParams();
     Show(d3);
@@ -622,7 +625,7 @@ TEST_F(CurveDialogTest, ContourButtonGivesTheCurveParametersBeforeTheDialog) {
     EXPECT_EQ(g_calls.calls, 1);
     EXPECT_TRUE(g_calls.hadContour);
     // Cancel takes the new parameters back and leaves no undo step.
-    EXPECT_EQ(w->Current()->CurveAt(0)->Contour(), nullptr);
+    EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->Contour(), nullptr);
     EXPECT_EQ(w->undoList.Count(), 0);
 }
 
@@ -645,7 +648,7 @@ TEST_F(CurveDialogTest, GridSurfacesCodeLinesAndAreas) {
         bool lightLive;
     };
     const Case cases[] = {{2783, true, true}, {2781, false, false}};
-    auto* d3 = new Diagram(kDiagram3D);
+    Diagram* d3 = NewDiagram(kDiagram3D);
     Curve* surface = AddSurface(*d3);
     surface->opaque = 1;
     Show(d3);
@@ -667,7 +670,7 @@ TEST_F(CurveDialogTest, GridSurfacesCodeLinesAndAreas) {
 }
 
 TEST_F(CurveDialogTest, LampsAndFaceOrientationAreDiagramFields) {
-    auto* d3 = new Diagram(kDiagram3D);
+    Diagram* d3 = NewDiagram(kDiagram3D);
     AddSurface(*d3);
     Diagram* d = Show(d3);
     Open(CM_CURVE_STYLEDIALOG, [](KurvenDialog& dlg) {
@@ -677,9 +680,9 @@ TEST_F(CurveDialogTest, LampsAndFaceOrientationAreDiagramFields) {
         TestDriver::Click(dlg, 2810);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(d->lamps[1].angleXY, 45);
-    EXPECT_EQ(d->lamps[1].angleXZ, -20);
-    EXPECT_NE(d->ignoreFaceOrientation, 0);
+    EXPECT_EQ(SettingsOf(*d).lamps[1].angleXY, 45);
+    EXPECT_EQ(SettingsOf(*d).lamps[1].angleXZ, -20);
+    EXPECT_NE(SettingsOf(*d).ignoreFaceOrientation, 0);
 }
 
 // A curve of its own, without a diagram, as the fit and optics windows keep them.
@@ -720,15 +723,15 @@ namespace {
 // points the dialog at another curve.
 TEST_F(CurveDialogTest, NonModalDialogFollowsTheCurveItIsShown) {
     Diagram* d = Show(TwoDimensional(2));
-    d->output = w;
+    RuntimeOf(*d).output = w;
     auto* dlg = new KurvenDialog(w, d, 0, 0, "Symbole und Kurven-Stile (Plot)");
     ASSERT_TRUE(dlg->Create());
     TestDriver::TypeText(*dlg, 2912, "150");
     TestDriver::Click(*dlg, CM_APPLY);
-    EXPECT_EQ(d->CurveAt(0)->lineWidth, 150);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 150);
     EXPECT_TRUE(w->redrawPending || w->modified);
     dlg->ShowCurve(1);
-    EXPECT_EQ(dlg->EditedCurve(), d->CurveAt(1));
+    EXPECT_EQ(dlg->EditedCurve(), CurvesOf(*d).CurveAt(1));
     EXPECT_EQ(dlg->GetWindowText(), "Symbole und Kurven-Stile (Plot) - 2. Kurve: K2");
     EXPECT_EQ(dlg->GetDlgItem(2912)->GetWindowText(), "100");
     // Alt and the underlined letter of a tab switch the page.
@@ -746,7 +749,7 @@ namespace {
 // Surfaces cut in a flat diagram: the section settings go to every curve of the
 // same kind, and an index must lie on the grid.
 TEST_F(CurveDialogTest, SectionsOfSurfacesInAFlatDiagram) {
-    auto* d = new Diagram(kDiagram2D);
+    Diagram* d = NewDiagram(kDiagram2D);
     Curve* first = AddSurface(*d);
     Curve* second = AddSurface(*d);
     Curve* flat = AddFlat(*d, 1);
@@ -781,7 +784,7 @@ namespace {
 // A contour element opens the dialog with the contour dialog on top of it.
 TEST_F(CurveDialogTest, ContourPageCodeOpensTheContourDialogAtOnce) {
     SubDialogs installed;
-    auto* d3 = new Diagram(kDiagram3D);
+    Diagram* d3 = NewDiagram(kDiagram3D);
     AddSurface(*d3);
     Show(d3);
     int callsInside = -1;
@@ -799,7 +802,7 @@ TEST_F(CurveDialogTest, ContourPageCodeOpensTheContourDialogAtOnce) {
 // Every page as a person sees it after a click on its tab: no cut text, no control
 // on another or on a group's frame, no mnemonic twice, every control reached by Tab.
 TEST_F(CurveDialogTest, EveryPageShownByItsTabIsTidy) {
-    auto* d3 = new Diagram(kDiagram3D);
+    Diagram* d3 = NewDiagram(kDiagram3D);
     AddSurface(*d3);
     AddFlat(*d3, 1);
     Show(d3);

@@ -8,7 +8,9 @@
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
 #include "support/plot/recording_device.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_edits.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
@@ -42,13 +44,13 @@ public:
           width_(new S16Edit(this, kWidth, nullptr, 0, 100)) {}
 
     void LoadValues() override {
-        if (diagram_) width_->SetValue(diagram_->legendSymbolWidth);
+        if (diagram_) width_->SetValue(SettingsOf(*diagram_).legendSymbolWidth);
     }
     bool StoreValues() override {
         if (!diagram_) return true;
         if (!width_->Commit()) return false;
-        diagram_->BackupIfNone();
-        diagram_->legendSymbolWidth = width_->Current();
+        BackupIfNone(*diagram_);
+        SettingsOf(*diagram_).legendSymbolWidth = width_->Current();
         ReportDiagramChange(*diagram_, kChangeLegend);
         return true;
     }
@@ -83,8 +85,8 @@ protected:
         w = new PlotWindow(&frame, "Plot");
         w->Create();
         for (const char* name : {"Erstes", "Zweites"}) {
-            auto* d = new Diagram(kDiagram2D);
-            d->legendSymbolWidth = 10;
+            Diagram* d = NewDiagram(kDiagram2D);
+            SettingsOf(*d).legendSymbolWidth = 10;
             w->AddDiagram(d, 1, name, -1);
         }
         w->SelectDiagram(0, -1);
@@ -133,16 +135,16 @@ TEST_F(DiagramDialogTest, TwoDiagramsEditedGiveTwoNamedUndoSteps) {
         TestDriver::TypeText(dlg, kWidth, "60");
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(At(0)->legendSymbolWidth, 50);
-    EXPECT_EQ(At(1)->legendSymbolWidth, 60);
+    EXPECT_EQ(SettingsOf(*At(0)).legendSymbolWidth, 50);
+    EXPECT_EQ(SettingsOf(*At(1)).legendSymbolWidth, 60);
     ASSERT_EQ(w->undoList.Count(), 2);
     std::vector<std::string> names = {w->undoList.EntryAt(0)->name, w->undoList.EntryAt(1)->name};
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Erstes", "Zweites"}));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(w->undoList.EntryAt(i)->snapshot->legendSymbolWidth, 10);
-    EXPECT_FALSE(At(0)->HasBackupCopy());
-    EXPECT_FALSE(At(1)->HasBackupCopy());
+        EXPECT_EQ(SettingsOf(*w->undoList.EntryAt(i)->snapshot).legendSymbolWidth, 10);
+    EXPECT_FALSE(HasBackupCopy(*At(0)));
+    EXPECT_FALSE(HasBackupCopy(*At(1)));
 }
 
 TEST_F(DiagramDialogTest, InvalidFieldKeepsTheDiagramChosen) {
@@ -155,7 +157,7 @@ TEST_F(DiagramDialogTest, InvalidFieldKeepsTheDiagramChosen) {
     });
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Eingabefehler");
-    EXPECT_EQ(At(0)->legendSymbolWidth, 10);
+    EXPECT_EQ(SettingsOf(*At(0)).legendSymbolWidth, 10);
     EXPECT_EQ(w->undoList.Count(), 0);
 }
 
@@ -166,11 +168,11 @@ TEST_F(DiagramDialogTest, RestoreThrowsAwayWhatWasTypedSinceTheLastStore) {
         TestDriver::TypeText(dlg, kWidth, "70");
         dlg.Send(win::WM_COMMAND, CM_RESTORE, 0);
         EXPECT_EQ(dlg.GetDlgItem(kWidth)->GetWindowText(), "40");
-        EXPECT_EQ(At(0)->legendSymbolWidth, 40);
+        EXPECT_EQ(SettingsOf(*At(0)).legendSymbolWidth, 40);
         TestDriver::Click(dlg, win::IDOK);
     });
     // The applied value is stored, as one step.
-    EXPECT_EQ(At(0)->legendSymbolWidth, 40);
+    EXPECT_EQ(SettingsOf(*At(0)).legendSymbolWidth, 40);
     ASSERT_EQ(w->undoList.Count(), 1);
     EXPECT_STREQ(w->undoList.EntryAt(0)->name, "Erstes");
 }
@@ -182,22 +184,23 @@ TEST_F(DiagramDialogTest, UndoOffRecordsNothing) {
         TestDriver::TypeText(dlg, kWidth, "40");
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(At(0)->legendSymbolWidth, 40);
+    EXPECT_EQ(SettingsOf(*At(0)).legendSymbolWidth, 40);
     EXPECT_EQ(w->undoList.Count(), 0);
-    EXPECT_TRUE(At(0)->BackupSentinel());
+    EXPECT_TRUE(BackupSentinel(*At(0)));
 }
 
 TEST_F(DiagramDialogTest, FinishingAnEditEmptiesTheSlotOrSetsTheSentinel) {
-    Diagram d(kDiagram2D);
-    d.BackupIfNone();
-    ASSERT_TRUE(d.HasBackupCopy());
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
+    BackupIfNone(d);
+    ASSERT_TRUE(HasBackupCopy(d));
     FinishDiagramEdit(d);
-    EXPECT_EQ(d.backup, 0u);
+    EXPECT_EQ(RuntimeOf(d).backup, 0u);
     UndoDepth off(0);
-    d.BackupIfNone();
+    BackupIfNone(d);
     FinishDiagramEdit(d);
-    EXPECT_TRUE(d.BackupSentinel());
-    EXPECT_FALSE(d.BackupIfNone()); // no copy while undo is off
+    EXPECT_TRUE(BackupSentinel(d));
+    EXPECT_FALSE(BackupIfNone(d)); // no copy while undo is off
 }
 
 } // namespace
@@ -215,13 +218,14 @@ public:
 };
 
 TEST(ReportDiagramChange, TheCodeTravelsInThePointerValue) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     NoticeDevice device;
-    d.output = &device;
+    RuntimeOf(d).output = &device;
     EXPECT_EQ(ReportDiagramChange(d, kChangeCurveStyle), 1);
     ASSERT_EQ(device.changes.size(), 1u);
     EXPECT_EQ(device.changes[0], DiagramChangeRecord(kChangeCurveStyle));
-    d.output = nullptr;
+    RuntimeOf(d).output = nullptr;
     EXPECT_EQ(ReportDiagramChange(d, kChangeLegend), 0);
 }
 

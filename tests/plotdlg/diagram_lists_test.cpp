@@ -5,11 +5,14 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/plot_page.h"
 #include "platform/qt/dialog_template.h"
 #include "uikit/dialogs/hdialog.h"
 #include "support/core/test_arrays.h"
+#include "plot/model/diagram_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +63,11 @@ void AddAxis(Diagram& d, int32_t kind, int32_t group, const char* name = nullptr
     AxisDesc desc;
     desc.Init(kind, group);
     if (name) std::strncpy(desc.axisName, name, sizeof desc.axisName - 1);
-    d.AddAxisFromDesc(desc);
+    AddAxisFromDesc(d, desc);
 }
 
 Curve* AddCurve(Diagram& d) {
-    return d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+    return AddCurveFromArrays(d, Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
 }
 
 TEST(AxGrpList, FilterModesDecideWhichGroupsAreListed) {
@@ -83,14 +86,15 @@ TEST(AxGrpList, FilterModesDecideWhichGroupsAreListed) {
         {kDiagram3D, kGroupsWithAxis, {"1. Achsengruppe", "3. Achsengruppe"}},
     };
     for (const Case& c : cases) {
-        Diagram d(c.type);
-        d.Clear();
+        DiagramPtr owned = MakeDiagram(c.type);
+        Diagram& d = *owned;
+        ClearDiagram(d);
         AddAxis(d, 0, 0);
         AddAxis(d, 1, 0);
         AddAxis(d, 0, 2);
         AddAxis(d, 1, 2);
         AddAxis(d, 2, 2);
-        ASSERT_EQ(d.axisGroups.Count(), 3);
+        ASSERT_EQ(AxesOf(d).axisGroups.Count(), 3);
         ListHost host;
         auto* list = new AxGrpList(&host, kList, &d, 0, c.mode);
         ASSERT_TRUE(host.Create());
@@ -115,8 +119,9 @@ TEST(AxisList, NamesWithAndWithoutTheStandardPrefix) {
 }
 
 TEST(AxisList, TwoDimensionalDiagramsNeverListZAxes) {
-    Diagram d(kDiagram2D);
-    d.Clear();
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
+    ClearDiagram(d);
     AddAxis(d, 0, 0, "X-Achse");
     AddAxis(d, 1, 0, "Y1-Achse");
     AddAxis(d, 2, 0);
@@ -136,12 +141,13 @@ TEST(AxisList, TwoDimensionalDiagramsNeverListZAxes) {
 }
 
 TEST(CrvList, CurveNamesAndTheTemplateEntry) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     Curve* first = AddCurve(d);
     Curve* second = AddCurve(d);
     std::strcpy(second->name, "Messung");
     second->data->dataSetNumber = 2;
-    d.SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
+    CurvesOf(d).SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
     (void)first;
     ListHost host;
     auto* plain = new CrvList(&host, kList, &d, 0);
@@ -163,12 +169,13 @@ TEST(CrvList, CurveNamesAndTheTemplateEntry) {
     x->Refill(nullptr, 2);
     EXPECT_EQ(Entries(*x),
               (std::vector<std::string>{"1. Kurve", "2. Kurve (DS 3): Messung", "Kurvenvorlage"}));
-    EXPECT_EQ(x->SelectedCurve(), d.curveTemplate);
+    EXPECT_EQ(x->SelectedCurve(), CurvesOf(d).curveTemplate);
     withTemplate.Destroy();
 }
 
 TEST(CrvList, ListWithoutDiagramIsEmptyUntilItGetsOne) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     AddCurve(d);
     ListHost host;
     auto* list = new CrvList(&host, kList);
@@ -185,7 +192,7 @@ TEST(DiagBox, ListsTheDiagramsOfThePage) {
     PlotPage page;
     std::vector<Diagram*> diagrams;
     for (int i = 0; i < 3; ++i) {
-        diagrams.push_back(new Diagram(kDiagram2D));
+        diagrams.push_back(NewDiagram(kDiagram2D));
         page.Append(new PlotPageEntry(diagrams.back(), 1));
     }
     ListHost host;
@@ -203,7 +210,7 @@ namespace {
 
 // Only the X and Y axes of `groups` axis groups.
 void AddXYGroups(Diagram& d, int32_t groups) {
-    d.Clear();
+    ClearDiagram(d);
     for (int32_t group = 0; group < groups; ++group) {
         AddAxis(d, 0, group);
         AddAxis(d, 1, group);
@@ -211,14 +218,15 @@ void AddXYGroups(Diagram& d, int32_t groups) {
 }
 
 TEST(AxisLinkBox, OffersOwnScalingAndSkipsChainsBackToTheEditedAxis) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     AddXYGroups(d, 3);
     // Y1 (id 1) is edited. X2 (id 3) links to X3 (id 6), which links back to Y1;
     // Y2 (id 4) links to X1 (id 0); Y3 (id 7) links to a missing axis.
-    d.AxisById(3)->link = 6 + 1;
-    d.AxisById(6)->link = 1 + 1;
-    d.AxisById(4)->link = 0 + 1;
-    d.AxisById(7)->link = 30 + 1;
+    AxesOf(d).AxisById(3)->link = 6 + 1;
+    AxesOf(d).AxisById(6)->link = 1 + 1;
+    AxesOf(d).AxisById(4)->link = 0 + 1;
+    AxesOf(d).AxisById(7)->link = 30 + 1;
     ListHost host;
     auto* box = new AxisLinkBox(&host, kCombo, &d, 0);
     ASSERT_TRUE(host.Create());
@@ -230,12 +238,13 @@ TEST(AxisLinkBox, OffersOwnScalingAndSkipsChainsBackToTheEditedAxis) {
 }
 
 TEST(AxisLinkBox, ALoopThatMissesItsStartEnds) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     AddXYGroups(d, 2);
     // X1 -> X2 -> Y2 -> X2 ...: never back at X1, never at the edited Y1.
-    d.AxisById(0)->link = 3 + 1;
-    d.AxisById(3)->link = 4 + 1;
-    d.AxisById(4)->link = 3 + 1;
+    AxesOf(d).AxisById(0)->link = 3 + 1;
+    AxesOf(d).AxisById(3)->link = 4 + 1;
+    AxesOf(d).AxisById(4)->link = 3 + 1;
     EXPECT_FALSE(LinkChainAllowed(d, 0, 1));
     EXPECT_TRUE(LinkChainAllowed(d, 1, 0));
 }

@@ -11,7 +11,9 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/element_address.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_window.h"
@@ -43,24 +45,24 @@ public:
 };
 
 Diagram* TwoDimensional(int32_t curves, const char* title) {
-    auto* d = new Diagram(kDiagram2D);
+    Diagram* d = NewDiagram(kDiagram2D);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
+        AddAxisFromDesc(*d, desc);
     }
     for (int32_t i = 0; i < curves; ++i) {
-        Curve* c = d->AddCurveFromArrays(Values({0, 1, 2}), Values({double(i), i + 1.0, i + 2.0}),
-                                         nullptr, 1, true, false);
+        Curve* c = AddCurveFromArrays(*d, Values({0, 1, 2}), Values({double(i), i + 1.0, i + 2.0}),
+                                      nullptr, 1, true, false);
         c->SetName(("K" + std::to_string(i + 1)).c_str());
         std::strcpy(c->name2, "P");
     }
-    std::strcpy(d->title, title);
-    std::strcpy(d->caption, "Unten");
-    d->lineSpacing = 1.2;
-    d->legendShown = 0;
-    d->titleCentered = 0;
-    d->legendFramed = 0;
+    std::strcpy(SettingsOf(*d).title, title);
+    std::strcpy(SettingsOf(*d).caption, "Unten");
+    SettingsOf(*d).lineSpacing = 1.2;
+    SettingsOf(*d).legendShown = 0;
+    SettingsOf(*d).titleCentered = 0;
+    SettingsOf(*d).legendFramed = 0;
     return d;
 }
 
@@ -135,16 +137,16 @@ TEST_F(LabelDialogTest, LabelsOkStoresTheFieldsAsOneUndoStep) {
         TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(caption, "Beschriftung - Plot");
-    EXPECT_STREQ(d->title, "Neu");
-    EXPECT_STREQ(d->caption, "Zeile");
-    EXPECT_EQ(d->titleCentered, 1);
-    EXPECT_DOUBLE_EQ(d->lineSpacing, 2);
-    EXPECT_DOUBLE_EQ(d->subSupSize, 0.5);
+    EXPECT_STREQ(SettingsOf(*d).title, "Neu");
+    EXPECT_STREQ(SettingsOf(*d).caption, "Zeile");
+    EXPECT_EQ(SettingsOf(*d).titleCentered, 1);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).lineSpacing, 2);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).subSupSize, 0.5);
     EXPECT_TRUE(w->modified);
     ASSERT_EQ(w->undoList.Count(), 1);
-    EXPECT_STREQ(w->undoList.EntryAt(0)->snapshot->title, "Alt");
+    EXPECT_STREQ(SettingsOf(*w->undoList.EntryAt(0)->snapshot).title, "Alt");
     w->CmUndo();
-    EXPECT_STREQ(w->Current()->title, "Alt");
+    EXPECT_STREQ(SettingsOf(*w->Current()).title, "Alt");
 }
 
 TEST_F(LabelDialogTest, LabelsCancelLeavesTheDiagramAlone) {
@@ -153,7 +155,7 @@ TEST_F(LabelDialogTest, LabelsCancelLeavesTheDiagramAlone) {
         TestDriver::TypeText(dlg, 1501, "Neu");
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_STREQ(d->title, "Alt");
+    EXPECT_STREQ(SettingsOf(*d).title, "Alt");
     EXPECT_EQ(w->undoList.Count(), 0);
     EXPECT_FALSE(w->modified);
 }
@@ -175,8 +177,8 @@ TEST_F(LabelDialogTest, LineSpacingOutOfRangeIsRefusedAndTheBoxKeepsTheDiagram) 
     EXPECT_EQ(kept, 0);
     ASSERT_GE(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Eingabefehler");
-    EXPECT_STREQ(w->page.DiagramAt(0)->title, "Eins");
-    EXPECT_DOUBLE_EQ(w->page.DiagramAt(0)->lineSpacing, 1.2);
+    EXPECT_STREQ(SettingsOf(*w->page.DiagramAt(0)).title, "Eins");
+    EXPECT_DOUBLE_EQ(SettingsOf(*w->page.DiagramAt(0)).lineSpacing, 1.2);
     EXPECT_EQ(w->undoList.Count(), 0);
 }
 
@@ -191,8 +193,8 @@ TEST_F(LabelDialogTest, EditingTwoDiagramsGivesTwoUndoSteps) {
         TestDriver::TypeText(dlg, 1501, "B");
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_STREQ(w->page.DiagramAt(0)->title, "A");
-    EXPECT_STREQ(w->page.DiagramAt(1)->title, "B");
+    EXPECT_STREQ(SettingsOf(*w->page.DiagramAt(0)).title, "A");
+    EXPECT_STREQ(SettingsOf(*w->page.DiagramAt(1)).title, "B");
     EXPECT_EQ(w->undoList.Count(), 2);
 }
 
@@ -206,8 +208,8 @@ TEST_F(LabelDialogTest, RestoreAfterTypingShowsTheStoredTitle) {
         TestDriver::Click(dlg, win::IDCANCEL);
     });
     EXPECT_EQ(shown, "Alt");
-    EXPECT_STREQ(d->title, "Alt");
-    EXPECT_FALSE(d->HasBackupCopy());
+    EXPECT_STREQ(SettingsOf(*d).title, "Alt");
+    EXPECT_FALSE(HasBackupCopy(*d));
 }
 
 TEST_F(LabelDialogTest, DoubleClickOnTheCaptionFocusesTheCaptionOnce) {
@@ -247,14 +249,14 @@ TEST_F(LabelDialogTest, LegendOkStoresTitleEntryAndFlagsAsOneUndoStep) {
     });
     EXPECT_EQ(caption, "Legende - Plot");
     EXPECT_EQ(label, "&Eintrag zu Kurve 1:");
-    EXPECT_STREQ(d->CurveAt(0)->name, "Messung");
-    EXPECT_STREQ(d->legendTitle, "Legende");
-    EXPECT_DOUBLE_EQ(d->legendX, 0.25);
-    EXPECT_TRUE(d->legendFlags & kLegendLeft);
-    EXPECT_EQ(d->legendFramed, 1);
-    EXPECT_EQ(d->legendShown, 1); // typing switched it on
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "Messung");
+    EXPECT_STREQ(SettingsOf(*d).legendTitle, "Legende");
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).legendX, 0.25);
+    EXPECT_TRUE(SettingsOf(*d).legendFlags & kLegendLeft);
+    EXPECT_EQ(SettingsOf(*d).legendFramed, 1);
+    EXPECT_EQ(SettingsOf(*d).legendShown, 1); // typing switched it on
     ASSERT_EQ(w->undoList.Count(), 1);
-    EXPECT_STREQ(w->undoList.EntryAt(0)->snapshot->CurveAt(0)->name, "K1");
+    EXPECT_STREQ(CurvesOf(*w->undoList.EntryAt(0)->snapshot).CurveAt(0)->name, "K1");
 }
 
 TEST_F(LabelDialogTest, LegendCancelLeavesTheDiagramAlone) {
@@ -264,9 +266,9 @@ TEST_F(LabelDialogTest, LegendCancelLeavesTheDiagramAlone) {
         TestDriver::TypeText(dlg, 2421, "Legende");
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_STREQ(d->CurveAt(0)->name, "K1");
-    EXPECT_STREQ(d->legendTitle, "");
-    EXPECT_EQ(d->legendShown, 0);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "K1");
+    EXPECT_STREQ(SettingsOf(*d).legendTitle, "");
+    EXPECT_EQ(SettingsOf(*d).legendShown, 0);
     EXPECT_EQ(w->undoList.Count(), 0);
 }
 
@@ -297,17 +299,17 @@ TEST_F(LabelDialogTest, SwitchingCurvesStoresTheEntryOfTheCurveLeft) {
         TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(label, "&Eintrag zu Kurve 3:");
-    EXPECT_STREQ(d->CurveAt(0)->name, "Erste");
-    EXPECT_STREQ(d->CurveAt(1)->name, "K2");
-    EXPECT_STREQ(d->CurveAt(2)->name, "Dritte");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name, "Erste");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name, "K2");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(2)->name, "Dritte");
     EXPECT_EQ(w->undoList.Count(), 1);
 }
 
 // The polynomial entry is live only while the curve's polynomial is drawn.
 TEST_F(LabelDialogTest, PolynomialEntryFollowsWhetherThePolynomialIsShown) {
     Diagram* d = Show(TwoDimensional(2, "T"));
-    d->CurveAt(1)->polyKind = 1;
-    d->CurveAt(1)->polyStyle[0] = 3;
+    CurvesOf(*d).CurveAt(1)->polyKind = 1;
+    CurvesOf(*d).CurveAt(1)->polyStyle[0] = 3;
     bool firstLive = true, secondLive = false;
     std::string firstText;
     Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
@@ -322,8 +324,8 @@ TEST_F(LabelDialogTest, PolynomialEntryFollowsWhetherThePolynomialIsShown) {
     EXPECT_FALSE(firstLive);
     EXPECT_EQ(firstText, "");
     EXPECT_TRUE(secondLive);
-    EXPECT_STREQ(d->CurveAt(0)->name2, "P");
-    EXPECT_STREQ(d->CurveAt(1)->name2, "Fit");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(0)->name2, "P");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name2, "Fit");
 }
 
 TEST_F(LabelDialogTest, ACurveChosenFromTheContextMenuIsSelected) {
@@ -345,8 +347,8 @@ TEST_F(LabelDialogTest, ACurveChosenFromTheContextMenuIsSelected) {
 // title, a polynomial's line that curve's polynomial entry.
 TEST_F(LabelDialogTest, TheLegendLineHitPicksTheFieldWithTheCursor) {
     Diagram* d = Show(TwoDimensional(2, "T"));
-    d->CurveAt(1)->polyKind = 1;
-    d->CurveAt(1)->polyStyle[0] = 3;
+    CurvesOf(*d).CurveAt(1)->polyKind = 1;
+    CurvesOf(*d).CurveAt(1)->polyStyle[0] = 3;
     struct Case {
         int32_t line;
         int32_t curve;
@@ -371,17 +373,18 @@ TEST_F(LabelDialogTest, TheLegendLineHitPicksTheFieldWithTheCursor) {
 
 // A diagram whose layout metrics look as after a drawing.
 void LayOut(Diagram& d) {
-    d.lineHeight = 0.05;
-    d.lineSpacing = 1;
-    d.digitWidth = 0.02;
-    d.refHeight = 0.5;
-    d.relWidth = 0.8;
+    RuntimeOf(d).lineHeight = 0.05;
+    SettingsOf(d).lineSpacing = 1;
+    RuntimeOf(d).digitWidth = 0.02;
+    RuntimeOf(d).refHeight = 0.5;
+    SettingsOf(d).relWidth = 0.8;
 }
 
 TEST(LegendMiniature, RectangleGrowsFromTheAnchorAsTheFlagsSay) {
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     for (int i = 0; i < 3; ++i)
-        d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+        AddCurveFromArrays(d, Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
     LegendMiniature m;
     LegendFieldValues f;
     f.x = 0.5;
@@ -417,10 +420,10 @@ TEST(LegendMiniature, RectangleGrowsFromTheAnchorAsTheFlagsSay) {
 
 TEST_F(LabelDialogTest, MiniatureWaitsForTheLayoutAndPutsTheCrossAtTheAnchor) {
     Diagram* d = Show(TwoDimensional(2, "T"));
-    d->lineHeight = 0; // never drawn
-    d->legendFlags = kLegendLeft | kLegendUp;
-    d->legendX = 0.9;
-    d->legendY = 0.1;
+    RuntimeOf(*d).lineHeight = 0; // never drawn
+    SettingsOf(*d).legendFlags = kLegendLeft | kLegendUp;
+    SettingsOf(*d).legendX = 0.9;
+    SettingsOf(*d).legendY = 0.1;
     bool before = true, after = false;
     win::RECT r{};
     win::POINT cross{};
@@ -455,8 +458,8 @@ TEST_F(LabelDialogTest, AClickInTheMiniatureMovesTheLegendThere) {
     });
     EXPECT_NEAR(x, 0.25, 0.05);
     EXPECT_NEAR(y, 0.5, 0.05);
-    EXPECT_NEAR(d->legendX, x, 1e-9);
-    EXPECT_NEAR(d->legendY, y, 1e-9);
+    EXPECT_NEAR(SettingsOf(*d).legendX, x, 1e-9);
+    EXPECT_NEAR(SettingsOf(*d).legendY, y, 1e-9);
 }
 
 TEST_F(LabelDialogTest, TypingAPositionMovesTheMiniatureAtOnce) {
@@ -469,7 +472,7 @@ TEST_F(LabelDialogTest, TypingAPositionMovesTheMiniatureAtOnce) {
         TestDriver::Click(dlg, win::IDCANCEL);
     });
     EXPECT_DOUBLE_EQ(x0, 0.3);
-    EXPECT_NE(d->legendX, 0.3);
+    EXPECT_NE(SettingsOf(*d).legendX, 0.3);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/number_edit.h"
@@ -35,14 +37,14 @@ constexpr uint32_t kSizeCommand = 6900;
 
 Diagram* Flat(double x, double y, double w, double h) {
     Diagram* d = NewFlatDiagram();
-    d->AddCurveFromArrays(Values({0, 1, 2}), Values({0, 1, 4}), nullptr, 1, true, false);
-    d->originX = x;
-    d->originY = y;
-    d->relWidth = w;
-    d->relHeight = h;
-    d->frameShown = 0;
-    d->shadowWidth = 0;
-    d->layoutDirty = 1;
+    AddCurveFromArrays(*d, Values({0, 1, 2}), Values({0, 1, 4}), nullptr, 1, true, false);
+    SettingsOf(*d).originX = x;
+    SettingsOf(*d).originY = y;
+    SettingsOf(*d).relWidth = w;
+    SettingsOf(*d).relHeight = h;
+    SettingsOf(*d).frameShown = 0;
+    SettingsOf(*d).shadowWidth = 0;
+    RuntimeOf(*d).layoutDirty = 1;
     return d;
 }
 
@@ -71,7 +73,7 @@ protected:
 TEST_F(SizeLayoutTest, OkStoresTheFieldsAsOneUndoStep) {
     Diagram* d = Show(Flat(0.1, 0.2, 0.5, 0.4));
     const RecordBytes before = Records(*d);
-    const int enclosed = d->frameIncludes & 0x27;
+    const int enclosed = SettingsOf(*d).frameIncludes & 0x27;
     std::string caption;
     Open([&](LageDialog& dlg) {
         caption = dlg.GetWindowText();
@@ -86,13 +88,13 @@ TEST_F(SizeLayoutTest, OkStoresTheFieldsAsOneUndoStep) {
         TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(caption, "Größe und Layout - Plot");
-    EXPECT_EQ(d->originX, 0.25);
-    EXPECT_EQ(d->originY, 0.3);
-    EXPECT_EQ(d->relWidth, 1e-8); // a width of 0 is stored as the smallest one
-    EXPECT_EQ(d->relHeight, 0.6);
-    EXPECT_EQ(d->frameShown, 1);
-    EXPECT_EQ(d->shadowWidth, 15);
-    EXPECT_EQ(d->frameIncludes & 0x27, enclosed ^ 0x02);
+    EXPECT_EQ(SettingsOf(*d).originX, 0.25);
+    EXPECT_EQ(SettingsOf(*d).originY, 0.3);
+    EXPECT_EQ(SettingsOf(*d).relWidth, 1e-8); // a width of 0 is stored as the smallest one
+    EXPECT_EQ(SettingsOf(*d).relHeight, 0.6);
+    EXPECT_EQ(SettingsOf(*d).frameShown, 1);
+    EXPECT_EQ(SettingsOf(*d).shadowWidth, 15);
+    EXPECT_EQ(SettingsOf(*d).frameIncludes & 0x27, enclosed ^ 0x02);
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
     EXPECT_EQ(Records(*w->Current()), before);
@@ -117,10 +119,10 @@ TEST_F(SizeLayoutTest, AnInvalidHeightKeepsTheDialogOpen) {
         TestDriver::TypeText(dlg, 1451, "0");
         TestDriver::Click(dlg, win::IDOK);
         EXPECT_EQ(driver.Boxes().size(), 1u);
-        EXPECT_EQ(d->originX, 0.1);
+        EXPECT_EQ(SettingsOf(*d).originX, 0.1);
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_EQ(d->relHeight, 0.4);
+    EXPECT_EQ(SettingsOf(*d).relHeight, 0.4);
 }
 
 TEST_F(SizeLayoutTest, ThreeDLayoutConvertsTheDiagramAndShowsTheSpaceAxis) {
@@ -134,10 +136,10 @@ TEST_F(SizeLayoutTest, ThreeDLayoutConvertsTheDiagramAndShowsTheSpaceAxis) {
         TestDriver::TypeText(dlg, 1456, "0.3");
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(d->diagramType, kDiagram3D);
-    EXPECT_NE(d->AxisAt(2, 0), nullptr); // the conversion added the Z axis
-    EXPECT_NEAR(d->viewAngle, 40, 1e-9);
-    EXPECT_EQ(d->relDepth, 0.3);
+    EXPECT_EQ(SettingsOf(*d).diagramType, kDiagram3D);
+    EXPECT_NE(AxesOf(*d).AxisAt(2, 0), nullptr); // the conversion added the Z axis
+    EXPECT_NEAR(SettingsOf(*d).viewAngle, 40, 1e-9);
+    EXPECT_EQ(SettingsOf(*d).relDepth, 0.3);
 }
 
 TEST_F(SizeLayoutTest, ContourLayoutShowsTheAngleDisabled) {
@@ -206,19 +208,19 @@ TEST_F(SizeLayoutTest, FillingThePlotAreaProposesAndTheMarginIsShared) {
         EXPECT_NEAR(FieldNumber(dlg, 1452), 0.9, 1e-6);
         EXPECT_NEAR(FieldNumber(dlg, 1451), 0.85, 1e-6);
         // Nothing is stored before Ok.
-        EXPECT_EQ(d->originX, 0);
+        EXPECT_EQ(SettingsOf(*d).originX, 0);
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_EQ(d->relWidth, 1);
+    EXPECT_EQ(SettingsOf(*d).relWidth, 1);
     // The arrangement input offers the same margin.
     EXPECT_EQ(CurrentArrangeValues().margin, 15);
 }
 
 TEST_F(SizeLayoutTest, AChangedAngleAsksAndNoFitsTheStoredLayout) {
     Diagram* d = Show(Flat(0, 0, 1, 1));
-    d->SetType(kDiagram3D, false);
-    d->SetViewAngle(30);
-    const double angle = d->viewAngle;
+    SetDiagramType(*d, kDiagram3D, false);
+    SetViewAngle(*d, 30);
+    const double angle = SettingsOf(*d).viewAngle;
     Open([&](LageDialog& dlg) {
         TestDriver::TypeText(dlg, 1455, "50");
         driver.AnswerNextBox(win::IDNO);
@@ -230,7 +232,7 @@ TEST_F(SizeLayoutTest, AChangedAngleAsksAndNoFitsTheStoredLayout) {
         EXPECT_EQ(driver.Boxes()[0].caption, "Diagramm in den Plotbereich einpassen");
         TestDriver::Click(dlg, win::IDCANCEL);
     });
-    EXPECT_EQ(d->viewAngle, angle);
+    EXPECT_EQ(SettingsOf(*d).viewAngle, angle);
     // Cancel at the question stops before the margin is asked.
     Open([&](LageDialog& dlg) {
         TestDriver::TypeText(dlg, 1455, "50");
@@ -261,8 +263,8 @@ TEST_F(SizeLayoutTest, RestoreAndTwoDiagramsGiveTwoUndoSteps) {
         TestDriver::TypeText(dlg, 1454, "0.15");
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_EQ(second->originX, 0.6);
-    EXPECT_EQ(first->originX, 0.15);
+    EXPECT_EQ(SettingsOf(*second).originX, 0.6);
+    EXPECT_EQ(SettingsOf(*first).originX, 0.15);
     EXPECT_EQ(w->undoList.Count(), 2);
 }
 

@@ -10,7 +10,10 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 
 #include <QDir>
@@ -29,14 +32,15 @@ QRgb Rgb(int32_t colorref) {
 
 struct Scene {
     DiagWindow w{nullptr, ""};
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     QImage img{1169, 827, QImage::Format_RGB32};
     int32_t status = 0;
     std::vector<Curve*> curves;
     Curve* coded = nullptr;
 
     Curve* Add(const std::vector<double>& x, const std::vector<double>& y, int16_t colour) {
-        Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
+        Curve* c = AddCurveFromArrays(d, Values(x), Values(y), nullptr, 1, true, false);
         c->colorIndex = colour;
         c->patternCode = 0;
         c->patternDensity = 0;
@@ -52,8 +56,8 @@ struct Scene {
             AxisDescEx desc;
             desc.Init(kind, 0);
             desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-            d.AxisAt(kind, 0)->SetRange(0, 10, 0);
+            AddAxisFromDescEx(d, desc);
+            AxesOf(d).AxisAt(kind, 0)->SetRange(0, 10, 0);
         }
         Curve* line =
             Add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5, 5.5, 6}, 2);
@@ -107,23 +111,24 @@ struct Scene {
         coded->colorRefFields = -3;
         coded->colorRefLabelled = 0;
 
-        d.SetOrigin(0.1, 0.12);
-        d.SetSize(0.6, 0.7, 0);
+        SetDiagramOrigin(d, 0.1, 0.12);
+        SetDiagramSize(d, 0.6, 0.7, 0);
         InstallCurvePainter2D();
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, 1169, 827});
-        status = d.Draw(&w, 0, 0).Severity();
+        status = DrawDiagram(d, &w, 0, 0).Severity();
         w.DetachOutput();
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
 
     win::POINT At(double x, double y) const {
-        return w.Map(d.originX + x / 10 * d.relWidth, d.originY + y / 10 * d.relHeight);
+        return w.Map(SettingsOf(d).originX + x / 10 * SettingsOf(d).relWidth,
+                     SettingsOf(d).originY + y / 10 * SettingsOf(d).relHeight);
     }
     // Whether a pixel within one of the point has the palette colour.
     bool Near(double x, double y, int32_t palette) const {
-        return NearRgb(x, y, Rgb(d.PaletteColor(palette)));
+        return NearRgb(x, y, Rgb(PaletteColor(d, palette)));
     }
     bool NearRgb(double x, double y, QRgb want) const {
         const win::POINT p = At(x, y);
@@ -138,7 +143,7 @@ struct Scene {
 TEST(CurveRender, PointsCarryTheirCurveColours) {
     Scene s;
     ASSERT_TRUE(s.img.save(QDir::current().filePath(QStringLiteral("curves_2d.png"))));
-    EXPECT_EQ(s.status, 0) << s.d.drawStatus.Text();
+    EXPECT_EQ(s.status, 0) << RuntimeOf(s.d).drawStatus.Text();
     // The line through its points, also between them.
     for (double x : {1.0, 3.0, 7.0, 8.5})
         EXPECT_TRUE(s.Near(x, 1 + x / 2, 2)) << x;
@@ -166,7 +171,7 @@ TEST(CurveRender, PointsCarryTheirCurveColours) {
     EXPECT_FALSE(s.Near(9.55, 2.1, 7));
     // Head: ink on both sides of the shaft just behind the tip.
     const win::POINT tip = s.At(9.5, 2);
-    const QRgb vector = Rgb(s.d.PaletteColor(7));
+    const QRgb vector = Rgb(PaletteColor(s.d, 7));
     int wide = 0;
     for (int dx = -8; dx <= 8; ++dx)
         if (s.img.valid(tip.x + dx, tip.y + 6) && s.img.pixel(tip.x + dx, tip.y + 6) == vector)
@@ -179,8 +184,8 @@ TEST(CurveRender, PointsCarryTheirCurveColours) {
     // The reference bar right of the plot: red at the bottom, green in the middle
     // field, blue at the top.
     DblRect bar;
-    s.d.ColourBarRect(*s.coded, bar);
-    EXPECT_GT(bar.x0, s.d.originX + s.d.relWidth);
+    ColourBarRect(s.d, *s.coded, bar);
+    EXPECT_GT(bar.x0, SettingsOf(s.d).originX + SettingsOf(s.d).relWidth);
     auto barPixel = [&](double fy) {
         const win::POINT p = s.w.Map((bar.x0 + bar.x1) / 2, bar.y0 + fy * (bar.y1 - bar.y0));
         return s.img.valid(p.x, p.y) ? s.img.pixel(p.x, p.y) : qRgb(255, 255, 255);
@@ -199,7 +204,7 @@ TEST(CurveRender, PointsCarryTheirCurveColours) {
     for (int y = p.y - 30; y < p.y + 30; ++y)
         for (int x = p.x + 3; x < p.x + 80; ++x)
             if (s.img.valid(x, y) && s.img.pixel(x, y) != qRgb(255, 255, 255) &&
-                s.img.pixel(x, y) != Rgb(s.d.PaletteColor(2)))
+                s.img.pixel(x, y) != Rgb(PaletteColor(s.d, 2)))
                 ++ink;
     EXPECT_GT(ink, 20);
 }

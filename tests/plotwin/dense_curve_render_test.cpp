@@ -10,7 +10,10 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
+#include "plot/model/diagram_settings.h"
 
 #include <QImage>
 #include <QPainter>
@@ -54,7 +57,8 @@ Arry* Values(const std::vector<double>& v) {
 }
 
 struct DenseScene {
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     Curve* c = nullptr;
 
     DenseScene() : DenseScene(NoisySineValues()) {}
@@ -64,17 +68,17 @@ struct DenseScene {
             AxisDescEx desc;
             desc.Init(kind, 0);
             desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-            d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+            AddAxisFromDescEx(d, desc);
+            AxesOf(d).AxisAt(kind, 0)->SetRange(0, 1, 0);
         }
-        c = d.AddCurveFromArrays(Values(xy.first), Values(xy.second), nullptr, 1, true, false);
+        c = AddCurveFromArrays(d, Values(xy.first), Values(xy.second), nullptr, 1, true, false);
         c->colorIndex = 2;
         c->patternCode = 0;
         c->patternDensity = 1;
         c->symbolType = 0;
         c->lineWidth = 0;
     }
-    ~DenseScene() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
+    ~DenseScene() { SetDiagramCurvePainter(kDiagram2D, nullptr); }
 
     static std::pair<std::vector<double>, std::vector<double>> NoisySineValues() {
         std::pair<std::vector<double>, std::vector<double>> xy;
@@ -90,7 +94,7 @@ struct DenseScene {
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
-        d.Draw(&w, 0, 0);
+        DrawDiagram(d, &w, 0, 0);
         w.DetachOutput();
         return img;
     }
@@ -150,7 +154,7 @@ TEST(DenseCurveRender, LogLineLeavingThePlotKeepsEveryPixel) {
         if (i % 5003 == 17) xy.second[i] = 0;
     }
     DenseScene s(xy);
-    Axis* y = s.d.AxisAt(1, 0);
+    Axis* y = AxesOf(s.d).AxisAt(1, 0);
     y->SetScaleType(3, 1);
     y->SetRange(-1, 0, 0);
     ASSERT_TRUE(y->IsLogMapped());
@@ -270,9 +274,9 @@ TEST(DenseCurveRender, OnlyPlainThinLinesAreThinned) {
     RecordingDevice dev(1000, 1000);
     dev.SetOutputRect(win::RECT{0, 0, 1000, 1000});
     auto paint = [&] {
-        s.d.PrepareOutput(&dev);
+        PrepareOutput(s.d, &dev);
         dev.calls.clear();
-        s.d.DrawCurve2D(*s.c, false);
+        DrawCurve2D(s.d, *s.c, false);
         size_t points = 0, polylines = 0, lines = 0;
         for (const std::string& call : dev.calls) {
             if (call.rfind("Polyline", 0) == 0) {

@@ -8,7 +8,10 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "platform/testing/test_driver.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "plotwin/plot_window.h"
 #include "support/core/test_arrays.h"
 
@@ -30,14 +33,14 @@ struct Fixture {
         Arry* x = Values({0.3, 5, 9.7});
         Arry* y = Values({1.3, 4, 8.7});
         Arry* z = type == kDiagram2D ? nullptr : Values({2.2, 3, 7.1});
-        w->Dgm().AddCurveFromArrays(x, y, z, 1, true, false);
+        AddCurveFromArrays(w->Dgm(), x, y, z, 1, true, false);
     }
-    Axis* AxisOf(int32_t id) const { return w->Dgm().AxisById(id); }
+    Axis* AxisOf(int32_t id) const { return AxesOf(w->Dgm()).AxisById(id); }
 };
 
 TEST(DiagPrnWin, ConstructionOwnsATwoDimensionalDiagram) {
     Fixture f;
-    EXPECT_EQ(f.w->Dgm().diagramType, kDiagram2D);
+    EXPECT_EQ(SettingsOf(f.w->Dgm()).diagramType, kDiagram2D);
     EXPECT_EQ(f.w->currentDiagram, &f.w->Dgm());
     EXPECT_EQ(f.w->Flags(), uint32_t(kPrnAutoLegend));
     EXPECT_TRUE(f.w->DrawingStopped()); // set-up stops drawing until content arrives
@@ -97,7 +100,7 @@ TEST(DiagPrnWin, LinkCodesAndTheirRepetition) {
     Fixture f(kDiagram3D);
     AxisDescEx desc;
     desc.Init(kAxisY, 1);
-    ASSERT_TRUE(f.w->Dgm().AddAxisFromDescEx(desc));
+    ASSERT_TRUE(AddAxisFromDescEx(f.w->Dgm(), desc));
     ASSERT_TRUE(f.AxisOf(4));
     f.AxisOf(4)->link = 0;
     AxisCommandRecord r;
@@ -136,7 +139,7 @@ TEST(DiagPrnWin, GroupMaskScalesTheGroupsOfItsBits) {
     for (int32_t g : {1, 2}) {
         AxisDesc desc;
         desc.Init(kAxisY, g);
-        ASSERT_TRUE(f.w->Dgm().AddAxisFromDesc(desc));
+        ASSERT_TRUE(AddAxisFromDesc(f.w->Dgm(), desc));
         f.AxisOf(1 + 3 * g)->link = 0;
         f.AxisOf(1 + 3 * g)->SetRange(100, 200, 0);
     }
@@ -193,7 +196,7 @@ TEST(DiagPrnWin, AxisFittingErrorIsShownAndStopsDrawing) {
     EXPECT_TRUE(driver.Boxes().empty());
     auto* complexY = new Arry;
     complexY->Construct1D(kArryComplex, 2);
-    f.w->Dgm().AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
+    AddCurveFromArrays(f.w->Dgm(), Values({1, 2}), complexY, nullptr, 1, true, false);
     EXPECT_FALSE(f.w->FitAxes(true));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, kAxisFitErrorCaption);
@@ -204,18 +207,18 @@ TEST(DiagPrnWin, AxisFittingErrorIsShownAndStopsDrawing) {
 
 TEST(DiagPrnWin, ResetDiagramKeepsTheLegend) {
     Fixture f;
-    f.w->Dgm().SetLegendPosition(0.33, 0.44, 0);
+    SetLegendPosition(f.w->Dgm(), 0.33, 0.44, 0);
     f.w->ResetDiagram(kDiagramContour);
-    EXPECT_EQ(f.w->Dgm().diagramType, kDiagramContour);
-    EXPECT_EQ(f.w->Dgm().curveCount, 0);
-    EXPECT_EQ(f.w->Dgm().legendX, 0.33);
-    EXPECT_EQ(f.w->Dgm().legendY, 0.44);
+    EXPECT_EQ(SettingsOf(f.w->Dgm()).diagramType, kDiagramContour);
+    EXPECT_EQ(CurvesOf(f.w->Dgm()).curveCount, 0);
+    EXPECT_EQ(SettingsOf(f.w->Dgm()).legendX, 0.33);
+    EXPECT_EQ(SettingsOf(f.w->Dgm()).legendY, 0.44);
     ASSERT_TRUE(f.AxisOf(2));
     EXPECT_EQ(f.AxisOf(1)->position2, 0);
     EXPECT_EQ(f.AxisOf(2)->labelTitleGap, 0.3);
     f.w->ResetDiagram(kDiagram2D);
     EXPECT_EQ(f.AxisOf(1)->labelTitleGap, 0.3);
-    EXPECT_EQ(f.w->Dgm().titleGap, 0.1);
+    EXPECT_EQ(SettingsOf(f.w->Dgm()).titleGap, 0.1);
     EXPECT_EQ(f.AxisOf(2), nullptr);
 }
 
@@ -242,15 +245,15 @@ TEST(DiagPrnWin, CopyIntoAPlotKeepsFontsProportional) {
     PlotWindow plot(nullptr, "Plot");
     f.w->baseFont.lfHeight = 240;
     plot.baseFont.lfHeight = 120;
-    f.w->Dgm().relFontSize = 1;
-    f.w->Dgm().SetOrigin(0.2, 0.3);
+    SettingsOf(f.w->Dgm()).relFontSize = 1;
+    SetDiagramOrigin(f.w->Dgm(), 0.2, 0.3);
     Diagram* copy = f.w->CopyToPlotDiagram(&plot, true);
     ASSERT_TRUE(copy);
     EXPECT_EQ(plot.page.Count(), 1);
     EXPECT_EQ(plot.Current(), copy);
-    EXPECT_NEAR(copy->originY, 0.5 * 0.3 + 0.025, 1e-12);
-    EXPECT_EQ(copy->relFontSize, 1);
-    EXPECT_EQ(copy->curveCount, 1);
+    EXPECT_NEAR(SettingsOf(*copy).originY, 0.5 * 0.3 + 0.025, 1e-12);
+    EXPECT_EQ(SettingsOf(*copy).relFontSize, 1);
+    EXPECT_EQ(CurvesOf(*copy).curveCount, 1);
     EXPECT_EQ(f.w->CopyToPlotDiagram(nullptr, true), nullptr);
 }
 

@@ -8,7 +8,9 @@
 #include "platform/qt/emf_dc.h"
 #include "plot/draw/symbol_shapes.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QDir>
 #include <QImage>
@@ -216,64 +218,42 @@ TEST(DiagWindowSettings, PaletteAndNotices) {
 
 TEST(DiagWindowScaling, OutputScaleOfADiagram) {
     DiagWindow w(nullptr, "");
-    Diagram d(kDiagram2D);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     w.ScaleForOutput(d, 0, 0);
     const double a = 297.0 / 210.0;
     const double my = 20 / (300 / a) + 0.05, mx = 20.0 / 300 + 0.07;
-    EXPECT_DOUBLE_EQ(d.originX, mx);
-    EXPECT_DOUBLE_EQ(d.originY, my);
-    EXPECT_DOUBLE_EQ(d.relWidth, 0.95 - mx - 0.04);
-    EXPECT_DOUBLE_EQ(d.relHeight, 0.95 - my - 0.03);
+    EXPECT_DOUBLE_EQ(SettingsOf(d).originX, mx);
+    EXPECT_DOUBLE_EQ(SettingsOf(d).originY, my);
+    EXPECT_DOUBLE_EQ(SettingsOf(d).relWidth, 0.95 - mx - 0.04);
+    EXPECT_DOUBLE_EQ(SettingsOf(d).relHeight, 0.95 - my - 0.03);
     EXPECT_EQ(w.baseFont.lfHeight, int32_t(std::lround(50000 / (300 / a))) + 50);
-    Diagram c(kDiagramContour);
+    DiagramPtr cOwned = MakeDiagram(kDiagramContour);
+    Diagram& c = *cOwned;
     w.ScaleForOutput(c, 10, 1 | 2 | 4 | 8);
     EXPECT_EQ(w.baseFont.lfHeight, 100);
-    EXPECT_DOUBLE_EQ(c.relDepth, 0.39);
-    EXPECT_DOUBLE_EQ(c.relWidth, 0.7 - (20.0 / 300 + 0.04));
+    EXPECT_DOUBLE_EQ(SettingsOf(c).relDepth, 0.39);
+    EXPECT_DOUBLE_EQ(SettingsOf(c).relWidth, 0.7 - (20.0 / 300 + 0.04));
 }
 
 // Empty diagrams of the default sizes: frame, plot area and axes through the
 // drawing interface, on an A4 page of 1169 x 827 pixels.
-QImage DrawEmptyDiagram(int32_t type, Diagram& d, DiagWindow& w) {
+QImage DrawEmptyDiagram(Diagram& d, DiagWindow& w) {
     QImage img = Page(1169, 827);
     win::BitmapDC dc(img);
     w.AttachOutput(&dc);
     w.SetOutputRect(RECT{0, 0, 1169, 827});
-    d.deviceScale = d.DeviceScale();
-    for (int32_t kind = 0; kind < d.KindsInUse(); ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        if (type == kDiagram2D) desc.SetDescPositions(0, 0);
-        d.AddAxisFromDescEx(desc);
-    }
-    d.ComputeLayout();
-    DblRect frame;
-    d.FrameRect(frame);
-    d.plotRect = frame;
-    d.SetFillColor(0xE0E0E0);
-    d.FillRect(frame);
-    d.SetPenColor(0);
-    d.MoveTo(frame.x0, frame.y0);
-    d.LineTo(frame.x1, frame.y0);
-    d.LineTo(frame.x1, frame.y1);
-    d.LineTo(frame.x0, frame.y1);
-    d.LineTo(frame.x0, frame.y0);
-    d.SetPenColor(0x0000FF);
-    for (int32_t kind = 0; kind < d.KindsInUse(); ++kind) {
-        const Axis* a = d.AxisAt(kind, 0);
-        d.MoveTo(a->geometry.x, a->geometry.y);
-        d.LineRel(a->axisLength * std::cos(a->geometry.screenAngle),
-                  a->axisLength * std::sin(a->geometry.screenAngle));
-    }
+    DrawFrameAndAxisLines(d);
     w.DetachOutput();
     return img;
 }
 
 TEST(DiagWindowDiagrams, EmptyTwoDimensionalDiagram) {
     DiagWindow w(nullptr, "");
-    Diagram d(kDiagram2D);
-    d.output = &w;
-    const QImage img = DrawEmptyDiagram(kDiagram2D, d, w);
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
+    RuntimeOf(d).output = &w;
+    const QImage img = DrawEmptyDiagram(d, w);
     ASSERT_TRUE(img.save(OutputPath("diag_window_empty_2d.png")));
     // Frame from (0.15, 0.15) to (0.9, 0.9): pixels 175 .. 1052 across,
     // 703 .. 83 down; the plot area grey inside, red axes on its left and bottom.
@@ -288,12 +268,13 @@ TEST(DiagWindowDiagrams, EmptyTwoDimensionalDiagram) {
 
 TEST(DiagWindowDiagrams, EmptyThreeDimensionalDiagram) {
     DiagWindow w(nullptr, "");
-    Diagram d(kDiagram3D);
-    d.output = &w;
-    const QImage img = DrawEmptyDiagram(kDiagram3D, d, w);
+    DiagramPtr owned = MakeDiagram(kDiagram3D);
+    Diagram& d = *owned;
+    RuntimeOf(d).output = &w;
+    const QImage img = DrawEmptyDiagram(d, w);
     ASSERT_TRUE(img.save(OutputPath("diag_window_empty_3d.png")));
     DblRect f;
-    d.FrameRect(f);
+    FrameRect(d, f);
     const win::POINT lo = w.Map(f.x0, f.y0), hi = w.Map(f.x1, f.y1);
     EXPECT_EQ(lo.x, 152);
     EXPECT_EQ(lo.y, 827 - 91);
@@ -302,7 +283,7 @@ TEST(DiagWindowDiagrams, EmptyThreeDimensionalDiagram) {
     EXPECT_EQ(img.pixel(hi.x, (lo.y + hi.y) / 2), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(hi.x + 10, (lo.y + hi.y) / 2), qRgb(255, 255, 255));
     // The depth axis runs up and right at the projected angle.
-    const Axis* y = d.AxisAt(kAxisY, 0);
+    const Axis* y = AxesOf(d).AxisAt(kAxisY, 0);
     ASSERT_TRUE(y);
     const win::POINT mid =
         w.Map(y->geometry.x + 0.5 * y->axisLength * std::cos(y->geometry.screenAngle),

@@ -17,7 +17,12 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_clipboard.h"
 #include "support/core/test_arrays.h"
@@ -56,16 +61,8 @@ VQ_DEFINE_RESPONSE_TABLE(HelpFrame, NoticeFrame, win::OnMessage<&HelpFrame::EvHe
 
 // A diagram at x0 with a horizontal line at y = 5 over 0..10 in the colour.
 Diagram* LineDiagram(double x0, int16_t colour) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, 0.2);
-    d->SetSize(0.3, 0.6, 0);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
-    }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
+    Diagram* d = NewLineDiagram(x0, 0.2, 0.3, 0.6, 0, 5, 5);
+    Curve* c = CurvesOf(*d).CurveAt(0);
     c->colorIndex = colour;
     c->symbolType = 0;
     c->lineWidth = 300;
@@ -113,7 +110,7 @@ struct Control {
     }
     ~Control() {
         win::TestDriver::ReleaseModifiers();
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
     QImage Render(QRgb fill = qRgb(255, 255, 255)) {
         QImage img(400, 300, QImage::Format_RGB32);
@@ -125,8 +122,12 @@ struct Control {
     // The pixel of a value pair of diagram i.
     QPoint At(int32_t i, double x, double y) const {
         const Diagram* d = c->diagrams.DiagramAt(i);
-        const double px = d->originX + d->ValueToFraction(kAxisX, nullptr, x, -1) * d->relWidth;
-        const double py = d->originY + d->ValueToFraction(kAxisY, nullptr, y, -1) * d->relHeight;
+        const double px =
+            SettingsOf(*d).originX +
+            ScalingOf(*d).ValueToFraction(kAxisX, nullptr, x, -1) * SettingsOf(*d).relWidth;
+        const double py =
+            SettingsOf(*d).originY +
+            ScalingOf(*d).ValueToFraction(kAxisY, nullptr, y, -1) * SettingsOf(*d).relHeight;
         const win::POINT p = c->PagePixel(px, py);
         return {p.x, p.y};
     }
@@ -208,8 +209,8 @@ TEST(DiagramControl, ADraggedRangeZoomsAndADoubleClickFitsAgain) {
         Control t;
         t.Drag(t.At(0, 2.2, 2.2), t.At(0, 3.8, 6.8), k.keys);
         win::TestDriver::ReleaseModifiers();
-        const Axis* x = t.c->diagrams.DiagramAt(0)->AxisAt(kAxisX, 0);
-        const Axis* y = t.c->diagrams.DiagramAt(0)->AxisAt(kAxisY, 0);
+        const Axis* x = AxesOf(*t.c->diagrams.DiagramAt(0)).AxisAt(kAxisX, 0);
+        const Axis* y = AxesOf(*t.c->diagrams.DiagramAt(0)).AxisAt(kAxisY, 0);
         EXPECT_LE(x->rangeMin, 2.25) << k.name;
         EXPECT_GE(x->rangeMin, 1.5) << k.name;
         EXPECT_GE(x->rangeMax, 3.75) << k.name;
@@ -219,7 +220,7 @@ TEST(DiagramControl, ADraggedRangeZoomsAndADoubleClickFitsAgain) {
         EXPECT_LT(y->rangeMax - y->rangeMin, 7) << k.name;
         EXPECT_EQ(t.frame.notices, 1) << k.name;
         // The other diagram is untouched.
-        EXPECT_EQ(t.c->diagrams.DiagramAt(1)->AxisAt(kAxisX, 0)->rangeMax, 10) << k.name;
+        EXPECT_EQ(AxesOf(*t.c->diagrams.DiagramAt(1)).AxisAt(kAxisX, 0)->rangeMax, 10) << k.name;
 
         // A double-click in the plot fits the axes to the data again.
         t.widget->repaint();
@@ -286,7 +287,7 @@ TEST(DiagramControl, PointLimitReachesEveryDiagram) {
     t.c->SetPointLimit(5000);
     t.c->AddDiagram(LineDiagram(0.3, 3), 1, nullptr, -1);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(t.c->diagrams.DiagramAt(i)->pointLimit, 5000u) << i;
+        EXPECT_EQ(SettingsOf(*t.c->diagrams.DiagramAt(i)).pointLimit, 5000u) << i;
     t.c->RemoveAllDiagrams();
     EXPECT_EQ(t.c->diagrams.Count(), 0);
     EXPECT_EQ(t.c->currentDiagram, nullptr);
@@ -337,11 +338,11 @@ TEST(DiagramControl, PreviewOfDataSets) {
     }
     Diagram* d = t.c->PreviewDataSet(curve, nullptr, "Parabel");
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->diagramType, kDiagram2D);
-    EXPECT_EQ(d->curveCount, 1);
+    EXPECT_EQ(SettingsOf(*d).diagramType, kDiagram2D);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 1);
     EXPECT_EQ(curve.X.Count(), 4);
-    EXPECT_NEAR(d->relWidth, 0.88, 1e-9);
-    EXPECT_GE(d->AxisAt(kAxisY, 0)->rangeMax, 9);
+    EXPECT_NEAR(SettingsOf(*d).relWidth, 0.88, 1e-9);
+    EXPECT_GE(AxesOf(*d).AxisAt(kAxisY, 0)->rangeMax, 9);
 
     // Only an X array: still a 2-D preview.
     d2DSet lone;
@@ -350,7 +351,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
         lone.X.At1D<double>(i) = 2 * i;
     Diagram* l = t.c->PreviewDataSet(lone, nullptr, "X");
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->diagramType, kDiagram2D);
+    EXPECT_EQ(SettingsOf(*l).diagramType, kDiagram2D);
 
     // A grid of a single column: 3-D, widened.
     d2DSet grid;
@@ -362,7 +363,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
     grid.Y.At1D<double>(0) = 0;
     Diagram* g = t.c->PreviewDataSet(grid, nullptr, "Spalte");
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->diagramType, kDiagram3D);
+    EXPECT_EQ(SettingsOf(*g).diagramType, kDiagram3D);
     // Against a grid of two columns: widened by 1.4 x 1.3 instead of 1.1 x 1.1.
     d2DSet wide;
     wide.SetSize(5, 2);
@@ -375,8 +376,8 @@ TEST(DiagramControl, PreviewOfDataSets) {
     wide.Y.At1D<double>(1) = 1;
     Diagram* w = t.c->PreviewDataSet(wide, nullptr, "Gitter");
     ASSERT_NE(w, nullptr);
-    EXPECT_NEAR(g->relWidth / w->relWidth, 1.4 / 1.1, 1e-9);
-    EXPECT_NEAR(g->relHeight / w->relHeight, 1.3 / 1.1, 1e-9);
+    EXPECT_NEAR(SettingsOf(*g).relWidth / SettingsOf(*w).relWidth, 1.4 / 1.1, 1e-9);
+    EXPECT_NEAR(SettingsOf(*g).relHeight / SettingsOf(*w).relHeight, 1.3 / 1.1, 1e-9);
     EXPECT_EQ(t.c->diagrams.Count(), 4);
     EXPECT_EQ(t.c->diagrams.DiagramAt(1), w); // always the second entry
     EXPECT_EQ(t.c->diagrams.DiagramAt(2), g);
@@ -386,7 +387,7 @@ TEST(DiagramControl, PreviewOfDataSets) {
 TEST(DiagramControl, LoadingKeepsTheDiagramsReadBeforeAFailure) {
     XtdMemFile out;
     out.CreateInMemory(0, "Plot");
-    std::unique_ptr<Diagram> a(LineDiagram(0.1, 2)), b(LineDiagram(0.6, 3));
+    DiagramPtr a(LineDiagram(0.1, 2)), b(LineDiagram(0.6, 3));
     ASSERT_EQ(WriteDiagram(out, *a, kDiagramFullId, "erstes"), nullptr);
     ASSERT_EQ(WriteDiagram(out, *b, kDiagramFullId, "zweites"), nullptr);
     ASSERT_EQ(out.Close(true), nullptr);
@@ -406,14 +407,14 @@ TEST(DiagramControl, LoadingKeepsTheDiagramsReadBeforeAFailure) {
     EXPECT_STREQ(t.c->diagrams.EntryAt(1)->name, "zweites");
     EXPECT_EQ(t.c->diagrams.CurrentIndex(), 0);
     EXPECT_EQ(t.c->currentDiagram, t.c->diagrams.DiagramAt(0));
-    EXPECT_EQ(t.c->diagrams.DiagramAt(1)->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*t.c->diagrams.DiagramAt(1)).curveCount, 1);
 }
 
 TEST(DiagramControl, ABrokenDrawingNamesTheDiagram) {
     win::TestDriver driver;
     Control t(false);
-    Diagram::SetCurvePainter(kDiagram2D, [](Diagram& d, Curve& c, int32_t) {
-        if (c.colorIndex == 4) d.drawStatus.Set(610, 3, "Kaputt", 0);
+    SetDiagramCurvePainter(kDiagram2D, [](Diagram& d, Curve& c, int32_t) {
+        if (c.colorIndex == 4) RuntimeOf(d).drawStatus.Set(610, 3, "Kaputt", 0);
     });
     t.Render();
     ASSERT_EQ(driver.Boxes().size(), 1u);

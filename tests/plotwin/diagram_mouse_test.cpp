@@ -11,7 +11,10 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 
@@ -61,14 +64,14 @@ TEST(DiagramMouse, ArrowKeysNudgeTheMarkedDiagramAndUndoRestoresIt) {
         Diagram* d = s.w->Current();
         ASSERT_EQ(d, s.first);
         const RecordBytes before = Records(*d);
-        const double x = d->originX, y = d->originY;
+        const double x = SettingsOf(*d).originX, y = SettingsOf(*d).originY;
         s.Click(s.FramePoint());
         const DiagElement* marked = s.w->MarkedObject();
         ASSERT_NE(marked, nullptr);
         EXPECT_EQ(marked->type, kElemDiagram);
         QTest::keyClick(s.widget, c.key, c.mods);
-        EXPECT_NEAR(d->originX - x, c.dx, 1e-12) << c.key;
-        EXPECT_NEAR(d->originY - y, c.dy, 1e-12) << c.key;
+        EXPECT_NEAR(SettingsOf(*d).originX - x, c.dx, 1e-12) << c.key;
+        EXPECT_NEAR(SettingsOf(*d).originY - y, c.dy, 1e-12) << c.key;
         // The diagram is still marked and the change can be undone.
         EXPECT_NE(s.w->MarkedObject(), nullptr);
         s.w->CmUndo();
@@ -89,18 +92,18 @@ TEST(DiagramMouse, ArrowKeysWithoutAMarkedElementDoNothing) {
 TEST(DiagramMouse, DraggedLegendLandsWhereItWasDropped) {
     MouseSetup s;
     Diagram* d = s.w->Current();
-    d->ShowLegend(1);
-    d->SetLegendPosition(0.6, 0.4, 0);
+    ShowLegend(*d, 1);
+    SetLegendPosition(*d, 0.6, 0.4, 0);
     s.Repaint();
     DblRect legend;
-    ASSERT_TRUE(d->LegendRect(legend));
+    ASSERT_TRUE(LegendRect(*d, legend));
     const RecordBytes before = Records(*d);
     const QPoint from = s.At((legend.x0 + legend.x1) / 2, (legend.y0 + legend.y1) / 2);
     const QPoint to = from + QPoint(-60, -40);
     s.Drag(from, to, Qt::ControlModifier); // Ctrl: no snapping to the ticks
     s.Repaint();
     DblRect moved;
-    ASSERT_TRUE(d->LegendRect(moved));
+    ASSERT_TRUE(LegendRect(*d, moved));
     const double px = 1 / s.w->scaleX, py = 1 / s.w->scaleY;
     EXPECT_NEAR(moved.x0 - legend.x0, -60 * px, 2 * px);
     EXPECT_NEAR(moved.y0 - legend.y0, 40 * py, 2 * py);
@@ -118,12 +121,12 @@ TEST(DiagramMouse, DraggedRangeRescalesTheAxes) {
     const QPoint from = s.BoxPoint(0.2, 0.3), to = s.BoxPoint(0.6, 0.7);
     double left[2], right[2];
     const double n0[3] = {0, 0, 0}, n1[3] = {1, 1, 0};
-    d->NormToPage(n0, left);
-    d->NormToPage(n1, right);
+    NormToPage(*d, n0, left);
+    NormToPage(*d, n1, right);
     const RecordBytes before = Records(*d);
     s.Drag(from, to);
-    const Axis* x = d->AxisAt(kAxisX, 0);
-    const Axis* y = d->AxisAt(kAxisY, 0);
+    const Axis* x = AxesOf(*d).AxisAt(kAxisX, 0);
+    const Axis* y = AxesOf(*d).AxisAt(kAxisY, 0);
     const double tolerance = 10.0 * 2 / s.w->scaleX / (right[0] - left[0]);
     EXPECT_NEAR(x->rangeMin, 2, tolerance);
     EXPECT_NEAR(x->rangeMax, 6, tolerance);
@@ -148,23 +151,23 @@ TEST(DiagramMouse, DraggedRangeRescalesTheOnlyGroupTheCurvesUse) {
         for (int32_t kind = 0; kind < 2; ++kind) {
             AxisDesc desc;
             desc.InitDefaultName(kind, 1);
-            d->AddAxisFromDesc(desc);
-            d->AxisAt(kind, 1)->SetRange(0, 100, 0);
-            d->AxisAt(kind, 1)->link = 0; // a scale of its own
+            AddAxisFromDesc(*d, desc);
+            AxesOf(*d).AxisAt(kind, 1)->SetRange(0, 100, 0);
+            AxesOf(*d).AxisAt(kind, 1)->link = 0; // a scale of its own
         }
         // The first curve moves to group 2 alone, or a second one joins it.
-        if (c.curveGroups == 2) d->firstCurve->axisGroupMask = 2;
+        if (c.curveGroups == 2) CurvesOf(*d).firstCurve->axisGroupMask = 2;
         if (c.curveGroups == 3) {
-            d->AddCurveFromArrays(Values({0, 100}), Values({0, 100}), nullptr, 2, true, false);
+            AddCurveFromArrays(*d, Values({0, 100}), Values({0, 100}), nullptr, 2, true, false);
             driver.OnNextModal(
                 [](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDCANCEL); });
         }
         s.Repaint();
-        ASSERT_EQ(d->axisGroups.Count(), 2);
+        ASSERT_EQ(AxesOf(*d).axisGroups.Count(), 2);
         s.Drag(s.BoxPoint(0.2, 0.3), s.BoxPoint(0.6, 0.7));
         EXPECT_EQ(driver.ModalRuns(), c.curveGroups == 3 ? 1 : 0);
         for (int32_t g = 0; g < 2; ++g) {
-            const Axis* x = d->AxisAt(kAxisX, g);
+            const Axis* x = AxesOf(*d).AxisAt(kAxisX, g);
             const double full = g == 0 ? 10 : 100;
             if (g == c.rescaled)
                 EXPECT_NEAR(x->rangeMax, 0.6 * full, 0.02 * full) << c.curveGroups;
@@ -177,7 +180,7 @@ TEST(DiagramMouse, DraggedRangeRescalesTheOnlyGroupTheCurvesUse) {
 TEST(DiagramMouse, ClickOnAnotherDiagramMakesItCurrentAndMarksIt) {
     MouseSetup s;
     ASSERT_EQ(s.w->Current(), s.first);
-    const DblRect& f = s.second->frameRect;
+    const DblRect& f = RuntimeOf(*s.second).frameRect;
     s.Click(s.At(f.x1 - 0.004, f.y1 - 0.004));
     EXPECT_EQ(s.w->Current(), s.second);
     ASSERT_NE(s.w->MarkedObject(), nullptr);
@@ -211,10 +214,10 @@ TEST(DiagramMouse, DraggingTheMarkedDiagramMovesItByTheDrag) {
     Diagram* d = s.w->Current();
     s.Click(s.FramePoint());
     ASSERT_NE(s.w->MarkedObject(), nullptr);
-    const double x = d->originX, y = d->originY;
+    const double x = SettingsOf(*d).originX, y = SettingsOf(*d).originY;
     s.Drag(s.FramePoint(), s.FramePoint() + QPoint(-50, -30), Qt::ControlModifier);
-    EXPECT_NEAR(d->originX - x, -50 / s.w->scaleX, 1e-9);
-    EXPECT_NEAR(d->originY - y, 30 / s.w->scaleY, 1e-9);
+    EXPECT_NEAR(SettingsOf(*d).originX - x, -50 / s.w->scaleX, 1e-9);
+    EXPECT_NEAR(SettingsOf(*d).originY - y, 30 / s.w->scaleY, 1e-9);
     EXPECT_EQ(s.w->undoList.Count(), 1);
 }
 
@@ -231,10 +234,10 @@ TEST(DiagramMouse, DraggingTheRightEdgeOfTheMarkedDiagramWidensIt) {
     QTest::mouseMove(s.widget, edge - QPoint(30, 0));
     EXPECT_EQ(s.widget->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseMove(s.widget, edge);
-    const double width = d->relWidth, x = d->originX;
+    const double width = SettingsOf(*d).relWidth, x = SettingsOf(*d).originX;
     s.Drag(edge, edge + QPoint(40, 25));
-    EXPECT_NEAR(d->relWidth - width, 40 / s.w->scaleX, 1e-9);
-    EXPECT_DOUBLE_EQ(d->originX, x);
+    EXPECT_NEAR(SettingsOf(*d).relWidth - width, 40 / s.w->scaleX, 1e-9);
+    EXPECT_DOUBLE_EQ(SettingsOf(*d).originX, x);
     EXPECT_EQ(s.w->undoList.Count(), 1);
 }
 
@@ -260,10 +263,10 @@ TEST(DiagramMouse, DeleteRemovesAMarkedAxisWithoutAQuestion) {
     win::TestDriver driver;
     MouseSetup s;
     Diagram* d = s.w->Current();
-    d->AxisAt(kAxisX, 0)->SetTitle("Zeit");
+    AxesOf(*d).AxisAt(kAxisX, 0)->SetTitle("Zeit");
     s.Repaint();
     const RecordBytes before = Records(*d);
-    const DblRect r = d->AxisAt(kAxisX, 0)->axisRect;
+    const DblRect r = AxesOf(*d).AxisAt(kAxisX, 0)->axisRect;
     s.Click(s.At((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2));
     ASSERT_NE(s.w->MarkedObject(), nullptr);
     ASSERT_EQ(s.w->MarkedObject()->type, kElemAxis);

@@ -8,7 +8,10 @@
 #include "plot/model/axis.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 
 #include <QDir>
 #include <QImage>
@@ -77,16 +80,6 @@ std::vector<std::pair<int, int>> Labels(const QImage& img, int top, int bottom, 
     return out;
 }
 
-// The axes of group 0 of every kind the diagram shows; in 2-D both at the origin.
-void AddAxes(Diagram& d) {
-    for (int32_t kind = 0; kind < d.KindsInUse(); ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        if (d.diagramType == kDiagram2D) desc.SetDescPositions(0, 0);
-        d.AddAxisFromDescEx(desc);
-    }
-}
-
 // Draws the diagram through the window onto the image (filled white first) as
 // onto an A4 page; returns the severity of the draw status.
 int32_t Render(DiagWindow& w, Diagram& d, QImage& img) {
@@ -94,7 +87,7 @@ int32_t Render(DiagWindow& w, Diagram& d, QImage& img) {
     win::BitmapDC dc(img);
     w.AttachOutput(&dc);
     w.SetOutputRect(win::RECT{0, 0, img.width(), img.height()});
-    const int32_t severity = d.Draw(&w, 0, 0).Severity();
+    const int32_t severity = DrawDiagram(d, &w, 0, 0).Severity();
     w.DetachOutput();
     return severity;
 }
@@ -103,24 +96,25 @@ int32_t Render(DiagWindow& w, Diagram& d, QImage& img) {
 // on an A4 page of 1169 x 827 pixels.
 struct Rendered {
     DiagWindow w{nullptr, ""};
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     QImage img{1169, 827, QImage::Format_RGB32};
 
     explicit Rendered(void (*setUp)(Diagram&)) {
-        AddAxes(d);
-        std::strcpy(d.title, "Messung \\ga");
-        d.AxisAt(kAxisX, 0)->SetTitle("Zeit");
-        d.AxisAt(kAxisY, 0)->SetTitle("Spannung");
+        AddGroupZeroAxes(d);
+        std::strcpy(SettingsOf(d).title, "Messung \\ga");
+        AxesOf(d).AxisAt(kAxisX, 0)->SetTitle("Zeit");
+        AxesOf(d).AxisAt(kAxisY, 0)->SetTitle("Spannung");
         for (int32_t k = 0; k < 2; ++k) {
-            Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
+            Curve* c = AddCurveFromArrays(d, Ramp(3), Ramp(3), nullptr, 1, true, false);
             c->colorIndex = int16_t(2 + k);
             c->patternCode = -1111; // solid
             c->patternDensity = 30;
             c->lineWidth = 100;
             std::strcpy(c->name, k == 0 ? "Kurve A" : "Kurve B");
         }
-        d.legendShown = 1;
-        d.SetLegendPosition(0.05, 0.95, 0);
+        SettingsOf(d).legendShown = 1;
+        SetLegendPosition(d, 0.05, 0.95, 0);
         setUp(d);
         status = Render(w, d, img);
     }
@@ -130,13 +124,14 @@ struct Rendered {
 
 TEST(DiagramRender, LinearAxesTitleAndLegend) {
     Rendered r([](Diagram& d) {
-        d.AxisAt(kAxisX, 0)->SetRange(0, 10, 0);
-        d.AxisAt(kAxisY, 0)->SetRange(-1, 1, 0);
+        AxesOf(d).AxisAt(kAxisX, 0)->SetRange(0, 10, 0);
+        AxesOf(d).AxisAt(kAxisY, 0)->SetRange(-1, 1, 0);
     });
     ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_linear.png")));
-    EXPECT_EQ(r.status, 0) << r.d.drawStatus.Text();
-    const win::POINT lo = r.Map(r.d.originX, r.d.originY);
-    const win::POINT hi = r.Map(r.d.originX + r.d.relWidth, r.d.originY + r.d.relHeight);
+    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
+    const win::POINT lo = r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY);
+    const win::POINT hi = r.Map(SettingsOf(r.d).originX + SettingsOf(r.d).relWidth,
+                                SettingsOf(r.d).originY + SettingsOf(r.d).relHeight);
     // The axis lines in the axis colour (black) along the left and bottom.
     EXPECT_EQ(r.img.pixel((lo.x + hi.x) / 2, lo.y), qRgb(0, 0, 0));
     EXPECT_EQ(r.img.pixel(lo.x, (lo.y + hi.y) / 2), qRgb(0, 0, 0));
@@ -152,8 +147,8 @@ TEST(DiagramRender, LinearAxesTitleAndLegend) {
     EXPECT_GT(Ink(r.img, QRect((lo.x + hi.x) / 2 - 100, lo.y + 30, 200, 40)), 20);
     EXPECT_GT(Ink(r.img, QRect((lo.x + hi.x) / 2 - 150, hi.y - 40, 300, 38)), 50);
     // The legend: two sample lines in the curve colours (palette 2 and 3).
-    const win::POINT leg =
-        r.Map(r.d.originX + 0.05 * r.d.relWidth, r.d.originY + 0.95 * r.d.relHeight);
+    const win::POINT leg = r.Map(SettingsOf(r.d).originX + 0.05 * SettingsOf(r.d).relWidth,
+                                 SettingsOf(r.d).originY + 0.95 * SettingsOf(r.d).relHeight);
     int red = 0, green = 0;
     for (int y = leg.y; y < leg.y + 60; ++y)
         for (int x = leg.x; x < leg.x + 120; ++x) {
@@ -166,36 +161,38 @@ TEST(DiagramRender, LinearAxesTitleAndLegend) {
 
 TEST(DiagramRender, TenDecadeLogAxisHasATickAtEveryDecade) {
     Rendered r([](Diagram& d) {
-        Axis* y = d.AxisAt(kAxisY, 0);
+        Axis* y = AxesOf(d).AxisAt(kAxisY, 0);
         y->SetScaleType(3, -1);
         y->FitRange(0, 10, true);
-        d.AxisAt(kAxisX, 0)->SetRange(0, 1, 0);
+        AxesOf(d).AxisAt(kAxisX, 0)->SetRange(0, 1, 0);
     });
     ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_log.png")));
-    EXPECT_EQ(r.status, 0) << r.d.drawStatus.Text();
-    const Axis* y = r.d.AxisAt(kAxisY, 0);
+    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
+    const Axis* y = AxesOf(r.d).AxisAt(kAxisY, 0);
     // Eleven decade labels left of the axis: ink beside each decade.
     for (int32_t k = 0; k <= 10; ++k) {
         const double f = (k - y->rangeMin) / (y->rangeMax - y->rangeMin);
         if (f < -1e-9 || f > 1 + 1e-9) continue;
-        const win::POINT p = r.Map(r.d.originX, r.d.originY + f * r.d.relHeight);
+        const win::POINT p =
+            r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY + f * SettingsOf(r.d).relHeight);
         EXPECT_GT(Ink(r.img, QRect(p.x - 70, p.y - 14, 62, 16)), 5) << "decade " << k;
     }
 }
 
 TEST(DiagramRender, DateAxisFromAFreeLabelFormat) {
     Rendered r([](Diagram& d) {
-        Axis* x = d.AxisAt(kAxisX, 0);
+        Axis* x = AxesOf(d).AxisAt(kAxisX, 0);
         x->SetRange(45000, 45004, 0);
         x->SetLabelFormat("%x[dd.MM.]");
     });
     ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_dates.png")));
-    EXPECT_EQ(r.status, 0) << r.d.drawStatus.Text();
-    const win::POINT lo = r.Map(r.d.originX, r.d.originY);
+    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
+    const win::POINT lo = r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY);
     // Five day labels ("16.03." ...), centred at their ticks, apart.
     const auto labels = Labels(r.img, lo.y + 8, lo.y + 30);
     ASSERT_EQ(labels.size(), 5u);
-    const win::POINT hi = r.Map(r.d.originX + r.d.relWidth, r.d.originY);
+    const win::POINT hi =
+        r.Map(SettingsOf(r.d).originX + SettingsOf(r.d).relWidth, SettingsOf(r.d).originY);
     for (size_t k = 0; k < labels.size(); ++k) {
         const int tick = lo.x + int((hi.x - lo.x) * k / 4);
         EXPECT_NEAR((labels[k].first + labels[k].second) / 2, tick, 3) << k;
@@ -209,19 +206,20 @@ namespace {
 // Rich texts drawn one per row of a bitmap; the ink of each row is returned.
 struct TextRows {
     DiagWindow w{nullptr, ""};
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     QImage img{600, 400, QImage::Format_RGB32};
     explicit TextRows(const std::vector<const char*>& texts) {
         img.fill(Qt::white);
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, 600, 400});
-        d.PrepareOutput(&w);
+        PrepareOutput(d, &w);
         for (size_t k = 0; k < texts.size(); ++k) {
             TextParams p;
             p.Init(&d);
             p.SetAbsolute(0.05, 1 - (k + 0.7) / double(texts.size()));
-            d.DrawRichText(texts[k], p, false, nullptr);
+            DrawRichText(d, texts[k], p, false, nullptr);
         }
         w.DetachOutput();
     }
@@ -271,8 +269,10 @@ namespace {
 // A painter that covers the front face of the box in grey: what the axis pass
 // draws before the curves disappears under it, what it draws after stays.
 void FrontFacePainter(Diagram& d, Curve&, int32_t) {
-    d.SetFillColor(0xC0C0C0);
-    d.FillRect(DblRect{d.originX, d.originY, d.originX + d.relWidth, d.originY + d.relHeight});
+    SetFillColor(d, 0xC0C0C0);
+    FillRect(d, DblRect{SettingsOf(d).originX, SettingsOf(d).originY,
+                        SettingsOf(d).originX + SettingsOf(d).relWidth,
+                        SettingsOf(d).originY + SettingsOf(d).relHeight});
 }
 
 constexpr QRgb kGridRgb = qRgb(0, 0x90, 0); // COLORREF 0x009000
@@ -287,43 +287,50 @@ bool NearColour(const QImage& img, win::POINT p, QRgb colour) {
 
 TEST(DiagramRender, SpatialGridsBehindAndInFrontOfTheCurves) {
     DiagWindow w{nullptr, ""};
-    Diagram d{kDiagram3D};
+    DiagramPtr owned = MakeDiagram(kDiagram3D);
+    Diagram& d = *owned;
     QImage img{1169, 827, QImage::Format_RGB32};
-    AddAxes(d);
-    d.gridColor = 0x009000;
-    d.gridLineWidth = 150;
-    Axis* x = d.AxisAt(kAxisX, 0);
+    AddGroupZeroAxes(d);
+    SettingsOf(d).gridColor = 0x009000;
+    SettingsOf(d).gridLineWidth = 150;
+    Axis* x = AxesOf(d).AxisAt(kAxisX, 0);
     x->SetRange(0, 1, 5);
     x->gridSegment = 1;  // on the floor: behind the curves
     x->gridSegment2 = 1; // on the front face: in front of them
-    d.AddCurveFromArrays(Ramp(3), Ramp(3), Ramp(3), 1, true, false);
-    Diagram::SetCurvePainter(kDiagram3D, &FrontFacePainter);
-    EXPECT_EQ(Render(w, d, img), 0) << d.drawStatus.Text();
-    Diagram::SetCurvePainter(kDiagram3D, nullptr);
+    AddCurveFromArrays(d, Ramp(3), Ramp(3), Ramp(3), 1, true, false);
+    SetDiagramCurvePainter(kDiagram3D, &FrontFacePainter);
+    EXPECT_EQ(Render(w, d, img), 0) << RuntimeOf(d).drawStatus.Text();
+    SetDiagramCurvePainter(kDiagram3D, nullptr);
     ASSERT_TRUE(img.save(OutputPath("diagram_3d_grids.png")));
-    ASSERT_GT(d.depthDx, 0);
-    ASSERT_GT(d.depthDy, 0);
-    ASSERT_LT(d.depthDy, d.relHeight / 2);
-    const double at = d.originX + 0.4 * d.relWidth;
+    ASSERT_GT(RuntimeOf(d).depthDx, 0);
+    ASSERT_GT(RuntimeOf(d).depthDy, 0);
+    ASSERT_LT(RuntimeOf(d).depthDy, SettingsOf(d).relHeight / 2);
+    const double at = SettingsOf(d).originX + 0.4 * SettingsOf(d).relWidth;
     // The front-face grid line at 0.4 runs up over the grey.
-    EXPECT_TRUE(NearColour(img, w.Map(at, d.originY + 0.6 * d.relHeight), kGridRgb));
+    EXPECT_TRUE(NearColour(img, w.Map(at, SettingsOf(d).originY + 0.6 * SettingsOf(d).relHeight),
+                           kGridRgb));
     // The floor line from the same tick lies under the grey where the front face
     // covers it, and shows beside the box where the floor reaches out to the right.
-    EXPECT_FALSE(NearColour(img, w.Map(at + d.depthDx / 2, d.originY + d.depthDy / 2), kGridRgb));
-    const double last = d.originX + d.relWidth;
-    EXPECT_TRUE(
-        NearColour(img, w.Map(last + d.depthDx * 0.7, d.originY + d.depthDy * 0.7), kGridRgb));
+    EXPECT_FALSE(NearColour(
+        img, w.Map(at + RuntimeOf(d).depthDx / 2, SettingsOf(d).originY + RuntimeOf(d).depthDy / 2),
+        kGridRgb));
+    const double last = SettingsOf(d).originX + SettingsOf(d).relWidth;
+    EXPECT_TRUE(NearColour(img,
+                           w.Map(last + RuntimeOf(d).depthDx * 0.7,
+                                 SettingsOf(d).originY + RuntimeOf(d).depthDy * 0.7),
+                           kGridRgb));
 }
 
 TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
     DiagWindow w{nullptr, ""};
-    Diagram d{kDiagramContour};
+    DiagramPtr owned = MakeDiagram(kDiagramContour);
+    Diagram& d = *owned;
     QImage img{1169, 827, QImage::Format_RGB32};
-    AddAxes(d);
-    std::strcpy(d.title, "Konturen");
+    AddGroupZeroAxes(d);
+    std::strcpy(SettingsOf(d).title, "Konturen");
     // Three curves: error bars in red, vectors in green, columns in blue.
     for (int32_t k = 0; k < 3; ++k) {
-        Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), Ramp(3), 1, true, false);
+        Curve* c = AddCurveFromArrays(d, Ramp(3), Ramp(3), Ramp(3), 1, true, false);
         c->colorIndex = int16_t(2 + k);
         c->patternDensity = -30;
         c->symbolType = -1;
@@ -337,13 +344,13 @@ TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
             c->barWidth = 0.05;
         }
     }
-    d.legendShown = 1;
-    d.legendSymbolWidth = 4;
-    d.SetLegendPosition(1.05, 1, 0);
-    EXPECT_EQ(Render(w, d, img), 0) << d.drawStatus.Text();
+    SettingsOf(d).legendShown = 1;
+    SettingsOf(d).legendSymbolWidth = 4;
+    SetLegendPosition(d, 1.05, 1, 0);
+    EXPECT_EQ(Render(w, d, img), 0) << RuntimeOf(d).drawStatus.Text();
     ASSERT_TRUE(img.save(OutputPath("diagram_contour.png")));
     DblRect r;
-    ASSERT_EQ(d.LegendRect(r), 1);
+    ASSERT_EQ(LegendRect(d, r), 1);
     const win::POINT a = w.Map(r.x0, r.y1), b = w.Map(r.x1, r.y0);
     // Each sample in its curve's colour inside the legend, one below the other.
     const QRgb colours[3] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};

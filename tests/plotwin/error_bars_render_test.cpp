@@ -9,7 +9,11 @@
 #include "plot/draw/error_bars.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/test_diagrams.h"
 
@@ -25,7 +29,7 @@ namespace {
 
 // The colour reference bar, then the error bars or vectors of every point.
 void BarsPainter(Diagram& d, Curve& c, int32_t) {
-    d.DrawColourBar(c);
+    DrawColourBar(d, c);
     Arry x, y;
     x.CopyConstruct(*c.DataArray(0), kArryDouble, 0);
     y.CopyConstruct(*c.DataArray(1), kArryDouble, 0);
@@ -34,24 +38,25 @@ void BarsPainter(Diagram& d, Curve& c, int32_t) {
     data.values[0] = &x;
     data.values[1] = &y;
     ErrorBarSet set;
-    if (!set.Init(c, d, d.LogMask(&c), &data)) return;
+    if (!set.Init(c, d, ScalingOf(d).LogMask(&c), &data)) return;
     Arry nx, ny;
     nx.CopyConstruct(x, kArryDouble, 0);
     ny.CopyConstruct(y, kArryDouble, 0);
-    d.ArrayValueToFraction(kAxisX, &c, nx, -1);
-    d.ArrayValueToFraction(kAxisY, &c, ny, -1);
+    ScalingOf(d).ArrayValueToFraction(kAxisX, &c, nx, -1);
+    ScalingOf(d).ArrayValueToFraction(kAxisY, &c, ny, -1);
     const Arry* points[2] = {&nx, &ny};
-    const int32_t colour = d.PaletteColor(c.colorIndex);
-    d.SetPenColor(colour);
-    d.SetFillColor(colour);
-    d.SetPenWidth(100);
+    const int32_t colour = PaletteColor(d, c.colorIndex);
+    SetPenColor(d, colour);
+    SetFillColor(d, colour);
+    SetPenWidth(d, 100);
     for (int32_t i = 0; i < nx.Count(); ++i)
-        set.DrawAt(d, points, i, d.relWidth, d.relHeight);
+        set.DrawAt(d, points, i, SettingsOf(d).relWidth, SettingsOf(d).relHeight);
 }
 
 struct Rendered {
     DiagWindow w{nullptr, ""};
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     QImage img{1169, 827, QImage::Format_RGB32};
     Curve* bars = nullptr;
     Curve* arrows = nullptr;
@@ -60,9 +65,9 @@ struct Rendered {
     Rendered() {
         img.fill(Qt::white);
         AddXYAxes(d, 10, 100);
-        d.SetOrigin(0.1, 0.12);
-        d.SetSize(0.6, 0.7, 0);
-        d.AxisAt(kAxisY, 0)->SetTitle("Wert");
+        SetDiagramOrigin(d, 0.1, 0.12);
+        SetDiagramSize(d, 0.6, 0.7, 0);
+        AxesOf(d).AxisAt(kAxisY, 0)->SetTitle("Wert");
         // Blue error bars: x +-0.5, y +-10 (the lower fields follow the upper).
         bars = AddCurve({2, 5, 8}, {20, 50, 80}, 4, 0, 0.5, 10);
         bars->symbolType = 4;
@@ -73,19 +78,19 @@ struct Rendered {
         // Magenta vectors of (1, 15) from three points.
         arrows = AddCurve({1, 4, 7}, {70, 10, 30}, 6, 1, 1, 15);
         arrows->colorRefWidth = 0;
-        Diagram::SetCurvePainter(kDiagram2D, &BarsPainter);
+        SetDiagramCurvePainter(kDiagram2D, &BarsPainter);
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, 1169, 827});
-        status = d.Draw(&w, 0, 0).Severity();
+        status = DrawDiagram(d, &w, 0, 0).Severity();
         w.DetachOutput();
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
     // A curve whose upper X and Y fields hold constants; extraKind 0 bars, 1
     // vectors.
     Curve* AddCurve(std::initializer_list<double> x, std::initializer_list<double> y,
                     int16_t colour, int16_t extraKind, double cx, double cy) {
-        Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
+        Curve* c = AddCurveFromArrays(d, Values(x), Values(y), nullptr, 1, true, false);
         c->colorIndex = colour;
         c->extraKind = extraKind;
         c->symbolSize = 100;
@@ -97,8 +102,8 @@ struct Rendered {
     }
     // The pixel of a data point.
     QPoint At(double x, double y) const {
-        const win::POINT p =
-            w.Map(d.originX + x / 10 * d.relWidth, d.originY + y / 100 * d.relHeight);
+        const win::POINT p = w.Map(SettingsOf(d).originX + x / 10 * SettingsOf(d).relWidth,
+                                   SettingsOf(d).originY + y / 100 * SettingsOf(d).relHeight);
         return {p.x, p.y};
     }
     // Pixels of `colour` within `radius` of a point.
@@ -116,7 +121,7 @@ struct Rendered {
 TEST(ErrorBarsRender, BarsVectorsAndColourBar) {
     Rendered r;
     ASSERT_TRUE(r.img.save(QDir::current().filePath("diagram_2d_error_bars.png")));
-    EXPECT_EQ(r.status, 0) << r.d.drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
     const QRgb blue = qRgb(0, 0, 255), magenta = qRgb(255, 0, 255);
     // The y bars run 10 above and below each point, the x bars 0.5 to the sides.
     for (double px : {2.0, 5.0, 8.0}) {
@@ -138,7 +143,7 @@ TEST(ErrorBarsRender, BarsVectorsAndColourBar) {
     // The colour reference bar beside the plot: red at the bottom, green in the
     // middle, blue at the top.
     DblRect bar;
-    r.d.ColourBarRect(*r.bars, bar);
+    ColourBarRect(r.d, *r.bars, bar);
     const double cx = (bar.x0 + bar.x1) / 2;
     const double h = bar.y1 - bar.y0;
     auto pixel = [&](double f) {
@@ -155,7 +160,8 @@ TEST(ErrorBarsRender, BarsVectorsAndColourBar) {
     // The bar lies right of the plot and carries the labels of the y axis on
     // its right side.
     const win::POINT right = r.w.Map(bar.x1, bar.y0 + h / 2);
-    const win::POINT plotRight = r.w.Map(r.d.originX + r.d.relWidth, bar.y0);
+    const win::POINT plotRight =
+        r.w.Map(SettingsOf(r.d).originX + SettingsOf(r.d).relWidth, bar.y0);
     EXPECT_GT(right.x, plotRight.x);
     int ink = 0;
     for (int y = r.w.Map(cx, bar.y1).y; y <= r.w.Map(cx, bar.y0).y; ++y)

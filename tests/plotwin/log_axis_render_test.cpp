@@ -9,7 +9,10 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 
 #include <QImage>
@@ -27,7 +30,8 @@ QRgb Rgb(int32_t colorref) {
 
 struct LogScene {
     DiagWindow w{nullptr, ""};
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     QImage img{1169, 827, QImage::Format_RGB32};
     std::vector<double> x, y;
     int32_t status = 0;
@@ -40,10 +44,10 @@ struct LogScene {
             AxisDescEx desc;
             desc.Init(kind, 0);
             desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
+            AddAxisFromDescEx(d, desc);
         }
-        d.AxisAt(0, 0)->SetRange(0, 10, 0);
-        Axis& logY = *d.AxisAt(1, 0);
+        AxesOf(d).AxisAt(0, 0)->SetRange(0, 10, 0);
+        Axis& logY = *AxesOf(d).AxisAt(1, 0);
         logY.SetScaleType(3, 1);
         logY.rangeMin = -2;
         logY.rangeMax = std::log10(2.0);
@@ -52,31 +56,32 @@ struct LogScene {
             x.push_back(i * 0.1);
             y.push_back(std::sin(i * 0.1));
         }
-        Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
+        Curve* c = AddCurveFromArrays(d, Values(x), Values(y), nullptr, 1, true, false);
         c->colorIndex = 2;
         c->patternCode = 0;
         c->patternDensity = 1;
         c->symbolType = 0;
         c->lineWidth = 100;
-        d.SetOrigin(0.1, 0.12);
-        d.SetSize(0.6, 0.7, 0);
+        SetDiagramOrigin(d, 0.1, 0.12);
+        SetDiagramSize(d, 0.6, 0.7, 0);
         InstallCurvePainter2D();
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, 1169, 827});
-        status = d.Draw(&w, 0, 0).Severity();
+        status = DrawDiagram(d, &w, 0, 0).Severity();
         w.DetachOutput();
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
 
     // The page point of a data x and a fraction of the plot's height.
     win::POINT At(double dataX, double fractionY) const {
-        return w.Map(d.originX + dataX / 10 * d.relWidth, d.originY + fractionY * d.relHeight);
+        return w.Map(SettingsOf(d).originX + dataX / 10 * SettingsOf(d).relWidth,
+                     SettingsOf(d).originY + fractionY * SettingsOf(d).relHeight);
     }
     // Pixels of the curve's colour in the columns around data x, between the
     // plot-height fractions `from` and `to`.
     int Ink(double dataX, double from, double to) const {
-        const QRgb want = Rgb(d.PaletteColor(2));
+        const QRgb want = Rgb(PaletteColor(d, 2));
         const win::POINT a = At(dataX, from), b = At(dataX, to);
         int n = 0;
         for (int px = a.x - 5; px <= a.x + 5; ++px)
@@ -90,7 +95,7 @@ TEST(LogAxisRender, ALineComesBackFromBelowWhereItWentDown) {
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "reversed axis" : "axis upwards");
         const LogScene s(reversed);
-        EXPECT_EQ(s.status, 0) << s.d.drawStatus.Text();
+        EXPECT_EQ(s.status, 0) << RuntimeOf(s.d).drawStatus.Text();
         // The side of the plot where values at or below 0 lie, and the other.
         const double low = reversed ? 0.9 : 0.1, high = reversed ? 0.1 : 0.9;
         // Where the sine is near its top, the line stands near the top.

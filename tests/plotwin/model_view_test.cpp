@@ -10,9 +10,14 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 #include "plotwin/plot_clipboard.h"
 #include "support/core/test_arrays.h"
+#include "plot/model/diagram_curves.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -49,7 +54,7 @@ template <class Window> struct ViewOf {
         w.MoveWindow(0, 0, 400, 300);
         w.SetDrawingStopped(false);
     }
-    ~ViewOf() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
+    ~ViewOf() { SetDiagramCurvePainter(kDiagram2D, nullptr); }
 
     Arry* Keep(Arry* a) {
         arrays.emplace_back(a);
@@ -63,8 +68,8 @@ template <class Window> struct ViewOf {
         return c;
     }
     void FixRanges() {
-        w.Dgm().AxisAt(kAxisX, 0)->FitRange(0, 10, false);
-        w.Dgm().AxisAt(kAxisY, 0)->FitRange(0, 8, false);
+        AxesOf(w.Dgm()).AxisAt(kAxisX, 0)->FitRange(0, 10, false);
+        AxesOf(w.Dgm()).AxisAt(kAxisY, 0)->FitRange(0, 8, false);
     }
     QImage Render(bool useCache = true, bool* answer = nullptr) {
         QImage img(client.Width(), client.Height(), QImage::Format_RGB32);
@@ -78,9 +83,10 @@ template <class Window> struct ViewOf {
     bool Shows(const QImage& img, double y, int32_t palette) const {
         const Diagram& d = w.Dgm();
         const OutputDevice& device = w;
-        const double fx = d.ValueToFraction(kAxisX, nullptr, 5, -1);
-        const double fy = d.ValueToFraction(kAxisY, nullptr, y, -1);
-        const win::POINT p = device.Map(d.originX + fx * d.relWidth, d.originY + fy * d.relHeight);
+        const double fx = ScalingOf(d).ValueToFraction(kAxisX, nullptr, 5, -1);
+        const double fy = ScalingOf(d).ValueToFraction(kAxisY, nullptr, y, -1);
+        const win::POINT p = device.Map(SettingsOf(d).originX + fx * SettingsOf(d).relWidth,
+                                        SettingsOf(d).originY + fy * SettingsOf(d).relHeight);
         const win::COLORREF c = win::COLORREF(device.PaletteColor(palette));
         const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
         for (int dy = -2; dy <= 2; ++dy) {
@@ -169,11 +175,11 @@ TEST(ModelView, WithoutCacheAValidPictureServesOnlyWhenNoModelIsShown) {
 TEST(ModelView, SetUpAndLayoutEditsOfTheUser) {
     View v;
     const Diagram& d = v.w.Dgm();
-    EXPECT_EQ(d.axisTitlesCentered, 1);
-    EXPECT_EQ(d.titleGap, 0.1);
-    ASSERT_NE(d.AxisAt(kAxisX, 0), nullptr);
-    ASSERT_NE(d.AxisAt(kAxisY, 0), nullptr);
-    EXPECT_EQ(d.AxisAt(kAxisY, 0)->labelTitleGap, 0.3);
+    EXPECT_EQ(SettingsOf(d).axisTitlesCentered, 1);
+    EXPECT_EQ(SettingsOf(d).titleGap, 0.1);
+    ASSERT_NE(AxesOf(d).AxisAt(kAxisX, 0), nullptr);
+    ASSERT_NE(AxesOf(d).AxisAt(kAxisY, 0), nullptr);
+    EXPECT_EQ(AxesOf(d).AxisAt(kAxisY, 0)->labelTitleGap, 0.3);
     // A layout edited by the user stays (code 14); ranges set by the user too.
     v.Render();
     EXPECT_FALSE(v.w.DataInvalid());
@@ -184,10 +190,10 @@ TEST(ModelView, SetUpAndLayoutEditsOfTheUser) {
     v.w.OnDiagramChanged(DiagramChangeRecord(0x209));
     EXPECT_TRUE(v.w.Flags() & kPrnAxesFixed);
     // With the fixed layout the paint keeps the diagram where the user put it.
-    v.w.Dgm().SetOrigin(0.3, 0.4);
+    SetDiagramOrigin(v.w.Dgm(), 0.3, 0.4);
     v.Render();
-    EXPECT_EQ(v.w.Dgm().originX, 0.3);
-    EXPECT_EQ(v.w.Dgm().originY, 0.4);
+    EXPECT_EQ(SettingsOf(v.w.Dgm()).originX, 0.3);
+    EXPECT_EQ(SettingsOf(v.w.Dgm()).originY, 0.4);
 }
 
 TEST(ModelView, CutCopiesTheMarkedSlotsCurveAndHidesIt) {
@@ -214,16 +220,16 @@ TEST(ModelView, ShownSlotsStandInTheCurveListInSlotOrder) {
     Curve* c2 = v.Line(2, 3, false);
     EXPECT_EQ(v.w.SlotState(1), kSlotHidden);
     v.w.SetCurveSlot(2, true);
-    EXPECT_EQ(v.w.Dgm().CurveAt(1), c2);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).CurveAt(1), c2);
     v.w.SetCurveSlot(1, true);
-    EXPECT_EQ(v.w.Dgm().CurveAt(0), c0);
-    EXPECT_EQ(v.w.Dgm().CurveAt(1), c1);
-    EXPECT_EQ(v.w.Dgm().CurveAt(2), c2);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).CurveAt(0), c0);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).CurveAt(1), c1);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).CurveAt(2), c2);
     EXPECT_EQ(v.w.CurveOfSlot(2), c2);
     // Hidden again, the curve stays with its slot; a slot past 5 has none.
     EXPECT_EQ(v.w.SetCurveSlot(1, false), c1);
-    EXPECT_EQ(v.w.Dgm().curveCount, 2);
-    EXPECT_EQ(v.w.Dgm().CurveAt(1), c2);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).curveCount, 2);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).CurveAt(1), c2);
     EXPECT_EQ(v.w.SetCurveSlot(6, true), nullptr);
     EXPECT_EQ(v.w.SetSlotData(6, nullptr, nullptr, 1), nullptr);
     EXPECT_EQ(v.w.CurveOfSlot(4), nullptr);
@@ -231,7 +237,7 @@ TEST(ModelView, ShownSlotsStandInTheCurveListInSlotOrder) {
     Curve* again = v.Line(0, 1.5, false);
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(v.w.SlotState(0), kSlotHidden);
-    EXPECT_EQ(v.w.Dgm().curveCount, 1);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).curveCount, 1);
 }
 
 TEST(ModelView, SlotStylesAnswerThePreviousStyle) {
@@ -253,15 +259,15 @@ TEST(ModelView, SlotStylesAnswerThePreviousStyle) {
 
 // Fail the curves of palette colour 3 (model slot 1) or 2 (data slot 0).
 void FailingModelPainter(Diagram& d, Curve& c, int32_t) {
-    if (c.colorIndex == 3) d.drawStatus.Set(610, 3, "Modell kaputt", 0);
+    if (c.colorIndex == 3) RuntimeOf(d).drawStatus.Set(610, 3, "Modell kaputt", 0);
 }
 void FailingDataPainter(Diagram& d, Curve& c, int32_t) {
-    if (c.colorIndex == 2) d.drawStatus.Set(610, 3, "Daten kaputt", 0);
+    if (c.colorIndex == 2) RuntimeOf(d).drawStatus.Set(610, 3, "Daten kaputt", 0);
 }
 
 TEST(ModelView, DrawingProblemsNameTheirPhaseOnce) {
     struct Case {
-        Diagram::CurvePainter painter;
+        DiagramCurvePainter painter;
         const char* caption;
         const char* text;
         bool stops; // data problems stop the drawing, model problems do not
@@ -270,7 +276,7 @@ TEST(ModelView, DrawingProblemsNameTheirPhaseOnce) {
                           Case{&FailingDataPainter, kDataStoppedCaption, "Daten kaputt", true}}) {
         win::TestDriver driver;
         View v;
-        Diagram::SetCurvePainter(kDiagram2D, k.painter);
+        SetDiagramCurvePainter(kDiagram2D, k.painter);
         v.Line(0, 1);
         v.Line(1, 2);
         v.FixRanges();
@@ -298,8 +304,9 @@ TEST(ModelView, CurvesAndDiagramsAreNotPasted) {
     View v;
     v.Line(0, 1);
     // A curve of another diagram goes to the clipboard in its own format.
-    Diagram other(kDiagram2D);
-    other.AddCurveFromArrays(Values({0, 1}), Values({1, 2}), nullptr, 1, true, false);
+    DiagramPtr otherOwned = MakeDiagram(kDiagram2D);
+    Diagram& other = *otherOwned;
+    AddCurveFromArrays(other, Values({0, 1}), Values({1, 2}), nullptr, 1, true, false);
     DiagElement curve;
     curve.Init(kElemCurve, 0, 0);
     ASSERT_EQ(CopyDiagramElement(win::HWND::Null, &other, &curve), nullptr);
@@ -310,7 +317,7 @@ TEST(ModelView, CurvesAndDiagramsAreNotPasted) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Diagramme und Kurven können nicht in Modellansichten eingefügt werden!");
-    EXPECT_EQ(v.w.Dgm().curveCount, 1);
+    EXPECT_EQ(CurvesOf(v.w.Dgm()).curveCount, 1);
 }
 
 TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
@@ -320,8 +327,8 @@ TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
         w.SetSlotData(slot, v.Keep(Values({0, 10})), v.Keep(Values({1, 2.0 + slot})), 2);
         w.SetCurveSlot(slot, true);
     }
-    w.Dgm().AutoScaleAll(true);
-    const double highBefore = w.Dgm().AxisAt(kAxisY, 0)->rangeMax;
+    ScalingOf(w.Dgm()).AutoScaleAll(true);
+    const double highBefore = AxesOf(w.Dgm()).AxisAt(kAxisY, 0)->rangeMax;
     w.Widget()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Widget()));
     w.Widget()->repaint();
@@ -334,7 +341,7 @@ TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
     QTest::keyClick(w.Widget(), Qt::Key_Delete);
     EXPECT_EQ(w.SlotState(1), kSlotHidden);
     EXPECT_EQ(w.SlotState(2), kSlotShown);
-    EXPECT_EQ(w.Dgm().curveCount, 2);
+    EXPECT_EQ(CurvesOf(w.Dgm()).curveCount, 2);
 
     // The marked diagram body: every slot the owner allows.
     e.Init(kElemDataArea, 0, 0);
@@ -342,9 +349,9 @@ TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
     QTest::keyClick(w.Widget(), Qt::Key_Delete);
     EXPECT_EQ(w.SlotState(0), kSlotShown);
     EXPECT_EQ(w.SlotState(2), kSlotHidden);
-    EXPECT_EQ(w.Dgm().curveCount, 1);
+    EXPECT_EQ(CurvesOf(w.Dgm()).curveCount, 1);
     // The axes follow what is left (y up to 2 instead of 4).
-    EXPECT_LT(w.Dgm().AxisAt(kAxisY, 0)->rangeMax, highBefore);
+    EXPECT_LT(AxesOf(w.Dgm()).AxisAt(kAxisY, 0)->rangeMax, highBefore);
     EXPECT_TRUE(w.DataInvalid());
 }
 

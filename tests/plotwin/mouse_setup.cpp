@@ -5,22 +5,24 @@
 
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
+#include "plot/model/diagram_settings.h"
 
 #include <cstring>
 
 Diagram* LineDiagram(double x0, double y0) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, y0);
-    d->SetSize(0.35, 0.35, 0.3);
+    Diagram* d = NewDiagram(kDiagram2D);
+    SetDiagramOrigin(*d, x0, y0);
+    SetDiagramSize(*d, 0.35, 0.35, 0.3);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
+        AddAxisFromDesc(*d, desc);
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(0, 10, 0);
     }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({0, 10}), nullptr, 1, true, false);
+    Curve* c = AddCurveFromArrays(*d, Values({0, 10}), Values({0, 10}), nullptr, 1, true, false);
     c->colorIndex = 2;
     c->patternCode = -1111; // solid
     c->lineWidth = 100;
@@ -33,17 +35,17 @@ void MouseSetup::Repaint() {
     QCoreApplication::processEvents();
     if (!w->Current()) return;
     ASSERT_TRUE(w->scaled);
-    ASSERT_FALSE(w->Current()->layoutDirty);
+    ASSERT_FALSE(RuntimeOf(*w->Current()).layoutDirty);
 }
 
 QPoint MouseSetup::BoxPoint(double nx, double ny) const {
     const double norm[3] = {nx, ny, 0};
     double page[2];
-    w->Current()->NormToPage(norm, page);
+    NormToPage(*w->Current(), norm, page);
     return At(page[0], page[1]);
 }
 
 QPoint MouseSetup::FramePoint() const {
-    const DblRect& f = w->Current()->frameRect;
+    const DblRect& f = RuntimeOf(*w->Current()).frameRect;
     return At(f.x1 - 0.004, f.y1 - 0.004);
 }

@@ -12,7 +12,11 @@
 #include "platform/base/clipboard.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/element_address.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
@@ -65,11 +69,11 @@ struct Plot {
 };
 
 Diagram* SampleDiagram() {
-    auto* d = new Diagram(kDiagram2D);
-    d->AddCurveFromArrays(Values({0, 1, 2}), Values({1, 4, 9}), nullptr, 1, true, false);
-    d->AddCurveFromArrays(Values({0, 1}), Values({2, -1}), nullptr, 1, true, false);
-    std::strcpy(d->title, "Messung 3");
-    std::strcpy(d->caption, "Probe A");
+    Diagram* d = NewDiagram(kDiagram2D);
+    AddCurveFromArrays(*d, Values({0, 1, 2}), Values({1, 4, 9}), nullptr, 1, true, false);
+    AddCurveFromArrays(*d, Values({0, 1}), Values({2, -1}), nullptr, 1, true, false);
+    std::strcpy(SettingsOf(*d).title, "Messung 3");
+    std::strcpy(SettingsOf(*d).caption, "Probe A");
     return d;
 }
 
@@ -90,8 +94,8 @@ TEST(PlotClipboard, DiagramPastedIntoAnotherPlotEqualsTheOriginal) {
     EXPECT_EQ(target.w->Current(), target.w->page.DiagramAt(0));
     EXPECT_EQ(marked.type, kElemDiagram);
     EXPECT_EQ(Records(*target.w->Current()), Records(*original));
-    EXPECT_EQ(target.w->Current()->curveCount, 2);
-    EXPECT_STREQ(target.w->Current()->CurveAt(0)->name, "Messung 4");
+    EXPECT_EQ(CurvesOf(*target.w->Current()).curveCount, 2);
+    EXPECT_STREQ(CurvesOf(*target.w->Current()).CurveAt(0)->name, "Messung 4");
 }
 
 TEST(PlotClipboard, PasteCommandFollowsTheClipboard) {
@@ -104,7 +108,7 @@ TEST(PlotClipboard, PasteCommandFollowsTheClipboard) {
         return ce.enabled;
     };
     EXPECT_FALSE(enabled());
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     const DiagElement body = Marked(kElemDiagram);
     ASSERT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), &body), nullptr);
     EXPECT_TRUE(enabled());
@@ -171,7 +175,7 @@ TEST(PlotClipboard, RightButtonPasteUsesTheMarkedDiagram) {
         ASSERT_EQ(driver.Menus().size(), 1u);
         EXPECT_TRUE(driver.Boxes().empty());
         EXPECT_EQ(s.w->page.Count(), c.count);
-        EXPECT_STREQ(s.w->Current()->title, c.title);
+        EXPECT_STREQ(SettingsOf(*s.w->Current()).title, c.title);
         ASSERT_NE(s.w->MarkedObject(), nullptr);
         EXPECT_EQ(s.w->MarkedObject()->type, c.markedType);
     }
@@ -196,7 +200,7 @@ TEST(PlotClipboard, FailedPasteCommandShowsItsError) {
 
 TEST(PlotClipboard, CopyingNothingOrAColourScale) {
     EmptyClipboard();
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     EXPECT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), nullptr), nullptr);
     EXPECT_EQ(FindClipboardFormat(), -1);
     const DiagElement scale = Marked(kElemColorRef);
@@ -206,7 +210,7 @@ TEST(PlotClipboard, CopyingNothingOrAColourScale) {
 }
 
 TEST(PlotClipboard, PasteFailuresNameTheFormat) {
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     EmptyClipboard();
     DiagElement none;
     EXPECT_STREQ(PasteIntoDiagram(win::HWND::Null, d.get(), &none), "Kein geeignetes Datenformat!");
@@ -219,7 +223,7 @@ TEST(PlotClipboard, PasteFailuresNameTheFormat) {
 }
 
 TEST(PlotClipboard, PlainTextGoesIntoTheMarkedElementWithEscapedBreaks) {
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     // A diagram on the clipboard with plain text beside it: the text is pasted.
     const DiagElement body = Marked(kElemDiagram);
     ASSERT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), &body), nullptr);
@@ -227,15 +231,15 @@ TEST(PlotClipboard, PlainTextGoesIntoTheMarkedElementWithEscapedBreaks) {
     DiagElement title = Marked(kElemTitle);
     EXPECT_TRUE(CanPasteIntoDiagram(d.get(), &title));
     ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &title), nullptr);
-    EXPECT_STREQ(d->title, "Zeile 1\\nZeile 2");
+    EXPECT_STREQ(SettingsOf(*d).title, "Zeile 1\\nZeile 2");
 
     DiagElement caption = Marked(kElemCaption);
     ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &caption), nullptr);
-    EXPECT_STREQ(d->caption, "Zeile 1\\nZeile 2");
+    EXPECT_STREQ(SettingsOf(*d).caption, "Zeile 1\\nZeile 2");
 }
 
 TEST(PlotClipboard, TitleCopiedAsTextFormat) {
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     const DiagElement title = Marked(kElemTitle);
     ASSERT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), &title), nullptr);
     EXPECT_EQ(FindClipboardFormat(), kClipTitle);
@@ -243,33 +247,33 @@ TEST(PlotClipboard, TitleCopiedAsTextFormat) {
 }
 
 TEST(PlotClipboard, RightAxisPastedBesideTheLastYAxisGroup) {
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     Axis named;
     std::strcpy(named.axisName, "Rechte Achse");
     const AxisRecord& record = named;
     ASSERT_EQ(PutXdfOnClipboard(win::HWND::Null, &record, sizeof record, nullptr, kClipAxis),
               nullptr);
     int32_t lastY = -1;
-    for (int32_t g = 0; g < d->axisGroups.Count(); ++g)
-        if (d->AxisAt(1, g)) lastY = g;
+    for (int32_t g = 0; g < AxesOf(*d).axisGroups.Count(); ++g)
+        if (AxesOf(*d).AxisAt(1, g)) lastY = g;
     DiagElement none;
     ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &none), nullptr);
     EXPECT_EQ(none.type, kElemAxis);
     EXPECT_EQ(none.index, 1 + 3 * (lastY + 1));
-    EXPECT_NE(d->AxisAt(1, lastY + 1), nullptr);
+    EXPECT_NE(AxesOf(*d).AxisAt(1, lastY + 1), nullptr);
 }
 
 TEST(PlotClipboard, CurveCopiedAndPastedAppendsACurve) {
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     const DiagElement first = Marked(kElemCurve, 0);
     ASSERT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), &first), nullptr);
     DiagElement none;
     ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &none), nullptr);
-    ASSERT_EQ(d->curveCount, 3);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 3);
     EXPECT_EQ(none.type, kElemCurve);
     EXPECT_EQ(none.index, 2);
-    EXPECT_EQ(d->CurveAt(2)->PointCount(), 3);
-    EXPECT_DOUBLE_EQ(d->CurveAt(2)->DataArray(1)->Value1D(2), 9.0);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(2)->PointCount(), 3);
+    EXPECT_DOUBLE_EQ(CurvesOf(*d).CurveAt(2)->DataArray(1)->Value1D(2), 9.0);
 }
 
 // Puts a data set of the arrays (not owned) on the clipboard.
@@ -281,39 +285,39 @@ void PutDataSet(const Arry* x, const Arry* y) {
 }
 
 TEST(PlotClipboard, DataSetReplacesTheMarkedCurvesDataOrAddsACurve) {
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     std::unique_ptr<Arry> x(Values({10, 20, 30, 40})), y(Values({1, 2, 3, 4}));
     PutDataSet(x.get(), y.get());
     DiagElement curve = Marked(kElemCurve, 1);
     ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &curve), nullptr);
-    ASSERT_EQ(d->curveCount, 2);
-    EXPECT_EQ(d->CurveAt(1)->PointCount(), 4);
-    EXPECT_DOUBLE_EQ(d->CurveAt(1)->DataArray(0)->Value1D(3), 40.0);
-    EXPECT_STREQ(d->CurveAt(1)->name, "Reihe B");
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->PointCount(), 4);
+    EXPECT_DOUBLE_EQ(CurvesOf(*d).CurveAt(1)->DataArray(0)->Value1D(3), 40.0);
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name, "Reihe B");
 
     DiagElement none;
     ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &none), nullptr);
-    ASSERT_EQ(d->curveCount, 3);
-    EXPECT_DOUBLE_EQ(d->CurveAt(2)->DataArray(1)->Value1D(2), 3.0);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 3);
+    EXPECT_DOUBLE_EQ(CurvesOf(*d).CurveAt(2)->DataArray(1)->Value1D(2), 3.0);
 }
 
 TEST(PlotClipboard, UnplottableDataAreRefusedAndLeaveTheDiagram) {
-    std::unique_ptr<Diagram> d(SampleDiagram());
+    DiagramPtr d(SampleDiagram());
     std::unique_ptr<Arry> x(Values({1, 2, 3})), y(Values({1, 2}));
     PutDataSet(x.get(), y.get());
     DiagElement none;
     EXPECT_STREQ(PasteIntoDiagram(win::HWND::Null, d.get(), &none),
                  "Die Daten sind nicht als Kurve darstellbar!");
-    EXPECT_EQ(d->curveCount, 2);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 2);
 }
 
 TEST(PlotClipboard, LegendSettingsTravelWithTheirText) {
-    std::unique_ptr<Diagram> source(SampleDiagram()), target(SampleDiagram());
+    DiagramPtr source(SampleDiagram()), target(SampleDiagram());
     LegendRecord legend;
-    source->GetLegend(legend);
+    GetLegend(*source, legend);
     std::strcpy(legend.legendTitle, "Proben");
     legend.legendFontSize = 14;
-    source->SetLegend(legend);
+    SetLegend(*source, legend);
     const DiagElement marked = Marked(kElemLegend);
     ASSERT_EQ(CopyDiagramElement(win::HWND::Null, source.get(), &marked), nullptr);
     EXPECT_NE(ClipboardText().find("Proben"), std::string::npos);
@@ -321,7 +325,7 @@ TEST(PlotClipboard, LegendSettingsTravelWithTheirText) {
     ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, target.get(), &none), nullptr);
     EXPECT_EQ(none.type, kElemLegend);
     LegendRecord pasted;
-    target->GetLegend(pasted);
+    GetLegend(*target, pasted);
     EXPECT_STREQ(pasted.legendTitle, "Proben");
     EXPECT_EQ(pasted.legendFontSize, 14);
 }
@@ -361,9 +365,9 @@ TEST(PlotClipboard, MakePlottableCompletesOrRefuses) {
 }
 
 TEST(PlotClipboard, CoordinatesAreTabSeparatedInTheCLocale) {
-    std::unique_ptr<Diagram> d(new Diagram(kDiagram2D));
+    DiagramPtr d(NewDiagram(kDiagram2D));
     Curve* c =
-        d->AddCurveFromArrays(Values({0.5, 1.5}), Values({-2.25, 1e-20}), nullptr, 1, true, false);
+        AddCurveFromArrays(*d, Values({0.5, 1.5}), Values({-2.25, 1e-20}), nullptr, 1, true, false);
     ASSERT_NE(c, nullptr);
     // A locale with a decimal comma must not leak into the copied numbers.
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
@@ -381,11 +385,13 @@ TEST(PlotClipboard, CoordinatesAreTabSeparatedInTheCLocale) {
 }
 
 TEST(PlotClipboard, ContextMenuGetsTheNearestPointsCoordinates) {
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
-    const Curve& c = *d->CurveAt(0);
+    DiagramPtr d(SampleDiagram(kDiagram2D));
+    const Curve& c = *CurvesOf(*d).CurveAt(0);
     // Data point 2 of the first curve is (2, 3).
-    const double x = d->originX + d->ValueToFraction(kAxisX, &c, 2, -1) * d->relWidth;
-    const double y = d->originY + d->ValueToFraction(kAxisY, &c, 3, -1) * d->relHeight;
+    const double x = SettingsOf(*d).originX +
+                     ScalingOf(*d).ValueToFraction(kAxisX, &c, 2, -1) * SettingsOf(*d).relWidth;
+    const double y = SettingsOf(*d).originY +
+                     ScalingOf(*d).ValueToFraction(kAxisY, &c, 3, -1) * SettingsOf(*d).relHeight;
     std::vector<win::MenuItem> items;
     std::string copied;
     ASSERT_EQ(AppendPointCoordinates(items, *d, 0, x, y, copied), 2);
@@ -396,7 +402,9 @@ TEST(PlotClipboard, ContextMenuGetsTheNearestPointsCoordinates) {
     EXPECT_EQ(copied, "2\t3");
 
     items.clear();
-    const double away = d->originY + d->ValueToFraction(kAxisY, &c, -0.9, -1) * d->relHeight;
+    const double away =
+        SettingsOf(*d).originY +
+        ScalingOf(*d).ValueToFraction(kAxisY, &c, -0.9, -1) * SettingsOf(*d).relHeight;
     EXPECT_EQ(AppendPointCoordinates(items, *d, 0, x, away, copied), 0);
     EXPECT_TRUE(items.empty());
 }

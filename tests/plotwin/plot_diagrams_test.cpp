@@ -16,7 +16,9 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/idx_sel.h"
@@ -75,16 +77,16 @@ VQ_DEFINE_RESPONSE_TABLE(SettingsFrame, NoticeFrame,
 
 // A 2-D diagram with axes, one curve and a title.
 Diagram* TitledDiagram(const char* title) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(0.1, 0.2);
-    d->SetSize(0.3, 0.3, 0);
+    Diagram* d = NewDiagram(kDiagram2D);
+    SetDiagramOrigin(*d, 0.1, 0.2);
+    SetDiagramSize(*d, 0.3, 0.3, 0);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
         desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
+        AddAxisFromDesc(*d, desc);
     }
-    d->AddCurveFromArrays(Values({0, 1, 2}), Values({1, 3, 2}), nullptr, 1, true, false);
-    std::snprintf(d->title, sizeof d->title, "%s", title);
+    AddCurveFromArrays(*d, Values({0, 1, 2}), Values({1, 3, 2}), nullptr, 1, true, false);
+    std::snprintf(SettingsOf(*d).title, sizeof SettingsOf(*d).title, "%s", title);
     return d;
 }
 
@@ -106,7 +108,7 @@ struct Plot {
     std::vector<std::string> Titles() const {
         std::vector<std::string> out;
         for (int i = 0; i < w->page.Count(); ++i)
-            out.push_back(At(i)->title);
+            out.push_back(SettingsOf(*At(i)).title);
         return out;
     }
     void Run(uint32_t id) { w->Send(win::WM_COMMAND, id, 0); }
@@ -174,8 +176,8 @@ TEST(PlotDiagramsArrange, FiveDiagramsInTwoRowsByRowsAndByColumns) {
         const bool columns = c.flags & kArrangeColumnCount;
         const double w = columns ? 0.5 : 1.0 / 3, h = columns ? 1.0 / 3 : 0.5;
         for (int i = 0; i < 5; ++i) {
-            EXPECT_NEAR(p.At(i)->originX, c.cell[i][0] * w, 1e-9) << i;
-            EXPECT_NEAR(p.At(i)->originY, 1 - h - c.cell[i][1] * h, 1e-9) << i;
+            EXPECT_NEAR(SettingsOf(*p.At(i)).originX, c.cell[i][0] * w, 1e-9) << i;
+            EXPECT_NEAR(SettingsOf(*p.At(i)).originY, 1 - h - c.cell[i][1] * h, 1e-9) << i;
         }
     }
 }
@@ -184,18 +186,18 @@ TEST(PlotDiagramsArrange, MarginAndSpacingInMillimetresOfThePaper) {
     Plot p(2);
     // 297 mm x 210 mm, one row of two: cells of (297 - 20 - 10) / 2 mm.
     ASSERT_TRUE(p.w->ArrangeInGrid(1, 10, 10, 0, 0));
-    EXPECT_NEAR(p.At(0)->originX, 10.0 / 297, 1e-9);
-    EXPECT_NEAR(p.At(1)->originX, (10.0 + 133.5 + 10) / 297, 1e-9);
-    EXPECT_NEAR(p.At(0)->originY, 10.0 / 210, 1e-9);
+    EXPECT_NEAR(SettingsOf(*p.At(0)).originX, 10.0 / 297, 1e-9);
+    EXPECT_NEAR(SettingsOf(*p.At(1)).originX, (10.0 + 133.5 + 10) / 297, 1e-9);
+    EXPECT_NEAR(SettingsOf(*p.At(0)).originY, 10.0 / 210, 1e-9);
 }
 
 TEST(PlotDiagramsArrange, ResizingKeepsHeightsPositiveEvenForAHugeMargin) {
     Plot p(3);
     ASSERT_TRUE(p.w->ArrangeInGrid(1, 400, 2, 7, kArrangeResize | kArrangeEqualData));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_GE(p.At(i)->relHeight, 0.001) << i;
-        EXPECT_TRUE(std::isfinite(p.At(i)->relWidth)) << i;
-        EXPECT_TRUE(std::isfinite(p.At(i)->originX)) << i;
+        EXPECT_GE(SettingsOf(*p.At(i)).relHeight, 0.001) << i;
+        EXPECT_TRUE(std::isfinite(SettingsOf(*p.At(i)).relWidth)) << i;
+        EXPECT_TRUE(std::isfinite(SettingsOf(*p.At(i)).originX)) << i;
     }
     Plot empty(0);
     EXPECT_FALSE(empty.w->ArrangeInGrid(2, 0, 0, 0, 0));
@@ -204,7 +206,7 @@ TEST(PlotDiagramsArrange, ResizingKeepsHeightsPositiveEvenForAHugeMargin) {
 TEST(PlotDiagramsArrange, DialogArrangesAndTheChangeCanBeUndone) {
     Plot p(2);
     p.w->SelectDiagram(1, -1);
-    const double before = p.w->Current()->originX;
+    const double before = SettingsOf(*p.w->Current()).originX;
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         auto& d = static_cast<win::Dialog&>(w);
@@ -218,11 +220,11 @@ TEST(PlotDiagramsArrange, DialogArrangesAndTheChangeCanBeUndone) {
     });
     p.Run(CM_ARRANGE_DIAGRAMS);
     // One row: the second diagram in the right half, after 2 mm of spacing.
-    EXPECT_NEAR(p.At(1)->originX, (297.0 - 2) / 2 / 297 + 2.0 / 297, 1e-9);
+    EXPECT_NEAR(SettingsOf(*p.At(1)).originX, (297.0 - 2) / 2 / 297 + 2.0 / 297, 1e-9);
     EXPECT_EQ(CurrentArrangeValues().count, 1);
     EXPECT_EQ(CurrentArrangeValues().flags, uint32_t(kArrangeEqualData));
     p.w->CmUndo();
-    EXPECT_DOUBLE_EQ(p.w->Current()->originX, before);
+    EXPECT_DOUBLE_EQ(SettingsOf(*p.w->Current()).originX, before);
     CurrentArrangeValues() = ArrangeValues{};
 }
 
@@ -237,12 +239,13 @@ void DrawOnce(PlotWindow& w) {
 TEST(PlotDiagramsArrange, EqualDataAreasFromAMissingReferenceTakeTheFirstDiagram) {
     auto arranged = [](int32_t reference, bool bigTitle) {
         Plot p(3);
-        if (bigTitle) p.At(1)->relFontSize *= 3; // a wider decoration on diagram 2
+        if (bigTitle) SettingsOf(*p.At(1)).relFontSize *= 3; // a wider decoration on diagram 2
         DrawOnce(*p.w);
         EXPECT_TRUE(p.w->ArrangeInGrid(1, 5, 5, reference, kArrangeResize | kArrangeEqualData));
         std::vector<double> out;
         for (int i = 0; i < 3; ++i)
-            out.insert(out.end(), {p.At(i)->originX, p.At(i)->relWidth, p.At(i)->relHeight});
+            out.insert(out.end(), {SettingsOf(*p.At(i)).originX, SettingsOf(*p.At(i)).relWidth,
+                                   SettingsOf(*p.At(i)).relHeight});
         return out;
     };
     const std::vector<double> fromFirst = arranged(0, true);
@@ -320,8 +323,9 @@ TEST(PlotDiagramsChoose, DialogMakesTheChosenDiagramCurrent) {
 
 TEST(PlotDiagramsChoose, NamesForListsAndTheSelectionForTheParent) {
     Plot p(2);
-    std::snprintf(p.At(1)->title, sizeof p.At(1)->title, "%s", "");
-    std::snprintf(p.At(1)->caption, sizeof p.At(1)->caption, "%s", "Spektrum");
+    std::snprintf(SettingsOf(*p.At(1)).title, sizeof SettingsOf(*p.At(1)).title, "%s", "");
+    std::snprintf(SettingsOf(*p.At(1)).caption, sizeof SettingsOf(*p.At(1)).caption, "%s",
+                  "Spektrum");
     struct Names : IdxSel {
         Names() : IdxSel(0, -1) {}
         int InsertString(const char* text, int position) override {
@@ -350,12 +354,12 @@ TEST(PlotDiagramsNew, NewDiagramsAreScaledAddedAndMadeCurrent) {
     Plot p(1);
     Diagram* made = p.w->NewDiagram(kDiagram3D, 0);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->diagramType, kDiagram3D);
+    EXPECT_EQ(SettingsOf(*made).diagramType, kDiagram3D);
     EXPECT_EQ(p.w->page.Count(), 2);
     p.Run(CM_NEW_DIAGRAM);
     ASSERT_EQ(p.w->page.Count(), 3);
     EXPECT_EQ(p.w->page.CurrentIndex(), 2);
-    EXPECT_EQ(p.w->Current()->diagramType, kDiagram2D);
+    EXPECT_EQ(SettingsOf(*p.w->Current()).diagramType, kDiagram2D);
     EXPECT_EQ(p.w->AddNewDiagram(nullptr), nullptr);
     TestDriver driver;
     p.w->SelectDiagram(2, -1);
@@ -436,7 +440,8 @@ std::vector<std::pair<std::string, uint16_t>> DiagramRecords(const std::string& 
     xdfile file;
     if (file.OpenFile(name.c_str(), false)) return out;
     for (int32_t n = 0; n < file.CountEntries(15); ++n) {
-        Diagram d;
+        DiagramPtr owned(NewDiagramToRead());
+        Diagram& d = *owned;
         char description[kPlotNameSize] = {};
         if (ReadDiagram(file, n, d, kReadAll, description, false)) break;
         out.push_back({description, file.FindEntryId(n, 15)});
@@ -548,14 +553,14 @@ TEST(PlotDiagramsAxes, StyleCommandsOnEveryAxis) {
         Plot p(1);
         Diagram* d = p.w->Current();
         for (int kind = 0; kind < 2; ++kind) {
-            Axis* a = d->AxisAt(kind, 0);
+            Axis* a = AxesOf(*d).AxisAt(kind, 0);
             a->tickOutside = 0.7;
             a->gridSegment = 0.2;
             a->tickFlags = 0x04;
         }
         p.Run(c.id);
         for (int kind = 0; kind < 2; ++kind) {
-            const Axis* a = d->AxisAt(kind, 0);
+            const Axis* a = AxesOf(*d).AxisAt(kind, 0);
             EXPECT_DOUBLE_EQ(a->tickOutside, c.tickOutside);
             EXPECT_DOUBLE_EQ(a->gridSegment, c.grid);
             if (c.id >= 6959) {
@@ -568,8 +573,8 @@ TEST(PlotDiagramsAxes, StyleCommandsOnEveryAxis) {
 
 TEST(PlotDiagramsAxes, OddGridSegmentsTakeTheDefaultAndZeroStaysOff) {
     Plot p(1);
-    Axis* x = p.w->Current()->AxisAt(kAxisX, 0);
-    Axis* y = p.w->Current()->AxisAt(kAxisY, 0);
+    Axis* x = AxesOf(*p.w->Current()).AxisAt(kAxisX, 0);
+    Axis* y = AxesOf(*p.w->Current()).AxisAt(kAxisY, 0);
     x->gridSegment = 0.9;
     y->gridSegment = 0;
     p.Run(6956);
@@ -585,13 +590,13 @@ TEST(PlotDiagramsAxes, TicksAtAllAxesLinkAnUndividedAxisToItsPartner) {
     Diagram* d = p.w->Current();
     AxisDesc desc;
     desc.Init(kAxisX, 1);
-    Axis* second = d->AddAxisFromDesc(desc);
+    Axis* second = AddAxisFromDesc(*d, desc);
     ASSERT_NE(second, nullptr);
     second->scaleType = 1;
     second->link = 0;
     second->tickFlags = 0x32;
     p.Run(6952);
-    EXPECT_EQ(second->scaleType, d->AxisAt(kAxisX, 0)->scaleType);
+    EXPECT_EQ(second->scaleType, AxesOf(*d).AxisAt(kAxisX, 0)->scaleType);
     EXPECT_EQ(second->link, 1); // 1 + the id of the group-0 X axis
     EXPECT_EQ(second->tickFlags & 0x33, 0x01);
 }
@@ -602,10 +607,12 @@ TEST(PlotDiagramsAxes, AxisChooserListsTheAxesOfTheCurrentDiagram) {
     Diagram* d = p.w->Current();
     AxisDesc desc;
     desc.Init(kAxisX, 1);
-    ASSERT_NE(d->AddAxisFromDesc(desc), nullptr);
-    std::snprintf(d->AxisAt(kAxisY, 0)->title, sizeof d->AxisAt(kAxisY, 0)->title, "%s",
-                  "Spannung");
-    auto name = [&](int kind, int group) { return std::string(d->AxisAt(kind, group)->axisName); };
+    ASSERT_NE(AddAxisFromDesc(*d, desc), nullptr);
+    std::snprintf(AxesOf(*d).AxisAt(kAxisY, 0)->title, sizeof AxesOf(*d).AxisAt(kAxisY, 0)->title,
+                  "%s", "Spannung");
+    auto name = [&](int kind, int group) {
+        return std::string(AxesOf(*d).AxisAt(kind, group)->axisName);
+    };
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Achsenauswahl aus Diagramm 2");
@@ -617,7 +624,7 @@ TEST(PlotDiagramsAxes, AxisChooserListsTheAxesOfTheCurrentDiagram) {
         TestDriver::Click(w, win::IDOK);
     });
     int32_t id = 1;
-    EXPECT_EQ(p.w->ChooseAxis(&id, "Achse:", nullptr), d->AxisAt(kAxisX, 1));
+    EXPECT_EQ(p.w->ChooseAxis(&id, "Achse:", nullptr), AxesOf(*d).AxisAt(kAxisX, 1));
     EXPECT_EQ(id, 3);
     driver.OnNextModal([](Window& w) { TestDriver::Click(w, win::IDCANCEL); });
     EXPECT_EQ(p.w->ChooseAxis(&id, "Achse:", "Eigene"), nullptr);
@@ -644,7 +651,7 @@ TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
     ClearedSections cleared;
     Plot p(1);
     p.w->paperWidth = 250;
-    p.w->Current()->SetOrigin(0.15, 0.25);
+    SetDiagramOrigin(*p.w->Current(), 0.15, 0.25);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Ploteinstellungen speichern");
@@ -660,8 +667,8 @@ TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
     EXPECT_EQ(diag.ReadDoubles("Position", position, 2), 2);
     EXPECT_DOUBLE_EQ(position[0], 0.15);
     EXPECT_DOUBLE_EQ(position[1], 0.25);
-    EXPECT_EQ(diag.ReadInt("Axis1.Type", -5), p.w->Current()->AxisAt(kAxisX, 0)->scaleType);
-    EXPECT_EQ(diag.ReadInt("Axis2.Type", -5), p.w->Current()->AxisAt(kAxisY, 0)->scaleType);
+    EXPECT_EQ(diag.ReadInt("Axis1.Type", -5), AxesOf(*p.w->Current()).AxisAt(kAxisX, 0)->scaleType);
+    EXPECT_EQ(diag.ReadInt("Axis2.Type", -5), AxesOf(*p.w->Current()).AxisAt(kAxisY, 0)->scaleType);
 }
 
 TEST(PlotDiagramsDefaults, AReadOnlySettingsFileIsReportedAndLeftAlone) {

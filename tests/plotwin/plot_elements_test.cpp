@@ -14,7 +14,9 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -115,7 +117,7 @@ struct PlotSetup : MouseSetup {
         win::App::Instance().SetMainWindow(nullptr);
     }
     QPoint AxisPoint(int32_t kind) const {
-        const DblRect r = w->Current()->AxisAt(kind, 0)->axisRect;
+        const DblRect r = AxesOf(*w->Current()).AxisAt(kind, 0)->axisRect;
         return At((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     }
     // Drops the data sets at a client pixel, Ctrl held when refer is set.
@@ -165,7 +167,7 @@ TEST(ElementDialogs, EachElementTypeOpensItsDialog) {
 
 TEST(ElementDialogs, EnterAndDoubleClickEditTheElement) {
     PlotSetup s;
-    const uint32_t xAxisId = s.w->Current()->AxisAt(kAxisX, 0)->axisId;
+    const uint32_t xAxisId = AxesOf(*s.w->Current()).AxisAt(kAxisX, 0)->axisId;
     s.Click(s.AxisPoint(kAxisX));
     ASSERT_NE(s.w->MarkedObject(), nullptr);
     ASSERT_EQ(s.w->MarkedObject()->type, kElemAxis);
@@ -235,8 +237,8 @@ TEST(MarkedElement, CopyLeavesTheAxisAndCutRemovesIt) {
     ASSERT_NE(s.w->MarkedObject(), nullptr);
     s.Send(CM_CUT_MARKED);
     // An axis is deleted by hiding it.
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->scaleType, 1);
-    EXPECT_TRUE(d->AxisAt(kAxisX, 0)->lineFlags & kAxisNoLine);
+    EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->scaleType, 1);
+    EXPECT_TRUE(AxesOf(*d).AxisAt(kAxisX, 0)->lineFlags & kAxisNoLine);
     EXPECT_TRUE(driver.Boxes().empty());
     s.w->CmUndo();
     EXPECT_EQ(Records(*s.w->Current()), before);
@@ -246,19 +248,19 @@ TEST(MarkedElement, DeleteKeyAsksForACurveAndTheMenuDoesNot) {
     win::TestDriver driver;
     PlotSetup s;
     Diagram* d = s.w->Current();
-    d->AddCurveFromArrays(Values({0, 10}), Values({10, 0}), nullptr, 1, true, false);
+    AddCurveFromArrays(*d, Values({0, 10}), Values({10, 0}), nullptr, 1, true, false);
     s.Repaint();
-    ASSERT_EQ(d->curveCount, 2);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
     s.Click(s.BoxPoint(0.5, 0.5)); // where the two lines cross
     ASSERT_NE(s.w->MarkedObject(), nullptr);
     ASSERT_EQ(s.w->MarkedObject()->type, kElemCurve);
     driver.AnswerNextBox(win::IDNO);
     QTest::keyClick(s.widget, Qt::Key_Delete);
     EXPECT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(d->curveCount, 2);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 2);
     s.Send(CM_DELETE_MARKED);
     EXPECT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(d->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*d).curveCount, 1);
 }
 
 TEST(RangeDrag, ShiftAndCtrlChooseTheAxisGroup) {
@@ -274,16 +276,16 @@ TEST(RangeDrag, ShiftAndCtrlChooseTheAxisGroup) {
             for (int32_t kind = 0; kind < 2; ++kind) {
                 AxisDesc desc;
                 desc.InitDefaultName(kind, g);
-                d->AddAxisFromDesc(desc);
-                d->AxisAt(kind, g)->SetRange(0, 100, 0);
-                d->AxisAt(kind, g)->link = 0;
+                AddAxisFromDesc(*d, desc);
+                AxesOf(*d).AxisAt(kind, g)->SetRange(0, 100, 0);
+                AxesOf(*d).AxisAt(kind, g)->link = 0;
             }
         s.Repaint();
-        ASSERT_EQ(d->axisGroups.Count(), 3);
+        ASSERT_EQ(AxesOf(*d).axisGroups.Count(), 3);
         s.Drag(s.BoxPoint(0.2, 0.3), s.BoxPoint(0.6, 0.7), c.keys);
         for (int32_t g = 0; g < 3; ++g) {
             const double full = g == 0 ? 10 : 100;
-            const Axis* x = d->AxisAt(kAxisX, g);
+            const Axis* x = AxesOf(*d).AxisAt(kAxisX, g);
             if (g == c.group)
                 EXPECT_NEAR(x->rangeMax, 0.6 * full, 0.02 * full) << g;
             else
@@ -310,21 +312,21 @@ TEST(DataSetDrop, ThreeSetsOneUnusableMakeOneDiagramWithTwoCurves) {
     EXPECT_EQ(s.Drop({0, 1, 2}, QPoint(450, 300)), 1);
     ASSERT_EQ(s.w->page.Count(), 1);
     const Diagram* d = s.w->Current();
-    ASSERT_EQ(d->curveCount, 2);
-    const Curve* first = d->CurveAt(0);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
+    const Curve* first = CurvesOf(*d).CurveAt(0);
     EXPECT_EQ(first->colorIndex, 3);
     EXPECT_EQ(first->symbolType, 7);
-    EXPECT_EQ(d->CurveAt(1)->colorIndex, 5);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->colorIndex, 5);
     // The curves are named after their sets; the legend text shows the name.
     EXPECT_STREQ(first->name, "S0");
-    EXPECT_STREQ(d->CurveAt(1)->name, "S2");
+    EXPECT_STREQ(CurvesOf(*d).CurveAt(1)->name, "S2");
     EXPECT_STREQ(first->texts[0].text, "\\{S0");
     // Copies: the curves own their data.
     EXPECT_NE(first->DataArray(0), &s.client->sets[0]->X);
     EXPECT_EQ(first->DataArray(0)->DimSize(0), 20);
     // The new diagram is scaled to its data.
-    EXPECT_LE(d->AxisAt(kAxisX, 0)->rangeMin, 0);
-    EXPECT_GE(d->AxisAt(kAxisX, 0)->rangeMax, 19);
+    EXPECT_LE(AxesOf(*d).AxisAt(kAxisX, 0)->rangeMin, 0);
+    EXPECT_GE(AxesOf(*d).AxisAt(kAxisX, 0)->rangeMax, 19);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Nicht alle übergebenen Datensätze sind in Diagrammen darstellbar!");
@@ -356,10 +358,10 @@ TEST(DataSetDrop, GoesToTheDiagramUnderThePointAndEndsWithoutClient) {
     PlotSetup s;
     s.client->AddSet(20, 3);
     Diagram* second = s.w->page.DiagramAt(1);
-    const DblRect f = second->frameRect;
+    const DblRect f = RuntimeOf(*second).frameRect;
     EXPECT_EQ(s.Drop({0}, s.At((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2)), 1);
-    EXPECT_EQ(second->curveCount, 2);
-    EXPECT_EQ(s.w->page.DiagramAt(0)->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*second).curveCount, 2);
+    EXPECT_EQ(CurvesOf(*s.w->page.DiagramAt(0)).curveCount, 1);
     // A client that does not answer ends the drop.
     s.client->answers = false;
     EXPECT_EQ(s.Drop({0}, QPoint(450, 300)), 8);
@@ -372,15 +374,15 @@ TEST(DataSetNotices, ReferencedCurvesFollowTheirDataSet) {
     s.client->AddSet(20, 3);
     s.client->AddSet(10, 4);
     Diagram* second = s.w->page.DiagramAt(1);
-    const DblRect f = second->frameRect;
+    const DblRect f = RuntimeOf(*second).frameRect;
     const QPoint inSecond = s.At((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2);
     ASSERT_EQ(s.Drop({0, 1}, QPoint(5, 5), true), 1); // the current diagram
     ASSERT_EQ(s.Drop({0}, inSecond, true), 1);        // and the second one
     Diagram* first = s.w->page.DiagramAt(0);
-    ASSERT_EQ(first->curveCount, 3);
-    ASSERT_EQ(second->curveCount, 2);
+    ASSERT_EQ(CurvesOf(*first).curveCount, 3);
+    ASSERT_EQ(CurvesOf(*second).curveCount, 2);
     d3DSet& set0 = *s.client->sets[0];
-    const Curve* referring = first->CurveAt(1);
+    const Curve* referring = CurvesOf(*first).CurveAt(1);
     EXPECT_EQ(referring->DataArray(0), &set0.X);
     EXPECT_EQ(referring->data->dataSetNumber, 0);
     const auto notice = [&](int32_t what, const void* arg) {
@@ -392,17 +394,17 @@ TEST(DataSetNotices, ReferencedCurvesFollowTheirDataSet) {
     // The sets 0 and 1 swap places: the curves' numbers follow.
     const DataSetMove swap{0, 1, 0};
     notice(kNoticeRenumbered, &swap);
-    EXPECT_EQ(first->CurveAt(1)->data->dataSetNumber, 1);
-    EXPECT_EQ(first->CurveAt(2)->data->dataSetNumber, 0);
+    EXPECT_EQ(CurvesOf(*first).CurveAt(1)->data->dataSetNumber, 1);
+    EXPECT_EQ(CurvesOf(*first).CurveAt(2)->data->dataSetNumber, 0);
     // Set 0 goes: its curves leave every diagram.
     notice(kNoticeSetGoing, &set0);
-    EXPECT_EQ(first->curveCount, 2);
-    EXPECT_EQ(second->curveCount, 1);
-    EXPECT_EQ(first->CurveAt(1)->DataArray(0), &s.client->sets[1]->X);
+    EXPECT_EQ(CurvesOf(*first).curveCount, 2);
+    EXPECT_EQ(CurvesOf(*second).curveCount, 1);
+    EXPECT_EQ(CurvesOf(*first).CurveAt(1)->DataArray(0), &s.client->sets[1]->X);
     // Set 1 loses its data: its curve goes too.
     s.client->sets[1]->Clear();
     notice(kNoticeSetChanged, s.client->sets[1].get());
-    EXPECT_EQ(first->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*first).curveCount, 1);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 

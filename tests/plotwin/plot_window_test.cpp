@@ -9,9 +9,12 @@
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
+#include "plot/model/diagram_settings.h"
 
 #include <QImage>
 
@@ -32,16 +35,8 @@ QRgb Rgb(int32_t colorref) {
 
 // A 2-D diagram in a third of the page holding one line of the palette colour.
 Diagram* LineDiagram(double x0, int16_t colour) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, 0.3);
-    d->SetSize(0.25, 0.4, 0.3);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.Init(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
-    }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({5, 5}), nullptr, 1, true, false);
+    Diagram* d = NewLineDiagram(x0, 0.3, 0.25, 0.4, 0.3, 5, 5);
+    Curve* c = CurvesOf(*d).CurveAt(0);
     c->colorIndex = colour;
     c->symbolType = 0;
     c->lineWidth = 300;
@@ -131,9 +126,9 @@ TEST(PlotWindowPage, EmptyPageDrawsOnlyItsBackground) {
 TEST(PlotWindowPage, UnboundPlotShowsUnnamedInItsCorner) {
     PlotWindow w(nullptr, "Plot");
     w.showPrintable = 0;
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(0.5, 0.5);
-    d->SetSize(0.3, 0.3, 0.3);
+    Diagram* d = NewDiagram(kDiagram2D);
+    SetDiagramOrigin(*d, 0.5, 0.5);
+    SetDiagramSize(*d, 0.3, 0.3, 0.3);
     w.AddDiagram(d, 1, nullptr, -1);
     auto inkBottomLeft = [](const QImage& img) {
         int n = 0;
@@ -158,7 +153,7 @@ TEST(PlotWindowPage, PersistingDrawingProblemIsReportedOnce) {
         DataLabelParams labels = DefaultDataLabelParams;
         labels.interval = 1;
         std::strcpy(labels.format, format);
-        d->CurveAt(0)->SetDataLabels(labels);
+        CurvesOf(*d).CurveAt(0)->SetDataLabels(labels);
     };
     setFormat("%q");
     DrawToBitmap(w);
@@ -175,17 +170,18 @@ TEST(PlotWindowPage, PersistingDrawingProblemIsReportedOnce) {
 
 TEST(PlotWindowPage, ErrorStopsThePageAndIsWrittenIntoTheDiagram) {
     win::TestDriver driver;
-    Diagram::SetCurvePainter(
-        kDiagram2D, [](Diagram& d, Curve&, int32_t) { d.drawStatus.Set(610, 3, "Kaputt", 0); });
+    SetDiagramCurvePainter(kDiagram2D, [](Diagram& d, Curve&, int32_t) {
+        RuntimeOf(d).drawStatus.Set(610, 3, "Kaputt", 0);
+    });
     PlotWindow w(nullptr, "Plot");
     w.AddDiagram(LineDiagram(0.1, 2), 1, nullptr, -1);
     w.AddDiagram(LineDiagram(0.6, 3), 1, nullptr, -1);
     // An earlier persisting problem is re-armed by a clean drawing.
     PlotWindow clean(nullptr, "Sauber");
-    clean.AddDiagram(new Diagram(kDiagram2D), 1, nullptr, -1);
+    clean.AddDiagram(NewDiagram(kDiagram2D), 1, nullptr, -1);
     DrawToBitmap(clean);
     const QImage img = DrawToBitmap(w);
-    Diagram::SetCurvePainter(kDiagram2D, nullptr);
+    SetDiagramCurvePainter(kDiagram2D, nullptr);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Abbruch nach Fehler beim Zeichnen von Diagramm 2!");
     EXPECT_GT(CountColour(img, qRgb(255, 0, 0)), 10); // the message in red
@@ -193,15 +189,15 @@ TEST(PlotWindowPage, ErrorStopsThePageAndIsWrittenIntoTheDiagram) {
 
 TEST(PlotWindowCaption, LongAndShortDiagramSuffix) {
     PlotWindow w(nullptr, std::string(70, 'N').c_str());
-    w.AddDiagram(new Diagram(kDiagram2D), 1, nullptr, -1);
+    w.AddDiagram(NewDiagram(kDiagram2D), 1, nullptr, -1);
     EXPECT_EQ(std::string(w.MakeCaption(nullptr, true)), std::string(70, 'N'));
-    w.AddDiagram(new Diagram(kDiagram2D), 1, nullptr, -1);
+    w.AddDiagram(NewDiagram(kDiagram2D), 1, nullptr, -1);
     std::strcpy(w.title, "Plot 1");
     EXPECT_STREQ(w.MakeCaption(nullptr, true), "Plot 1, Diagramm 1");
     std::memset(w.title, 'N', 70);
     w.title[70] = 0;
     for (int i = 0; i < 3; ++i)
-        w.AddDiagram(new Diagram(kDiagram2D), 1, nullptr, -1);
+        w.AddDiagram(NewDiagram(kDiagram2D), 1, nullptr, -1);
     w.SelectDiagram(2, -1);
     EXPECT_EQ(std::string(w.MakeCaption(nullptr, true)), std::string(70, 'N') + ", Dgm 3");
     // With a prefix the name is shortened and ends in "...".
@@ -272,9 +268,9 @@ TEST(PlotWindowUndo, RemovedDiagramComesBackByteForByte) {
 TEST(PlotWindowUndo, ChangesUndoneAndRedoneWithTheirMenuTexts) {
     UndoPage p;
     const Bytes original = Records(*p.w.Current());
-    p.w.SnapshotCurrent()->SetOrigin(0.2, 0.2);
+    SetDiagramOrigin(*p.w.SnapshotCurrent(), 0.2, 0.2);
     const Bytes first = Records(*p.w.Current());
-    p.w.SnapshotCurrent()->SetOrigin(0.3, 0.3);
+    SetDiagramOrigin(*p.w.SnapshotCurrent(), 0.3, 0.3);
     EXPECT_EQ(p.UndoText(), "Rückgängig Diagramm 1");
     EXPECT_EQ(p.RedoText(), "(aus)");
     p.w.CmUndo();
@@ -285,7 +281,7 @@ TEST(PlotWindowUndo, ChangesUndoneAndRedoneWithTheirMenuTexts) {
     p.w.CmRedo();
     EXPECT_EQ(Records(*p.w.Current()), first);
     // A change after an undo ends the redo history.
-    p.w.SnapshotCurrent()->SetOrigin(0.4, 0.4);
+    SetDiagramOrigin(*p.w.SnapshotCurrent(), 0.4, 0.4);
     EXPECT_EQ(p.RedoText(), "(aus)");
 }
 
@@ -293,24 +289,24 @@ TEST(PlotWindowUndo, MoreRecentOfRemovalAndChangeIsUndoneFirst) {
     {
         // The removal is newer: it comes back first.
         UndoPage p;
-        p.w.SnapshotCurrent()->SetOrigin(0.2, 0.2);
+        SetDiagramOrigin(*p.w.SnapshotCurrent(), 0.2, 0.2);
         p.w.RemoveDiagram(1, true);
         p.w.CmUndo();
         EXPECT_EQ(p.w.page.Count(), 2);
         EXPECT_EQ(p.w.page.CurrentIndex(), 1);
         p.w.SelectDiagram(0, -1);
-        EXPECT_EQ(p.w.Current()->originX, 0.2);
+        EXPECT_EQ(SettingsOf(*p.w.Current()).originX, 0.2);
         p.w.CmUndo();
-        EXPECT_NE(p.w.Current()->originX, 0.2);
+        EXPECT_NE(SettingsOf(*p.w.Current()).originX, 0.2);
     }
     {
         // The change is newer: it is reverted first.
         UndoPage p;
         p.w.RemoveDiagram(1, true);
-        p.w.SnapshotCurrent()->SetOrigin(0.2, 0.2);
+        SetDiagramOrigin(*p.w.SnapshotCurrent(), 0.2, 0.2);
         p.w.CmUndo();
         EXPECT_EQ(p.w.page.Count(), 1);
-        EXPECT_NE(p.w.Current()->originX, 0.2);
+        EXPECT_NE(SettingsOf(*p.w.Current()).originX, 0.2);
         EXPECT_EQ(p.UndoText(), "Rückgängig Diagramm löschen");
         p.w.CmUndo();
         EXPECT_EQ(p.w.page.Count(), 2);
@@ -320,7 +316,7 @@ TEST(PlotWindowUndo, MoreRecentOfRemovalAndChangeIsUndoneFirst) {
 TEST(PlotWindowUndo, DepthZeroKeepsNothing) {
     UndoPage p;
     SetDiagramUndoDepth(0);
-    p.w.SnapshotCurrent()->SetOrigin(0.2, 0.2);
+    SetDiagramOrigin(*p.w.SnapshotCurrent(), 0.2, 0.2);
     p.w.RemoveDiagram(1, true);
     EXPECT_EQ(p.w.undoList.Count(), 0);
     EXPECT_EQ(p.UndoText(), "(aus)");

@@ -5,7 +5,8 @@
 #include "platform/qt/app.h"
 #include "core/arrays/arry.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "support/plot/diagram_builder.h"
 #include "plotwin/diag_window.h"
 #include "uikit/dialogs/client_messages.h"
 
@@ -56,7 +57,8 @@ struct PlotSetup {
     Frame frame;
     Client* client = new Client(&frame);
     DiagWindow* window = new DiagWindow(&frame, "Plot");
-    Diagram d{kDiagram2D};
+    DiagramPtr owned = MakeDiagram(kDiagram2D);
+    Diagram& d = *owned;
     PlotSetup() {
         frame.client = client;
         frame.Create();
@@ -64,7 +66,7 @@ struct PlotSetup {
         for (int32_t kind = 0; kind < 2; ++kind) {
             AxisDesc desc;
             desc.InitDefaultName(kind, 0);
-            Axis* a = d.AddAxisFromDesc(desc);
+            Axis* a = AddAxisFromDesc(d, desc);
             a->rangeMin = 0;
             a->rangeMax = 100;
         }
@@ -75,9 +77,9 @@ struct PlotSetup {
         y->Construct1D(kArryDouble, 2);
         for (int32_t i = 0; i < 2; ++i)
             x->At1D<double>(i) = y->At1D<double>(i) = 100.0 * i;
-        d.AddCurveFromArrays(x, y, nullptr, 1, true, false);
-        d.deviceScale = 1;
-        d.ComputeLayout();
+        AddCurveFromArrays(d, x, y, nullptr, 1, true, false);
+        SettingsOf(d).deviceScale = 1;
+        ComputeLayout(d);
         window->currentDiagram = &d;
         window->SetOutputRect(RECT{0, 0, 1000, 1000});
         DiagWindow::lastReport = ValueBlockCopy{};

@@ -17,7 +17,11 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_painters.h"
+#include "support/plot/diagram_builder.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
 #include "support/shell/shell_fixture.h"
@@ -80,8 +84,8 @@ TEST_F(PlotFrameTest, SinePlotFromTheCommandShowsTheCurve) {
     EXPECT_EQ(frameWindow->GetWindowText(), "Plot 1: D2");
     ASSERT_EQ(plot->page.Count(), 1);
     Diagram* d = plot->Current();
-    ASSERT_EQ(d->curveCount, 1);
-    const Curve* c = d->CurveAt(0);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 1);
+    const Curve* c = CurvesOf(*d).CurveAt(0);
     EXPECT_EQ(c->data->dataSetNumber, -1); // copied, not referenced
 
     QApplication::processEvents();
@@ -91,13 +95,14 @@ TEST_F(PlotFrameTest, SinePlotFromTheCommandShowsTheCurve) {
     const QImage img = view->grab().toImage();
     ASSERT_FALSE(img.isNull());
     // Along the sine between its points and at them, pixels of the curve colour.
-    const QRgb want = Rgb(d->PaletteColor(c->colorIndex));
-    const Axis* ax = d->AxisAt(kAxisX, 0);
-    const Axis* ay = d->AxisAt(kAxisY, 0);
+    const QRgb want = Rgb(PaletteColor(*d, c->colorIndex));
+    const Axis* ax = AxesOf(*d).AxisAt(kAxisX, 0);
+    const Axis* ay = AxesOf(*d).AxisAt(kAxisY, 0);
     ASSERT_TRUE(ax && ay);
     auto near = [&](double x, double y) {
-        const win::POINT p = plot->Map(d->originX + ax->ValueToFraction(x) * d->relWidth,
-                                       d->originY + ay->ValueToFraction(y) * d->relHeight);
+        const win::POINT p =
+            plot->Map(SettingsOf(*d).originX + ax->ValueToFraction(x) * SettingsOf(*d).relWidth,
+                      SettingsOf(*d).originY + ay->ValueToFraction(y) * SettingsOf(*d).relHeight);
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
                 if (img.valid(p.x + dx, p.y + dy) && img.pixel(p.x + dx, p.y + dy) == want)
@@ -113,7 +118,7 @@ TEST_F(PlotFrameTest, SinePlotFromTheCommandShowsTheCurve) {
         EXPECT_TRUE(near(x, (std::sin(xs[i]) + std::sin(xs[i + 1])) / 2)) << x;
     }
     EXPECT_FALSE(near(2.5, std::sin(2.5) + 1.2));
-    Diagram::SetCurvePainter(kDiagram2D, nullptr);
+    SetDiagramCurvePainter(kDiagram2D, nullptr);
 }
 
 TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
@@ -133,12 +138,12 @@ TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
     EXPECT_EQ(target[1], 1);
     EXPECT_EQ(std::string(plot->title), "Plot 1: D1, D2");
     Diagram* d = plot->Current();
-    ASSERT_EQ(d->curveCount, 2);
+    ASSERT_EQ(CurvesOf(*d).curveCount, 2);
     // Each set without the shared first group gets its own value axis group.
-    EXPECT_EQ(d->CurveAt(0)->axisGroupMask, 1);
-    EXPECT_EQ(d->CurveAt(1)->axisGroupMask, 2);
-    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, 1);
-    ASSERT_TRUE(d->AxisAt(kAxisY, 1));
+    EXPECT_EQ(CurvesOf(*d).CurveAt(0)->axisGroupMask, 1);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->axisGroupMask, 2);
+    EXPECT_EQ(CurvesOf(*d).CurveAt(1)->data->dataSetNumber, 1);
+    ASSERT_TRUE(AxesOf(*d).AxisAt(kAxisY, 1));
 
     // Into the existing plot: a second diagram, numbered 2; the caption names it.
     PlotCreation again(client);
@@ -176,9 +181,9 @@ TEST_F(PlotFrameTest, LoadingCreationAsksForThePlotFile) {
 TEST_F(PlotFrameTest, DeletedDiagramOffersUndoInTheMenu) {
     ASSERT_TRUE(InitialDataSets(*client));
     SetDiagramUndoDepth(10);
-    PlotWindow* plot = NewPlotFrame(client, new Diagram(kDiagram2D), nullptr, nullptr, nullptr);
+    PlotWindow* plot = NewPlotFrame(client, NewDiagram(kDiagram2D), nullptr, nullptr, nullptr);
     ASSERT_TRUE(plot);
-    plot->AddDiagram(new Diagram(kDiagram3D), 1, "Raum", -1);
+    plot->AddDiagram(NewDiagram(kDiagram3D), 1, "Raum", -1);
     plot->RemoveDiagram(1, true);
     win::CommandEnabler ce;
     ce.id = CM_PLOT_UNDO;
@@ -223,7 +228,7 @@ TEST_F(PlotFrameTest, PlotFilesOpenThroughTheirLinkAndComeBackFromTheRecentList)
     const std::string file = dir.filePath("kurve.dgm").toStdString();
     {
         PlotWindow* source =
-            NewPlotFrame(client, new Diagram(kDiagram2D), nullptr, nullptr, nullptr);
+            NewPlotFrame(client, NewDiagram(kDiagram2D), nullptr, nullptr, nullptr);
         ASSERT_NE(source, nullptr);
         XtdDataFile out;
         ASSERT_EQ(out.CreateFile(file.c_str(), 0, "", true), nullptr);

@@ -12,11 +12,14 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_axes.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/client_request.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
+#include "plot/model/diagram_ptr.h"
 
 #include <QTemporaryDir>
 
@@ -108,32 +111,32 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          {0, 5},
          nullptr,
          0,
-         [](Diagram& d) { EXPECT_EQ(d.curveCount, 3); }},
+         [](Diagram& d) { EXPECT_EQ(CurvesOf(d).curveCount, 3); }},
         {"delete curve 2",
          1047,
          {0, 2},
          nullptr,
          1,
-         [](Diagram& d) { EXPECT_EQ(d.curveCount, 2); }},
+         [](Diagram& d) { EXPECT_EQ(CurvesOf(d).curveCount, 2); }},
         {"delete curve 0 deletes the first",
          1047,
          {1, 0},
          nullptr,
          1,
-         [](Diagram& d) { EXPECT_EQ(d.curveCount, 2); }},
+         [](Diagram& d) { EXPECT_EQ(CurvesOf(d).curveCount, 2); }},
         {"delete all curves",
          1047,
          {0, -1},
          nullptr,
          1,
-         [](Diagram& d) { EXPECT_EQ(d.curveCount, 0); }},
+         [](Diagram& d) { EXPECT_EQ(CurvesOf(d).curveCount, 0); }},
         {"line style, -1 keeps",
          1050,
          {0, 1, 3, -1, 250, 1},
          nullptr,
          1,
          [](Diagram& d) {
-             const LineStyle s = d.CurveAt(0)->GetLineStyle();
+             const LineStyle s = CurvesOf(d).CurveAt(0)->GetLineStyle();
              EXPECT_EQ(s.patternCode, 3);
              EXPECT_EQ(s.patternDensity, DefaultLineStyle.patternDensity);
              EXPECT_EQ(s.lineWidth, 250);
@@ -145,7 +148,7 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          [] { return intptr_t(0); },
          1,
          [](Diagram& d) {
-             const Curve& c = *d.CurveAt(1);
+             const Curve& c = *CurvesOf(d).CurveAt(1);
              EXPECT_EQ(c.colorIndex, 4);
              EXPECT_EQ(c.borderColor, 0x112233);
              EXPECT_EQ(c.topColor, DefaultCurveColors.topColor);
@@ -158,8 +161,8 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          nullptr,
          1,
          [](Diagram& d) {
-             EXPECT_EQ(d.CurveAt(2)->symbolType, 8);
-             EXPECT_EQ(d.CurveAt(2)->symbolSize, 7);
+             EXPECT_EQ(CurvesOf(d).CurveAt(2)->symbolType, 8);
+             EXPECT_EQ(CurvesOf(d).CurveAt(2)->symbolSize, 7);
          }},
         {"negative symbol keeps the type",
          1054,
@@ -167,8 +170,8 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          nullptr,
          1,
          [](Diagram& d) {
-             EXPECT_EQ(d.CurveAt(1)->symbolType, d.CurveAt(2)->symbolType);
-             EXPECT_EQ(d.CurveAt(1)->symbolSize, 9);
+             EXPECT_EQ(CurvesOf(d).CurveAt(1)->symbolType, CurvesOf(d).CurveAt(2)->symbolType);
+             EXPECT_EQ(CurvesOf(d).CurveAt(1)->symbolSize, 9);
          }},
         {"colour coding",
          1052,
@@ -176,7 +179,7 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          nullptr,
          1,
          [](Diagram& d) {
-             const Curve& c = *d.CurveAt(0);
+             const Curve& c = *CurvesOf(d).CurveAt(0);
              EXPECT_EQ(c.colorSource, 2);
              EXPECT_EQ(c.lowerLimitColor, 0x0000FF);
              EXPECT_EQ(c.colorEmphasis, 40);
@@ -191,7 +194,7 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          1,
          [](Diagram& d) {
-             const CurveOptionBlock b = d.CurveAt(0)->GetOptionBlock();
+             const CurveOptionBlock b = CurvesOf(d).CurveAt(0)->GetOptionBlock();
              EXPECT_EQ(b.x, 0.25);
              EXPECT_EQ(b.width, 150);
              EXPECT_NE(b.y, 9);
@@ -206,7 +209,7 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          1,
          [](Diagram& d) {
-             const Axis& a = *d.AxisById(0);
+             const Axis& a = *AxesOf(d).AxisById(0);
              EXPECT_EQ(a.rangeMin, 0);
              EXPECT_EQ(a.rangeMax, 10);
              EXPECT_EQ(a.tickStep, 2.5);
@@ -221,7 +224,7 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          1,
          [](Diagram& d) {
-             const Axis& a = *d.AxisById(0);
+             const Axis& a = *AxesOf(d).AxisById(0);
              EXPECT_EQ(a.rangeMin, 0);
              EXPECT_EQ(a.rangeMax, 10);
              EXPECT_EQ(a.reversed, 1);
@@ -235,7 +238,7 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          1,
          [](Diagram& d) {
-             const Axis& a = *d.AxisById(1);
+             const Axis& a = *AxesOf(d).AxisById(1);
              EXPECT_LT(a.rangeMin, -1.9);
              EXPECT_GT(a.rangeMax, 7.9);
          }},
@@ -248,8 +251,8 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          1,
          [](Diagram& d) {
-             EXPECT_EQ(d.AxisById(1)->rangeMax, 20);
-             EXPECT_NE(d.AxisById(1)->rangeMin, -50);
+             EXPECT_EQ(AxesOf(d).AxisById(1)->rangeMax, 20);
+             EXPECT_NE(AxesOf(d).AxisById(1)->rangeMin, -50);
          }},
         {"a missing axis of group 1 is made",
          1045,
@@ -260,8 +263,8 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          1,
          [](Diagram& d) {
-             ASSERT_NE(d.AxisById(4), nullptr);
-             EXPECT_EQ(d.AxisById(4)->rangeMax, 2);
+             ASSERT_NE(AxesOf(d).AxisById(4), nullptr);
+             EXPECT_EQ(AxesOf(d).AxisById(4)->rangeMax, 2);
          }},
         {"an invalid label format answers 0",
          1045,
@@ -271,32 +274,32 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
              return reinterpret_cast<intptr_t>(&axis);
          },
          0,
-         [](Diagram& d) { EXPECT_EQ(d.AxisById(0)->freeLabelFormat, 0); },
+         [](Diagram& d) { EXPECT_EQ(AxesOf(d).AxisById(0)->freeLabelFormat, 0); },
          true},
         {"link command on a missing axis",
          1045,
          {0, 7, 1, -9},
          nullptr,
          0,
-         [](Diagram& d) { EXPECT_EQ(d.AxisById(7), nullptr); }},
+         [](Diagram& d) { EXPECT_EQ(AxesOf(d).AxisById(7), nullptr); }},
         {"axis deleted",
          1045,
          {0, 1, 1, -3},
          nullptr,
          1,
-         [](Diagram& d) { EXPECT_EQ(d.AxisById(1), nullptr); }},
+         [](Diagram& d) { EXPECT_EQ(AxesOf(d).AxisById(1), nullptr); }},
         {"axis title",
          1046,
          {0, 1},
          [] { return reinterpret_cast<intptr_t>("Spannung [V]"); },
          1,
-         [](Diagram& d) { EXPECT_STREQ(d.AxisById(1)->title, "Spannung [V]"); }},
+         [](Diagram& d) { EXPECT_STREQ(AxesOf(d).AxisById(1)->title, "Spannung [V]"); }},
         {"title of a missing axis",
          1046,
          {0, 8},
          [] { return reinterpret_cast<intptr_t>("Z"); },
          0,
-         [](Diagram& d) { EXPECT_EQ(d.AxisById(8), nullptr); }},
+         [](Diagram& d) { EXPECT_EQ(AxesOf(d).AxisById(8), nullptr); }},
         {"geometry, values at the limit kept",
          1048,
          {0},
@@ -307,9 +310,9 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          0,
          [](Diagram& d) {
-             EXPECT_EQ(d.originY, 0.3);
-             EXPECT_EQ(d.relWidth, 0.5);
-             EXPECT_EQ(d.relHeight, 0.6);
+             EXPECT_EQ(SettingsOf(d).originY, 0.3);
+             EXPECT_EQ(SettingsOf(d).relWidth, 0.5);
+             EXPECT_EQ(SettingsOf(d).relHeight, 0.6);
          },
          true},
         {"title and subtitle",
@@ -322,8 +325,8 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          0,
          [](Diagram& d) {
-             EXPECT_STREQ(d.title, "Messung");
-             EXPECT_STREQ(d.caption, Diagram(2).caption);
+             EXPECT_STREQ(SettingsOf(d).title, "Messung");
+             EXPECT_STREQ(SettingsOf(d).caption, SettingsOf(*MakeDiagram(2)).caption);
          },
          true},
         {"legend text names the curve and shows the legend",
@@ -332,21 +335,23 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          [] { return reinterpret_cast<intptr_t>("Probe A"); },
          1,
          [](Diagram& d) {
-             EXPECT_STREQ(d.CurveAt(1)->name, "Probe A");
-             EXPECT_EQ(d.legendShown, 1);
+             EXPECT_STREQ(CurvesOf(d).CurveAt(1)->name, "Probe A");
+             EXPECT_EQ(SettingsOf(d).legendShown, 1);
          }},
         {"an empty legend text changes nothing more",
          1055,
          {0, 2, -1},
          [] { return reinterpret_cast<intptr_t>(""); },
          0,
-         [](Diagram& d) { EXPECT_EQ(d.legendShown, Diagram(2).legendShown); }},
+         [](Diagram& d) {
+             EXPECT_EQ(SettingsOf(d).legendShown, SettingsOf(*MakeDiagram(2)).legendShown);
+         }},
         {"legend switched off",
          1055,
          {0, 1, 0},
          nullptr,
          1,
-         [](Diagram& d) { EXPECT_EQ(d.legendShown, 0); }},
+         [](Diagram& d) { EXPECT_EQ(SettingsOf(d).legendShown, 0); }},
         {"style copied from another curve of a plot",
          1057,
          {0, 3},
@@ -358,8 +363,8 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
          },
          1,
          [](Diagram& d) {
-             EXPECT_EQ(d.CurveAt(2)->symbolType, d.CurveAt(0)->symbolType);
-             EXPECT_EQ(d.CurveAt(2)->symbolSize, 5);
+             EXPECT_EQ(CurvesOf(d).CurveAt(2)->symbolType, CurvesOf(d).CurveAt(0)->symbolType);
+             EXPECT_EQ(CurvesOf(d).CurveAt(2)->symbolSize, 5);
          }},
         {"style from a curve that does not exist",
          1057,
@@ -382,7 +387,7 @@ TEST_F(PlotRequestTest, EachCodeChangesTheDiagramAsAsked) {
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(AddArrays({0, 0}), i + 1);
         // The first curve stands out, so that a copied style shows.
-        First().CurveAt(0)->SetSymbol(9, 5);
+        CurvesOf(First()).CurveAt(0)->SetSymbol(9, 5);
         plot->modified = 0;
         std::vector<int32_t> list = c.list;
         EXPECT_EQ(Ask(c.code, list, c.record ? c.record() : 0), c.answer);
@@ -423,7 +428,8 @@ TEST_F(PlotRequestTest, CreationAndLookup) {
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->page.Count(), diagrams);
     for (int32_t i = 0; i < diagrams; ++i)
-        EXPECT_EQ(loaded->page.DiagramAt(i)->curveCount, plot->page.DiagramAt(i)->curveCount);
+        EXPECT_EQ(CurvesOf(*loaded->page.DiagramAt(i)).curveCount,
+                  CurvesOf(*plot->page.DiagramAt(i)).curveCount);
     PlotWindow* second = FindPlotWindow(client, 2);
     ASSERT_NE(second, nullptr);
     ClientRequest open = Plot(kFirstPlotId + 1, 1017, reinterpret_cast<intptr_t>(file.c_str()), 0);
@@ -450,8 +456,8 @@ TEST_F(PlotRequestTest, CreationAndLookup) {
     // stored 2-D style is taken.
     EXPECT_EQ(AddDiagram(0), diagrams + 1);
     ASSERT_EQ(plot->page.Count(), diagrams + 1);
-    EXPECT_EQ(plot->page.DiagramAt(diagrams)->diagramType, kDiagram2D);
-    EXPECT_NE(plot->page.DiagramAt(diagrams)->AxisAt(kAxisY, 0), nullptr);
+    EXPECT_EQ(SettingsOf(*plot->page.DiagramAt(diagrams)).diagramType, kDiagram2D);
+    EXPECT_NE(AxesOf(*plot->page.DiagramAt(diagrams)).AxisAt(kAxisY, 0), nullptr);
     // A code that plots do not know is refused.
     std::vector<int32_t> unknown = {0, 1};
     ClientRequest refused = Plot(kFirstPlotId, 1062, reinterpret_cast<intptr_t>(unknown.data()), 0);
@@ -471,17 +477,17 @@ TEST_F(PlotRequestTest, CurvesGoToTheNamedDiagram) {
     plot->SelectDiagram(1, -1);
     // A negative diagram number means the first, 0 the current one.
     EXPECT_EQ(AddArrays({-1, 0}), 4);
-    EXPECT_EQ(First().curveCount, 4);
+    EXPECT_EQ(CurvesOf(First()).curveCount, 4);
     Store(x, {0, 1});
     Store(y, {0, 1});
     EXPECT_EQ(AddArrays({0, 0}), 1);
-    EXPECT_EQ(plot->page.DiagramAt(1)->curveCount, 1);
+    EXPECT_EQ(CurvesOf(*plot->page.DiagramAt(1)).curveCount, 1);
     EXPECT_EQ(AddArrays({2, 0}), 2);
     EXPECT_EQ(AddArrays({3, 0}), 0);
 
     // The arrays were copied: changing the script's array later leaves the curve.
     x.At1D<double>(0) = 99;
-    EXPECT_EQ(First().CurveAt(3)->DataArray(0)->At1D<double>(0), 0);
+    EXPECT_EQ(CurvesOf(First()).CurveAt(3)->DataArray(0)->At1D<double>(0), 0);
 }
 
 TEST_F(PlotRequestTest, CurveFromADataSetTakesItsNameAndStyle) {
@@ -502,7 +508,7 @@ TEST_F(PlotRequestTest, CurveFromADataSetTakesItsNameAndStyle) {
         std::vector<int32_t> list = {1, 0};
         const int32_t n = Ask(1044, list, reinterpret_cast<intptr_t>(&source));
         ASSERT_GT(n, 3);
-        const Curve& c = *First().CurveAt(n - 1);
+        const Curve& c = *CurvesOf(First()).CurveAt(n - 1);
         EXPECT_STREQ(c.name, "Kalibrierung");
         EXPECT_STREQ(c.texts[0].text, "\\{Kalibrierung");
         EXPECT_EQ(c.colorIndex, 3);
@@ -532,7 +538,7 @@ TEST_F(PlotRequestTest, DataReadAndReplaced) {
     source.y = &ny;
     list = {0, 2};
     EXPECT_EQ(Ask(1059, list, reinterpret_cast<intptr_t>(&source)), 1);
-    EXPECT_EQ(First().CurveAt(1)->PointCount(), 2);
+    EXPECT_EQ(CurvesOf(First()).CurveAt(1)->PointCount(), 2);
     list = {0, 2, 0x10};
     EXPECT_EQ(Ask(1058, list, reinterpret_cast<intptr_t>(&out)), 1);
     EXPECT_EQ(out.At1D<double>(1), 20);
@@ -569,7 +575,7 @@ TEST_F(PlotRequestTest, PlotWideCodes) {
     std::vector<int32_t> colours(7, 0);
     plot->modified = 0;
     EXPECT_EQ(Ask(1051, colours, 1), 1);
-    const Curve& first = *First().CurveAt(0);
+    const Curve& first = *CurvesOf(First()).CurveAt(0);
     EXPECT_EQ(colours[2], first.colorIndex);
     EXPECT_EQ(colours[3], first.borderColor);
     EXPECT_EQ(colours[4], first.topColor);
@@ -599,7 +605,7 @@ TEST_F(PlotRequestTest, PlotWideCodes) {
     r = Plot(id, 1029, 0, 0);
     Send(r);
     EXPECT_EQ(r.Value, 0);
-    EXPECT_EQ(First().curveCount, 3);
+    EXPECT_EQ(CurvesOf(First()).curveCount, 3);
     EXPECT_EQ(plot->modified, 1);
 
     // Removing diagrams: -1 all of them.
@@ -660,7 +666,7 @@ TEST_F(PlotRequestTest, DataSetStylesThroughTheCurveCodes) {
     EXPECT_EQ(style.options.x, 0.75);
 
     // Styles copied from a plot's curve and from another set.
-    First().CurveAt(0)->SetSymbol(9, 5);
+    CurvesOf(First()).CurveAt(0)->SetSymbol(9, 5);
     std::vector<int32_t> none = {0, 0};
     int32_t fromCurve[3] = {kFirstPlotId, 1, 1};
     EXPECT_EQ(code(2, 1057, none, reinterpret_cast<intptr_t>(fromCurve)), 1);

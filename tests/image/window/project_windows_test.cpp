@@ -21,7 +21,10 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_ptr.h"
+#include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
@@ -127,22 +130,25 @@ protected:
 
     // A 2-D plot whose curve refers to set 0, and a 3-D plot of a copy of set 1.
     void MakePlots() {
-        auto* flat = new Diagram(kDiagram2D);
+        Diagram* flat = NewDiagram(kDiagram2D);
         VelquoData* line = client->At(0);
-        Curve* c = flat->AddCurveFromArrays(&line->X, &line->Y, nullptr, 1, false, false);
-        ASSERT_NE(c, nullptr);
+        Curve* c = CurvesOf(*flat).AddCurve(
+            Curve::ConstructFromArrays(&line->X, &line->Y, nullptr, false, kDiagram2D));
+        ASSERT_TRUE(c && c->HasUsableData());
+        c->axisGroupMask = 1;
         c->data->dataSetNumber = 0;
-        flat->AutoScaleAll(true);
+        ScalingOf(*flat).AutoScaleAll(true);
         PlotWindow* first = NewPlotFrame(client, flat, nullptr, nullptr, nullptr);
         ASSERT_NE(first, nullptr);
         first->SetViewState(first->ViewState() | 4); // point indexes shown
 
-        auto* space = new Diagram(kDiagram3D);
+        Diagram* space = NewDiagram(kDiagram3D);
         VelquoData* grid = client->At(1);
-        ASSERT_NE(space->AddCurveFromArrays(CopyOf(grid->X), CopyOf(grid->Y), CopyOf(grid->Z), 1,
-                                            true, false),
-                  nullptr);
-        space->AutoScaleAll(true);
+        Curve* surface = CurvesOf(*space).AddCurve(Curve::ConstructFromArrays(
+            CopyOf(grid->X), CopyOf(grid->Y), CopyOf(grid->Z), true, kDiagram3D));
+        ASSERT_TRUE(surface && surface->HasUsableData());
+        surface->axisGroupMask = 1;
+        ScalingOf(*space).AutoScaleAll(true);
         ASSERT_NE(NewPlotFrame(client, space, nullptr, nullptr, nullptr), nullptr);
     }
 
@@ -194,14 +200,15 @@ TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) 
     const PlotWindow* space = nullptr;
     for (PlotFrame* p : plots) {
         ASSERT_EQ(p->Plot()->page.Count(), 1);
-        (p->Plot()->page.DiagramAt(0)->diagramType == kDiagram2D ? flat : space) = p->Plot();
+        (SettingsOf(*p->Plot()->page.DiagramAt(0)).diagramType == kDiagram2D ? flat : space) =
+            p->Plot();
     }
     ASSERT_TRUE(flat && space);
-    EXPECT_EQ(space->page.DiagramAt(0)->diagramType, kDiagram3D);
+    EXPECT_EQ(SettingsOf(*space->page.DiagramAt(0)).diagramType, kDiagram3D);
     EXPECT_TRUE(flat->ViewState() & 4);
     EXPECT_EQ(flat->boundToFile, 0);
     // The curve refers to set 0 of the reopened project again.
-    const Curve* c = flat->page.DiagramAt(0)->CurveAt(0);
+    const Curve* c = CurvesOf(*flat->page.DiagramAt(0)).CurveAt(0);
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->data, nullptr);
     EXPECT_EQ(c->data->dataSetNumber, 0);

@@ -5,8 +5,10 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/curve_polynomial.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_settings.h"
 #include "support/core/test_arrays.h"
+#include "support/plot/diagram_builder.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,20 +17,20 @@
 // from data set 4 with an error-bar array in slot 1 and data labels, the second
 // one without a data-set number.
 inline Diagram* SampleDiagram(int32_t type) {
-    auto* d = new Diagram(type);
-    std::strcpy(d->title, "Titel");
-    d->AddAxisNamed(kAxisX, 0, "X-Achse", 0);
-    d->AddAxisNamed(kAxisY, 0, "Y-Achse", 0);
-    d->AddAxisNamed(kAxisX, 1, "Obere Achse", 1);
-    d->AxisById(0)->SetLimits(0, 10);
-    d->AxisById(1)->SetLimits(-1, 5);
-    Curve* first = d->AddCurveFromArrays(Ramp(5), Ramp(5, 1), nullptr, 1, true, false);
+    Diagram* d = NewDiagram(type);
+    std::strcpy(SettingsOf(*d).title, "Titel");
+    AddAxisNamed(*d, kAxisX, 0, "X-Achse", 0);
+    AddAxisNamed(*d, kAxisY, 0, "Y-Achse", 0);
+    AddAxisNamed(*d, kAxisX, 1, "Obere Achse", 1);
+    AxesOf(*d).AxisById(0)->SetLimits(0, 10);
+    AxesOf(*d).AxisById(1)->SetLimits(-1, 5);
+    Curve* first = AddCurveFromArrays(*d, Ramp(5), Ramp(5, 1), nullptr, 1, true, false);
     first->Data()->dataSetNumber = 4;
     first->SetExtraArray(1, Ramp(5, 0.5), true);
     first->EnableDataLabels(true);
     first->SetColor(3);
     first->SetName("Messung 4");
-    Curve* second = d->AddCurveFromArrays(Ramp(3, 2), Ramp(3, 7), nullptr, 1, true, false);
+    Curve* second = AddCurveFromArrays(*d, Ramp(3, 2), Ramp(3, 7), nullptr, 1, true, false);
     second->SetColor(5);
     return d;
 }

@@ -6,7 +6,8 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "support/plot/diagram_builder.h"
 
 #include <array>
 #include <cstdint>
@@ -16,20 +17,21 @@
 #include <vector>
 
 struct SurfaceFixture {
-    Diagram d;
+    DiagramPtr owned;
+    Diagram& d;
     Curve* curve = nullptr;
 
     // nx x values from x0 to x1 and ny y values from y0 to y1; the axes span the
     // same ranges and z from z0 to z1.
     SurfaceFixture(int32_t type, int32_t nx, int32_t ny, double (*f)(double, double),
                    const double range[6])
-        : d(type) {
+        : owned(MakeDiagram(type)), d(*owned) {
         for (int32_t kind = 0; kind < 3; ++kind) {
             AxisDescEx desc;
             desc.Init(kind, 0);
             desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-            d.AxisAt(kind, 0)->SetRange(range[2 * kind], range[2 * kind + 1], 0);
+            AddAxisFromDescEx(d, desc);
+            AxesOf(d).AxisAt(kind, 0)->SetRange(range[2 * kind], range[2 * kind + 1], 0);
         }
         auto* x = new Arry;
         x->Construct1D(kArryDouble, nx);
@@ -46,7 +48,7 @@ struct SurfaceFixture {
             for (int32_t k = 0; k < ny; ++k)
                 *static_cast<double*>(z->Array2DElementPtr(i, k)) =
                     f(x->At1D<double>(i), y->At1D<double>(k));
-        curve = d.AddCurveFromArrays(x, y, z, 1, true, false);
+        curve = AddCurveFromArrays(d, x, y, z, 1, true, false);
     }
 
     // Contour settings: option word, level mode and up to 20 level values.
