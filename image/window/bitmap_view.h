@@ -28,6 +28,7 @@ class WindowFiles;
 class WindowDisplay;
 class WindowMouse;
 class WindowSections;
+class SectionOperations;
 class WindowMasters;
 class MasterOperations;
 class WindowAlignment;
@@ -55,6 +56,8 @@ public:
     WindowDisplay& Display() const;
     WindowMouse& Mouse() const;
     WindowSections& Sections() const;
+    // What the other rooms ask of the sections and regions (section_operations.h).
+    SectionOperations& SectionOps() const;
     WindowMasters& Masters() const;
     // What the rooms below the masters ask of them (master_operations.h).
     MasterOperations& MasterOps() const;
