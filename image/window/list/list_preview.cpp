@@ -11,7 +11,6 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/section_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
@@ -55,27 +54,6 @@ bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
         return shown;
     }
     return view_.ListCommands().PreviewEntry(view_.List().master, false);
-}
-
-void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
-    const auto move = [&](ImageRect& rect) {
-        if (centre)
-            entry.MapRect(rect, centre[0], centre[1]);
-        else
-            entry.ShiftRect(rect);
-    };
-    if (view_.PreviewEntry() >= 0 && view_.Sections().SectionRestricts(&savedMasterSection_))
-        move(savedMasterSection_);
-    for (int32_t k = 0; k < 3; ++k)
-        if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
-            move(*section);
-    // Regions need not restrict the image to be moved.
-    for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
-        ImageRect rect;
-        RegionList::GetRect(regions_, i, rect);
-        move(rect);
-        RegionList::SetRect(regions_, i, rect);
-    }
 }
 
 namespace {
