@@ -26,7 +26,7 @@
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
 #include "image/window/file_operations.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 VQ_DEFINE_RESPONSE_TABLE(
@@ -101,7 +101,7 @@ void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
     record.recordType = view_ ? 1 : 0;
     record.values[0] = view_ ? view_->LinkedDataSet() + 1 : 0;
     record.values[1] = menuType_;
-    record.values[2] = view_ ? view_->Sections().ZoomMode() : 0;
+    record.values[2] = view_ ? view_->SectionOps().ZoomMode() : 0;
 }
 
 const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
@@ -199,7 +199,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     frame->ApplyMenuType();
     BitmapView* view = frame->View();
     if (!view) return nullptr;
-    view->Sections().SetZoomMode(record.values[2]);
+    view->SectionOps().SetZoomMode(record.values[2]);
     if (record.recordType == 0) return nullptr;
     const char* error = view->FileOps().ReadDim(file, -1, 1);
     if (!error) FinishDocumentRead(*view, "", true);

@@ -29,6 +29,7 @@ class FileOperations;
 class WindowDisplay;
 class WindowMouse;
 class WindowSections;
+class SectionOperations;
 class WindowMasters;
 class MasterOperations;
 class DisplayOperations;
@@ -59,6 +60,8 @@ public:
     WindowDisplay& Display() const;
     WindowMouse& Mouse() const;
     WindowSections& Sections() const;
+    // What the other rooms ask of the sections and regions (section_operations.h).
+    SectionOperations& SectionOps() const;
     WindowMasters& Masters() const;
     // What the rooms below the masters ask of them (master_operations.h).
     MasterOperations& MasterOps() const;

@@ -274,6 +274,10 @@ WindowSections& BitmapView::Sections() const {
     return *d_->sections_;
 }
 
+SectionOperations& BitmapView::SectionOps() const {
+    return Sections();
+}
+
 WindowMasters& BitmapView::Masters() const {
     if (!d_->masters_)
         d_->masters_ = std::make_unique<WindowMasters>(const_cast<BitmapView&>(*this));

@@ -23,7 +23,7 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QTimer>
@@ -177,7 +177,7 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
             memory.hotRadius = s.stars.hotPixelRadius;
 
         uint32_t enabled = kBoxMask;
-        const bool sectionAllowed = view.Sections().HasActiveSection() && !image;
+        const bool sectionAllowed = view.SectionOps().HasActiveSection() && !image;
         if (!sectionAllowed) enabled &= ~kOptSectionOnly;
         if (manual || identify) enabled &= ~(kOptUnmarkBad | kOptSkipMarked | kOptSkipAligned);
         if (identify) enabled &= ~(kOptKeepMaster | kOptCubic | kOptTemplateMaster);
@@ -252,7 +252,7 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
             p.colourChannels = int32_t((options & kOptPlanes) >> 8);
             StarDetectParams analysed = p;
             const ImageRect* section = (options & kOptSectionOnly) && sectionAllowed
-                                           ? view.Sections().GetActiveSection()
+                                           ? view.SectionOps().GetActiveSection()
                                            : nullptr;
             int32_t w = 0, h = 0;
             if (section && view.ImageSize(w, h)) {

@@ -31,8 +31,8 @@
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/list/window_list.h"
 #include "image/window/image_window_codes.h"
 
@@ -347,7 +347,7 @@ protected:
         // screen has no room below.
         PlaceInitially(0x2AB8);
         ShowSettings();
-        EnableDlgItem(this, kPreviewWhole, view_.Sections().HasActiveSection());
+        EnableDlgItem(this, kPreviewWhole, view_.SectionOps().HasActiveSection());
         EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
         SetupRegions();
         FillList();
@@ -575,8 +575,8 @@ private:
     void DecodePicture(RegionPicture& picture, int32_t x0, int32_t y0, bool inSection) const {
         if (picture.Empty()) return;
         int32_t matrix = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
-        if (inSection && view_.Sections().GetActiveSection()) {
-            const ArrRect active = view_.Sections().GetActiveSection()->ToArrRect();
+        if (inSection && view_.SectionOps().GetActiveSection()) {
+            const ArrRect active = view_.SectionOps().GetActiveSection()->ToArrRect();
             matrix = ShiftBayerPhase(matrix, &active);
         }
         const ArrRect origin{uint32_t(x0), 0, 1, uint32_t(y0), 0, 1};
@@ -1558,8 +1558,8 @@ int32_t WindowAlignment::CmManualAlign() {
     while (view_.List().CountFrames() > 0) {
         ImageRect* first = view_.UserSection(0);
         ImageRect* second = view_.UserSection(1);
-        const bool firstSet = first && view_.Sections().SectionRestricts(first);
-        const bool secondSet = second && view_.Sections().SectionRestricts(second);
+        const bool firstSet = first && view_.SectionOps().SectionRestricts(first);
+        const bool secondSet = second && view_.SectionOps().SectionRestricts(second);
         if (!firstSet) {
             if (win::ShowMessageBox(&view_,
                                     "Achtung: Ausschnitt 1 ist nicht definiert!\nAusrichtung mit "

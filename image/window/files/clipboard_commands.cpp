@@ -29,8 +29,8 @@
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QImage>
@@ -147,7 +147,7 @@ bool ClipboardImageFits(BitmapView& view, const Arry& pasted) {
     const Arry& local = view.LocalImage();
     if (local.NumDims() != 2) return true;
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-    ClipboardSectionBounds(local, view.Sections().GetActiveSection(), x0, y0, w, h);
+    ClipboardSectionBounds(local, view.SectionOps().GetActiveSection(), x0, y0, w, h);
     if (Width(pasted) == w && Height(pasted) == h) return true;
     Error(view, "Das Bild in der Zwischenablage hat nicht die passende Größe!", kPasteCaption);
     return false;
@@ -159,7 +159,7 @@ bool CombineInWindow(BitmapView& view, const Arry& pasted, const dRGB16& fill,
     Arry& local = view.LocalImage();
     const bool had = local.NumDims() == 2;
     int32_t x0 = 0, y0 = 0, w = Width(pasted), h = Height(pasted);
-    if (had) ClipboardSectionBounds(local, view.Sections().GetActiveSection(), x0, y0, w, h);
+    if (had) ClipboardSectionBounds(local, view.SectionOps().GetActiveSection(), x0, y0, w, h);
     Arry fresh;
     if (!had) {
         MakePixelArray(fresh, w, h);
@@ -192,7 +192,7 @@ namespace {
 bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
     const std::string step = ClipboardSourceName(title) + " in Ausschnitt eingefügt";
     Arry& local = view.LocalImage();
-    const ImageRect* section = view.Sections().GetActiveSection();
+    const ImageRect* section = view.SectionOps().GetActiveSection();
     if (local.NumDims() != 2 || !section) {
         // Without a local image or a section the clipboard image becomes the image.
         const bool had = local.NumDims() == 2;
@@ -698,8 +698,8 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
         // An active section, or exactly one user section to paste into.
         int32_t restricting = 0;
         for (int32_t k = 0; k < 3; ++k)
-            restricting += view.Sections().SectionRestricts(view.UserSection(k)) ? 1 : 0;
-        ce.Enable(view.Sections().HasActiveSection() || restricting == 1);
+            restricting += view.SectionOps().SectionRestricts(view.UserSection(k)) ? 1 : 0;
+        ce.Enable(view.SectionOps().HasActiveSection() || restricting == 1);
         return true;
     }
     case CM_BV_COPYSETTINGS:

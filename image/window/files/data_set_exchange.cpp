@@ -23,8 +23,8 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
@@ -102,7 +102,7 @@ bool AdjustAlignToSize(BitmapView& view) {
     view.SetResizeFactor(factor);
     AdjustSectionsToo() = (spec.flags & kInputOptionChecked) != 0;
     ScaleShifts(view.List(), factor);
-    if (AdjustSectionsToo()) view.Sections().ScaleSections(factor);
+    if (AdjustSectionsToo()) view.SectionOps().ScaleSections(factor);
     view.MarkModified();
     view.Redraw(true);
     return true;
@@ -186,7 +186,7 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
             if (!master || master->IsEmpty() || master->image.NumDims() != 2) return false;
             const Arry* source = view_.GetSourceArray();
             if (source && master->image.SameShape(*source))
-                view_.Sections().CopyActiveSection(image, master->image, true);
+                view_.SectionOps().CopyActiveSection(image, master->image, true);
             else
                 master->image.CopyRecordsTo(image);
         } else if (flags & kExportRendered) {
@@ -237,7 +237,7 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
                 text = master->KeptByPath() && !master->path.IsEmpty() ? master->path.Text()
                                                                        : master->name.Text();
             } else {
-                if (const ImageRect* r = view_.Sections().GetActiveSection())
+                if (const ImageRect* r = view_.SectionOps().GetActiveSection())
                     std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
                                   r->x.count, r->y.count);
                 text = name;

@@ -23,8 +23,8 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -143,7 +143,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     // The pending first fit is the window's own business, not the document's.
     h.viewFlags = uint16_t(view_.DisplayOps().Flags() & ~kViewFitPending);
     h.linkedDataSet = view_.LinkedDataSet();
-    h.thirdSection = view_.Sections().ThirdSection();
+    h.thirdSection = view_.ThirdSection();
     std::memcpy(h.manualAlign, view_.ManualAlignSettings(), sizeof h.manualAlign);
     MasterFrame& dark = view_.Corrections().dark;
     MasterFrame& bias = view_.Corrections().bias;
@@ -151,7 +151,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     MasterFrame& bad = *view_.Master(kMasterBadPixel);
     h.darkWeight = dark.weight;
     h.flatWeight = flat.weight;
-    h.activeSection = uint8_t(view_.Sections().ActiveSectionIndex() + 2);
+    h.activeSection = uint8_t(view_.SectionOps().ActiveSectionIndex() + 2);
     h.one = 1;
 
     // The image: the local one, else (in a file) the linked data set's or the
@@ -176,7 +176,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     if (HasImage(flat) && !flat.KeptByPath()) h.flat = arrays++;
     if (HasImage(bad)) h.badPixel = arrays++;
     const bool regions =
-        view_.Sections().Regions().NumDims() > 0 && view_.Sections().Regions().Count() > 0;
+        view_.SectionOps().Regions().NumDims() > 0 && view_.SectionOps().Regions().Count() > 0;
     if (regions) h.regions = arrays++;
     const bool align = view_.AlignArray().NumDims() == 2;
     h.alignArray = align ? int16_t(arrays + 1) : 0;
@@ -242,7 +242,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
         strings.AppendItem(t->Text() ? t->Text() : "");
     if (const char* e = file.WriteStringList(strings, 0)) return e;
     if (regions)
-        if (const char* e = file.WriteArray(view_.Sections().Regions(), 1, kRegionArrayId))
+        if (const char* e = file.WriteArray(view_.SectionOps().Regions(), 1, kRegionArrayId))
             return e;
     if (align)
         if (const char* e = file.WriteArray(view_.AlignArray(), 1, kAlignArrayId)) return e;
@@ -297,11 +297,11 @@ void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
     CopyImageSettings(*d_->settings_, staged.d_->ownSettings_);
     d_->description_ = std::move(staged.d_->description_);
     d_->list_.Assign(staged.d_->list_);
-    Sections().Regions().Swap(staged.Sections().Regions());
+    Regions().Swap(staged.Regions());
     d_->alignArray_.Swap(staged.d_->alignArray_);
-    Sections().ThirdSection() = staged.Sections().ThirdSection();
+    ThirdSection() = staged.ThirdSection();
     if (d_->localImage_.NumDims() == 2) CheckWeights();
-    Sections().SetActive(active >= 0 ? UserSection(active) : nullptr);
+    SetActiveSection(active >= 0 ? UserSection(active) : nullptr);
 }
 
 const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active) {
@@ -386,13 +386,13 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         d_->corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
         d_->badPixelMaster_.weight = 0;
     }
-    Sections().Regions().Reset();
+    Regions().Reset();
     if (h.regions >= 0)
-        if (const char* e = ReadDoubleArray(file, h.regions, Sections().Regions())) return e;
+        if (const char* e = ReadDoubleArray(file, h.regions, Regions())) return e;
     d_->alignArray_.Reset();
     if (h.alignArray > 0)
         if (const char* e = ReadDoubleArray(file, h.alignArray - 1, d_->alignArray_)) return e;
-    Sections().ThirdSection() = h.thirdSection;
+    ThirdSection() = h.thirdSection;
     active = int32_t(h.activeSection) - 2;
     if (h.list < 0 && (active == 0 || active == 1)) active = -1;
     if (d_->localImage_.NumDims() == 2) {

@@ -10,7 +10,7 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/view/image_commands.h"
@@ -180,7 +180,7 @@ bool WindowFiles::PasteAll(bool imageOnly) {
     if (imageOnly) return PasteImage();
     // An array of four edge distances per row is a region list.
     if (ClipboardHoldsRegionTable(view_)) {
-        view_.Sections().CmPasteRegionList();
+        view_.SectionOps().CmPasteRegionList();
         return true;
     }
     const int32_t format = FindClipboardFormat();

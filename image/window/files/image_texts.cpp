@@ -22,7 +22,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/message_box.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/files/window_files.h"
 
 #include <algorithm>
@@ -145,8 +145,9 @@ void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
     if (!view_.SourceSize(W, H)) return;
     for (int32_t i = 0; i < 3; ++i) {
         const ImageRect* rect = view_.UserSection(i);
-        const bool active = rect && rect == view_.Sections().Active();
-        if (!rect || (mode != -1 && !active) || !view_.Sections().SectionRestricts(rect)) continue;
+        const bool active = rect && rect == view_.SectionOps().Active();
+        if (!rect || (mode != -1 && !active) || !view_.SectionOps().SectionRestricts(rect))
+            continue;
         const int64_t x = rect->x.start;
         const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
         const int64_t h = std::min<int64_t>(rect->y.count, int64_t(H) - int64_t(rect->y.start));

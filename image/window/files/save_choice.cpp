@@ -23,8 +23,8 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/files/image_texts.h"
 #include "image/window/file_operations.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/window_part.h"
 #include "image/geometry/image_rect.h"
 
@@ -67,7 +67,7 @@ protected:
         // The boxes need an image; the whole raw image a section that restricts
         // it, the weights a weight plane outside a mosaic.
         const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
-        const bool boxPossible[kOptionCount] = {displayed && view_.Sections().HasActiveSection(),
+        const bool boxPossible[kOptionCount] = {displayed && view_.SectionOps().HasActiveSection(),
                                                 displayed && view_.HasWeights() && !bayer,
                                                 displayed, displayed, displayed};
         for (int i = 0; i < kOptionCount; ++i) {
@@ -106,7 +106,7 @@ VQ_DEFINE_RESPONSE_TABLE(SaveChoiceDialog, win::Dialog,
 bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
     const bool displayed = view.DisplayOps().GetDib() != nullptr;
     if (!displayed || !(options & bit)) return false;
-    if (bit == kSaveWholeRaw) return view.Sections().HasActiveSection();
+    if (bit == kSaveWholeRaw) return view.SectionOps().HasActiveSection();
     if (bit == kSaveWeights) return view.HasWeights() && !(view.Settings().format & kFormatBayer);
     return true;
 }
@@ -168,8 +168,8 @@ bool SavePicture(BitmapView& view, uint32_t options, WrittenPicture& written) {
         const Arry* shown = view.GetSourceArray();
         if (!shown) return false;
         raw.Copy(*shown, 0);
-        written.cut = view.Sections().HasActiveSection() && !Option(view, options, kSaveWholeRaw);
-        if (written.cut) view.Sections().CutToActiveSection(raw);
+        written.cut = view.SectionOps().HasActiveSection() && !Option(view, options, kSaveWholeRaw);
+        if (written.cut) view.SectionOps().CutToActiveSection(raw);
         source = &raw;
     }
     // The text names the picture's processing: the raw data carry the
@@ -234,8 +234,8 @@ void DropMaster(BitmapView& view, int32_t kind) {
 void SwapOutTo(BitmapView& view, const WrittenPicture& written) {
     if (view.List().active && !view.FileOps().QuerySaveBeforeListChange()) return;
     ImageRect origin{};
-    const bool moved = written.cut && view.Sections().GetActiveSection();
-    if (moved) origin = *view.Sections().GetActiveSection();
+    const bool moved = written.cut && view.SectionOps().GetActiveSection();
+    if (moved) origin = *view.SectionOps().GetActiveSection();
     if (written.raw) {
         if (view.Settings().procFlags & kProcDarkSubtraction) {
             DropMaster(view, kMasterDark);
@@ -247,7 +247,7 @@ void SwapOutTo(BitmapView& view, const WrittenPicture& written) {
             DropMaster(view, kind);
         InitImageSettings(view.OwnSettings());
     }
-    if (moved) view.Sections().ShiftSectionsByRect(&origin);
+    if (moved) view.SectionOps().ShiftSectionsByRect(&origin);
     if (!view.FileOps().ReplaceListWith({written.path}, false)) return;
     uint16_t& format = view.Settings().format;
     format = uint16_t(format & ~(kFormatBayer | kFormatMatrixMask));
@@ -313,7 +313,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
         if (!target.empty()) data.SetOverrideName(target.c_str());
         Arry image;
         master->image.CopyRecordsTo(image);
-        if (cut) view.Sections().CutToActiveSection(image);
+        if (cut) view.SectionOps().CutToActiveSection(image);
         const uint32_t rawMask = kind == kMasterDark ? (0x20u | kMasterRaw) : 0x20u;
         ImageExportRequest request;
         request.mode = t;
@@ -335,7 +335,7 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
     if (o & 0x40) {
         if (const Arry* shown = view.GetSourceArray()) {
             raw.Copy(*shown, 0);
-            if (cut) view.Sections().CutToActiveSection(raw);
+            if (cut) view.SectionOps().CutToActiveSection(raw);
             source = &raw;
         }
     }

@@ -11,7 +11,7 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/list/window_list.h"
@@ -56,27 +56,6 @@ bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
     return view_.ListCommands().PreviewEntry(view_.List().master, false);
 }
 
-void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
-    const auto move = [&](ImageRect& rect) {
-        if (centre)
-            entry.MapRect(rect, centre[0], centre[1]);
-        else
-            entry.ShiftRect(rect);
-    };
-    if (view_.PreviewEntry() >= 0 && view_.Sections().SectionRestricts(&savedMasterSection_))
-        move(savedMasterSection_);
-    for (int32_t k = 0; k < 3; ++k)
-        if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
-            move(*section);
-    // Regions need not restrict the image to be moved.
-    for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
-        ImageRect rect;
-        RegionList::GetRect(regions_, i, rect);
-        move(rect);
-        RegionList::SetRect(regions_, i, rect);
-    }
-}
-
 namespace {
 
 bool SameRegions(const Arry& a, const Arry& b) {
@@ -104,10 +83,10 @@ void WindowListCommands::RestoreFollowedView(bool end) {
         else
             followed_.sections[k] = section;
     }
-    if (SameRegions(view_.Sections().Regions(), followed_.movedRegions))
-        view_.Sections().Regions().Copy(followed_.regions, 0);
+    if (SameRegions(view_.SectionOps().Regions(), followed_.movedRegions))
+        view_.SectionOps().Regions().Copy(followed_.regions, 0);
     else
-        followed_.regions.Copy(view_.Sections().Regions(), 0);
+        followed_.regions.Copy(view_.SectionOps().Regions(), 0);
     for (int32_t k = 0; k < 3; ++k)
         followed_.moved[k] = followed_.sections[k];
     followed_.movedRegions.Copy(followed_.regions, 0);
@@ -129,14 +108,14 @@ bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
         if (!followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
                 followed_.sections[k] = *view_.UserSection(k);
-            followed_.regions.Copy(view_.Sections().Regions(), 0);
+            followed_.regions.Copy(view_.SectionOps().Regions(), 0);
             followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
-        view_.Sections().TransformSections(*view_.List().Entry(uint32_t(slot)), size);
+        view_.SectionOps().TransformSections(*view_.List().Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
             followed_.moved[k] = *view_.UserSection(k);
-        followed_.movedRegions.Copy(view_.Sections().Regions(), 0);
+        followed_.movedRegions.Copy(view_.SectionOps().Regions(), 0);
     }
     if (view_.PreviewEntry() < 0) {
         previewKept_.Swap(view_.LoadedImage());

@@ -18,7 +18,7 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 
 #include <string>
 
@@ -82,7 +82,7 @@ bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& lo
 void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     const bool repeat = mode == 101;
     // The whole image on display, the rectangle given or the active section.
-    ImageRect* section = view.Sections().GetActiveSection();
+    ImageRect* section = view.SectionOps().GetActiveSection();
     Arry image;
     view.SetActiveSection(nullptr);
     const bool rendered = ComputeImage(view, &image, 0, nullptr);

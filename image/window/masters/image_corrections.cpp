@@ -33,8 +33,8 @@
 #include "uikit/dialogs/progress_dialog.h"
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -246,7 +246,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
             job.analysed[c] = (proc & (kProcBackgroundRed << c)) ? 1 : 0;
         const int32_t analysedCount = job.AnalysedCount();
         if (analysedCount == 0) return;
-        ImageRect* section = view.Sections().GetActiveSection();
+        ImageRect* section = view.SectionOps().GetActiveSection();
         const bool regionList = RegionCount(view.Regions()) > 0;
         FlattenValues& v = FlattenDefaults(flat);
         if (!AskFlatten(view, v, analysedCount, section, regionList)) return;
@@ -260,7 +260,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
         job.area[2] = W;
         job.area[3] = H;
-        if (sectionMode) view.Sections().ActiveArea(W, H, job.area);
+        if (sectionMode) view.SectionOps().ActiveArea(W, H, job.area);
         job.extend = sectionMode && (f & kFlExtend);
         RegionFilter regions;
         if (regionList && (f & (kFlRegionsIn | kFlRegionsOut))) {

@@ -8,7 +8,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/stack/align/star_list.h"
 #include "image/window/masters/window_masters.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/files/image_file_open.h"
 #include "platform/qt/message_box.h"
 #include "image/window/display_operations.h"
@@ -114,7 +114,7 @@ bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
         kept.shiftY -= float((oldH - newH) * 128);
     }
     const int32_t size[2] = {oldW, oldH};
-    view_.Sections().TransformSections(kept, oldKnown ? size : nullptr);
+    view_.SectionOps().TransformSections(kept, oldKnown ? size : nullptr);
     view_.List().active = true;
     view_.SetImageSource(kSourceMasterChange);
     view_.ImageChanged();
@@ -132,9 +132,9 @@ bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
             return false;
         ask = false;
     }
-    const int32_t active = view_.Sections().ActiveSectionIndex();
+    const int32_t active = view_.SectionOps().ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
-    if (hadMaster && active >= 0) view_.Sections().SetActive(view_.UserSection(active));
+    if (hadMaster && active >= 0) view_.SectionOps().SetActive(view_.UserSection(active));
     view_.MarkModified();
     return true;
 }

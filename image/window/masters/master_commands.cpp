@@ -41,7 +41,7 @@
 #include "uikit/dialogs/progress_dialog.h"
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <cmath>
@@ -448,7 +448,7 @@ void WindowMasters::CmResultImage() {
         // Noted before the result replaces the settings: the phase with which the
         // rendering read the mosaic.
         const bool mosaic = KeepsMosaic(view_.Settings());
-        const int32_t phase = RenderedBayerPhase(view_, view_.Sections().GetActiveSection());
+        const int32_t phase = RenderedBayerPhase(view_, view_.SectionOps().GetActiveSection());
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
         view_.FileOps().BuildProcessingText(text, nullptr, kTextAll);

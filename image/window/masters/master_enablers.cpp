@@ -18,7 +18,7 @@
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/calib/masters/master_frame.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 namespace {
@@ -76,7 +76,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         break;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
-        ce.Enable(view_.GetSourceArray() != nullptr && view_.Sections().HasActiveSection());
+        ce.Enable(view_.GetSourceArray() != nullptr && view_.SectionOps().HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:

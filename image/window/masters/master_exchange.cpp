@@ -29,7 +29,7 @@
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QImage>
@@ -453,7 +453,7 @@ bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
         Arry pixels;
         if (!(mode & kCopyMasterWhole) && view.GetSourceArray() &&
             frame->SameShape(*view.GetSourceArray()))
-            view.Sections().CopyActiveSection(pixels, *frame, true);
+            view.SectionOps().CopyActiveSection(pixels, *frame, true);
         else
             pixels.Copy(*frame, 0);
         const char* error = nullptr;
@@ -549,7 +549,7 @@ bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
     NewStr title;
     try {
         const ImageRect* section =
-            intoSection && view.GetSourceArray() ? view.Sections().GetActiveSection() : nullptr;
+            intoSection && view.GetSourceArray() ? view.SectionOps().GetActiveSection() : nullptr;
         if (!ReadClipboardMaster(view, pasted, title)) return false;
         if (section) {
             if (!PasteMasterSection(view, kind, *section, pasted)) return false;

@@ -13,7 +13,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/image_corrections.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/masters/master_raw.h"
 #include "platform/qt/message_box.h"
@@ -136,7 +136,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
         }
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
         int32_t area[4];
-        view.Sections().ActiveArea(W, H, area);
+        view.SectionOps().ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         const double cx = W / 2 - x0, cy = H / 2 - y0;
         ReflexLight light(x0, y0, aw, ah);

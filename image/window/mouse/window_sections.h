@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/geometry/image_rect.h"
+#include "image/window/section_operations.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 struct ImageListEntry;
 
-class WindowSections : public WindowPart {
+class WindowSections final : public WindowPart, public SectionOperations {
 public:
     explicit WindowSections(BitmapView& view) : WindowPart(view) {}
 
@@ -22,13 +23,13 @@ public:
     // alignment: by its shift alone without a centre, else the rectangles'
     // centres through its rotation, scaling and shift about the centre of an
     // image of centre[0] x centre[1].
-    void TransformSections(const ImageListEntry& entry, const int32_t* centre);
+    void TransformSections(const ImageListEntry& entry, const int32_t* centre) override;
     void CmSectionOnly(win::UINT id);
     void CmClearSection(win::UINT id);
     void CmSectionOutlines();
     void CmRegionOutlines();
     void CeRegionOutlines(win::CommandEnabler& ce);
-    void CmDeleteRegionList();
+    void CmDeleteRegionList() override;
     // The region list (region_commands.cpp): "erweitern" chooses the mouse tool
     // whose rectangles are added (AddRegion); copy and paste as an edge-distance
     // table.
@@ -38,47 +39,46 @@ public:
     void CmEditRegionList();
     // One section's place and size entered as numbers (section_dialogs.cpp).
     void CmDefineSectionByNumbers();
-    void CmPasteRegionList();
+    void CmPasteRegionList() override;
     void CeSectionOutlines(win::CommandEnabler& ce);
     void CeSectionOnly(win::CommandEnabler& ce);
     void CeClearSection(win::CommandEnabler& ce);
     void CeRegionsPresent(win::CommandEnabler& ce);
     // i = 0..2 a user section; -2 the active section when it restricts, else the
     // one user section that restricts when exactly one does; else none.
-    ImageRect* GetSection(int32_t i);
-    ImageRect* GetActiveSection() const;
-    bool HasActiveSection() const { return GetActiveSection() != nullptr; }
-    int32_t ActiveSectionIndex() const;
+    ImageRect* GetSection(int32_t i) override;
+    ImageRect* GetActiveSection() const override;
+    int32_t ActiveSectionIndex() const override;
     // The active section within a width × height image as x, y, width, height
     // (the whole image without one).
-    void ActiveArea(int32_t width, int32_t height, int32_t area[4]) const;
+    void ActiveArea(int32_t width, int32_t height, int32_t area[4]) const override;
     bool SectionIsSet(int32_t i);
-    bool SectionRestricts(const ImageRect* rect) const;
+    bool SectionRestricts(const ImageRect* rect) const override;
     // Left edge (top false) or distance from the image's top (top true).
     int32_t SectionEdgeDistance(const ImageRect* rect, bool top) const;
-    bool CopyActiveSection(Arry& out, const Arry& src, bool always) const;
-    bool CutToActiveSection(Arry& array) const;
-    void ClearSection(int32_t i);
-    int32_t ZoomMode() const;
-    void SetZoomMode(int32_t mode);
-    void ShiftSections(int32_t dx, int32_t dy);
-    void ShiftSectionsByRect(const ImageRect* rect);
-    void ScaleSections(double s);
+    bool CopyActiveSection(Arry& out, const Arry& src, bool always) const override;
+    bool CutToActiveSection(Arry& array) const override;
+    void ClearSection(int32_t i) override;
+    int32_t ZoomMode() const override;
+    void SetZoomMode(int32_t mode) override;
+    void ShiftSections(int32_t dx, int32_t dy) override;
+    void ShiftSectionsByRect(const ImageRect* rect) override;
+    void ScaleSections(double s) override;
     // The command language's region list (script form); true.
-    bool SetRegionList(const Arry* array, bool append);
+    bool SetRegionList(const Arry* array, bool append) override;
     // Regions from an edge-distance table; false without image or with an empty
     // table.
     bool SetRegionsFromTable(const Arry& table, bool append);
-    void RegionEditTable(Arry& table) const;
-    void DescribeRegions(std::string& text, const char* separator) const;
+    void RegionEditTable(Arry& table) const override;
+    void DescribeRegions(std::string& text, const char* separator) const override;
     void AddRegion(const ImageRect& rect);
 
     // The regions (the command language's region list).
-    Arry& Regions() { return regions_; }
-    const Arry& Regions() const { return regions_; }
+    Arry& Regions() override { return regions_; }
+    const Arry& Regions() const override { return regions_; }
     // The section chosen to restrict the image, whether or not it restricts now.
-    ImageRect* Active() const { return activeSection_; }
-    void SetActive(ImageRect* section) { activeSection_ = section; }
+    ImageRect* Active() const override { return activeSection_; }
+    void SetActive(ImageRect* section) override { activeSection_ = section; }
     // User section 3 (the first two live in the image list).
     ImageRect& ThirdSection() { return thirdSection_; }
     // The rectangle of the last drag that defined a section or region.

@@ -17,8 +17,8 @@
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/slider.h"
 #include "uikit/dialogs/hdialog.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 
 #include <cmath>
 #include <cstring>
@@ -53,7 +53,7 @@ protected:
             s->Refresh();
         }
         boxes_->SetBits(params_.flags);
-        boxes_->EnableBit(4, view_.Sections().HasActiveSection());
+        boxes_->EnableBit(4, view_.SectionOps().HasActiveSection());
     }
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override {
         if (int(id) == kNeutral) {
@@ -156,7 +156,7 @@ void CmBayerArtefacts(BitmapView& view) {
     view.DisplayOps().UpdateDisplay();
     const Dib* dib = view.DisplayOps().GetDib();
     if (!dib) return;
-    ImageRect* section = view.Sections().GetActiveSection();
+    ImageRect* section = view.SectionOps().GetActiveSection();
     const int32_t x0 = section ? int32_t(section->x.start) : 0;
     const int32_t y0 = section ? int32_t(section->y.start) : 0;
     static ArtefactParams params;

@@ -12,7 +12,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/process/result_placement.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +28,7 @@ void CmBayerEncode(BitmapView& view) {
         return;
     }
     try {
-        const ImageRect* section = view.Sections().GetActiveSection();
+        const ImageRect* section = view.SectionOps().GetActiveSection();
         int64_t height = shown->DimSize(1);
         if (section && section->y.count != 0xFFFFFFFF)
             height = std::min<int64_t>(section->y.count, height - int64_t(section->y.start));

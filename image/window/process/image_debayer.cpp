@@ -17,7 +17,7 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/file_operations.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -82,7 +82,7 @@ bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, i
         if (!(view.Settings().format & kFormatNoCalibration)) CorrectWithMasters(view, source);
         BayerPhase phase = BayerPhase::FromCode(
             int32_t((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift));
-        const ImageRect* section = useSection ? view.Sections().GetActiveSection() : nullptr;
+        const ImageRect* section = useSection ? view.SectionOps().GetActiveSection() : nullptr;
         if (section && phase.IsMosaic()) {
             phase.px = uint8_t((phase.px + section->x.start) & 1);
             phase.py = uint8_t((phase.py + section->y.start) & 1);
@@ -146,7 +146,7 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
         if (answer == win::IDCANCEL) return;
         newWindow = answer == win::IDYES;
     }
-    const ImageRect* section = view.Sections().GetActiveSection();
+    const ImageRect* section = view.SectionOps().GetActiveSection();
     Arry result;
     if (!DecodeBayerImage(view, result, type, k, b, section != nullptr)) return;
     const uint32_t format = view.Settings().format;
@@ -161,7 +161,7 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
     BitmapView* target = PlaceResult(view, result, described, newWindow, true, true);
     if (!target) return;
     target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
-    if (k != 1) target->Sections().ScaleSections(1.0 / k);
+    if (k != 1) target->SectionOps().ScaleSections(1.0 / k);
     target->MarkModified();
     target->Redraw(true);
 }

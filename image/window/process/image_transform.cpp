@@ -23,7 +23,7 @@
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "image/window/file_operations.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -190,7 +190,7 @@ void CmTransform(BitmapView& view) {
         else if (m.choice == 0)
             m.choice = 1;
     }
-    const ImageRect* active = view.Sections().GetActiveSection();
+    const ImageRect* active = view.SectionOps().GetActiveSection();
     bool keepMosaic = false, directRgb = false;
     int32_t q = 0;
     bool oddAngle = false, colourShift = false;
@@ -375,7 +375,7 @@ void CmTransform(BitmapView& view) {
             PlaceResult(view, result, described + filters,
                         (opt & kTransformNewWindow) && view.Client(), true, useSection);
         if (!target) return;
-        target->Sections().ScaleSections(s);
+        target->SectionOps().ScaleSections(s);
         uint16_t& format = target->Settings().format;
         format = keepMosaic ? uint16_t(format | kFormatBayer | kFormatNoDebayer)
                             : uint16_t(format & ~(kFormatBayer | kFormatNoDebayer));

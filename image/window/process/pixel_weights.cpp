@@ -21,8 +21,8 @@
 #include "image/calib/pixels/dib.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -214,7 +214,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const int32_t area = code & 0x180, operation = code & 7;
     const RectBounds whole = BoundsOf(nullptr, W, H);
-    const ImageRect* active = view.Sections().GetActiveSection();
+    const ImageRect* active = view.SectionOps().GetActiveSection();
     const RectBounds section = BoundsOf(active, W, H);
     const bool regionArea = area == kWeightAreaRegions || area == kWeightAreaOutsideRegions;
     const int32_t regionCount = RegionList::Count(view.Regions());
@@ -279,7 +279,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
             text += " im " + part.substr(part.compare(0, 2, "\r\n") == 0 ? 2 : 0);
         } else {
             std::string list;
-            view.Sections().DescribeRegions(list, "\r\n  ");
+            view.SectionOps().DescribeRegions(list, "\r\n  ");
             text += " in Bereichsliste\r\n  " + list;
         }
     }
@@ -302,7 +302,7 @@ void CmPixelWeights(BitmapView& view, int32_t code) {
         RegionList::Count(view.Regions()) == 0)
         return;
     WeightMemory& m = Memory();
-    const bool section = view.Sections().HasActiveSection();
+    const bool section = view.SectionOps().HasActiveSection();
     const char* title = TitleOf(area, section);
     const char* option = "Ergebnis in einem &neuen Fenster anzeigen";
     InputDlgSpec spec{};
@@ -485,7 +485,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     FadeMemory& m = Fade();
     const int32_t most = std::min(dib->Width(), dib->Height()) / 2;
     m.width = std::clamp(m.width, 0, most);
-    const bool hasSection = view.Sections().HasActiveSection();
+    const bool hasSection = view.SectionOps().HasActiveSection();
     const bool canWeights = view.HasWeights() && !(mode & 2);
     AutoItem rows[8];
     AutoItem::InitInt(rows[0], &m.width, 0, most, 1);
@@ -523,7 +523,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
         if (!frame || !frame->View() || !view.FileOps().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
-    const ImageRect* active = target->Sections().GetActiveSection();
+    const ImageRect* active = target->SectionOps().GetActiveSection();
     Arry image;
     RectBounds box;
     if (m.raw) {
@@ -588,7 +588,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
         ResetImageAdjustments(target->Settings());
         ResetBlackWhitePoints(target->Settings());
         target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
-        if (!outside && active) target->Sections().ShiftSectionsByRect(active);
+        if (!outside && active) target->SectionOps().ShiftSectionsByRect(active);
     }
     if (m.raw)
         TakeKeepingMasters(*target, image, description);
@@ -622,7 +622,7 @@ bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
     if (ce.id == CM_BV_EDGEFADE || ce.id == CM_BV_EDGEFADE_WEIGHTS ||
         ce.id == CM_BV_EDGEFADE_SECTION) {
         const bool shown = view.GetSourceArray() != nullptr;
-        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.Sections().HasActiveSection()
+        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.SectionOps().HasActiveSection()
                                                   : shown);
         return true;
     }
@@ -633,7 +633,7 @@ bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
     if (operation != kWeightDefine) on = on && view.HasWeights();
     if (area == kWeightAreaRegions || area == kWeightAreaOutsideRegions)
         on = on && RegionList::Count(view.Regions()) > 0;
-    if (area == kWeightAreaOutsideSection) on = on && view.Sections().HasActiveSection();
+    if (area == kWeightAreaOutsideSection) on = on && view.SectionOps().HasActiveSection();
     ce.Enable(on);
     return true;
 }

@@ -20,7 +20,7 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/file_operations.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
@@ -45,14 +45,14 @@ int32_t g_mapMean = 0;
 
 void CmCropToSection(BitmapView& view) {
     try {
-        ImageRect* section = view.Sections().GetActiveSection();
+        ImageRect* section = view.SectionOps().GetActiveSection();
         if (!section) return;
         // The image on display, a file's as well as the window's own.
         const Arry* shown = view.GetSourceArray();
         if (!shown || shown->NumDims() != 2) return;
         const int32_t W = shown->DimSize(0), H = shown->DimSize(1);
         int32_t area[4];
-        view.Sections().ActiveArea(W, H, area);
+        view.SectionOps().ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1];
         Arry image;
         if (!view.GetImageCopy(image, true, true)) return;
@@ -68,7 +68,7 @@ void CmCropToSection(BitmapView& view) {
                 m.image.DimSize(1) != H)
                 continue;
             Arry cut;
-            view.Sections().CopyActiveSection(cut, m.image, false);
+            view.SectionOps().CopyActiveSection(cut, m.image, false);
             m.image.Swap(cut);
             if (m.KeptByPath()) {
                 m.name.Assign(("Ausschnitt aus " + FileName(m.path.Text())).c_str());
@@ -79,7 +79,7 @@ void CmCropToSection(BitmapView& view) {
         view.FileOps().BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
         NewStr text;
         text.Assign(described.c_str());
-        view.Sections().ShiftSections(x0, y0);
+        view.SectionOps().ShiftSections(x0, y0);
         *section = ImageRect{};
         view.DeactivateList(false);
         // The cut masters go on correcting the cut pixels.
@@ -113,7 +113,7 @@ void CmShowBadPixelMap(BitmapView& view) {
         const auto n = int32_t(cell(0));
         if (n < 1) return;
         int32_t area[4];
-        view.Sections().ActiveArea(W, H, area);
+        view.SectionOps().ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         g_mapFactor = std::clamp(g_mapFactor, 1, std::min(aw, ah));
         AutoItem rows[2];

@@ -10,7 +10,7 @@
 #include "image/geometry/image_rect.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/files/image_texts.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 void RemoveUsedMasters(BitmapView& view) {
@@ -28,8 +28,8 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
     // The section's start before anything moves it.
     ImageRect start{};
     const ImageRect* section = nullptr;
-    if (shiftSections && view.Sections().GetActiveSection()) {
-        start = *view.Sections().GetActiveSection();
+    if (shiftSections && view.SectionOps().GetActiveSection()) {
+        start = *view.SectionOps().GetActiveSection();
         section = &start;
     }
     if (newWindow) {
@@ -43,13 +43,13 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
         for (int32_t k = 0; k < 3; ++k)
             *target.UserSection(k) = *view.UserSection(k);
         target.Regions().Copy(view.Regions(), 0);
-        target.Sections().ShiftSectionsByRect(section);
+        target.SectionOps().ShiftSectionsByRect(section);
         target.TakeLocalImageNamed(image, description);
         return &target;
     }
     RemoveUsedMasters(view);
     if (!keepSettings) InitImageSettings(view.OwnSettings());
-    view.Sections().ShiftSectionsByRect(section);
+    view.SectionOps().ShiftSectionsByRect(section);
     // Taking the image switches the masters off and makes it 16-bit RGB.
     view.TakeLocalImageNamed(image, description);
     view.MarkModified();

@@ -4,7 +4,7 @@
 #include "image/calib/masters/master_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/window_part.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/process/bayer_artefacts.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/process/description_command.h"
@@ -70,7 +70,7 @@ void WindowProcess::CeProcessing(win::CommandEnabler& ce) {
         ce.Enable(displayed);
         break;
     case CM_BV_CROPTOSECTION:
-        ce.Enable(displayed && view_.Sections().HasActiveSection());
+        ce.Enable(displayed && view_.SectionOps().HasActiveSection());
         break;
     case CM_BV_SHOWBADPIXELMAP: {
         const MasterFrame* badPixels = view_.Master(kMasterBadPixel);
@@ -78,7 +78,7 @@ void WindowProcess::CeProcessing(win::CommandEnabler& ce) {
         break;
     }
     case CM_BV_CROPFROMSECTION:
-        ce.Enable(view_.GetSourceArray() != nullptr && view_.Sections().HasActiveSection());
+        ce.Enable(view_.GetSourceArray() != nullptr && view_.SectionOps().HasActiveSection());
         break;
     default: // the crop dialog is always possible
         ce.Enable(true);

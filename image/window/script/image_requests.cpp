@@ -13,9 +13,9 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/script/window_script.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/file_operations.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/view/compute_image.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -118,14 +118,14 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         if (!m || m->IsEmpty()) return false;
         if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
         m->image.CopyRecordsTo(target);
-        if (cut) view_.Sections().CutToActiveSection(target);
+        if (cut) view_.SectionOps().CutToActiveSection(target);
     } else if (slot >= 0) {
         if (!ReadListEntryImage(view_, uint32_t(slot), target, false)) return false;
         if (!(flags & 4)) {
             view_.DisplayOps().UpdateDisplay();
             if (!ComputeImage(view_, &target, mode | kCiGivenSource, nullptr)) return false;
         } else if (cut) {
-            view_.Sections().CutToActiveSection(target);
+            view_.SectionOps().CutToActiveSection(target);
         }
     } else if (flags & 4) {
         if (!view_.GetImageCopy(target, cut, true)) return false;
@@ -160,7 +160,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         // (unless bit 3 of the selector asks for the whole image).
         const int32_t k = s - 16;
         int32_t p = int32_t((view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
-        if (const ImageRect* a = (k & 8) ? nullptr : view_.Sections().GetActiveSection())
+        if (const ImageRect* a = (k & 8) ? nullptr : view_.SectionOps().GetActiveSection())
             p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
         static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
         triple[2] = (k & 4) ? (kY[k & 3] + ((p >> 1) & 1)) & 1 : (kX[k & 3] + (p & 1)) & 1;
@@ -176,7 +176,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     case 10: {
         auto* out = r.PtrB<Arry>();
         if (!out) return;
-        const int32_t regions = RegionList::Count(view_.Sections().Regions());
+        const int32_t regions = RegionList::Count(view_.SectionOps().Regions());
         out->Construct1D(kArryDouble, 24 + 4 * regions);
         double* v = reinterpret_cast<double*>(out->Data());
         std::fill(v, v + 24 + 4 * regions, 0.0);
@@ -184,7 +184,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         if (regions > 0) {
             // The edit table's rows are x, top, width, height; the quadruples x, w, y, h.
             Arry table;
-            view_.Sections().RegionEditTable(table);
+            view_.SectionOps().RegionEditTable(table);
             for (int32_t k = 0; k < regions; ++k) {
                 const auto at = [&](int32_t row) {
                     return *static_cast<const double*>(table.Array2DElementPtr(row, k));
@@ -196,10 +196,10 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
                 q[3] = at(3);
             }
         }
-        v[1] = view_.Sections().ActiveSectionIndex() + 1;
+        v[1] = view_.SectionOps().ActiveSectionIndex() + 1;
         v[2] = image ? w : 0;
         v[3] = image ? h : 0;
-        if (const ImageRect* a = view_.Sections().GetActiveSection())
+        if (const ImageRect* a = view_.SectionOps().GetActiveSection())
             SectionQuad(a, h, v + 4);
         else if (image) {
             v[4] = 0;
@@ -211,9 +211,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
             ImageRect* sec = view_.UserSection(k);
             SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
         }
-        SectionQuad(view_.Sections().MarkedRect().IsWhole() ? nullptr
-                                                            : &view_.Sections().MarkedRect(),
-                    h, v + 20);
+        SectionQuad(view_.MarkedRect().IsWhole() ? nullptr : &view_.MarkedRect(), h, v + 20);
         return;
     }
     case 13:
@@ -555,15 +553,15 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
     }
     // Bit 10: only the active section, when one restricts the image.
     const ImageRect* section =
-        (f & 0x400) && view_.GetSourceArray() ? view_.Sections().GetActiveSection() : nullptr;
+        (f & 0x400) && view_.GetSourceArray() ? view_.SectionOps().GetActiveSection() : nullptr;
     // The local image, made from the loaded one when needed (keeping the section).
     const auto ensureLocal = [this] {
         if (view_.LocalImage().NumDims() == 2) return true;
         if (view_.LoadedImage().NumDims() != 2) return false;
-        ImageRect* kept = view_.Sections().Active();
+        ImageRect* kept = view_.SectionOps().Active();
         view_.LocalImage().Copy(view_.LoadedImage(), 0);
         view_.UseLocalImage(true, true);
-        view_.Sections().SetActive(kept);
+        view_.SectionOps().SetActive(kept);
         return true;
     };
     if (f & 0x10000) {
@@ -628,7 +626,7 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
         if (!(f & 0x800)) RemoveMaster(view_, kind);
     } else {
         const ImageRect* section =
-            (f & 0x400) && view_.GetSourceArray() ? view_.Sections().GetActiveSection() : nullptr;
+            (f & 0x400) && view_.GetSourceArray() ? view_.SectionOps().GetActiveSection() : nullptr;
         if (section) {
             if (!PasteMasterSection(view_, kind, *section, *array)) return false;
         } else {
@@ -654,18 +652,18 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
     const int32_t k = block[1], given = block[2], mode = block[3];
     if (k == -2) {
         if (mode == 2) {
-            view_.Sections().CmDeleteRegionList();
-        } else if (!view_.Sections().SetRegionList(reinterpret_cast<const Arry*>(values),
-                                                   mode == 1) &&
+            view_.SectionOps().CmDeleteRegionList();
+        } else if (!view_.SectionOps().SetRegionList(reinterpret_cast<const Arry*>(values),
+                                                     mode == 1) &&
                    mode == 0) {
-            view_.Sections().CmDeleteRegionList();
+            view_.SectionOps().CmDeleteRegionList();
         }
         view_.MarkModified();
         return;
     }
     if (k < 0) {
-        if (view_.Sections().Active()) {
-            view_.Sections().SetActive(nullptr);
+        if (view_.SectionOps().Active()) {
+            view_.SectionOps().SetActive(nullptr);
             view_.Redraw(true);
             view_.MarkModified();
         }
@@ -676,9 +674,9 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         return;
     }
     ImageRect* record =
-        k == 0 ? &view_.Sections().MarkedRect() : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
+        k == 0 ? &view_.MarkedRect() : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
     if (mode == -1) {
-        if (k >= 1 && k <= 3) view_.Sections().ClearSection(k - 1);
+        if (k >= 1 && k <= 3) view_.SectionOps().ClearSection(k - 1);
         view_.MarkModified();
         return;
     }
@@ -712,11 +710,11 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
     }
     if (k >= 1 && mode == 0) {
-        if (record == view_.Sections().Active()) view_.Redraw(true);
+        if (record == view_.SectionOps().Active()) view_.Redraw(true);
         view_.MarkModified();
     } else if (k >= 1 && mode == 1 && record) {
-        if (view_.Sections().Active() != record) {
-            view_.Sections().SetActive(record);
+        if (view_.SectionOps().Active() != record) {
+            view_.SectionOps().SetActive(record);
             changed = true;
         }
     }

@@ -29,7 +29,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +74,7 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
     y0 = 0;
     sw = w;
     sh = h;
-    const ImageRect* r = view.Sections().GetActiveSection();
+    const ImageRect* r = view.SectionOps().GetActiveSection();
     if (!r) return true;
     x0 = int32_t(std::min<uint32_t>(r->x.start, uint32_t(w)));
     y0 = int32_t(std::min<uint32_t>(r->y.start, uint32_t(h)));
@@ -99,8 +99,8 @@ BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& de
         // The list holds the first two sections.
         *result.UserSection(2) = *source.UserSection(2);
         result.Regions().Copy(source.Regions(), 0);
-        result.Sections().ShiftSections(place->x, place->y);
-        result.Sections().ScaleSections(place->scale);
+        result.SectionOps().ShiftSections(place->x, place->y);
+        result.SectionOps().ScaleSections(place->scale);
     }
     if (added)
         for (uint32_t s = 0; s < list.Count(); ++s)

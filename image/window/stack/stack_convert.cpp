@@ -26,8 +26,8 @@
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -155,7 +155,7 @@ void ImageStacking::CmConvertImages() {
                        kConvertBoxMask & ~kKeepMosaic;
     options |= g_keepMosaic;
     uint32_t enabled = kConvertBoxMask;
-    if (!view_.Sections().HasActiveSection()) enabled &= ~kStackSectionOnly;
+    if (!view_.SectionOps().HasActiveSection()) enabled &= ~kStackSectionOnly;
     if (!bayer) enabled &= ~kKeepMosaic;
     if (bayer) {
         enabled &= ~kStackAlphaWeights;

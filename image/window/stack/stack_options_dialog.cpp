@@ -10,7 +10,7 @@
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +92,7 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
                   : (StackUpperOptions() | (listOptions & kStackListOptionsMask));
 
     StackOptionContext context;
-    context.hasSection = view.Sections().HasActiveSection();
+    context.hasSection = view.SectionOps().HasActiveSection();
     context.hasWeights = view.HasWeights();
     context.autoAlignEnabled = list.CountUnaligned() > 0;
     context.scalingIndex = list.stackScaling;

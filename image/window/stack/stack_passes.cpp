@@ -15,7 +15,7 @@
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/selection_dialogs.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -90,8 +90,8 @@ StartMeanChoice ChooseStartMean(BitmapView& source, int32_t w, int32_t h, int32_
             continue;
         }
         const auto fits = [&] { return image.DimSize(0) == w && image.DimSize(1) == h; };
-        if (!fits() && chosen->Sections().HasActiveSection())
-            chosen->Sections().CutToActiveSection(image);
+        if (!fits() && chosen->SectionOps().HasActiveSection())
+            chosen->SectionOps().CutToActiveSection(image);
         if (!fits()) {
             win::ShowMessageBox(&source,
                                 "Das gewählte Mittelwertbild hat nicht die passende Größe!",

@@ -16,7 +16,7 @@
 #include "image/calib/render/wavelet_filter.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 
 #include <algorithm>
 #include <bit>
@@ -283,8 +283,9 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         Arry given;
         int32_t rows = 0;
         const bool givenSource = (flags & kCiGivenSource) && array && array->NumDims() >= 1;
-        const ImageRect* section =
-            (flags & kCiWholeImage) ? nullptr : (rect ? rect : view.Sections().GetActiveSection());
+        const ImageRect* section = (flags & kCiWholeImage)
+                                       ? nullptr
+                                       : (rect ? rect : view.SectionOps().GetActiveSection());
         if (givenSource) {
             given.Copy(*array, 4);
             if (section)

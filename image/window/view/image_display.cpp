@@ -14,7 +14,7 @@
 #include "image/window/view/live_capture.h"
 #include "platform/qt/keys.h"
 #include "shell/client/velquo.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/image_window_codes.h"
 
@@ -262,7 +262,7 @@ void WindowDisplay::SetZoom(uint16_t z) {
     zoomWord_ = z;
     viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
     if (dib_) view_.Display().SetDisplaySize();
-    if (!view_.Sections().Active()) view_.Sections().SetZoomMode(0);
+    if (!view_.SectionOps().Active()) view_.SectionOps().SetZoomMode(0);
     view_.UpdateTitle();
     if (view_.IsCreated()) view_.Invalidate(false);
 }
@@ -295,7 +295,7 @@ void WindowDisplay::ZoomToFit(double f) {
     while (target < z)
         if (!view_.Display().StepZoom(-1, z)) break;
     if (z != zoomWord_) view_.Display().SetZoom(z);
-    if (!view_.Sections().Active()) view_.Sections().SetZoomMode(1);
+    if (!view_.SectionOps().Active()) view_.SectionOps().SetZoomMode(1);
 }
 
 void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
@@ -573,9 +573,9 @@ QRect WindowDisplay::ImageRectToScreen(const ImageRect& r) const {
     int64_t x = r.x.start, y = r.y.start;
     int64_t cw = r.x.count == 0xFFFFFFFF ? iw - x : r.x.count;
     int64_t chh = r.y.count == 0xFFFFFFFF ? ih - y : r.y.count;
-    if (view_.Sections().Active() && !view_.Sections().Active()->IsWhole()) {
-        x -= view_.Sections().Active()->x.start;
-        y -= view_.Sections().Active()->y.start;
+    if (view_.SectionOps().Active() && !view_.SectionOps().Active()->IsWhole()) {
+        x -= view_.SectionOps().Active()->x.start;
+        y -= view_.SectionOps().Active()->y.start;
     }
     const int32_t dh = (viewFlags_ & kViewZoomToWindow) ? int32_t(ih * scaleY_) : displayH_;
     const int32_t left = int32_t(std::floor(x * scaleX_)) - scrollX_;
@@ -592,7 +592,7 @@ void WindowDisplay::PaintOutlines(QPainter& painter) {
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
             const ImageRect* r = view_.UserSection(i);
-            if (!r || r == view_.Sections().Active() || !view_.Sections().SectionRestricts(r))
+            if (!r || r == view_.SectionOps().Active() || !view_.SectionOps().SectionRestricts(r))
                 continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);

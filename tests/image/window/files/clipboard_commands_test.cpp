@@ -21,7 +21,7 @@
 #include "image/geometry/image_rect.h"
 #include "image/geometry/region_list.h"
 #include "platform/testing/test_driver.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QClipboard>
@@ -224,8 +224,8 @@ TEST_F(ClipboardCommandsTest, CtrlAltVPastesIntoTheSection) {
     view->SetLocalImage(Filled(40, 30, 1000));
     Settle();
     imagetest::Drag(*view, 30, 10, 5, 19, 14, Qt::ShiftModifier);
-    ASSERT_TRUE(view->Sections().HasActiveSection());
-    const ImageRect section = *view->Sections().GetActiveSection();
+    ASSERT_TRUE(view->SectionOps().HasActiveSection());
+    const ImageRect section = *view->SectionOps().GetActiveSection();
     const int32_t x0 = int32_t(section.x.start), y0 = int32_t(section.y.start);
     const int32_t w = int32_t(section.x.count), h = int32_t(section.y.count);
     ASSERT_GT(w, 4);

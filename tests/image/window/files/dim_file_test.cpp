@@ -21,8 +21,8 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 #include "image/calib/masters/master_frame.h"
 
@@ -155,7 +155,7 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     view.Settings().gradParam = 1.7;
     view.Description().Assign("Mond");
     Press(view, Qt::Key_Plus, Qt::NoModifier);
-    ASSERT_EQ(view.Sections().ActiveSectionIndex(), 2);
+    ASSERT_EQ(view.SectionOps().ActiveSectionIndex(), 2);
     ASSERT_TRUE(view.IsModified());
 
     // Closing asks; Ja saves through the file dialog.
@@ -181,7 +181,7 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     BitmapView& again = *second->View();
     EXPECT_TRUE(driver.Boxes().size() == 1u) << driver.Boxes().back().text;
     EXPECT_EQ(again.ZoomWord(), 320);
-    EXPECT_EQ(again.Sections().ActiveSectionIndex(), 2);
+    EXPECT_EQ(again.SectionOps().ActiveSectionIndex(), 2);
     EXPECT_EQ(std::string(again.Description().Text()), "Mond");
     EXPECT_DOUBLE_EQ(again.Settings().gradParam, 1.7);
     EXPECT_NE(again.GetSourceArray(), nullptr);
@@ -311,7 +311,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
         const int32_t sizes[2] = {4, 1};
         table.ConstructN(kArryDouble, 2, sizes);
         std::fill_n(reinterpret_cast<double*>(table.Data()), 4, 2.0);
-        other.Sections().SetRegionList(&table, false);
+        other.SectionOps().SetRegionList(&table, false);
         xdfile file;
         ASSERT_EQ(file.CreateFile(dim.c_str(), 0, "Bildbearbeitung"), nullptr);
         ASSERT_EQ(other.FileOps().WriteDim(file, false), nullptr);

@@ -25,8 +25,8 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -472,7 +472,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     ASSERT_EQ(a.Regions().NumDims(), 2);
     ASSERT_EQ(a.Regions().DimSize(1), 2);
     Arry table;
-    a.Sections().RegionEditTable(table);
+    a.SectionOps().RegionEditTable(table);
     ASSERT_TRUE(choose(17894));
 
     BitmapView& b = NewWindow();
@@ -488,7 +488,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     EXPECT_EQ(driver.Boxes()[0].text, "Soll die Bereichsliste erweitert statt ersetzt werden?");
     ASSERT_EQ(b.Regions().DimSize(1), 3);
     Arry pasted;
-    b.Sections().RegionEditTable(pasted);
+    b.SectionOps().RegionEditTable(pasted);
     for (int32_t i = 0; i < 2; ++i)
         for (int32_t k = 0; k < 4; ++k)
             EXPECT_EQ(*static_cast<const double*>(pasted.Array2DElementPtr(k, i + 1)),

@@ -18,7 +18,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/file_operations.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QListWidget>
@@ -145,7 +145,7 @@ TEST_F(MasterChangeTest, ListDialogMakesTheTaggedLineTheMaster) {
     EXPECT_EQ(list.sections[0].x.start, 13u);
     EXPECT_EQ(list.sections[0].y.start, 12u);
     EXPECT_EQ(list.sections[0].x.count, 20u);
-    EXPECT_EQ(view->Sections().ActiveSectionIndex(), 0);
+    EXPECT_EQ(view->SectionOps().ActiveSectionIndex(), 0);
     EXPECT_TRUE(view->IsModified());
 }
 

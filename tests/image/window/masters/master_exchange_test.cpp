@@ -24,7 +24,7 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -116,7 +116,7 @@ TEST_F(MasterExchangeTest, CopyTakesTheActiveSectionUnlessWhole) {
     section->x = AxisRange{3, 5, 1};
     section->y = AxisRange{2, 4, 1};
     view->SetActiveSection(section);
-    ASSERT_TRUE(view->Sections().HasActiveSection());
+    ASSERT_TRUE(view->SectionOps().HasActiveSection());
     Settle();
     struct Case {
         int id;

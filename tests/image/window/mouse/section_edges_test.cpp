@@ -14,7 +14,7 @@
 #include "image/calib/masters/master_frame.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -91,13 +91,13 @@ TEST_F(SectionEdgesTest, ADragFromAnEdgeMovesThatEdge) {
     Settle();
     DragScreen(QPoint(30, 30), QPoint(41, 33));
     EXPECT_EQ(*view->UserSection(0), Rect(10, 31, 8, 16));
-    EXPECT_EQ(view->Sections().GetActiveSection(), nullptr) << "an edge drag activates nothing";
+    EXPECT_EQ(view->SectionOps().GetActiveSection(), nullptr) << "an edge drag activates nothing";
     const ImageRect moved = *view->UserSection(0);
     DragScreen(QPoint(10, Bottom(moved)), QPoint(4, Bottom(moved) + 5));
     EXPECT_EQ(*view->UserSection(0), Rect(4, 37, 3, 21));
     // Away from every edge a drag defines section 3 as before.
     DragScreen(QPoint(50, 5), QPoint(60, 12));
-    EXPECT_EQ(view->Sections().ActiveSectionIndex(), 2);
+    EXPECT_EQ(view->SectionOps().ActiveSectionIndex(), 2);
 }
 
 // A region's edge dragged replaces that region; Ctrl-clicks on edges remove

@@ -28,8 +28,8 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
 #include "image/window/script/window_script.h"
-#include "image/window/mouse/window_sections.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +93,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ZoomWord(), 512);
     // Section 3 from x 10, 20 wide, 5 rows from the top, 8 high.
-    const ImageRect* s = view->Sections().GetActiveSection();
+    const ImageRect* s = view->SectionOps().GetActiveSection();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->x.start, 10u);
     EXPECT_EQ(s->x.count, 20u);

@@ -26,7 +26,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
-#include "image/window/mouse/window_sections.h"
+#include "image/window/section_operations.h"
 #include "image/window/view/window_display.h"
 #include "image/window/image_window_codes.h"
 
@@ -496,8 +496,8 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     QTest::mouseRelease(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 40));
     win::TestDriver::ReleaseModifiers();
     Settle();
-    ASSERT_EQ(view.Sections().ActiveSectionIndex(), 2);
-    const ImageRect* s = view.Sections().GetActiveSection();
+    ASSERT_EQ(view.SectionOps().ActiveSectionIndex(), 2);
+    const ImageRect* s = view.SectionOps().GetActiveSection();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->x.start, 10u);
     EXPECT_EQ(s->x.count, 40u);
@@ -531,7 +531,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     // Esc with no drag and no tool returns to 100 %; a double click leaves the section.
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     Settle();
-    EXPECT_EQ(view.Sections().GetActiveSection(), nullptr);
+    EXPECT_EQ(view.SectionOps().GetActiveSection(), nullptr);
     EXPECT_EQ(frame->GetWindowText().find(" [3:"), std::string::npos) << frame->GetWindowText();
 }
 
