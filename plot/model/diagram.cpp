@@ -69,6 +69,14 @@ const DiagramSettings& SettingsOf(const Diagram& diagram) {
     return diagram;
 }
 
+DiagramCurves& CurvesOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramCurves& CurvesOf(const Diagram& diagram) {
+    return diagram;
+}
+
 DiagramLayout& LayoutOf(Diagram& diagram) {
     return diagram;
 }
