@@ -9,7 +9,9 @@
 #include "plot/device/output_device.h"
 #include "plot/draw/label_format.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_edits.h"
+#include "plot/model/diagram_layout.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/edit_variants.h"
@@ -218,7 +220,7 @@ CurveDialog::CurveDialog(win::Window* parent, Curve* curve, const char* title, i
       curve_(curve), title_(title ? title : ""), pageCode_(pageCode) {
     palette_.InitDefault();
     if (diagram)
-        if (const ColorTable* p = diagram->OutputPalette()) palette_ = *p;
+        if (const ColorTable* p = LayoutOf(*diagram).OutputPalette()) palette_ = *p;
     auto* tabs = new PageTabs(this, kTabs, kPages, kPageCount);
     tabs->onChange = [this] { SwitchPage(tabs_->GetSel()); };
     tabs_ = tabs;
@@ -338,7 +340,8 @@ void CurveDialog::LoadValues() {
 }
 
 void CurveDialog::LoadCurve() {
-    const int32_t type = diagram_ ? int32_t(diagram_->diagramType) : int32_t(kDiagram2D);
+    const int32_t type =
+        diagram_ ? int32_t(SettingsOf(*diagram_).diagramType) : int32_t(kDiagram2D);
     flags_ = curve_ ? CurveKindFlags(type, curve_->dataKind, curve_->HasZMatrix()) : -1;
     if (!curve_) return;
     const Curve& c = *curve_;
@@ -362,8 +365,8 @@ void CurveDialog::LoadCurve() {
     interpolation_->Select(c.interpolation >= 2 ? 2 : std::max<int>(c.interpolation, 0), false);
     splineOrder_->SetValue(int16_t(std::max<int32_t>(c.interpolation, 2)));
     if (diagram_) {
-        density_->SetValue(diagram_->interpolationDensity);
-        edgeOff_->SetBits(diagram_->curveOptionsAll);
+        density_->SetValue(SettingsOf(*diagram_).interpolationDensity);
+        edgeOff_->SetBits(SettingsOf(*diagram_).curveOptionsAll);
     }
     topColour_->SetColour(uint32_t(c.topColor));
     bottomColour_->SetColour(uint32_t(c.bottomColor));
@@ -440,11 +443,11 @@ void CurveDialog::LoadCurve() {
     lightShare_->SetValue(c.directionalLight);
     if (diagram_) {
         for (int k = 0; k < 3; ++k) {
-            lampXY_[k]->SetValue(diagram_->lamps[k].angleXY);
-            lampXZ_[k]->SetValue(diagram_->lamps[k].angleXZ);
-            lampColour_[k]->SetColour(uint32_t(diagram_->lamps[k].color));
+            lampXY_[k]->SetValue(SettingsOf(*diagram_).lamps[k].angleXY);
+            lampXZ_[k]->SetValue(SettingsOf(*diagram_).lamps[k].angleXZ);
+            lampColour_[k]->SetColour(uint32_t(SettingsOf(*diagram_).lamps[k].color));
         }
-        ignoreOrientation_->SetCheck(diagram_->ignoreFaceOrientation);
+        ignoreOrientation_->SetCheck(SettingsOf(*diagram_).ignoreFaceOrientation);
     }
 
     // "Schnitte".
@@ -490,7 +493,7 @@ void CurveDialog::UpdateEnabling() {
     const int32_t page = CurrentPage();
     const bool surface = flags_ & 4;
     const bool spatial = flags_ & 2;
-    const bool flatDiagram = !diagram_ || diagram_->diagramType == kDiagram2D;
+    const bool flatDiagram = !diagram_ || SettingsOf(*diagram_).diagramType == kDiagram2D;
     const bool flatData = curve_->dataKind == 2;
     switch (page) {
     case kCurvePageLine: {
@@ -614,11 +617,11 @@ bool CurveDialog::StoreValues() {
     // The current page; the pages left earlier were validated when they were
     // left. The colour and width fields are checked once more.
     if (!ValidatePage(CurrentPage()) || !Valid(colour_) || !Valid(lineWidth_)) return false;
-    if (diagram_) diagram_->BackupIfNone();
+    if (diagram_) BackupIfNone(*diagram_);
     StoreCurve();
     if (diagram_) {
         // The window's palette follows the palette the colour field edited.
-        if (diagram_->output) diagram_->output->palette = palette_;
+        if (LayoutOf(*diagram_).output) LayoutOf(*diagram_).output->palette = palette_;
         ReportDiagramChange(*diagram_, kChangeCurveStyle);
     }
     return true;
@@ -647,9 +650,9 @@ void CurveDialog::StoreCurve() {
     c.interpolation =
         int16_t(interpolation == 2 ? splineOrder_->Current() : std::max(0, interpolation));
     if (diagram_) {
-        diagram_->interpolationDensity = density_->Current();
-        diagram_->curveOptionsAll =
-            uint16_t((diagram_->curveOptionsAll & ~2u) | (edgeOff_->GetBits() & 2));
+        SettingsOf(*diagram_).interpolationDensity = density_->Current();
+        SettingsOf(*diagram_).curveOptionsAll =
+            uint16_t((SettingsOf(*diagram_).curveOptionsAll & ~2u) | (edgeOff_->GetBits() & 2));
     }
     c.topColor = int32_t(topColour_->Colour());
     c.bottomColor = int32_t(bottomColour_->Colour());
@@ -693,18 +696,19 @@ void CurveDialog::StoreCurve() {
     colourRef_.flags = uint16_t(refFlags_->GetBits() & 7);
     colourRef_.fields = refFields_->Current();
     colourRef_.x = refX_->Current();
-    if (diagram_ && diagram_->diagramType != kDiagram2D) colourRef_.y = refY_->Current();
+    if (diagram_ && SettingsOf(*diagram_).diagramType != kDiagram2D)
+        colourRef_.y = refY_->Current();
     colourRef_.z = refZ_->Current();
     colourRef_.width = refWidth_->Current();
     colourRef_.height = refHeight_->Current();
     c.SetOptionBlock(colourRef_);
     if (diagram_) {
         for (int k = 0; k < 3; ++k) {
-            diagram_->lamps[k].angleXY = lampXY_[k]->Current();
-            diagram_->lamps[k].angleXZ = lampXZ_[k]->Current();
-            diagram_->lamps[k].color = int32_t(lampColour_[k]->Colour());
+            SettingsOf(*diagram_).lamps[k].angleXY = lampXY_[k]->Current();
+            SettingsOf(*diagram_).lamps[k].angleXZ = lampXZ_[k]->Current();
+            SettingsOf(*diagram_).lamps[k].color = int32_t(lampColour_[k]->Colour());
         }
-        diagram_->ignoreFaceOrientation = ignoreOrientation_->IsChecked() ? 1 : 0;
+        SettingsOf(*diagram_).ignoreFaceOrientation = ignoreOrientation_->IsChecked() ? 1 : 0;
     }
     c.directionalLight = lightShare_->Current();
 
@@ -735,18 +739,19 @@ void CurveDialog::StoreSection() {
 
 void CurveDialog::SectionsForAll() {
     if (!diagram_ || !curve_ || !(flags_ & 1) || !ValidatePage(kCurvePageSections)) return;
-    diagram_->BackupIfNone();
+    BackupIfNone(*diagram_);
     StoreSection();
-    if (diagram_->diagramType == kDiagram2D) {
-        for (Curve* other = diagram_->firstCurve; other; other = other->next)
+    if (SettingsOf(*diagram_).diagramType == kDiagram2D) {
+        for (Curve* other = CurvesOf(*diagram_).firstCurve; other; other = other->next)
             if (other != curve_ && other->dataKind == curve_->dataKind)
                 other->SetSection(curve_->sectionMode, curve_->sectionPos);
     } else {
         int32_t count = 0;
-        for (Curve* other = diagram_->firstCurve; other; other = other->next)
+        for (Curve* other = CurvesOf(*diagram_).firstCurve; other; other = other->next)
             if (other->dataKind == 2) ++count;
         int32_t a = 0;
-        for (Curve* other = diagram_->firstCurve; other && count >= 2; other = other->next) {
+        for (Curve* other = CurvesOf(*diagram_).firstCurve; other && count >= 2;
+             other = other->next) {
             if (other->dataKind != 2) continue;
             other->SetSection(-2, a * 0.99999999999 / (count - 1));
             if (other == curve_) {
@@ -789,7 +794,7 @@ void CurveDialog::RunContourDialog() {
     }
     if (!curve_->Contour()) {
         // The new parameters are a change of the curve: the backup comes first.
-        if (diagram_) diagram_->BackupIfNone();
+        if (diagram_) BackupIfNone(*diagram_);
         curve_->SetContourParams(DefaultContourParams);
     }
     if (g_contourDialog(this, *curve_, diagram_, NestedModeWord(*this)) == win::IDOK && diagram_)

@@ -5,7 +5,9 @@
 
 #include "platform/qt/win_types.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_edits.h"
+#include "plot/model/diagram_layout.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
@@ -76,13 +78,15 @@ private:
 
 } // namespace
 
-bool ComputeLegendMiniature(const Diagram& d, const LegendFieldValues& f, LegendMiniature& out) {
+bool ComputeLegendMiniature(const Diagram& diagram, const LegendFieldValues& f,
+                            LegendMiniature& out) {
+    const DiagramLayout& d = LayoutOf(diagram);
     // The metrics come from the last layout; before it there is nothing to show.
     if (d.lineHeight <= 0) return false;
     const double s = f.fontSize / 100.0;
     const double c = d.digitWidth;
     const double e = d.lineHeight * d.lineSpacing;
-    double n = d.curveCount + 1;
+    double n = CurvesOf(diagram).curveCount + 1;
     double w = c * s * 15;
     if (d.legendShown && d.legendHeight > 0) {
         n = d.legendHeight;
@@ -190,13 +194,13 @@ void LegendeDialog::ShowEntry(int32_t request) {
 }
 
 void LegendeDialog::CurveRenamed(const Curve* curve) {
-    if (curve && diagram_ && shownCurve_ >= 0 && diagram_->CurveAt(shownCurve_) == curve)
+    if (curve && diagram_ && shownCurve_ >= 0 && CurvesOf(*diagram_).CurveAt(shownCurve_) == curve)
         LoadEntries();
 }
 
 void LegendeDialog::LoadValues() {
     if (!diagram_) return;
-    Diagram& d = *diagram_;
+    DiagramLayout& d = LayoutOf(*diagram_);
     loading_ = true;
     shown_->SetCheck(d.legendShown);
     title_->Bind(d.legendTitle, sizeof d.legendTitle);
@@ -227,7 +231,7 @@ void LegendeDialog::LoadValues() {
         }
     }
     request_ = -1;
-    list_->Refill(&d, curve);
+    list_->Refill(diagram_, curve);
     LoadEntries();
     loading_ = false;
     showTouched_ = false;
@@ -250,7 +254,7 @@ void LegendeDialog::LoadEntries() {
     }
     SetDlgItemText(kEntryLabel, label.c_str());
     entry_->EnableWindow(c != nullptr);
-    const bool polynomial = c && diagram_->PolynomialColour(*c) > 0;
+    const bool polynomial = c && LayoutOf(*diagram_).PolynomialColour(*c) > 0;
     if (polynomial) {
         polynomial_->Bind(c->name2, sizeof c->name2);
     } else {
@@ -263,13 +267,13 @@ void LegendeDialog::LoadEntries() {
 
 void LegendeDialog::StoreEntries() {
     if (!diagram_) return;
-    diagram_->BackupIfNone();
-    if (Curve* c = shownCurve_ >= 0 ? diagram_->CurveAt(shownCurve_) : nullptr) {
+    BackupIfNone(*diagram_);
+    if (Curve* c = shownCurve_ >= 0 ? CurvesOf(*diagram_).CurveAt(shownCurve_) : nullptr) {
         entry_->Store();
         // A hidden polynomial's text stays as it is.
-        if (diagram_->PolynomialColour(*c) > 0) polynomial_->Store();
+        if (LayoutOf(*diagram_).PolynomialColour(*c) > 0) polynomial_->Store();
     }
-    diagram_->layoutDirty = 1;
+    MarkLayoutDirty(*diagram_);
 }
 
 bool LegendeDialog::StoreValues() {
@@ -277,7 +281,7 @@ bool LegendeDialog::StoreValues() {
     if (!x_->Commit() || !y_->Commit() || !fontSize_->Commit() || !symbolWidth_->Commit())
         return false;
     StoreEntries();
-    Diagram& d = *diagram_;
+    DiagramLayout& d = LayoutOf(*diagram_);
     d.legendShown = int16_t(shown_->GetState());
     title_->Store();
     d.legendTextColorAsCurve = int16_t(textAsCurve_->GetState());
@@ -290,7 +294,7 @@ bool LegendeDialog::StoreValues() {
     d.legendSymbolWidth = symbolWidth_->Current();
     d.legendFlags = uint16_t((d.legendFlags & ~uint32_t(kOptionBits)) |
                              (uint32_t(options_->GetBits()) & uint32_t(kOptionBits)));
-    ReportDiagramChange(d, kChangeLegend);
+    ReportDiagramChange(*diagram_, kChangeLegend);
     Send(win::WM_COMMAND, kCmUpdateMiniature, 0);
     return true;
 }

@@ -6,7 +6,9 @@
 
 #include "plot/device/output_device.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_edits.h"
+#include "plot/model/diagram_layout.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/edit_variants.h"
@@ -77,7 +79,8 @@ PolynomDialog::PolynomDialog(win::Window* parent, Diagram* diagram, int32_t curv
     show0_ = NewRange(this, kShow0);
     show1_ = NewRange(this, kShow1);
     mode_ = new RadioGroup(this, kMode, 8, 1);
-    ColorTable* palette = diagram && diagram->output ? &diagram->output->palette : nullptr;
+    OutputDevice* output = diagram ? LayoutOf(*diagram).output : nullptr;
+    ColorTable* palette = output ? &output->palette : nullptr;
     colour_ = new ColChkEdit(this, kColour, palette, 0);
     patternCode_ = new S16ChkEdit(this, kPatternCode);
     density_ = new S16ChkEdit(this, kDensity);
@@ -96,7 +99,7 @@ void PolynomDialog::SetupWindow() {
 }
 
 int32_t PolynomDialog::DimensionWanted() const {
-    return diagram_ && diagram_->diagramType == kDiagram2D ? 2 : 3;
+    return diagram_ && SettingsOf(*diagram_).diagramType == kDiagram2D ? 2 : 3;
 }
 
 void PolynomDialog::LoadValues() {
@@ -115,7 +118,7 @@ void PolynomDialog::LoadCurve() {
     Curve* c = list_->SelectedCurve();
     if (!c || !diagram_) return;
     shown_ = list_->GetCurValue();
-    const Diagram& d = *diagram_;
+    const DiagramSettings& d = SettingsOf(*diagram_);
     GetPolynomial(*c, record_, DimensionWanted());
     const bool surface = record_.dimension == 3;
     const bool swapped = c->swapXY != 0;
@@ -243,20 +246,19 @@ void PolynomDialog::Propose(uint32_t flag) {
 }
 
 bool PolynomDialog::StoreValues() {
-    Curve* c = diagram_ && shown_ >= 0 ? diagram_->CurveAt(shown_) : nullptr;
+    Curve* c = diagram_ && shown_ >= 0 ? CurvesOf(*diagram_).CurveAt(shown_) : nullptr;
     if (!c) return true;
     if (!grid_->CanCloseTable() || !ReadRangesAndOrder()) return false;
     if (!colour_->Commit() || !density_->Commit() || !patternCode_->Commit() ||
         !pointDensity_->Commit())
         return false;
-    Diagram& d = *diagram_;
-    d.BackupIfNone();
+    BackupIfNone(*diagram_);
     c->polyKind = int16_t(std::max(0, mode_->GetSelection()));
     c->polyStyle[0] = colour_->Current();
     c->polyStyle[2] = density_->Current();
     c->polyStyle[1] = patternCode_->Current();
-    d.sampleDensity = pointDensity_->Current();
-    ReportDiagramChange(d, kChangePolynomial);
+    SettingsOf(*diagram_).sampleDensity = pointDensity_->Current();
+    ReportDiagramChange(*diagram_, kChangePolynomial);
     if (!SetPolynomial(*c, record_, DimensionWanted())) {
         ErrorBox(this, "Die Dimensionalität des Polynoms stimmt nicht mit der der Kurve überein!");
         return false;

@@ -7,7 +7,8 @@
 #include "plot/device/output_device.h"
 #include "plot/draw/label_format.h"
 #include "plot/draw/rich_text.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
+#include "plot/model/diagram_axes.h"
 #include "plot/model/tick_list.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ void Axis::SetFirstLabel(int32_t n) {
 }
 
 bool Axis::IsBehind() const {
-    const Diagram* d = owner;
+    const DiagramLayout* d = owner ? &LayoutOf(*owner) : nullptr;
     if (!d) return false;
     const double dx = d->depthDx, dy = d->depthDy;
     switch (Kind()) {
@@ -120,7 +121,7 @@ int32_t Axis::KindAfter(int32_t steps) const {
 }
 
 bool Axis::GridBehind(int32_t index) const {
-    const Diagram* d = owner;
+    const DiagramLayout* d = owner ? &LayoutOf(*owner) : nullptr;
     if (!d) return false;
     // The grid of direction `index` spans that crossing direction along the axis;
     // its face stands where the axis lies in the remaining direction.
@@ -157,7 +158,7 @@ int32_t Axis::DefaultSidesAll() const {
 }
 
 double Axis::TickLength(int32_t index) const {
-    const Diagram* d = owner;
+    const DiagramLayout* d = owner ? &LayoutOf(*owner) : nullptr;
     const double digit = d ? d->digitWidth : 0.01;
     double l = digit * (d ? d->tickSize : 0.8);
     const bool contourX = diagramType == kDiagramContour && Kind() == kAxisX;
@@ -170,7 +171,7 @@ double Axis::TickLength(int32_t index) const {
 }
 
 void Axis::DrawGridLine(double length, double angle, double style) {
-    Diagram& d = *owner;
+    DiagramLayout& d = LayoutOf(*owner);
     const double c = std::cos(angle), s = std::sin(angle);
     const double g = std::fabs(style);
     if (g >= 1 || g == 0) {
@@ -205,7 +206,7 @@ void Axis::DrawGridLine(double length, double angle, double style) {
 }
 
 void Axis::DrawGrid(const TickList& ticks, int32_t index) {
-    Diagram& d = *owner;
+    DiagramLayout& d = LayoutOf(*owner);
     const double style = index == 0 ? gridSegment : gridSegment2;
     const double pos = index == 0 ? position : position2;
     const double len = geometry.crossLength[index];
@@ -228,7 +229,7 @@ void Axis::DrawGrid(const TickList& ticks, int32_t index) {
 
 void Axis::DrawTicks(const TickList& ticks, int32_t index) {
     if (!HasSide(1, index)) return;
-    Diagram& d = *owner;
+    DiagramLayout& d = LayoutOf(*owner);
     const double v = TickLength(index);
     double p = tickOutside;
     if ((1 - p) * std::fabs(v) > geometry.crossLength[index]) {
@@ -259,7 +260,7 @@ void Axis::DrawTicks(const TickList& ticks, int32_t index) {
 }
 
 void Axis::DrawBreak(double x, double y) {
-    Diagram& d = *owner;
+    DiagramLayout& d = LayoutOf(*owner);
     const double a = d.DeviceScale() != 0 ? d.DeviceScale() : 1;
     const double len = 2 * d.digitWidth * d.tickSize;
     const double th = geometry.screenAngle;
@@ -287,7 +288,7 @@ bool Axis::LabelledSpan(const TickList& ticks, double& lo, double& hi) const {
 }
 
 double Axis::MeasureTickLabels(TickList& ticks) {
-    Diagram& d = *owner;
+    DiagramLayout& d = LayoutOf(*owner);
     const bool labelled = HasSide(0x10, 0) || HasSide(0x10, 1);
     if (!labelled) return 0;
     TickLabelParams params;
@@ -367,7 +368,7 @@ bool Axis::Draw(int32_t pass, int32_t phase) {
 }
 
 bool Axis::DrawLine(int32_t pass, int32_t phase, bool lineless) {
-    Diagram& d = *owner;
+    DiagramLayout& d = LayoutOf(*owner);
     if (axisLength > 0 && axisLength <= 1e-8) {
         axisRect.Clear();
         labelRect.Clear();
@@ -509,18 +510,19 @@ bool Axis::DrawLine(int32_t pass, int32_t phase, bool lineless) {
     return true;
 }
 
-const DrawStatus& Diagram::DrawAxes(int32_t pass) {
+const DrawStatus& DiagramLayout::DrawAxes(int32_t pass) {
+    const DiagramAxes& axes = AxesOf(Self());
     int32_t slot = 0;
     try {
         SetPenWidth(axisLineWidth);
-        const int32_t kinds = KindsInUse();
+        const int32_t kinds = axes.KindsInUse();
         const int32_t vertical = VerticalKind(diagramType);
         for (int32_t phase = 0; phase < 2; ++phase) {
             slot = 0;
-            for (int32_t g = 0; g < axisGroups.Count(); ++g) {
+            for (int32_t g = 0; g < axes.axisGroups.Count(); ++g) {
                 for (int32_t k = 0; k < kinds; ++k, ++slot) {
                     if (diagramType == kDiagramContour && k == kAxisZ) continue;
-                    Axis* a = AxisAt(k, g);
+                    Axis* a = axes.AxisAt(k, g);
                     if (!a || !a->Draw(pass, phase) || phase != 0) continue;
                     const double ox = a->geometry.x, oy = a->geometry.y;
                     const bool depth = diagramType == kDiagram3D && k == kAxisY;

@@ -6,7 +6,9 @@
 #include "plot/device/output_device.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,7 @@ int32_t IndexOf(double value, int32_t count, int32_t last) {
 }
 
 // The axis that carries the coded values: y in a 2-D diagram, z otherwise.
-int32_t CodedKind(const Diagram& d) {
+int32_t CodedKind(const DiagramLayout& d) {
     return d.diagramType == kDiagram2D ? kAxisY : kAxisZ;
 }
 
@@ -154,8 +156,8 @@ int32_t ColourSource::ColourAt(double value, const double* shading) const {
 
 // Colour sources and coding ----------------------------------------------------------
 
-void Diagram::SetupColourSource(ColourSource& source, const Curve& curve,
-                                const Arry* external) const {
+void DiagramLayout::SetupColourSource(ColourSource& source, const Curve& curve,
+                                      const Arry* external) const {
     source.palette = OutputPalette();
     source.row = 0;
     if (curve.colorSource >= 7) {
@@ -174,14 +176,14 @@ void Diagram::SetupColourSource(ColourSource& source, const Curve& curve,
     }
     uint32_t a = uint32_t(curve.lowerLimitColor), b = uint32_t(curve.upperLimitColor);
     if (curve.colorSource != 0) {
-        const Axis* axis = CurveAxis(CodedKind(*this), &curve);
+        const Axis* axis = AxesOf(Self()).CurveAxis(CodedKind(*this), &curve);
         if (axis && axis->reversed) std::swap(a, b);
     }
     source.SetPath(a, b, curve.colorPathExtension, curve.colorEmphasis);
 }
 
-void Diagram::SetupColourCoding(ColourSource& source, const Curve& curve, int32_t kind,
-                                const Arry* external) const {
+void DiagramLayout::SetupColourCoding(ColourSource& source, const Curve& curve, int32_t kind,
+                                      const Arry* external) const {
     source.flags = 0;
     if (curve.colorSource == 6 && curve.HasZMatrix() && diagramType != kDiagram2D) return;
     if (!curve.ColorCodes(uint32_t(kind))) return;
@@ -195,7 +197,8 @@ void Diagram::SetupColourCoding(ColourSource& source, const Curve& curve, int32_
     SetupColourSource(source, curve, external);
 }
 
-int32_t Diagram::ApplyCodedColour(double value, const ColourSource& source, const double* shading) {
+int32_t DiagramLayout::ApplyCodedColour(double value, const ColourSource& source,
+                                        const double* shading) {
     const int32_t c = source.ColourAt(value, shading);
     if (source.flags & kCodeFill) SetFillColor(c);
     if (source.flags & kCodePen) SetPenColor(c);
@@ -204,7 +207,7 @@ int32_t Diagram::ApplyCodedColour(double value, const ColourSource& source, cons
 
 // The colour reference bar ------------------------------------------------------------
 
-void Diagram::ColourBarRect(const Curve& curve, DblRect& out) const {
+void DiagramLayout::ColourBarRect(const Curve& curve, DblRect& out) const {
     const double box = refHeight > 0 ? refHeight : relHeight;
     out.x0 = curve.colorRefX * relWidth + originX;
     out.y0 = curve.colorRefZ * relHeight + originY;
@@ -216,16 +219,16 @@ void Diagram::ColourBarRect(const Curve& curve, DblRect& out) const {
     out.y1 = out.y0 + curve.colorRefHeight / 100.0 * box;
 }
 
-bool Diagram::DrawColourBarAxis(Curve& curve) {
+bool DiagramLayout::DrawColourBarAxis(Curve& curve) {
     if (!curve.IsColorCoded()) return false;
-    Axis* coded = CurveAxis(CodedKind(*this), &curve);
+    Axis* coded = AxesOf(Self()).CurveAxis(CodedKind(*this), &curve);
     if (!curve.colorRefLabelled || !coded) return true;
     DblRect bar;
     ColourBarRect(curve, bar);
 
     Axis axis;
     axis.CopyAll(*coded);
-    axis.owner = this;
+    axis.owner = &Self();
     axis.axisId = coded->axisId;
     axis.diagramType = diagramType;
     axis.position = curve.colorRefX;
@@ -254,9 +257,10 @@ bool Diagram::DrawColourBarAxis(Curve& curve) {
         // largest value, as the painters code them.
         axis.FitRange(lo, hi, false);
         axis.RefreshTicks();
-        for (int32_t g = 0; g < 16 && axisGroups.IsValidGroup(g); ++g) {
+        const DiagramAxes& axes = AxesOf(Self());
+        for (int32_t g = 0; g < 16 && axes.axisGroups.IsValidGroup(g); ++g) {
             if (!(curve.axisGroupMask & (1u << g))) continue;
-            if (const Axis* y = AxisAt(kAxisY, g)) {
+            if (const Axis* y = axes.AxisAt(kAxisY, g)) {
                 axis.SetTitle(y->title);
                 break;
             }
@@ -282,7 +286,7 @@ bool Diagram::DrawColourBarAxis(Curve& curve) {
     return true;
 }
 
-void Diagram::DrawColourBar(Curve& curve) {
+void DiagramLayout::DrawColourBar(Curve& curve) {
     if (!DrawColourBarAxis(curve)) return;
     ColourSource source;
     source.flags = kCodeFill;
@@ -301,7 +305,7 @@ void Diagram::DrawColourBar(Curve& curve) {
     DrawRect(bar);
 }
 
-void Diagram::MeasureColourBars() {
-    for (Curve* c = firstCurve; c; c = c->next)
+void DiagramLayout::MeasureColourBars() {
+    for (Curve* c = CurvesOf(Self()).firstCurve; c; c = c->next)
         DrawColourBarAxis(*c);
 }

@@ -10,7 +10,8 @@
 #include "plot/draw/rich_text.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
+#include "plot/model/diagram_axes.h"
 #include "plot/model/tick_list.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ uint16_t PlacementBits(uint16_t word, int32_t placement) {
 }
 
 // Page point of a grid position on a sheet at page height `sheet`.
-DblPoint SheetPoint(const Diagram& d, double x, double y, double sheet) {
+DblPoint SheetPoint(const DiagramLayout& d, double x, double y, double sheet) {
     if (d.diagramType == kDiagram3D) return {x + y * d.projCos, y * d.projSin + sheet};
     return {x, y + d.originY};
 }
@@ -61,7 +62,7 @@ namespace {
 
 // Coded contours and maps follow the curve's colour path, even where the
 // curve's points take their colours from an external array.
-void SetupLevelColours(const Diagram& d, const Curve& curve, ColourSource& source) {
+void SetupLevelColours(const DiagramLayout& d, const Curve& curve, ColourSource& source) {
     d.SetupColourSource(source, curve);
     if (curve.colorSource >= 7)
         source.SetPath(uint32_t(curve.lowerLimitColor), uint32_t(curve.upperLimitColor),
@@ -76,7 +77,7 @@ struct PassColors {
     int32_t boundary = kNoColor;
 };
 
-PassColors ColorsOf(const Diagram& d, const Curve& c, const ContourParams& p) {
+PassColors ColorsOf(const DiagramLayout& d, const Curve& c, const ContourParams& p) {
     PassColors out;
     out.mode = p.Int16At(kContourColorModeOffset);
     out.boundary = p.ColorAt(kContourColor2Offset);
@@ -97,7 +98,7 @@ PassColors ColorsOf(const Diagram& d, const Curve& c, const ContourParams& p) {
 
 // Everything a pass needs to draw one level.
 struct LevelPass {
-    Diagram& d;
+    DiagramLayout& d;
     Curve& curve;
     const ContourParams& params;
     ContourMesh& mesh;
@@ -180,9 +181,10 @@ struct LevelPass {
 
 } // namespace
 
-bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
+bool ContourLevels(Diagram& diagram, TickList& levels, const Curve& curve) {
+    DiagramLayout& d = LayoutOf(diagram);
     levels.Reset(0);
-    const Axis* z = d.CurveAxis(kAxisZ, &curve);
+    const Axis* z = AxesOf(diagram).CurveAxis(kAxisZ, &curve);
     const ContourParams* p = curve.Contour();
     if (!z || !p) return false;
     // A constant surface scales its z axis to no span (or the range is left
@@ -229,10 +231,11 @@ bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
     return true;
 }
 
-void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const TickList* levels,
+void FillColourMap(Diagram& diagram, const ContourGrid& grid, double sheet, const TickList* levels,
                    const Curve& curve) {
+    DiagramLayout& d = LayoutOf(diagram);
     const ContourParams* p = curve.Contour();
-    const Axis* z = d.CurveAxis(kAxisZ, &curve);
+    const Axis* z = AxesOf(diagram).CurveAxis(kAxisZ, &curve);
     if (!p || !z) return;
     const PassColors colors = ColorsOf(d, curve, *p);
     const bool coded = colors.mode == 1;
@@ -303,10 +306,11 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
     }
 }
 
-int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels, int32_t pass,
-                     Curve& curve) {
+int32_t DrawContours(Diagram& diagram, const ContourGrid& grid, const TickList& levels,
+                     int32_t pass, Curve& curve) {
+    DiagramLayout& d = LayoutOf(diagram);
     const ContourParams* params = curve.Contour();
-    const Axis* zAxis = d.CurveAxis(kAxisZ, &curve);
+    const Axis* zAxis = AxesOf(diagram).CurveAxis(kAxisZ, &curve);
     if (!params || !zAxis || grid.Nx() < 2 || grid.Ny() < 2 || levels.Count() == 0) return 0;
     const uint16_t word = params->OptionWord();
     bool inPass[3];
@@ -354,7 +358,8 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
         const uint16_t bits = PlacementBits(word, s.placement);
         const bool areas = (bits & kContourAreas) != 0;
         const double h = pageHeight(s.height);
-        if (areas) FillColourMap(d, grid, h, (bits & kContourSteps) ? &levels : nullptr, curve);
+        if (areas)
+            FillColourMap(diagram, grid, h, (bits & kContourSteps) ? &levels : nullptr, curve);
         const int32_t lineColor = areas                    ? level.colors.boundary
                                   : level.colors.mode == 1 ? kNoColor
                                                            : level.colors.line;

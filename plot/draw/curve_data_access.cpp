@@ -1,7 +1,7 @@
 #include "plot/draw/curve_data_access.h"
 
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
 
 CurveDataAccess::CurveDataAccess(Diagram& d, const Curve& curve) : diagram(d) {
     Arry* members[3] = {&arrays.X, &arrays.Y, &arrays.Z};
@@ -15,9 +15,10 @@ CurveDataAccess::CurveDataAccess(Diagram& d, const Curve& curve) : diagram(d) {
     static const char* const names[3] = {"X", "Y", "Z"};
     d2DSet* set = &arrays;
     access.SetArrays(1, &set, 3, names);
-    diagram.exprContext = &access;
+    LayoutOf(diagram).exprContext = &access;
 }
 
 CurveDataAccess::~CurveDataAccess() {
-    if (diagram.exprContext == &access) diagram.exprContext = nullptr;
+    DiagramLayout& layout = LayoutOf(diagram);
+    if (layout.exprContext == &access) layout.exprContext = nullptr;
 }

@@ -5,7 +5,7 @@
 #include "core/arrays/arry_spline.h"
 #include "plot/draw/projection3d.h"
 #include "plot/model/curve_data_p.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,7 +221,8 @@ void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Project
         DrawClippedPolyline(diagram, xs.data(), ys.data(), n, pen);
         return;
     }
-    const double density = diagram.interpolationDensity * diagram.relWidth;
+    const DiagramSettings& settings = SettingsOf(diagram);
+    const double density = settings.interpolationDensity * settings.relWidth;
     // The samples go to the device in runs, each drawn at once with the pixels of
     // its segments.
     pen.BeginRuns(true);
@@ -261,7 +262,7 @@ void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3
         return;
     }
     const int32_t p = std::min(degree, n - 1);
-    const double density = diagram.interpolationDensity;
+    const double density = SettingsOf(diagram).interpolationDensity;
     // Open uniform knots: p + 1 zeros, 1 .. n - p - 1, p + 1 times n - p.
     auto knot = [&](int32_t m) -> double {
         if (m <= p) return 0;

@@ -551,12 +551,12 @@ void InstallCurvePainter2D() {
     Diagram::SetCurvePainter(kDiagram2D, &Painter2D);
 }
 
-int32_t Diagram::PolynomialColour(const Curve& curve) const {
+int32_t DiagramLayout::PolynomialColour(const Curve& curve) const {
     if (curve.polyKind != 1) return 0;
     return curve.polyStyle[0] < 0 ? curve.colorIndex : curve.polyStyle[0];
 }
 
-void Diagram::SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* pen) {
+void DiagramLayout::SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* pen) {
     double density = curve.patternDensity;
     int32_t code = curve.patternCode;
     if (polynomial) {
@@ -597,7 +597,8 @@ void Diagram::SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* p
     symbolHalfWidth = sizing.size / (scale != 0 ? scale : 1);
 }
 
-bool Diagram::CurveSymbolHalfSize(const Curve& curve, double& halfWidth, double& halfHeight) const {
+bool DiagramLayout::CurveSymbolHalfSize(const Curve& curve, double& halfWidth,
+                                        double& halfHeight) const {
     const SymbolSizing sizing = SizeSymbol(curve, emHeight);
     if (sizing.row == 0) return false;
     const double scale = DeviceScale();
@@ -606,7 +607,7 @@ bool Diagram::CurveSymbolHalfSize(const Curve& curve, double& halfWidth, double&
     return true;
 }
 
-void Diagram::DrawCurveSymbol(double x, double y) {
+void DiagramLayout::DrawCurveSymbol(double x, double y) {
     if (symbolIndex[0] == 0 || !output) return;
     if (symbolFillMode < 0) {
         ScaleFont(symbolFontScale);

@@ -1,6 +1,6 @@
 // The prepared, normalised points of a curve and of its display polynomial, for
 // hit tests, the point display of a selected curve and the painters.
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
 
 #include "core/arrays/arry.h"
 #include "plot/draw/curve_prep.h"
@@ -8,6 +8,8 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/curve_data_p.h"
 #include "plot/model/curve_polynomial.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@ constexpr uint16_t kEdgeInterpolationOff = 0x02;
 constexpr double kMissingZ = -1e300;
 
 void Normalise(const Diagram& d, const Curve& c, int32_t kind, Arry& a) {
-    d.ArrayValueToFraction(kind, &c, a, -1);
+    ScalingOf(d).ArrayValueToFraction(kind, &c, a, -1);
     MakeCompactDouble(a);
 }
 
@@ -33,7 +35,7 @@ int32_t PolyRangeFirst(const Curve& curve, int32_t direction) {
 
 } // namespace
 
-int32_t Diagram::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map) {
+int32_t DiagramLayout::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map) {
     const int32_t count = diagramType == kDiagram2D ? 2 : 3;
     if (!curve.GetArrays(arrays, count, map ? &map->index[0] : nullptr)) return 0;
     const bool matrix = count == 3 && arrays[2].NumDims() == 2;
@@ -59,7 +61,7 @@ int32_t Diagram::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* 
             if (std::isnan(z[i])) z[i] = kMissingZ;
     }
     for (int32_t k = 0; k < count; ++k)
-        if (k < 2 || !matrix) Normalise(*this, curve, k, arrays[k]);
+        if (k < 2 || !matrix) Normalise(Self(), curve, k, arrays[k]);
     if (!matrix) return arrays[0].NumDims() == 1 ? arrays[0].Length() : 0;
 
     const bool strict = curve.surfaceLines != 0 && (curveOptionsAll & kEdgeInterpolationOff);
@@ -68,11 +70,11 @@ int32_t Diagram::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* 
     for (int32_t d = 0; d < 2; ++d)
         if (RestrictToRange(arrays[d], 0, 1, m.ranges[d], strict) == 0) return 0;
     IndexMap::Setup(m, arrays, int32_t(pointLimit));
-    Normalise(*this, curve, 2, arrays[2]);
+    Normalise(Self(), curve, 2, arrays[2]);
     return arrays[0].Length();
 }
 
-int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples) {
+int32_t DiagramLayout::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples) {
     if (curve.polyDegree < 0) return 0;
     if (samples <= 0) samples = int32_t(sampleDensity * relWidth);
     if (samples < 2) return 0;
@@ -86,8 +88,8 @@ int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samp
         const bool upright = curve.dataKind == 2 && curve.swapXY;
         arrays[upright ? 1 : 0] = std::move(x);
         arrays[upright ? 0 : 1] = std::move(z);
-        Normalise(*this, curve, 0, arrays[0]);
-        Normalise(*this, curve, 1, arrays[1]);
+        Normalise(Self(), curve, 0, arrays[0]);
+        Normalise(Self(), curve, 1, arrays[1]);
         return samples;
     }
     if (curve.dataKind == 3) return SurfacePolynomialPoints(curve, arrays, samples);
@@ -103,11 +105,11 @@ int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samp
     DoubleArray(arrays[across], depth);
     arrays[kAxisZ] = std::move(z);
     for (int32_t k = 0; k < 3; ++k)
-        Normalise(*this, curve, k, arrays[k]);
+        Normalise(Self(), curve, k, arrays[k]);
     return arrays[along].Length();
 }
 
-int32_t Diagram::SurfacePolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples) {
+int32_t DiagramLayout::SurfacePolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples) {
     // A grid: the curve's own x and y, else samples evenly over the polynomial's
     // ranges; either cut to the axis ranges.
     const bool grid = curve.HasZMatrix();
@@ -139,15 +141,15 @@ int32_t Diagram::SurfacePolynomialPoints(const Curve& curve, Arry* arrays, int32
     arrays[1] = std::move(g[1]);
     arrays[2] = std::move(z);
     for (int32_t k = 0; k < 3; ++k)
-        Normalise(*this, curve, k, arrays[k]);
+        Normalise(Self(), curve, k, arrays[k]);
     return arrays[0].Length();
 }
 
-int32_t Diagram::RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,
-                                           IndexRange& range, int32_t strict) {
+int32_t DiagramLayout::RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,
+                                                 IndexRange& range, int32_t strict) {
     if (strict < 0)
         strict = diagramType != kDiagram2D && (curveOptionsAll & kEdgeInterpolationOff) ? 1 : 0;
-    if (!CurveAxis(direction, &curve)) return 0;
+    if (!AxesOf(Self()).CurveAxis(direction, &curve)) return 0;
     std::vector<double> kept;
     for (double v : DoubleValues(array))
         if (!std::isnan(v)) kept.push_back(v);
@@ -158,8 +160,9 @@ int32_t Diagram::RestrictToPolynomialRange(Arry& array, int32_t direction, const
     const int32_t dimension = surface ? 3 : 2;
     const double r0 = PolyRangeEnd(curve, first, dimension);
     const double r1 = PolyRangeEnd(curve, first + 1, dimension);
-    const double a0 = FractionToValue(direction, &curve, 0, -1);
-    const double a1 = FractionToValue(direction, &curve, 1, -1);
+    const DiagramScaling& scaling = ScalingOf(Self());
+    const double a0 = scaling.FractionToValue(direction, &curve, 0, -1);
+    const double a1 = scaling.FractionToValue(direction, &curve, 1, -1);
     const double low = std::max(std::min(a0, a1), std::min(r0, r1));
     const double high = std::min(std::max(a0, a1), std::max(r0, r1));
     return RestrictToRange(array, low, high, range, strict != 0);

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
-bool Diagram::DrawArrow(double x, double y, double dx, double dy, double size, int32_t mode) {
+bool DiagramLayout::DrawArrow(double x, double y, double dx, double dy, double size, int32_t mode) {
     const double m = size * digitWidth * 0.01;
     DblPoint points[4];
     if (!ArrowHeadPoints(x, y, dx, dy, 0.75 * m, 0.25 * m, m / 3, DeviceScale(), points))
@@ -29,7 +29,7 @@ bool Diagram::DrawArrow(double x, double y, double dx, double dy, double size, i
     return true;
 }
 
-void Diagram::DrawRect(const DblRect& r) {
+void DiagramLayout::DrawRect(const DblRect& r) {
     MoveTo(r.x0, r.y0);
     LineTo(r.x1, r.y0);
     LineTo(r.x1, r.y1);

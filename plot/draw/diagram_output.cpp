@@ -1,6 +1,6 @@
 // The drawing interface of a diagram: every line, polygon, text, colour and font
 // request goes to the output device the diagram currently draws into.
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
 
 #include "plot/device/output_device.h"
 
@@ -11,118 +11,118 @@
 // are only called while drawing.
 #define VQ_OUTPUT() (assert(output && "drawing without an output device"), *output)
 
-void Diagram::MoveTo(double x, double y) {
+void DiagramLayout::MoveTo(double x, double y) {
     VQ_OUTPUT().MoveTo(x, y, false);
 }
-void Diagram::MoveRel(double dx, double dy) {
+void DiagramLayout::MoveRel(double dx, double dy) {
     VQ_OUTPUT().MoveTo(dx, dy, true);
 }
-void Diagram::LineTo(double x, double y) {
+void DiagramLayout::LineTo(double x, double y) {
     VQ_OUTPUT().LineTo(x, y, false);
 }
-void Diagram::LineRel(double dx, double dy) {
+void DiagramLayout::LineRel(double dx, double dy) {
     VQ_OUTPUT().LineTo(dx, dy, true);
 }
 
-void Diagram::LineRelScaled(double dx, double dy) {
+void DiagramLayout::LineRelScaled(double dx, double dy) {
     LineRel(dx * relWidth, dy * refHeight);
 }
 
-void Diagram::Polyline(const DblPoint* points, int32_t n, bool filled) {
+void DiagramLayout::Polyline(const DblPoint* points, int32_t n, bool filled) {
     VQ_OUTPUT().Polygon(points, n, filled);
 }
 
-void Diagram::DrawPolygon(const Box3D& box, int32_t outline, bool filled) {
+void DiagramLayout::DrawPolygon(const Box3D& box, int32_t outline, bool filled) {
     VQ_OUTPUT().DrawBox3D(box, outline, filled);
 }
 
-void Diagram::DrawText(const char* text) {
+void DiagramLayout::DrawText(const char* text) {
     VQ_OUTPUT().DrawText(text ? text : "");
 }
 
-double Diagram::TextExtent(const char* text) {
+double DiagramLayout::TextExtent(const char* text) {
     return VQ_OUTPUT().TextExtent(text ? text : "");
 }
 
-void Diagram::SetFillColor(int32_t colour) {
+void DiagramLayout::SetFillColor(int32_t colour) {
     VQ_OUTPUT().SetFillColor(colour);
 }
 
-void Diagram::SetShadedFill(int32_t colour, const double* factors) {
+void DiagramLayout::SetShadedFill(int32_t colour, const double* factors) {
     VQ_OUTPUT().SetShadedFill(colour, factors);
 }
 
-void Diagram::FillWithPenColor() {
+void DiagramLayout::FillWithPenColor() {
     VQ_OUTPUT().SetFillColor(output->penColor);
 }
 
-void Diagram::FillRect(const DblRect& rect) {
+void DiagramLayout::FillRect(const DblRect& rect) {
     VQ_OUTPUT().FillRect(rect);
 }
 
-void Diagram::SetPenColor(int32_t colour) {
+void DiagramLayout::SetPenColor(int32_t colour) {
     VQ_OUTPUT().SetPenColor(colour);
 }
 
-void Diagram::SetPenPaletteColor(int32_t index) {
+void DiagramLayout::SetPenPaletteColor(int32_t index) {
     VQ_OUTPUT().SetPenColor(output->PaletteColor(index));
 }
 
-void Diagram::SetPenWidth(int32_t units) {
+void DiagramLayout::SetPenWidth(int32_t units) {
     OutputDevice& out = VQ_OUTPUT();
     out.SetPenWidth(lineHeight / std::sqrt(out.Aspect()) * units / 2000);
 }
 
-double Diagram::ScaleFont(double factor) {
+double DiagramLayout::ScaleFont(double factor) {
     return VQ_OUTPUT().ScaleFont(factor);
 }
 
-int32_t Diagram::SetCharset(int32_t code) {
+int32_t DiagramLayout::SetCharset(int32_t code) {
     return VQ_OUTPUT().SetCharset(code);
 }
 
-int32_t Diagram::ChangeOutputFlags(int32_t bits, int32_t operation) {
+int32_t DiagramLayout::ChangeOutputFlags(int32_t bits, int32_t operation) {
     return VQ_OUTPUT().TextStyle(bits & 15, operation);
 }
 
-bool Diagram::SetFontSize(double relative, double base, FontMetrics* out) {
+bool DiagramLayout::SetFontSize(double relative, double base, FontMetrics* out) {
     return VQ_OUTPUT().SetFontSize(relative, base, out);
 }
 
-double Diagram::SetTextAngle(double radians) {
+double DiagramLayout::SetTextAngle(double radians) {
     textAngle = VQ_OUTPUT().SetTextAngle(radians);
     return textAngle;
 }
 
-const char* Diagram::DecimalChar() const {
+const char* DiagramLayout::DecimalChar() const {
     return VQ_OUTPUT().DecimalChar();
 }
 
-char Diagram::MultiplySign() const {
+char DiagramLayout::MultiplySign() const {
     return VQ_OUTPUT().MultiplySign();
 }
 
-void Diagram::EnableOutput(bool on) {
+void DiagramLayout::EnableOutput(bool on) {
     outputOff = on ? 0 : 1;
     VQ_OUTPUT().EnableOutput(on);
 }
 
-int32_t Diagram::DeviceQuery(int32_t code) const {
+int32_t DiagramLayout::DeviceQuery(int32_t code) const {
     return output ? output->DeviceQuery(code) : 0;
 }
 
-double Diagram::DeviceScale() const {
+double DiagramLayout::DeviceScale() const {
     return output ? output->Aspect() : 1;
 }
 
-const ColorTable* Diagram::OutputPalette() const {
+const ColorTable* DiagramLayout::OutputPalette() const {
     return output ? &output->Palette() : nullptr;
 }
 
-int32_t Diagram::PaletteColor(int32_t index) const {
+int32_t DiagramLayout::PaletteColor(int32_t index) const {
     return output ? output->PaletteColor(index) : kNoColor;
 }
 
-int32_t Diagram::NotifyOwner(const void* change) {
+int32_t DiagramLayout::NotifyOwner(const void* change) {
     return output ? output->OnDiagramChanged(change) : 0;
 }

@@ -6,7 +6,8 @@
 #include "plot/device/output_device.h"
 #include "plot/draw/curve_prep.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
+#include "plot/model/diagram_scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,22 +44,24 @@ bool ArrowHeadPoints(double x, double y, double dx, double dy, double length, do
 
 bool ErrorBarSet::Init(const Curve& curve, const Diagram& diagram, uint32_t logMask,
                        const ErrorBarData* data) {
+    const DiagramLayout& layout = LayoutOf(diagram);
+    const DiagramScaling& scaling = ScalingOf(diagram);
     entries.clear();
     index = 0;
     mask = 0;
     clampCount = 0;
     vector[0] = vector[1] = 0;
-    count = diagram.diagramType == kDiagram3D ? 6 : 4;
-    const int32_t dims = diagram.diagramType == kDiagram2D ? 2 : 3;
+    count = layout.diagramType == kDiagram3D ? 6 : 4;
+    const int32_t dims = layout.diagramType == kDiagram2D ? 2 : 3;
     step = curve.extraKind < 0 ? kBarsNone : curve.extraKind == 0 ? kBarsErrors : kBarsVectors;
 
-    const double h = diagram.symbolScale * diagram.digitWidth * curve.symbolSize * 1e-4;
+    const double h = layout.symbolScale * layout.digitWidth * curve.symbolSize * 1e-4;
     if (step == kBarsVectors) {
         capX = 0.75 * h;
         capY = h / 3;
         back = 0.25 * h;
     } else {
-        const double aspect = diagram.DeviceScale();
+        const double aspect = layout.DeviceScale();
         capX = 0.5 * h;
         capY = 0.5 * h * (aspect != 0 ? aspect : 1);
         back = 0;
@@ -97,14 +100,14 @@ bool ErrorBarSet::Init(const Curve& curve, const Diagram& diagram, uint32_t logM
         const int32_t fractionMask = int32_t(logMask);
         switch (kind) {
         case kBarConstant:
-            e.constant = diagram.ScaleBySpan(axis, &curve, c);
+            e.constant = scaling.ScaleBySpan(axis, &curve, c);
             break;
         case kBarRelative:
             e.constant = c;
-            e.reference = diagram.ValueToFraction(axis, &curve, 0, fractionMask);
+            e.reference = scaling.ValueToFraction(axis, &curve, 0, fractionMask);
             break;
         case kBarRelative + kBarLogAxis:
-            e.constant = diagram.ScaleBySpan(axis, &curve, std::log10(lower ? 1 - c : 1 + c));
+            e.constant = scaling.ScaleBySpan(axis, &curve, std::log10(lower ? 1 - c : 1 + c));
             break;
         default: {
             // Kinds with per-point offsets: arrays, and constants on a log axis.
@@ -122,13 +125,13 @@ bool ErrorBarSet::Init(const Curve& curve, const Diagram& diagram, uint32_t logM
                     a = j >= 0 && j < array->Count() ? array->Value1D(j) * factor : NAN;
                 }
                 if (!log) {
-                    e.offsets[size_t(i)] = diagram.ScaleBySpan(axis, &curve, a);
+                    e.offsets[size_t(i)] = scaling.ScaleBySpan(axis, &curve, a);
                     continue;
                 }
                 const double v = values->Value1D(i);
                 const double end = lower ? v - a : v + a;
-                e.offsets[size_t(i)] = diagram.ValueToFraction(axis, &curve, end, fractionMask) -
-                                       diagram.ValueToFraction(axis, &curve, v, fractionMask);
+                e.offsets[size_t(i)] = scaling.ValueToFraction(axis, &curve, end, fractionMask) -
+                                       scaling.ValueToFraction(axis, &curve, v, fractionMask);
             }
         }
         }
@@ -221,8 +224,9 @@ bool ErrorBarSet::ArrowHead(double x, double y, double aspect) {
     return true;
 }
 
-void ErrorBarSet::DrawAt(Diagram& d, const Arry* const* points, int32_t i, double width,
+void ErrorBarSet::DrawAt(Diagram& diagram, const Arry* const* points, int32_t i, double width,
                          double height) {
+    DiagramLayout& d = LayoutOf(diagram);
     const double x = points[0]->Value1D(i) * width + d.originX;
     const double y = points[1]->Value1D(i) * height + d.originY;
     if (step == kBarsVectors) {

@@ -9,7 +9,9 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/tick_list.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
+#include "plot/model/diagram_scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,13 +218,13 @@ int32_t ParseLabelFormat(int32_t* flagsOut, char* message, int32_t size, const c
     return best;
 }
 
-void LocalizeDecimals(const Diagram* diagram, std::string& text) {
+void LocalizeDecimals(const DiagramLayout* diagram, std::string& text) {
     const char c = diagram && diagram->output ? diagram->DecimalChar()[0] : '.';
     if (c == '.') return;
     std::replace(text.begin(), text.end(), '.', c);
 }
 
-void LocalizeTimes(const Diagram* diagram, std::string& text) {
+void LocalizeTimes(const DiagramLayout* diagram, std::string& text) {
     const char c = diagram && diagram->output ? diagram->MultiplySign() : char(0xD7);
     std::replace(text.begin(), text.end(), char(0xD7), c);
 }
@@ -475,12 +477,15 @@ double DataLabelFactory::Value(bool raw, char letter) {
     return raw || !ax ? v : ax->DisplayValue(v);
 }
 
+DataLabelFactory::DataLabelFactory(Diagram* diagram, Curve* curve)
+    : LabelFactory(diagram ? &LayoutOf(*diagram) : nullptr), owner(diagram), curve(curve) {}
+
 bool DataLabelFactory::PrepareAxisEntries() {
     if (!owner || !curve) return false;
-    const int32_t kinds = owner->KindsInUse();
+    const int32_t kinds = AxesOf(*owner).KindsInUse();
     count = kinds;
     for (int32_t k = 0; k < kinds; ++k) {
-        Axis* a = owner->CurveAxisOrFail(k, curve);
+        Axis* a = ScalingOf(*owner).CurveAxisOrFail(k, curve);
         if (!a) return false;
         entries[k].axis = a;
         TickList ends;

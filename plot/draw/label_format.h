@@ -8,6 +8,7 @@
 class Axis;
 class Curve;
 class Diagram;
+class DiagramLayout;
 class TickList;
 
 // Whether a curve's number may stand at the point of plot fractions (fx, fy):
@@ -39,8 +40,8 @@ int32_t ParseLabelFormat(int32_t* flags, char* message, int32_t size, const char
 // The output's decimal character and multiplication sign put into a formatted
 // text (a diagram without output keeps "." and the Windows-1252 multiplication
 // sign).
-void LocalizeDecimals(const Diagram* diagram, std::string& text);
-void LocalizeTimes(const Diagram* diagram, std::string& text);
+void LocalizeDecimals(const DiagramLayout* diagram, std::string& text);
+void LocalizeTimes(const DiagramLayout* diagram, std::string& text);
 
 // One axis of a label context with the current value (display units) and the
 // point's data index along it.
@@ -54,7 +55,7 @@ struct LabelAxisEntry {
 // The values the conversions of a label format read, and the text of one label.
 class LabelFactory {
 public:
-    explicit LabelFactory(const Diagram* diagram = nullptr) : diagram(diagram) {}
+    explicit LabelFactory(const DiagramLayout* diagram = nullptr) : diagram(diagram) {}
     virtual ~LabelFactory() = default;
 
     // Letter "I"/"i": the data index of the current axis (one- or zero-based);
@@ -69,7 +70,7 @@ public:
     // The current value of axis i from a fraction of its range.
     void SetFraction(int32_t i, double fraction);
 
-    const Diagram* diagram;
+    const DiagramLayout* diagram;
     std::string text;
     LabelAxisEntry entries[3];
     int32_t count = 0;
@@ -83,8 +84,7 @@ private:
 // also answers the error values "+" and "-" of the current point.
 class DataLabelFactory : public LabelFactory {
 public:
-    DataLabelFactory(Diagram* diagram, Curve* curve)
-        : LabelFactory(diagram), owner(diagram), curve(curve) {}
+    DataLabelFactory(Diagram* diagram, Curve* curve);
 
     // "+" and "-": the upper and lower error value of the current point for the
     // current axis, from the curve's extra slot axis x 2 + (1 for "+"); 0 when

@@ -1,6 +1,7 @@
 // The legend of a diagram: measuring it before the frame is drawn, its rectangle,
 // drawing its title and entries with their samples, and finding an entry.
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_layout.h"
 
 #include "plot/device/output_device.h"
 #include "plot/draw/curve_data_access.h"
@@ -23,7 +24,7 @@ namespace {
 // The measures of the legend in page units.
 struct LegendMeasures {
     double p, u, h, sample, margin, f;
-    explicit LegendMeasures(const Diagram& d) {
+    explicit LegendMeasures(const DiagramLayout& d) {
         p = d.legendFontSize / 100.0;
         u = d.digitWidth;
         h = d.lineHeight * d.lineSpacing;
@@ -37,16 +38,16 @@ struct LegendMeasures {
 std::vector<std::pair<Curve*, int32_t>> LegendOrder(const Diagram& d) {
     std::vector<std::pair<Curve*, int32_t>> out;
     int32_t n = 0;
-    for (Curve* c = d.firstCurve; c; c = c->next)
+    for (Curve* c = CurvesOf(d).firstCurve; c; c = c->next)
         out.emplace_back(c, ++n);
-    if (d.legendFlags & kLegendReversed) std::reverse(out.begin(), out.end());
+    if (LayoutOf(d).legendFlags & kLegendReversed) std::reverse(out.begin(), out.end());
     return out;
 }
 
 // Whether the curve's own line is drawn, as the curve pen's set-up decides it:
 // for a Z matrix outside 2-D diagrams its surface display (a grid whose lines
 // are colour-coded draws none), else the sign of its pattern density.
-bool LineVisible(const Diagram& d, const Curve& c) {
+bool LineVisible(const DiagramLayout& d, const Curve& c) {
     if (d.diagramType != kDiagram2D && c.HasZMatrix())
         return c.surfaceLines != 0 && !(c.surfaceLines == 3 && c.ColorCodes(kCodeLines));
     return c.patternDensity > 0;
@@ -65,9 +66,10 @@ struct Entry {
 };
 
 // The entries in legend order; texts without anything to show are left out.
-std::vector<Entry> LegendEntries(const Diagram& d) {
+std::vector<Entry> LegendEntries(const Diagram& diagram) {
+    const DiagramLayout& d = LayoutOf(diagram);
     std::vector<Entry> out;
-    for (const auto& [c, n] : LegendOrder(d)) {
+    for (const auto& [c, n] : LegendOrder(diagram)) {
         if (d.CurveInLegend(c) && !RichTextIsBlank(c->name))
             out.push_back({c, n, RichTextSkipGroups(c->name)});
         if (d.PolynomialColour(*c) > 0 && !RichTextIsBlank(c->name2))
@@ -78,11 +80,11 @@ std::vector<Entry> LegendEntries(const Diagram& d) {
 
 } // namespace
 
-double Diagram::LegendUnits(double x) const {
+double DiagramLayout::LegendUnits(double x) const {
     return x * digitWidth * legendFontSize / 100;
 }
 
-void Diagram::MoveLegend(double dx, double dy, bool pageUnits) {
+void DiagramLayout::MoveLegend(double dx, double dy, bool pageUnits) {
     const bool free = (legendFlags & kLegendFree) != 0;
     if (pageUnits && !free) {
         dx = relWidth != 0 ? dx / relWidth : 0;
@@ -95,24 +97,24 @@ void Diagram::MoveLegend(double dx, double dy, bool pageUnits) {
     legendY += dy;
 }
 
-bool Diagram::CurveInLegend(const Curve* c) const {
+bool DiagramLayout::CurveInLegend(const Curve* c) const {
     if (!c || c->colorIndex <= 0) return false;
     const bool symbol = c->symbolType > 0 && c->symbolSize > 0;
     if (symbol || LineVisible(*this, *c) || c->barsShown > 0) return true;
     if (diagramType != kDiagram2D && c->Contour() && (c->Contour()->OptionWord() & 0x421))
         return true;
     ErrorBarSet bars;
-    if (ErrorBars(*this, *c, bars)) return true;
+    if (ErrorBars(Self(), *c, bars)) return true;
     return c->DataLabels() && c->DataLabels()->interval >= 1;
 }
 
-void Diagram::MeasureLegend() {
+void DiagramLayout::MeasureLegend() {
     legendHeight = legendWidth = 0;
     if (!legendShown || !output) return;
     const LegendMeasures m(*this);
-    for (const Entry& e : LegendEntries(*this)) {
+    for (const Entry& e : LegendEntries(Self())) {
         // Texts may compute from the curve's arrays.
-        const CurveDataAccess context(*this, *e.curve);
+        const CurveDataAccess context(Self(), *e.curve);
         legendHeight += RichTextLines(e.text, m.p) + 1;
         legendWidth = std::max(legendWidth, RichTextWidth(e.text, true, 1) * m.p);
     }
@@ -124,7 +126,7 @@ void Diagram::MeasureLegend() {
     ScaleFont(1.0);
 }
 
-int32_t Diagram::LegendRect(DblRect& r) const {
+int32_t DiagramLayout::LegendRect(DblRect& r) const {
     if (!legendShown || legendHeight <= 0) return 0;
     const LegendMeasures m(*this);
     const bool free = (legendFlags & kLegendFree) != 0;
@@ -144,7 +146,8 @@ namespace {
 // The samples of one entry, drawn in the sample column of width m.sample from
 // x0; `row` is the sample row and n the entry's lines + 1.
 struct SampleDraw {
-    Diagram& d;
+    DiagramLayout& d;
+    const Diagram& diagram;
     const LegendMeasures& m;
     Projection3D& pen;
     double x0, row, n;
@@ -190,7 +193,7 @@ struct SampleDraw {
     void Column(const Curve& c) {
         const double height = (n - 0.4) * m.f * 0.5;
         Box3D box;
-        ColumnGeometry(d, c, box);
+        ColumnGeometry(diagram, c, box);
         double k = 1;
         const double wide = 2 * (box.w + std::fabs(box.dx)), deep = 2 * std::fabs(box.dy);
         if (wide > m.sample / 2) k = m.sample / 2 / wide;
@@ -262,7 +265,7 @@ struct SampleDraw {
 
 } // namespace
 
-void Diagram::DrawLegend() {
+void DiagramLayout::DrawLegend() {
     DblRect r;
     if (!output || !LegendRect(r)) return;
     const LegendMeasures m(*this);
@@ -295,17 +298,17 @@ void Diagram::DrawLegend() {
     // The line samples go through a curve pen over the diagram box, so that
     // their dash patterns look as on the curves.
     Projection3D pen;
-    pen.Init(*this, false);
+    pen.Init(Self(), false);
     pen.SetOrigin(originX, originY);
     pen.SetScale(relWidth, refHeight);
-    for (const Entry& e : LegendEntries(*this)) {
+    for (const Entry& e : LegendEntries(Self())) {
         const Curve& c = *e.curve;
-        const CurveDataAccess context(*this, *e.curve);
+        const CurveDataAccess context(Self(), *e.curve);
         const bool polynomial = e.number < 0;
         const double n = RichTextLines(e.text, m.p) + 1;
         const double b = r.y1 - m.h * (counter + 1.1) * m.p;
         const int32_t colour = PaletteColor(polynomial ? PolynomialColour(c) : c.colorIndex);
-        SampleDraw sample{*this, m, pen, r.x0, b + 0.3 * m.f, n, colour};
+        SampleDraw sample{*this, Self(), m, pen, r.x0, b + 0.3 * m.f, n, colour};
         // Pattern, line flag and symbol of the curve or of its polynomial.
         SetupCurvePen(c, polynomial, &pen);
         if (legendSymbolWidth != 0) {
@@ -318,7 +321,7 @@ void Diagram::DrawLegend() {
                         sample.Column(c);
                 }
                 ErrorBarSet bars;
-                const bool withBars = ErrorBars(*this, c, bars);
+                const bool withBars = ErrorBars(Self(), c, bars);
                 if (withBars && bars.step == kBarsErrors) sample.ErrorBars(bars);
                 sample.Symbol(c);
                 if (withBars && bars.step == kBarsVectors) sample.Vector(bars);
@@ -334,13 +337,13 @@ void Diagram::DrawLegend() {
     }
 }
 
-int32_t Diagram::LegendEntryAt(double line) {
+int32_t DiagramLayout::LegendEntryAt(double line) {
     const LegendMeasures m(*this);
     double counter = 1;
     if (!RichTextIsBlank(legendTitle)) counter = RichTextLines(legendTitle, m.p) + 2;
     if (line < counter) return 0;
     int32_t answer = 0;
-    for (const Entry& e : LegendEntries(*this)) {
+    for (const Entry& e : LegendEntries(Self())) {
         answer = e.number;
         counter += RichTextLines(e.text, m.p) + 1;
         if (counter > line) return answer;
@@ -349,7 +352,7 @@ int32_t Diagram::LegendEntryAt(double line) {
 }
 
 // The stored texts, hidden groups included, as a user edits or copies them.
-void Diagram::LegendText(int32_t entry, std::string& out) {
+void DiagramLayout::LegendText(int32_t entry, std::string& out) {
     out.clear();
     if (entry < 0) {
         auto add = [&](const char* text) {
@@ -358,7 +361,7 @@ void Diagram::LegendText(int32_t entry, std::string& out) {
             out += text;
         };
         add(legendTitle);
-        for (const Entry& e : LegendEntries(*this))
+        for (const Entry& e : LegendEntries(Self()))
             add(e.number > 0 ? e.curve->name : e.curve->name2);
         return;
     }
@@ -367,6 +370,6 @@ void Diagram::LegendText(int32_t entry, std::string& out) {
         out = legendTitle;
         return;
     }
-    const Curve* c = CurveAt(std::abs(k) - 1);
+    const Curve* c = CurvesOf(Self()).CurveAt(std::abs(k) - 1);
     if (c) out = k > 0 ? c->name : c->name2;
 }

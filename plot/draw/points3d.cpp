@@ -14,7 +14,8 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data_p.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
+#include "plot/model/diagram_scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,8 @@ struct SymbolForm {
 // Codes 1 to 10 are outlines, 11 to 20 filled, above that the rows repeat;
 // the smallest rows are fractions of the size. Character symbols (32 and up)
 // are not drawn here.
-bool SymbolOf(const Diagram& d, const Curve& curve, SymbolForm& out) {
+bool SymbolOf(const Diagram& diagram, const Curve& curve, SymbolForm& out) {
+    const DiagramLayout& d = LayoutOf(diagram);
     const SymbolSizing sizing = SizeSymbol(curve, d.emHeight);
     // Character symbols (fill mode -1) are not drawn at spatial points.
     if (sizing.row <= 0 || sizing.fillMode < 0) return false;
@@ -71,7 +73,8 @@ struct PointBars {
     Arry extras[6];
     bool on = false;
 
-    void Setup(Diagram& d, const Curve& curve, const SurfaceGrid& g) {
+    void Setup(Diagram& diagram, const Curve& curve, const SurfaceGrid& g) {
+        DiagramLayout& d = LayoutOf(diagram);
         if (curve.extraKind < 0) return;
         const int32_t entries = d.diagramType == kDiagram3D ? 6 : 4;
         bool any = false;
@@ -130,11 +133,12 @@ struct PointBars {
             DoubleArray(extras[e], picked);
             bars.extras[e] = &extras[e];
         }
-        on = set.Init(curve, d, d.LogMask(&curve), &bars) && set.Active();
+        on = set.Init(curve, diagram, ScalingOf(diagram).LogMask(&curve), &bars) && set.Active();
     }
 
     // The bars or the vector of grid point j from its page position (X, Y).
-    void DrawAt(Diagram& d, int32_t j, double X, double Y) {
+    void DrawAt(Diagram& diagram, int32_t j, double X, double Y) {
+        DiagramLayout& d = LayoutOf(diagram);
         const Arry* const pts[3] = {&points[0], &points[1], &points[2]};
         const double pos[3] = {points[0].Value1D(j), points[1].Value1D(j), points[2].Value1D(j)};
         const double W = d.relWidth, V = d.verticalLength;
@@ -194,7 +198,8 @@ struct PointBars {
 
 } // namespace
 
-void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
+void ColumnGeometry(const Diagram& diagram, const Curve& curve, Box3D& box) {
+    const DiagramLayout& d = LayoutOf(diagram);
     box.w = curve.barWidth * 0.5 * d.relWidth;
     double q = curve.barDepth * d.deviceScale * 0.005 * box.w;
     if (d.diagramType == kDiagramContour) q *= 2;
@@ -202,16 +207,17 @@ void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
     box.dx = q * d.projCos;
 }
 
-void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
+void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& g, Curve& curve) {
+    DiagramLayout& d = LayoutOf(diagram);
     const size_t nPoints = g.matrix ? g.x.size() * g.y.size() : g.y.size();
     if (g.z.size() < nPoints || (!g.matrix && g.x.size() < g.y.size())) return;
     SymbolForm symbol;
-    const bool symbols = SymbolOf(d, curve, symbol);
+    const bool symbols = SymbolOf(diagram, curve, symbol);
     const bool columns = curve.barsShown > 0;
     const DataLabelParams* dl = curve.DataLabels();
     bool labels = dl && dl->interval > 0;
     PointBars bars;
-    bars.Setup(d, curve, g);
+    bars.Setup(diagram, curve, g);
     if (!symbols && !columns && !labels && !bars.on) return;
 
     const SurfacePage page{d};
@@ -229,8 +235,8 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
     auto coded = [&](const ColourSource& source, double top, int32_t index) {
         const int32_t data = size_t(index) < g.xIndex.size() ? g.xIndex[size_t(index)] : index;
         if (curve.colorSource == 1) {
-            const int32_t rgb =
-                int32_t(d.FractionToValue(kAxisZ, &curve, V != 0 ? top / V : 0, -1));
+            const int32_t rgb = int32_t(
+                ScalingOf(diagram).FractionToValue(kAxisZ, &curve, V != 0 ? top / V : 0, -1));
             if (source.flags & kCodeFill) d.SetFillColor(rgb);
             if (source.flags & kCodePen) d.SetPenColor(rgb);
             return rgb;
@@ -247,14 +253,14 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
     const bool filled = curve.opaque || codedBars;
     const int32_t outline = curve.borderColor;
     Box3D box;
-    ColumnGeometry(d, curve, box);
-    double base = d.ValueToFraction(kAxisZ, &curve, curve.barBase, -1);
+    ColumnGeometry(diagram, curve, box);
+    double base = ScalingOf(diagram).ValueToFraction(kAxisZ, &curve, curve.barBase, -1);
     const int32_t baseSide = base < 0 ? -1 : base > 1 ? 1 : 0;
     base = std::clamp(std::isfinite(base) ? base : 0.0, 0.0, 1.0);
     const double hb = base * V;
 
     // Labels.
-    DataLabelFactory factory(&d, &curve);
+    DataLabelFactory factory(&diagram, &curve);
     if (labels) {
         int32_t flags = 0;
         if (factory.Prepare(&flags, dl->format, "-xyzXYZ") < 0) {
@@ -337,7 +343,7 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
 
             if (bars.on) {
                 d.SetPenColor(c);
-                bars.DrawAt(d, g.matrix ? i * ny + k : k, X, b + h);
+                bars.DrawAt(diagram, g.matrix ? i * ny + k : k, X, b + h);
             }
 
             if (symbols) {

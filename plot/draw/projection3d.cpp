@@ -2,7 +2,7 @@
 #include "plot/draw/projection3d.h"
 
 #include "plot/device/output_device.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +127,8 @@ void Projection3D::Init(Diagram& d, bool hiddenLines) {
     slopeLimit = -1;
 }
 
-int32_t Projection3D::Setup(Diagram& d) {
+int32_t Projection3D::Setup(Diagram& diagram) {
+    const DiagramLayout& d = LayoutOf(diagram);
     window = d.output;
     x0 = d.originX;
     y0 = d.originY;

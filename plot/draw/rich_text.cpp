@@ -3,7 +3,7 @@
 #include "plot/draw/rich_text.h"
 
 #include "plot/device/output_device.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +76,7 @@ bool EvaluateExpression(const char* text, int32_t length, void* context, double*
     return true;
 }
 
-void TextParams::Init(const Diagram* diagram) {
+void TextParams::Init(const DiagramLayout* diagram) {
     *this = TextParams();
     colour = 0;
     if (!diagram) return;
@@ -84,14 +84,14 @@ void TextParams::Init(const Diagram* diagram) {
     lineSpacing = diagram->lineSpacing;
 }
 
-void TextParams::ToPage(const Diagram& d) {
+void TextParams::ToPage(const DiagramLayout& d) {
     if (absolute) return;
     x = x * d.relWidth + d.originX;
     y = y * d.refHeight + d.originY;
     absolute = 1;
 }
 
-void TextParams::SetPaletteColour(const Diagram& d, int32_t index) {
+void TextParams::SetPaletteColour(const DiagramLayout& d, int32_t index) {
     colour = d.PaletteColor(index);
 }
 
@@ -399,7 +399,7 @@ void WalkRichText(const char* text, double size, double subSup, void* context, R
 
 } // namespace
 
-double Diagram::RichTextWidth(const char* text, bool allLines, double size) {
+double DiagramLayout::RichTextWidth(const char* text, bool allLines, double size) {
     if (!text || !output) return 0;
     ScaleFont(1.0);
     double width = 0, widest = 0;
@@ -422,7 +422,7 @@ double Diagram::RichTextWidth(const char* text, bool allLines, double size) {
     return std::max(widest, width);
 }
 
-double Diagram::RichTextLines(const char* text, double size) {
+double DiagramLayout::RichTextLines(const char* text, double size) {
     if (!text) return 0;
     double lines = 0;
     WalkRichText(
@@ -446,7 +446,7 @@ namespace {
 
 // The state of one rich text being drawn.
 struct RichTextPen {
-    Diagram& d;
+    DiagramLayout& d;
     const TextParams& params;
     double aspect = 1;
     double angle = 0;
@@ -464,7 +464,7 @@ struct RichTextPen {
     std::string run;
     const char* text = nullptr;
 
-    RichTextPen(Diagram& diagram, const TextParams& p) : d(diagram), params(p) {}
+    RichTextPen(DiagramLayout& diagram, const TextParams& p) : d(diagram), params(p) {}
 
     void SetAngle(double a) {
         angle = d.SetTextAngle(a);
@@ -623,8 +623,8 @@ struct RichTextPen {
 
 } // namespace
 
-bool Diagram::DrawRichText(const char* text, const TextParams& params, bool addToFrame,
-                           DblRect* boundsOut) {
+bool DiagramLayout::DrawRichText(const char* text, const TextParams& params, bool addToFrame,
+                                 DblRect* boundsOut) {
     if (boundsOut) boundsOut->Clear();
     if (!text || !output || params.colour == kNoColor) return false;
     TextParams page = params;

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdint>
 
-class Diagram;
+class DiagramLayout;
 
 // Bits of TextParams::flags.
 enum : int32_t {
@@ -30,7 +30,7 @@ struct TextParams {
 
     // Everything zero, size and spacing 1; with a diagram its label colour and
     // line spacing.
-    void Init(const Diagram* diagram);
+    void Init(const DiagramLayout* diagram);
     void SetRelative(double px, double py) {
         x = px;
         y = py;
@@ -41,12 +41,12 @@ struct TextParams {
         y = py;
         absolute = 1;
     }
-    void ToPage(const Diagram& diagram);
+    void ToPage(const DiagramLayout& diagram);
     void Offset(double dx, double dy) {
         x += dx;
         y += dy;
     }
-    void SetPaletteColour(const Diagram& diagram, int32_t index);
+    void SetPaletteColour(const DiagramLayout& diagram, int32_t index);
     void SetAngleDegrees(double a) { angle = a * 0.017453292519943295; }
     // The alignment code of data labels turned into flags.
     void SetLabelAlign(int32_t code);

@@ -17,7 +17,11 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data_p.h"
 #include "plot/model/curve_polynomial.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_layout.h"
+#include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_scaling.h"
 #include "plot/model/tick_list.h"
 
 #include <algorithm>
@@ -74,7 +78,7 @@ bool SeenFromAbove(const Corner* p, size_t n, bool footprintPositive) {
 
 // Everything the face pass keeps from face to face.
 struct FacePass {
-    Diagram& d;
+    DiagramLayout& d;
     const Curve& curve;
     bool filled = false;
     bool codedFaces = false;
@@ -122,9 +126,9 @@ Arry Matrix(int32_t nx, int32_t ny, const std::vector<double>& values) {
 }
 
 // The axis range of a direction in data units, low first.
-void AxisSpan(const Diagram& d, const Curve& curve, int32_t kind, double& low, double& high) {
-    const double a = d.FractionToValue(kind, &curve, 0, -1);
-    const double b = d.FractionToValue(kind, &curve, 1, -1);
+void AxisSpan(const Diagram& diagram, const Curve& curve, int32_t kind, double& low, double& high) {
+    const double a = ScalingOf(diagram).FractionToValue(kind, &curve, 0, -1);
+    const double b = ScalingOf(diagram).FractionToValue(kind, &curve, 1, -1);
     low = std::min(a, b);
     high = std::max(a, b);
 }
@@ -144,7 +148,8 @@ void FollowRange(const IndexRange& r, int32_t before, std::vector<int32_t>& inde
 // Restricts a fitting grid (data values) to the axis ranges, interpolating the
 // edge rows and columns onto the limits unless strict, and thins it to the
 // diagram's point limit. False when no point lies in range.
-bool RestrictGrid(const Diagram& d, const Curve& curve, SurfaceGrid& g, bool strict) {
+bool RestrictGrid(const Diagram& diagram, const Curve& curve, SurfaceGrid& g, bool strict) {
+    const DiagramLayout& d = LayoutOf(diagram);
     Arry a[3];
     DoubleArray(a[0], g.x);
     DoubleArray(a[1], g.y);
@@ -152,7 +157,7 @@ bool RestrictGrid(const Diagram& d, const Curve& curve, SurfaceGrid& g, bool str
     IndexRange ranges[2];
     for (int32_t dir = 0; dir < 2; ++dir) {
         double low = 0, high = 0;
-        AxisSpan(d, curve, dir == 0 ? kAxisX : kAxisY, low, high);
+        AxisSpan(diagram, curve, dir == 0 ? kAxisX : kAxisY, low, high);
         if (RestrictToRange(a[dir], low, high, ranges[dir], strict) == 0) return false;
     }
     IndexRange::ApplyToMatrix(a[2], ranges, true);
@@ -169,13 +174,13 @@ bool RestrictGrid(const Diagram& d, const Curve& curve, SurfaceGrid& g, bool str
 }
 
 // The grid's values as fractions of the curve's axes.
-void Normalise(const Diagram& d, const Curve& curve, SurfaceGrid& g) {
+void Normalise(const Diagram& diagram, const Curve& curve, SurfaceGrid& g) {
     for (double& v : g.x)
-        v = d.ValueToFraction(kAxisX, &curve, v, -1);
+        v = ScalingOf(diagram).ValueToFraction(kAxisX, &curve, v, -1);
     for (double& v : g.y)
-        v = d.ValueToFraction(kAxisY, &curve, v, -1);
+        v = ScalingOf(diagram).ValueToFraction(kAxisY, &curve, v, -1);
     for (double& v : g.z)
-        v = d.ValueToFraction(kAxisZ, &curve, v, -1);
+        v = ScalingOf(diagram).ValueToFraction(kAxisZ, &curve, v, -1);
 }
 
 // The arrays of the curve as a 3-D diagram shows them; false when one is missing.
@@ -220,7 +225,8 @@ bool ReadArrays(const Curve& curve, SurfaceGrid& g) {
 
 } // namespace
 
-bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
+bool PrepareSurfaceGrid(Diagram& diagram, Curve& curve, SurfaceGrid& g) {
+    DiagramLayout& d = LayoutOf(diagram);
     if (!ReadArrays(curve, g)) return false;
     g.dataNx = g.Nx();
     g.dataNy = g.Ny();
@@ -235,16 +241,17 @@ bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
         const bool contours = p && (p->OptionWord() & kAnyPlacement);
         const bool interpolate =
             contours || (curve.surfaceLines != 0 && !(d.curveOptionsAll & kEdgeInterpolationOff));
-        if (!RestrictGrid(d, curve, g, !interpolate)) return false;
+        if (!RestrictGrid(diagram, curve, g, !interpolate)) return false;
     }
     g.valueX = g.x;
     g.valueY = g.y;
     g.valueZ = g.z;
-    Normalise(d, curve, g);
+    Normalise(diagram, curve, g);
     return true;
 }
 
-bool PolynomialSurfaceGrid(Diagram& d, const Curve& curve, SurfaceGrid& g) {
+bool PolynomialSurfaceGrid(Diagram& diagram, const Curve& curve, SurfaceGrid& g) {
+    DiagramLayout& d = LayoutOf(diagram);
     if (!ShowsPolynomial(curve) || curve.dataKind != 3) return false;
     const bool matrix = curve.HasZMatrix();
     const Arry* data[2] = {curve.DataArray(0), curve.DataArray(1)};
@@ -273,7 +280,7 @@ bool PolynomialSurfaceGrid(Diagram& d, const Curve& curve, SurfaceGrid& g) {
     g.zCols = g.dataNy = g.Ny();
     g.xIndex = Order(g.Nx(), false);
     g.yIndex = Order(g.Ny(), false);
-    Normalise(d, curve, g);
+    Normalise(diagram, curve, g);
     return true;
 }
 
@@ -281,7 +288,8 @@ namespace {
 
 // The three curve texts, placed relative to `anchor` (normalised box
 // coordinates) unless a slot stands at its own position.
-void DrawCurveTexts(Diagram& d, Curve& curve, const double anchor[2]) {
+void DrawCurveTexts(Diagram& diagram, Curve& curve, const double anchor[2]) {
+    DiagramLayout& d = LayoutOf(diagram);
     const int32_t colour = d.textColorAuto ? d.PaletteColor(curve.colorIndex) : d.textColor;
     if (colour == kNoColor) return;
     for (int32_t j = 0; j < kCurveTextSlots; ++j) {
@@ -305,8 +313,9 @@ void DrawCurveTexts(Diagram& d, Curve& curve, const double anchor[2]) {
     }
 }
 
-void SetCurveStatus(Diagram& d, const Curve& curve, int32_t code, const char* text) {
-    d.drawStatus.SetAt(code, 2, 1, d.IndexOfCurve(&curve), text, 0);
+void SetCurveStatus(Diagram& diagram, const Curve& curve, int32_t code, const char* text) {
+    DiagramLayout& d = LayoutOf(diagram);
+    d.drawStatus.SetAt(code, 2, 1, CurvesOf(diagram).IndexOfCurve(&curve), text, 0);
 }
 
 } // namespace
@@ -346,10 +355,10 @@ namespace {
 
 // One flat line through the pen: straight, or with the curve's interpolation
 // after the points with a missing value were dropped.
-void DrawLine(Diagram& d, std::vector<double> a, std::vector<double> b, int32_t interpolation,
+void DrawLine(Diagram& diagram, std::vector<double> a, std::vector<double> b, int32_t interpolation,
               Projection3D& pen) {
     if (interpolation <= 0) {
-        DrawClippedPolyline(d, a.data(), b.data(), int32_t(a.size()), pen);
+        DrawClippedPolyline(diagram, a.data(), b.data(), int32_t(a.size()), pen);
         return;
     }
     size_t kept = 0;
@@ -366,22 +375,23 @@ void DrawLine(Diagram& d, std::vector<double> a, std::vector<double> b, int32_t 
     DoubleArray(xa, a);
     DoubleArray(ya, b);
     if (interpolation == 1)
-        DrawCubicSplineLine(d, xa, ya, pen);
+        DrawCubicSplineLine(diagram, xa, ya, pen);
     else
-        DrawBSplineLine(d, xa, ya, pen, interpolation);
+        DrawBSplineLine(diagram, xa, ya, pen, interpolation);
 }
 
 } // namespace
 
-void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool alongX,
+void DrawSurfaceLines(Diagram& diagram, const SurfaceGrid& g, const Curve& curve, bool alongX,
                       bool alongY, bool forPolynomial) {
+    DiagramLayout& d = LayoutOf(diagram);
     const int32_t upper = forPolynomial ? d.PaletteColor(d.PolynomialColour(curve))
                                         : d.PaletteColor(curve.colorIndex);
     const int32_t lower = curve.underSideLineColor != kNoColor ? curve.underSideLineColor : upper;
     const bool hidden =
         g.matrix && g.Nx() >= 2 && (forPolynomial ? curve.polyStyle[2] >= 1 : curve.opaque != 0);
     Projection3D pen;
-    pen.Init(d, hidden);
+    pen.Init(diagram, hidden);
     pen.SetSideColors(upper, lower);
     d.SetupCurvePen(curve, forPolynomial, &pen);
     d.SetPenColor(upper);
@@ -394,7 +404,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
         DoubleArray(a[0], std::vector<double>(g.x.begin(), g.x.begin() + long(n)));
         DoubleArray(a[1], std::vector<double>(g.y.begin(), g.y.begin() + long(n)));
         DoubleArray(a[2], std::vector<double>(g.z.begin(), g.z.begin() + long(n)));
-        DrawClippedPolyline3D(d, a[0], a[1], a[2], pen);
+        DrawClippedPolyline3D(diagram, a[0], a[1], a[2], pen);
         return;
     }
     const int32_t interpolation = forPolynomial ? 0 : curve.interpolation;
@@ -410,7 +420,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
             std::vector<double> z(static_cast<size_t>(nx));
             for (int32_t i = 0; i < nx; ++i)
                 z[size_t(i)] = g.Z(i, k);
-            DrawLine(d, g.x, z, interpolation, pen);
+            DrawLine(diagram, g.x, z, interpolation, pen);
         }
         pen.ResetHorizons();
     }
@@ -421,7 +431,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
             std::vector<double> z(static_cast<size_t>(ny));
             for (int32_t k = 0; k < ny; ++k)
                 z[size_t(k)] = g.Z(i, k);
-            DrawLine(d, g.y, z, interpolation, pen);
+            DrawLine(diagram, g.y, z, interpolation, pen);
         }
     }
 }
@@ -430,7 +440,8 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
 
 namespace {
 
-void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool forPolynomial) {
+void DrawFaces(Diagram& diagram, const SurfaceGrid& g, const Curve& curve, bool forPolynomial) {
+    DiagramLayout& d = LayoutOf(diagram);
     const SurfacePage page{d};
     const double V = page.Height();
     FacePass pass{d, curve};
@@ -512,8 +523,9 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool forPol
                     const double m = std::sqrt(sx * sx + sy * sy);
                     value = m > 0 ? (1 - sy / m) / 2 : 0.5;
                 }
-                coded = source == 1 ? int32_t(d.FractionToValue(kAxisZ, &curve, a, -1))
-                                    : coding.ColourAt(value);
+                coded = source == 1
+                            ? int32_t(ScalingOf(diagram).FractionToValue(kAxisZ, &curve, a, -1))
+                            : coding.ColourAt(value);
             }
 
             double factors[3] = {1, 1, 1};
@@ -555,60 +567,63 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool forPol
 
 } // namespace
 
-void DrawSurfaceFaces(Diagram& d, const SurfaceGrid& g, Curve& curve, int32_t mode) {
+void DrawSurfaceFaces(Diagram& diagram, const SurfaceGrid& g, Curve& curve, int32_t mode) {
     if (mode & 5) {
         const bool forPolynomial = (mode & 4) != 0;
         if (g.Nx() == 0 || g.Ny() == 0) {
-            SetCurveStatus(d, curve, 110, "3D-Fläche: Mindestgröße = 1x1!");
+            SetCurveStatus(diagram, curve, 110, "3D-Fläche: Mindestgröße = 1x1!");
             return;
         }
         const bool fits = g.matrix ? g.zRows == g.Nx() && g.zCols == g.Ny()
                                    : g.zRows == g.Ny() && g.Nx() == g.Ny();
         if (!fits) {
-            SetCurveStatus(d, curve, 120, "Die Kurvendaten besitzen keine 3D-Form");
+            SetCurveStatus(diagram, curve, 120, "Die Kurvendaten besitzen keine 3D-Form");
             return;
         }
         if (!g.matrix) {
             // A space curve is its line along the sequence of its points.
-            if (curve.patternDensity > 0) DrawSurfaceLines(d, g, curve, true, true);
+            if (curve.patternDensity > 0) DrawSurfaceLines(diagram, g, curve, true, true);
         } else {
             // The polynomial surface is always a grid.
             const int32_t display = forPolynomial ? 3 : curve.surfaceLines;
             const bool alongX = display == 1 || display == 3;
             const bool alongY = display == 2 || display == 3;
             if (alongX != alongY || ((alongX || alongY) && (g.Nx() == 1 || g.Ny() == 1)))
-                DrawSurfaceLines(d, g, curve, alongX, alongY, forPolynomial);
+                DrawSurfaceLines(diagram, g, curve, alongX, alongY, forPolynomial);
             if (alongX && alongY && g.Nx() >= 2 && g.Ny() >= 2)
-                DrawFaces(d, g, curve, forPolynomial);
+                DrawFaces(diagram, g, curve, forPolynomial);
         }
     }
-    if (mode & 2) DrawSurfacePoints(d, g, curve);
+    if (mode & 2) DrawSurfacePoints(diagram, g, curve);
 }
 
-void DrawPolynomialSurface(Diagram& d, Curve& curve) {
+void DrawPolynomialSurface(Diagram& diagram, Curve& curve) {
+    DiagramLayout& d = LayoutOf(diagram);
     SurfaceGrid g;
-    if (!PolynomialSurfaceGrid(d, curve, g)) return;
+    if (!PolynomialSurfaceGrid(diagram, curve, g)) return;
     d.SetupCurvePen(curve, true, nullptr);
     d.SetPenWidth(curve.lineWidth);
-    DrawSurfaceFaces(d, g, curve, 4);
+    DrawSurfaceFaces(diagram, g, curve, 4);
 }
 
 // The curve -----------------------------------------------------------------------
 
-void DrawCurve3D(Diagram& d, Curve& curve, int32_t option) {
+void DrawCurve3D(Diagram& diagram, Curve& curve, int32_t option) {
+    DiagramLayout& d = LayoutOf(diagram);
     (void)option;
-    if (!d.CurveAxis(kAxisZ, &curve)) {
+    if (!AxesOf(diagram).CurveAxis(kAxisZ, &curve)) {
         d.drawStatus.SetAt(210, 3, 1, 0, "Bezugsachse fehlt", 0);
         return;
     }
     // A relative section position becomes a value of the depth axis.
     const int32_t sectionAxis = curve.RelativeSectionAxis();
-    if (sectionAxis >= 0 && d.CurveAxis(sectionAxis, &curve))
-        curve.sectionAbs = d.FractionToValue(sectionAxis, &curve, curve.sectionPos, -1);
+    if (sectionAxis >= 0 && AxesOf(diagram).CurveAxis(sectionAxis, &curve))
+        curve.sectionAbs =
+            ScalingOf(diagram).FractionToValue(sectionAxis, &curve, curve.sectionPos, -1);
     const int32_t poly = d.PolynomialColour(curve);
     if (curve.colorIndex <= 0 && poly == 0) return;
     for (int32_t kind = kAxisX; kind <= kAxisY; ++kind) {
-        if (!d.CurveAxis(kind, &curve)) {
+        if (!AxesOf(diagram).CurveAxis(kind, &curve)) {
             d.drawStatus.SetAt(230, 3, 1, 0, "Bezugsachse fehlt", 0);
             return;
         }
@@ -620,10 +635,10 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option) {
     if (barFirst) d.DrawColourBar(curve);
     d.SetPenWidth(curve.lineWidth);
     const bool polyFirst = poly > 0 && curve.polyStyle[1] < 0;
-    if (polyFirst) DrawPolynomialSurface(d, curve);
+    if (polyFirst) DrawPolynomialSurface(diagram, curve);
     d.SetupCurvePen(curve, false, nullptr);
     SurfaceGrid g;
-    if (!PrepareSurfaceGrid(d, curve, g)) return;
+    if (!PrepareSurfaceGrid(diagram, curve, g)) return;
 
     // Contours need a matrix that fits its x and y.
     const ContourParams* params = curve.Contour();
@@ -632,7 +647,7 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option) {
     bool contours = false;
     if (params && g.matrix && (params->OptionWord() & kAnyPlacement) && g.zRows == g.Nx() &&
         g.zCols == g.Ny()) {
-        if (!ContourLevels(d, levels, curve)) {
+        if (!ContourLevels(diagram, levels, curve)) {
             d.drawStatus.Set(240, 2, "Berechnung der Konturniveaus nicht möglich!", 0);
         } else {
             contours = true;
@@ -641,16 +656,16 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option) {
             for (double y : g.y)
                 cg.y.push_back(y * d.depthLength);
             cg.z = g.z;
-            DrawContours(d, cg, levels, 1, curve);
+            DrawContours(diagram, cg, levels, 1, curve);
         }
     }
     if (curve.colorIndex > 0) {
         d.SetPenWidth(curve.lineWidth);
-        DrawSurfaceFaces(d, g, curve, 1);
-        DrawSurfaceFaces(d, g, curve, 2);
+        DrawSurfaceFaces(diagram, g, curve, 1);
+        DrawSurfaceFaces(diagram, g, curve, 2);
     }
-    if (contours) DrawContours(d, cg, levels, 2, curve);
-    if (poly > 0 && !polyFirst) DrawPolynomialSurface(d, curve);
+    if (contours) DrawContours(diagram, cg, levels, 2, curve);
+    if (poly > 0 && !polyFirst) DrawPolynomialSurface(diagram, curve);
     if (!barFirst) d.DrawColourBar(curve);
     if (curve.colorIndex <= 0) return;
 
@@ -665,13 +680,13 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option) {
         for (double& a : anchor)
             if (!std::isfinite(a)) a = 0;
     }
-    DrawCurveTexts(d, curve, anchor);
+    DrawCurveTexts(diagram, curve, anchor);
 }
 
 void InstallSurfacePainter() {
-    const Diagram::CurvePainter painter = [](Diagram& d, Curve& c, int32_t option) {
+    const DiagramCurvePainter painter = [](Diagram& d, Curve& c, int32_t option) {
         DrawCurve3D(d, c, option);
     };
-    Diagram::SetCurvePainter(kDiagram3D, painter);
-    Diagram::SetCurvePainter(kDiagramContour, painter);
+    SetDiagramCurvePainter(kDiagram3D, painter);
+    SetDiagramCurvePainter(kDiagramContour, painter);
 }

@@ -10,6 +10,7 @@
 
 class Curve;
 class Diagram;
+class DiagramLayout;
 
 // A curve's data normalised through its axes (fractions of each axis): nx x
 // values, ny y values, and z either as a matrix z(i, k) at z[i * ny + k] or,
@@ -56,7 +57,7 @@ struct SurfaceGrid {
 // The page position of a normalised point and the bottom of its row (the page y
 // of z = 0 at the point's depth).
 struct SurfacePage {
-    const Diagram& d;
+    const DiagramLayout& d;
     double PageX(double x, double y) const;
     double PageY(double y, double z) const;
     double Bottom(double y) const;

@@ -3,7 +3,7 @@
 
 #include "core/strings/number_format.h"
 #include "plot/model/axis.h"
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_layout.h"
 #include "plot/model/tick_list.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 
 int32_t Axis::FormatTickLabel(std::string& out, double value, const TickLabelParams& params,
                               int32_t flags) const {
-    const Diagram* d = owner;
+    const DiagramLayout* d = owner ? &LayoutOf(*owner) : nullptr;
     const char times = d && d->output ? d->MultiplySign() : char(0xD7);
     char buf[128];
     int32_t result = 0;
@@ -89,7 +89,7 @@ int32_t Axis::ChooseLabelDecimals(const TickList& ticks, TickLabelParams& params
     const double b = DisplayValue(ticks.ValueAt(first)), c = DisplayValue(ticks.ValueAt(last));
     const double s =
         second >= 0 ? DisplayValue(ticks.ValueAt(second)) - b : tickStep * displayFactor;
-    const int32_t lead = owner ? owner->leadingZeros : 0;
+    const int32_t lead = owner ? SettingsOf(*owner).leadingZeros : 0;
     double big = std::max(std::fabs(b), std::fabs(c));
     // Ticks of an axis whose scale overflowed give no digits of their own.
     if (!std::isfinite(big)) big = 0;

@@ -2,7 +2,8 @@
 // crosses the other axes, its label side, and dragging its crossing positions.
 #include "plot/model/axis.h"
 
-#include "plot/model/diagram.h"
+#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_axes.h"
 #include "plot/model/tick_list.h"
 
 #include <cmath>
@@ -52,8 +53,8 @@ void Axis::SetCross(const Axis* other, int32_t n) {
     const double along = n == 0 ? position : position2;
     const double len = geometry.crossLength[n] * along;
     if (n == 0) {
-        geometry.x = owner ? owner->originX : 0;
-        geometry.y = owner ? owner->originY : 0;
+        geometry.x = owner ? SettingsOf(*owner).originX : 0;
+        geometry.y = owner ? SettingsOf(*owner).originY : 0;
     }
     geometry.x += len * std::cos(geometry.crossAngle[n]);
     geometry.y += len * std::sin(geometry.crossAngle[n]);
@@ -67,8 +68,8 @@ void Axis::SetCross(const Axis* other, int32_t n) {
 }
 
 void Axis::PlaceOrigin(double yShift) {
-    geometry.x = owner ? owner->originX : 0;
-    geometry.y = owner ? owner->originY : 0;
+    geometry.x = owner ? SettingsOf(*owner).originX : 0;
+    geometry.y = owner ? SettingsOf(*owner).originY : 0;
     geometry.x += geometry.crossLength[0] * position * std::cos(geometry.crossAngle[0]);
     geometry.y += geometry.crossLength[0] * position * std::sin(geometry.crossAngle[0]);
     if (diagramType != kDiagram2D) {
@@ -91,7 +92,7 @@ void Axis::DragCross(int32_t which, double delta, double snap) {
     const double capture = std::fmin(std::fabs(delta) * 0.5, snap);
     const Axis* cross = nullptr;
     if (owner) {
-        cross = owner->FindAxis(crossKind, group, kFindScaled | kFindOtherGroups);
+        cross = AxesOf(*owner).FindAxis(crossKind, group, kFindScaled | kFindOtherGroups);
     }
     if (cross) {
         TickList ticks;

@@ -28,13 +28,13 @@ void ScalarDouble(Arry& array, int32_t code, double operand) {
 
 } // namespace
 
-double Diagram::ProjectedAngle(double theta) const {
+double DiagramLayout::ProjectedAngle(double theta) const {
     const double b = std::atan(std::tan(theta) * deviceScale);
     const double c = std::fmod(std::fabs(theta) + kPi / 2, 2 * kPi);
     return c > kPi ? b + kPi : b;
 }
 
-double Diagram::ProjectionSetup() {
+double DiagramLayout::ProjectionSetup() {
     refHeight = verticalLength = relHeight;
     if (diagramType == kDiagram2D) return 0;
     double result;
@@ -94,7 +94,7 @@ void Diagram::ComputeLayout() {
     layoutDirty = 0;
 }
 
-void Diagram::FrameRect(DblRect& r) const {
+void DiagramLayout::FrameRect(DblRect& r) const {
     r.x0 = originX;
     r.x1 = originX + relWidth;
     r.y0 = originY;
@@ -152,7 +152,7 @@ void Diagram::ExtendBounds(DblRect& r, uint32_t flags) const {
     }
 }
 
-void Diagram::NormToPage(const double n[3], double out[2]) const {
+void DiagramLayout::NormToPage(const double n[3], double out[2]) const {
     if (diagramType == kDiagram3D) {
         out[0] = relWidth * n[0] + originX + depthDx * n[1];
         out[1] = refHeight * n[2] + originY + depthDy * n[1];
@@ -162,7 +162,7 @@ void Diagram::NormToPage(const double n[3], double out[2]) const {
     out[1] = refHeight * n[1] + originY;
 }
 
-void Diagram::NormToPageArrays(Arry& x, Arry& y, Arry& z) const {
+void DiagramLayout::NormToPageArrays(Arry& x, Arry& y, Arry& z) const {
     x.MakeUnique();
     ScalarDouble(x, kArryMul, relWidth);
     ScalarDouble(x, kArryAdd, originX);
@@ -177,7 +177,7 @@ void Diagram::NormToPageArrays(Arry& x, Arry& y, Arry& z) const {
     ScalarDouble(y, kArryMul, depthDx);
 }
 
-void Diagram::PageToNorm(double& x, double& y) const {
+void DiagramLayout::PageToNorm(double& x, double& y) const {
     x = relWidth != 0 ? (x - originX) / relWidth : 0;
     y = refHeight != 0 ? (y - originY) / refHeight : 0;
 }

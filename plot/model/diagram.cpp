@@ -69,6 +69,30 @@ const DiagramSettings& SettingsOf(const Diagram& diagram) {
     return diagram;
 }
 
+DiagramCurves& CurvesOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramCurves& CurvesOf(const Diagram& diagram) {
+    return diagram;
+}
+
+DiagramLayout& LayoutOf(Diagram& diagram) {
+    return diagram;
+}
+
+const DiagramLayout& LayoutOf(const Diagram& diagram) {
+    return diagram;
+}
+
+Diagram& DiagramLayout::Self() {
+    return static_cast<Diagram&>(*this);
+}
+
+const Diagram& DiagramLayout::Self() const {
+    return static_cast<const Diagram&>(*this);
+}
+
 // Whole-record operations -----------------------------------------------------
 
 void Diagram::InitDefaults(int32_t type) {

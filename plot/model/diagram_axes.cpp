@@ -169,9 +169,9 @@ Axis* DiagramAxes::CurveAxis(int32_t kind, const Curve* curve) const {
     return search(false);
 }
 
-Axis* Diagram::CurveAxisOrFail(int32_t kind, const Curve* curve) {
-    Axis* axis = CurveAxis(kind, curve);
-    if (!axis) drawStatus.SetAt(330, 2, 1, 0, "Bezugsachse fehlt", 0);
+Axis* DiagramScaling::CurveAxisOrFail(int32_t kind, const Curve* curve) {
+    Axis* axis = Self().CurveAxis(kind, curve);
+    if (!axis) Self().drawStatus.SetAt(330, 2, 1, 0, "Bezugsachse fehlt", 0);
     return axis;
 }
 

@@ -3,7 +3,6 @@
 #include "plot/model/diagram_curves.h"
 
 #include "plot/model/curve.h"
-#include "plot/model/diagram.h"
 
 Curve* DiagramCurves::AddCurve(Curve* curve) {
     if (!curve) return nullptr;
@@ -68,12 +67,4 @@ void DiagramCurves::SetCurveTemplate(Curve* curve) {
     if (curve != curveTemplate) delete curveTemplate;
     curveTemplate = curve;
     if (curve) curve->ReleaseData(false);
-}
-
-DiagramCurves& CurvesOf(Diagram& diagram) {
-    return diagram;
-}
-
-const DiagramCurves& CurvesOf(const Diagram& diagram) {
-    return diagram;
 }

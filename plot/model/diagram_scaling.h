@@ -27,6 +27,9 @@ public:
     const char* AutoScaleAll(bool fitFlag);
     // Every linked axis of a kind in use takes the scale of its chain's root.
     void ResolveAxisLinks();
+    // CurveAxis, recording "Bezugsachse fehlt" in the draw status when none
+    // (diagram_axes.cpp).
+    Axis* CurveAxisOrFail(int32_t kind, const Curve* curve);
     // CurveAxisOrFail, the value at `out` (when given) turned into the axis's
     // fraction (through log10 on a log-mapped axis).
     Axis* CurveAxisValue(int32_t kind, const Curve* curve, double* out);
