@@ -4,7 +4,7 @@
 
 #include "support/plot/diagram_builder.h"
 #include "scaled_device.h"
-#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct TextFixture {
     std::string initialFont; // the font made while preparing
     TextFixture() {
         PrepareOutput(d, &dev);
-        params.Init(&d);
+        params.Init(&LayoutOf(d));
         params.SetAbsolute(0.1, 0.5);
         for (const auto& c : dev.calls)
             if (c.rfind("Font", 0) == 0) initialFont = c;

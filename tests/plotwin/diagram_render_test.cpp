@@ -8,7 +8,7 @@
 #include "plot/model/axis.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
-#include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_painters.h"
 #include "support/plot/diagram_builder.h"
@@ -217,7 +217,7 @@ struct TextRows {
         PrepareOutput(d, &w);
         for (size_t k = 0; k < texts.size(); ++k) {
             TextParams p;
-            p.Init(&d);
+            p.Init(&LayoutOf(d));
             p.SetAbsolute(0.05, 1 - (k + 0.7) / double(texts.size()));
             DrawRichText(d, texts[k], p, false, nullptr);
         }
