@@ -63,7 +63,7 @@ public:
     // What the other rooms ask of the sections and regions (section_operations.h).
     SectionOperations& SectionOps() const;
     WindowMasters& Masters() const;
-    // What the rooms below the masters ask of them (master_operations.h).
+    // What the other rooms ask of the masters (master_operations.h).
     MasterOperations& MasterOps() const;
     // What the rooms other than the view ask of the display (display_operations.h).
     DisplayOperations& DisplayOps() const;

@@ -55,7 +55,7 @@ public:
     // display may go. The active section stays active. True when changed.
     bool SelectMasterEntry(int32_t n, bool ask) override;
     const ImageListEntry& GetMasterEntry() const override;
-    // --- MasterOperations (master_operations.cpp): the rooms below reach the
+    // --- MasterOperations (master_operations.cpp): the other rooms reach the
     // masters' loading, saving, cropping and mouse corrections through these.
     bool LoadMasterFromFile(int32_t kind, const std::string& path) override;
     void LoadBadPixelMapFile(const std::string& path) override;
