@@ -13,6 +13,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/element_address.h"
+#include "plot/model/diagram_layout.h"
 #include "platform/qt/app.h"
 #include "plotdlg/plotdlg_install.h"
 #include "plotdlg/settings_install.h"
@@ -64,7 +65,7 @@ protected:
     QPoint BoxPoint(DataWindow* v, double nx, double ny) const {
         const double norm[3] = {nx, ny, 0};
         double page[2];
-        NormToPage(v->Diag(), norm, page);
+        LayoutOf(v->Diag()).NormToPage(norm, page);
         const win::POINT p = v->PagePixel(page[0], page[1]);
         return {p.x, p.y};
     }

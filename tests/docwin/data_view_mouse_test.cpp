@@ -7,6 +7,7 @@
 #include "support/plot/diagram_builder.h"
 #include "docwin/dset_section.h"
 #include "plot/model/axis.h"
+#include "plot/model/diagram_layout.h"
 
 #include <QApplication>
 #include <QTest>
@@ -43,7 +44,7 @@ protected:
     QPoint BoxPoint(double nx, double ny) const {
         const double norm[3] = {nx, ny, 0};
         double page[2];
-        NormToPage(view->Diag(), norm, page);
+        LayoutOf(view->Diag()).NormToPage(norm, page);
         const POINT p = view->PagePixel(page[0], page[1]);
         return {p.x, p.y};
     }

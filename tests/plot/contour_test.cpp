@@ -9,6 +9,7 @@
 #include "support/plot/surface_fixture.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 
 #include <gtest/gtest.h>
@@ -263,14 +264,14 @@ TEST(Contours, LineLimitAllowsOneMoreThanTheMaximum) {
         DrawCurve3D(f.d, *f.curve, 0);
         EXPECT_EQ(dev.CallsStartingWith("Polyline").size(), c.drawn) << "limit " << c.limit;
         if (c.reported) {
-            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Code(), 10);
-            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 1);
-            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Value(), 4600);
-            EXPECT_STREQ(RuntimeOf(f.d).drawStatus.Text(),
+            EXPECT_EQ(LayoutOf(f.d).drawStatus.Code(), 10);
+            EXPECT_EQ(LayoutOf(f.d).drawStatus.Severity(), 1);
+            EXPECT_EQ(LayoutOf(f.d).drawStatus.Value(), 4600);
+            EXPECT_STREQ(LayoutOf(f.d).drawStatus.Text(),
                          "Die maximale Anzahl von Konturlinien wurde überschritten: nicht alle "
                          "Konturlinien wurden angezeigt!");
         } else {
-            EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
+            EXPECT_EQ(LayoutOf(f.d).drawStatus.Severity(), 0) << LayoutOf(f.d).drawStatus.Text();
         }
     }
 }
@@ -284,9 +285,9 @@ TEST(Contours, ConstantSurfaceHasNoLevels) {
     PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
-    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Code(), 240);
-    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 2);
-    EXPECT_STREQ(RuntimeOf(f.d).drawStatus.Text(), "Berechnung der Konturniveaus nicht möglich!");
+    EXPECT_EQ(LayoutOf(f.d).drawStatus.Code(), 240);
+    EXPECT_EQ(LayoutOf(f.d).drawStatus.Severity(), 2);
+    EXPECT_STREQ(LayoutOf(f.d).drawStatus.Text(), "Berechnung der Konturniveaus nicht möglich!");
     TickList levels;
     EXPECT_FALSE(ContourLevels(f.d, levels, *f.curve));
 }
@@ -348,7 +349,7 @@ TEST(Contours, FartherProjectionSheetIsDrawnFirst) {
     f.curve->surfaceLines = 0;
     ScaledDevice dev;
     PrepareOutput(f.d, &dev);
-    ASSERT_GT(RuntimeOf(f.d).depthDy, 0); // seen from above
+    ASSERT_GT(LayoutOf(f.d).depthDy, 0); // seen from above
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     const auto lines = dev.CallsStartingWith("Polyline");
@@ -376,7 +377,7 @@ TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
     EXPECT_EQ(texts[0].rfind("Text \"L\"", 0), 0u);
     EXPECT_EQ(texts[1].rfind("Text \"M\"", 0), 0u);
     EXPECT_EQ(texts[2].rfind("Text \"L\"", 0), 0u);
-    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
+    EXPECT_EQ(LayoutOf(f.d).drawStatus.Severity(), 0) << LayoutOf(f.d).drawStatus.Text();
 }
 
 } // namespace
@@ -492,7 +493,7 @@ TEST(Contours, NewCurveOfAContourDiagramShowsItsMap) {
     PrepareOutput(f.d, &dev);
     dev.calls.clear();
     DrawCurve3D(f.d, c, 0);
-    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
+    EXPECT_EQ(LayoutOf(f.d).drawStatus.Severity(), 0) << LayoutOf(f.d).drawStatus.Text();
     // 16 cells of the map, each filled in the colour of its value: the ramp
     // z = x gives four columns of colours; no face in the top colour.
     EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 16u);

@@ -7,6 +7,7 @@
 #include "support/plot/diagram_builder.h"
 #include "scaled_device.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct Lines {
     Diagram& d = *owned;
     Projection3D pen;
     Lines() {
-        RuntimeOf(d).output = &dev;
+        LayoutOf(d).output = &dev;
         ComputeLayout(d);
         pen.Init(d, false);
         pen.SetScale(1, 1);

@@ -10,6 +10,7 @@
 #include "plot/model/curve.h"
 #include "support/core/test_arrays.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +276,7 @@ TEST(DiagramScale, ConversionsThroughTheCurveAxes) {
     EXPECT_EQ(ScalingOf(d).CurveAxisValue(1, c, &v), y);
     EXPECT_NEAR(v, 0.5, 1e-12);
     EXPECT_EQ(ScalingOf(d).CurveAxisValue(2, c, &v), nullptr);
-    EXPECT_EQ(RuntimeOf(d).drawStatus.Code(), 330);
+    EXPECT_EQ(LayoutOf(d).drawStatus.Code(), 330);
 }
 
 TEST(DiagramScale, UnreadableDataStopTheScalingWithAnError) {
@@ -285,11 +286,11 @@ TEST(DiagramScale, UnreadableDataStopTheScalingWithAnError) {
     auto* complexY = new Arry;
     complexY->Construct1D(kArryComplex, 2);
     ASSERT_NE(AddXY(d, Values({1, 2}), complexY, 1), nullptr);
-    RuntimeOf(d).drawStatus.Set(1, 1, "alt", 0);
+    LayoutOf(d).drawStatus.Set(1, 1, "alt", 0);
     const char* error = ScalingOf(d).AutoScaleAll(true);
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(RuntimeOf(d).drawStatus.Code(), 320);
-    EXPECT_EQ(RuntimeOf(d).drawStatus.Severity(), 3);
+    EXPECT_EQ(LayoutOf(d).drawStatus.Code(), 320);
+    EXPECT_EQ(LayoutOf(d).drawStatus.Severity(), 3);
     EXPECT_NE(std::string(error).find("beim Berechnen der Achse 2"), std::string::npos) << error;
     // X was scaled before the failing Y axis.
     EXPECT_NEAR(AxesOf(d).AxisById(0)->rangeMax, 2, 1e-12);

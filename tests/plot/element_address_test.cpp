@@ -10,6 +10,7 @@
 #include "plot/model/diagram_scaling.h"
 #include "support/plot/diagram_builder.h"
 #include "plot/model/hit_test.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/plot_fixtures.h"
 #include "scaled_device.h"
 
@@ -168,7 +169,7 @@ TEST(DiagElement, MoveAndResize) {
     EXPECT_FALSE(Element(*e, kElemCurve, 0).Move(*e, 0.1, 0, 0, 0));
     // Title and caption move in text lines, known after a drawing.
     EXPECT_FALSE(Element(*e, kElemTitle).Move(*e, 0, 0.1, 0, 0));
-    RuntimeOf(*e).lineHeight = 0.05;
+    LayoutOf(*e).lineHeight = 0.05;
     const double gap = SettingsOf(*e).titleGap;
     ASSERT_TRUE(Element(*e, kElemTitle).Move(*e, 0, 0.1, 0, 0));
     EXPECT_DOUBLE_EQ(SettingsOf(*e).titleGap, gap + 2);
@@ -200,19 +201,19 @@ TEST_F(ElementHitTest, FindsPointTitleLegendAndAxis) {
     const double px = SettingsOf(*d).originX +
                       ScalingOf(*d).ValueToFraction(kAxisX, c, 2, -1) * SettingsOf(*d).relWidth;
     const double py = SettingsOf(*d).originY +
-                      ScalingOf(*d).ValueToFraction(kAxisY, c, 3, -1) * RuntimeOf(*d).refHeight;
+                      ScalingOf(*d).ValueToFraction(kAxisY, c, 3, -1) * LayoutOf(*d).refHeight;
     EXPECT_EQ(Hit(px, py) & kElemCurve, kElemCurve);
     EXPECT_EQ(found.type, kElemCurve);
     EXPECT_EQ(found.index, 0);
     EXPECT_EQ(found.editFlags, 128);
 
-    ASSERT_GT(RuntimeOf(*d).titleRect.Width(), 0);
-    Hit((RuntimeOf(*d).titleRect.x0 + RuntimeOf(*d).titleRect.x1) / 2,
-        (RuntimeOf(*d).titleRect.y0 + RuntimeOf(*d).titleRect.y1) / 2);
+    ASSERT_GT(LayoutOf(*d).titleRect.Width(), 0);
+    Hit((LayoutOf(*d).titleRect.x0 + LayoutOf(*d).titleRect.x1) / 2,
+        (LayoutOf(*d).titleRect.y0 + LayoutOf(*d).titleRect.y1) / 2);
     EXPECT_EQ(found.type, kElemTitle);
 
     DblRect legend;
-    ASSERT_EQ(LegendRect(*d, legend), 1);
+    ASSERT_EQ(LayoutOf(*d).LegendRect(legend), 1);
     Hit((legend.x0 + legend.x1) / 2, legend.y1 - legend.Height() * 0.1);
     EXPECT_EQ(found.type, kElemLegend);
     EXPECT_EQ(found.index, 1);
@@ -225,7 +226,7 @@ TEST_F(ElementHitTest, FindsPointTitleLegendAndAxis) {
 
     // An empty spot of the data area, and one outside everything.
     Hit(SettingsOf(*d).originX + 0.9 * SettingsOf(*d).relWidth,
-        SettingsOf(*d).originY + 0.1 * RuntimeOf(*d).refHeight);
+        SettingsOf(*d).originY + 0.1 * LayoutOf(*d).refHeight);
     EXPECT_EQ(found.type, kElemDataArea);
     EXPECT_EQ(Hit(0.999, 0.999), 0);
     EXPECT_EQ(found.type, kElemNone);
@@ -236,7 +237,7 @@ TEST_F(ElementHitTest, LockedCurvesAndRepeatedClicks) {
     const double px = SettingsOf(*d).originX +
                       ScalingOf(*d).ValueToFraction(kAxisX, c, 2, -1) * SettingsOf(*d).relWidth;
     const double py = SettingsOf(*d).originY +
-                      ScalingOf(*d).ValueToFraction(kAxisY, c, 3, -1) * RuntimeOf(*d).refHeight;
+                      ScalingOf(*d).ValueToFraction(kAxisY, c, 3, -1) * LayoutOf(*d).refHeight;
     CurvesOf(*d).CurveAt(0)->lockFlags = 1;
     Hit(px, py);
     EXPECT_EQ(found.type, kElemDataArea);
@@ -254,7 +255,7 @@ TEST_F(ElementHitTest, TheColourReferenceBar) {
     c->colorRefWidth = 100;
     c->colorRefHeight = 80;
     DblRect bar;
-    ColourBarRect(*d, *c, bar);
+    LayoutOf(*d).ColourBarRect(*c, bar);
     const DiagElement element = Element(*d, kElemColorRef, 1);
     DblRect bounds;
     ASSERT_TRUE(element.Bounds(*d, bounds));
@@ -280,7 +281,7 @@ TEST(DiagElement, DraggingTheDepthAxisSetsDepthAndViewAngle) {
     SettingsOf(d).deviceScale = 1;
     SettingsOf(d).relDepth = 0.3;
     SetViewAngle(d, 0);
-    ProjectionSetup(d);
+    LayoutOf(d).ProjectionSetup();
     DiagElement depth;
     depth.SetElement(d, kElemAxis, 1, 0);
     ASSERT_EQ(depth.editFlags, 219);
@@ -289,11 +290,11 @@ TEST(DiagElement, DraggingTheDepthAxisSetsDepthAndViewAngle) {
     EXPECT_NEAR(SettingsOf(d).viewAngle, 45, 1e-9);
     EXPECT_NEAR(SettingsOf(d).relDepth, 0.3 * std::sqrt(2.0), 1e-12);
     // Straight up, then to the left.
-    ProjectionSetup(d);
-    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -RuntimeOf(d).depthDx, 0));
+    LayoutOf(d).ProjectionSetup();
+    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -LayoutOf(d).depthDx, 0));
     EXPECT_NEAR(SettingsOf(d).viewAngle, 90, 1e-6); // kept off the exact right angle
-    ProjectionSetup(d);
-    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -0.2, -RuntimeOf(d).depthDy));
+    LayoutOf(d).ProjectionSetup();
+    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -0.2, -LayoutOf(d).depthDy));
     EXPECT_NEAR(SettingsOf(d).viewAngle, 180, 1e-9);
     // Ctrl on the diagram drags the depth axis too; the box keeps its width.
     const double width = SettingsOf(d).relWidth;
@@ -305,21 +306,21 @@ TEST(DiagElement, DraggingTheDepthAxisSetsDepthAndViewAngle) {
 
 TEST_F(ElementHitTest, ResizingTheLegendKeepsTheEdgeNotDragged) {
     DblRect before;
-    ASSERT_EQ(LegendRect(*d, before), 1);
+    ASSERT_EQ(LayoutOf(*d).LegendRect(before), 1);
     const int16_t size = SettingsOf(*d).legendFontSize;
     const DiagElement legend = Element(*d, kElemLegend);
     ASSERT_TRUE(legend.Resize(*d, kEdgeBottom, 0, -before.Height() * 0.5));
     EXPECT_EQ(SettingsOf(*d).legendFontSize, int16_t(size * 1.5));
     DrawDiagram(*d, &dev, 0, 0);
     DblRect after;
-    ASSERT_EQ(LegendRect(*d, after), 1);
+    ASSERT_EQ(LayoutOf(*d).LegendRect(after), 1);
     EXPECT_NEAR(after.y1, before.y1, before.Height() * 0.02);
     EXPECT_GT(after.Height(), before.Height() * 1.3);
     // The top edge dragged down: the bottom stays.
     ASSERT_TRUE(legend.Resize(*d, kEdgeTop, 0, -after.Height() / 3));
     DrawDiagram(*d, &dev, 0, 0);
     DblRect third;
-    ASSERT_EQ(LegendRect(*d, third), 1);
+    ASSERT_EQ(LayoutOf(*d).LegendRect(third), 1);
     EXPECT_NEAR(third.y0, after.y0, after.Height() * 0.02);
     EXPECT_LT(third.Height(), after.Height() * 0.8);
 }

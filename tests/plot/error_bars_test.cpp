@@ -9,6 +9,7 @@
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "scaled_device.h"
 #include "support/core/test_arrays.h"
@@ -212,9 +213,9 @@ TEST(ErrorBars, CapsAcrossTheBar) {
     f.Slot(1, kExtraAbsolute, 1);
     f.Slot(3, kExtraAbsolute, 10);
     ASSERT_TRUE(f.Init());
-    const double h = RuntimeOf(f.d).digitWidth; // scale 100 %, symbol size 100 %
+    const double h = LayoutOf(f.d).digitWidth; // scale 100 %, symbol size 100 %
     EXPECT_NEAR(f.set.capX, 0.5 * h, 1e-15);
-    EXPECT_NEAR(f.set.capY, 0.5 * h * DeviceScale(f.d), 1e-15);
+    EXPECT_NEAR(f.set.capY, 0.5 * h * LayoutOf(f.d).DeviceScale(), 1e-15);
     f.Bar(1, 0); // an x error: vertical cap
     EXPECT_EQ(f.set.CapX(), 0);
     EXPECT_EQ(f.set.CapY(), f.set.capY);
@@ -327,7 +328,7 @@ TEST(Vectors, ArrowHeadAtTheTip) {
     f.c->extraKind = 1;
     f.Slot(1, kExtraAbsolute, 1);
     ASSERT_TRUE(f.Init());
-    const double h = RuntimeOf(f.d).digitWidth;
+    const double h = LayoutOf(f.d).digitWidth;
     EXPECT_NEAR(f.set.capX, 0.75 * h, 1e-15);
     EXPECT_NEAR(f.set.capY, h / 3, 1e-15);
     EXPECT_NEAR(f.set.back, 0.25 * h, 1e-15);
@@ -387,11 +388,11 @@ TEST(LegendBar, DirectionAndSideOfTheEntry) {
 
 TEST(ArrowHeadPoints, SameHeadAsTheAxisArrow) {
     Bars f;
-    DrawArrow(f.d, 0.1, 0.1, 0.3, 0.0, 100, 1);
+    LayoutOf(f.d).DrawArrow(0.1, 0.1, 0.3, 0.0, 100, 1);
     const auto polygons = f.dev.CallsStartingWith("Polygon");
     ASSERT_EQ(polygons.size(), 1u);
     DblPoint p[4];
-    const double m = 100 * RuntimeOf(f.d).digitWidth * 0.01;
+    const double m = 100 * LayoutOf(f.d).digitWidth * 0.01;
     ASSERT_TRUE(ArrowHeadPoints(0.1, 0.1, 0.3, 0, 0.75 * m, 0.25 * m, m / 3, 1, p));
     const win::POINT tip = f.dev.Map(p[3].x, p[3].y);
     EXPECT_NE(polygons[0].find(std::to_string(tip.x) + " " + std::to_string(tip.y)),

@@ -10,6 +10,7 @@
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_scaling.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "support/plot/plot_fixtures.h"
 #include "support/core/test_arrays.h"
@@ -100,11 +101,11 @@ TEST_F(CurveHitTest, ThePolynomialAfterTheData) {
 
 TEST_F(CurveHitTest, ALargeSymbolIsHitAnywhereOnIt) {
     c->patternDensity = -30;
-    RuntimeOf(*d).emHeight = 0.02; // as a drawing leaves it
-    c->symbolType = 17;            // a filled square
+    LayoutOf(*d).emHeight = 0.02; // as a drawing leaves it
+    c->symbolType = 17;           // a filled square
     c->symbolSize = 300;
     double halfWidth = 0, halfHeight = 0;
-    ASSERT_TRUE(CurveSymbolHalfSize(*d, *c, halfWidth, halfHeight));
+    ASSERT_TRUE(LayoutOf(*d).CurveSymbolHalfSize(*c, halfWidth, halfHeight));
     EXPECT_DOUBLE_EQ(halfHeight, 300 * 0.02 * 0.0045);
     // Near the symbol's edge, well beyond the device's tolerance.
     Page p = At(*d, *c, 2, 3);
@@ -116,7 +117,7 @@ TEST_F(CurveHitTest, ALargeSymbolIsHitAnywhereOnIt) {
     c->symbolType = 0; // without the symbol only the small tolerance is left
     p.y -= halfHeight * 0.2;
     EXPECT_EQ(Hit(p), kHitNothing);
-    EXPECT_FALSE(CurveSymbolHalfSize(*d, *c, halfWidth, halfHeight));
+    EXPECT_FALSE(LayoutOf(*d).CurveSymbolHalfSize(*c, halfWidth, halfHeight));
 }
 
 TEST_F(CurveHitTest, LockedCurvesHiddenCurvesAndBadIndexes) {
@@ -151,9 +152,9 @@ struct SpatialCase {
         double out[2];
         if (SettingsOf(d).diagramType == kDiagramContour) {
             out[0] = SettingsOf(d).originX + n[0] * SettingsOf(d).relWidth;
-            out[1] = SettingsOf(d).originY + n[1] * RuntimeOf(d).refHeight;
+            out[1] = SettingsOf(d).originY + n[1] * LayoutOf(d).refHeight;
         } else {
-            NormToPage(d, n, out);
+            LayoutOf(d).NormToPage(n, out);
         }
         return {out[0], out[1]};
     }
@@ -169,8 +170,8 @@ struct SpatialCase {
 
 TEST(SpatialHitTest, SurfaceOfAThreeDimensionalGrid) {
     SpatialCase s(kDiagram3D);
-    ASSERT_GT(RuntimeOf(s.d).refHeight, 0);
-    ASSERT_NE(RuntimeOf(s.d).depthDx, 0);
+    ASSERT_GT(LayoutOf(s.d).refHeight, 0);
+    ASSERT_NE(LayoutOf(s.d).depthDx, 0);
     const Page inCell = s.At(1.5, 2.5, 17.5);
     EXPECT_EQ(s.Hit(inCell), kHitNothing); // no surface shown
     s.c->surfaceLines = 3;
@@ -201,7 +202,7 @@ TEST(SpatialHitTest, ScatteredPointsInThreeDimensions) {
 
 TEST(SpatialHitTest, ContourDiagramAreaAndPoints) {
     SpatialCase s(kDiagramContour);
-    ASSERT_GT(RuntimeOf(s.d).refHeight, 0);
+    ASSERT_GT(LayoutOf(s.d).refHeight, 0);
     const Page middle = s.At(1.5, 2.5, 0);
     EXPECT_EQ(s.Hit(middle), kHitNothing);
     s.c->surfaceLines = 3;
@@ -298,7 +299,7 @@ TEST(SpatialHitTest, ContourLevelsProjectedBelowTheBox) {
     // above the sheet.
     const double n[3] = {0.5, 2.5 / 4, sheet};
     double page[2];
-    NormToPage(s.d, n, page);
+    LayoutOf(s.d).NormToPage(n, page);
     EXPECT_EQ(s.Hit({page[0], page[1]}), kHitProjectedLevel);
     EXPECT_EQ(s.Hit({page[0], page[1]}, kHitTestData | kHitTestLevelsOnly), kHitProjectedLevel);
     // The sheet is an area below the box; beside the box there is nothing.

@@ -11,6 +11,7 @@
 #include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +239,7 @@ TEST(DataLabels, ErrorValuesOfTheCurrentPoint) {
     Curve* lone = AddCurveFromArrays(bare, Ramp(2), Ramp(2), nullptr, 1, true, false);
     DataLabelFactory g(&bare, lone);
     EXPECT_FALSE(g.PrepareAxisEntries());
-    EXPECT_STREQ(RuntimeOf(bare).drawStatus.Text(), "Bezugsachse fehlt beim Zeichnen von Kurve 1");
+    EXPECT_STREQ(LayoutOf(bare).drawStatus.Text(), "Bezugsachse fehlt beim Zeichnen von Kurve 1");
 }
 
 } // namespace

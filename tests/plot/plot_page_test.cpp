@@ -7,6 +7,7 @@
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "support/plot/plot_fixtures.h"
 #include "support/plot/undo_fixtures.h"
@@ -93,7 +94,7 @@ TEST(DiagramUndo, DepthZeroFreesWhatItIsGiven) {
     Diagram& d = *owned;
     MakeBackup(d);
     undo.PushChange(&d, "A");
-    EXPECT_FALSE(HasBackupCopy(d));
+    EXPECT_FALSE(LayoutOf(d).HasBackupCopy());
     undo.PushRemoval(NewDiagram(kDiagram2D), "B", 0);
     undo.Push(new DiagramUndoEntry(nullptr, &d, "C"));
     EXPECT_EQ(undo.Count(), 0);
@@ -217,7 +218,7 @@ TEST(DiagramUndo, BackupsOfThePageArePushedWithTheirNames) {
     ASSERT_EQ(undo.Count(), 2);
     EXPECT_STREQ(undo.EntryAt(0)->name, "D2");
     EXPECT_STREQ(undo.EntryAt(1)->name, "D0");
-    EXPECT_FALSE(HasBackupCopy(*page.DiagramAt(0)));
+    EXPECT_FALSE(LayoutOf(*page.DiagramAt(0)).HasBackupCopy());
 
     DiagramPtr strayOwned = MakeDiagram(kDiagram2D);
     Diagram& stray = *strayOwned;

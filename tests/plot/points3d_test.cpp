@@ -6,6 +6,7 @@
 #include "support/plot/surface_fixture.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(SurfacePoints, ClippingToleranceAtTheTopOfTheBox) {
     for (const auto& c : cases) {
         Points p;
         p.f.curve->symbolType = 4; // an ellipse
-        const double v = RuntimeOf(p.f.d).verticalLength;
+        const double v = LayoutOf(p.f.d).verticalLength;
         p.DrawOne(1 + c.above / v);
         EXPECT_EQ(p.dev.CallsStartingWith("Arc").size(), c.drawn ? 1u : 0u) << c.above;
     }
@@ -105,7 +106,7 @@ TEST(SurfacePoints, LabelsEveryOtherRowAndColumn) {
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     EXPECT_EQ(dev.CallsStartingWith("Text \"A\"").size(), 9u);
-    EXPECT_EQ(RuntimeOf(f.d).drawStatus.Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
+    EXPECT_EQ(LayoutOf(f.d).drawStatus.Severity(), 0) << LayoutOf(f.d).drawStatus.Text();
 }
 
 TEST(SurfacePoints, BadLabelFormatIsReported) {
@@ -115,9 +116,9 @@ TEST(SurfacePoints, BadLabelFormatIsReported) {
     std::strcpy(labels.format, "%q");
     p.f.curve->SetDataLabels(labels);
     p.DrawOne(0.5);
-    EXPECT_EQ(RuntimeOf(p.f.d).drawStatus.Code(), 130);
-    EXPECT_EQ(RuntimeOf(p.f.d).drawStatus.Severity(), 2);
-    EXPECT_STREQ(RuntimeOf(p.f.d).drawStatus.Text(), "Inkorrektes Datenlabel-Format!");
+    EXPECT_EQ(LayoutOf(p.f.d).drawStatus.Code(), 130);
+    EXPECT_EQ(LayoutOf(p.f.d).drawStatus.Severity(), 2);
+    EXPECT_STREQ(LayoutOf(p.f.d).drawStatus.Text(), "Inkorrektes Datenlabel-Format!");
     EXPECT_TRUE(p.dev.CallsStartingWith("Text").empty());
 }
 
@@ -130,8 +131,8 @@ TEST(SurfacePoints, ColumnGeometryFollowsWidthAndDepth) {
     Diagram& d = p.f.d;
     EXPECT_DOUBLE_EQ(box.w, 0.1 * SettingsOf(d).relWidth);
     const double q = 100 * SettingsOf(d).deviceScale * 0.005 * box.w;
-    EXPECT_DOUBLE_EQ(box.dy, q * RuntimeOf(d).projSin);
-    EXPECT_DOUBLE_EQ(box.dx, q * RuntimeOf(d).projCos);
+    EXPECT_DOUBLE_EQ(box.dy, q * LayoutOf(d).projSin);
+    EXPECT_DOUBLE_EQ(box.dx, q * LayoutOf(d).projCos);
 }
 
 } // namespace
@@ -222,7 +223,7 @@ TEST(SurfacePoints, ErrorBarsAlongZAreCutAtTheTopWithoutCap) {
         p.DrawOne(c.z);
         const auto strokes = Strokes(p.dev.calls);
         ASSERT_EQ(strokes.size(), c.cap ? 2u : 1u) << c.z;
-        const double pixels = c.length * RuntimeOf(p.f.d).verticalLength * 1000;
+        const double pixels = c.length * LayoutOf(p.f.d).verticalLength * 1000;
         EXPECT_EQ(strokes[0][0], 0);
         EXPECT_NEAR(std::abs(strokes[0][1]), pixels, 1.5) << c.z;
         if (c.cap) {
@@ -253,7 +254,7 @@ TEST(SurfacePoints, VectorsLeavingTheBoxAreShortenedWithoutHead) {
         Diagram& d = p.f.d;
         EXPECT_NEAR(std::abs(strokes[0][0]), 0.2 * scale * SettingsOf(d).relWidth * 1000, 1.5)
             << c.vz;
-        EXPECT_NEAR(std::abs(strokes[0][1]), c.vz * scale * RuntimeOf(d).verticalLength * 1000, 1.5)
+        EXPECT_NEAR(std::abs(strokes[0][1]), c.vz * scale * LayoutOf(d).verticalLength * 1000, 1.5)
             << c.vz;
         EXPECT_EQ(p.dev.CallsStartingWith("Polygon").size(), c.head ? 1u : 0u) << c.vz;
     }
@@ -278,7 +279,7 @@ TEST(SurfacePoints, RelativeVectorsPointAwayFromZero) {
         p.DrawOne(heights[j]);
         const auto strokes = Strokes(p.dev.calls);
         ASSERT_EQ(strokes.size(), 1u) << heights[j];
-        EXPECT_NEAR(std::abs(strokes[0][1]), 0.15 * RuntimeOf(p.f.d).verticalLength * 1000, 1.5);
+        EXPECT_NEAR(std::abs(strokes[0][1]), 0.15 * LayoutOf(p.f.d).verticalLength * 1000, 1.5);
         direction[j] = strokes[0][1] > 0 ? 1 : -1;
     }
     EXPECT_EQ(direction[0], -direction[1]);

@@ -31,7 +31,7 @@ struct TextFixture {
         dev.calls.clear();
     }
     bool Draw(const char* text, DblRect* bounds = nullptr) {
-        return DrawRichText(d, text, params, false, bounds);
+        return LayoutOf(d).DrawRichText(text, params, false, bounds);
     }
     // The texts written, in order.
     std::vector<std::string> Texts() const {
@@ -141,8 +141,8 @@ TEST(RichText, HiddenGroupsAreNeitherDrawnNorMeasured) {
     TextFixture f;
     f.Draw("\\{verborgen\\}sichtbar");
     EXPECT_EQ(f.Texts(), std::vector<std::string>{"sichtbar"});
-    EXPECT_DOUBLE_EQ(RichTextWidth(f.d, "\\{verborgen\\}sichtbar", false, 1),
-                     RichTextWidth(f.d, "sichtbar", false, 1));
+    EXPECT_DOUBLE_EQ(LayoutOf(f.d).RichTextWidth("\\{verborgen\\}sichtbar", false, 1),
+                     LayoutOf(f.d).RichTextWidth("sichtbar", false, 1));
     EXPECT_TRUE(RichTextIsBlank("\\{a\\}\\{b\\}"));
     EXPECT_TRUE(RichTextIsBlank(nullptr));
     EXPECT_FALSE(RichTextIsBlank("\\{a\\}b"));
@@ -251,8 +251,8 @@ TEST(RichText, VerticalCodeOfTheLastBaseline) {
     const auto pos = f.TextPositions();
     ASSERT_EQ(pos.size(), 3u);
     EXPECT_EQ(pos[2].second, 500); // page y 0.5
-    EXPECT_DOUBLE_EQ(RichTextLines(f.d, "a\\nb\\nc", 1), 2);
-    EXPECT_DOUBLE_EQ(RichTextLines(f.d, "a\\l2\\nb", 1), 2);
+    EXPECT_DOUBLE_EQ(LayoutOf(f.d).RichTextLines("a\\nb\\nc", 1), 2);
+    EXPECT_DOUBLE_EQ(LayoutOf(f.d).RichTextLines("a\\l2\\nb", 1), 2);
 }
 
 TEST(RichText, NoColourDrawsNothing) {
@@ -273,7 +273,7 @@ TEST(RichText, VectorDrawsLineAndHead) {
     const auto pos = f.TextPositions();
     ASSERT_EQ(pos.size(), 2u);
     EXPECT_NEAR(pos[1].first - pos[0].first,
-                f.dev.fontHeight / 2 + 4 * RuntimeOf(f.d).digitWidth * 1000, 2);
+                f.dev.fontHeight / 2 + 4 * LayoutOf(f.d).digitWidth * 1000, 2);
     const char* p = "(,,)";
     VectorArg v;
     EXPECT_TRUE(ParseVectorArg(&p, nullptr, &v));

@@ -10,6 +10,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,9 @@ TEST(SurfacePainter, MissingAxesStopTheCurve) {
         Drawn t;
         DeleteAxisKeepLinks(t.f.d, c.kind);
         t.Draw();
-        EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Code(), c.code);
-        EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Severity(), 3);
-        EXPECT_EQ(std::string(RuntimeOf(t.f.d).drawStatus.Text()).rfind("Bezugsachse fehlt", 0),
-                  0u);
+        EXPECT_EQ(LayoutOf(t.f.d).drawStatus.Code(), c.code);
+        EXPECT_EQ(LayoutOf(t.f.d).drawStatus.Severity(), 3);
+        EXPECT_EQ(std::string(LayoutOf(t.f.d).drawStatus.Text()).rfind("Bezugsachse fehlt", 0), 0u);
         EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
         EXPECT_TRUE(t.dev.CallsStartingWith("LineTo").empty());
     }
@@ -66,9 +66,9 @@ TEST(SurfacePainter, ShapesThatDoNotFitAreReported) {
     // A z matrix of 5 x 4 with x and y of 4 values each.
     t.f.curve->SetArrays(Ramp(4), Ramp(4), Grid(5, 4), true, false);
     t.Draw();
-    EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Code(), 120);
-    EXPECT_EQ(RuntimeOf(t.f.d).drawStatus.Severity(), 2);
-    EXPECT_EQ(std::string(RuntimeOf(t.f.d).drawStatus.Text())
+    EXPECT_EQ(LayoutOf(t.f.d).drawStatus.Code(), 120);
+    EXPECT_EQ(LayoutOf(t.f.d).drawStatus.Severity(), 2);
+    EXPECT_EQ(std::string(LayoutOf(t.f.d).drawStatus.Text())
                   .rfind("Die Kurvendaten besitzen keine 3D-Form", 0),
               0u);
     EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
@@ -77,9 +77,9 @@ TEST(SurfacePainter, ShapesThatDoNotFitAreReported) {
     SurfaceGrid empty;
     empty.y = {0, 1};
     DrawSurfaceFaces(e.f.d, empty, *e.f.curve, 1);
-    EXPECT_EQ(RuntimeOf(e.f.d).drawStatus.Code(), 110);
+    EXPECT_EQ(LayoutOf(e.f.d).drawStatus.Code(), 110);
     EXPECT_EQ(
-        std::string(RuntimeOf(e.f.d).drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0),
+        std::string(LayoutOf(e.f.d).drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0),
         0u);
 }
 
@@ -189,8 +189,8 @@ TEST(SurfacePainter, CurveTextsHangAtTheFirstGridPoint) {
         // The first grid point (0, 0, 0.5) lies half way up the box.
         Diagram& d = t.f.d;
         const double y0 =
-            SettingsOf(d).originY + (c.ownPosition ? 0.2 : 0.7) * RuntimeOf(d).refHeight;
-        EXPECT_NEAR(box.y0, y0, RuntimeOf(d).lineHeight * 1.5) << c.ownPosition;
+            SettingsOf(d).originY + (c.ownPosition ? 0.2 : 0.7) * LayoutOf(d).refHeight;
+        EXPECT_NEAR(box.y0, y0, LayoutOf(d).lineHeight * 1.5) << c.ownPosition;
     }
 }
 
@@ -347,9 +347,9 @@ TEST(SurfacePainter, ViewFromBelowShowsTheBottomSide) {
     for (double angle : {30.0, -30.0}) {
         Drawn t;
         SettingsOf(t.f.d).viewAngle = angle;
-        RuntimeOf(t.f.d).layoutDirty = 1;
+        LayoutOf(t.f.d).layoutDirty = 1;
         PrepareOutput(t.f.d, &t.dev);
-        ASSERT_EQ(RuntimeOf(t.f.d).depthDy > 0, angle > 0);
+        ASSERT_EQ(LayoutOf(t.f.d).depthDy > 0, angle > 0);
         t.f.curve->directionalLight = 0;
         t.f.curve->topColor = 0xA00000;
         t.f.curve->bottomColor = 0x00FF00;
@@ -492,7 +492,7 @@ TEST(PolynomialSurface, DrawnInItsColourBeforeOrAfterTheCurve) {
         curve.topColor = 0x123456;
         curve.colorIndex = 2; // the curve's own lines are not black
         t.Draw();
-        const std::string poly = "Brush " + std::to_string(PaletteColor(t.f.d, 3));
+        const std::string poly = "Brush " + std::to_string(LayoutOf(t.f.d).PaletteColor(3));
         const std::string own = "Brush " + std::to_string(0x123456);
         size_t firstPoly = t.dev.calls.size(), firstOwn = t.dev.calls.size();
         for (size_t j = t.dev.calls.size(); j-- > 0;) {

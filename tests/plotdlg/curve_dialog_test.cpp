@@ -16,6 +16,7 @@
 #include "plot/model/diagram_curves.h"
 #include "support/plot/diagram_builder.h"
 #include "plot/model/plot_page.h"
+#include "plot/model/diagram_layout.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
@@ -129,7 +130,7 @@ TEST_F(CurveDialogTest, TwoAppliesThenCancelTakeTheChangesBack) {
     });
     EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 100);
     EXPECT_EQ(w->undoList.Count(), 0);
-    EXPECT_FALSE(HasBackupCopy(*d));
+    EXPECT_FALSE(LayoutOf(*d).HasBackupCopy());
 }
 
 TEST_F(CurveDialogTest, TwoAppliesThenOkLeaveTheChangeAsOneUndoStep) {
@@ -149,7 +150,7 @@ TEST_F(CurveDialogTest, TwoAppliesThenOkLeaveTheChangeAsOneUndoStep) {
     EXPECT_TRUE(w->modified);
     ASSERT_EQ(w->undoList.Count(), 1);
     EXPECT_EQ(CurvesOf(*w->undoList.EntryAt(0)->snapshot).CurveAt(0)->lineWidth, 100);
-    EXPECT_FALSE(HasBackupCopy(*d));
+    EXPECT_FALSE(LayoutOf(*d).HasBackupCopy());
     w->CmUndo();
     EXPECT_EQ(CurvesOf(*w->Current()).CurveAt(0)->lineWidth, 100);
 }
@@ -180,10 +181,10 @@ TEST_F(CurveDialogTest, WithoutUndoNothingIsRecordedAndCancelStillTakesBack) {
         TestDriver::Click(dlg, CM_APPLY);
         TestDriver::Click(dlg, win::IDOK);
     });
-    EXPECT_FALSE(HasBackupCopy(*d));
+    EXPECT_FALSE(LayoutOf(*d).HasBackupCopy());
     EXPECT_EQ(CurvesOf(*d).CurveAt(0)->lineWidth, 250);
     EXPECT_EQ(w->undoList.Count(), 0);
-    EXPECT_TRUE(BackupSentinel(*d));
+    EXPECT_TRUE(LayoutOf(*d).BackupSentinel());
 }
 
 TEST_F(CurveDialogTest, InvalidFieldKeepsTheDialogOpenAndTheCurveUnchanged) {
@@ -723,7 +724,7 @@ namespace {
 // points the dialog at another curve.
 TEST_F(CurveDialogTest, NonModalDialogFollowsTheCurveItIsShown) {
     Diagram* d = Show(TwoDimensional(2));
-    RuntimeOf(*d).output = w;
+    LayoutOf(*d).output = w;
     auto* dlg = new KurvenDialog(w, d, 0, 0, "Symbole und Kurven-Stile (Plot)");
     ASSERT_TRUE(dlg->Create());
     TestDriver::TypeText(*dlg, 2912, "150");

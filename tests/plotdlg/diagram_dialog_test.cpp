@@ -12,6 +12,7 @@
 #include "plot/model/diagram_edits.h"
 #include "support/plot/diagram_builder.h"
 #include "plot/model/plot_page.h"
+#include "plot/model/diagram_layout.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/number_edit.h"
@@ -143,8 +144,8 @@ TEST_F(DiagramDialogTest, TwoDiagramsEditedGiveTwoNamedUndoSteps) {
     EXPECT_EQ(names, (std::vector<std::string>{"Erstes", "Zweites"}));
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(SettingsOf(*w->undoList.EntryAt(i)->snapshot).legendSymbolWidth, 10);
-    EXPECT_FALSE(HasBackupCopy(*At(0)));
-    EXPECT_FALSE(HasBackupCopy(*At(1)));
+    EXPECT_FALSE(LayoutOf(*At(0)).HasBackupCopy());
+    EXPECT_FALSE(LayoutOf(*At(1)).HasBackupCopy());
 }
 
 TEST_F(DiagramDialogTest, InvalidFieldKeepsTheDiagramChosen) {
@@ -186,20 +187,20 @@ TEST_F(DiagramDialogTest, UndoOffRecordsNothing) {
     });
     EXPECT_EQ(SettingsOf(*At(0)).legendSymbolWidth, 40);
     EXPECT_EQ(w->undoList.Count(), 0);
-    EXPECT_TRUE(BackupSentinel(*At(0)));
+    EXPECT_TRUE(LayoutOf(*At(0)).BackupSentinel());
 }
 
 TEST_F(DiagramDialogTest, FinishingAnEditEmptiesTheSlotOrSetsTheSentinel) {
     DiagramPtr owned = MakeDiagram(kDiagram2D);
     Diagram& d = *owned;
     BackupIfNone(d);
-    ASSERT_TRUE(HasBackupCopy(d));
+    ASSERT_TRUE(LayoutOf(d).HasBackupCopy());
     FinishDiagramEdit(d);
-    EXPECT_EQ(RuntimeOf(d).backup, 0u);
+    EXPECT_EQ(LayoutOf(d).backup, 0u);
     UndoDepth off(0);
     BackupIfNone(d);
     FinishDiagramEdit(d);
-    EXPECT_TRUE(BackupSentinel(d));
+    EXPECT_TRUE(LayoutOf(d).BackupSentinel());
     EXPECT_FALSE(BackupIfNone(d)); // no copy while undo is off
 }
 
@@ -221,11 +222,11 @@ TEST(ReportDiagramChange, TheCodeTravelsInThePointerValue) {
     DiagramPtr owned = MakeDiagram(kDiagram2D);
     Diagram& d = *owned;
     NoticeDevice device;
-    RuntimeOf(d).output = &device;
+    LayoutOf(d).output = &device;
     EXPECT_EQ(ReportDiagramChange(d, kChangeCurveStyle), 1);
     ASSERT_EQ(device.changes.size(), 1u);
     EXPECT_EQ(device.changes[0], DiagramChangeRecord(kChangeCurveStyle));
-    RuntimeOf(d).output = nullptr;
+    LayoutOf(d).output = nullptr;
     EXPECT_EQ(ReportDiagramChange(d, kChangeLegend), 0);
 }
 

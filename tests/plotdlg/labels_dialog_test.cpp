@@ -16,6 +16,7 @@
 #include "support/plot/diagram_builder.h"
 #include "plot/model/element_address.h"
 #include "plot/model/plot_page.h"
+#include "plot/model/diagram_layout.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/hdialog.h"
 #include "support/core/test_arrays.h"
@@ -209,7 +210,7 @@ TEST_F(LabelDialogTest, RestoreAfterTypingShowsTheStoredTitle) {
     });
     EXPECT_EQ(shown, "Alt");
     EXPECT_STREQ(SettingsOf(*d).title, "Alt");
-    EXPECT_FALSE(HasBackupCopy(*d));
+    EXPECT_FALSE(LayoutOf(*d).HasBackupCopy());
 }
 
 TEST_F(LabelDialogTest, DoubleClickOnTheCaptionFocusesTheCaptionOnce) {
@@ -373,10 +374,10 @@ TEST_F(LabelDialogTest, TheLegendLineHitPicksTheFieldWithTheCursor) {
 
 // A diagram whose layout metrics look as after a drawing.
 void LayOut(Diagram& d) {
-    RuntimeOf(d).lineHeight = 0.05;
+    LayoutOf(d).lineHeight = 0.05;
     SettingsOf(d).lineSpacing = 1;
-    RuntimeOf(d).digitWidth = 0.02;
-    RuntimeOf(d).refHeight = 0.5;
+    LayoutOf(d).digitWidth = 0.02;
+    LayoutOf(d).refHeight = 0.5;
     SettingsOf(d).relWidth = 0.8;
 }
 
@@ -420,7 +421,7 @@ TEST(LegendMiniature, RectangleGrowsFromTheAnchorAsTheFlagsSay) {
 
 TEST_F(LabelDialogTest, MiniatureWaitsForTheLayoutAndPutsTheCrossAtTheAnchor) {
     Diagram* d = Show(TwoDimensional(2, "T"));
-    RuntimeOf(*d).lineHeight = 0; // never drawn
+    LayoutOf(*d).lineHeight = 0; // never drawn
     SettingsOf(*d).legendFlags = kLegendLeft | kLegendUp;
     SettingsOf(*d).legendX = 0.9;
     SettingsOf(*d).legendY = 0.1;

@@ -5,6 +5,7 @@
 
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/edit_variants.h"
@@ -123,7 +124,7 @@ TEST_F(PlotLayoutTest, InvalidSizeRestoreAndCancel) {
 TEST_F(PlotLayoutTest, ApplyingAFontRedrawsBeforeTheDialogClosesAndCancelKeepsIt) {
     const int32_t before = w->baseFont.lfHeight;
     Diagram* d = w->Current();
-    RuntimeOf(*d).layoutDirty = 0;
+    LayoutOf(*d).layoutDirty = 0;
     int32_t heightAtApply = 0;
     bool dirtyAtApply = false;
     TestDriver::OnQtModal([&](QWidget& window) {
@@ -142,7 +143,7 @@ TEST_F(PlotLayoutTest, ApplyingAFontRedrawsBeforeTheDialogClosesAndCancelKeepsIt
         ASSERT_NE(apply, nullptr);
         apply->click();
         heightAtApply = w->baseFont.lfHeight;
-        dirtyAtApply = RuntimeOf(*d).layoutDirty != 0;
+        dirtyAtApply = LayoutOf(*d).layoutDirty != 0;
         dialog->reject();
     });
     w->Send(win::WM_COMMAND, kFontCommand, 0);

@@ -10,6 +10,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
@@ -44,7 +45,7 @@ Diagram* Flat(double x, double y, double w, double h) {
     SettingsOf(*d).relHeight = h;
     SettingsOf(*d).frameShown = 0;
     SettingsOf(*d).shadowWidth = 0;
-    RuntimeOf(*d).layoutDirty = 1;
+    LayoutOf(*d).layoutDirty = 1;
     return d;
 }
 

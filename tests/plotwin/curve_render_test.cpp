@@ -13,6 +13,7 @@
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 
@@ -128,7 +129,7 @@ struct Scene {
     }
     // Whether a pixel within one of the point has the palette colour.
     bool Near(double x, double y, int32_t palette) const {
-        return NearRgb(x, y, Rgb(PaletteColor(d, palette)));
+        return NearRgb(x, y, Rgb(LayoutOf(d).PaletteColor(palette)));
     }
     bool NearRgb(double x, double y, QRgb want) const {
         const win::POINT p = At(x, y);
@@ -143,7 +144,7 @@ struct Scene {
 TEST(CurveRender, PointsCarryTheirCurveColours) {
     Scene s;
     ASSERT_TRUE(s.img.save(QDir::current().filePath(QStringLiteral("curves_2d.png"))));
-    EXPECT_EQ(s.status, 0) << RuntimeOf(s.d).drawStatus.Text();
+    EXPECT_EQ(s.status, 0) << LayoutOf(s.d).drawStatus.Text();
     // The line through its points, also between them.
     for (double x : {1.0, 3.0, 7.0, 8.5})
         EXPECT_TRUE(s.Near(x, 1 + x / 2, 2)) << x;
@@ -171,7 +172,7 @@ TEST(CurveRender, PointsCarryTheirCurveColours) {
     EXPECT_FALSE(s.Near(9.55, 2.1, 7));
     // Head: ink on both sides of the shaft just behind the tip.
     const win::POINT tip = s.At(9.5, 2);
-    const QRgb vector = Rgb(PaletteColor(s.d, 7));
+    const QRgb vector = Rgb(LayoutOf(s.d).PaletteColor(7));
     int wide = 0;
     for (int dx = -8; dx <= 8; ++dx)
         if (s.img.valid(tip.x + dx, tip.y + 6) && s.img.pixel(tip.x + dx, tip.y + 6) == vector)
@@ -184,7 +185,7 @@ TEST(CurveRender, PointsCarryTheirCurveColours) {
     // The reference bar right of the plot: red at the bottom, green in the middle
     // field, blue at the top.
     DblRect bar;
-    ColourBarRect(s.d, *s.coded, bar);
+    LayoutOf(s.d).ColourBarRect(*s.coded, bar);
     EXPECT_GT(bar.x0, SettingsOf(s.d).originX + SettingsOf(s.d).relWidth);
     auto barPixel = [&](double fy) {
         const win::POINT p = s.w.Map((bar.x0 + bar.x1) / 2, bar.y0 + fy * (bar.y1 - bar.y0));
@@ -204,7 +205,7 @@ TEST(CurveRender, PointsCarryTheirCurveColours) {
     for (int y = p.y - 30; y < p.y + 30; ++y)
         for (int x = p.x + 3; x < p.x + 80; ++x)
             if (s.img.valid(x, y) && s.img.pixel(x, y) != qRgb(255, 255, 255) &&
-                s.img.pixel(x, y) != Rgb(PaletteColor(s.d, 2)))
+                s.img.pixel(x, y) != Rgb(LayoutOf(s.d).PaletteColor(2)))
                 ++ink;
     EXPECT_GT(ink, 20);
 }

@@ -10,6 +10,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 
 #include <QDir>
@@ -252,7 +253,7 @@ TEST(DiagWindowDiagrams, EmptyTwoDimensionalDiagram) {
     DiagWindow w(nullptr, "");
     DiagramPtr owned = MakeDiagram(kDiagram2D);
     Diagram& d = *owned;
-    RuntimeOf(d).output = &w;
+    LayoutOf(d).output = &w;
     const QImage img = DrawEmptyDiagram(d, w);
     ASSERT_TRUE(img.save(OutputPath("diag_window_empty_2d.png")));
     // Frame from (0.15, 0.15) to (0.9, 0.9): pixels 175 .. 1052 across,
@@ -270,11 +271,11 @@ TEST(DiagWindowDiagrams, EmptyThreeDimensionalDiagram) {
     DiagWindow w(nullptr, "");
     DiagramPtr owned = MakeDiagram(kDiagram3D);
     Diagram& d = *owned;
-    RuntimeOf(d).output = &w;
+    LayoutOf(d).output = &w;
     const QImage img = DrawEmptyDiagram(d, w);
     ASSERT_TRUE(img.save(OutputPath("diag_window_empty_3d.png")));
     DblRect f;
-    FrameRect(d, f);
+    LayoutOf(d).FrameRect(f);
     const win::POINT lo = w.Map(f.x0, f.y0), hi = w.Map(f.x1, f.y1);
     EXPECT_EQ(lo.x, 152);
     EXPECT_EQ(lo.y, 827 - 91);

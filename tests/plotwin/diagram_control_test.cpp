@@ -24,6 +24,7 @@
 #include "plot/model/diagram_painters.h"
 #include "support/plot/diagram_builder.h"
 #include "plot/model/plot_records.h"
+#include "plot/model/diagram_layout.h"
 #include "plotwin/plot_clipboard.h"
 #include "support/core/test_arrays.h"
 
@@ -414,7 +415,7 @@ TEST(DiagramControl, ABrokenDrawingNamesTheDiagram) {
     win::TestDriver driver;
     Control t(false);
     SetDiagramCurvePainter(kDiagram2D, [](Diagram& d, Curve& c, int32_t) {
-        if (c.colorIndex == 4) RuntimeOf(d).drawStatus.Set(610, 3, "Kaputt", 0);
+        if (c.colorIndex == 4) LayoutOf(d).drawStatus.Set(610, 3, "Kaputt", 0);
     });
     t.Render();
     ASSERT_EQ(driver.Boxes().size(), 1u);

@@ -14,6 +14,7 @@
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
@@ -96,14 +97,14 @@ TEST(DiagramMouse, DraggedLegendLandsWhereItWasDropped) {
     SetLegendPosition(*d, 0.6, 0.4, 0);
     s.Repaint();
     DblRect legend;
-    ASSERT_TRUE(LegendRect(*d, legend));
+    ASSERT_TRUE(LayoutOf(*d).LegendRect(legend));
     const RecordBytes before = Records(*d);
     const QPoint from = s.At((legend.x0 + legend.x1) / 2, (legend.y0 + legend.y1) / 2);
     const QPoint to = from + QPoint(-60, -40);
     s.Drag(from, to, Qt::ControlModifier); // Ctrl: no snapping to the ticks
     s.Repaint();
     DblRect moved;
-    ASSERT_TRUE(LegendRect(*d, moved));
+    ASSERT_TRUE(LayoutOf(*d).LegendRect(moved));
     const double px = 1 / s.w->scaleX, py = 1 / s.w->scaleY;
     EXPECT_NEAR(moved.x0 - legend.x0, -60 * px, 2 * px);
     EXPECT_NEAR(moved.y0 - legend.y0, 40 * py, 2 * py);
@@ -121,8 +122,8 @@ TEST(DiagramMouse, DraggedRangeRescalesTheAxes) {
     const QPoint from = s.BoxPoint(0.2, 0.3), to = s.BoxPoint(0.6, 0.7);
     double left[2], right[2];
     const double n0[3] = {0, 0, 0}, n1[3] = {1, 1, 0};
-    NormToPage(*d, n0, left);
-    NormToPage(*d, n1, right);
+    LayoutOf(*d).NormToPage(n0, left);
+    LayoutOf(*d).NormToPage(n1, right);
     const RecordBytes before = Records(*d);
     s.Drag(from, to);
     const Axis* x = AxesOf(*d).AxisAt(kAxisX, 0);
@@ -180,7 +181,7 @@ TEST(DiagramMouse, DraggedRangeRescalesTheOnlyGroupTheCurvesUse) {
 TEST(DiagramMouse, ClickOnAnotherDiagramMakesItCurrentAndMarksIt) {
     MouseSetup s;
     ASSERT_EQ(s.w->Current(), s.first);
-    const DblRect& f = RuntimeOf(*s.second).frameRect;
+    const DblRect& f = LayoutOf(*s.second).frameRect;
     s.Click(s.At(f.x1 - 0.004, f.y1 - 0.004));
     EXPECT_EQ(s.w->Current(), s.second);
     ASSERT_NE(s.w->MarkedObject(), nullptr);

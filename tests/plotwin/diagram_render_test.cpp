@@ -128,7 +128,7 @@ TEST(DiagramRender, LinearAxesTitleAndLegend) {
         AxesOf(d).AxisAt(kAxisY, 0)->SetRange(-1, 1, 0);
     });
     ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_linear.png")));
-    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const win::POINT lo = r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY);
     const win::POINT hi = r.Map(SettingsOf(r.d).originX + SettingsOf(r.d).relWidth,
                                 SettingsOf(r.d).originY + SettingsOf(r.d).relHeight);
@@ -167,7 +167,7 @@ TEST(DiagramRender, TenDecadeLogAxisHasATickAtEveryDecade) {
         AxesOf(d).AxisAt(kAxisX, 0)->SetRange(0, 1, 0);
     });
     ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_log.png")));
-    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const Axis* y = AxesOf(r.d).AxisAt(kAxisY, 0);
     // Eleven decade labels left of the axis: ink beside each decade.
     for (int32_t k = 0; k <= 10; ++k) {
@@ -186,7 +186,7 @@ TEST(DiagramRender, DateAxisFromAFreeLabelFormat) {
         x->SetLabelFormat("%x[dd.MM.]");
     });
     ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_dates.png")));
-    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const win::POINT lo = r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY);
     // Five day labels ("16.03." ...), centred at their ticks, apart.
     const auto labels = Labels(r.img, lo.y + 8, lo.y + 30);
@@ -219,7 +219,7 @@ struct TextRows {
             TextParams p;
             p.Init(&LayoutOf(d));
             p.SetAbsolute(0.05, 1 - (k + 0.7) / double(texts.size()));
-            DrawRichText(d, texts[k], p, false, nullptr);
+            LayoutOf(d).DrawRichText(texts[k], p, false, nullptr);
         }
         w.DetachOutput();
     }
@@ -269,10 +269,10 @@ namespace {
 // A painter that covers the front face of the box in grey: what the axis pass
 // draws before the curves disappears under it, what it draws after stays.
 void FrontFacePainter(Diagram& d, Curve&, int32_t) {
-    SetFillColor(d, 0xC0C0C0);
-    FillRect(d, DblRect{SettingsOf(d).originX, SettingsOf(d).originY,
-                        SettingsOf(d).originX + SettingsOf(d).relWidth,
-                        SettingsOf(d).originY + SettingsOf(d).relHeight});
+    LayoutOf(d).SetFillColor(0xC0C0C0);
+    LayoutOf(d).FillRect(DblRect{SettingsOf(d).originX, SettingsOf(d).originY,
+                                 SettingsOf(d).originX + SettingsOf(d).relWidth,
+                                 SettingsOf(d).originY + SettingsOf(d).relHeight});
 }
 
 constexpr QRgb kGridRgb = qRgb(0, 0x90, 0); // COLORREF 0x009000
@@ -299,12 +299,12 @@ TEST(DiagramRender, SpatialGridsBehindAndInFrontOfTheCurves) {
     x->gridSegment2 = 1; // on the front face: in front of them
     AddCurveFromArrays(d, Ramp(3), Ramp(3), Ramp(3), 1, true, false);
     SetDiagramCurvePainter(kDiagram3D, &FrontFacePainter);
-    EXPECT_EQ(Render(w, d, img), 0) << RuntimeOf(d).drawStatus.Text();
+    EXPECT_EQ(Render(w, d, img), 0) << LayoutOf(d).drawStatus.Text();
     SetDiagramCurvePainter(kDiagram3D, nullptr);
     ASSERT_TRUE(img.save(OutputPath("diagram_3d_grids.png")));
-    ASSERT_GT(RuntimeOf(d).depthDx, 0);
-    ASSERT_GT(RuntimeOf(d).depthDy, 0);
-    ASSERT_LT(RuntimeOf(d).depthDy, SettingsOf(d).relHeight / 2);
+    ASSERT_GT(LayoutOf(d).depthDx, 0);
+    ASSERT_GT(LayoutOf(d).depthDy, 0);
+    ASSERT_LT(LayoutOf(d).depthDy, SettingsOf(d).relHeight / 2);
     const double at = SettingsOf(d).originX + 0.4 * SettingsOf(d).relWidth;
     // The front-face grid line at 0.4 runs up over the grey.
     EXPECT_TRUE(NearColour(img, w.Map(at, SettingsOf(d).originY + 0.6 * SettingsOf(d).relHeight),
@@ -312,13 +312,13 @@ TEST(DiagramRender, SpatialGridsBehindAndInFrontOfTheCurves) {
     // The floor line from the same tick lies under the grey where the front face
     // covers it, and shows beside the box where the floor reaches out to the right.
     EXPECT_FALSE(NearColour(
-        img, w.Map(at + RuntimeOf(d).depthDx / 2, SettingsOf(d).originY + RuntimeOf(d).depthDy / 2),
+        img, w.Map(at + LayoutOf(d).depthDx / 2, SettingsOf(d).originY + LayoutOf(d).depthDy / 2),
         kGridRgb));
     const double last = SettingsOf(d).originX + SettingsOf(d).relWidth;
-    EXPECT_TRUE(NearColour(img,
-                           w.Map(last + RuntimeOf(d).depthDx * 0.7,
-                                 SettingsOf(d).originY + RuntimeOf(d).depthDy * 0.7),
-                           kGridRgb));
+    EXPECT_TRUE(NearColour(
+        img,
+        w.Map(last + LayoutOf(d).depthDx * 0.7, SettingsOf(d).originY + LayoutOf(d).depthDy * 0.7),
+        kGridRgb));
 }
 
 TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
@@ -347,10 +347,10 @@ TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
     SettingsOf(d).legendShown = 1;
     SettingsOf(d).legendSymbolWidth = 4;
     SetLegendPosition(d, 1.05, 1, 0);
-    EXPECT_EQ(Render(w, d, img), 0) << RuntimeOf(d).drawStatus.Text();
+    EXPECT_EQ(Render(w, d, img), 0) << LayoutOf(d).drawStatus.Text();
     ASSERT_TRUE(img.save(OutputPath("diagram_contour.png")));
     DblRect r;
-    ASSERT_EQ(LegendRect(d, r), 1);
+    ASSERT_EQ(LayoutOf(d).LegendRect(r), 1);
     const win::POINT a = w.Map(r.x0, r.y1), b = w.Map(r.x1, r.y0);
     // Each sample in its curve's colour inside the legend, one below the other.
     const QRgb colours[3] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};

@@ -13,6 +13,7 @@
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_scaling.h"
 #include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "support/plot/test_diagrams.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The colour reference bar, then the error bars or vectors of every point.
 void BarsPainter(Diagram& d, Curve& c, int32_t) {
-    DrawColourBar(d, c);
+    LayoutOf(d).DrawColourBar(c);
     Arry x, y;
     x.CopyConstruct(*c.DataArray(0), kArryDouble, 0);
     y.CopyConstruct(*c.DataArray(1), kArryDouble, 0);
@@ -45,10 +46,10 @@ void BarsPainter(Diagram& d, Curve& c, int32_t) {
     ScalingOf(d).ArrayValueToFraction(kAxisX, &c, nx, -1);
     ScalingOf(d).ArrayValueToFraction(kAxisY, &c, ny, -1);
     const Arry* points[2] = {&nx, &ny};
-    const int32_t colour = PaletteColor(d, c.colorIndex);
-    SetPenColor(d, colour);
-    SetFillColor(d, colour);
-    SetPenWidth(d, 100);
+    const int32_t colour = LayoutOf(d).PaletteColor(c.colorIndex);
+    LayoutOf(d).SetPenColor(colour);
+    LayoutOf(d).SetFillColor(colour);
+    LayoutOf(d).SetPenWidth(100);
     for (int32_t i = 0; i < nx.Count(); ++i)
         set.DrawAt(d, points, i, SettingsOf(d).relWidth, SettingsOf(d).relHeight);
 }
@@ -121,7 +122,7 @@ struct Rendered {
 TEST(ErrorBarsRender, BarsVectorsAndColourBar) {
     Rendered r;
     ASSERT_TRUE(r.img.save(QDir::current().filePath("diagram_2d_error_bars.png")));
-    EXPECT_EQ(r.status, 0) << RuntimeOf(r.d).drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const QRgb blue = qRgb(0, 0, 255), magenta = qRgb(255, 0, 255);
     // The y bars run 10 above and below each point, the x bars 0.5 to the sides.
     for (double px : {2.0, 5.0, 8.0}) {
@@ -143,7 +144,7 @@ TEST(ErrorBarsRender, BarsVectorsAndColourBar) {
     // The colour reference bar beside the plot: red at the bottom, green in the
     // middle, blue at the top.
     DblRect bar;
-    ColourBarRect(r.d, *r.bars, bar);
+    LayoutOf(r.d).ColourBarRect(*r.bars, bar);
     const double cx = (bar.x0 + bar.x1) / 2;
     const double h = bar.y1 - bar.y0;
     auto pixel = [&](double f) {

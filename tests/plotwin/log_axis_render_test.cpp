@@ -12,6 +12,7 @@
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 
@@ -81,7 +82,7 @@ struct LogScene {
     // Pixels of the curve's colour in the columns around data x, between the
     // plot-height fractions `from` and `to`.
     int Ink(double dataX, double from, double to) const {
-        const QRgb want = Rgb(PaletteColor(d, 2));
+        const QRgb want = Rgb(LayoutOf(d).PaletteColor(2));
         const win::POINT a = At(dataX, from), b = At(dataX, to);
         int n = 0;
         for (int px = a.x - 5; px <= a.x + 5; ++px)
@@ -95,7 +96,7 @@ TEST(LogAxisRender, ALineComesBackFromBelowWhereItWentDown) {
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "reversed axis" : "axis upwards");
         const LogScene s(reversed);
-        EXPECT_EQ(s.status, 0) << RuntimeOf(s.d).drawStatus.Text();
+        EXPECT_EQ(s.status, 0) << LayoutOf(s.d).drawStatus.Text();
         // The side of the plot where values at or below 0 lie, and the other.
         const double low = reversed ? 0.9 : 0.1, high = reversed ? 0.1 : 0.9;
         // Where the sine is near its top, the line stands near the top.

@@ -18,6 +18,7 @@
 #include "plotwin/plot_clipboard.h"
 #include "support/core/test_arrays.h"
 #include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_layout.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -259,10 +260,10 @@ TEST(ModelView, SlotStylesAnswerThePreviousStyle) {
 
 // Fail the curves of palette colour 3 (model slot 1) or 2 (data slot 0).
 void FailingModelPainter(Diagram& d, Curve& c, int32_t) {
-    if (c.colorIndex == 3) RuntimeOf(d).drawStatus.Set(610, 3, "Modell kaputt", 0);
+    if (c.colorIndex == 3) LayoutOf(d).drawStatus.Set(610, 3, "Modell kaputt", 0);
 }
 void FailingDataPainter(Diagram& d, Curve& c, int32_t) {
-    if (c.colorIndex == 2) RuntimeOf(d).drawStatus.Set(610, 3, "Daten kaputt", 0);
+    if (c.colorIndex == 2) LayoutOf(d).drawStatus.Set(610, 3, "Daten kaputt", 0);
 }
 
 TEST(ModelView, DrawingProblemsNameTheirPhaseOnce) {

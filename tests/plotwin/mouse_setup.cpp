@@ -9,6 +9,7 @@
 #include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 
 #include <cstring>
 
@@ -35,17 +36,17 @@ void MouseSetup::Repaint() {
     QCoreApplication::processEvents();
     if (!w->Current()) return;
     ASSERT_TRUE(w->scaled);
-    ASSERT_FALSE(RuntimeOf(*w->Current()).layoutDirty);
+    ASSERT_FALSE(LayoutOf(*w->Current()).layoutDirty);
 }
 
 QPoint MouseSetup::BoxPoint(double nx, double ny) const {
     const double norm[3] = {nx, ny, 0};
     double page[2];
-    NormToPage(*w->Current(), norm, page);
+    LayoutOf(*w->Current()).NormToPage(norm, page);
     return At(page[0], page[1]);
 }
 
 QPoint MouseSetup::FramePoint() const {
-    const DblRect& f = RuntimeOf(*w->Current()).frameRect;
+    const DblRect& f = LayoutOf(*w->Current()).frameRect;
     return At(f.x1 - 0.004, f.y1 - 0.004);
 }

@@ -16,6 +16,7 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/dset_drop.h"
@@ -358,7 +359,7 @@ TEST(DataSetDrop, GoesToTheDiagramUnderThePointAndEndsWithoutClient) {
     PlotSetup s;
     s.client->AddSet(20, 3);
     Diagram* second = s.w->page.DiagramAt(1);
-    const DblRect f = RuntimeOf(*second).frameRect;
+    const DblRect f = LayoutOf(*second).frameRect;
     EXPECT_EQ(s.Drop({0}, s.At((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2)), 1);
     EXPECT_EQ(CurvesOf(*second).curveCount, 2);
     EXPECT_EQ(CurvesOf(*s.w->page.DiagramAt(0)).curveCount, 1);
@@ -374,7 +375,7 @@ TEST(DataSetNotices, ReferencedCurvesFollowTheirDataSet) {
     s.client->AddSet(20, 3);
     s.client->AddSet(10, 4);
     Diagram* second = s.w->page.DiagramAt(1);
-    const DblRect f = RuntimeOf(*second).frameRect;
+    const DblRect f = LayoutOf(*second).frameRect;
     const QPoint inSecond = s.At((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2);
     ASSERT_EQ(s.Drop({0, 1}, QPoint(5, 5), true), 1); // the current diagram
     ASSERT_EQ(s.Drop({0}, inSecond, true), 1);        // and the second one

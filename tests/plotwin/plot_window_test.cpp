@@ -15,6 +15,7 @@
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 
 #include <QImage>
 
@@ -171,7 +172,7 @@ TEST(PlotWindowPage, PersistingDrawingProblemIsReportedOnce) {
 TEST(PlotWindowPage, ErrorStopsThePageAndIsWrittenIntoTheDiagram) {
     win::TestDriver driver;
     SetDiagramCurvePainter(kDiagram2D, [](Diagram& d, Curve&, int32_t) {
-        RuntimeOf(d).drawStatus.Set(610, 3, "Kaputt", 0);
+        LayoutOf(d).drawStatus.Set(610, 3, "Kaputt", 0);
     });
     PlotWindow w(nullptr, "Plot");
     w.AddDiagram(LineDiagram(0.1, 2), 1, nullptr, -1);

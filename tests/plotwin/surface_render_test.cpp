@@ -6,6 +6,7 @@
 #include "platform/qt/dc.h"
 #include "plot/draw/surface.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 
 #include <QDir>
@@ -54,9 +55,9 @@ struct RenderedSurface {
     QPoint At(double x, double y, double z) const {
         Diagram& d = f.d;
         z = (z + 1) / 2;
-        const win::POINT p = w.Map(
-            x * SettingsOf(d).relWidth + SettingsOf(d).originX + y * RuntimeOf(d).depthDx,
-            z * RuntimeOf(d).verticalLength + y * RuntimeOf(d).depthDy + SettingsOf(d).originY);
+        const win::POINT p =
+            w.Map(x * SettingsOf(d).relWidth + SettingsOf(d).originX + y * LayoutOf(d).depthDx,
+                  z * LayoutOf(d).verticalLength + y * LayoutOf(d).depthDy + SettingsOf(d).originY);
         return QPoint(p.x, p.y);
     }
     bool InkNear(QPoint p, int r) const {
@@ -76,7 +77,7 @@ TEST(SurfaceRender, LitGaussianShowsShadesOfItsTopColour) {
         c.colorIndex = 1;
     });
     ASSERT_TRUE(r.img.save(OutputPath("surface_gaussian_lit.png")));
-    EXPECT_EQ(r.status, 0) << RuntimeOf(r.f.d).drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << LayoutOf(r.f.d).drawStatus.Text();
     // The peak and the flat foot are covered by faces in shades of green: no
     // red or blue beyond what the white default lamp adds, and many shades.
     std::set<QRgb> greens;
@@ -114,7 +115,7 @@ TEST(SurfaceRender, HiddenLineMeshHidesTheRowsBehindThePeak) {
         c.opaque = 1;
     });
     ASSERT_TRUE(hidden.img.save(OutputPath("surface_gaussian_mesh.png")));
-    EXPECT_EQ(hidden.status, 0) << RuntimeOf(hidden.f.d).drawStatus.Text();
+    EXPECT_EQ(hidden.status, 0) << LayoutOf(hidden.f.d).drawStatus.Text();
     // The peak rises above the last row on the page.
     ASSERT_LT(hidden.At(0.5, 0.5, 1).y(), hidden.At(0.5, 1, 0).y() - 10);
     RenderedSurface seeThrough([](Curve& c) {
@@ -158,14 +159,14 @@ TEST(SurfaceRender, SaddleContourMapCrossesTheGridEdgesWhereItShould) {
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, 1169, 827});
-        EXPECT_EQ(DrawDiagram(f.d, &w, 0, 0).Severity(), 0) << RuntimeOf(f.d).drawStatus.Text();
+        EXPECT_EQ(DrawDiagram(f.d, &w, 0, 0).Severity(), 0) << LayoutOf(f.d).drawStatus.Text();
         w.DetachOutput();
     }
     ASSERT_TRUE(img.save(OutputPath("contour_saddle.png")));
     Diagram& d = f.d;
     auto pixel = [&](double x, double y) {
         const win::POINT q = w.Map((x + 1) / 2 * SettingsOf(d).relWidth + SettingsOf(d).originX,
-                                   (y + 1) / 2 * RuntimeOf(d).refHeight + SettingsOf(d).originY);
+                                   (y + 1) / 2 * LayoutOf(d).refHeight + SettingsOf(d).originY);
         return QPoint(q.x, q.y);
     };
     auto redNear = [&](QPoint q) {
@@ -225,7 +226,7 @@ TEST(SurfaceRender, ContourMapOnTheFloorAndLinesInSpace) {
         c.SetContourParams(p);
     });
     ASSERT_TRUE(r.img.save(OutputPath("surface_gaussian_contours.png")));
-    EXPECT_EQ(r.status, 0) << RuntimeOf(r.f.d).drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << LayoutOf(r.f.d).drawStatus.Text();
     // The colour path runs from blue down the hues through cyan, green and
     // yellow to red: the floor under the front of the surface (z = 0, half way)
     // is green, under the peak red, and nowhere a blend of blue and red.
@@ -277,15 +278,15 @@ TEST(SurfaceRender, PolynomialSurfaceUnderErrorBarsOfThePoints) {
         c.polyStyle[2] = 1;
     });
     ASSERT_TRUE(r.img.save(OutputPath("surface_polynomial_error_bars.png")));
-    EXPECT_EQ(r.status, 0) << RuntimeOf(r.f.d).drawStatus.Text();
+    EXPECT_EQ(r.status, 0) << LayoutOf(r.f.d).drawStatus.Text();
     Diagram& d = r.f.d;
     // The plane's face near the front, in its own colour.
     const QRgb plane = r.img.pixel(r.At(0.45, 0.1, -0.5));
-    EXPECT_EQ(plane, RgbOf(PaletteColor(d, 6))) << std::hex << plane;
+    EXPECT_EQ(plane, RgbOf(LayoutOf(d).PaletteColor(6))) << std::hex << plane;
     // The error bar of the front point at x = 5/19 runs from its height 0.3
     // upwards in the curve's colour, over the plane; above its end is paper.
     const double x = 5.0 / 19, z = Gaussian(x, 0);
-    const QRgb curve = RgbOf(PaletteColor(d, 4));
+    const QRgb curve = RgbOf(LayoutOf(d).PaletteColor(4));
     EXPECT_TRUE(ColourNear(r.img, r.At(x, 0, z + 0.15), curve));
     EXPECT_TRUE(ColourNear(r.img, r.At(x, 0, z + 0.25), curve));
     EXPECT_FALSE(r.InkNear(r.At(x, 0, z + 0.4), 1));

@@ -21,6 +21,7 @@
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_painters.h"
+#include "plot/model/diagram_layout.h"
 #include "support/plot/diagram_builder.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
@@ -95,7 +96,7 @@ TEST_F(PlotFrameTest, SinePlotFromTheCommandShowsTheCurve) {
     const QImage img = view->grab().toImage();
     ASSERT_FALSE(img.isNull());
     // Along the sine between its points and at them, pixels of the curve colour.
-    const QRgb want = Rgb(PaletteColor(*d, c->colorIndex));
+    const QRgb want = Rgb(LayoutOf(*d).PaletteColor(c->colorIndex));
     const Axis* ax = AxesOf(*d).AxisAt(kAxisX, 0);
     const Axis* ay = AxesOf(*d).AxisAt(kAxisY, 0);
     ASSERT_TRUE(ax && ay);

@@ -60,13 +60,6 @@ bool MakeTemplateFromCurve(Diagram& diagram, int32_t n) {
     return diagram.MakeTemplateFromCurve(n);
 }
 
-DiagramRuntimeRefs RuntimeOf(Diagram& d) {
-    return DiagramRuntimeRefs{
-        d.backup,     d.layoutDirty, d.output,     d.refHeight,   d.lineHeight, d.plotRect,
-        d.drawStatus, d.projSin,     d.projCos,    d.depthDx,     d.depthDy,    d.verticalLength,
-        d.frameRect,  d.emHeight,    d.digitWidth, d.exprContext, d.titleRect,  d.captionRect};
-}
-
 const DrawStatus& PrepareOutput(Diagram& diagram, OutputDevice* device) {
     return diagram.PrepareOutput(device);
 }
@@ -76,16 +69,8 @@ const DrawStatus& DrawDiagram(Diagram& diagram, OutputDevice* device, int32_t nu
     return diagram.Draw(device, number, option);
 }
 
-int32_t PaletteColor(const Diagram& diagram, int32_t index) {
-    return diagram.PaletteColor(index);
-}
-
 void ComputeLayout(Diagram& diagram) {
     diagram.ComputeLayout();
-}
-
-void NormToPage(const Diagram& diagram, const double norm[3], double out[2]) {
-    diagram.NormToPage(norm, out);
 }
 
 double SetViewAngle(Diagram& diagram, double degrees) {
@@ -108,67 +93,12 @@ void MoveDiagramOrigin(Diagram& diagram, double dx, double dy) {
     diagram.MoveOrigin(dx, dy);
 }
 
-double ProjectionSetup(Diagram& diagram) {
-    return diagram.ProjectionSetup();
-}
-
-void FrameRect(const Diagram& diagram, DblRect& out) {
-    diagram.FrameRect(out);
-}
-
-double DeviceScale(const Diagram& diagram) {
-    return diagram.DeviceScale();
-}
-
-bool DrawArrow(Diagram& diagram, double x, double y, double dx, double dy, double size,
-               int32_t mode) {
-    return diagram.DrawArrow(x, y, dx, dy, size, mode);
-}
-
-bool DrawRichText(Diagram& diagram, const char* text, const TextParams& params, bool addToFrame,
-                  DblRect* bounds) {
-    return diagram.DrawRichText(text, params, addToFrame, bounds);
-}
-
-double RichTextWidth(Diagram& diagram, const char* text, bool allLines, double size) {
-    return diagram.RichTextWidth(text, allLines, size);
-}
-
-double RichTextLines(Diagram& diagram, const char* text, double size) {
-    return diagram.RichTextLines(text, size);
-}
-
-void ColourBarRect(const Diagram& diagram, const Curve& curve, DblRect& out) {
-    diagram.ColourBarRect(curve, out);
-}
-
-bool CurveSymbolHalfSize(const Diagram& diagram, const Curve& curve, double& halfWidth,
-                         double& halfHeight) {
-    return diagram.CurveSymbolHalfSize(curve, halfWidth, halfHeight);
-}
-
 void DeleteAxisKeepLinks(Diagram& diagram, int32_t id) {
     diagram.DeleteAxisKeepLinks(id);
 }
 
 void DrawCurve2D(Diagram& diagram, Curve& curve, bool withNumber) {
     diagram.DrawCurve2D(curve, withNumber);
-}
-
-void DrawColourBar(Diagram& diagram, Curve& curve) {
-    diagram.DrawColourBar(curve);
-}
-
-void SetPenColor(Diagram& diagram, int32_t colour) {
-    diagram.SetPenColor(colour);
-}
-
-void SetFillColor(Diagram& diagram, int32_t colour) {
-    diagram.SetFillColor(colour);
-}
-
-void SetPenWidth(Diagram& diagram, int32_t units) {
-    diagram.SetPenWidth(units);
 }
 
 void DrawFrameAndAxisLines(Diagram& d) {
@@ -195,14 +125,6 @@ void DrawFrameAndAxisLines(Diagram& d) {
     }
 }
 
-void FillRect(Diagram& diagram, const DblRect& rect) {
-    diagram.FillRect(rect);
-}
-
-int32_t LegendRect(const Diagram& diagram, DblRect& out) {
-    return diagram.LegendRect(out);
-}
-
 void SetLegendPosition(Diagram& diagram, double x, double y, uint32_t bits) {
     diagram.SetLegendPosition(x, y, bits);
 }
@@ -217,14 +139,6 @@ void GetLegend(const Diagram& diagram, LegendRecord& out) {
 
 void SetLegend(Diagram& diagram, const LegendRecord& in) {
     diagram.SetLegend(in);
-}
-
-bool HasBackupCopy(const Diagram& diagram) {
-    return diagram.HasBackupCopy();
-}
-
-bool BackupSentinel(const Diagram& diagram) {
-    return diagram.BackupSentinel();
 }
 
 void MakeBackup(Diagram& diagram) {
