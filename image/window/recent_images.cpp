@@ -9,7 +9,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/window_files.h"
-#include "image/window/list/window_list.h"
+#include "image/window/list_operations.h"
 #include "image/window/window_settings.h"
 #include "platform/qt/menu.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -86,7 +86,7 @@ bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
     if (HoldsImageProcessing(name))
         done = QuerySaveBeforeOpen(name) && view_.Files().OpenDimFile(name);
     else if (UnknownFile().DetectFile(name).kind == kKindImageList)
-        done = view_.ListCommands().ImportImageList(name) > 0;
+        done = view_.ListOps().ImportImageList(name) > 0;
     else
         return false;
     if (opened) *opened = done;
