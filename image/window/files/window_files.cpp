@@ -1,6 +1,7 @@
-// The image window's files: the question before the document goes, the data
-// sets dropped on the window or linked to it, and the document copied into
-// another window.
+// The image window's files: the questions before the document or the list goes,
+// a file opened by its kind (a document, an image-list text or an image) and the
+// recent lists' commands, the data sets dropped on the window or linked to it,
+// and the document copied into another window.
 #include "image/window/files/window_files.h"
 
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -100,7 +101,7 @@ bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
 bool WindowFiles::OpenAnyFile(const char* name) {
     bool opened = false;
     if (OpenDocumentFile(name, &opened)) return opened;
-    return QuerySaveBeforeListChange() && view_.Files().OpenImage(name);
+    return QuerySaveBeforeListChange() && view_.FileOps().OpenImage(name);
 }
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
