@@ -1043,8 +1043,7 @@ void BitmapView::UpdateTitle() {
         AppendSectionSuffix(title, *section, Sections().ActiveSectionIndex(), w, h);
     // Zoomed to the window; a live picture only counts as zoomed when the
     // window's shape differs from the video's.
-    constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
-    bool zoomed = (Display().Flags() & kZoomToWindow) != 0;
+    bool zoomed = (Display().Flags() & kViewZoomToWindow) != 0;
     if (zoomed && capturing && sized && IsCreated()) {
         const QSize room = Widget()->size();
         zoomed = int64_t(room.width()) * h != int64_t(room.height()) * w;

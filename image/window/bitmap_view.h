@@ -35,6 +35,7 @@ class MasterOperations;
 class DisplayOperations;
 class WindowAlignment;
 class WindowListCommands;
+class ListOperations;
 class WindowScript;
 class WindowProcess;
 class ImageStacking;
@@ -69,6 +70,8 @@ public:
     DisplayOperations& DisplayOps() const;
     WindowAlignment& Aligning() const;
     WindowListCommands& ListCommands() const;
+    // What the rooms below the list ask of it (list_operations.h).
+    ListOperations& ListOps() const;
     WindowScript& Script() const;
     WindowProcess& Process() const;
 

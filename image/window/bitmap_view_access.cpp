@@ -304,6 +304,10 @@ WindowListCommands& BitmapView::ListCommands() const {
     return *d_->listCommands_;
 }
 
+ListOperations& BitmapView::ListOps() const {
+    return ListCommands();
+}
+
 WindowScript& BitmapView::Script() const {
     if (!d_->script_) d_->script_ = std::make_unique<WindowScript>(const_cast<BitmapView&>(*this));
     return *d_->script_;

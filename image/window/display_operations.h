@@ -16,6 +16,23 @@ class ImageIter;
 class QRect;
 struct ImageRect;
 
+// The view's option bits (DisplayOperations::Flags()); *.dim files and projects
+// store them as they are, all but kViewFitPending.
+// "Bild auf Fenstergröße zoomen": the picture stretched to the window.
+inline constexpr uint16_t kViewZoomToWindow = 0x01;
+// The frame fitted to the picture, following it.
+inline constexpr uint16_t kViewFitFrame = 0x02;
+// The outlines of the user sections not drawn.
+inline constexpr uint16_t kViewSectionOutlinesHidden = 0x04;
+// The frame is fitted at the window's next size change (a new or reopened view).
+inline constexpr uint16_t kViewFitPending = 0x08;
+// Zoomed to the window while maximised: restoring the window ends the zoom, and
+// with kViewRestoreFit the frame follows the picture again.
+inline constexpr uint16_t kViewFromMaximised = 0x10;
+inline constexpr uint16_t kViewRestoreFit = 0x20;
+// The outlines of the regions not drawn.
+inline constexpr uint16_t kViewRegionOutlinesHidden = 0x40;
+
 class DisplayOperations {
 public:
     // --- The picture: the display bitmap (null while there is none), computed

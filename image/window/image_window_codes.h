@@ -33,10 +33,6 @@ enum : int {
     CM_BV_SCRIPT_LAST = 18499,
 };
 
-// View flags.
-inline constexpr uint16_t kViewSectionOutlinesHidden = 0x04;
-inline constexpr uint16_t kViewRegionOutlinesHidden = 0x40;
-
 // Messages of the image window.
 inline constexpr uint32_t WM_BV_LISTCHANGED = WM_DATASETNOTICE; // the client's data-set notice
 inline constexpr uint32_t WM_BV_SETNOTIFY = 0x400 + 213; // lParam: the window told after paints

@@ -54,7 +54,6 @@ constexpr uint16_t kImageArrayId = 11201;
 constexpr uint16_t kRegionArrayId = 11202;
 constexpr uint16_t kAlignArrayId = 11203;
 constexpr int16_t kHeaderSize = 336;
-constexpr uint16_t kViewFitPending = 0x08;
 const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
 
 #pragma pack(push, 1)

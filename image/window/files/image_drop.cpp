@@ -290,7 +290,7 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
                 // A document or an image, each after its question.
                 view_.Files().OpenAnyFile(files[0].c_str());
             } else {
-                view_.Files().ReplaceListWith(files);
+                view_.FileOps().ReplaceListWith(files);
             }
         }
     }

@@ -79,7 +79,7 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
         // The whole file: a container is read as an image-processing file, any
         // other file as an image.
         if (request->what == kInfoKindXdf) return OpenDimFile(name.c_str()) ? 1 : 0;
-        return OpenImage(name.c_str()) ? 1 : 0;
+        return OpenImage(name.c_str(), 0) ? 1 : 0;
     }
     xdfile file;
     const char* error = file.OpenFile(name.c_str(), false);

@@ -429,7 +429,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
                                            sx, sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
-    if (view_.DisplayOps().Flags() & 0x01) t += " (auf Fenstergröße)"; // zoomed to the window
+    if (view_.DisplayOps().Flags() & kViewZoomToWindow) t += " (auf Fenstergröße)";
     const std::string about =
         view_.Description().IsEmpty() ? view_.StarText().Text() : view_.Description().Text();
     if (!about.empty()) {

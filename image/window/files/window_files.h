@@ -58,7 +58,7 @@ public:
     // The list replaced by the files (after the list question, unless asked
     // already); the first shown. False when refused or the first could not be
     // read (the list then stays as it was).
-    bool ReplaceListWith(const std::vector<std::string>& files, bool ask = true) override;
+    bool ReplaceListWith(const std::vector<std::string>& files, bool ask) override;
     // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
     void CmAddImages() override;
     void CmUseList();
@@ -102,7 +102,7 @@ public:
     ImageListTextWindow ListTextWindow() override;
     // The file's image (its frame `frame`) replaces what is on display; false when it
     // could not be read.
-    bool OpenImage(const char* path, int32_t frame = 0) override;
+    bool OpenImage(const char* path, int32_t frame) override;
     void CmUseDataSet() { CmLinkDataSet(); }
     void CmReloadImage() override;
     // The clipboard (image_clipboard.cpp): the whole document in the private
@@ -128,9 +128,9 @@ public:
     // project, 2 a temporary document. An error text or null.
     const char* ReadDim(xdfile& file, int32_t entry, int32_t mode) override;
     // Saves the document as *.dim (asking for the name when it has none or with
-    // newName); true when saved.
-    bool SaveDim(bool newName) { return SaveDim(newName, newName); }
-    // askDescription: when the name is asked, the description is asked after it.
+    // newName; with askDescription the description after the name, which the
+    // interface's one-argument form asks with a new name); true when saved.
+    using FileOperations::SaveDim;
     bool SaveDim(bool newName, bool askDescription) override;
     // Opens a *.dim file (null: asks to save the present document first, then
     // for the file); true when read.

@@ -4,11 +4,12 @@
 
 #include "core/arrays/arry.h"
 #include "image/geometry/image_rect.h"
+#include "image/window/list_operations.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
 
-class WindowListCommands : public WindowPart {
+class WindowListCommands : public WindowPart, public ListOperations {
 public:
     explicit WindowListCommands(BitmapView& view) : WindowPart(view) {}
 
@@ -19,7 +20,7 @@ public:
     // else the rows read. Null asks for the file.
     void CmExportImageList();
     void CmImportImageList();
-    int32_t ImportImageList(const char* name);
+    int32_t ImportImageList(const char* name) override;
     // --- Showing list entries in place of the main image (list_preview.cpp).
     bool ShowListEntry(int32_t position, uint32_t flags);
     bool EndPreview();

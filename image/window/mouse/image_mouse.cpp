@@ -235,10 +235,10 @@ void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
 
 void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
     const DisplayOperations& display = view_.DisplayOps();
-    const int32_t dw = display.GetDib() && (display.Flags() & 1)
+    const int32_t dw = display.GetDib() && (display.Flags() & kViewZoomToWindow)
                            ? int32_t(display.GetDib()->Width() * display.ScaleX())
                            : display.DisplayWidth();
-    const int32_t dh = display.GetDib() && (display.Flags() & 1)
+    const int32_t dh = display.GetDib() && (display.Flags() & kViewZoomToWindow)
                            ? int32_t(display.GetDib()->Height() * display.ScaleY())
                            : display.DisplayHeight();
     const int64_t sx = std::clamp<int64_t>(int64_t{px} + display.ScrollX(), 0, std::max(dw - 1, 0));
@@ -281,7 +281,7 @@ bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
 
 bool WindowMouse::DragToImageRect(ImageRect& out) const {
     const DisplayOperations& display = view_.DisplayOps();
-    const int32_t dh = display.GetDib() && (display.Flags() & 1)
+    const int32_t dh = display.GetDib() && (display.Flags() & kViewZoomToWindow)
                            ? int32_t(display.GetDib()->Height() * display.ScaleY())
                            : display.DisplayHeight();
     double a = (display.ScrollX() + startX_) / display.ScaleX(),

@@ -408,7 +408,10 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             if (!view_.LinkDataSet(v[0] - 1, v[1], v[2])) return;
             r.Value = 1;
             if (v[3] >= 0 && v[3] <= 2) {
-                view_.DisplayOps().SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
+                // 0 the frame fitted to the image, 1 the picture zoomed to the
+                // window, 2 neither.
+                const uint16_t fit = v[3] == 0 ? kViewFitFrame : v[3] == 1 ? kViewZoomToWindow : 0;
+                view_.DisplayOps().SetViewFlags(fit, false);
                 view_.DisplayOps().FitWindow(1);
                 view_.MarkModified();
                 view_.UpdateTitle();

@@ -35,14 +35,6 @@ namespace {
 // The steps of one zoom octave.
 constexpr uint16_t kZoomSteps[6] = {192, 256, 320, 384, 512, 576};
 
-enum : uint16_t {
-    kViewZoomToWindow = 0x01,
-    kViewFitFrame = 0x02,
-    kViewFitPending = 0x08,
-    kViewFromMaximised = 0x10,
-    kViewRestoreFit = 0x20,
-};
-
 constexpr uint32_t kPaintNotice = 0x400 + 214;
 
 // The stock dark grey brush of the background.

@@ -137,7 +137,7 @@ private:
     QScrollBar* vBar_ = nullptr;
     bool fitting_ = false;
     uint16_t zoomWord_ = 256;
-    uint16_t viewFlags_ = 10;
+    uint16_t viewFlags_ = kViewFitFrame | kViewFitPending;
     // The image file opened last, read again by a reload.
     std::string imagePath_;
 };

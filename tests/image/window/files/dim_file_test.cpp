@@ -25,6 +25,7 @@
 #include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/geometry/region_list.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -211,6 +212,60 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
                           << at << " of " << saved[i].bytes.size() << "/"
                           << rewritten[i].bytes.size();
         }
+}
+
+// The view's option bits travel in the record's header as the file format has
+// them (1 the picture zoomed to the window, 2 the frame fitted to the image, 4
+// the section outlines hidden, 0x40 the region outlines hidden; the pending
+// first fit is never stored), and the reopened window shows them as the check
+// marks of its menu entries.
+TEST_F(DimFileTest, TheViewsOptionBitsTravelInTheHeaderAsTheFileFormatHasThem) {
+    struct Case {
+        std::vector<win::UINT> commands;
+        uint16_t stored;
+    };
+    const Case cases[] = {
+        {{CM_BV_ZOOMTOWINDOW, CM_BV_SECTIONOUTLINES, CM_BV_REGIONOUTLINES}, 0x45},
+        {{CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME}, 0x02},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        BitmapFrame* frame = NewWindow();
+        ASSERT_NE(frame, nullptr);
+        BitmapView& view = *frame->View();
+        Arry picture;
+        MakePixelArray(picture, 32, 24);
+        view.SetLocalImage(picture);
+        // A section and a region, without which their outlines cannot be switched.
+        *view.SectionOps().GetSection(1) = ImageRect{AxisRange{4, 8, 1}, AxisRange{4, 8, 1}};
+        RegionList::Append(view.SectionOps().Regions(),
+                           ImageRect{AxisRange{1, 2, 1}, AxisRange{3, 4, 1}});
+        view.Widget()->grab();
+        for (const win::UINT id : c.commands)
+            win::Window::RouteCommand(&view, id);
+        Settle();
+        const std::string dim = dir.filePath(QString("ansicht%1.dim").arg(++n)).toStdString();
+        ChooseFile(dim);
+        ASSERT_TRUE(view.FileOps().SaveDim(true, false));
+        const std::vector<Record> saved = Records(dim);
+        ASSERT_FALSE(saved.empty());
+        ASSERT_EQ(saved[0].bytes.size(), 336u);
+        const auto* header = reinterpret_cast<const uint8_t*>(saved[0].bytes.data());
+        EXPECT_EQ(header[22] | header[23] << 8, c.stored) << n;
+
+        BitmapFrame* second = OpenDimInNewWindow(dim);
+        ASSERT_NE(second, nullptr);
+        const auto checked = [&](win::UINT id) {
+            win::CommandEnabler ce;
+            ce.id = id;
+            second->View()->EvCommandEnable(ce);
+            return ce.checked;
+        };
+        EXPECT_EQ(checked(CM_BV_ZOOMTOWINDOW), (c.stored & 0x01) ? 1 : 0) << n;
+        EXPECT_EQ(checked(CM_BV_FITFRAME), (c.stored & 0x02) ? 1 : 0) << n;
+        EXPECT_EQ(checked(CM_BV_SECTIONOUTLINES), (c.stored & 0x04) ? 0 : 1) << n;
+        EXPECT_EQ(checked(CM_BV_REGIONOUTLINES), (c.stored & 0x40) ? 0 : 1) << n;
+    }
 }
 
 // The colour of the displayed pixel (x, y) counted from the picture's top.

@@ -30,6 +30,8 @@
 #include "image/window/script/window_script.h"
 #include "image/window/display_operations.h"
 #include "image/window/section_operations.h"
+#include "image/window/view/image_commands.h"
+#include "platform/qt/app.h"
 
 #include <QAction>
 #include <QApplication>
@@ -189,6 +191,38 @@ TEST_F(ImageScriptTest, CloseEndsTheImageWindowOfTheHandle) {
     EXPECT_EQ(LastImageWindow(), nullptr);
     SetDataViewRequestHandler(nullptr);
     SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
+}
+
+// VIEW's fourth argument chooses how the window follows its picture: 0 the frame
+// fitted to the image, 1 the picture zoomed to the window, 2 neither; the check
+// marks of the two menu entries show the choice.
+TEST_F(ImageScriptTest, ViewsFitModeChoosesHowTheWindowFollowsItsPicture) {
+    struct Case {
+        int mode;
+        int zoomToWindow;
+        int fitFrame;
+    };
+    for (const Case& c : {Case{1, 1, 0}, Case{0, 0, 1}, Case{2, 0, 0}}) {
+        const std::vector<std::string> printed = RunFile(
+            {"HANDLE img = IMAGE()", "?img.VIEW(-1, -1, -1, " + std::to_string(c.mode) + ")"});
+        ASSERT_EQ(printed, std::vector<std::string>{"1"}) << window->Text();
+        BitmapView* view = LastImageWindow();
+        ASSERT_NE(view, nullptr);
+        const auto checked = [&](win::UINT id) {
+            win::CommandEnabler ce;
+            ce.id = id;
+            view->EvCommandEnable(ce);
+            return ce.checked;
+        };
+        EXPECT_EQ(checked(CM_BV_ZOOMTOWINDOW), c.zoomToWindow) << c.mode;
+        EXPECT_EQ(checked(CM_BV_FITFRAME), c.fitFrame) << c.mode;
+        // The window goes, so that the next case's is the only one.
+        view->Frame()->ModifiedState(0);
+        view->Frame()->CloseWindow();
+        QApplication::processEvents();
+        win::App::Instance().DeleteCondemned();
+        ASSERT_EQ(LastImageWindow(), nullptr);
+    }
 }
 
 } // namespace
