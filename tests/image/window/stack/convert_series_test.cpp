@@ -33,6 +33,7 @@
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/files/window_file_commands.h"
+#include "image/window/process/crop_command.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -101,9 +102,8 @@ protected:
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
-    // A window showing the first frame, every frame in its list and marked, with
-    // the master dark, flat and the hot pixel listed as bad.
-    BitmapView* OpenWindow() {
+    // A window showing the first frame, every frame in its list and marked.
+    BitmapView* OpenList() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         if (!f || !f->View()) return nullptr;
@@ -123,6 +123,13 @@ protected:
             list.Entry(s)->SetMarked(true);
         list.master = 0;
         list.stackOptions = 0;
+        return view;
+    }
+    // The window of OpenList with the master dark, flat and the hot pixel listed
+    // as bad.
+    BitmapView* OpenWindow() {
+        BitmapView* view = OpenList();
+        if (!view) return nullptr;
         view->Master(kMasterDark)->image.Copy(dark, 0);
         view->Master(kMasterFlat)->image.Copy(flat, 0);
         view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
@@ -304,6 +311,90 @@ TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersTex
         << driver.Boxes()[0].text;
     EXPECT_GT(driver.Boxes()[0].text.size(), (missing / "light0.fits").string().size() + 5);
     EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+// The crop set in "Eingangsbilder zuschneiden (Crop)" first, then the master
+// dark and flat loaded from files of the frames' whole size: both are cut to the
+// crop, the dark with "Dark ist RAW" on as well as off, since the reader of grey
+// frames subtracts no dark of its own; every frame of the series is converted at
+// the crop's size and calibrated with the cut masters.
+TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
+    constexpr int32_t kLeft = 3, kRight = 2, kTop = 4, kBottom = 5;
+    constexpr int32_t kCutW = kW - kLeft - kRight, kCutH = kH - kTop - kBottom;
+    const std::string darkPath = (folder / "dark.fits").string();
+    const std::string flatPath = (folder / "flat.fits").string();
+    ASSERT_EQ(WriteFitsImage(darkPath, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    ASSERT_EQ(WriteFitsImage(flatPath, flat, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    // The flat's table: its smallest value within the crop over each value.
+    double m = 65535;
+    for (int32_t y = kBottom; y < kH - kTop; ++y)
+        for (int32_t x = kLeft; x < kW - kRight; ++x)
+            m = std::min<double>(m, PixelAt(flat, x, y)->r);
+    for (const bool darkIsRaw : {false, true}) {
+        SCOPED_TRACE(darkIsRaw ? "Dark ist RAW" : "no RAW dark");
+        driver.ClearBoxes();
+        BitmapView* view = OpenList();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->IsRawData());
+        ImageSettings& settings = view->Settings();
+        settings.rawFlags = uint16_t(darkIsRaw ? settings.rawFlags | kRawDarkIsRaw
+                                               : settings.rawFlags & ~kRawDarkIsRaw);
+        settings.flatCutoff = 0;
+        driver.OnNextModal([](win::Window& w) {
+            win::TestDriver::TypeText(w, 1221, std::to_string(kLeft));
+            win::TestDriver::TypeText(w, 1222, std::to_string(kRight));
+            win::TestDriver::TypeText(w, 1223, std::to_string(kTop));
+            win::TestDriver::TypeText(w, 1224, std::to_string(kBottom));
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        // The smaller frames: how the alignment and the sections follow.
+        std::string question;
+        driver.OnNextModal([&question](win::Window& w) {
+            question = w.GetWindowText();
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        view->Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
+        QApplication::processEvents();
+        ASSERT_EQ(question, "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
+        ASSERT_NE(view->GetSourceArray(), nullptr);
+        ASSERT_EQ(view->GetSourceArray()->DimSize(0), kCutW);
+        ASSERT_EQ(view->GetSourceArray()->DimSize(1), kCutH);
+        for (const auto& [id, path] :
+             {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
+            const FileDialogAnswer answer(path);
+            view->Send(win::WM_COMMAND, id, 0);
+            QApplication::processEvents();
+        }
+        for (const int32_t kind : {kMasterDark, kMasterFlat}) {
+            const MasterFrame& master = *view->Master(kind);
+            ASSERT_FALSE(master.IsEmpty()) << kind;
+            EXPECT_EQ(master.image.DimSize(0), kCutW) << kind;
+            EXPECT_EQ(master.image.DimSize(1), kCutH) << kind;
+        }
+        const fs::path out = folder / (darkIsRaw ? "raw" : "plain");
+        fs::create_directories(out);
+        Convert(view, out);
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        for (int32_t k = 0; k < kFrames; ++k) {
+            const std::string name = "light" + std::to_string(k) + ".fits";
+            ImageFileIter written(nullptr, nullptr), in(nullptr, nullptr);
+            ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
+            ASSERT_TRUE(in.Load(paths[size_t(k)].c_str(), 0, true, 1));
+            const Arry& frame = *written.GetArray();
+            ASSERT_EQ(frame.DimSize(0), kCutW);
+            ASSERT_EQ(frame.DimSize(1), kCutH);
+            for (int32_t y = 0; y < kCutH; ++y)
+                for (int32_t x = 0; x < kCutW; ++x) {
+                    const int32_t fx = x + kLeft, fy = y + kBottom;
+                    const double expected =
+                        (PixelAt(*in.GetArray(), fx, fy)->r - PixelAt(dark, fx, fy)->r) *
+                        (m / PixelAt(flat, fx, fy)->r);
+                    ASSERT_NEAR(PixelAt(frame, x, y)->r, expected, 1.0)
+                        << k << ": " << x << ", " << y;
+                }
+        }
+    }
 }
 
 // A grey FITS of 32-bit floats (row 0 of the array first, as the writer above
