@@ -317,7 +317,8 @@ TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersTex
 // dark and flat loaded from files of the frames' whole size: both are cut to the
 // crop, the dark with "Dark ist RAW" on as well as off, since the reader of grey
 // frames subtracts no dark of its own; every frame of the series is converted at
-// the crop's size and calibrated with the cut masters.
+// the crop's size and calibrated with the cut masters. A smaller crop then gives
+// both their whole frames back.
 TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
     constexpr int32_t kLeft = 3, kRight = 2, kTop = 4, kBottom = 5;
     constexpr int32_t kCutW = kW - kLeft - kRight, kCutH = kH - kTop - kBottom;
@@ -393,6 +394,18 @@ TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
                     ASSERT_NEAR(PixelAt(frame, x, y)->r, expected, 1.0)
                         << k << ": " << x << ", " << y;
                 }
+        }
+        // A smaller crop gives both masters their whole frames back.
+        driver.OnNextModal([](win::Window& w) {
+            win::TestDriver::TypeText(w, 1221, "1");
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        view->Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
+        QApplication::processEvents();
+        ASSERT_EQ(view->GetSourceArray()->DimSize(0), kCutW + kLeft - 1);
+        for (const int32_t kind : {kMasterDark, kMasterFlat}) {
+            EXPECT_EQ(view->Master(kind)->image.DimSize(0), kW) << kind;
+            EXPECT_EQ(view->Master(kind)->image.DimSize(1), kH) << kind;
         }
     }
 }
