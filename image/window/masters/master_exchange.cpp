@@ -321,6 +321,11 @@ int32_t VerifyMaster(BitmapView& view, int32_t kind) {
     return FitMasterToImage(view, kind);
 }
 
+void VerifyMasters(BitmapView& view) {
+    VerifyMaster(view, kMasterDark);
+    VerifyMaster(view, kMasterFlat);
+}
+
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;

@@ -34,6 +34,9 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind);
 // Before a master in use is applied: 0 nothing to do or fitting, 1 switched off,
 // -1 fitted now (the result of FitMasterToImage otherwise).
 int32_t VerifyMaster(BitmapView& view, int32_t kind);
+// VerifyMaster for the dark, then the flat: before frames are corrected with
+// them, the masters in use are fitted to the image on display or switched off.
+void VerifyMasters(BitmapView& view);
 // Restricts the master to the crop margins, with `extraRows` more rows off the
 // top; with copy into a frame of its own, named with the crop.
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy);

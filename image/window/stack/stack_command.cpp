@@ -18,6 +18,7 @@
 #include "image/window/display_operations.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/master_operations.h"
 #include "image/window/stack_correction.h"
 #include "image/window/stack/stack_describe.h"
 #include "image/window/stack/stack_extent_dialog.h"
@@ -195,7 +196,9 @@ private:
             view_.ShowImageError(kNoDataText);
             return false;
         }
-        // The master dark and flat of the window, copied for the whole stack.
+        // The master dark and flat of the window, fitted to the frames (cut to
+        // a changed crop) and copied for the whole stack.
+        view_.MasterOps().VerifyMasters();
         correction_ = MakeFrameCorrection(view_);
         scale_ = StackScalingFactor(list_.stackScaling);
         CopyImageSettings(settings_, view_.Settings());
