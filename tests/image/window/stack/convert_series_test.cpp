@@ -52,6 +52,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -217,6 +218,24 @@ protected:
             ASSERT_EQ(master.image.DimSize(0), crop.Width()) << kind;
             ASSERT_EQ(master.image.DimSize(1), crop.Height()) << kind;
         }
+    }
+    // For each changed crop, with "Dark ist RAW" off and on: a new window whose
+    // master dark and flat were loaded at the crop {3, 2, 4, 5}, then the crop
+    // changed; `run` goes on with it.
+    void ForEachChangedCrop(
+        const std::function<void(const ChangedCrop&, bool darkIsRaw, BitmapView*)>& run) {
+        for (const ChangedCrop& change : kChangedCrops)
+            for (const bool darkIsRaw : {false, true}) {
+                SCOPED_TRACE(std::string(change.name) + (darkIsRaw ? ", Dark ist RAW" : ""));
+                driver.ClearBoxes();
+                BitmapView* view = OpenList();
+                ASSERT_NE(view, nullptr);
+                ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, {3, 2, 4, 5}));
+                ASSERT_EQ(SetCrop(view, change.crop), change.asked ? kCropQuestion : "");
+                ASSERT_EQ(view->GetSourceArray()->DimSize(0), change.crop.Width());
+                ASSERT_EQ(view->GetSourceArray()->DimSize(1), change.crop.Height());
+                run(change, darkIsRaw, view);
+            }
     }
     // The image has the crop's size and is the mean of the given frames less
     // the dark, times the flat's smallest value within the crop over the flat's
@@ -462,33 +481,24 @@ TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
 // a question, so that every frame is calibrated at the new crop's size: with
 // "Dark ist RAW" on and off, for larger and for smaller frames.
 TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheSeries) {
-    for (const ChangedCrop& change : kChangedCrops)
-        for (const bool darkIsRaw : {false, true}) {
-            SCOPED_TRACE(std::string(change.name) + (darkIsRaw ? ", Dark ist RAW" : ""));
-            driver.ClearBoxes();
-            BitmapView* view = OpenList();
-            ASSERT_NE(view, nullptr);
-            ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, {3, 2, 4, 5}));
-            ASSERT_EQ(SetCrop(view, change.crop), change.asked ? kCropQuestion : "");
-            ASSERT_EQ(view->GetSourceArray()->DimSize(0), change.crop.Width());
-            ASSERT_EQ(view->GetSourceArray()->DimSize(1), change.crop.Height());
-            const fs::path out = folder / (std::string(change.asked ? "smaller" : "larger") +
-                                           (darkIsRaw ? "raw" : ""));
-            fs::create_directories(out);
-            Convert(view, out);
-            for (const auto& box : driver.Boxes())
-                ADD_FAILURE() << box.caption << ": " << box.text;
-            for (const int32_t kind : {kMasterDark, kMasterFlat}) {
-                EXPECT_EQ(view->Master(kind)->image.DimSize(0), change.crop.Width()) << kind;
-                EXPECT_EQ(view->Master(kind)->image.DimSize(1), change.crop.Height()) << kind;
-            }
-            for (int32_t k = 0; k < kFrames; ++k) {
-                const std::string name = "light" + std::to_string(k) + ".fits";
-                ImageFileIter written(nullptr, nullptr);
-                ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
-                ASSERT_NO_FATAL_FAILURE(ExpectCalibrated(*written.GetArray(), change.crop, {k}));
-            }
+    ForEachChangedCrop([this](const ChangedCrop& change, bool darkIsRaw, BitmapView* view) {
+        const fs::path out =
+            folder / (std::string(change.asked ? "smaller" : "larger") + (darkIsRaw ? "raw" : ""));
+        fs::create_directories(out);
+        Convert(view, out);
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        for (const int32_t kind : {kMasterDark, kMasterFlat}) {
+            EXPECT_EQ(view->Master(kind)->image.DimSize(0), change.crop.Width()) << kind;
+            EXPECT_EQ(view->Master(kind)->image.DimSize(1), change.crop.Height()) << kind;
         }
+        for (int32_t k = 0; k < kFrames; ++k) {
+            const std::string name = "light" + std::to_string(k) + ".fits";
+            ImageFileIter written(nullptr, nullptr);
+            ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
+            ASSERT_NO_FATAL_FAILURE(ExpectCalibrated(*written.GetArray(), change.crop, {k}));
+        }
+    });
 }
 
 // A master dark that cutting to the crop does not fit brings the question of
@@ -536,27 +546,19 @@ TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheStack) {
     std::vector<int32_t> all;
     for (int32_t k = 0; k < kFrames; ++k)
         all.push_back(k);
-    for (const ChangedCrop& change : kChangedCrops)
-        for (const bool darkIsRaw : {false, true}) {
-            SCOPED_TRACE(std::string(change.name) + (darkIsRaw ? ", Dark ist RAW" : ""));
-            driver.ClearBoxes();
-            BitmapView* view = OpenList();
-            ASSERT_NE(view, nullptr);
-            ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, {3, 2, 4, 5}));
-            ASSERT_EQ(SetCrop(view, change.crop), change.asked ? kCropQuestion : "");
-            // The frames lie on each other: none is aligned while it is read.
-            for (uint32_t s = 0; s < view->List().Count(); ++s)
-                view->List().Entry(s)->deviation = 256;
-            driver.OnNextModal(
-                [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-            view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
-            QApplication::processEvents();
-            for (const auto& box : driver.Boxes())
-                ADD_FAILURE() << box.caption << ": " << box.text;
-            BitmapView* result = imagetest::WindowAfter(*client, view);
-            ASSERT_NE(result, nullptr);
-            ExpectCalibrated(result->LocalImage(), change.crop, all);
-        }
+    ForEachChangedCrop([this, &all](const ChangedCrop& change, bool, BitmapView* view) {
+        // The frames lie on each other: none is aligned while it is read.
+        for (uint32_t s = 0; s < view->List().Count(); ++s)
+            view->List().Entry(s)->deviation = 256;
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        QApplication::processEvents();
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        BitmapView* result = imagetest::WindowAfter(*client, view);
+        ASSERT_NE(result, nullptr);
+        ExpectCalibrated(result->LocalImage(), change.crop, all);
+    });
 }
 
 // A grey FITS of 32-bit floats (row 0 of the array first, as the writer above
