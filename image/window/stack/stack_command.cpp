@@ -182,6 +182,9 @@ private:
         // The options dialog tests the option rules itself and stays open while
         // one is broken.
         if (!RunStackOptionsDialog(view_, options_)) return false;
+        // The master dark and flat in use are fitted to the frames (cut to a
+        // changed crop) before the image or any frame is read with them.
+        view_.MasterOps().VerifyMasters();
         if (!view_.GetImageCopy(image_, false, true) || image_.NumDims() != 2) {
             view_.ShowImageError(kNoDataText);
             return false;
@@ -196,9 +199,7 @@ private:
             view_.ShowImageError(kNoDataText);
             return false;
         }
-        // The master dark and flat of the window, fitted to the frames (cut to
-        // a changed crop) and copied for the whole stack.
-        view_.MasterOps().VerifyMasters();
+        // The master dark and flat of the window, copied for the whole stack.
         correction_ = MakeFrameCorrection(view_);
         scale_ = StackScalingFactor(list_.stackScaling);
         CopyImageSettings(settings_, view_.Settings());
