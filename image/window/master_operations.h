@@ -1,8 +1,9 @@
 // What the image window's other rooms (the mouse, files, the list, the
-// processing and the alignment) ask of its master frames: the masters room
-// answers through its part (WindowMasters), and the rooms that load, save, crop
-// or drop a master, choose the list's master or hand a mouse tool's rectangle to
-// a correction depend on this interface alone instead of on the masters room.
+// processing, the alignment and the stacking) ask of its master frames: the
+// masters room answers through its part (WindowMasters), and the rooms that
+// load, save, crop, fit or drop a master, choose the list's master or hand a
+// mouse tool's rectangle to a correction depend on this interface alone instead
+// of on the masters room.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,12 @@ public:
     virtual int32_t FitMasterToImage(int32_t kind) = 0;
     virtual bool UncropMasters(bool includeRawDark, const int32_t oldCrop[4], int32_t width,
                                int32_t height) = 0;
+    // Before frames are corrected with them (the result image, a conversion or
+    // a stack): the master dark and flat in use that do not fit the image on
+    // display (after a change of the crop, say) are fitted to it, asking what
+    // to do where that takes more than cutting them to the crop; the person may
+    // switch one off or keep it as it is.
+    virtual void VerifyMasters() = 0;
 
     // --- The list: entry n becomes the master (asking with `ask`); true when changed.
     virtual bool SelectMasterEntry(int32_t n, bool ask) = 0;

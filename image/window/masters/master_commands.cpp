@@ -431,8 +431,7 @@ bool KeepsMosaic(const ImageSettings& s) {
 
 bool ComputeResultImage(BitmapView& view, Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
-    VerifyMaster(view, kMasterDark);
-    VerifyMaster(view, kMasterFlat);
+    VerifyMasters(view);
     return ComputeImage(view, &image, KeepsMosaic(view.Settings()) ? kCiUndecoded : 0u, nullptr) &&
            image.NumDims() == 2;
 }

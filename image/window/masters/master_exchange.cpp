@@ -71,6 +71,23 @@ bool DarkIsRaw(BitmapView& view) {
     return (view.Settings().rawFlags & kRawDarkIsRaw) != 0;
 }
 
+// The dark is cut to the crop like the flat: every dark but a RAW dark, which
+// the reader subtracts from the whole frame before it cuts it. RAW data that the
+// reader does not decode from a mosaic (grey frames) never take a dark in the
+// reader, so their dark is cut with "Dark ist RAW" too.
+bool DarkFollowsCrop(BitmapView& view) {
+    return !DarkIsRaw(view) || (view.IsRawData() && !view.MaskSelectable());
+}
+
+// A crop is set and the master without its margins has the image's size.
+bool FitsWhenCut(BitmapView& view, const MasterImage& master, const Arry& image) {
+    int32_t m[4];
+    CropOf(view, m);
+    if (!(m[0] || m[1] || m[2] || m[3]) || master.NumDims() != 2) return false;
+    return master.DimSize(0) - m[0] - m[1] == image.DimSize(0) &&
+           master.DimSize(1) - m[2] - m[3] == image.DimSize(1);
+}
+
 uint16_t OptionBit(int32_t kind) {
     return kind == kMasterDark ? kProcDarkSubtraction : kProcFlatField;
 }
@@ -261,7 +278,13 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
     const bool rawOk =
         acceptRaw && (master.flags & kMasterRaw) && HasRawImageSize(view, master.image);
     if (!fits && !rawOk) return 0;
-    if (view.IsRawData()) return acceptRaw ? 1 : (!DarkIsRaw(view) && fits ? 1 : 0);
+    if (view.IsRawData()) {
+        // A dark of the whole frame that no reader subtracts is to be cut to the
+        // crop (FitMasterToImage), not taken as a RAW dark.
+        if (acceptRaw && !fits && DarkFollowsCrop(view) && FitsWhenCut(view, master.image, *image))
+            return 0;
+        return acceptRaw ? 1 : (!DarkIsRaw(view) && fits ? 1 : 0);
+    }
     if (!(master.flags & kMasterRaw) || (master.flags & kMasterRawSettled)) return fits;
     // A grey RAW dark for a colour image: asked once whether it is a grey frame.
     if (!master.image.IsGrey() || IsGreyFrame(*image)) {
@@ -298,6 +321,11 @@ int32_t VerifyMaster(BitmapView& view, int32_t kind) {
     return FitMasterToImage(view, kind);
 }
 
+void VerifyMasters(BitmapView& view) {
+    VerifyMaster(view, kMasterDark);
+    VerifyMaster(view, kMasterFlat);
+}
+
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;
@@ -330,7 +358,7 @@ bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
 bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
                    int32_t height) {
     bool changed = false;
-    const int32_t first = DarkIsRaw(view) && !includeRawDark ? kMasterFlat : kMasterDark;
+    const int32_t first = !DarkFollowsCrop(view) && !includeRawDark ? kMasterFlat : kMasterDark;
     for (int32_t kind = first; kind <= kMasterFlat; ++kind) {
         MasterFrame& master = *view.Master(kind);
         if (master.IsEmpty() || !TwoDimensional(master.image)) continue;
@@ -360,7 +388,7 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
         const int32_t W = image->DimSize(0), H = image->DimSize(1);
         const int32_t Mw = master.image.DimSize(0) - m[0] - m[1];
         const int32_t Mh = master.image.DimSize(1) - m[2] - m[3];
-        const bool cropOnly = kind == kMasterFlat || !DarkIsRaw(view);
+        const bool cropOnly = kind == kMasterFlat || DarkFollowsCrop(view);
         bool oneRow = false;
         if (W == Mw) {
             oneRow = Mh - H == 1;

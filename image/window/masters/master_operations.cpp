@@ -53,6 +53,10 @@ bool WindowMasters::UncropMasters(bool includeRawDark, const int32_t oldCrop[4],
     return ::UncropMasters(view_, includeRawDark, oldCrop, width, height);
 }
 
+void WindowMasters::VerifyMasters() {
+    ::VerifyMasters(view_);
+}
+
 void WindowMasters::BrushRectangle(const ImageRect& rect) {
     BackgroundBrush(view_, &rect);
 }

@@ -69,6 +69,7 @@ public:
     int32_t FitMasterToImage(int32_t kind) override;
     bool UncropMasters(bool includeRawDark, const int32_t oldCrop[4], int32_t width,
                        int32_t height) override;
+    void VerifyMasters() override;
     void BrushRectangle(const ImageRect& rect) override;
     void BrushStroke(int32_t x, int32_t y) override;
     void PeakFit(const ImageRect& rect) override;

@@ -18,6 +18,7 @@
 #include "image/window/display_operations.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/master_operations.h"
 #include "image/window/stack_correction.h"
 #include "image/window/stack/stack_describe.h"
 #include "image/window/stack/stack_extent_dialog.h"
@@ -181,6 +182,9 @@ private:
         // The options dialog tests the option rules itself and stays open while
         // one is broken.
         if (!RunStackOptionsDialog(view_, options_)) return false;
+        // The master dark and flat in use are fitted to the frames (cut to a
+        // changed crop) before the image or any frame is read with them.
+        view_.MasterOps().VerifyMasters();
         if (!view_.GetImageCopy(image_, false, true) || image_.NumDims() != 2) {
             view_.ShowImageError(kNoDataText);
             return false;

@@ -18,6 +18,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/files/image_save_dialogs.h"
+#include "image/window/master_operations.h"
 #include "image/window/stack/stack_command.h"
 #include "image/window/stack_correction.h"
 #include "image/stack/frames/reader_correction.h"
@@ -251,6 +252,9 @@ void ImageStacking::CmConvertImages() {
         }
         section = ArrRect{uint32_t(x0), uint32_t(sw), 1, uint32_t(y0), uint32_t(sh), 1};
     }
+    // The masters are fitted to the frames (cut to a changed crop) before they
+    // are copied for the job.
+    view_.MasterOps().VerifyMasters();
     std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(view_);
     std::vector<StackFrame> frames = CollectStackFrames(list, false);
     if (frames.empty()) {

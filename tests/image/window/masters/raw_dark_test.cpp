@@ -25,6 +25,7 @@
 #include "image/window/align/auto_align.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/align/manual_align.h"
+#include "image/window/process/crop_command.h"
 #include "image/window/process/pixel_weights.h"
 #include "image/window/process/processing_commands.h"
 #include "image/window/masters/master_commands.h"
@@ -1097,6 +1098,58 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
             for (int32_t c = 0; c < 3; ++c)
                 differing += PixelAt(cut, x, y)->Word(c) != PixelAt(whole, x + 4, y + 3)->Word(c);
     EXPECT_EQ(differing, 0);
+}
+
+// The crop set first ("Eingangsbilder zuschneiden (Crop)"), then the RAW dark
+// made from the camera darks: it keeps the sensor's size when the result image
+// fits the masters to the image, since the reader
+// subtracts it from the whole mosaic before it cuts the frame, and the list's
+// frames are converted at the crop's size equal to those numpy corrected.
+TEST_F(RawDarkTest, ARawDarkMadeAfterTheCropStaysWholeForTheReader) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    WriteFrames();
+    const auto cropped = [this](BitmapView& target, const std::string& first) {
+        target.Settings().decoding = 0;
+        Open(target, Path(first));
+        driver.OnNextModal([](win::Window& w) {
+            for (const auto& [id, margin] : {std::pair{1221, "4"}, std::pair{1222, "2"},
+                                             std::pair{1223, "6"}, std::pair{1224, "4"}})
+                win::TestDriver::TypeText(w, id, margin);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        // How the alignment and the sections follow the smaller frames.
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        target.Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
+        Settle();
+    };
+    BitmapView& window = NewWindow();
+    cropped(window, "light0.dng");
+    ASSERT_TRUE(window.HasLoadedImage()) << AllBoxTexts(driver);
+    ASSERT_EQ(window.LoadedImage().DimSize(0), kW - 6);
+    ASSERT_EQ(window.LoadedImage().DimSize(1), kH - 10);
+    MakeMasterDark(window,
+                   [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
+    const MasterFrame& dark = *window.Master(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty()) << AllBoxTexts(driver);
+    EXPECT_NE(window.Settings().rawFlags & kRawDarkIsRaw, 0);
+    // "Ergebnisbild erzeugen" fits the masters to the image first.
+    EXPECT_EQ(Computed(window).DimSize(0), kW - 6);
+    EXPECT_EQ(dark.image.DimSize(0), kW);
+    EXPECT_EQ(dark.image.DimSize(1), kH);
+    EXPECT_TRUE(window.IsRawMarked());
+    ListFrames(window, "light", *this);
+    const std::vector<Arry> converted = Convert(window, "converted");
+
+    BitmapView& reference = NewWindow();
+    cropped(reference, "diff0.dng");
+    ListFrames(reference, "diff", *this);
+    const std::vector<Arry> plain = Convert(reference, "plain");
+    ASSERT_EQ(converted.size(), 3u) << AllBoxTexts(driver);
+    ASSERT_EQ(plain.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(converted[k].DimSize(0), kW - 6);
+        EXPECT_EQ(Differing(converted[k], plain[k]), 0) << k;
+    }
 }
 
 } // namespace

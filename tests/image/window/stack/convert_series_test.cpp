@@ -4,9 +4,13 @@
 // hand-computed correction; an unreadable frame, an existing output and a write
 // failure bring their boxes one at a time in frame order, with the answers'
 // effects (continue, Abort, Retry, Ignore), and leave no temporary files.
+// Masters loaded and cut to the crop follow a change of the crop into the
+// conversion and the stack; one that cannot be fitted is offered to be switched
+// off first.
 #include "image/window/stack/stack_command.h"
 #include "image/calib/masters/master_frame.h"
 
+#include "image_window_mouse.h"
 #include "support/file_bytes.h"
 #include "support/image/fits_fixtures.h"
 #include "support/platform/qt/file_dialog_answer.h"
@@ -33,6 +37,7 @@
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/files/window_file_commands.h"
+#include "image/window/process/crop_command.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -42,11 +47,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -61,6 +69,26 @@ constexpr int32_t kW = 48;
 constexpr int32_t kH = 40;
 constexpr int32_t kFrames = 7;
 constexpr int32_t kHotX = 11, kHotY = 7;
+
+// Crop margins as "Eingangsbilder zuschneiden (Crop)" takes them.
+struct Crop {
+    int32_t left, right, top, bottom;
+    int32_t Width() const { return kW - left - right; }
+    int32_t Height() const { return kH - top - bottom; }
+};
+
+// The title of the question a crop asks when the frames get smaller.
+constexpr const char* kCropQuestion = "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:";
+
+// A change of the crop {3, 2, 4, 5} after the masters were cut to it: whether
+// the frames get smaller (then the crop's question comes).
+struct ChangedCrop {
+    const char* name;
+    Crop crop;
+    bool asked;
+};
+constexpr ChangedCrop kChangedCrops[] = {{"larger frames", {1, 2, 4, 3}, false},
+                                         {"smaller frames", {6, 4, 5, 8}, true}};
 
 class ConvertSeriesTest : public ShellTest {
 protected:
@@ -101,9 +129,8 @@ protected:
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
-    // A window showing the first frame, every frame in its list and marked, with
-    // the master dark, flat and the hot pixel listed as bad.
-    BitmapView* OpenWindow() {
+    // A window showing the first frame, every frame in its list and marked.
+    BitmapView* OpenList() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         if (!f || !f->View()) return nullptr;
@@ -123,6 +150,13 @@ protected:
             list.Entry(s)->SetMarked(true);
         list.master = 0;
         list.stackOptions = 0;
+        return view;
+    }
+    // The window of OpenList with the master dark, flat and the hot pixel listed
+    // as bad.
+    BitmapView* OpenWindow() {
+        BitmapView* view = OpenList();
+        if (!view) return nullptr;
         view->Master(kMasterDark)->image.Copy(dark, 0);
         view->Master(kMasterFlat)->image.Copy(flat, 0);
         view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
@@ -132,6 +166,105 @@ protected:
         BadPixelData::Build(&hot, 1, nullptr, kH, view->Master(kMasterBadPixel)->image);
         view->EnableMaster(kMasterBadPixel, true);
         return view;
+    }
+    // "Eingangsbilder zuschneiden (Crop)" set to the margins; the title of the
+    // question that follows (confirmed) when the frames get smaller, else empty.
+    std::string SetCrop(BitmapView* view, const Crop& crop) {
+        driver.OnNextModal([crop](win::Window& w) {
+            win::TestDriver::TypeText(w, 1221, std::to_string(crop.left));
+            win::TestDriver::TypeText(w, 1222, std::to_string(crop.right));
+            win::TestDriver::TypeText(w, 1223, std::to_string(crop.top));
+            win::TestDriver::TypeText(w, 1224, std::to_string(crop.bottom));
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        const Arry* shown = view->GetSourceArray();
+        const bool smaller =
+            shown && (crop.Width() < shown->DimSize(0) || crop.Height() < shown->DimSize(1));
+        std::string question;
+        if (smaller)
+            driver.OnNextModal([&question](win::Window& w) {
+                question = w.GetWindowText();
+                win::TestDriver::PressKey(w, Qt::Key_Return);
+            });
+        view->Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
+        QApplication::processEvents();
+        return question;
+    }
+    // The crop set, then the master dark and flat of the frames' whole size
+    // loaded by their commands, with "Dark ist RAW" on or off: both are cut to
+    // the crop.
+    void UseLoadedMasters(BitmapView* view, bool darkIsRaw, const Crop& crop) {
+        const std::string darkPath = (folder / "dark.fits").string();
+        const std::string flatPath = (folder / "flat.fits").string();
+        ASSERT_EQ(WriteFitsImage(darkPath, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        ASSERT_EQ(WriteFitsImage(flatPath, flat, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        ImageSettings& settings = view->Settings();
+        settings.rawFlags = uint16_t(darkIsRaw ? settings.rawFlags | kRawDarkIsRaw
+                                               : settings.rawFlags & ~kRawDarkIsRaw);
+        settings.flatCutoff = 0;
+        ASSERT_EQ(SetCrop(view, crop), kCropQuestion);
+        ASSERT_NE(view->GetSourceArray(), nullptr);
+        ASSERT_EQ(view->GetSourceArray()->DimSize(0), crop.Width());
+        ASSERT_EQ(view->GetSourceArray()->DimSize(1), crop.Height());
+        for (const auto& [id, path] :
+             {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
+            const FileDialogAnswer answer(path);
+            view->Send(win::WM_COMMAND, id, 0);
+            QApplication::processEvents();
+        }
+        for (const int32_t kind : {kMasterDark, kMasterFlat}) {
+            const MasterFrame& master = *view->Master(kind);
+            ASSERT_FALSE(master.IsEmpty()) << kind;
+            ASSERT_EQ(master.image.DimSize(0), crop.Width()) << kind;
+            ASSERT_EQ(master.image.DimSize(1), crop.Height()) << kind;
+        }
+    }
+    // For each changed crop, with "Dark ist RAW" off and on: a new window whose
+    // master dark and flat were loaded at the crop {3, 2, 4, 5}, then the crop
+    // changed; `run` goes on with it.
+    void ForEachChangedCrop(
+        const std::function<void(const ChangedCrop&, bool darkIsRaw, BitmapView*)>& run) {
+        for (const ChangedCrop& change : kChangedCrops)
+            for (const bool darkIsRaw : {false, true}) {
+                SCOPED_TRACE(std::string(change.name) + (darkIsRaw ? ", Dark ist RAW" : ""));
+                driver.ClearBoxes();
+                BitmapView* view = OpenList();
+                ASSERT_NE(view, nullptr);
+                ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, {3, 2, 4, 5}));
+                ASSERT_EQ(SetCrop(view, change.crop), change.asked ? kCropQuestion : "");
+                ASSERT_EQ(view->GetSourceArray()->DimSize(0), change.crop.Width());
+                ASSERT_EQ(view->GetSourceArray()->DimSize(1), change.crop.Height());
+                run(change, darkIsRaw, view);
+            }
+    }
+    // The image has the crop's size and is the mean of the given frames less
+    // the dark, times the flat's smallest value within the crop over the flat's
+    // value, all cut to the crop (within a unit for one frame; a mean of whole
+    // numbers taken as a whole number may lose one more).
+    void ExpectCalibrated(const Arry& image, const Crop& crop, const std::vector<int32_t>& frames) {
+        ASSERT_EQ(image.DimSize(0), crop.Width());
+        ASSERT_EQ(image.DimSize(1), crop.Height());
+        double m = 65535;
+        for (int32_t y = crop.bottom; y < kH - crop.top; ++y)
+            for (int32_t x = crop.left; x < kW - crop.right; ++x)
+                m = std::min<double>(m, PixelAt(flat, x, y)->r);
+        std::vector<std::unique_ptr<ImageFileIter>> lights;
+        for (const int32_t k : frames) {
+            lights.push_back(std::make_unique<ImageFileIter>(nullptr, nullptr));
+            ASSERT_TRUE(lights.back()->Load(paths[size_t(k)].c_str(), 0, true, 1)) << k;
+        }
+        for (int32_t y = 0; y < crop.Height(); ++y)
+            for (int32_t x = 0; x < crop.Width(); ++x) {
+                const int32_t fx = x + crop.left, fy = y + crop.bottom;
+                double expected = 0;
+                for (const auto& light : lights)
+                    expected +=
+                        (PixelAt(*light->GetArray(), fx, fy)->r - PixelAt(dark, fx, fy)->r) *
+                        (m / PixelAt(flat, fx, fy)->r);
+                expected /= double(lights.size());
+                ASSERT_NEAR(PixelAt(image, x, y)->r, expected, lights.size() == 1 ? 1.0 : 2.0)
+                    << frames.front() << ": " << x << ", " << y;
+            }
     }
     // The job's window while it is shown.
     static QWidget* JobWindow() {
@@ -304,6 +437,128 @@ TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersTex
         << driver.Boxes()[0].text;
     EXPECT_GT(driver.Boxes()[0].text.size(), (missing / "light0.fits").string().size() + 5);
     EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+// The crop set in "Eingangsbilder zuschneiden (Crop)" first, then the master
+// dark and flat loaded from files of the frames' whole size: both are cut to the
+// crop, the dark with "Dark ist RAW" on as well as off, since the reader of grey
+// frames subtracts no dark of its own; every frame of the series is converted at
+// the crop's size and calibrated with the cut masters. A smaller crop then gives
+// both their whole frames back.
+TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
+    const Crop crop{3, 2, 4, 5};
+    for (const bool darkIsRaw : {false, true}) {
+        SCOPED_TRACE(darkIsRaw ? "Dark ist RAW" : "no RAW dark");
+        driver.ClearBoxes();
+        BitmapView* view = OpenList();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->IsRawData());
+        ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, crop));
+        const fs::path out = folder / (darkIsRaw ? "raw" : "plain");
+        fs::create_directories(out);
+        Convert(view, out);
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        for (int32_t k = 0; k < kFrames; ++k) {
+            const std::string name = "light" + std::to_string(k) + ".fits";
+            ImageFileIter written(nullptr, nullptr);
+            ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
+            ASSERT_NO_FATAL_FAILURE(ExpectCalibrated(*written.GetArray(), crop, {k}));
+        }
+        // A smaller crop gives both masters their whole frames back.
+        ASSERT_EQ(SetCrop(view, {1, 2, 4, 5}), "");
+        ASSERT_EQ(view->GetSourceArray()->DimSize(0), crop.Width() + crop.left - 1);
+        for (const int32_t kind : {kMasterDark, kMasterFlat}) {
+            EXPECT_EQ(view->Master(kind)->image.DimSize(0), kW) << kind;
+            EXPECT_EQ(view->Master(kind)->image.DimSize(1), kH) << kind;
+        }
+    }
+}
+
+// The crop changed to another size after the master dark and flat were loaded
+// and cut to the crop before. The change gives them their whole frames back;
+// "Bilder konvertieren" cuts them to the new crop before the first frame, without
+// a question, so that every frame is calibrated at the new crop's size: with
+// "Dark ist RAW" on and off, for larger and for smaller frames.
+TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheSeries) {
+    ForEachChangedCrop([this](const ChangedCrop& change, bool darkIsRaw, BitmapView* view) {
+        const fs::path out =
+            folder / (std::string(change.asked ? "smaller" : "larger") + (darkIsRaw ? "raw" : ""));
+        fs::create_directories(out);
+        Convert(view, out);
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        for (const int32_t kind : {kMasterDark, kMasterFlat}) {
+            EXPECT_EQ(view->Master(kind)->image.DimSize(0), change.crop.Width()) << kind;
+            EXPECT_EQ(view->Master(kind)->image.DimSize(1), change.crop.Height()) << kind;
+        }
+        for (int32_t k = 0; k < kFrames; ++k) {
+            const std::string name = "light" + std::to_string(k) + ".fits";
+            ImageFileIter written(nullptr, nullptr);
+            ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
+            ASSERT_NO_FATAL_FAILURE(ExpectCalibrated(*written.GetArray(), change.crop, {k}));
+        }
+    });
+}
+
+// A master dark that cutting to the crop does not fit brings the question of
+// "Ergebnisbild erzeugen" before the first frame: Yes switches it off and the
+// series is converted without it; No keeps it, and the first frame stops with
+// the size's message.
+TEST_F(ConvertSeriesTest, AMasterThatCannotBeFittedIsOfferedToBeSwitchedOff) {
+    for (const int answer : {win::IDYES, win::IDNO}) {
+        SCOPED_TRACE(answer == win::IDYES ? "Ja" : "Nein");
+        driver.ClearBoxes();
+        BitmapView* view = OpenWindow();
+        ASSERT_NE(view, nullptr);
+        Arry small;
+        MakePixelArray(small, kW / 2, kH / 2);
+        view->Master(kMasterDark)->image.Copy(small, 0);
+        const fs::path out = folder / (answer == win::IDYES ? "off" : "kept");
+        fs::create_directories(out);
+        driver.AnswerNextBox(answer);
+        // The message of the first frame ends the job.
+        if (answer == win::IDNO) driver.AnswerNextBox(win::IDABORT);
+        Convert(view, out);
+        ASSERT_FALSE(driver.Boxes().empty());
+        EXPECT_EQ(driver.Boxes()[0].caption, "Fehler mit dem Master-Dark");
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  "Das Master-Dark passt nicht zum angezeigten Bild! Soll es abgeschaltet werden?");
+        const bool off = answer == win::IDYES;
+        EXPECT_EQ((view->Settings().procFlags & kProcDarkSubtraction) == 0, off);
+        if (off) {
+            EXPECT_EQ(driver.Boxes().size(), 1u);
+            for (int32_t k = 0; k < kFrames; ++k)
+                EXPECT_TRUE(fs::exists(out / ("light" + std::to_string(k) + ".fits"))) << k;
+            continue;
+        }
+        ASSERT_EQ(driver.Boxes().size(), 2u);
+        EXPECT_EQ(driver.Boxes()[1].text, (out / "light0.fits").string() +
+                                              " :\n\nDie Bildgröße passt nicht zum Korrekturbild!");
+        EXPECT_FALSE(fs::exists(out / "light0.fits"));
+    }
+}
+
+// The same change of the crop before "Bilder stapeln": the masters are cut to the
+// new crop before the first frame is read, and the stack is the mean of the
+// frames calibrated with them.
+TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheStack) {
+    std::vector<int32_t> all;
+    for (int32_t k = 0; k < kFrames; ++k)
+        all.push_back(k);
+    ForEachChangedCrop([this, &all](const ChangedCrop& change, bool, BitmapView* view) {
+        // The frames lie on each other: none is aligned while it is read.
+        for (uint32_t s = 0; s < view->List().Count(); ++s)
+            view->List().Entry(s)->deviation = 256;
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        QApplication::processEvents();
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        BitmapView* result = imagetest::WindowAfter(*client, view);
+        ASSERT_NE(result, nullptr);
+        ExpectCalibrated(result->LocalImage(), change.crop, all);
+    });
 }
 
 // A grey FITS of 32-bit floats (row 0 of the array first, as the writer above

@@ -11,8 +11,9 @@ using namespace stacktest;
 // The master dark and flat of the window go into every stacked frame: constant
 // frames of 1234, 2345 and 3456 less a dark of 200, divided by a flat twice as
 // bright on the right (the darkest flat value counts 1), by hand: the combined
-// mean and the frame-by-frame job at twice the size give the same; masters of
-// another size stop the stack with their message.
+// mean and the frame-by-frame job at twice the size give the same; a master of
+// another size is first offered to be switched off, and kept (No) it stops the
+// stack with its message.
 TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
@@ -57,9 +58,14 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     BitmapView* before = ResultWindow(combined);
     view->Master(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
     view->List().stackScaling = 0;
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
     Stack(view);
     EXPECT_EQ(ResultWindow(before), nullptr);
-    ASSERT_FALSE(driver.Boxes().empty());
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes().front().caption, "Fehler mit dem Master-Dark");
+    EXPECT_EQ(driver.Boxes().front().text,
+              "Das Master-Dark passt nicht zum angezeigten Bild! Soll es abgeschaltet werden?");
     EXPECT_NE(driver.Boxes().back().text.find("Die Bildgröße passt nicht zum Korrekturbild!"),
               std::string::npos)
         << driver.Boxes().back().text;
