@@ -314,9 +314,9 @@ bool PlotWindow::LoadPlotFile(const char* name, int32_t plotNumber) {
 }
 
 win::LRESULT PlotWindow::LoadRecent(win::WPARAM code, win::LPARAM) {
-    const auto id = int32_t(15900 + (code & 0xFF));
+    const auto id = int32_t(kRecentFileFirst + (code & 0xFF));
     std::string name;
-    if (id < 15920) {
+    if (id < kRecentFolderFirst) {
         if (PickRecentFile(this, KindFileMenu(kPlotRecentKind), id, name))
             LoadPlotFile(name.c_str(), -1);
         return 1;

@@ -47,7 +47,7 @@ std::vector<win::MenuItem> ObjectMenuItems() {
 
 // The recent files go in front of "Beenden", the folders' pop-up behind the
 // printer set-up (the places the plot window's recent lists keep).
-constexpr int kRecentFileAnchor = 24310, kRecentFolderAnchor = 11714;
+constexpr int kRecentFileAnchor = kExitCommand, kRecentFolderAnchor = 11714;
 
 // True for the name of a key without Strg, Alt or Umschalt that is no function
 // key: such keys reach the view that has the keyboard focus.

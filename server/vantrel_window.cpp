@@ -470,17 +470,18 @@ void VantrelWindow::EvTimer(win::UINT id) {
 
 namespace {
 
-// The entries of the recent files (15900 …) and folders (15920 …) with the extra
-// items behind them.
+// The entries of the recent files and folders with the extra items behind them.
 bool IsRecentCommand(win::UINT id) {
-    return (id >= 15900 && id <= 15912) || (id >= 15920 && id <= 15942);
+    const auto i = int(id);
+    return (i >= kRecentFileFirst && i <= kRecentFileLast) ||
+           (i >= kRecentFolderFirst && i <= kRecentFolderLast);
 }
 
 } // namespace
 
 bool VantrelWindow::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {
     if (control == win::HWND::Null && IsRecentCommand(id)) {
-        LoadRecent(win::WPARAM(id - 15900), 0);
+        LoadRecent(win::WPARAM(int(id) - kRecentFileFirst), 0);
         return true;
     }
     return PlotWindow::EvCommand(id, control, notifyCode);

@@ -5,6 +5,7 @@
 // and resolution; the stand-alone view is a plain plot window on plot files.
 #pragma once
 
+#include "datafiles/dialogs/recent_commands.h"
 #include "plotwin/plot_window.h"
 #include "server/storage/object_storage.h"
 #include "server/ole_plot_info.h"
@@ -28,7 +29,7 @@ inline constexpr const char* kExtentStreamName = "Objektgröße";
 inline constexpr uint32_t CM_SERVER_UPDATE = 14384;
 inline constexpr uint32_t CM_SERVER_ASINDOCUMENT = 14385;
 inline constexpr uint32_t CM_SERVER_CLOSE = 14386;
-inline constexpr uint32_t CM_SERVER_EXIT = 24310;
+inline constexpr uint32_t CM_SERVER_EXIT = kExitCommand;
 inline constexpr uint32_t CM_SERVER_ABSOLUTESCALE = 14387;
 inline constexpr uint32_t CM_SERVER_LAYOUT = 6915;
 inline constexpr uint32_t CM_SERVER_HELP = 11701;

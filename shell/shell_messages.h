@@ -3,6 +3,7 @@
 // shell itself answers.
 #pragma once
 
+#include "datafiles/dialogs/recent_commands.h"
 #include "platform/base/win_constants.h"
 #include "uikit/dialogs/client_messages.h"
 
@@ -83,17 +84,17 @@ inline constexpr int CM_PRINTERSETUP = 11714;
 // Ctrl+Shift+F4 of the document windows' keys: the frame takes it and does
 // nothing, so that it closes no window.
 inline constexpr int CM_FRAMEKEYNOOP = 11715;
-inline constexpr int CM_EXIT = 24310;
+inline constexpr int CM_EXIT = kExitCommand;
 // Document windows: the target of accesses by other program parts, and the recent
 // lists of the window's kind (files; a second range; directories for the client).
 inline constexpr int CM_TARGETWINDOW = 11711;
 inline constexpr int kTargetWindowNotice = 11712;
-inline constexpr int CM_WINRECENT_FIRST = 15900;
-inline constexpr int CM_WINRECENT_LAST = 15912;
-inline constexpr int CM_WINRECENT2_FIRST = 15920;
-inline constexpr int CM_WINRECENT2_LAST = 15942;
-inline constexpr int CM_RECENTCLIENT_FIRST = 15950;
-inline constexpr int CM_RECENTCLIENT_LAST = 15962;
+inline constexpr int CM_WINRECENT_FIRST = kRecentFileFirst;
+inline constexpr int CM_WINRECENT_LAST = kRecentFileLast;
+inline constexpr int CM_WINRECENT2_FIRST = kRecentFolderFirst;
+inline constexpr int CM_WINRECENT2_LAST = kRecentFolderLast;
+inline constexpr int CM_RECENTCLIENT_FIRST = kRecentProjectFirst;
+inline constexpr int CM_RECENTCLIENT_LAST = kRecentProjectLast;
 // The window list of the menus.
 inline constexpr int CM_WINDOWLIST_FIRST = 32001;
 inline constexpr int CM_MOREWINDOWS = 32010;

@@ -438,8 +438,8 @@ bool PickRecentDirectory(win::Window* window, RecentMenu& list, int32_t id, std:
 namespace {
 
 struct KindLists {
-    RecentMenu files{24310, 15900};
-    RecentMenu dirs{0, 15920};
+    RecentMenu files{kExitCommand, kRecentFileFirst};
+    RecentMenu dirs{0, kRecentFolderFirst};
     KindLists() {
         files.AddExtraItem("Bereinigen");
         dirs.SetPopup("Ver&zeichnisse", "&Suchen", 0);

@@ -4,6 +4,7 @@
 // "&Suchen", ...) and, for the directories, a pop-up of their own.
 #pragma once
 
+#include "datafiles/dialogs/recent_commands.h"
 #include "platform/qt/menu.h"
 
 #include <cstdint>
@@ -130,8 +131,9 @@ bool PickRecentDirectory(win::Window* window, RecentMenu& list, int32_t id, std:
 
 // The program's recent lists of the window kinds (0 the client, 1 the command
 // window, 2 editors, 3 optics, 4 fits, 5 plots, 6 images): a file menu (from
-// 15900, in front of "Beenden", with "Bereinigen") and a directory menu (the
-// pop-up "Ver&zeichnisse" from 15920) each, one pair for all windows of a kind.
+// kRecentFileFirst, in front of "Beenden", with "Bereinigen") and a directory
+// menu (the pop-up "Ver&zeichnisse" from kRecentFolderFirst) each, one pair for
+// all windows of a kind.
 inline constexpr int32_t kRecentKindCount = 7;
 RecentMenu& KindFileMenu(int32_t kind);
 RecentMenu& KindDirMenu(int32_t kind);

@@ -4,6 +4,8 @@
 // whose operation is not installed stays greyed.
 #pragma once
 
+#include "datafiles/dialogs/recent_commands.h"
+
 #include <cstdint>
 
 class Velquo;
@@ -58,8 +60,8 @@ inline constexpr int CM_OPTICSWINDOW = 7498;
 // A plot window chooses itself as the target of other program parts.
 inline constexpr int CM_PLOTTARGET = 11712;
 // Recent files, directories and projects.
-inline constexpr int CM_RECENT_FIRST = 15900;
-inline constexpr int CM_RECENT_LAST = 15962;
+inline constexpr int CM_RECENT_FIRST = kRecentFileFirst;
+inline constexpr int CM_RECENT_LAST = kRecentProjectLast;
 
 } // namespace shell
 

@@ -126,7 +126,7 @@ void SetFileDialogFilter(FileDialogData& data, int32_t kind) {
 }
 
 DsetFiles::DsetFiles(Velquo& client)
-    : recentFiles(24310, kRecentFileBase), recentDirs(0, kRecentDirBase),
+    : recentFiles(kExitCommand, kRecentFileBase), recentDirs(0, kRecentDirBase),
       recentProjects(-7120, kRecentProjectBase), client_(client) {
     importData.SetParent(&client);
     SetFileDialogFilter(importData, 2);

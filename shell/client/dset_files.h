@@ -86,9 +86,9 @@ struct CommandEnabler;
 class DsetFiles : public ImportHost {
 public:
     // The recent lists' command ids.
-    static constexpr int32_t kRecentFileBase = 15900;
-    static constexpr int32_t kRecentDirBase = 15920;
-    static constexpr int32_t kRecentProjectBase = 15950;
+    static constexpr int32_t kRecentFileBase = kRecentFileFirst;
+    static constexpr int32_t kRecentDirBase = kRecentFolderFirst;
+    static constexpr int32_t kRecentProjectBase = kRecentProjectFirst;
 
     explicit DsetFiles(Velquo& client);
 

@@ -86,7 +86,8 @@ bool PlotFrame::ModifiedState(int32_t code) {
 
 bool PlotFrame::OpenRecent(win::UINT id) {
     if (!plot_ || int32_t(id) >= shell::CM_RECENTCLIENT_FIRST) return DMDIChild::OpenRecent(id);
-    plot_->Send(WM_OPENRECENT, win::WPARAM(KindIndex() * 256 + (int32_t(id) - 15900)), 0);
+    plot_->Send(WM_OPENRECENT,
+                win::WPARAM(KindIndex() * 256 + (int32_t(id) - shell::CM_WINRECENT_FIRST)), 0);
     return true;
 }
 

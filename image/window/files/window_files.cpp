@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t kFirstRecentCommand = 15900;
-constexpr int32_t kFirstFolderCommand = 15920;
 const char* const kDimFileFilter =
     "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 
@@ -105,10 +103,10 @@ bool WindowFiles::OpenAnyFile(const char* name) {
 }
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
-    const auto id = int32_t(kFirstRecentCommand + (code & 0xFF));
+    const auto id = int32_t(kRecentFileFirst + (code & 0xFF));
     win::Window* owner = view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_;
     std::string name;
-    if (id < kFirstFolderCommand) {
+    if (id < kRecentFolderFirst) {
         if (PickRecentFile(owner, KindFileMenu(kImageRecentKind), id, name))
             OpenAnyFile(name.c_str());
         return 1;

@@ -35,7 +35,7 @@ public:
     // An image file read into the window: it joins the recent files and its
     // folder is kept as the image folder.
     void ImageFileOpened(const char* path);
-    // A recent-list command of the frame: code = kind * 256 + (command - 15900).
+    // A recent-list command of the frame: code = kind * 256 + (command - kRecentFileFirst).
     win::LRESULT EvRecentFile(win::WPARAM code, win::LPARAM);
     void CmOpenImageFile();
     void CmExportImage(win::UINT id);
