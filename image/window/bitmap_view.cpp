@@ -1300,12 +1300,12 @@ void WindowSections::CmClearSection(win::UINT id) {
 
 // The outlines themselves are drawn by the display with every paint.
 void WindowSections::CmSectionOutlines() {
-    view_.Display().FlipFlags(kViewSectionOutlinesHidden);
+    view_.DisplayOps().FlipFlags(kViewSectionOutlinesHidden);
     if (view_.IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmRegionOutlines() {
-    view_.Display().FlipFlags(kViewRegionOutlinesHidden);
+    view_.DisplayOps().FlipFlags(kViewRegionOutlinesHidden);
     if (view_.IsCreated()) view_.Invalidate();
 }
 
@@ -1316,15 +1316,14 @@ void WindowSections::CmDeleteRegionList() {
 
 // While live video runs the display shows the device's frames, not sections.
 static bool LiveVideoRuns(const BitmapFrame* frame) {
-    const LiveCapture* live = frame ? frame->CaptureIfMade() : nullptr;
-    return live && live->PreviewOn();
+    return frame && frame->LiveVideoRuns();
 }
 
 void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
     ce.Enable(!LiveVideoRuns(view_.Frame()) &&
               (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
                view_.Sections().SectionRestricts(view_.UserSection(1))));
-    ce.SetCheck((view_.Display().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
+    ce.SetCheck((view_.DisplayOps().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
@@ -1334,9 +1333,9 @@ void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
 }
 
 void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.Display().GetDib() != nullptr &&
+    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.DisplayOps().GetDib() != nullptr &&
               RegionList::Count(regions_) > 0);
-    ce.SetCheck((view_.Display().Flags() & kViewRegionOutlinesHidden) ? 0 : 1);
+    ce.SetCheck((view_.DisplayOps().Flags() & kViewRegionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeClearSection(win::CommandEnabler& ce) {
