@@ -1074,11 +1074,6 @@ bool BitmapView::SourceSize(uint32_t& w, uint32_t& h) const {
     return true;
 }
 
-ImageRect* BitmapView::UserSection(int32_t i) {
-    if (i == 0 || i == 1) return &d_->list_.sections[i];
-    return i == 2 ? &Sections().ThirdSection() : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Questions
 

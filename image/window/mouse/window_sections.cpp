@@ -21,15 +21,20 @@ bool WindowSections::SectionRestricts(const ImageRect* rect) const {
     return RectRestrictsImage(w, h, rect);
 }
 
+ImageRect* WindowSections::UserSection(int32_t i) {
+    if (i == 0 || i == 1) return &view_.List().sections[i];
+    return i == 2 ? &thirdSection_ : nullptr;
+}
+
 ImageRect* WindowSections::GetSection(int32_t i) {
-    if (i >= 0) return view_.UserSection(i);
+    if (i >= 0) return UserSection(i);
     if (i != -2) return nullptr;
     if (ImageRect* active = GetActiveSection()) return active;
     ImageRect* found = nullptr;
     for (int32_t k = 0; k < 3; ++k)
-        if (SectionRestricts(view_.UserSection(k))) {
+        if (SectionRestricts(UserSection(k))) {
             if (found) return nullptr;
-            found = view_.UserSection(k);
+            found = UserSection(k);
         }
     return found;
 }
@@ -94,7 +99,7 @@ bool WindowSections::CutToActiveSection(Arry& array) const {
 }
 
 void WindowSections::ClearSection(int32_t i) {
-    ImageRect* section = view_.UserSection(i);
+    ImageRect* section = UserSection(i);
     if (!section) return;
     // The section outlines are drawn by the display; a cleared active section
     // ends the section view.
@@ -107,7 +112,7 @@ void WindowSections::ClearSection(int32_t i) {
 }
 
 void WindowSections::ShowSectionOnly(int32_t i) {
-    ImageRect* section = view_.UserSection(i);
+    ImageRect* section = UserSection(i);
     if (!section) return;
     if (section != activeSection_ && view_.Sections().SectionRestricts(section)) {
         if (!activeSection_ && zoomMode_ != 0) zoomMode_ = -1;
@@ -128,7 +133,7 @@ void WindowSections::ShowSectionOnly(int32_t i) {
 
 void WindowSections::ShiftSections(int32_t dx, int32_t dy) {
     for (int32_t k = 0; k < 3; ++k)
-        ShiftImageRect(*view_.UserSection(k), dx, dy);
+        ShiftImageRect(*UserSection(k), dx, dy);
     RegionList::Shift(regions_, dx, dy);
 }
 
@@ -139,7 +144,7 @@ void WindowSections::ShiftSectionsByRect(const ImageRect* rect) {
 void WindowSections::ScaleSections(double s) {
     if (s == 1.0) return;
     for (int32_t k = 0; k < 3; ++k)
-        ScaleImageRect(*view_.UserSection(k), s);
+        ScaleImageRect(*UserSection(k), s);
     if (view_.PreviewEntry() >= 0) ScaleImageRect(savedMasterSection_, s);
     RegionList::Scale(regions_, s);
 }
@@ -200,14 +205,13 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
 }
 
 void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.Frame()) &&
-              (view_.Sections().SectionRestricts(view_.UserSection(0)) ||
-               view_.Sections().SectionRestricts(view_.UserSection(1))));
+    ce.Enable(!LiveVideoRuns(view_.Frame()) && (view_.Sections().SectionRestricts(UserSection(0)) ||
+                                                view_.Sections().SectionRestricts(UserSection(1))));
     ce.SetCheck((view_.DisplayOps().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
-    ImageRect* section = view_.UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
+    ImageRect* section = UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
     ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.Sections().SectionRestricts(section));
     ce.SetCheck(section == activeSection_ ? 1 : 0);
 }
@@ -219,8 +223,8 @@ void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
 }
 
 void WindowSections::CeClearSection(win::CommandEnabler& ce) {
-    ce.Enable(view_.Sections().SectionRestricts(
-        view_.UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
+    ce.Enable(
+        view_.Sections().SectionRestricts(UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
 }
 
 void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {
