@@ -67,6 +67,10 @@ LiveCapture& BitmapFrame::Capture() {
     return *capture_;
 }
 
+bool BitmapFrame::LiveVideoRuns() const {
+    return capture_ && capture_->PreviewOn();
+}
+
 void BitmapFrame::CmCapture(win::UINT id) {
     Capture().Command(int(id));
 }

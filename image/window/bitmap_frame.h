@@ -43,6 +43,8 @@ public:
     LiveCapture& Capture();
     // The capture when one was made (null otherwise); nothing is made here.
     const LiveCapture* CaptureIfMade() const { return capture_.get(); }
+    // Whether live video runs: the display then shows the device's frames.
+    bool LiveVideoRuns() const;
     const char* WriteProjectRecord(xdfile& file) override;
 
 protected:

@@ -22,7 +22,6 @@ class FileDialogData;
 class ImageSettings;
 class NewStr;
 class StarList;
-struct ImageRect;
 class Arr2DIter;
 class WindowFiles;
 class FileOperations;
@@ -99,16 +98,9 @@ public:
     FileDialogData& CorrFiles();
     FileDialogData& FlatFiles();
     AlignSettings& Alignment();
-    Arry& Regions();
     Arry& AlignArray();
     const uint16_t* ManualAlignSettings() const;
     uint16_t* ManualAlignSettings();
-    ImageRect& ThirdSection();
-    ImageRect& MarkedRect();
-    // The user sections 0 to 2 (the first two live in the image list).
-    ImageRect* UserSection(int32_t i);
-    ImageRect* ActiveSection() const;
-    void SetActiveSection(ImageRect* section);
 
     int32_t LinkedDataSet() const;
     void SetLinkedDataSet(int32_t n);

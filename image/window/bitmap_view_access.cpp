@@ -69,9 +69,6 @@ FileDialogData& BitmapView::FlatFiles() {
 AlignSettings& BitmapView::Alignment() {
     return d_->alignSettings_;
 }
-Arry& BitmapView::Regions() {
-    return Sections().Regions();
-}
 Arry& BitmapView::AlignArray() {
     return d_->alignArray_;
 }
@@ -80,18 +77,6 @@ const uint16_t* BitmapView::ManualAlignSettings() const {
 }
 uint16_t* BitmapView::ManualAlignSettings() {
     return d_->manualAlign_;
-}
-ImageRect& BitmapView::ThirdSection() {
-    return Sections().ThirdSection();
-}
-ImageRect& BitmapView::MarkedRect() {
-    return Sections().MarkedRect();
-}
-ImageRect* BitmapView::ActiveSection() const {
-    return Sections().Active();
-}
-void BitmapView::SetActiveSection(ImageRect* section) {
-    Sections().SetActive(section);
 }
 int32_t BitmapView::LinkedDataSet() const {
     return d_->linkedDataSet_;

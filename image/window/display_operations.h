@@ -52,6 +52,7 @@ public:
     virtual uint16_t Zoom() const = 0;
     virtual uint16_t Flags() const = 0;
     virtual void ClearFlags(uint16_t bits) = 0;
+    virtual void FlipFlags(uint16_t bits) = 0;
     // With `toggle` the bits of `value` flip (zoom to the window and the frame
     // fitted to the image exclude each other); else the bits of `value` are set
     // and its choice of those two replaces the old one.

@@ -37,6 +37,8 @@ public:
     // fitted to the window, -1 fitted when the section view began.
     virtual int32_t ZoomMode() const = 0;
     virtual void SetZoomMode(int32_t mode) = 0;
+    // The rectangle of the last drag that defined a section or region.
+    virtual ImageRect& MarkedRect() = 0;
 
     // --- The cut: `out` the active section of `src` (with `always`, the whole
     // of `src` without one; false when nothing was copied), and an array cut to

@@ -1379,7 +1379,9 @@ private:
         return 0;
     }
 
-    int32_t DistortionRegions() { return RegionList::Count(view_.Regions()) + matcher_.count; }
+    int32_t DistortionRegions() {
+        return RegionList::Count(view_.SectionOps().Regions()) + matcher_.count;
+    }
 
     // "&Entzerren": the window's further regions are searched where the new
     // shift, angle and scale put them; with enough of them matching, a quadratic
@@ -1390,11 +1392,11 @@ private:
         if (!(settings_[kWordOptions] & kManualDistortion) || DistortionRegions() < 6) return;
         const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
         if (extra_.empty()) {
-            const int32_t n = RegionList::Count(view_.Regions());
+            const int32_t n = RegionList::Count(view_.SectionOps().Regions());
             extra_.resize(size_t(n));
             for (int32_t i = 0; i < n; ++i) {
                 ImageRect rect;
-                RegionList::GetRect(view_.Regions(), i, rect);
+                RegionList::GetRect(view_.SectionOps().Regions(), i, rect);
                 AlignRegion& r = extra_[size_t(i)];
                 r.Setup(rect, mw, mh);
                 FillMasterPicture(r, rect);
@@ -1556,8 +1558,8 @@ int32_t WindowAlignment::CmManualAlign() {
     if (!view_.GetSourceArray() || !view_.ImageSize(width, height)) return 0;
     int32_t result = 0;
     while (view_.List().CountFrames() > 0) {
-        ImageRect* first = view_.UserSection(0);
-        ImageRect* second = view_.UserSection(1);
+        ImageRect* first = view_.SectionOps().GetSection(0);
+        ImageRect* second = view_.SectionOps().GetSection(1);
         const bool firstSet = first && view_.SectionOps().SectionRestricts(first);
         const bool secondSet = second && view_.SectionOps().SectionRestricts(second);
         if (!firstSet) {

@@ -698,7 +698,8 @@ bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
         // An active section, or exactly one user section to paste into.
         int32_t restricting = 0;
         for (int32_t k = 0; k < 3; ++k)
-            restricting += view.SectionOps().SectionRestricts(view.UserSection(k)) ? 1 : 0;
+            restricting +=
+                view.SectionOps().SectionRestricts(view.SectionOps().GetSection(k)) ? 1 : 0;
         ce.Enable(view.SectionOps().HasActiveSection() || restricting == 1);
         return true;
     }
@@ -737,6 +738,6 @@ ImageListTextWindow WindowFiles::ListTextWindow() {
     w.description = view_.Description().Text() ? view_.Description().Text() : "";
     w.imageFormat = view_.Settings().format;
     for (int32_t k = 0; k < 3; ++k)
-        if (const ImageRect* r = view_.UserSection(k)) w.sections[k] = *r;
+        if (const ImageRect* r = view_.SectionOps().GetSection(k)) w.sections[k] = *r;
     return w;
 }

@@ -142,7 +142,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     // The pending first fit is the window's own business, not the document's.
     h.viewFlags = uint16_t(view_.DisplayOps().Flags() & ~kViewFitPending);
     h.linkedDataSet = view_.LinkedDataSet();
-    h.thirdSection = view_.ThirdSection();
+    h.thirdSection = *view_.SectionOps().GetSection(2);
     std::memcpy(h.manualAlign, view_.ManualAlignSettings(), sizeof h.manualAlign);
     MasterFrame& dark = view_.Corrections().dark;
     MasterFrame& bias = view_.Corrections().bias;
@@ -296,11 +296,11 @@ void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
     CopyImageSettings(*d_->settings_, staged.d_->ownSettings_);
     d_->description_ = std::move(staged.d_->description_);
     d_->list_.Assign(staged.d_->list_);
-    Regions().Swap(staged.Regions());
+    SectionOps().Regions().Swap(staged.SectionOps().Regions());
     d_->alignArray_.Swap(staged.d_->alignArray_);
-    ThirdSection() = staged.ThirdSection();
+    *SectionOps().GetSection(2) = *staged.SectionOps().GetSection(2);
     if (d_->localImage_.NumDims() == 2) CheckWeights();
-    SetActiveSection(active >= 0 ? UserSection(active) : nullptr);
+    SectionOps().SetActive(active >= 0 ? SectionOps().GetSection(active) : nullptr);
 }
 
 const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active) {
@@ -385,13 +385,13 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         d_->corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
         d_->badPixelMaster_.weight = 0;
     }
-    Regions().Reset();
+    SectionOps().Regions().Reset();
     if (h.regions >= 0)
-        if (const char* e = ReadDoubleArray(file, h.regions, Regions())) return e;
+        if (const char* e = ReadDoubleArray(file, h.regions, SectionOps().Regions())) return e;
     d_->alignArray_.Reset();
     if (h.alignArray > 0)
         if (const char* e = ReadDoubleArray(file, h.alignArray - 1, d_->alignArray_)) return e;
-    ThirdSection() = h.thirdSection;
+    *SectionOps().GetSection(2) = h.thirdSection;
     active = int32_t(h.activeSection) - 2;
     if (h.list < 0 && (active == 0 || active == 1)) active = -1;
     if (d_->localImage_.NumDims() == 2) {

@@ -144,7 +144,7 @@ void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
     uint32_t W = 0, H = 0;
     if (!view_.SourceSize(W, H)) return;
     for (int32_t i = 0; i < 3; ++i) {
-        const ImageRect* rect = view_.UserSection(i);
+        const ImageRect* rect = view_.SectionOps().GetSection(i);
         const bool active = rect && rect == view_.SectionOps().Active();
         if (!rect || (mode != -1 && !active) || !view_.SectionOps().SectionRestricts(rect))
             continue;

@@ -8,6 +8,7 @@
 #include "image/stack/list/image_list_edit.h"
 #include "image/stack/list/image_list_text.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/list/window_list.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -121,7 +122,7 @@ int32_t WindowListCommands::ImportImageList(const char* name) {
             view_.Settings().format =
                 uint16_t((view_.Settings().format & 0xFF00) | window.imageFormat);
         for (int32_t k = 0; k < 3; ++k)
-            if (ImageRect* r = view_.UserSection(k)) *r = window.sections[k];
+            if (ImageRect* r = view_.SectionOps().GetSection(k)) *r = window.sections[k];
     }
     if (rows > 0) view_.MarkModified();
     return rows;

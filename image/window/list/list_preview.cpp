@@ -77,7 +77,7 @@ bool SameRegions(const Arry& a, const Arry& b) {
 void WindowListCommands::RestoreFollowedView(bool end) {
     if (!followed_.kept) return;
     for (int32_t k = 0; k < 3; ++k) {
-        ImageRect& section = *view_.UserSection(k);
+        ImageRect& section = *view_.SectionOps().GetSection(k);
         if (section == followed_.moved[k])
             section = followed_.sections[k];
         else
@@ -107,14 +107,14 @@ bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
     if (followAlignment && sized) {
         if (!followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
-                followed_.sections[k] = *view_.UserSection(k);
+                followed_.sections[k] = *view_.SectionOps().GetSection(k);
             followed_.regions.Copy(view_.SectionOps().Regions(), 0);
             followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
         view_.SectionOps().TransformSections(*view_.List().Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
-            followed_.moved[k] = *view_.UserSection(k);
+            followed_.moved[k] = *view_.SectionOps().GetSection(k);
         followed_.movedRegions.Copy(view_.SectionOps().Regions(), 0);
     }
     if (view_.PreviewEntry() < 0) {

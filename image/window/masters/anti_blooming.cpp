@@ -84,9 +84,9 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     // The whole image on display, the rectangle given or the active section.
     ImageRect* section = view.SectionOps().GetActiveSection();
     Arry image;
-    view.SetActiveSection(nullptr);
+    view.SectionOps().SetActive(nullptr);
     const bool rendered = ComputeImage(view, &image, 0, nullptr);
-    view.SetActiveSection(section);
+    view.SectionOps().SetActive(section);
     if (!rendered || image.NumDims() != 2) return;
     const ImageRect* given = rect;
     if (!rect && section && !section->IsWhole()) rect = section;
@@ -138,7 +138,7 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     }
     // The corrected copy replaces the image; the description stays as it is.
     view.TakeLocalImage(image);
-    view.SetActiveSection(section);
+    view.SectionOps().SetActive(section);
     if (repeat) {
         view.Mouse().SetMouseTool(kToolBloomingRepeat);
         return;

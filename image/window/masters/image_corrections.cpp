@@ -247,7 +247,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         const int32_t analysedCount = job.AnalysedCount();
         if (analysedCount == 0) return;
         ImageRect* section = view.SectionOps().GetActiveSection();
-        const bool regionList = RegionCount(view.Regions()) > 0;
+        const bool regionList = RegionCount(view.SectionOps().Regions()) > 0;
         FlattenValues& v = FlattenDefaults(flat);
         if (!AskFlatten(view, v, analysedCount, section, regionList)) return;
         job.values = v;
@@ -264,7 +264,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         job.extend = sectionMode && (f & kFlExtend);
         RegionFilter regions;
         if (regionList && (f & (kFlRegionsIn | kFlRegionsOut))) {
-            regions.list.Copy(view.Regions(), 0);
+            regions.list.Copy(view.SectionOps().Regions(), 0);
             regions.include = (f & kFlRegionsIn) ? 1 : 0;
             if (section) ShiftRegionList(regions.list, section->x.start, section->y.start);
         }

@@ -134,7 +134,8 @@ bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
     }
     const int32_t active = view_.SectionOps().ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
-    if (hadMaster && active >= 0) view_.SectionOps().SetActive(view_.UserSection(active));
+    if (hadMaster && active >= 0)
+        view_.SectionOps().SetActive(view_.SectionOps().GetSection(active));
     view_.MarkModified();
     return true;
 }

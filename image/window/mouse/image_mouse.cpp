@@ -642,7 +642,7 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         index = hit - 1;
     else if (index < 0)
         index = view_.Mouse().DragSection(rect, ctrl, shift, clear);
-    ImageRect* section = view_.UserSection(index);
+    ImageRect* section = view_.Sections().UserSection(index);
     if (!section) {
         view_.Mouse().DrawRubberBand();
         return 0;
@@ -721,7 +721,7 @@ void WindowMouse::SendReport(const double* report) {
 
 QRect WindowMouse::FrameRect(int32_t hit) const {
     if (hit >= 0 && hit <= 2) {
-        const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(hit);
+        const ImageRect* r = view_.Sections().UserSection(hit);
         return r ? view_.DisplayOps().ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
@@ -742,7 +742,7 @@ int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const 
     if (!(view_.DisplayOps().Flags() & kViewSectionOutlinesHidden))
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
-            const ImageRect* r = const_cast<BitmapView*>(&view_)->UserSection(i);
+            const ImageRect* r = view_.Sections().UserSection(i);
             if (r && r != view_.Sections().Active() && view_.Sections().SectionRestricts(r) &&
                 hitAt(i))
                 return i;
@@ -780,7 +780,8 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     // can only be meant for the view.
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
-    if (!view_.Sections().SectionRestricts(view_.UserSection(0)) && longest <= 1024) return 0;
+    if (!view_.Sections().SectionRestricts(view_.Sections().UserSection(0)) && longest <= 1024)
+        return 0;
     SectionChoiceDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_);
     const int choice = dialog.Execute() - kChoiceResult;
     if (choice < 0 || choice > 2) return -1;

@@ -58,7 +58,7 @@ void WindowSections::CmDefineSectionByNumbers() {
         if (ask.RunModal() != win::IDOK) return;
         number = g_sectionNumber;
     }
-    ImageRect* section = view_.UserSection(number - 1);
+    ImageRect* section = UserSection(number - 1);
     if (!section) return;
 
     // The section's values clamped into the image; rows are shown from the top.

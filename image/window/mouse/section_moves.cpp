@@ -15,7 +15,7 @@ void WindowSections::TransformSections(const ImageListEntry& entry, const int32_
     if (view_.PreviewEntry() >= 0 && view_.Sections().SectionRestricts(&savedMasterSection_))
         move(savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
-        if (ImageRect* section = view_.UserSection(k); view_.Sections().SectionRestricts(section))
+        if (ImageRect* section = UserSection(k); view_.Sections().SectionRestricts(section))
             move(*section);
     // Regions need not restrict the image to be moved.
     for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {

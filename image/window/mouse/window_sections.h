@@ -47,6 +47,9 @@ public:
     // i = 0..2 a user section; -2 the active section when it restricts, else the
     // one user section that restricts when exactly one does; else none.
     ImageRect* GetSection(int32_t i) override;
+    // The user sections 0 to 2 (the first two live in the image list), null for
+    // another i.
+    ImageRect* UserSection(int32_t i);
     ImageRect* GetActiveSection() const override;
     int32_t ActiveSectionIndex() const override;
     // The active section within a width × height image as x, y, width, height
@@ -82,7 +85,7 @@ public:
     // User section 3 (the first two live in the image list).
     ImageRect& ThirdSection() { return thirdSection_; }
     // The rectangle of the last drag that defined a section or region.
-    ImageRect& MarkedRect() { return markedRect_; }
+    ImageRect& MarkedRect() override { return markedRect_; }
     // The master's section, kept while an entry of the list is previewed.
     ImageRect& SavedMasterSection() { return savedMasterSection_; }
 

@@ -165,10 +165,10 @@ void CmBayerArtefacts(BitmapView& view) {
     if (dialog.RunModalEx(6829) != win::IDOK) return;
     // The whole image unless only the section is wanted.
     ImageRect* kept = section;
-    if (!(params.flags & 0x10) && section) view.SetActiveSection(nullptr);
+    if (!(params.flags & 0x10) && section) view.SectionOps().SetActive(nullptr);
     Arry image;
     const bool rendered = ComputeImage(view, &image, 0, nullptr);
-    view.SetActiveSection(kept);
+    view.SectionOps().SetActive(kept);
     if (!rendered) return;
     int32_t gains[12];
     BuildArtefactGains(params, gains, false, (params.flags & 0x10) ? x0 : 0,

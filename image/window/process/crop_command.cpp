@@ -10,6 +10,7 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/master_operations.h"
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/message_box.h"
@@ -73,7 +74,7 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
     }
     bool anySection = false;
     for (int32_t i = 0; i < 3; ++i) {
-        const ImageRect* s = view.UserSection(i);
+        const ImageRect* s = view.SectionOps().GetSection(i);
         if (s && !s->IsWhole() && s->x.count > 0 && s->y.count > 0) anySection = true;
     }
     const bool sections = (dx != 0 || dy != 0) && anySection;
@@ -120,7 +121,7 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
         const int64_t width = int64_t(SourceWidth(view)) + dW;
         const int64_t height = int64_t(view.ImageHeight()) + dH;
         for (int32_t i = 0; i < 3; ++i) {
-            ImageRect* s = view.UserSection(i);
+            ImageRect* s = view.SectionOps().GetSection(i);
             if (!s || s->IsWhole() || s->x.count == 0 || s->y.count == 0) continue;
             int64_t x = int64_t(s->x.start) + dx, y = int64_t(s->y.start) + dy;
             int64_t w = s->x.count, h = s->y.count;
@@ -155,7 +156,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     Crop c = old;
     const int32_t imageW = SourceWidth(view), imageH = view.ImageHeight();
     if (useSection && view.GetSourceArray())
-        if (const ImageRect* s = view.ActiveSection(); s && !s->IsWhole()) {
+        if (const ImageRect* s = view.SectionOps().Active(); s && !s->IsWhole()) {
             const int32_t sx = int32_t(s->x.start), sy = int32_t(s->y.start);
             const int32_t sw = int32_t(std::min<uint32_t>(s->x.count, uint32_t(imageW)));
             const int32_t sh = int32_t(std::min<uint32_t>(s->y.count, uint32_t(imageH)));

@@ -217,7 +217,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     const ImageRect* active = view.SectionOps().GetActiveSection();
     const RectBounds section = BoundsOf(active, W, H);
     const bool regionArea = area == kWeightAreaRegions || area == kWeightAreaOutsideRegions;
-    const int32_t regionCount = RegionList::Count(view.Regions());
+    const int32_t regionCount = RegionList::Count(view.SectionOps().Regions());
     if (regionArea && regionCount == 0) return false;
 
     // Whether the area is used or the whole image.
@@ -246,7 +246,8 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     std::vector<RectBounds> regions;
     for (int32_t i = 0; i < regionCount; ++i) {
         ImageRect r;
-        if (RegionList::GetRect(view.Regions(), i, r)) regions.push_back(BoundsOf(&r, W, H));
+        if (RegionList::GetRect(view.SectionOps().Regions(), i, r))
+            regions.push_back(BoundsOf(&r, W, H));
     }
     if (!useArea) {
         RunPass(image, Pass{whole}, operation, lowLimit, limit, constant, factor);
@@ -257,8 +258,8 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
                 RunPass(image, Pass{cut}, operation, lowLimit, limit, constant, factor);
         }
     } else if (area == kWeightAreaOutsideRegions) {
-        RunPass(image, Pass{section, nullptr, &view.Regions()}, operation, lowLimit, limit,
-                constant, factor);
+        RunPass(image, Pass{section, nullptr, &view.SectionOps().Regions()}, operation, lowLimit,
+                limit, constant, factor);
     } else if (area == kWeightAreaOutsideSection) {
         RunPass(image, Pass{whole, &section}, operation, lowLimit, limit, constant, factor);
     } else {
@@ -299,7 +300,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
 void CmPixelWeights(BitmapView& view, int32_t code) {
     const int32_t area = code & 0x180, operation = code & 7;
     if ((area == kWeightAreaRegions || area == kWeightAreaOutsideRegions) &&
-        RegionList::Count(view.Regions()) == 0)
+        RegionList::Count(view.SectionOps().Regions()) == 0)
         return;
     WeightMemory& m = Memory();
     const bool section = view.SectionOps().HasActiveSection();
@@ -632,7 +633,7 @@ bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
     bool on = view.GetSourceArray() != nullptr;
     if (operation != kWeightDefine) on = on && view.HasWeights();
     if (area == kWeightAreaRegions || area == kWeightAreaOutsideRegions)
-        on = on && RegionList::Count(view.Regions()) > 0;
+        on = on && RegionList::Count(view.SectionOps().Regions()) > 0;
     if (area == kWeightAreaOutsideSection) on = on && view.SectionOps().HasActiveSection();
     ce.Enable(on);
     return true;

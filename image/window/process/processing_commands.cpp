@@ -91,7 +91,7 @@ void CmCropToSection(BitmapView& view) {
             s.format = uint16_t((s.format & ~kFormatMatrixMask) |
                                 (ShiftBayerPhase(phase, x0, y0) << kFormatMatrixShift));
         }
-        view.SetActiveSection(section);
+        view.SectionOps().SetActive(section);
         view.MarkModified();
         view.Redraw(true);
     } catch (...) {

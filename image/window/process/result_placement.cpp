@@ -41,8 +41,8 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
         // The new window starts with this window's sections and regions, which
         // then follow the result's origin.
         for (int32_t k = 0; k < 3; ++k)
-            *target.UserSection(k) = *view.UserSection(k);
-        target.Regions().Copy(view.Regions(), 0);
+            *target.SectionOps().GetSection(k) = *view.SectionOps().GetSection(k);
+        target.SectionOps().Regions().Copy(view.SectionOps().Regions(), 0);
         target.SectionOps().ShiftSectionsByRect(section);
         target.TakeLocalImageNamed(image, description);
         return &target;

@@ -208,10 +208,12 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
             v[7] = h;
         }
         for (int32_t k = 0; k < 3; ++k) {
-            ImageRect* sec = view_.UserSection(k);
+            ImageRect* sec = view_.SectionOps().GetSection(k);
             SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
         }
-        SectionQuad(view_.MarkedRect().IsWhole() ? nullptr : &view_.MarkedRect(), h, v + 20);
+        SectionQuad(view_.SectionOps().MarkedRect().IsWhole() ? nullptr
+                                                              : &view_.SectionOps().MarkedRect(),
+                    h, v + 20);
         return;
     }
     case 13:
@@ -676,8 +678,8 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         view_.Mouse().SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
         return;
     }
-    ImageRect* record =
-        k == 0 ? &view_.MarkedRect() : (k <= 3 ? view_.UserSection(k - 1) : nullptr);
+    ImageRect* record = k == 0 ? &view_.SectionOps().MarkedRect()
+                               : (k <= 3 ? view_.SectionOps().GetSection(k - 1) : nullptr);
     if (mode == -1) {
         if (k >= 1 && k <= 3) view_.SectionOps().ClearSection(k - 1);
         view_.MarkModified();

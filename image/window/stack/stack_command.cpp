@@ -98,8 +98,8 @@ BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& de
     list.Assign(source.List());
     if (place) {
         // The list holds the first two sections.
-        *result.UserSection(2) = *source.UserSection(2);
-        result.Regions().Copy(source.Regions(), 0);
+        *result.SectionOps().GetSection(2) = *source.SectionOps().GetSection(2);
+        result.SectionOps().Regions().Copy(source.SectionOps().Regions(), 0);
         result.SectionOps().ShiftSections(place->x, place->y);
         result.SectionOps().ScaleSections(place->scale);
     }

@@ -583,7 +583,7 @@ void WindowDisplay::PaintOutlines(QPainter& painter) {
         static const QColor kColours[3] = {QColor(255, 255, 0), QColor(0, 255, 255),
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
-            const ImageRect* r = view_.UserSection(i);
+            const ImageRect* r = view_.SectionOps().GetSection(i);
             if (!r || r == view_.SectionOps().Active() || !view_.SectionOps().SectionRestricts(r))
                 continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));

@@ -43,7 +43,7 @@ public:
     // The zoom (256 = 100 %) and the view's option bits (kView...).
     uint16_t Zoom() const override { return zoomWord_; }
     uint16_t Flags() const override { return viewFlags_; }
-    void FlipFlags(uint16_t bits) { viewFlags_ ^= bits; }
+    void FlipFlags(uint16_t bits) override { viewFlags_ ^= bits; }
     void ClearFlags(uint16_t bits) override { viewFlags_ &= uint16_t(~bits); }
     // The zoom and the option bits as a document keeps them, taken over as they are.
     void SetStored(uint16_t zoom, uint16_t flags) override {

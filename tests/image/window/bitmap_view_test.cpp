@@ -266,14 +266,14 @@ TEST_F(ImageDocTest, BayerMatrixAndPhaseByImageHeight) {
     ImageRect section;
     section.x = AxisRange{3, 4, 1};
     section.y = AxisRange{2, 4, 1};
-    view.SetActiveSection(&section);
+    view.SectionOps().SetActive(&section);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 2; ++x)
             EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(true), x, y),
                       BayerColourOf(view.Display().BayerMosaic(false), x + 3, y + 2))
                 << x << "," << y;
     EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 0, 0), 1);
-    view.SetActiveSection(nullptr);
+    view.SectionOps().SetActive(nullptr);
 }
 
 TEST_F(ImageDocTest, QuickFormatCommandsAndTheirEnablers) {
@@ -357,7 +357,7 @@ TEST_F(ImageDocTest, SixteenBitCopySharesTheDataAndSectionsCut) {
     ImageRect section;
     section.x = AxisRange{1, 3, 1};
     section.y = AxisRange{2, 0xFFFFFFFF, 1};
-    view.SetActiveSection(&section);
+    view.SectionOps().SetActive(&section);
     Arry cut;
     ASSERT_TRUE(view.GetImageCopy(cut, true, false));
     EXPECT_EQ(cut.DimSize(0), 3);
@@ -622,16 +622,16 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
     BitmapView view;
     MakeImage(view.LoadedImage(), 100, 50);
     // Sections 1 and 3 set, none active: no single section.
-    *view.UserSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{5, 30, 1}};
-    *view.UserSection(2) = ImageRect{AxisRange{0, 100, 1}, AxisRange{0, 40, 1}};
+    *view.SectionOps().GetSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{5, 30, 1}};
+    *view.SectionOps().GetSection(2) = ImageRect{AxisRange{0, 100, 1}, AxisRange{0, 40, 1}};
     EXPECT_EQ(view.Sections().GetSection(-2), nullptr);
     EXPECT_TRUE(view.Sections().SectionIsSet(0));
     EXPECT_FALSE(view.Sections().SectionIsSet(1));
     view.Sections().ClearSection(0);
-    EXPECT_EQ(view.Sections().GetSection(-2), view.UserSection(2));
+    EXPECT_EQ(view.Sections().GetSection(-2), view.SectionOps().GetSection(2));
 
     // The active section cuts copies and moves with crops and scaling.
-    view.SetActiveSection(view.UserSection(2));
+    view.SectionOps().SetActive(view.SectionOps().GetSection(2));
     EXPECT_EQ(view.Sections().ActiveSectionIndex(), 2);
     EXPECT_EQ(view.Sections().SectionEdgeDistance(view.Sections().GetActiveSection(), true), 10);
     Arry cut;
@@ -643,13 +643,13 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
     ASSERT_TRUE(view.Sections().CutToActiveSection(image));
     EXPECT_EQ(image.DimSize(1), 40);
 
-    *view.UserSection(1) = ImageRect{AxisRange{6, 10, 1}, AxisRange{8, 4, 1}};
+    *view.SectionOps().GetSection(1) = ImageRect{AxisRange{6, 10, 1}, AxisRange{8, 4, 1}};
     view.Sections().ShiftSections(2, 3);
-    EXPECT_EQ(view.UserSection(1)->x.start, 4u);
-    EXPECT_EQ(view.UserSection(1)->y.start, 5u);
+    EXPECT_EQ(view.SectionOps().GetSection(1)->x.start, 4u);
+    EXPECT_EQ(view.SectionOps().GetSection(1)->y.start, 5u);
     view.Sections().ScaleSections(0.5);
-    EXPECT_EQ(view.UserSection(1)->x, (AxisRange{2, 5, 1}));
-    EXPECT_TRUE(view.UserSection(0)->IsWhole());
+    EXPECT_EQ(view.SectionOps().GetSection(1)->x, (AxisRange{2, 5, 1}));
+    EXPECT_TRUE(view.SectionOps().GetSection(0)->IsWhole());
 
     // Clearing the active section ends the section view.
     view.Sections().ClearSection(2);
@@ -667,7 +667,7 @@ TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
     Arry image;
     MakeImage(image, 60, 40);
     view->SetLocalImage(image);
-    *view->UserSection(1) = ImageRect{AxisRange{5, 10, 1}, AxisRange{5, 10, 1}};
+    *view->SectionOps().GetSection(1) = ImageRect{AxisRange{5, 10, 1}, AxisRange{5, 10, 1}};
     auto enabler = [&](int id) {
         win::CommandEnabler ce;
         ce.id = win::UINT(id);
@@ -693,15 +693,16 @@ TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
     EXPECT_EQ(view->Sections().ActiveSectionIndex(), -1);
 
     view->Send(win::WM_COMMAND, CM_BV_CLEARSECTION_1 + 1, 0);
-    EXPECT_TRUE(view->UserSection(1)->IsWhole());
+    EXPECT_TRUE(view->SectionOps().GetSection(1)->IsWhole());
     EXPECT_FALSE(enabler(CM_BV_CLEARSECTION_1 + 1).enabled);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONOUTLINES, 0);
     EXPECT_TRUE(view->ViewFlags() & kViewSectionOutlinesHidden);
 
-    RegionList::Append(view->Regions(), ImageRect{AxisRange{1, 2, 1}, AxisRange{3, 4, 1}});
+    RegionList::Append(view->SectionOps().Regions(),
+                       ImageRect{AxisRange{1, 2, 1}, AxisRange{3, 4, 1}});
     EXPECT_TRUE(enabler(CM_BV_COPYREGIONS).enabled);
     view->Send(win::WM_COMMAND, CM_BV_DELETEREGIONS, 0);
-    EXPECT_EQ(RegionList::Count(view->Regions()), 0);
+    EXPECT_EQ(RegionList::Count(view->SectionOps().Regions()), 0);
     frame->ModifiedState(0);
 }
 
@@ -715,7 +716,7 @@ TEST_F(ImageDocTest, RegionListOfTheDocument) {
     MakeImage(view.LoadedImage(), 100, 50);
     ASSERT_TRUE(view.Sections().SetRegionList(&add, false));
     ImageRect r;
-    ASSERT_TRUE(RegionList::GetRect(view.Regions(), 0, r));
+    ASSERT_TRUE(RegionList::GetRect(view.SectionOps().Regions(), 0, r));
     EXPECT_EQ(r.x.start, 89u);
     EXPECT_EQ(r.y.start, 35u);
     std::string text;
@@ -725,7 +726,7 @@ TEST_F(ImageDocTest, RegionListOfTheDocument) {
     Arry table;
     view.Sections().RegionEditTable(table);
     ASSERT_TRUE(view.Sections().SetRegionsFromTable(table, true));
-    EXPECT_EQ(RegionList::Count(view.Regions()), 1);
+    EXPECT_EQ(RegionList::Count(view.SectionOps().Regions()), 1);
     BitmapView empty;
     EXPECT_FALSE(empty.Sections().SetRegionsFromTable(table, false));
 }

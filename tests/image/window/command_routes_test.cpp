@@ -12,6 +12,7 @@
 #include "image/calib/masters/master_frame.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/response_table.h"
 
@@ -171,8 +172,8 @@ protected:
         list.Entry(1)->Reset();
         list.master = 0;
         list.active = true;
-        view->UserSection(0)->x = AxisRange{2, 1, 1};
-        view->SetActiveSection(view->UserSection(0));
+        view->SectionOps().GetSection(0)->x = AxisRange{2, 1, 1};
+        view->SectionOps().SetActive(view->SectionOps().GetSection(0));
         Settle();
     }
 };

@@ -13,6 +13,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/list/image_list_commands.h"
 #include "image/window/align/auto_align.h"
@@ -231,10 +232,10 @@ TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
         EXPECT_FALSE(items[id].enabled) << id;
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
     // One user section restricting the image is where the clipboard image goes.
-    image->View()->UserSection(1)->x = AxisRange{2, 1, 1};
+    image->View()->SectionOps().GetSection(1)->x = AxisRange{2, 1, 1};
     items = BarItems();
     EXPECT_TRUE(items[18236].enabled);
-    image->View()->UserSection(1)->Clear();
+    image->View()->SectionOps().GetSection(1)->Clear();
 
     // A master dark makes its own commands possible, not the flat's.
     image->View()->Master(kMasterDark)->image.Copy(picture, 0);

@@ -20,6 +20,7 @@
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/dialog.h"
@@ -987,7 +988,7 @@ TEST_F(ManualAlignTest, UnwarpingFitsATransformationOverTheFurtherRegions) {
             ImageRect rect;
             rect.x = AxisRange{x, 40, 1};
             rect.y = AxisRange{y, 40, 1};
-            RegionList::Append(view->Regions(), rect);
+            RegionList::Append(view->SectionOps().Regions(), rect);
         }
     view->ManualAlignSettings()[11] |= kManualDistortion;
     bool enabled = false;

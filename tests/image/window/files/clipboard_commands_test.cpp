@@ -270,13 +270,13 @@ TEST_F(ClipboardCommandsTest, CtrlVTakesAnEdgeDistanceTableAsRegions) {
     ArrayOnClipboard(table);
     Press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
-    EXPECT_EQ(RegionList::Count(view->Regions()), 3);
+    EXPECT_EQ(RegionList::Count(view->SectionOps().Regions()), 3);
     EXPECT_EQ(view->LocalImage().DimSize(0), 40);
 
     v[5] = -1;
     ArrayOnClipboard(table);
     Press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(RegionList::Count(view->Regions()), 3);
+    EXPECT_EQ(RegionList::Count(view->SectionOps().Regions()), 3);
     EXPECT_EQ(view->LocalImage().DimSize(0), 4) << "pasted as an image";
 }
 

@@ -22,6 +22,7 @@
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/section_operations.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -85,7 +86,7 @@ TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
         SCOPED_TRACE(c.kindName);
         const Arry picture = Picture(8, 6, 1000);
         view->SetLocalImage(picture);
-        view->SetActiveSection(nullptr);
+        view->SectionOps().SetActive(nullptr);
         Settle();
         ASSERT_TRUE(client->EnsureDataSet(3));
         EXPECT_FALSE(Choose(*view, c.toSet16)) << "greyed without the master";
@@ -117,10 +118,10 @@ TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
         EXPECT_EQ(whole.X.DimSize(0), 8);
 
         // Section 1 (x 2…5, rows 1…3) active: only it goes, in 8-bit channels.
-        ImageRect* section = view->UserSection(0);
+        ImageRect* section = view->SectionOps().GetSection(0);
         section->x = AxisRange{2, 4, 1};
         section->y = AxisRange{1, 3, 1};
-        view->SetActiveSection(section);
+        view->SectionOps().SetActive(section);
         PickSet(driver, 3, &caption);
         ASSERT_TRUE(Choose(*view, c.toSet8));
         const Arry& cut = client->At(3)->Z;
@@ -129,7 +130,7 @@ TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
         ASSERT_EQ(cut.DimSize(1), 3);
         const dRGB16 p = *PixelAt(master.image, 3, 2);
         EXPECT_EQ(Number(cut, 1, 1), (p.r >> 8) + 256.0 * (p.g >> 8) + 65536.0 * (p.b >> 8));
-        view->SetActiveSection(nullptr);
+        view->SectionOps().SetActive(nullptr);
     }
 }
 
@@ -209,7 +210,7 @@ TEST_F(DataSetExchangeTest, AlignmentFollowsASizeChange) {
         list.Entry(i)->width = 40;
         list.Entry(i)->height = 30;
     }
-    ImageRect* section = view->UserSection(0);
+    ImageRect* section = view->SectionOps().GetSection(0);
     section->x = AxisRange{4, 10, 1};
     section->y = AxisRange{2, 6, 1};
 

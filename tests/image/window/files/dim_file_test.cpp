@@ -427,7 +427,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
         EXPECT_EQ(std::string(view.Description().Text()), "Erde");
         EXPECT_EQ(view.ZoomWord(), zoom);
         EXPECT_DOUBLE_EQ(view.Settings().gradParam, gradation);
-        EXPECT_EQ(view.Regions().NumDims(), 0);
+        EXPECT_EQ(view.SectionOps().Regions().NumDims(), 0);
         EXPECT_EQ(frame->GetWindowText().find("kaputt"), std::string::npos);
     }
 
@@ -440,7 +440,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
     ASSERT_NE(view.GetSourceArray(), nullptr);
     EXPECT_EQ(view.GetSourceArray()->DimSize(0), 20);
     EXPECT_DOUBLE_EQ(view.Settings().gradParam, 2.5);
-    EXPECT_EQ(view.Regions().Count(), 4);
+    EXPECT_EQ(view.SectionOps().Regions().Count(), 4);
 }
 
 TEST(DimRecordTest, MasterFlagsPackIntoOneWord) {

@@ -469,8 +469,8 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     EXPECT_EQ(a.MouseTool(), 201);
     Press(a, Qt::Key_Escape);
     EXPECT_EQ(a.MouseTool(), -1);
-    ASSERT_EQ(a.Regions().NumDims(), 2);
-    ASSERT_EQ(a.Regions().DimSize(1), 2);
+    ASSERT_EQ(a.SectionOps().Regions().NumDims(), 2);
+    ASSERT_EQ(a.SectionOps().Regions().DimSize(1), 2);
     Arry table;
     a.SectionOps().RegionEditTable(table);
     ASSERT_TRUE(choose(17894));
@@ -481,12 +481,12 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     Press(b, Qt::Key_0, Qt::AltModifier);
     drag(b, QPoint(80, 5), QPoint(95, 15));
     Press(b, Qt::Key_Escape);
-    ASSERT_EQ(b.Regions().DimSize(1), 1);
+    ASSERT_EQ(b.SectionOps().Regions().DimSize(1), 1);
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(choose(17895));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Soll die Bereichsliste erweitert statt ersetzt werden?");
-    ASSERT_EQ(b.Regions().DimSize(1), 3);
+    ASSERT_EQ(b.SectionOps().Regions().DimSize(1), 3);
     Arry pasted;
     b.SectionOps().RegionEditTable(pasted);
     for (int32_t i = 0; i < 2; ++i)
@@ -497,7 +497,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     // No replaces.
     driver.AnswerNextBox(win::IDNO);
     ASSERT_TRUE(choose(17895));
-    EXPECT_EQ(b.Regions().DimSize(1), 2);
+    EXPECT_EQ(b.SectionOps().Regions().DimSize(1), 2);
 }
 
 } // namespace

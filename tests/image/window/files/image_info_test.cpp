@@ -15,6 +15,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/image_texts.h"
 #include "image/window/masters/master_commands.h"
@@ -74,10 +75,10 @@ protected:
         Settle();
     }
     void SetSection(int i, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-        ImageRect* s = view->UserSection(i);
+        ImageRect* s = view->SectionOps().GetSection(i);
         s->x = AxisRange{x, w, 1};
         s->y = AxisRange{y, h, 1};
-        view->SetActiveSection(s);
+        view->SectionOps().SetActive(s);
     }
     // Key I on the image, as typed; the text of the box it shows.
     std::string PressI() {

@@ -15,6 +15,7 @@
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/files/save_choice.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/view/image_commands.h"
@@ -59,8 +60,8 @@ protected:
         view->Master(kMasterDark)->image.Copy(dark, 0);
         view->Settings().procFlags |= kProcDarkSubtraction;
         view->Settings().saturation = 40;
-        *view->UserSection(0) = ImageRect{AxisRange{2, 3, 1}, AxisRange{1, 2, 1}};
-        view->SetActiveSection(view->UserSection(0));
+        *view->SectionOps().GetSection(0) = ImageRect{AxisRange{2, 3, 1}, AxisRange{1, 2, 1}};
+        view->SectionOps().SetActive(view->SectionOps().GetSection(0));
         view->Description().Assign("Mond");
         Settle();
     }
@@ -101,8 +102,8 @@ TEST_F(SwapOutSaveTest, TheWindowGoesOnWithTheWrittenFile) {
     EXPECT_FALSE(view->Settings().procFlags & kProcDarkSubtraction);
     EXPECT_EQ(view->Settings().saturation, 0);
     // The whole picture was written: the section stays where it was.
-    EXPECT_EQ(view->UserSection(0)->x.start, 2u);
-    EXPECT_EQ(view->UserSection(0)->y.start, 1u);
+    EXPECT_EQ(view->SectionOps().GetSection(0)->x.start, 2u);
+    EXPECT_EQ(view->SectionOps().GetSection(0)->y.start, 1u);
     // The description names the file and then where it came from.
     const std::string description = view->Description().Text() ? view->Description().Text() : "";
     EXPECT_EQ(description.rfind("ausgelagert.fits", 0), 0u) << description;
@@ -123,7 +124,7 @@ TEST_F(SwapOutSaveTest, WithoutTheBoxTheWindowKeepsItsPicture) {
     EXPECT_EQ(view->List().Count(), 0u);
     EXPECT_FALSE(view->Master(kMasterDark)->IsEmpty());
     EXPECT_EQ(view->Settings().saturation, 40);
-    EXPECT_EQ(view->UserSection(0)->x.start, 2u);
+    EXPECT_EQ(view->SectionOps().GetSection(0)->x.start, 2u);
     EXPECT_STREQ(view->Description().Text(), "Mond");
 }
 

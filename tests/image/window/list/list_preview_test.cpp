@@ -154,11 +154,11 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
     ImageListEntry& turned = *view.List().Entry(2);
     turned.SetAngle(3.14159265358979323846 / 2);
     const ImageRect third{{1, 2, 1}, {1, 1, 1}};
-    view.ThirdSection() = third;
+    *view.SectionOps().GetSection(2) = third;
     view.Sections().AddRegion(ImageRect{{0, 1, 1}, {0, 1, 1}});
     const auto region = [&](uint32_t& x, uint32_t& y) {
         ImageRect r;
-        ASSERT_TRUE(RegionList::GetRect(view.Regions(), 0, r));
+        ASSERT_TRUE(RegionList::GetRect(view.SectionOps().Regions(), 0, r));
         x = r.x.start;
         y = r.y.start;
     };
@@ -169,7 +169,7 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
         for (int i = 0; i < 3; ++i) {
             win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
             Settle();
-            seen[i] = view.ThirdSection();
+            seen[i] = *view.SectionOps().GetSection(2);
             region(rx[i], ry[i]);
         }
         win::TestDriver::PressKey(w, Qt::Key_Escape);
@@ -185,7 +185,7 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
     // (1/2, -1), whole pixels rounded down.
     EXPECT_EQ(seen[2].x, (AxisRange{2, 2, 1}));
     EXPECT_EQ(seen[2].y, (AxisRange{0, 1, 1}));
-    EXPECT_EQ(view.ThirdSection(), third);
+    EXPECT_EQ(*view.SectionOps().GetSection(2), third);
     uint32_t x = 9, y = 9;
     region(x, y);
     EXPECT_EQ(x, 0u);
@@ -198,7 +198,7 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
 TEST_F(ListPreviewTest, ASectionRedefinedDuringThePreviewIsKept) {
     BitmapView& view = *image->View();
     view.List().Entry(1)->shiftX = 2 * 256.0f;
-    view.ThirdSection() = ImageRect{{1, 2, 1}, {1, 1, 1}};
+    *view.SectionOps().GetSection(2) = ImageRect{{1, 2, 1}, {1, 1, 1}};
     const ImageRect drawn{{0, 3, 1}, {2, 2, 1}};
     ImageRect shown;
     driver.OnNextModal([&](win::Window& w) {
@@ -207,14 +207,14 @@ TEST_F(ListPreviewTest, ASectionRedefinedDuringThePreviewIsKept) {
             win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
             Settle();
         }
-        shown = view.ThirdSection();
-        view.ThirdSection() = drawn;
+        shown = *view.SectionOps().GetSection(2);
+        *view.SectionOps().GetSection(2) = drawn;
         win::TestDriver::PressKey(w, Qt::Key_Escape);
     });
     OpenListDialog();
     ASSERT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(shown.x, (AxisRange{3, 2, 1}));
-    EXPECT_EQ(view.ThirdSection(), drawn);
+    EXPECT_EQ(*view.SectionOps().GetSection(2), drawn);
 }
 
 // "Eintrag bearbeiten" on the second line: another file chosen and taken on

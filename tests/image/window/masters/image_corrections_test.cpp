@@ -11,6 +11,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/view/image_commands.h"
@@ -403,13 +404,13 @@ TEST_F(ImageCorrectionsTest, CroppingToTheSectionCutsImageMastersAndSections) {
             *PixelAt(flat.image, x, y) = MakeRGB16(uint16_t(x), uint16_t(y), 1);
     flat.path.Assign("/somewhere/flat_3.fits");
     flat.flags = kMasterByPath;
-    ImageRect* first = view->UserSection(0);
+    ImageRect* first = view->SectionOps().GetSection(0);
     first->x = AxisRange{12, 4, 1};
     first->y = AxisRange{8, 4, 1};
-    ImageRect* active = view->UserSection(2);
+    ImageRect* active = view->SectionOps().GetSection(2);
     active->x = AxisRange{10, 20, 1};
     active->y = AxisRange{5, 15, 1};
-    view->SetActiveSection(active);
+    view->SectionOps().SetActive(active);
     ASSERT_TRUE(Choose(*view, CM_BV_CROPTOSECTION));
     const Arry& image = view->LocalImage();
     ASSERT_EQ(image.DimSize(0), 20);
@@ -625,13 +626,13 @@ TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
     for (const bool sectionMode : {false, true}) {
         BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
         ASSERT_NE(view, nullptr);
-        ImageRect* other = view->UserSection(1);
+        ImageRect* other = view->SectionOps().GetSection(1);
         other->x = AxisRange{10, 5, 1};
         other->y = AxisRange{8, 4, 1};
-        ImageRect* active = view->UserSection(2);
+        ImageRect* active = view->SectionOps().GetSection(2);
         active->x = AxisRange{5, 30, 1};
         active->y = AxisRange{3, 20, 1};
-        view->SetActiveSection(active);
+        view->SectionOps().SetActive(active);
         driver.OnNextModal([sectionMode](win::Window& w) {
             auto& d = static_cast<win::Dialog&>(w);
             if (d.IsDlgButtonChecked(19069) != win::BST_CHECKED) TestDriver::Click(w, 19069);
@@ -651,8 +652,10 @@ TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
         EXPECT_EQ(Red(out, out.DimSize(0) - 1, out.DimSize(1) - 1),
                   sectionMode ? 2000 + 10 * (kW - 1) : 2340)
             << sectionMode;
-        EXPECT_EQ(result->UserSection(1)->x.start, sectionMode ? 10u : 5u) << sectionMode;
-        EXPECT_EQ(result->UserSection(1)->y.start, sectionMode ? 8u : 5u) << sectionMode;
+        EXPECT_EQ(result->SectionOps().GetSection(1)->x.start, sectionMode ? 10u : 5u)
+            << sectionMode;
+        EXPECT_EQ(result->SectionOps().GetSection(1)->y.start, sectionMode ? 8u : 5u)
+            << sectionMode;
         EXPECT_FALSE(result->Master(kMasterDark)->IsEmpty());
     }
 }

@@ -51,7 +51,7 @@ protected:
         Align(2, -256, 0);
         list.sections[0].x = AxisRange{10, 20, 1};
         list.sections[0].y = AxisRange{10, 20, 1};
-        view->SetActiveSection(&list.sections[0]);
+        view->SectionOps().SetActive(&list.sections[0]);
         Settle();
     }
 

@@ -111,11 +111,11 @@ TEST_F(MasterExchangeTest, DarkCopiedFromTheMenuIsPastedAsTheFlat) {
 TEST_F(MasterExchangeTest, CopyTakesTheActiveSectionUnlessWhole) {
     view->SetLocalImage(Pattern(16, 10, 40));
     SetMaster(kMasterFlat, Pattern(16, 10, 9), "Flat");
-    ImageRect* section = view->UserSection(0);
+    ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
     section->x = AxisRange{3, 5, 1};
     section->y = AxisRange{2, 4, 1};
-    view->SetActiveSection(section);
+    view->SectionOps().SetActive(section);
     ASSERT_TRUE(view->SectionOps().HasActiveSection());
     Settle();
     struct Case {
@@ -142,10 +142,10 @@ TEST_F(MasterExchangeTest, CopyTakesTheActiveSectionUnlessWhole) {
 // the image's shape.
 TEST_F(MasterExchangeTest, PasteIntoSectionNeedsTheSectionsSize) {
     view->SetLocalImage(Pattern(20, 12, 40));
-    ImageRect* section = view->UserSection(0);
+    ImageRect* section = view->SectionOps().GetSection(0);
     section->x = AxisRange{4, 6, 1};
     section->y = AxisRange{3, 5, 1};
-    view->SetActiveSection(section);
+    view->SectionOps().SetActive(section);
     // The clipboard gets a 7 × 5 image from a flat of another window.
     SetMaster(kMasterFlat, Pattern(7, 5, 11), "Klein");
     Settle();

@@ -16,6 +16,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/process/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_decode.h"
@@ -604,11 +605,11 @@ TEST_F(MasterFinishingTest, TheActiveSectionBecomesTheCrop) {
     MakePixelArray(a, kW, kH);
     BitmapView* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
-    ImageRect* section = view->UserSection(0);
+    ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
     section->x = AxisRange{4, 20, 1};
     section->y = AxisRange{2, 25, 1};
-    view->SetActiveSection(section);
+    view->SectionOps().SetActive(section);
     driver.AnswerNextBox(win::IDYES);
     driver.OnNextModal([](win::Window& w) {
         auto& d = static_cast<win::Dialog&>(w);

@@ -22,6 +22,7 @@
 #include "platform/testing/test_driver.h"
 #include "image/window/file_operations.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/section_operations.h"
 
 #include <QTest>
 
@@ -278,7 +279,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     ASSERT_TRUE(OpenImageFileIntoView(*view, light.c_str()));
     Settle();
     ASSERT_EQ(view->GetSourceArray()->DimSize(0), kW);
-    ImageRect* section = view->UserSection(0);
+    ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
     section->x = AxisRange{3, 4, 1};
     section->y = AxisRange{2, 3, 1};

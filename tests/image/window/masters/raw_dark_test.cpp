@@ -40,6 +40,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/section_operations.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -1076,10 +1077,10 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
     MakeMasterDark(*view,
                    [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
     ASSERT_TRUE(view->IsRawMarked());
-    ImageRect* active = view->UserSection(2);
+    ImageRect* active = view->SectionOps().GetSection(2);
     active->x = AxisRange{4, 20, 1};
     active->y = AxisRange{3, 12, 1};
-    view->SetActiveSection(active);
+    view->SectionOps().SetActive(active);
     Settle();
     ASSERT_TRUE(Choose(*view, CM_BV_CROPTOSECTION)) << AllBoxTexts(driver);
     const Arry cut = Computed(*view);

@@ -64,7 +64,7 @@ protected:
     }
     ImageRect Region(int32_t i) {
         ImageRect r;
-        EXPECT_TRUE(RegionList::GetRect(view->Regions(), i, r));
+        EXPECT_TRUE(RegionList::GetRect(view->SectionOps().Regions(), i, r));
         return r;
     }
 
@@ -104,7 +104,7 @@ TEST_F(SectionDialogsTest, TheRegionTableShowsEdgeDistancesAndTakesTheEditBack) 
     EXPECT_EQ(shown[1], 15);
     EXPECT_EQ(shown[2], 20);
     EXPECT_EQ(shown[3], 30);
-    ASSERT_EQ(RegionList::Count(view->Regions()), 1);
+    ASSERT_EQ(RegionList::Count(view->SectionOps().Regions()), 1);
     EXPECT_EQ(Region(0).x, (AxisRange{10, 20, 1}));
     EXPECT_EQ(Region(0).y, (AxisRange{20, 30, 1}));
     EXPECT_TRUE(view->IsModified());
@@ -116,7 +116,7 @@ TEST_F(SectionDialogsTest, TheRegionTableShowsEdgeDistancesAndTakesTheEditBack) 
 }
 
 TEST_F(SectionDialogsTest, ASectionByNumbersIsRefusedBeyondTheImageAndThenShown) {
-    view->ThirdSection() = ImageRect{{90, 40, 1}, {0, 10, 1}};
+    *view->SectionOps().GetSection(2) = ImageRect{{90, 40, 1}, {0, 10, 1}};
     std::string caption[2], left, width, top;
     int runs = 0;
     const auto fill = [&](win::Window& w, const char* right) {
@@ -149,9 +149,9 @@ TEST_F(SectionDialogsTest, ASectionByNumbersIsRefusedBeyondTheImageAndThenShown)
     EXPECT_EQ(driver.Boxes()[0].text, "Die Breite ist zu groß gewählt!");
     EXPECT_EQ(driver.Boxes()[0].caption, "Bildausschnitt definieren:");
     // Rows of the section count from the bottom: 50 - 5 - 20 = 25.
-    EXPECT_EQ(view->ThirdSection().x, (AxisRange{30, 60, 1}));
-    EXPECT_EQ(view->ThirdSection().y, (AxisRange{25, 20, 1}));
-    EXPECT_EQ(view->ActiveSection(), &view->ThirdSection());
+    EXPECT_EQ(view->SectionOps().GetSection(2)->x, (AxisRange{30, 60, 1}));
+    EXPECT_EQ(view->SectionOps().GetSection(2)->y, (AxisRange{25, 20, 1}));
+    EXPECT_EQ(view->SectionOps().Active(), view->SectionOps().GetSection(2));
 }
 
 TEST_F(SectionDialogsTest, WithListEntriesTheSectionIsAskedAndTheLimitCutsTheSize) {
@@ -177,10 +177,10 @@ TEST_F(SectionDialogsTest, WithListEntriesTheSectionIsAskedAndTheLimitCutsTheSiz
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(caption, "Bildausschnitt 2 definieren");
     EXPECT_TRUE(driver.Boxes().empty());
-    EXPECT_EQ(view->UserSection(1)->x, (AxisRange{70, 30, 1}));
-    EXPECT_EQ(view->UserSection(1)->y, (AxisRange{0, 50, 1}));
+    EXPECT_EQ(view->SectionOps().GetSection(1)->x, (AxisRange{70, 30, 1}));
+    EXPECT_EQ(view->SectionOps().GetSection(1)->y, (AxisRange{0, 50, 1}));
     // Section 2 was not active: it is only framed.
-    EXPECT_EQ(view->ActiveSection(), nullptr);
+    EXPECT_EQ(view->SectionOps().Active(), nullptr);
 }
 
 } // namespace

@@ -87,14 +87,14 @@ protected:
 // Dragging the right edge of section 1 widens it, the other edges stay; the
 // bottom-left corner moves both of its edges.
 TEST_F(SectionEdgesTest, ADragFromAnEdgeMovesThatEdge) {
-    *view->UserSection(0) = Rect(10, 20, 8, 16);
+    *view->SectionOps().GetSection(0) = Rect(10, 20, 8, 16);
     Settle();
     DragScreen(QPoint(30, 30), QPoint(41, 33));
-    EXPECT_EQ(*view->UserSection(0), Rect(10, 31, 8, 16));
+    EXPECT_EQ(*view->SectionOps().GetSection(0), Rect(10, 31, 8, 16));
     EXPECT_EQ(view->SectionOps().GetActiveSection(), nullptr) << "an edge drag activates nothing";
-    const ImageRect moved = *view->UserSection(0);
+    const ImageRect moved = *view->SectionOps().GetSection(0);
     DragScreen(QPoint(10, Bottom(moved)), QPoint(4, Bottom(moved) + 5));
-    EXPECT_EQ(*view->UserSection(0), Rect(4, 37, 3, 21));
+    EXPECT_EQ(*view->SectionOps().GetSection(0), Rect(4, 37, 3, 21));
     // Away from every edge a drag defines section 3 as before.
     DragScreen(QPoint(50, 5), QPoint(60, 12));
     EXPECT_EQ(view->SectionOps().ActiveSectionIndex(), 2);
@@ -103,26 +103,26 @@ TEST_F(SectionEdgesTest, ADragFromAnEdgeMovesThatEdge) {
 // A region's edge dragged replaces that region; Ctrl-clicks on edges remove
 // the region and the section; a Ctrl-click elsewhere removes nothing.
 TEST_F(SectionEdgesTest, CtrlClickOnAnEdgeRemovesTheSectionOrRegion) {
-    *view->UserSection(1) = Rect(5, 10, 5, 10);
-    RegionList::Append(view->Regions(), Rect(40, 10, 20, 10));
-    RegionList::Append(view->Regions(), Rect(30, 5, 35, 5));
+    *view->SectionOps().GetSection(1) = Rect(5, 10, 5, 10);
+    RegionList::Append(view->SectionOps().Regions(), Rect(40, 10, 20, 10));
+    RegionList::Append(view->SectionOps().Regions(), Rect(30, 5, 35, 5));
     Settle();
     const ImageRect region = Rect(40, 10, 20, 10);
     DragScreen(QPoint(40, Top(region) + 4), QPoint(36, Top(region) + 6));
     ImageRect r;
-    ASSERT_TRUE(RegionList::GetRect(view->Regions(), 0, r));
+    ASSERT_TRUE(RegionList::GetRect(view->SectionOps().Regions(), 0, r));
     EXPECT_EQ(r, Rect(36, 14, 20, 10));
-    EXPECT_EQ(RegionList::Count(view->Regions()), 2);
+    EXPECT_EQ(RegionList::Count(view->SectionOps().Regions()), 2);
 
     CtrlClick(QPoint(58, 2)); // no edge near
-    EXPECT_EQ(RegionList::Count(view->Regions()), 2);
-    EXPECT_FALSE(view->UserSection(1)->IsWhole());
+    EXPECT_EQ(RegionList::Count(view->SectionOps().Regions()), 2);
+    EXPECT_FALSE(view->SectionOps().GetSection(1)->IsWhole());
     CtrlClick(QPoint(50, Bottom(r)));
-    ASSERT_EQ(RegionList::Count(view->Regions()), 1);
-    ASSERT_TRUE(RegionList::GetRect(view->Regions(), 0, r));
+    ASSERT_EQ(RegionList::Count(view->SectionOps().Regions()), 1);
+    ASSERT_TRUE(RegionList::GetRect(view->SectionOps().Regions(), 0, r));
     EXPECT_EQ(r, Rect(30, 5, 35, 5));
     CtrlClick(QPoint(15, 40));
-    EXPECT_TRUE(view->UserSection(1)->IsWhole());
+    EXPECT_TRUE(view->SectionOps().GetSection(1)->IsWhole());
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(SectionEdgesTest, WithTheListOnTheDialogChoosesTheSection) {
     ASSERT_EQ(WriteFitsImage(path, Grey(1000), false, 0, nullptr, FitsWriteOptions{}), nullptr);
     view->List().AddFromBuffer(path.c_str(), 1);
     view->List().active = true;
-    *view->UserSection(0) = Rect(2, 4, 2, 4);
+    *view->SectionOps().GetSection(0) = Rect(2, 4, 2, 4);
     std::string caption;
     driver.OnNextModal([&](win::Window& dialog) {
         caption = dialog.GetWindowText();
@@ -142,24 +142,24 @@ TEST_F(SectionEdgesTest, WithTheListOnTheDialogChoosesTheSection) {
     });
     DragScreen(QPoint(30, 10), QPoint(50, 30));
     EXPECT_EQ(caption, "Ausschnitt wählen:");
-    EXPECT_EQ(*view->UserSection(1), Rect(30, 20, 17, 20));
+    EXPECT_EQ(*view->SectionOps().GetSection(1), Rect(30, 20, 17, 20));
 
     driver.OnNextModal([&](win::Window& dialog) {
         win::TestDriver::Click(dialog, 19279);
         win::TestDriver::Click(dialog, 19276);
     });
     DragScreen(QPoint(20, 5), QPoint(26, 9));
-    EXPECT_TRUE(view->UserSection(0)->IsWhole());
-    EXPECT_EQ(*view->UserSection(1), Rect(30, 20, 17, 20));
+    EXPECT_TRUE(view->SectionOps().GetSection(0)->IsWhole());
+    EXPECT_EQ(*view->SectionOps().GetSection(1), Rect(30, 20, 17, 20));
 
     // Section 1 free again and a small rectangle: it is taken without a question.
     DragScreen(QPoint(20, 20), QPoint(25, 28));
-    EXPECT_EQ(*view->UserSection(0), Rect(20, 5, 19, 8));
+    EXPECT_EQ(*view->SectionOps().GetSection(0), Rect(20, 5, 19, 8));
     driver.OnNextModal(
         [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Escape); });
     DragScreen(QPoint(52, 40), QPoint(60, 44));
-    EXPECT_EQ(*view->UserSection(0), Rect(20, 5, 19, 8));
-    EXPECT_EQ(*view->UserSection(1), Rect(30, 20, 17, 20));
+    EXPECT_EQ(*view->SectionOps().GetSection(0), Rect(20, 5, 19, 8));
+    EXPECT_EQ(*view->SectionOps().GetSection(1), Rect(30, 20, 17, 20));
 }
 
 // The pixel information of an image with a dark and a flat in use: the flat's

@@ -16,6 +16,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/section_operations.h"
 
 #include <string>
 #include <vector>
@@ -149,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChannelMixTest, testing::ValuesIn(kMixCases),
 // offered again next time.
 TEST_F(ColourCombineTest, TheMixStaysInTheSectionAndCancelKeepsTheImage) {
     view->SetLocalImage(Filled(10, 8, MakeRGB16(1000, 2000, 3000)));
-    view->ThirdSection() = ImageRect{{2, 4, 1}, {3, 2, 1}};
-    view->SetActiveSection(&view->ThirdSection());
+    *view->SectionOps().GetSection(2) = ImageRect{{2, 4, 1}, {3, 2, 1}};
+    view->SectionOps().SetActive(view->SectionOps().GetSection(2));
     Settle();
     OnClipboard(Filled(4, 2, MakeRGB16(40000, 10000, 20000)));
     driver.OnNextModal([&](win::Window& w) {

@@ -18,6 +18,7 @@
 #include "image/window/process/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/master_commands.h"
@@ -344,10 +345,10 @@ TEST_F(BayerEncodeTest, TheResultImageOfAnUndecodedMosaicStaysAMosaic) {
     view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
                                        kFormatBayer | (2 << kFormatMatrixShift));
     view->Settings().procFlags = uint16_t(view->Settings().procFlags & ~kProcDebayer);
-    ImageRect* active = view->UserSection(2);
+    ImageRect* active = view->SectionOps().GetSection(2);
     active->x = AxisRange{1, 6, 1};
     active->y = AxisRange{1, 4, 1};
-    view->SetActiveSection(active);
+    view->SectionOps().SetActive(active);
     Settle();
     Arry rendered;
     ASSERT_TRUE(ComputeImage(*view, &rendered, kCiUndecoded, nullptr));
@@ -417,10 +418,10 @@ TEST_F(BayerEncodeTest, TheResultImageKeepsThePhaseTheDisplayDecodesWith) {
         // Shown as an opened file is.
         view->ImageChanged();
         view->Widget()->grab();
-        ImageRect* active = view->UserSection(2);
+        ImageRect* active = view->SectionOps().GetSection(2);
         active->x = AxisRange{1, 6, 1};
         active->y = AxisRange{1, 4, 1};
-        view->SetActiveSection(active);
+        view->SectionOps().SetActive(active);
         Settle();
         ASSERT_EQ(RenderedBayerPhase(*view, nullptr), c.displayCode) << c.name;
         driver.AnswerNextBox(win::IDYES);

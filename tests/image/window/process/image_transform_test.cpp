@@ -17,6 +17,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "platform/qt/dialog.h"
@@ -314,13 +315,13 @@ TEST_F(ImageTransformTest, TheSectionsFollowTheTransformedSection) {
         client->Windows().ActivateWindow(image);
         Settle();
         view->SetLocalImage(Numbered(8, 6));
-        ImageRect* other = view->UserSection(1);
+        ImageRect* other = view->SectionOps().GetSection(1);
         other->x = AxisRange{3, 2, 1};
         other->y = AxisRange{4, 1, 1};
-        ImageRect* active = view->UserSection(2);
+        ImageRect* active = view->SectionOps().GetSection(2);
         active->x = AxisRange{2, 4, 1};
         active->y = AxisRange{1, 4, 1};
-        view->SetActiveSection(active);
+        view->SectionOps().SetActive(active);
         Settle();
         Values v;
         v.angle = "180";
@@ -334,8 +335,8 @@ TEST_F(ImageTransformTest, TheSectionsFollowTheTransformedSection) {
         // Turned by a half: the section's last pixel (5, 4) comes first.
         EXPECT_EQ(PixelAt(out, 0, 0)->r, 5004) << newWindow;
         // (3, 4) less the section's origin (2, 1).
-        EXPECT_EQ(result->UserSection(1)->x.start, 1u) << newWindow;
-        EXPECT_EQ(result->UserSection(1)->y.start, 3u) << newWindow;
+        EXPECT_EQ(result->SectionOps().GetSection(1)->x.start, 1u) << newWindow;
+        EXPECT_EQ(result->SectionOps().GetSection(1)->y.start, 3u) << newWindow;
     }
 }
 

@@ -63,10 +63,10 @@ protected:
     }
     uint16_t W(int32_t x, int32_t y) { return PixelAt(*view->GetSourceArray(), x, y)->tag; }
     void SetSection(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-        ImageRect* s = view->UserSection(0);
+        ImageRect* s = view->SectionOps().GetSection(0);
         s->x = AxisRange{x, w, 1};
         s->y = AxisRange{y, h, 1};
-        view->SetActiveSection(s);
+        view->SectionOps().SetActive(s);
     }
 
     win::TestDriver driver;

@@ -3,6 +3,7 @@
 // turned frames, and the full extent that covers every frame.
 #include "stack_command_fixture.h"
 #include "image/window/display_operations.h"
+#include "image/window/section_operations.h"
 
 namespace {
 
@@ -215,9 +216,10 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
         ASSERT_NE(view, nullptr);
         view->List().stackScaling = scaling;
         UseConstantFrames(view, {{0, 0, 0}, {5 * 256, 3 * 256, 0}, {-2 * 256, 0, 0}}, false);
-        *view->UserSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{8, 15, 1}};
-        *view->UserSection(1) = ImageRect{AxisRange{2, 6, 1}, AxisRange{30, 4, 1}};
-        RegionList::Append(view->Regions(), ImageRect{AxisRange{12, 8, 1}, AxisRange{14, 6, 1}});
+        *view->SectionOps().GetSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{8, 15, 1}};
+        *view->SectionOps().GetSection(1) = ImageRect{AxisRange{2, 6, 1}, AxisRange{30, 4, 1}};
+        RegionList::Append(view->SectionOps().Regions(),
+                           ImageRect{AxisRange{12, 8, 1}, AxisRange{14, 6, 1}});
         const uint16_t sourceZoom = view->ZoomWord();
         // The client area without the scroll bars it shows now and then.
         const QSize room = client->Area()->maximumViewportSize();
@@ -233,12 +235,16 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
         const Arry& sum = result->LocalImage();
         ASSERT_EQ(sum.DimSize(0), (kW + 7) * k);
         ASSERT_EQ(sum.DimSize(1), (kH + 3) * k);
-        EXPECT_EQ(result->UserSection(0)->x, (AxisRange{uint32_t(15 * k), uint32_t(20 * k), 1}));
-        EXPECT_EQ(result->UserSection(0)->y, (AxisRange{uint32_t(11 * k), uint32_t(15 * k), 1}));
-        EXPECT_EQ(result->UserSection(1)->x, (AxisRange{uint32_t(7 * k), uint32_t(6 * k), 1}));
-        EXPECT_EQ(result->UserSection(1)->y, (AxisRange{uint32_t(33 * k), uint32_t(4 * k), 1}));
+        EXPECT_EQ(result->SectionOps().GetSection(0)->x,
+                  (AxisRange{uint32_t(15 * k), uint32_t(20 * k), 1}));
+        EXPECT_EQ(result->SectionOps().GetSection(0)->y,
+                  (AxisRange{uint32_t(11 * k), uint32_t(15 * k), 1}));
+        EXPECT_EQ(result->SectionOps().GetSection(1)->x,
+                  (AxisRange{uint32_t(7 * k), uint32_t(6 * k), 1}));
+        EXPECT_EQ(result->SectionOps().GetSection(1)->y,
+                  (AxisRange{uint32_t(33 * k), uint32_t(4 * k), 1}));
         ImageRect region;
-        ASSERT_TRUE(RegionList::GetRect(result->Regions(), 0, region));
+        ASSERT_TRUE(RegionList::GetRect(result->SectionOps().Regions(), 0, region));
         EXPECT_EQ(region.x, (AxisRange{uint32_t(17 * k), uint32_t(8 * k), 1}));
         EXPECT_EQ(region.y, (AxisRange{uint32_t(17 * k), uint32_t(6 * k), 1}));
         // Zoomed down to fit: the sum fits the client area, the next step up

@@ -2,6 +2,7 @@
 // the converted frames on disk, a section's rectangle stacked and converted, and
 // the result's description.
 #include "stack_command_fixture.h"
+#include "image/window/section_operations.h"
 
 namespace {
 
@@ -113,11 +114,11 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     Stack(view);
     BitmapView* whole = ResultWindow(view);
     ASSERT_NE(whole, nullptr);
-    ImageRect* section = view->UserSection(0);
+    ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
     section->x = AxisRange{4, 20, 1};
     section->y = AxisRange{2, 25, 1};
-    view->SetActiveSection(section);
+    view->SectionOps().SetActive(section);
     view->Settings().flatCutoff = 7;
     Stack(view, [](win::Window& w) {
         win::TestDriver::Click(w, kStackOptionsFirstBox + 0); // only the section
@@ -129,8 +130,8 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     // The result window has the source's settings and its section moved with
     // the result: it starts at the result's first pixel.
     EXPECT_EQ(cut->Settings().flatCutoff, 7);
-    EXPECT_EQ(cut->UserSection(0)->x, (AxisRange{0, 20, 1}));
-    EXPECT_EQ(cut->UserSection(0)->y, (AxisRange{0, 25, 1}));
+    EXPECT_EQ(cut->SectionOps().GetSection(0)->x, (AxisRange{0, 20, 1}));
+    EXPECT_EQ(cut->SectionOps().GetSection(0)->y, (AxisRange{0, 25, 1}));
     ASSERT_EQ(cut->LocalImage().DimSize(0), 20);
     ASSERT_EQ(cut->LocalImage().DimSize(1), 25);
     for (int32_t y = 0; y < 25; ++y)
@@ -147,8 +148,8 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->LocalImage().DimSize(0), 40);
     EXPECT_EQ(scaled->LocalImage().DimSize(1), 50);
-    EXPECT_EQ(scaled->UserSection(0)->x, (AxisRange{0, 40, 1}));
-    EXPECT_EQ(scaled->UserSection(0)->y, (AxisRange{0, 50, 1}));
+    EXPECT_EQ(scaled->SectionOps().GetSection(0)->x, (AxisRange{0, 40, 1}));
+    EXPECT_EQ(scaled->SectionOps().GetSection(0)->y, (AxisRange{0, 50, 1}));
     view->List().stackScaling = 0;
 
     // The conversion of three frames, cut and corrected.
