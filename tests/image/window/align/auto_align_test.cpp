@@ -10,6 +10,7 @@
 #include "image/stack/align/align_settings.h"
 
 #include "support/shell/shell_fixture.h"
+#include "crop_and_alignment.h"
 #include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
 #include "shell/client/client_windows.h"
@@ -32,7 +33,6 @@
 #include "image/window/image_window_codes.h"
 #include "image/window/script/window_script.h"
 #include "image/window/masters/master_load.h"
-#include "image/window/process/crop_command.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/calib/settings/image_settings.h"
 #include "support/platform/qt/file_dialog_answer.h"
@@ -468,14 +468,6 @@ TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTh
         EXPECT_NE(w, frame);
 }
 
-// Crop margins as "Eingangsbilder zuschneiden (Crop)" takes them.
-struct Crop {
-    int32_t left, right, top, bottom;
-};
-
-// The title of the question a crop asks when the frames get smaller.
-constexpr const char* kCropQuestion = "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:";
-
 // A window that opened the first grey frame as a file (so that the crop applies
 // to every frame read) with the others in its list.
 BitmapView* OpenGreyList(Velquo& client, const std::vector<std::string>& paths, int32_t frames) {
@@ -496,30 +488,6 @@ BitmapView* OpenGreyList(Velquo& client, const std::vector<std::string>& paths, 
     return view;
 }
 
-// "Eingangsbilder zuschneiden (Crop)" set to the margins; the title of the
-// question that follows (confirmed) when the frames get smaller, else empty.
-std::string SetCrop(win::TestDriver& driver, BitmapView& view, const Crop& crop) {
-    driver.OnNextModal([crop](win::Window& w) {
-        win::TestDriver::TypeText(w, 1221, std::to_string(crop.left));
-        win::TestDriver::TypeText(w, 1222, std::to_string(crop.right));
-        win::TestDriver::TypeText(w, 1223, std::to_string(crop.top));
-        win::TestDriver::TypeText(w, 1224, std::to_string(crop.bottom));
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
-    const Arry* shown = view.GetSourceArray();
-    const bool smaller = shown && (kW - crop.left - crop.right < int32_t(shown->DimSize(0)) ||
-                                   kH - crop.top - crop.bottom < int32_t(shown->DimSize(1)));
-    std::string question;
-    if (smaller)
-        driver.OnNextModal([&question](win::Window& w) {
-            question = w.GetWindowText();
-            win::TestDriver::PressKey(w, Qt::Key_Return);
-        });
-    view.Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
-    QApplication::processEvents();
-    return question;
-}
-
 // The crop changed after the master dark and flat of the frames' whole size were
 // loaded at an earlier crop (and cut to it) gives both their whole frames back.
 // "Bilder manuell ausrichten" and Ctrl+A read the frames with the window's bad
@@ -533,20 +501,12 @@ TEST_F(AutoAlignTest,
     constexpr int32_t kUsed = 5;
     ASSERT_NO_FATAL_FAILURE(RewriteGrey());
     Arry dark, flat;
-    MakePixelArray(dark, kW, kH);
-    MakePixelArray(flat, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            const auto d = uint16_t(200 + (x * 7 + y * 3) % 90);
-            const auto f = uint16_t(20000 + 30 * x + 20 * y);
-            *PixelAt(dark, x, y) = MakeRGB16(d, d, d);
-            *PixelAt(flat, x, y) = MakeRGB16(f, f, f);
-        }
+    MakeGreyMasters(dark, flat, kW, kH, 30, 20);
     const std::string darkPath = Write("dark.fits", dark), flatPath = Write("flat.fits", flat);
-    const Crop first{12, 8, 10, 6};
+    const CropMargins first{12, 8, 10, 6};
     struct Change {
         const char* name;
-        Crop crop;
+        CropMargins crop;
         bool asked;
     };
     for (const Change& change : {Change{"larger frames", {4, 8, 10, 2}, false},
@@ -564,7 +524,7 @@ TEST_F(AutoAlignTest,
                 ImageSettings& settings = view->Settings();
                 settings.rawFlags = uint16_t(darkIsRaw ? settings.rawFlags | kRawDarkIsRaw
                                                        : settings.rawFlags & ~kRawDarkIsRaw);
-                ASSERT_EQ(SetCrop(driver, *view, first), kCropQuestion);
+                ASSERT_EQ(SetCropByDialog(driver, *view, first, kW, kH), kCropQuestion);
                 if (masters) {
                     for (const auto& [id, path] : {std::pair{CM_BV_LOADDARK, darkPath},
                                                    std::pair{CM_BV_LOADFLAT, flatPath}}) {
@@ -579,7 +539,8 @@ TEST_F(AutoAlignTest,
                     ASSERT_NE(settings.procFlags & kProcDarkSubtraction, 0u);
                     ASSERT_NE(settings.procFlags & kProcFlatField, 0u);
                 }
-                ASSERT_EQ(SetCrop(driver, *view, change.crop), change.asked ? kCropQuestion : "");
+                ASSERT_EQ(SetCropByDialog(driver, *view, change.crop, kW, kH),
+                          change.asked ? kCropQuestion : "");
                 // The change gave the masters their whole frames back.
                 if (masters)
                     for (const int32_t kind : {kMasterDark, kMasterFlat})
@@ -613,12 +574,7 @@ TEST_F(AutoAlignTest,
                 const ImageListEntry& b = entries[0][size_t(k)];
                 EXPECT_GE(a.trans.order, 1) << resultText;
                 EXPECT_GE(a.stars, 10);
-                EXPECT_EQ(a.stars, b.stars);
-                EXPECT_EQ(a.shiftX, b.shiftX);
-                EXPECT_EQ(a.shiftY, b.shiftY);
-                EXPECT_EQ(a.angle, b.angle);
-                EXPECT_EQ(a.fwhm, b.fwhm);
-                EXPECT_EQ(a.deviation, b.deviation);
+                ExpectSameAlignment(a, b);
             }
         }
 }
