@@ -6,9 +6,11 @@
 // the field's corners. The list then goes out as text and as *.dim and comes back
 // equal; the settings dialog's refusals and the run's pause and cancel.
 #include "image/window/align/auto_align.h"
+#include "image/window/align/manual_align.h"
 #include "image/stack/align/align_settings.h"
 
 #include "support/shell/shell_fixture.h"
+#include "crop_and_alignment.h"
 #include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
 #include "shell/client/client_windows.h"
@@ -29,9 +31,15 @@
 #include "uikit/dialogs/progress_dialog.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/script/window_script.h"
+#include "image/window/masters/master_load.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/calib/settings/image_settings.h"
+#include "support/platform/qt/file_dialog_answer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -127,6 +135,16 @@ protected:
         const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
         EXPECT_EQ(WriteFitsImage(path, a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
         return path;
+    }
+    // Every frame on disk written again as a grey FITS.
+    void RewriteGrey() {
+        for (const std::string& path : paths) {
+            ImageFileIter reader(nullptr, nullptr);
+            ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
+            Arry colour;
+            colour.Copy(*reader.GetArray(), 0);
+            ASSERT_EQ(WriteFitsImage(path, colour, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        }
     }
     static void Settle() {
         for (int i = 0; i < 5; ++i)
@@ -319,13 +337,7 @@ TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelA
 // Grey FITS frames (one plane) are searched from the reader's samples; the
 // result is the same as through pixel arrays.
 TEST_F(AutoAlignTest, GreyFramesAlignFromTheirSamples) {
-    for (const std::string& path : paths) {
-        ImageFileIter reader(nullptr, nullptr);
-        ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
-        Arry colour;
-        colour.Copy(*reader.GetArray(), 0);
-        ASSERT_EQ(WriteFitsImage(path, colour, false, 1, nullptr, FitsWriteOptions{}), nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(RewriteGrey());
     ImageFileIter probe(nullptr, nullptr);
     probe.keepSamples = true;
     ASSERT_TRUE(probe.Load(paths[1].c_str(), 0, true, 1));
@@ -454,6 +466,117 @@ TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTh
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     for (DMDIChild* w : client->Windows().DocumentWindows())
         EXPECT_NE(w, frame);
+}
+
+// A window that opened the first grey frame as a file (so that the crop applies
+// to every frame read) with the others in its list.
+BitmapView* OpenGreyList(Velquo& client, const std::vector<std::string>& paths, int32_t frames) {
+    BitmapFrame* f = NewBitmapFrame(client, -1, nullptr, false, nullptr);
+    QApplication::processEvents();
+    if (!f || !f->View()) return nullptr;
+    BitmapView* view = f->View();
+    if (!view->Script().OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
+    std::string names;
+    for (int32_t k = 1; k <= frames; ++k)
+        names += paths[size_t(k)] + '\0';
+    names += '\0';
+    ImageList& list = view->List();
+    if (list.Count() != 1) return nullptr;
+    list.AddFromBuffer(names.data(), uint32_t(frames));
+    list.master = 0;
+    list.active = true;
+    return view;
+}
+
+// The crop changed after the master dark and flat of the frames' whole size were
+// loaded at an earlier crop (and cut to it) gives both their whole frames back.
+// "Bilder manuell ausrichten" and Ctrl+A read the frames with the window's bad
+// pixels and a RAW dark that the reader subtracts, never with the dark and flat
+// as they are on display, so both go through without a message: the manual
+// dialog shows and searches the first frame, and the run aligns and measures
+// every frame, as in a window with the same crops and no masters; with "Dark ist
+// RAW" off and on, for larger and for smaller frames.
+TEST_F(AutoAlignTest,
+       AChangedCropAfterTheMastersWereLoadedAlignsManuallyAndAutomaticallyAsWithoutThem) {
+    constexpr int32_t kUsed = 5;
+    ASSERT_NO_FATAL_FAILURE(RewriteGrey());
+    Arry dark, flat;
+    MakeGreyMasters(dark, flat, kW, kH, 30, 20);
+    const std::string darkPath = Write("dark.fits", dark), flatPath = Write("flat.fits", flat);
+    const CropMargins first{12, 8, 10, 6};
+    struct Change {
+        const char* name;
+        CropMargins crop;
+        bool asked;
+    };
+    for (const Change& change : {Change{"larger frames", {4, 8, 10, 2}, false},
+                                 Change{"smaller frames", {20, 16, 14, 12}, true}})
+        for (const bool darkIsRaw : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (darkIsRaw ? ", Dark ist RAW" : ""));
+            driver.ClearBoxes();
+            // The same crops, with and without the masters.
+            std::vector<ImageListEntry> entries[2];
+            std::string offsets[2];
+            QImage pictures[2];
+            for (const bool masters : {true, false}) {
+                BitmapView* view = OpenGreyList(*client, paths, kUsed);
+                ASSERT_NE(view, nullptr);
+                ImageSettings& settings = view->Settings();
+                settings.rawFlags = uint16_t(darkIsRaw ? settings.rawFlags | kRawDarkIsRaw
+                                                       : settings.rawFlags & ~kRawDarkIsRaw);
+                ASSERT_EQ(SetCropByDialog(driver, *view, first, kW, kH), kCropQuestion);
+                if (masters) {
+                    for (const auto& [id, path] : {std::pair{CM_BV_LOADDARK, darkPath},
+                                                   std::pair{CM_BV_LOADFLAT, flatPath}}) {
+                        const FileDialogAnswer answer(path);
+                        view->Send(win::WM_COMMAND, id, 0);
+                        QApplication::processEvents();
+                    }
+                    for (const int32_t kind : {kMasterDark, kMasterFlat})
+                        ASSERT_EQ(view->Master(kind)->image.DimSize(0),
+                                  uint32_t(kW - first.left - first.right))
+                            << kind;
+                    ASSERT_NE(settings.procFlags & kProcDarkSubtraction, 0u);
+                    ASSERT_NE(settings.procFlags & kProcFlatField, 0u);
+                }
+                ASSERT_EQ(SetCropByDialog(driver, *view, change.crop, kW, kH),
+                          change.asked ? kCropQuestion : "");
+                // The change gave the masters their whole frames back.
+                if (masters)
+                    for (const int32_t kind : {kMasterDark, kMasterFlat})
+                        ASSERT_EQ(view->Master(kind)->image.DimSize(0), uint32_t(kW)) << kind;
+                // "Bilder manuell ausrichten": the first frame as the dialog shows
+                // and searches it, then closed.
+                view->List().sections[0].x = AxisRange{60, 160, 1};
+                view->List().sections[0].y = AxisRange{50, 120, 1};
+                driver.OnNextModal([&](win::Window& w) {
+                    auto& dialog = static_cast<win::Dialog&>(w);
+                    offsets[masters] = dialog.GetDlgItemText(19404);
+                    pictures[masters] =
+                        dialog.GetDlgItem(kManualAlignFirstPicture + 2)->Widget()->grab().toImage();
+                    win::TestDriver::Click(dialog, 19490); // "Schließen"
+                });
+                view->Send(win::WM_COMMAND, CM_BV_MANUALALIGN, 0);
+                Settle();
+                ASSERT_FALSE(pictures[masters].isNull());
+                ASSERT_TRUE(Align(*view));
+                for (const auto& box : driver.Boxes())
+                    ADD_FAILURE() << box.caption << ": " << box.text;
+                for (int32_t k = 1; k <= kUsed; ++k)
+                    entries[masters].push_back(*view->List().Entry(uint32_t(k)));
+            }
+            EXPECT_FALSE(offsets[1].empty());
+            EXPECT_EQ(offsets[1], offsets[0]);
+            EXPECT_TRUE(pictures[1] == pictures[0]);
+            for (int32_t k = 0; k < kUsed; ++k) {
+                SCOPED_TRACE(k);
+                const ImageListEntry& a = entries[1][size_t(k)];
+                const ImageListEntry& b = entries[0][size_t(k)];
+                EXPECT_GE(a.trans.order, 1) << resultText;
+                EXPECT_GE(a.stars, 10);
+                ExpectSameAlignment(a, b);
+            }
+        }
 }
 
 } // namespace

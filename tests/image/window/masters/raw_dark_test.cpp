@@ -5,6 +5,7 @@
 // the dark beforehand, read without a dark.
 #include "image_window_fixture.h"
 #include "stack_memory_reset.h"
+#include "crop_and_alignment.h"
 #include "image/calib/masters/master_frame.h"
 #include "image_window_mouse.h"
 #include "shell/client/client_windows.h"
@@ -952,12 +953,7 @@ TEST_F(RawDarkAlignTest, TheAlignmentReadsTheFramesWithTheRawDark) {
         EXPECT_TRUE(b.IsAligned());
         EXPECT_GE(b.stars, 10);
         EXPECT_GT(std::abs(b.shiftX) + std::abs(b.shiftY), 256.0f);
-        EXPECT_EQ(a.stars, b.stars);
-        EXPECT_EQ(a.shiftX, b.shiftX);
-        EXPECT_EQ(a.shiftY, b.shiftY);
-        EXPECT_EQ(a.angle, b.angle);
-        EXPECT_EQ(a.fwhm, b.fwhm);
-        EXPECT_EQ(a.deviation, b.deviation);
+        ExpectSameAlignment(a, b);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "image/window/stack/stack_command.h"
 #include "image/calib/masters/master_frame.h"
 
+#include "crop_and_alignment.h"
 #include "image_window_mouse.h"
 #include "support/file_bytes.h"
 #include "support/image/fits_fixtures.h"
@@ -77,9 +78,6 @@ struct Crop {
     int32_t Height() const { return kH - top - bottom; }
 };
 
-// The title of the question a crop asks when the frames get smaller.
-constexpr const char* kCropQuestion = "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:";
-
 // A change of the crop {3, 2, 4, 5} after the masters were cut to it: whether
 // the frames get smaller (then the crop's question comes).
 struct ChangedCrop {
@@ -112,15 +110,7 @@ protected:
             ASSERT_EQ(WriteFitsImage(path, a, false, 1, nullptr, FitsWriteOptions{}), nullptr);
             paths.push_back(path);
         }
-        MakePixelArray(dark, kW, kH);
-        MakePixelArray(flat, kW, kH);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                const auto d = uint16_t(200 + (x * 7 + y * 3) % 90);
-                const auto f = uint16_t(20000 + 150 * x + 40 * y);
-                *PixelAt(dark, x, y) = MakeRGB16(d, d, d);
-                *PixelAt(flat, x, y) = MakeRGB16(f, f, f);
-            }
+        MakeGreyMasters(dark, flat, kW, kH, 150, 40);
     }
     void TearDown() override {
         SetMasterReading(MasterReading::kPlanesWhereExact);
@@ -170,25 +160,8 @@ protected:
     // "Eingangsbilder zuschneiden (Crop)" set to the margins; the title of the
     // question that follows (confirmed) when the frames get smaller, else empty.
     std::string SetCrop(BitmapView* view, const Crop& crop) {
-        driver.OnNextModal([crop](win::Window& w) {
-            win::TestDriver::TypeText(w, 1221, std::to_string(crop.left));
-            win::TestDriver::TypeText(w, 1222, std::to_string(crop.right));
-            win::TestDriver::TypeText(w, 1223, std::to_string(crop.top));
-            win::TestDriver::TypeText(w, 1224, std::to_string(crop.bottom));
-            win::TestDriver::PressKey(w, Qt::Key_Return);
-        });
-        const Arry* shown = view->GetSourceArray();
-        const bool smaller =
-            shown && (crop.Width() < shown->DimSize(0) || crop.Height() < shown->DimSize(1));
-        std::string question;
-        if (smaller)
-            driver.OnNextModal([&question](win::Window& w) {
-                question = w.GetWindowText();
-                win::TestDriver::PressKey(w, Qt::Key_Return);
-            });
-        view->Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
-        QApplication::processEvents();
-        return question;
+        return SetCropByDialog(driver, *view, {crop.left, crop.right, crop.top, crop.bottom}, kW,
+                               kH);
     }
     // The crop set, then the master dark and flat of the frames' whole size
     // loaded by their commands, with "Dark ist RAW" on or off: both are cut to
