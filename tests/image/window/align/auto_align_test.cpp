@@ -542,9 +542,10 @@ TEST_F(AutoAlignTest,
                 ASSERT_EQ(SetCropByDialog(driver, *view, change.crop, kW, kH),
                           change.asked ? kCropQuestion : "");
                 // The change gave the masters their whole frames back.
-                if (masters)
+                if (masters) {
                     for (const int32_t kind : {kMasterDark, kMasterFlat})
                         ASSERT_EQ(view->Master(kind)->image.DimSize(0), uint32_t(kW)) << kind;
+                }
                 // "Bilder manuell ausrichten": the first frame as the dialog shows
                 // and searches it, then closed.
                 view->List().sections[0].x = AxisRange{60, 160, 1};
