@@ -2,6 +2,7 @@
 // commands, saving into XDF containers, the text, ASYST and workbook exports, and
 // the lists of the data files and folders used last.
 #include "shell/client/dset_files.h"
+#include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "platform/qt/menu_descr.h"
 
@@ -127,7 +128,7 @@ void SetFileDialogFilter(FileDialogData& data, int32_t kind) {
 
 DsetFiles::DsetFiles(Velquo& client)
     : recentFiles(kExitCommand, kRecentFileBase), recentDirs(0, kRecentDirBase),
-      recentProjects(-7120, kRecentProjectBase), client_(client) {
+      recentProjects(-shell::CM_RECENTPROJECTS, kRecentProjectBase), client_(client) {
     importData.SetParent(&client);
     SetFileDialogFilter(importData, 2);
     dataFileData.SetParent(&client);
@@ -145,7 +146,7 @@ DsetFiles::DsetFiles(Velquo& client)
                     "MRU%dDir", 20, 1024);
     recentDirs.SetAnchor(-7181, 0);
     recentProjects.AddExtraItem("Be&reinigen");
-    recentProjects.SetAnchor(-7120, -1);
+    recentProjects.SetAnchor(-shell::CM_RECENTPROJECTS, -1);
     recentProjects.Load(std::unique_ptr<ProfileKey>(GetProfileKey(&client, "Client", nullptr)),
                         "MRU%dPrj", 10, 1024);
 }

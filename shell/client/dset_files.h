@@ -257,7 +257,7 @@ public:
     FileDialogData dataFileData; // loading and saving data sets
     RecentMenu recentFiles;
     RecentMenu recentDirs;
-    // The projects used last, behind the project menu's anchor 7120.
+    // The projects used last, behind the project menu's anchor (CM_RECENTPROJECTS).
     RecentMenu recentProjects;
     // The overwrite box of the target dialog, remembered between imports.
     bool overwriteTarget = false;
