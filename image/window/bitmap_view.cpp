@@ -51,7 +51,6 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "image/calib/pixels/dib.h"
 #include "image/calib/pixels/document_arrays.h"
-#include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/image_texts.h"
@@ -61,11 +60,9 @@
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "plotwin/plot_elements.h"
-#include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
-#include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/image_window_codes.h"
 
@@ -469,13 +466,6 @@ void BitmapView::InitState() {
         f->SetParent(this);
 }
 
-void WindowDisplay::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
-    if (width > 1024) width = 1024;
-    if (height > 768) height = 768;
-    w = width + 2 * win::GetSystemMetrics(win::SM_CXFRAME) + 20;
-    h = height + 2 * win::GetSystemMetrics(win::SM_CYFRAME) + 2;
-}
-
 QWidget* BitmapView::MakeWidget(QWidget* parentWidget) {
     // The display is painted into this widget; its two scroll bars are children
     // at its right and bottom edges, shown when the image does not fit.
@@ -681,12 +671,6 @@ bool BitmapView::IsEmpty() const {
     return d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
 }
 
-const ImageListEntry& WindowMasters::GetMasterEntry() const {
-    const ImageListEntry* master = view_.List().MasterEntry();
-    if (view_.LocalImage().NumDims() > 0 || !master) return GetNeutralImageListEntry();
-    return *master;
-}
-
 MasterFrame* BitmapView::Master(int32_t kind) {
     switch (kind) {
     case kMasterDark:
@@ -700,51 +684,6 @@ MasterFrame* BitmapView::Master(int32_t kind) {
     default:
         return nullptr;
     }
-}
-
-MasterFrame* WindowMasters::GetMaster(int32_t kind) {
-    return view_.Master(kind);
-}
-
-int32_t WindowDisplay::BayerPhaseForHeight(int32_t phase) const {
-    return (view_.ImageHeight() & 1) ? phase : phase ^ 2;
-}
-
-int32_t WindowDisplay::BayerMatrixIndex(uint32_t formatWord) const {
-    return int32_t(((formatWord >> kFormatMatrixShift) + ((view_.ImageHeight() & 1) ? 0 : 2)) & 3);
-}
-
-uint32_t WindowDisplay::BayerMosaic(bool inSection) const {
-    if (!(view_.Settings().format & kFormatBayer)) return 0;
-    int32_t phase = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
-    if (inSection && view_.Sections().Active()) {
-        const ArrRect r = view_.Sections().Active()->ToArrRect();
-        phase = ShiftBayerPhase(phase, &r);
-    }
-    return uint32_t(phase << kFormatMatrixShift) | kFormatBayer;
-}
-
-int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
-    if (!(formatWord & kFormatBayer)) return -1;
-    const int32_t phase = int32_t((formatWord & kFormatMatrixMask) >> kFormatMatrixShift);
-    const int32_t sx = x + (phase & 1);
-    const int32_t sy = y + ((phase >> 1) & 1);
-    if ((sx & 1) == (sy & 1)) return 1;
-    return (sy & 1) ? 0 : 2;
-}
-
-bool WindowDisplay::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
-    const int32_t r = (view_.Settings().format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
-    if (!(r & 1)) return false;
-    decoderPhase ^= 2;
-    return true;
-}
-
-bool WindowDisplay::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
-    const int32_t r = (view_.Settings().format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
-    if (!(r & 1)) return false;
-    flags ^= 0x40;
-    return true;
 }
 
 void BitmapView::ShowImageError(const char* text) {
@@ -1084,47 +1023,6 @@ bool BitmapView::CanClose() {
 
 // ---------------------------------------------------------------------------
 // Commands and messages
-
-void WindowDisplay::CmQuickFormat(win::UINT id) {
-    if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
-        const int32_t i = int32_t(id - CM_BV_MATRIX_0);
-        if ((view_.Settings().format & kFormatBayer) &&
-            BayerMatrixIndex(view_.Settings().format) == i) {
-            view_.Settings().format &= uint16_t(~kFormatBayer);
-        } else {
-            const int32_t m = i ^ ((view_.ImageHeight() & 1) ? 0 : 2);
-            view_.Settings().format = uint16_t((view_.Settings().format & ~kFormatMatrixMask) |
-                                               kFormatBayer | (m << kFormatMatrixShift));
-            view_.Settings().procFlags |= 0x20;
-        }
-    } else if (id == CM_BV_FORMAT_RGB8) {
-        view_.SetFormatCode(0);
-    } else if (id == CM_BV_FORMAT_RGB16) {
-        view_.SetFormatCode(1);
-    } else if (id == CM_BV_FORMAT_GREY) {
-        view_.SetFormatCode(2);
-        view_.Settings().format &= uint16_t(~kFormatBayer);
-    } else {
-        return;
-    }
-    view_.MarkModified();
-    view_.SetRedrawLevel(2);
-    view_.UpdateTitle();
-    if (view_.IsCreated()) view_.Invalidate();
-}
-
-void WindowDisplay::CeQuickFormat(win::CommandEnabler& ce) {
-    const int32_t code = ce.id == CM_BV_FORMAT_RGB8 ? 0 : ce.id == CM_BV_FORMAT_RGB16 ? 1 : 2;
-    ce.Enable(view_.CanChangeFormatCode());
-    ce.SetCheck(view_.FormatCode() == code ? 1 : 0);
-}
-
-void WindowDisplay::CeQuickMatrix(win::CommandEnabler& ce) {
-    const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
-    ce.Enable(view_.FormatCode() != 2);
-    ce.SetCheck((view_.Settings().format & kFormatBayer) &&
-                BayerMatrixIndex(view_.Settings().format) == i);
-}
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
     if (d_->linkedDataSet_ < 0 || !d_->client_) return 0;

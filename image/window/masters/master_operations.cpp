@@ -2,6 +2,9 @@
 // MasterOperations runs the masters' own function on the window.
 #include "image/window/masters/window_masters.h"
 
+#include "core/arrays/arry.h"
+#include "image/stack/list/image_list.h"
+#include "image/window/bitmap_view.h"
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/masters/document_master.h"
@@ -10,6 +13,16 @@
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/masters/reflex_correction.h"
+
+const ImageListEntry& WindowMasters::GetMasterEntry() const {
+    const ImageListEntry* master = view_.List().MasterEntry();
+    if (view_.LocalImage().NumDims() > 0 || !master) return GetNeutralImageListEntry();
+    return *master;
+}
+
+MasterFrame* WindowMasters::GetMaster(int32_t kind) {
+    return view_.Master(kind);
+}
 
 bool WindowMasters::LoadMasterFromFile(int32_t kind, const std::string& path) {
     return ::LoadMasterFromFile(view_, kind, path);

@@ -200,6 +200,13 @@ void WindowDisplay::FitWindow(int32_t tries) {
     if (view_.IsCreated()) view_.Invalidate(false);
 }
 
+void WindowDisplay::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
+    if (width > 1024) width = 1024;
+    if (height > 768) height = 768;
+    w = width + 2 * win::GetSystemMetrics(win::SM_CXFRAME) + 20;
+    h = height + 2 * win::GetSystemMetrics(win::SM_CYFRAME) + 2;
+}
+
 bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
     int32_t c = zoom;
     // A live picture stretched to the window steps on from the scale it is
