@@ -478,8 +478,9 @@ TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheSeries) {
 }
 
 // The crop set, the master dark and flat loaded and cut to it, then a master bias
-// of the frames' whole size loaded by its command and the dark's scaling on (a
-// scale and the bias temperature), with "Dark ist RAW" off and on: the bias is
+// of the frames' whole size loaded by its command or by the bias box of the
+// calibration settings (Ctrl+E), and the dark's scaling on (a scale and the bias
+// temperature), with "Dark ist RAW" off and on: the bias is
 // cut to the crop with the dark, without the message of a bias of another size,
 // and every frame is calibrated with the dark scaled against the bias,
 // bias × (1 − scale) + dark × scale. A larger crop gives the bias its whole frame
@@ -500,49 +501,71 @@ TEST_F(ConvertSeriesTest, ABiasLoadedAfterTheCropIsCutWithTheDarkForItsScaling) 
         }
     const std::string biasPath = (folder / "bias.fits").string();
     ASSERT_EQ(WriteFitsImage(biasPath, bias, false, 1, nullptr, FitsWriteOptions{}), nullptr);
-    for (const bool darkIsRaw : {false, true}) {
-        SCOPED_TRACE(darkIsRaw ? "Dark ist RAW" : "no RAW dark");
-        driver.ClearBoxes();
-        BitmapView* view = OpenList();
-        ASSERT_NE(view, nullptr);
-        ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, crop));
-        {
-            const FileDialogAnswer answer(biasPath);
-            view->Send(win::WM_COMMAND, CM_BV_LOADBIAS, 0);
-            QApplication::processEvents();
-        }
-        view->Settings().darkScale = kScale;
-        view->Settings().biasTemp = TemperatureToCode(5.0, true);
-        for (const auto& box : driver.Boxes())
-            ADD_FAILURE() << box.caption << ": " << box.text;
-        driver.ClearBoxes();
-        const MasterFrame& loaded = *view->Master(kMasterBias);
-        ASSERT_FALSE(loaded.IsEmpty());
-        EXPECT_EQ(loaded.image.DimSize(0), crop.Width());
-        EXPECT_EQ(loaded.image.DimSize(1), crop.Height());
-        for (const auto& [step, now] : {std::pair{"first", crop}, std::pair{"larger", larger}}) {
-            SCOPED_TRACE(step);
-            if (std::string(step) == "larger") {
-                ASSERT_EQ(SetCrop(view, now), "");
-                EXPECT_EQ(loaded.image.DimSize(0), kW);
-                EXPECT_EQ(loaded.image.DimSize(1), kH);
+    for (const bool byDialog : {false, true})
+        for (const bool darkIsRaw : {false, true}) {
+            SCOPED_TRACE(darkIsRaw ? "Dark ist RAW" : "no RAW dark");
+            SCOPED_TRACE(byDialog ? "calibration dialog" : "menu command");
+            driver.ClearBoxes();
+            BitmapView* view = OpenList();
+            ASSERT_NE(view, nullptr);
+            ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, crop));
+            if (byDialog) {
+                // Ctrl+E, then the bias box and the bias temperature's box, OK.
+                view->Settings().darkScale = kScale;
+                bool opened = false;
+                driver.OnNextModal([&](win::Window& dialog) {
+                    opened = true;
+                    const FileDialogAnswer answer(biasPath);
+                    win::TestDriver::Click(dialog, 18598); // the bias box
+                    win::TestDriver::Click(dialog, 18603); // the bias temperature on
+                    win::TestDriver::PressKey(dialog, Qt::Key_Return);
+                });
+                view->Widget()->setFocus();
+                QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+                win::TestDriver::ReleaseModifiers();
+                QApplication::processEvents();
+                ASSERT_TRUE(opened);
+                EXPECT_GT(view->Settings().biasTemp, 0);
+            } else {
+                const FileDialogAnswer answer(biasPath);
+                view->Send(win::WM_COMMAND, CM_BV_LOADBIAS, 0);
+                QApplication::processEvents();
+                view->Settings().darkScale = kScale;
+                view->Settings().biasTemp = TemperatureToCode(5.0, true);
             }
-            const fs::path out = folder / (std::string(step) + (darkIsRaw ? "raw" : ""));
-            fs::create_directories(out);
-            Convert(view, out);
             for (const auto& box : driver.Boxes())
                 ADD_FAILURE() << box.caption << ": " << box.text;
             driver.ClearBoxes();
-            EXPECT_EQ(loaded.image.DimSize(0), now.Width());
-            EXPECT_EQ(loaded.image.DimSize(1), now.Height());
-            for (int32_t k = 0; k < kFrames; ++k) {
-                const std::string name = "light" + std::to_string(k) + ".fits";
-                ImageFileIter written(nullptr, nullptr);
-                ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
-                ASSERT_NO_FATAL_FAILURE(ExpectCalibrated(*written.GetArray(), now, {k}, &scaled));
+            const MasterFrame& loaded = *view->Master(kMasterBias);
+            ASSERT_FALSE(loaded.IsEmpty());
+            EXPECT_EQ(loaded.image.DimSize(0), crop.Width());
+            EXPECT_EQ(loaded.image.DimSize(1), crop.Height());
+            for (const auto& [step, now] :
+                 {std::pair{"first", crop}, std::pair{"larger", larger}}) {
+                SCOPED_TRACE(step);
+                if (std::string(step) == "larger") {
+                    ASSERT_EQ(SetCrop(view, now), "");
+                    EXPECT_EQ(loaded.image.DimSize(0), kW);
+                    EXPECT_EQ(loaded.image.DimSize(1), kH);
+                }
+                const fs::path out = folder / (std::string(step) + (darkIsRaw ? "raw" : "") +
+                                               (byDialog ? "dialog" : ""));
+                fs::create_directories(out);
+                Convert(view, out);
+                for (const auto& box : driver.Boxes())
+                    ADD_FAILURE() << box.caption << ": " << box.text;
+                driver.ClearBoxes();
+                EXPECT_EQ(loaded.image.DimSize(0), now.Width());
+                EXPECT_EQ(loaded.image.DimSize(1), now.Height());
+                for (int32_t k = 0; k < kFrames; ++k) {
+                    const std::string name = "light" + std::to_string(k) + ".fits";
+                    ImageFileIter written(nullptr, nullptr);
+                    ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
+                    ASSERT_NO_FATAL_FAILURE(
+                        ExpectCalibrated(*written.GetArray(), now, {k}, &scaled));
+                }
             }
         }
-    }
 }
 
 // A master dark that cutting to the crop does not fit brings the question of
