@@ -323,7 +323,22 @@ int32_t VerifyMaster(BitmapView& view, int32_t kind) {
 
 void VerifyMasters(BitmapView& view) {
     VerifyMaster(view, kMasterDark);
+    CutBiasWithDark(view);
     VerifyMaster(view, kMasterFlat);
+}
+
+bool CutBiasWithDark(BitmapView& view) {
+    MasterFrame& bias = *view.Master(kMasterBias);
+    const MasterFrame& dark = *view.Master(kMasterDark);
+    const Arry* image = view.GetSourceArray();
+    // Only a dark cut to the crop takes the bias with it: a RAW dark that the
+    // reader subtracts keeps the whole frame, and so does its bias.
+    if (bias.IsEmpty() || dark.IsEmpty() || !image || !DarkFollowsCrop(view) ||
+        !dark.image.SameShape(*image) || !FitsWhenCut(view, bias.image, *image))
+        return false;
+    if (!CropMaster(view, kMasterBias, 0, false)) return false;
+    view.Corrections().darks.FreeDerived();
+    return true;
 }
 
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
@@ -358,8 +373,10 @@ bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
 bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
                    int32_t height) {
     bool changed = false;
-    const int32_t first = !DarkFollowsCrop(view) && !includeRawDark ? kMasterFlat : kMasterDark;
-    for (int32_t kind = first; kind <= kMasterFlat; ++kind) {
+    const bool darks = DarkFollowsCrop(view) || includeRawDark;
+    for (const int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
+        // The bias was cut with the dark and goes back with it.
+        if (kind != kMasterFlat && !darks) continue;
         MasterFrame& master = *view.Master(kind);
         if (master.IsEmpty() || !TwoDimensional(master.image)) continue;
         uint32_t sx = 0, cx = 0, tx = 0, sy = 0, cy = 0, ty = 0;
@@ -370,7 +387,10 @@ bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[
         if (int32_t(sy) != oldCrop[3] || int32_t(cy) != height - oldCrop[2] - oldCrop[3]) continue;
         master.image.FullView();
         if (kind == kMasterFlat) master.flags &= ~uint32_t(kMasterRaw);
-        if (view.Settings().procFlags & OptionBit(kind)) MasterChanged(view, kind);
+        if (kind == kMasterBias)
+            view.Corrections().darks.FreeDerived();
+        else if (view.Settings().procFlags & OptionBit(kind))
+            MasterChanged(view, kind);
         changed = true;
     }
     return changed;

@@ -35,15 +35,19 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind);
 // -1 fitted now (the result of FitMasterToImage otherwise).
 int32_t VerifyMaster(BitmapView& view, int32_t kind);
 // VerifyMaster for the dark, then the flat: before frames are corrected with
-// them, the masters in use are fitted to the image on display or switched off.
+// them, the masters in use are fitted to the image on display or switched off
+// (a bias of the whole frame is cut with the dark).
 void VerifyMasters(BitmapView& view);
+// A bias of the whole frame cut to the crop when the dark was cut to it, so that
+// the dark's scaling meets a bias of its own size; true when it was cut.
+bool CutBiasWithDark(BitmapView& view);
 // Restricts the master to the crop margins, with `extraRows` more rows off the
 // top; with copy into a frame of its own, named with the crop.
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy);
 // After the crop changed from `oldCrop` {left, right, top, bottom} for frames of
-// width × height: the dark (unless it is a RAW dark the reader subtracts and
-// includeRawDark is off) and the flat get back their full view when it was
-// exactly that crop.
+// width × height: the dark and the bias (unless the dark is a RAW dark the
+// reader subtracts and includeRawDark is off) and the flat get back their full
+// view when it was exactly that crop.
 bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
                    int32_t height);
 

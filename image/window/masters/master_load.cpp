@@ -210,6 +210,7 @@ bool EnsureBiasLoaded(BitmapView& view) {
         ReadMasterFile(view, kMasterBias, bias.path.Text(), false);
     if (bias.IsEmpty()) return false;
     if (dark.IsEmpty()) return true;
+    CutBiasWithDark(view);
     const auto dropBias = [&] {
         bias.Clear();
         bias.flags = 0;

@@ -213,8 +213,11 @@ protected:
     // The image has the crop's size and is the mean of the given frames less
     // the dark, times the flat's smallest value within the crop over the flat's
     // value, all cut to the crop (within a unit for one frame; a mean of whole
-    // numbers taken as a whole number may lose one more).
-    void ExpectCalibrated(const Arry& image, const Crop& crop, const std::vector<int32_t>& frames) {
+    // numbers taken as a whole number may lose one more). `usedDark`, of the
+    // frames' whole size, stands for the master dark where it was scaled.
+    void ExpectCalibrated(const Arry& image, const Crop& crop, const std::vector<int32_t>& frames,
+                          const Arry* usedDark = nullptr) {
+        const Arry& darkFrame = usedDark ? *usedDark : dark;
         ASSERT_EQ(image.DimSize(0), crop.Width());
         ASSERT_EQ(image.DimSize(1), crop.Height());
         double m = 65535;
@@ -232,7 +235,7 @@ protected:
                 double expected = 0;
                 for (const auto& light : lights)
                     expected +=
-                        (PixelAt(*light->GetArray(), fx, fy)->r - PixelAt(dark, fx, fy)->r) *
+                        (PixelAt(*light->GetArray(), fx, fy)->r - PixelAt(darkFrame, fx, fy)->r) *
                         (m / PixelAt(flat, fx, fy)->r);
                 expected /= double(lights.size());
                 ASSERT_NEAR(PixelAt(image, x, y)->r, expected, lights.size() == 1 ? 1.0 : 2.0)
@@ -472,6 +475,97 @@ TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheSeries) {
             ASSERT_NO_FATAL_FAILURE(ExpectCalibrated(*written.GetArray(), change.crop, {k}));
         }
     });
+}
+
+// The crop set, the master dark and flat loaded and cut to it, then a master bias
+// of the frames' whole size loaded by its command or by the bias box of the
+// calibration settings (Ctrl+E), and the dark's scaling on (a scale and the bias
+// temperature), with "Dark ist RAW" off and on: the bias is
+// cut to the crop with the dark, without the message of a bias of another size,
+// and every frame is calibrated with the dark scaled against the bias,
+// bias × (1 − scale) + dark × scale. A larger crop gives the bias its whole frame
+// back with the dark, and the next conversion cuts both to the new crop.
+TEST_F(ConvertSeriesTest, ABiasLoadedAfterTheCropIsCutWithTheDarkForItsScaling) {
+    constexpr double kScale = 0.6;
+    const Crop crop{3, 2, 4, 5}, larger{1, 2, 4, 3};
+    Arry bias, scaled;
+    MakePixelArray(bias, kW, kH);
+    MakePixelArray(scaled, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const auto b = uint16_t(100 + (x * 5 + y * 11) % 70);
+            const auto d =
+                uint16_t(std::trunc(b * (1.0 - kScale) + PixelAt(dark, x, y)->r * kScale));
+            *PixelAt(bias, x, y) = MakeRGB16(b, b, b);
+            *PixelAt(scaled, x, y) = MakeRGB16(d, d, d);
+        }
+    const std::string biasPath = (folder / "bias.fits").string();
+    ASSERT_EQ(WriteFitsImage(biasPath, bias, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    for (const bool byDialog : {false, true})
+        for (const bool darkIsRaw : {false, true}) {
+            SCOPED_TRACE(darkIsRaw ? "Dark ist RAW" : "no RAW dark");
+            SCOPED_TRACE(byDialog ? "calibration dialog" : "menu command");
+            driver.ClearBoxes();
+            BitmapView* view = OpenList();
+            ASSERT_NE(view, nullptr);
+            ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, crop));
+            if (byDialog) {
+                // Ctrl+E, then the bias box and the bias temperature's box, OK.
+                view->Settings().darkScale = kScale;
+                bool opened = false;
+                driver.OnNextModal([&](win::Window& dialog) {
+                    opened = true;
+                    const FileDialogAnswer answer(biasPath);
+                    win::TestDriver::Click(dialog, 18598); // the bias box
+                    win::TestDriver::Click(dialog, 18603); // the bias temperature on
+                    win::TestDriver::PressKey(dialog, Qt::Key_Return);
+                });
+                view->Widget()->setFocus();
+                QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+                win::TestDriver::ReleaseModifiers();
+                QApplication::processEvents();
+                ASSERT_TRUE(opened);
+                EXPECT_GT(view->Settings().biasTemp, 0);
+            } else {
+                const FileDialogAnswer answer(biasPath);
+                view->Send(win::WM_COMMAND, CM_BV_LOADBIAS, 0);
+                QApplication::processEvents();
+                view->Settings().darkScale = kScale;
+                view->Settings().biasTemp = TemperatureToCode(5.0, true);
+            }
+            for (const auto& box : driver.Boxes())
+                ADD_FAILURE() << box.caption << ": " << box.text;
+            driver.ClearBoxes();
+            const MasterFrame& loaded = *view->Master(kMasterBias);
+            ASSERT_FALSE(loaded.IsEmpty());
+            EXPECT_EQ(loaded.image.DimSize(0), crop.Width());
+            EXPECT_EQ(loaded.image.DimSize(1), crop.Height());
+            for (const auto& [step, now] :
+                 {std::pair{"first", crop}, std::pair{"larger", larger}}) {
+                SCOPED_TRACE(step);
+                if (std::string(step) == "larger") {
+                    ASSERT_EQ(SetCrop(view, now), "");
+                    EXPECT_EQ(loaded.image.DimSize(0), kW);
+                    EXPECT_EQ(loaded.image.DimSize(1), kH);
+                }
+                const fs::path out = folder / (std::string(step) + (darkIsRaw ? "raw" : "") +
+                                               (byDialog ? "dialog" : ""));
+                fs::create_directories(out);
+                Convert(view, out);
+                for (const auto& box : driver.Boxes())
+                    ADD_FAILURE() << box.caption << ": " << box.text;
+                driver.ClearBoxes();
+                EXPECT_EQ(loaded.image.DimSize(0), now.Width());
+                EXPECT_EQ(loaded.image.DimSize(1), now.Height());
+                for (int32_t k = 0; k < kFrames; ++k) {
+                    const std::string name = "light" + std::to_string(k) + ".fits";
+                    ImageFileIter written(nullptr, nullptr);
+                    ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
+                    ASSERT_NO_FATAL_FAILURE(
+                        ExpectCalibrated(*written.GetArray(), now, {k}, &scaled));
+                }
+            }
+        }
 }
 
 // A master dark that cutting to the crop does not fit brings the question of
