@@ -20,10 +20,6 @@ const ImageListEntry& WindowMasters::GetMasterEntry() const {
     return *master;
 }
 
-MasterFrame* WindowMasters::GetMaster(int32_t kind) {
-    return view_.Master(kind);
-}
-
 bool WindowMasters::LoadMasterFromFile(int32_t kind, const std::string& path) {
     return ::LoadMasterFromFile(view_, kind, path);
 }

@@ -75,5 +75,4 @@ public:
     void PeakFit(const ImageRect& rect) override;
     void ReflexAtPeak(const int32_t mark[4], int32_t tool) override;
     void AntiBloomingAt(const ImageRect& rect, int32_t tool) override;
-    MasterFrame* GetMaster(int32_t kind);
 };

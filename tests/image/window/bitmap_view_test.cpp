@@ -369,16 +369,16 @@ TEST_F(ImageDocTest, SixteenBitCopySharesTheDataAndSectionsCut) {
 
 TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     BitmapView view;
-    EXPECT_EQ(view.Masters().GetMaster(kMasterDark), &view.Corrections().dark);
-    EXPECT_EQ(view.Masters().GetMaster(kMasterBias), &view.Corrections().bias);
-    EXPECT_NE(view.Masters().GetMaster(kMasterFlat), nullptr);
-    EXPECT_NE(view.Masters().GetMaster(kMasterBadPixel), view.Masters().GetMaster(kMasterFlat));
-    EXPECT_EQ(view.Masters().GetMaster(7), nullptr);
+    EXPECT_EQ(view.Master(kMasterDark), &view.Corrections().dark);
+    EXPECT_EQ(view.Master(kMasterBias), &view.Corrections().bias);
+    EXPECT_NE(view.Master(kMasterFlat), nullptr);
+    EXPECT_NE(view.Master(kMasterBadPixel), view.Master(kMasterFlat));
+    EXPECT_EQ(view.Master(7), nullptr);
     EXPECT_EQ(view.Corrections().darkTemperature, -274.0);
     EXPECT_EQ(view.Corrections().doubling, 4.5);
 
     for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias, kMasterBadPixel}) {
-        MasterFrame* m = view.Masters().GetMaster(kind);
+        MasterFrame* m = view.Master(kind);
         ASSERT_TRUE(m->IsEmpty());
         MakeImage(m->image, 4, 4);
         m->name.Assign("Master");
@@ -395,10 +395,9 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     // A change of the image source clears the accepted-size and RAW-answer marks
     // of the dark and the flat only.
     view.SetImageSource(kSourceList);
-    EXPECT_EQ(view.Masters().GetMaster(kMasterDark)->flags, kMasterByPath | kMasterRaw);
-    EXPECT_EQ(view.Masters().GetMaster(kMasterFlat)->flags, kMasterByPath | kMasterRaw);
-    EXPECT_EQ(view.Masters().GetMaster(kMasterBias)->flags & kMasterSizeAccepted,
-              kMasterSizeAccepted);
+    EXPECT_EQ(view.Master(kMasterDark)->flags, kMasterByPath | kMasterRaw);
+    EXPECT_EQ(view.Master(kMasterFlat)->flags, kMasterByPath | kMasterRaw);
+    EXPECT_EQ(view.Master(kMasterBias)->flags & kMasterSizeAccepted, kMasterSizeAccepted);
 
     // Using a new local image switches the dark and the flat off.
     Arry image;
@@ -406,15 +405,15 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
     view.SetLocalImage(image);
     EXPECT_FALSE(view.Settings().procFlags & kProcDarkSubtraction);
     EXPECT_FALSE(view.Settings().procFlags & kProcFlatField);
-    EXPECT_FALSE(view.Masters().GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(view.Master(kMasterDark)->IsEmpty());
 
-    MasterFrame* dark = view.Masters().GetMaster(kMasterDark);
+    MasterFrame* dark = view.Master(kMasterDark);
     dark->Clear();
     EXPECT_TRUE(dark->IsEmpty());
     EXPECT_TRUE(dark->name.IsEmpty());
     EXPECT_TRUE(dark->path.IsEmpty());
     EXPECT_EQ(dark->flags, 0u);
-    EXPECT_FALSE(view.Masters().GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_FALSE(view.Master(kMasterFlat)->IsEmpty());
 }
 
 TEST_F(ImageDocTest, NewDocumentDefaults) {
