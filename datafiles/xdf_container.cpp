@@ -6,6 +6,7 @@
 #include "datafiles/file_errors.h"
 
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,7 +28,19 @@ XtdDataFile::~XtdDataFile() {
 }
 
 int32_t xdfile::Finish() {
-    return WriteDirectory();
+    const int32_t code = WriteDirectory();
+    // The header is written last: on a failure the file keeps its old one, and
+    // whatever was added behind the old end goes again.
+    if (code != 0) CutBackAppend();
+    return code;
+}
+
+void xdfile::CutBackAppend() {
+    if (appendBase < 0 || handle <= 0) return;
+    // Failing here leaves unreferenced bytes at the end, as before; the
+    // directory still describes the old records.
+    (void)::ftruncate(handle, appendBase);
+    appendBase = -1;
 }
 
 int64_t xdfile::WriteUnchecked(const void* buffer, uint32_t count) {
@@ -84,6 +97,12 @@ int32_t XtdDataFile::WritePieces(const XdfPiece* pieces, int32_t count) {
     return code;
 }
 
+const char* xdfile::Close(bool finish) {
+    // Without the finish step the directory does not name what was added.
+    if (!finish) CutBackAppend();
+    return DataFile::Close(finish);
+}
+
 void xdfile::AbortWrite() {
     AbandonReplacement();
     Close(false);
@@ -93,6 +112,7 @@ void xdfile::ResetState() {
     EndParallelInflate();
     uncheckedError = 0;
     readOnlyLength = -1;
+    appendBase = -1;
     objects.Reset(XdfObjectList::kIdle);
     precompressed.clear();
     SetupHeader(0, nullptr);
@@ -154,7 +174,10 @@ const char* xdfile::OpenFile(const char* name, bool readWrite) {
         SetupHeader(0, nullptr);
         return FileErrorText(code);
     }
-    if (!readWrite) readOnlyLength = Length();
+    if (readWrite)
+        appendBase = Length();
+    else
+        readOnlyLength = Length();
     objects.Reset(readWrite ? XdfObjectList::kWriting : XdfObjectList::kReading);
     return nullptr;
 }

@@ -31,7 +31,10 @@ public:
     ~xdfile() override;
 
     // The finish step: writes the header and the directory's extension blocks.
+    // A container opened for adding records is cut back to its length at the
+    // open when the step fails, or when it is closed without the step.
     int32_t Finish() override;
+    const char* Close(bool finish) override;
     // Writes length words and record headers whose result the writer does not
     // check: the number of bytes written, or -1. A failure is kept and reported by
     // the next checked write (WriteChecked) and by the finish step, so a broken
@@ -317,6 +320,12 @@ protected:
     // The length of a container opened read-only, taken once at the open: the
     // record readers check it before every allocation. -1 otherwise.
     int64_t readOnlyLength = -1;
+    // The length of a container opened for adding records, taken at the open: a
+    // failed write cuts the file back to it. -1 otherwise.
+    int64_t appendBase = -1;
+    // After a failed write to a container opened for adding: the file back to
+    // its length at the open, so that no bytes are left that no entry refers to.
+    void CutBackAppend();
 };
 
 // The container on disk.

@@ -21,6 +21,7 @@
 #include "shell/client/dset_files.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/settings_failure.h"
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
 #include "plot/draw/curve_painter2d.h"
@@ -39,6 +40,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -186,6 +188,26 @@ void ArmSelfCheck() {
     QTimer::singleShot(3500, qApp, [] { check(); });
 }
 
+// A settings folder that cannot be written would lose the session's settings
+// without a word: the person is told once, at the first change that fails;
+// one during the start (the first run writes the window's place) is told once
+// the main window shows.
+void WarnOnceWhenSettingsFail() {
+    win::SetSettingsWriteFailureHandler([](const std::string& file) {
+        const auto warn = [file] {
+            const std::string text = "Die Einstellungen können nicht gespeichert werden:\n" + file +
+                                     "\n\nÄnderungen der Einstellungen in dieser Sitzung "
+                                     "gehen verloren.";
+            win::ShowMessageBox(win::App::Instance().GetMainWindow(), text, "Einstellungen",
+                                win::MB_OK | win::MB_ICONWARNING);
+        };
+        if (QThread::currentThread()->loopLevel() == 0)
+            QTimer::singleShot(0, qApp, warn);
+        else
+            warn();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +241,7 @@ int main(int argc, char** argv) {
     RegisterDatafilesResources();
     RegisterShellResources();
     win::SystemClipboard::Install();
+    WarnOnceWhenSettingsFail();
     ArmSelfCheck();
     // Private folders of offices of earlier runs that ended without removing them.
     OfficeProcess::RemoveStaleProfiles();

@@ -3,11 +3,14 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/excelio/office_process.h"
+#include "datafiles/excelio/office_start_dialog.h"
 #include "datafiles/excelio/variant_block.h"
 #include "datafiles/sheet_range_options.h"
 #include "platform/files/native_path.h"
 #include "platform/text/codepage.h"
 
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -23,6 +26,8 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -480,13 +485,39 @@ bool OpenOfficeCalc::StartCalc(const char* fileName, int32_t format, int32_t fla
         fileName ? FileUrlOf(fileName) : OUString::createFromAscii("private:factory/scalc");
     d_->Drop();
     d_->office = &office;
-    d_->document = d_->Call([&] {
-        return desktop->loadComponentFromURL(
-            url, OUString::createFromAscii("_blank"), 0,
-            Sequence<css::beans::PropertyValue>(properties.data(), sal_Int32(properties.size())));
-    });
+    const auto load = [&] {
+        d_->document = d_->Call([&] {
+            return desktop->loadComponentFromURL(
+                url, OUString::createFromAscii("_blank"), 0,
+                Sequence<css::beans::PropertyValue>(properties.data(),
+                                                    sal_Int32(properties.size())));
+        });
+    };
+    if (flags & kSheetStartVisible) {
+        // The office's first window takes its time to appear on a busy desktop:
+        // the program shows that it waits, and its windows stay painted.
+        RunWithOfficeProgress(nullptr, "Die Arbeitsmappe wird in LibreOffice/Calc geöffnet...",
+                              load);
+    } else {
+        load();
+    }
     if (!d_->document.is()) throw SheetError(3, kNoDocument);
     return true;
+}
+
+void OpenOfficeCalc::BringToFront() {
+    if (!d_->document.is()) return;
+    d_->Call([&] {
+        Reference<css::frame::XModel> model(d_->document, UNO_QUERY_THROW);
+        Reference<css::frame::XController> controller = model->getCurrentController();
+        if (!controller.is()) return;
+        Reference<css::frame::XFrame> frame = controller->getFrame();
+        if (!frame.is()) return;
+        Reference<css::awt::XTopWindow> top(frame->getContainerWindow(), UNO_QUERY);
+        if (top.is()) top->toFront();
+        if (Reference<css::awt::XWindow> window = frame->getContainerWindow(); window.is())
+            window->setFocus();
+    });
 }
 
 int32_t OpenOfficeCalc::OpenSheets() {

@@ -37,6 +37,7 @@ public:
     void Save() override;
     void SaveAs(const char* fileName, int32_t format) override;
     void Close() override;
+    void BringToFront() override;
 
     void SetSheetName(const char* name);
     // Inserts a sheet at the position (negative: at the end) under the name, or

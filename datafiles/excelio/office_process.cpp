@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -33,6 +34,24 @@ std::string MakeProfileDir() {
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) return {};
     return buffer.data();
+}
+
+// The office's windows speak German, as the program does, whatever language
+// the desktop's is: the new profile names its user interface's language.
+void PresetGermanInterface(const std::string& profileDir) {
+    std::error_code ignored;
+    std::filesystem::create_directories(profileDir + "/user", ignored);
+    std::FILE* out = std::fopen((profileDir + "/user/registrymodifications.xcu").c_str(), "wx");
+    if (!out) return;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+               "<item oor:path=\"/org.openoffice.Setup/L10N\"><prop oor:name=\"ooLocale\" "
+               "oor:op=\"fuse\"><value>de-DE</value></prop></item>\n"
+               "</oor:items>\n",
+               out);
+    std::fclose(out);
 }
 
 // A file URL of an absolute path, each byte outside the unreserved set escaped.
@@ -166,6 +185,7 @@ bool OfficeProcess::Start(std::string* error, bool windowed) {
         *error = "kein Ordner für das Profil von soffice";
         return false;
     }
+    if (windowed) PresetGermanInterface(profileDir_);
     static std::atomic<int> serial{0};
     pipeName_ =
         "velquo-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +

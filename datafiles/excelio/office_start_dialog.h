@@ -4,6 +4,8 @@
 // of the start while the windows stay painted.
 #pragma once
 
+#include <functional>
+
 namespace win {
 class Window;
 }
@@ -18,3 +20,10 @@ bool WaitForCalcOfficeStart(win::Window* owner, bool windowed = false);
 // every spreadsheet import does before it talks to the office, so that the first
 // one, from the menu or a script's OPENXLS, shows the start's progress.
 bool StartCalcOfficeWithProgress(win::Window* owner, bool windowed = false);
+
+// Runs `work` (a call into the office that may take long, the first document
+// opening in the office's window) on a thread of its own while a progress
+// dialog over `owner` (the main window for null) shows `text` and the windows
+// stay painted. The office's watchdog bounds the call; what `work` throws
+// reaches the caller.
+void RunWithOfficeProgress(win::Window* owner, const char* text, const std::function<void()>& work);

@@ -321,6 +321,12 @@ int32_t ImportSheetRanges(CellQuestions* questions, const char* fileName, SheetI
     MarkedRangeState state;
     bool cancelled = false;
     for (;;) {
+        // The person marks in the office's window: it comes to the front, above
+        // the program's windows, before each question (the box stays above it).
+        try {
+            app->BringToFront();
+        } catch (const std::exception&) {
+        }
         if (!questions || !questions->ConfirmMarkedRange(prompt)) {
             cancelled = true;
             break;

@@ -56,6 +56,9 @@ public:
     virtual void SaveAs(const char* fileName, int32_t format) = 0;
     // Discards unsaved changes and closes the document.
     virtual void Close() = 0;
+    // Raises the document's window above the other windows of the desktop, so
+    // that a person can mark ranges in it; nothing without a window.
+    virtual void BringToFront() {}
 };
 
 // Excel is a Windows program: on Linux it never starts, and every operation

@@ -2,6 +2,7 @@
 #include "platform/qt/reg_key.h"
 
 #include "platform/qt/qtext.h"
+#include "platform/qt/settings_failure.h"
 
 #include <QSettings>
 #include <QRegularExpression>
@@ -54,7 +55,28 @@ Location LocationOf(std::string_view path) {
     return {QStringLiteral("Velquo"), QStringLiteral("registry"), parts.join(u'/')};
 }
 
+std::function<void(const std::string&)>& WriteFailureHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+// The status of the last sync: false, and the handler told once, when the file
+// could not be written.
+bool Written(const QSettings& settings) {
+    if (settings.status() == QSettings::NoError) return true;
+    static bool told = false;
+    if (!told && WriteFailureHandler()) {
+        told = true;
+        WriteFailureHandler()(FromQString(settings.fileName()));
+    }
+    return false;
+}
+
 } // namespace
+
+void SetSettingsWriteFailureHandler(std::function<void(const std::string& file)> handler) {
+    WriteFailureHandler() = std::move(handler);
+}
 
 RegKey::RegKey(RegRoot root, std::string_view path, uint32_t access, bool create)
     : root_(root), path_(path) {
@@ -79,7 +101,7 @@ std::string RegKey::FileName() const {
 bool RegKey::Flush() {
     if (!settings_ || readOnly_) return false;
     settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    return Written(*settings_);
 }
 
 int32_t RegKey::SetValue(std::string_view name, uint32_t type, const void* data, uint32_t size) {
@@ -103,7 +125,7 @@ int32_t RegKey::SetValue(std::string_view name, uint32_t type, const void* data,
     }
     settings_->setValue(EncodeName(name), stored);
     settings_->sync();
-    return settings_->status() == QSettings::NoError ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return Written(*settings_) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 bool RegKey::Load(std::string_view name, Stored& out) const {
@@ -169,7 +191,7 @@ int32_t RegKey::DeleteValue(std::string_view name) {
     if (!settings_->contains(key)) return ERROR_FILE_NOT_FOUND;
     settings_->remove(key);
     settings_->sync();
-    return ERROR_SUCCESS;
+    return Written(*settings_) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 int32_t RegKey::SetValue(std::string_view name, uint32_t value) {

@@ -7,23 +7,108 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QString>
 
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace win {
 
 namespace {
 
+// How long the program that holds the clipboard has to answer before a paste
+// gives up on it.
+constexpr int kOwnerAnswerMs = 3000;
+
 QClipboard* System() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                ? QGuiApplication::clipboard()
                : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Asks the X server's clipboard owner for its list of formats on a connection
+// of its own and waits at most `timeoutMs` for the answer: true when it came,
+// or when nothing can be asked (no connection); false only when the owner was
+// asked and kept silent. Qt's own request would wait inside the GUI thread,
+// several seconds for every format asked, with no window painted meanwhile.
+bool X11OwnerAnswers(const QByteArray& display, int timeoutMs) {
+    xcb_connection_t* c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return true;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    const xcb_atom_t clipboard = Atom(c, "CLIPBOARD");
+    const xcb_atom_t targets = Atom(c, "TARGETS");
+    const xcb_atom_t property = Atom(c, "VELQUO_CLIPBOARD_PROBE");
+    bool answered = true;
+    if (screen && clipboard != XCB_ATOM_NONE && targets != XCB_ATOM_NONE &&
+        property != XCB_ATOM_NONE) {
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        xcb_convert_selection(c, window, clipboard, targets, property, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        answered = false;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!answered && !xcb_connection_has_error(c)) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY) answered = true;
+                std::free(event);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (answered || left <= 0) break;
+            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&fd, 1, int(left));
+        }
+        xcb_destroy_window(c, window);
+    }
+    xcb_disconnect(c);
+    return answered;
+}
+
+// Whether the owner of the desktop's clipboard answers, asked from a worker
+// while the windows go on being painted (input waits); true off X and when
+// this process owns the clipboard.
+bool OwnerAnswers(QClipboard& clipboard) {
+    if (clipboard.ownsClipboard() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return true;
+    const QByteArray display = qgetenv("DISPLAY");
+    std::atomic<bool> answered{true};
+    QEventLoop loop;
+    std::thread worker([&] {
+        answered = X11OwnerAnswers(display, kOwnerAnswerMs);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return answered;
 }
 
 class QtClipboard final : public ClipboardBackend {
@@ -48,7 +133,9 @@ public:
         return true;
     }
     bool GetData(UINT format, std::vector<char>& data) override {
-        const QMimeData* mime = Current();
+        // The data are asked for now: an owner that answered before may have
+        // stopped since, and Qt would wait for it, unpainted, format by format.
+        const QMimeData* mime = Current(true);
         if (!mime) return false;
         if (format == CF_TEXT) {
             if (!mime->hasText()) return false;
@@ -84,6 +171,7 @@ public:
         const QMimeData* mime = Current();
         return mime && !mime->formats().isEmpty();
     }
+    bool OwnerSilent() const { return !pending && owner == Owner::Silent; }
 
     bool SetImage(const QImage& image) {
         Pending().setImageData(image);
@@ -95,17 +183,39 @@ public:
     }
 
 private:
-    // The data the program sees: pending changes, else the system clipboard.
-    const QMimeData* Current() const {
+    // The data the program sees: pending changes, else the system clipboard;
+    // nothing while its owner does not answer.
+    const QMimeData* Current(bool askAgain = false) {
         if (pending) return pending.get();
         QClipboard* clipboard = System();
-        return clipboard ? clipboard->mimeData() : nullptr;
+        if (!clipboard || !Answers(*clipboard, askAgain)) return nullptr;
+        return clipboard->mimeData();
+    }
+    // An owner that answered is asked again before its data are read and when
+    // the clipboard changes hands, not for its formats (Qt keeps them); a
+    // silent one is asked again after a while, not at every question (the
+    // tool bars ask for theirs all the time). A question asked while one is
+    // out (a window painted during the wait) gets nothing.
+    bool Answers(QClipboard& clipboard, bool askAgain) {
+        if (!watching) {
+            watching = true;
+            QObject::connect(&clipboard, &QClipboard::dataChanged, [this] {
+                if (owner != Owner::Asking) owner = Owner::Unknown;
+            });
+        }
+        if (owner == Owner::Unknown || (askAgain && owner == Owner::Answers) ||
+            (owner == Owner::Silent && silentSince.hasExpired(kSilentHeldMs))) {
+            owner = Owner::Asking;
+            owner = OwnerAnswers(clipboard) ? Owner::Answers : Owner::Silent;
+            silentSince.start();
+        }
+        return owner == Owner::Answers;
     }
     // Starts the pending set from the system's formats when nothing is pending yet.
     QMimeData& Pending() {
         if (!pending) {
             pending = std::make_unique<QMimeData>();
-            if (QClipboard* clipboard = System()) {
+            if (QClipboard* clipboard = System(); clipboard && Answers(*clipboard, false)) {
                 if (const QMimeData* now = clipboard->mimeData()) {
                     for (const QString& type : now->formats())
                         pending->setData(type, now->data(type));
@@ -118,6 +228,11 @@ private:
 
     // What will replace the system clipboard at Close; null while unchanged.
     std::unique_ptr<QMimeData> pending;
+    enum class Owner { Unknown, Asking, Answers, Silent };
+    Owner owner = Owner::Unknown;
+    QElapsedTimer silentSince;
+    static constexpr qint64 kSilentHeldMs = 10000;
+    bool watching = false;
 };
 
 QtClipboard& Instance() {
@@ -147,6 +262,10 @@ QString SystemClipboard::MimeType(UINT format) {
         }
     }
     return type;
+}
+
+bool SystemClipboard::OwnerSilent() {
+    return &Clipboard::Backend() == &Instance() && Instance().OwnerSilent();
 }
 
 bool SystemClipboard::SetImage(const QImage& image) {

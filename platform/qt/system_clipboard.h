@@ -24,6 +24,10 @@ public:
     // The MIME type of a format: "text/plain" for CF_TEXT, "image/png" for CF_DIB,
     // the private type of a registered format, empty for anything else.
     static QString MimeType(UINT format);
+    // The program that holds the desktop's clipboard did not answer when it
+    // was last asked (its formats and data seemed to be none): a paste says so
+    // in place of "no suitable format".
+    static bool OwnerSilent();
     // Puts an image in the pending change set; only while open and installed.
     static bool SetImage(const QImage& image);
     // Puts data of a MIME type the program has no format number for (a vector

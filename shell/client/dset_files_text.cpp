@@ -582,5 +582,7 @@ bool DsetFiles::ExportDataSetText(uint32_t selectFlags, const std::vector<int32_
     }
     if (error.empty()) RecordExportSources(list, name.c_str());
     if (!error.empty()) importData.ShowError(error.c_str());
-    return true;
+    // The answer says whether the file was written: a full disk keeps the old
+    // file, and the caller must not take that for a save.
+    return error.empty();
 }

@@ -19,6 +19,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_file.h"
 #include "platform/base/clipboard.h"
+#include "platform/qt/system_clipboard.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/startup_files.h"
@@ -49,6 +50,9 @@ using namespace win;
 namespace {
 
 constexpr const char* kNoSuitableFormat = "Kein geeignetes Datenformat!";
+constexpr const char* kClipOwnerSilent =
+    "Das Programm, das die Zwischenablage hält, antwortet nicht.\nDas Einfügen wurde "
+    "abgebrochen.";
 constexpr const char* kWrongObjectType =
     "Objekte dieses Typs können nicht in Datensätze geladen werden!";
 constexpr const char* kBadObjectIndex = "Ungültiger Objektindex!";
@@ -227,6 +231,8 @@ bool DsetFiles::PasteIntoDataSet(int32_t n, uint32_t flags) {
         DataSetCreationError("Nicht ausreichend Speicher verfügbar!");
         return false;
     }
+    // Whatever the reader made of it: the clipboard's data never came.
+    if (!error.empty() && win::SystemClipboard::OwnerSilent()) error = kClipOwnerSilent;
     if (format >= 0) {
         // Fresh copies are what the paste read; with bit 2 the caller asks that no
         // array stays shared with another set.

@@ -977,6 +977,9 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
                       asTemplate ? "Fehler beim Öffnen der Projektvorlage!" : nullptr);
         return false;
     }
+    // What a killed save of this project left beside it goes now, not only at
+    // its next save.
+    win::RemoveStaleTemps(file);
     // A project is many small records: they are read through a buffer.
     container.EnableReadAhead();
     if ((container.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) &&

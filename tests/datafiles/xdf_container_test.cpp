@@ -379,23 +379,42 @@ public:
     }
 };
 
-TEST_F(XdfContainerTest, AFailedRecordWriteClosesWithoutTheDirectory) {
-    const std::string name = WriteTextRecords("voll.xdf", 1);
-    const std::vector<uint8_t> before = ReadWholeFile(name);
-    {
-        FailingContainer xdf;
-        ASSERT_EQ(xdf.OpenFile(name.c_str(), true), nullptr);
-        xdf.budget = 3;
-        EXPECT_STREQ(xdf.WriteText("viel zu lang", 0), "Diskette/Platte voll");
-        EXPECT_FALSE(xdf.IsOpen());
+// Records added to an existing container on a medium that fills up: the write
+// fails, and the file is the old one byte for byte, without the start of the
+// records that could not be completed; as much when the records were written
+// but the directory was not.
+TEST_F(XdfContainerTest, AFailedAppendLeavesTheOldFileAsItWas) {
+    struct Case {
+        const char* what;
+        int64_t budget;       // bytes the medium takes after the open
+        int32_t records;      // records written before the close
+        bool failsAtTheClose; // the records fit, the directory does not
+    };
+    for (const Case& c : {Case{"record", 3, 1, false}, Case{"long record", 600, 3, false},
+                          Case{"directory", 1000, 2, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string name = WriteTextRecords("voll.xdf", 1);
+        const std::vector<uint8_t> before = ReadWholeFile(name);
+        {
+            FailingContainer xdf;
+            ASSERT_EQ(xdf.OpenFile(name.c_str(), true), nullptr);
+            xdf.budget = c.budget;
+            const std::string text(250, 'x');
+            const char* error = nullptr;
+            for (int32_t i = 0; i < c.records && !error; ++i)
+                error = xdf.WriteText(text.c_str(), 0);
+            if (c.failsAtTheClose) {
+                ASSERT_EQ(error, nullptr);
+                error = xdf.Close(true);
+            }
+            EXPECT_STREQ(error, "Diskette/Platte voll");
+            EXPECT_FALSE(xdf.IsOpen());
+        }
+        EXPECT_EQ(ReadWholeFile(name), before);
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+        EXPECT_EQ(xdf.CountEntries(0), 1);
     }
-    // The record's start may be on disk, but the directory still describes the old
-    // contents.
-    const std::vector<uint8_t> after = ReadWholeFile(name);
-    EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + before.size()), before);
-    XtdDataFile xdf;
-    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
-    EXPECT_EQ(xdf.CountEntries(0), 1);
 }
 
 TEST_F(XdfContainerTest, AFailedUncheckedWriteIsNeverSuccess) {

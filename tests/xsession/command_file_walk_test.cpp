@@ -3,6 +3,7 @@
 // Linux paths in a command file written exactly there, and closing the main
 // window while a command file runs.
 #include "real_program_fixture.h"
+#include "small_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,27 +13,6 @@
 #include "velquo_source_paths.h"
 
 namespace {
-
-// A 4 x 3 FITS image of 16-bit values: a header block and a data block.
-QByteArray SmallFits() {
-    QByteArray header;
-    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
-                             "NAXIS   =                    2", "NAXIS1  =                    4",
-                             "NAXIS2  =                    3", "END"})
-        header += QByteArray(card).leftJustified(80, ' ');
-    header = header.leftJustified(2880, ' ');
-    QByteArray data;
-    for (int v = 0; v < 12; ++v) {
-        data += char(0);
-        data += char(10 * v);
-    }
-    return header + data.leftJustified(2880, '\0');
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-}
 
 bool WaitForFile(const QString& path, int timeoutMs = 20000) {
     for (int waited = 0; waited < timeoutMs && !QFile::exists(path); waited += 100)

@@ -412,6 +412,26 @@ bool XSession::SetClipboardText(const QString& text) {
     return false;
 }
 
+QStringList XSession::StackingOrder() {
+    QByteArray out;
+    if (!Run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, &out, 5000).isEmpty()) return {};
+    QStringList windows;
+    const qsizetype hash = out.indexOf('#');
+    if (hash < 0) return {};
+    for (const QByteArray& id : out.mid(hash + 1).split(',')) {
+        bool ok = false;
+        const qulonglong value = id.trimmed().toULongLong(&ok, 16);
+        if (ok) windows << QString::number(value);
+    }
+    return windows;
+}
+
+qint64 XSession::ClipboardOwnerPid() const {
+    return clipboard_owner_ && clipboard_owner_->state() == QProcess::Running
+               ? clipboard_owner_->processId()
+               : 0;
+}
+
 QString XSession::ProgramOutput() {
     if (program_) output_ += QString::fromUtf8(program_->readAll());
     return output_;

@@ -60,6 +60,10 @@ public:
     // do not in time.
     bool KeysChangingWindows(const QStringList& keys, int timeoutMs = 5000);
 
+    // The windows the window manager manages, from the bottom of the stack to
+    // its top (as xdotool names them); empty when it cannot be read.
+    QStringList StackingOrder();
+
     // Moves a window's frame to `x`, `y` of the screen, as a person drags it by
     // its title, and waits until it stands there; false when it does not.
     bool MoveWindow(const QString& window, int x, int y);
@@ -92,6 +96,9 @@ public:
     // Replaces the clipboard's content by a text of another program, so that
     // a later copy is seen to arrive.
     bool SetClipboardText(const QString& text);
+    // The process of that other program while it holds the clipboard; 0 when
+    // none does.
+    qint64 ClipboardOwnerPid() const;
 
     // Raises a window and gives it the keyboard focus through the window
     // manager, as a click into its title does.

@@ -19,6 +19,8 @@
 #include "image/window/bitmap_view_state.h"
 #include "image/window/view/compute_image.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/path_names.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/files/image_file_open.h"
@@ -38,6 +40,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/mouse/window_mouse.h"
+#include "platform/files/native_path.h"
 #include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
@@ -349,7 +352,20 @@ bool SaveDimOnRequest(BitmapView& view, const char* name, int64_t value, bool ne
         if (view.Frame()) view.Frame()->ModifiedState(0);
         return true;
     }
-    if (newName && name && *name) view.DimFiles().SetName(name, 0);
+    if (newName && name && *name) {
+        // A name in a folder that does not exist is refused: the save dialog
+        // would offer the working folder instead, and the work would be saved
+        // elsewhere than asked while the answer said it was saved.
+        NewStr folder;
+        SplitDirectory(name, folder, true);
+        if (folder.Text() && *folder.Text() && !win::StatFile(folder.Text()).isDirectory) {
+            view.DimFiles().SetOverrideName(name);
+            view.DimFiles().ShowError(FileErrorText(kFileNotFound));
+            view.DimFiles().SetOverrideName(nullptr);
+            return false;
+        }
+        view.DimFiles().SetName(name, 0);
+    }
     // The flag in the next byte asks for the description along with the name.
     return view.FileOps().SaveDim(newName, ((value >> 8) & 0xFF) != 0);
 }
