@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/dset_grid.h"
 #include "core/errors/any_error.h"
+#include "core/strings/one_line_name.h"
 #include "optics/dat_ldr.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
@@ -113,7 +114,8 @@ void SetSeriesCaption(MeasurementState& state, int32_t series, const DatLdr& rec
                       int32_t textIndex, int32_t type) {
     const char* text = record.caption[textIndex & 1].Text();
     if (text && *text) {
-        state.caption[series] = text;
+        // A caption taken from a file's column header keeps no tabs.
+        state.caption[series] = OneLineName(text);
         return;
     }
     std::string caption = OpticsDataTypeAt(type).name;

@@ -2,10 +2,12 @@
 // import settings.
 #include "optics/spectrum_import.h"
 
+#include "core/strings/one_line_name.h"
 #include "datafiles/ascii_file.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -140,7 +142,11 @@ void SpectrumTextProbe::Reset() {
     *this = SpectrumTextProbe();
 }
 
-void SpectrumTextProbe::AppendTitle(const char* text, const char* separator) {
+void SpectrumTextProbe::AppendTitle(const char* raw, const char* separator) {
+    // A header of tab-separated column names ("lambda_nm<TAB>R") names the
+    // spectrum with blanks between them.
+    const std::string plain = OneLineName(raw);
+    const char* text = plain.c_str();
     while (*text && IsBlank(static_cast<unsigned char>(*text)))
         ++text;
     size_t length = std::strlen(text);

@@ -469,8 +469,11 @@ bool DiagWindow::NativeEvent(QWidget* target, QEvent* event) {
         win::WidgetDC dc(target);
         Paint(dc, backgroundColor == kNoColor);
         // The diagram may have moved under the marking: the markers follow it.
+        // Their layer lies over the window and is painted right after it in
+        // this same pass; asking it to paint from here would ask the window
+        // to paint again too, and so on without end.
         if (selection.HasContext() && selection.IsMarked() && !selection.IsDragging() &&
-            !ShowMarkers(true))
+            !ShowMarkers(false))
             selection.CloseContext();
         return true;
     }

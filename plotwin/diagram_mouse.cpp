@@ -3,6 +3,7 @@
 #include "platform/base/win_constants.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QPainter>
 #include <QPen>
 #include <QWidget>
@@ -23,12 +24,20 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
+        // The layer covers the window at every size by itself: the window's
+        // paint, which the layer follows in the same pass, need not ask.
+        parent->installEventFilter(this);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         selection_->Paint(painter);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
     }
 
 private:

@@ -64,6 +64,25 @@ bool AccessDenied(const std::string& name) {
     return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
+// After the name the file gets with the metafile's extension.
+constexpr const char* kMetafileReplaceQuestion =
+    " existiert bereits.\nSoll die Datei ersetzt werden?";
+
+// A metafile is written under a metafile's name: a name typed with another
+// extension ("plot.png") gets ".emf" in its place, so that no program takes
+// the file for what its name says; an existing file of the new name is
+// replaced only when the person says so. False when the person said no.
+bool GiveMetafileExtension(PlotWindow& window, FileDialogData& selector) {
+    const QString extension = QString::fromUtf8(selector.GetExtension()).toLower();
+    if (extension == QStringLiteral("emf") || extension == QStringLiteral("wmf")) return true;
+    selector.SetExtension("emf");
+    const std::string name = selector.GetName();
+    if (!win::StatFile(name).exists) return true;
+    const std::string question = name + kMetafileReplaceQuestion;
+    return TitledMessageBox(&window, question.c_str(), kMetafileDialogTitle,
+                            win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+}
+
 } // namespace
 
 void SetPrinterLookup(PrinterLookup lookup) {
@@ -342,7 +361,9 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
     if (toFile) {
         selector.SetParent(&window);
         selector.SetDialogFlags(kOfnOverwritePrompt | kOfnHideReadOnly);
-        if (!selector.RunSaveDialog(kMetafileDialogTitle)) return;
+        if (!selector.RunSaveDialog(kMetafileDialogTitle) ||
+            !GiveMetafileExtension(window, selector))
+            return;
         name = selector.GetName();
         // The old file stays until the new one is complete; one that may not be
         // replaced ends the command before anything is drawn.

@@ -34,11 +34,15 @@
 
 namespace {
 
+// The first entry, which the dialog opens with, shows every kind the window
+// reads, so that a text file or a workbook is seen without a change of filter.
 constexpr const char* kDataFileFilter =
+    "Alle lesbaren Dateien (*.xdf, *.txt, *.dat, *.csv, *.xls, *.xlsx, *.ods)|"
+    "*.xdf;*.txt;*.dat;*.csv;*.xls;*.xlsx;*.ods|"
     "Daten (*.xdf)|*.xdf|Textdateien (*.txt, *.dat, *.csv)|*.txt;*.dat;*.csv|"
     "Excel Arbeitsmappen (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|Alle Dateien  (*.*)|*.*|";
 // The filter of text files in kDataFileFilter (1-based).
-constexpr int32_t kTextFilterIndex = 2;
+constexpr int32_t kTextFilterIndex = 3;
 constexpr const char* kDataFileTitle = "Datensatz laden (*.xdf)";
 constexpr const char* kTextFileTitle = "Daten aus Textdatei lesen (*.txt)";
 constexpr const char* kUnknownKind = "Kann Dateiformat nicht erkennen!";

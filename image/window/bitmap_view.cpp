@@ -48,6 +48,7 @@
 #include "image/window/histo/histo_dialog.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
+#include "core/strings/one_line_name.h"
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "image/calib/pixels/dib.h"
 #include "image/calib/pixels/document_arrays.h"
@@ -962,18 +963,7 @@ void BitmapView::UpdateTitle() {
         d = first == std::string::npos ? std::string() : d.substr(first);
         d.resize(std::min(d.size(), d.find_first_of("\r\n")));
     }
-    if (!d.empty()) {
-        // Control characters become blanks, a run of them one blank.
-        std::string clean;
-        for (char c : d) {
-            const bool control = static_cast<unsigned char>(c) < 32;
-            if (!control)
-                clean += c;
-            else if (clean.empty() || clean.back() != ' ')
-                clean += ' ';
-        }
-        title += separator + clean;
-    }
+    if (!d.empty()) title += separator + OneLineName(d);
     const ImageRect* section = Sections().GetActiveSection();
     uint32_t w = 0, h = 0;
     const bool sized = SourceSize(w, h);

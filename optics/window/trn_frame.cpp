@@ -7,6 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "core/strings/one_line_name.h"
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "optics/display_quantities.h"
@@ -307,7 +308,7 @@ void TrnFrame::ShowFullMenu(bool full) {
 }
 
 void TrnFrame::SetCaption(int32_t series, const char* text) {
-    measurement.caption[series & 1] = text ? text : "";
+    measurement.caption[series & 1] = OneLineName(text ? text : "");
     UpdateWindowCaption();
 }
 

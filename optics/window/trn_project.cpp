@@ -7,6 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/containers/block_chain.h"
+#include "core/strings/one_line_name.h"
 #include "datafiles/xdf_container.h"
 #include "optics/dat_ldr.h"
 #include "optics/display_quantities.h"
@@ -254,8 +255,8 @@ const char* TrnFrame::ReadProjectRecord(xdfile& file) {
     for (const OpticLayerRecord& layer : layers)
         eval.layers.InsertFromRecord(-1, layer);
     eval.layers.SetCurrent(h.currentLayer < h.layerCount ? h.currentLayer : -1);
-    measurement.caption[0] = captions[0];
-    measurement.caption[1] = captions[1];
+    measurement.caption[0] = OneLineName(captions[0]);
+    measurement.caption[1] = OneLineName(captions[1]);
     measurement.abscissaKind = h.abscissaKind;
     measurement.filterWidth = h.filterWidth;
     differenceShown = h.differenceShown != 0;

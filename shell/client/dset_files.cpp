@@ -260,11 +260,8 @@ void DsetFiles::SetDataSetTexts(int32_t index, const char* name, const char* sou
 
 void DsetFiles::NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
                                     bool withFile) {
+    // A header line's tabs and line ends become blanks with the set's name.
     std::string text = name ? name : "";
-    // A header line's tabs (and other control characters) would show as boxes
-    // in the set's name, window titles and menus: they become blanks.
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     const char* file = target.fileName.Text();
     const std::string part = withFile && file && *file ? FilePart(file) : "";
     const bool haveExtra = extra && *extra;

@@ -64,13 +64,14 @@ void Ramp(Arry& out, int32_t n) {
         out.At1D<double>(i) = i;
 }
 
-// The header fields of a text file's header line, split at the separator.
+// The header fields of a text file's header line, split at the separator (a
+// run of blanks separates once).
 std::vector<std::string> SplitHeader(const std::string& line, char separator) {
     std::vector<std::string> fields;
     std::string field;
     for (char c : line) {
         if (c == separator) {
-            fields.push_back(field);
+            if (separator != ' ' || !field.empty()) fields.push_back(field);
             field.clear();
         } else if (c != '\r' && c != '\n') {
             field += c;
@@ -147,13 +148,23 @@ bool ChooseTextFormat(Velquo& client, ImportTarget& target, TextFormat* given, T
 }
 
 // The header line of a text file: the last comment line, unless it starts with
-// a number, and its fields split at the separator that gives the most.
+// a number, and its fields split at its separator.
 struct TextHeader {
     std::string line;
     std::vector<std::string> fields;
 };
 
-TextHeader ReadTextHeader(AsciiFile& head, int32_t comments) {
+// The separator of a header line: a tab, a semicolon or (unless it is the
+// decimal character) a comma, the first of them the line holds; a blank only
+// when it holds none. Names with units ("Spannung [V]") keep their blanks.
+char HeaderSeparator(const std::string& line, char decimal) {
+    for (char separator : {'\t', ';', ','})
+        if ((separator != ',' || decimal != ',') && line.find(separator) != std::string::npos)
+            return separator;
+    return ' ';
+}
+
+TextHeader ReadTextHeader(AsciiFile& head, int32_t comments, char decimal) {
     TextHeader header;
     if (comments <= 0) return header;
     head.SkipLines(comments - 1);
@@ -168,10 +179,7 @@ TextHeader ReadTextHeader(AsciiFile& head, int32_t comments) {
         header.line.clear();
         return header;
     }
-    for (char separator : {'\t', ';', ',', ' '}) {
-        std::vector<std::string> fields = SplitHeader(header.line, separator);
-        if (fields.size() > header.fields.size()) header.fields = std::move(fields);
-    }
+    header.fields = SplitHeader(header.line, HeaderSeparator(header.line, decimal));
     return header;
 }
 
@@ -392,7 +400,9 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
     const int32_t comments = format.commentLines & ~int32_t(kTextCommentMinimum);
     AsciiFile head;
     if (const char* error = head.OpenHandle(handle)) return error;
-    const TextHeader header = ReadTextHeader(head, comments);
+    const auto decimal =
+        static_cast<char>(std::abs(static_cast<signed char>(format.decimalChar[0])));
+    const TextHeader header = ReadTextHeader(head, comments, decimal);
     head.Detach();
     AsciiFile file;
     if (const char* error = file.OpenHandle(handle)) return error;
@@ -401,7 +411,7 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
     // A large file is read under a progress window whose "Abbrechen" ends the
     // import with nothing taken.
     auto progress = std::make_unique<TextReadProgress>(&client_, file.Length());
-    file.SetDecimalChar(std::abs(static_cast<signed char>(format.decimalChar[0])));
+    file.SetDecimalChar(decimal);
     file.SetMissingValue(format.missingText, format.replacement);
     file.SkipLines(comments);
     const char* error = nullptr;

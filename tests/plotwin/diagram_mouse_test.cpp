@@ -19,6 +19,7 @@
 #include "support/core/test_arrays.h"
 #include "support/plot/undo_fixtures.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -346,6 +348,69 @@ TEST(DiagramMouse, MarkersAreDrawnOverTheDiagramAndGoWithEsc) {
     EXPECT_GT(dotsOnTop(r), (r.right - r.left) / 4);
     QTest::keyClick(s.widget, Qt::Key_Escape);
     EXPECT_EQ(dotsOnTop(r), 0);
+}
+
+// Counts the paint events of every widget of the program while it stands
+// idle for `ms` milliseconds; with the classes of the widgets that painted.
+std::pair<int, std::string> PaintsWhileIdle(int ms) {
+    class Counter : public QObject {
+    public:
+        Counter() { qApp->installEventFilter(this); }
+        ~Counter() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                const std::string name = std::string(target->metaObject()->className()) + ' ';
+                if (painters.find(name) == std::string::npos) painters += name;
+            }
+            return false;
+        }
+        int paints = 0;
+        std::string painters;
+    };
+    // What the click itself changed is painted first.
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+    Counter counter;
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return {counter.paints, counter.painters};
+}
+
+// A marked element shows its markers over the diagram; the window then stands
+// still like any other: neither it nor the markers' layer paints again until
+// something changes, whatever was marked, and also after Esc took the marking
+// away. (The markers once asked for a paint whenever the window painted, so a
+// plot with anything marked painted without end.)
+TEST(DiagramMouse, AMarkedPlotDoesNotPaintWhileNothingHappens) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        QPoint (*at)(const MouseSetup&);
+    };
+    const Case cases[] = {
+        {"diagram", kElemDiagram, [](const MouseSetup& s) { return s.FramePoint(); }},
+        {"curve", kElemCurve, [](const MouseSetup& s) { return s.BoxPoint(0.5, 0.5); }},
+        {"axis", kElemAxis, [](const MouseSetup& s) { return s.BoxPoint(0.75, 0); }},
+    };
+    for (const Case& c : cases) {
+        MouseSetup s;
+        s.Click(c.at(s));
+        const DiagElement* marked = s.w->MarkedObject();
+        ASSERT_NE(marked, nullptr) << c.what;
+        EXPECT_EQ(marked->type, c.type) << c.what;
+        const auto [paints, painters] = PaintsWhileIdle(600);
+        EXPECT_EQ(paints, 0) << c.what << ": " << painters;
+        // A paint the window is asked for keeps the marking.
+        s.widget->repaint();
+        EXPECT_NE(s.w->MarkedObject(), nullptr) << c.what;
+        QTest::keyClick(s.widget, Qt::Key_Escape);
+        EXPECT_EQ(s.w->MarkedObject(), nullptr) << c.what;
+        const auto [after, paintersAfter] = PaintsWhileIdle(300);
+        EXPECT_EQ(after, 0) << c.what << " after Esc: " << paintersAfter;
+    }
 }
 
 TEST(DiagramMouse, StatusBarExplainsTheGesture) {

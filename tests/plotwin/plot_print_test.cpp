@@ -345,6 +345,50 @@ TEST(PlotMetafile, ExtentOfPlainAndHighResolution) {
     }
 }
 
+// A name typed with another extension ("plot.png") gets the metafile's: the
+// file is plot.emf, nothing is written under the PNG's name; an existing
+// plot.emf is replaced only after the question says yes.
+TEST(PlotMetafile, AFileNamedForAnotherKindGetsTheMetafilesExtension) {
+    InstallCurvePainter2D();
+    QTemporaryDir dir;
+    PlotWindow plot(nullptr, "Plot");
+    plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
+    const QString png = dir.filePath("plot.png"), emf = dir.filePath("plot.emf");
+    win::TestDriver driver;
+    {
+        FileDialogAnswer answer(png.toStdString());
+        plot.EvCommand(CM_METAFILE_FILE_HIGH, win::HWND::Null, 0);
+    }
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_FALSE(QFile::exists(png));
+    std::vector<uint8_t> b = ReadAll(emf);
+    ASSERT_GE(b.size(), 108u);
+    EXPECT_EQ(I32At(b, 0), 1);           // the metafile's header record
+    EXPECT_EQ(I32At(b, 40), 0x464D4520); // " EMF"
+
+    for (const int answer : {win::IDNO, win::IDYES}) {
+        {
+            QFile old(emf);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        driver.ClearBoxes();
+        driver.AnswerNextBox(answer);
+        FileDialogAnswer name(png.toStdString());
+        plot.EvCommand(CM_METAFILE_FILE, win::HWND::Null, 0);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].caption, "Grafik speichern in Windows Metafile");
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  emf.toStdString() + " existiert bereits.\nSoll die Datei ersetzt werden?");
+        b = ReadAll(emf);
+        if (answer == win::IDNO)
+            EXPECT_EQ(std::string(b.begin(), b.end()), "old");
+        else
+            EXPECT_EQ(I32At(b, 0), 1);
+        EXPECT_FALSE(QFile::exists(png));
+    }
+}
+
 TEST(PlotMetafile, FileExportHasTheFrameAndSizeAndLibreOfficeShowsIt) {
     InstallCurvePainter2D();
     QTemporaryDir dir;

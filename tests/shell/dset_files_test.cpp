@@ -275,6 +275,60 @@ TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
     EXPECT_EQ(client->At(1)->X.Data(), client->At(0)->X.Data()) << "the abscissa is shared";
 }
 
+// The header's fields are split at the separator of the line, so names with
+// units keep their blanks: a semicolon with decimal commas, a tab, a comma
+// with decimal points; a blank only where the line has no other separator.
+// The whole header line naming a free series keeps no tab.
+TEST_F(DsetFilesTest, HeaderFieldsWithBlanksNameTheSetsWhole) {
+    const struct {
+        const char* text;
+        int32_t layout;
+        int32_t sets;
+        std::vector<std::string> names;
+        std::vector<double> firstY;
+    } cases[] = {
+        {"Zeit [s];Spannung [V];Strom [mA]\n0,0;1,5;2,5\n1,0;1,6;2,6\n",
+         kTextColumns,
+         2,
+         {"Spannung [V] vs. Zeit [s] (", "Strom [mA] vs. Zeit [s] ("},
+         {1.5, 1.6}},
+        {"Zeit [s]\tSpannung [V]\tStrom [mA]\n0\t1.5\t2.5\n1\t1.6\t2.6\n",
+         kTextColumns,
+         2,
+         {"Spannung [V] vs. Zeit [s] (", "Strom [mA] vs. Zeit [s] ("},
+         {1.5, 1.6}},
+        {"Zeit [s],Spannung [V]\n0,1.5\n1,1.6\n",
+         kTextColumns,
+         1,
+         {"Spannung [V] vs. Zeit [s] ("},
+         {1.5, 1.6}},
+        {"Zeit   Spannung\n0 1.5\n1 1.6\n", kTextColumns, 1, {"Spannung vs. Zeit ("}, {1.5, 1.6}},
+        {"Messung\tLauf 2\n1.5 1.6\n", kTextFreeSeries, 1, {"Messung Lauf 2 ("}, {1.5, 1.6}},
+    };
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = folder.File("messung.txt");
+        WriteWholeFile(file, c.text);
+        remembered = saved;
+        remembered.layout = c.layout;
+        remembered.xIndex = 1;
+        remembered.yIndex = 2;
+        remembered.ordinateSets = c.sets;
+        remembered.commentLines = 1;
+        remembered.flags |= kTextSilent;
+        const int32_t created = client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 0);
+        ASSERT_EQ(created, c.sets) << BoxTexts();
+        for (int32_t i = 0; i < c.sets; ++i) {
+            const std::string name = client->At(i)->Name();
+            EXPECT_EQ(name.rfind(c.names[size_t(i)], 0), 0u) << name;
+        }
+        EXPECT_EQ(Values(client->At(0)->Y), c.firstY);
+    }
+    remembered = saved;
+}
+
 TEST_F(DsetFilesTest, AFileOfNoKnownKindShowsTheBinaryFormatDialog) {
     const std::string file = folder.File("roh.bin");
     std::string bytes(64, '\0');

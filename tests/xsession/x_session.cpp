@@ -441,6 +441,22 @@ bool XSession::ProgramRunning() const {
     return program_ && program_->state() == QProcess::Running;
 }
 
+double XSession::ProgramCpuSeconds() const {
+    if (!ProgramRunning()) return -1;
+    QFile stat(QString("/proc/%1/stat").arg(program_->processId()));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    // The fields after the command's name in parentheses (which may hold
+    // blanks): state is field 3, user time 14 and system time 15.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (ticks <= 0) return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(ticks);
+}
+
 bool XSession::WaitForProgramEnd(int timeoutMs) {
     if (!program_ || program_->state() == QProcess::NotRunning) return true;
     return program_->waitForFinished(timeoutMs);

@@ -111,6 +111,9 @@ public:
     QString Home() const { return home_.path(); }
     QString ProgramOutput();
     bool ProgramRunning() const;
+    // The processor time velquo has used so far (user and system, seconds, as
+    // the system counts it for the process); negative when it cannot be read.
+    double ProgramCpuSeconds() const;
     // Waits until velquo has ended; false when it still runs after `timeoutMs`.
     bool WaitForProgramEnd(int timeoutMs);
     bool ServerProgramRunning() const;

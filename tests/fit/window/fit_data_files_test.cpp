@@ -239,6 +239,13 @@ TEST_F(FitDataFilesTest, TextFilesComeInByTheLayoutsThatGiveOnePair) {
         // The dialog offers each kind.
         for (const char* kind : {"*.xdf", "*.txt;*.dat;*.csv", "*.xls;*.xlsx", "*.*"})
             EXPECT_NE(seen.filter.find(kind), std::string::npos) << kind << " in " << seen.filter;
+        // The filter it opens with shows the text files and workbooks too.
+        const std::vector<std::string> shown = win::SplitFileFilter(seen.filter);
+        ASSERT_GE(seen.filterIndex, 1);
+        ASSERT_LE(size_t(seen.filterIndex), shown.size());
+        for (const char* kind : {"*.xdf", "*.txt", "*.csv", "*.xlsx", "*.ods"})
+            EXPECT_NE(shown[size_t(seen.filterIndex - 1)].find(kind), std::string::npos)
+                << kind << " in " << shown[size_t(seen.filterIndex - 1)];
     }
     // Cancelled in the text dialog, the data stay.
     Answer(Path("reihe.csv"));

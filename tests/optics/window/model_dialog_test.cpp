@@ -901,6 +901,16 @@ TEST_F(OpticsModelDialogTest, NoWidgetPaintsWhileTheWindowAndItsPagesStandStill)
         const auto [paints, painters] = paintsWhileIdle(300);
         EXPECT_EQ(paints, 0) << "page " << page << ": " << painters;
     }
+    // Something of the plot marked with a click shows its markers and then
+    // rests as well.
+    QWidget* plot = f->Plot()->Widget();
+    QTest::mouseMove(plot, plot->rect().center());
+    // A window that has just got the focus takes its first press as that.
+    for (int i = 0; i < 2 && !f->Plot()->MarkedObject(); ++i)
+        QTest::mouseClick(plot, Qt::LeftButton, {}, plot->rect().center());
+    ASSERT_NE(f->Plot()->MarkedObject(), nullptr);
+    const auto [marked, markedPainters] = paintsWhileIdle(300);
+    EXPECT_EQ(marked, 0) << "plot marked: " << markedPainters;
     const auto [paints, painters] = paintsWhileIdle(10000);
     EXPECT_EQ(paints, 0) << painters;
 }

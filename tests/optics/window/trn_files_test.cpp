@@ -210,6 +210,40 @@ TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
     }
 }
 
+// A text spectrum whose header names its columns with a tab between them
+// ("lambda_nm<TAB>R", as spreadsheets write them): the window's title and the
+// set of "Simulation in Velquo Datensatz exportieren" name them with a blank
+// there, no tab (which the window list took for its shortcut column).
+TEST_F(OpticsFilesTest, TabsOfAHeaderBecomeBlanksInTheTitleAndTheExportedSet) {
+    {
+        std::ofstream out(Path("reflexion.txt"));
+        out << "lambda_nm\tR\n";
+        for (int32_t i = 0; i < kPoints; ++i)
+            out << 400 + 10 * i << "\t" << 0.1 + 0.02 * std::cos(i * 0.3) << "\n";
+    }
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    LoadThroughKey(f, Path("reflexion.txt"));
+    ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
+    const std::string title = f->GetWindowText();
+    EXPECT_NE(title.find("lambda_nm R"), std::string::npos) << title;
+    EXPECT_EQ(title.find('\t'), std::string::npos) << title;
+
+    const int32_t before = client->Count();
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    f->Send(win::WM_COMMAND, CM_TRN_EXPORTSIMULATION, 0);
+    Settle();
+    ASSERT_EQ(client->Count(), before + 1)
+        << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+    const std::string name = client->At(1)->Name();
+    EXPECT_EQ(name.find('\t'), std::string::npos) << name;
+    EXPECT_NE(name.find(" Modell zu " + title), std::string::npos) << name;
+}
+
 // A workbook chosen in "Messung laden..." opens in the office's window, where
 // the person marks the spectrum: a block with its header row gives its first
 // column as X and the next as Y, named by their headers; three columns marked
