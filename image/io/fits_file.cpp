@@ -40,6 +40,10 @@ const char* const kFloatOverflowText =
 const char* const kNegativeClippedText =
     "Negative Werte wurden abgeschnitten beim Lesen der FITS-Datei!\n\nBitte RAW Gain und "
     "Zero ggf. manuell einstellen!";
+// Integers above the 16 bits of a pixel, none of them negative.
+const char* const kLargeClippedText =
+    "Werte über 65535 wurden abgeschnitten beim Lesen der FITS-Datei!\n\nBitte RAW Gain und "
+    "Zero ggf. manuell einstellen!";
 
 const char* const kPatterns[4] = {"GBRG", "BGGR", "RGGB", "GRBG"};
 
@@ -239,16 +243,39 @@ bool FitsReader::ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>
 
 namespace {
 
+// The directions in which values had to be clipped.
+enum : uint32_t { kClippedBelow = 1, kClippedAbove = 2 };
+
 // Scales a plane to 0 … 65535: normalised floating-point data are spread over
-// the whole range, everything else is taken as it is, rounded. Returns whether
-// values had to be clipped.
-bool ToWords(const std::vector<float>& in, bool normalisedFloat, SampleBuffer& out) {
+// the whole range, everything else is taken as it is, rounded. Returns the
+// directions in which values had to be clipped.
+uint32_t ToWords(const std::vector<float>& in, bool normalisedFloat, SampleBuffer& out) {
     out.resize(in.size());
     const float factor = normalisedFloat ? kUnitFloatScale : 1.0f;
-    bool clipped = false;
-    for (size_t i = 0; i < in.size(); ++i)
-        out[i] = SampleToWord(in[i] * factor, clipped);
+    uint32_t clipped = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const float v = in[i] * factor;
+        bool outside = false;
+        out[i] = SampleToWord(v, outside);
+        if (outside) clipped |= v < 0.0f ? kClippedBelow : kClippedAbove;
+    }
     return clipped;
+}
+
+// cfitsio cuts 8- and 16-bit integers to 0 … 65535 without telling which way:
+// the directions their range, moved by `zero`, reaches beyond (both when it
+// cannot tell).
+uint32_t IntegerReach(double zero, int32_t bitpix) {
+    const double low = zero + (bitpix == 16 ? -32768.0 : 0.0);
+    const double high = zero + (bitpix == 16 ? 32767.0 : 255.0);
+    const uint32_t reach = (low < 0.0 ? kClippedBelow : 0u) | (high > 65535.0 ? kClippedAbove : 0u);
+    return reach ? reach : kClippedBelow | kClippedAbove;
+}
+
+// The message of integers cut to 0 … 65535: negative values were cut unless
+// only values above the range were.
+const char* ClippedText(uint32_t clipped) {
+    return clipped == kClippedAbove ? kLargeClippedText : kNegativeClippedText;
 }
 
 // Whether the current HDU's integers are the values themselves: a scaling to
@@ -353,17 +380,19 @@ template <class Fn> std::future<int> InBackground(Fn&& fn) {
 
 } // namespace
 
-void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r) {
+void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, uint32_t clipped,
+                                    ImageFileIter& r) {
     r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
     r.width = f.width;
     r.height = f.height;
     r.bitsPerSample = f.bitpix;
     if (clipped && !(r.raw.rawFlags & kRawSilentOverflow))
-        r.SetErrorIfNone(1, kNegativeClippedText);
+        r.SetErrorIfNone(1, ClippedText(clipped));
     if (r.infoText && flip) r.infoText->Append("Vertical Flip\r\n");
 }
 
-bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, ImageFileIter& r) {
+bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, uint32_t reach,
+                                      ImageFileIter& r) {
     const int32_t w = f.width, h = f.height;
     const bool topFirst = topDown || flip;
     // About two million samples a band: enough rows for the conversion to
@@ -419,7 +448,7 @@ bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, ImageFileIt
     r.channels = 1;
     r.bayerResult = -1;
     if (r.recycleBuffers) r.spareSamples = std::move(bands[0]);
-    FinishIntegerFrame(f, flip, clipped, r);
+    FinishIntegerFrame(f, flip, clipped ? reach : 0, r);
     return true;
 }
 
@@ -443,13 +472,14 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
         PlainIntegerData(Fits(file))) {
         const ZeroOffsetScaling scaling(Fits(file), zeroOffset);
         const bool flip = r.fitsFlip && !topDown;
+        const uint32_t reach = IntegerReach(HeaderZero(Fits(file)) - zeroOffset, f.bitpix);
         int32_t code = r.bayerResult;
         if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
         // A grey frame becomes pixels sample for sample: it is read a band of
         // rows at a time, so that no buffer of the whole frame's samples is
         // needed beside its pixels.
         if (code < 0 && r.bayerPhase < 16 && !r.keepSamples)
-            return ReadGreyFrameInBands(f, flip, r);
+            return ReadGreyFrameInBands(f, flip, reach, r);
         // A buffer of the frame's size from an earlier frame is read into as
         // it is: every sample is overwritten.
         SampleBuffer words = std::move(r.spareSamples);
@@ -472,7 +502,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
         }
         if (!RawFrameToImage(r, words, f.width, f.height, topDown || flip, code)) return false;
         if (r.recycleBuffers && !words.empty()) r.spareSamples = std::move(words);
-        FinishIntegerFrame(f, flip, clipped, r);
+        FinishIntegerFrame(f, flip, clipped ? reach : 0, r);
         return true;
     }
     std::vector<std::vector<float>> values(static_cast<size_t>(planes));
@@ -498,10 +528,10 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
             for (const float v : plane)
                 smallest = std::min(smallest, v);
     }
-    bool clipped = false;
+    uint32_t clipped = 0;
     std::vector<SampleBuffer> words(static_cast<size_t>(planes));
     for (int32_t i = 0; i < planes; ++i) {
-        clipped = ToWords(values[size_t(i)], normalised, words[size_t(i)]) || clipped;
+        clipped |= ToWords(values[size_t(i)], normalised, words[size_t(i)]);
         std::vector<float>().swap(values[size_t(i)]);
     }
     // Bottom row first unless the header says otherwise; the list's flip asks to
@@ -546,7 +576,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
         if (isFloat)
             r.SetErrorIfNone(2, kFloatOverflowText);
         else
-            r.SetErrorIfNone(1, kNegativeClippedText);
+            r.SetErrorIfNone(1, ClippedText(clipped));
     }
     if (r.infoText) {
         if (normalised) r.infoText->Append("\r\nApplied: BSCALE=65535, BZERO=0\r\n");

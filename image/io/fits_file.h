@@ -77,10 +77,12 @@ private:
     // 0 … 65535 (`unitRange`: all values of float data lie in 0 … 1).
     bool ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out);
     // A grey frame of 8- or 16-bit integers straight into pixels, a band of rows
-    // at a time (`flip`: the list takes an unmarked file as top row first).
-    bool ReadGreyFrameInBands(const FitsFrame& f, bool flip, ImageFileIter& r);
-    // The reader's format, size and notes after a frame of integers was read.
-    void FinishIntegerFrame(const FitsFrame& f, bool flip, bool clipped, ImageFileIter& r);
+    // at a time (`flip`: the list takes an unmarked file as top row first;
+    // `reach`: the directions in which the file's values can leave 0 … 65535).
+    bool ReadGreyFrameInBands(const FitsFrame& f, bool flip, uint32_t reach, ImageFileIter& r);
+    // The reader's format, size and notes after a frame of integers was read;
+    // `clipped`: the directions in which values were cut to 0 … 65535.
+    void FinishIntegerFrame(const FitsFrame& f, bool flip, uint32_t clipped, ImageFileIter& r);
 
     void* file = nullptr; // fitsfile*
     std::string native;   // the open file's name for the system

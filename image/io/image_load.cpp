@@ -97,7 +97,7 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
             return true;
         }
         case kKindTiff:
-            if (IsTiffFile(path)) return ReadTiffFile(path, *this, headerOnly) >= 0;
+            if (IsTiffFile(path)) return ReadTiffFile(path, *this, headerOnly, frame) >= 0;
             break; // a TIFF-based camera RAW
         case kKindFits: {
             SetError(nullptr);

@@ -211,12 +211,18 @@ int32_t ReadTiffImage(TIFF* t, std::string_view path, ImageFileIter& r, bool hea
 
 } // namespace
 
-int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
+int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly, int32_t page) {
     QuietTiff quiet;
     r.SetError(nullptr);
     std::unique_ptr<TIFF, TiffCloser> tif(OpenTiff(path));
     if (!tif) {
         if (!headerOnly) r.SetError(kTiffReadError);
+        return -1;
+    }
+    // A later page of a file of several: that page, or the message when the
+    // file has none of that number.
+    if (page > 0 && !TIFFSetDirectory(tif.get(), tdir_t(page))) {
+        r.SetError(kTiffReadError);
         return -1;
     }
     const int32_t result = ReadTiffImage(tif.get(), path, r, headerOnly);

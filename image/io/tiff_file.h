@@ -23,8 +23,9 @@ int32_t TiffSampleCode(int32_t bits, int32_t samples, int32_t sampleFormat);
 
 // Reads the file into the reader: 1 when a grey frame went through the raw frame
 // conversion, 0 when the image was read into the reader's own array or only the
-// header was asked, -1 on failure (the reader's message).
-int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly);
+// header was asked, -1 on failure (the reader's message). `page` counts the
+// file's images from 0.
+int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly, int32_t page);
 
 // The description to store: a text whose second line begins with "SIMPLE" gets
 // its first line (the title) moved behind the header.

@@ -83,6 +83,8 @@ constexpr const char* kProjectFilter = "Projektdateien (*.dpr)|*.dpr|Alle Dateie
 constexpr const char* kUnknownKind = "Kann Dateiformat nicht erkennen!";
 constexpr const char* kNoDataSets = "Die Datei enthält keine geeigneten Datensätze!";
 constexpr const char* kComplexData = "Komplexe Daten können hier nicht gelesen werden!";
+// The caption of the spreadsheet import's messages, from the menu and from a drop.
+constexpr const char* kExcelImportCaption = "Excel-Import";
 constexpr const char* kLoadTitle = "Datensatz laden (*.xdf)";
 // The project kind word of XDF containers, masked with 0xFFFFFF00.
 constexpr uint32_t kProjectKindWord = 0x50726A00;
@@ -644,7 +646,7 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
     client_.NotifyDataSetsChanged(false);
     client_.Chain().SetAllFlags(kSetRenamed, false);
     if (!ok && !error.empty())
-        FileErrorBox(&client_, fileName.c_str(), error.c_str(), "Excel-Import", 0);
+        FileErrorBox(&client_, fileName.c_str(), error.c_str(), kExcelImportCaption, 0);
     importData.SetOverrideName(nullptr);
     return ok;
 }
@@ -917,7 +919,7 @@ void DsetFiles::CmImportExcel() {
     const std::string name = data.GetName();
     const char* error = files.ImportSpreadsheet(target);
     client_.NotifyDataSetsChanged(false);
-    if (error && *error) FileErrorBox(&client_, name.c_str(), error, "Fehler", 0);
+    if (error && *error) FileErrorBox(&client_, name.c_str(), error, kExcelImportCaption, 0);
     data.SetOverrideName(nullptr);
 }
 

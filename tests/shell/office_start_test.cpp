@@ -119,10 +119,11 @@ TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
     QApplication::processEvents();
     EXPECT_TRUE(ShownProgressText().empty()) << "the progress dialog closes";
 
-    // The fake ended without answering: the import says so.
+    // The fake ended without answering: the import says so, under its own name.
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Kann Excel oder OpenOffice/Calc nicht aktivieren!"))
         << driver.Boxes()[0].text;
+    EXPECT_EQ(driver.Boxes()[0].caption, "Excel-Import");
 }
 
 // A script's OPENXLS meets the office's start as the menu's import does: the

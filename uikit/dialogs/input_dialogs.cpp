@@ -340,7 +340,24 @@ void ButtonDialog::FitToTexts() {
             child->move(child->x(), child->y() + grow);
     }
     if (check) check->resize(std::max(check->width(), check->sizeHint().width()), check->height());
-    const int neededWidth = prompt->x() + width + rightMargin_;
+    // Each button shows its whole text: a narrow one grows, those to its right
+    // move along.
+    int shift = 0;
+    int buttonsRight = 0;
+    for (int i = 0; i < 3; ++i) {
+        Window* b = GetDlgItem(IDC_CHOICE1 + i);
+        QWidget* button = b ? b->Widget() : nullptr;
+        if (!button) continue;
+        button->move(button->x() + shift, button->y());
+        if (!spec_->buttonText[i]) continue;
+        const int wanted = button->sizeHint().width();
+        if (wanted > button->width()) {
+            shift += wanted - button->width();
+            button->resize(wanted, button->height());
+        }
+        buttonsRight = std::max(buttonsRight, button->x() + button->width());
+    }
+    const int neededWidth = std::max(prompt->x() + width, buttonsRight) + rightMargin_;
     dialog->resize(std::max(dialog->width(), neededWidth), dialog->height() + grow);
     SetMinimumTrackSize(dialog->width(), dialog->height());
 }

@@ -55,6 +55,7 @@ constexpr uint16_t kRegionArrayId = 11202;
 constexpr uint16_t kAlignArrayId = 11203;
 constexpr int16_t kHeaderSize = 336;
 const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
+const char* const kLinkImageError = "Das Bild konnte nicht geladen werden!";
 
 #pragma pack(push, 1)
 struct ImageProcessingRecord {
@@ -118,6 +119,20 @@ bool FileExists(const char* path) {
 
 bool HasImage(const MasterFrame& m) {
     return m.image.NumDims() > 0;
+}
+
+// The Z array of the data set of that number among the container's data-set
+// objects, when it is an image; false (and `target` empty) when there is none.
+bool ReadLinkedSetImage(xdfile& file, int32_t number, Arry& target) {
+    target.Reset();
+    Arry* arrays[3] = {};
+    const char* error = file.FindDataSetObject(number, arrays);
+    const std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                            std::unique_ptr<Arry>(arrays[1]),
+                                            std::unique_ptr<Arry>(arrays[2])};
+    if (error || !owned[2] || !IsPixelImage(*owned[2])) return false;
+    target.Swap(*owned[2]);
+    return true;
 }
 
 } // namespace
@@ -334,12 +349,17 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
     d_->localImage_.Reset();
     d_->loadedImage_.Reset();
     d_->formatOverride_ = 0;
+    // An image that came with a link to a data set holds that set's values,
+    // to be read as the stored settings say.
+    bool linkImage = false;
     if (h.image >= 0) {
         if (const char* e = ReadPixelArray(file, h.image, d_->localImage_)) return e;
         d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
+        linkImage = h.linkedDataSet >= 0;
     } else if (mode != 1 && h.linkedDataSet >= 0) {
-        // The data set of that number in the same container.
-        d_->localImage_.Reset();
+        // Without pixels of its own the record stands for the data set of that
+        // number in the same container (a project's sets), when it is there.
+        linkImage = ReadLinkedSetImage(file, h.linkedDataSet, d_->localImage_);
     }
     if (h.dark >= 0) {
         if (const char* e = ReadPixelArray(file, h.dark, d_->corrections_.dark.image)) return e;
@@ -399,6 +419,17 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         d_->list_.active = false;
         d_->sourceWidth_ = d_->localImage_.DimSize(0);
         d_->sourceHeight_ = d_->localImage_.DimSize(1);
+        // A converting read keeps a link's values and their format as stored.
+        if (linkImage && mode == 2) return nullptr;
+        if (linkImage) {
+            // The set's values become the document's own 16-bit picture, as the
+            // stored format showed them; the link is kept as a former one.
+            Arry pixels;
+            if (!GetImageCopy(pixels, false, true) || pixels.NumDims() != 2) return kLinkImageError;
+            d_->localImage_.Swap(pixels);
+            d_->loadedImage_.Copy(d_->localImage_, 4);
+            d_->linkedDataSet_ = -h.linkedDataSet - 2;
+        }
         d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatDataMask) | 1);
     }
     return nullptr;

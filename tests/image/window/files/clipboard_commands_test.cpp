@@ -4,6 +4,7 @@
 // the clipboard image pasted into a section drawn with Shift (Ctrl+Alt+V) and
 // combined with the window's image pixel by pixel.
 #include "image_window_fixture.h"
+#include "grey_data_set.h"
 #include "core/strings/new_str.h"
 #include "image_window_mouse.h"
 #include "support/shell/window_menus_check.h"
@@ -15,6 +16,7 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/view/image_commands.h"
 #include "datafiles/clip_formats.h"
@@ -359,6 +361,38 @@ TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
     Settle();
     ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
     EXPECT_STREQ(other->Description().Text(), "Bild aus Zwischenablage");
+}
+
+// "Alles kopieren" in a window showing a data set (grey values 10 ... 171)
+// carries the set's values; "Bild einfügen" elsewhere reads them as the window
+// showed them: 16-bit grey pixels of 256 times the value.
+TEST_F(ClipboardCommandsTest, TheImageOfALinkedWindowsRecordIsPastedAsItWasShown) {
+    ASSERT_TRUE(client->EnsureDataSet(1));
+    FillGreySet(*client->At(1));
+    BitmapFrame* linked = NewBitmapFrame(*client, 1, nullptr, false, nullptr);
+    ASSERT_NE(linked, nullptr);
+    client->Windows().ActivateWindow(linked);
+    Settle();
+    BitmapView& source = *linked->View();
+    ASSERT_EQ(source.LinkedDataSet(), 1);
+    source.Widget()->setFocus();
+    QTest::keyClick(source.Widget(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    ASSERT_EQ(FindClipboardFormat(), 20);
+
+    client->Windows().ActivateWindow(view->Frame());
+    view->Widget()->setFocus();
+    Settle();
+    ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
+    EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+    ASSERT_EQ(view->LocalImage().NumDims(), 2);
+    ASSERT_EQ(view->LocalImage().DimSize(0), kGreySetWidth);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{5, 3}, std::pair{2, 1}}) {
+        const dRGB16 px = *PixelAt(view->LocalImage(), x, y);
+        EXPECT_EQ(px.r, uint16_t(GreySetValue(x, y) * 256)) << x << "," << y;
+        EXPECT_EQ(px.g, px.r);
+    }
 }
 
 // Data sets on the clipboard: the first picture among them, in their order,

@@ -1,6 +1,7 @@
 // A frame whose values were clipped in reading, opened by a person into a new
 // image window from the main window (command line, drop, import): the window
-// asks what to do and offers the offset measured from the frame.
+// asks what to do, says which values were cut and offers the offset measured
+// from the frame.
 #include "clipped_fits.h"
 #include "image_script_fixture.h"
 
@@ -19,6 +20,7 @@
 #include "uikit/dialogs/selection_dialogs.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,59 @@ TEST_F(ClippedFrameRoadsTest, ADimFileOrProjectWhoseListMasterIsTheFileAsksForTh
     {
         SCOPED_TRACE("the project opened again");
         expectAnswered(*views[0], restored);
+    }
+}
+
+// An integer frame cut to the 16 bits of a pixel, dropped onto the main
+// window: the question says in which direction values were cut, and each of
+// its buttons shows its whole text, side by side inside the box.
+TEST_F(ClippedFrameRoadsTest, TheQuestionSaysWhichValuesWereCutAndShowsItsButtonsWhole) {
+    const char* const above = "Werte über 65535 wurden abgeschnitten beim Lesen der FITS-Datei!"
+                              "\n\nBitte RAW Gain und Zero ggf. manuell einstellen!";
+    const char* const below = "Negative Werte wurden abgeschnitten beim Lesen der FITS-Datei!"
+                              "\n\nBitte RAW Gain und Zero ggf. manuell einstellen!";
+    const struct {
+        const char* name;
+        int bits;
+        const char* zero;
+        int32_t odd;
+        const char* text;
+    } cases[] = {
+        {"gross32.fits", 32, nullptr, 70000, above},
+        {"negativ32.fits", 32, nullptr, -500, below},
+        // 16-bit values lifted by their zero: 30000 + 40000.
+        {"gross16.fits", 16, "40000", 30000, above},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.filePath(c.name).toStdString();
+        WriteIntegerFits(path, c.bits, c.zero, c.odd);
+        std::string prompt;
+        std::vector<std::string> buttons;
+        driver.OnNextModal([&](win::Window& b) {
+            if (win::Window* p = b.ChildWithId(IDC_INPUT_PROMPT)) prompt = p->GetWindowText();
+            QWidget* box = b.Widget();
+            int left = 0;
+            for (const int id : {IDC_CHOICE1, IDC_CHOICE2, IDC_CHOICE3}) {
+                win::Window* w = b.ChildWithId(id);
+                auto* button = w ? qobject_cast<QPushButton*>(w->Widget()) : nullptr;
+                if (!button) continue;
+                buttons.push_back(button->text().toStdString());
+                EXPECT_GE(button->width(), button->sizeHint().width()) << buttons.back();
+                EXPECT_GE(button->x(), left) << buttons.back();
+                EXPECT_LE(button->x() + button->width(), box->width()) << buttons.back();
+                left = button->x() + button->width();
+            }
+            win::TestDriver::Click(b, IDC_CHOICE1); // "Bild übernehmen"
+        });
+        frame->FilesDropped({path}, nullptr);
+        Settle();
+        EXPECT_EQ(prompt, c.text);
+        EXPECT_EQ(buttons,
+                  (std::vector<std::string>{"&Bild übernehmen", "&Immer ohne Nachfrage übernehmen",
+                                            "&Offset eingeben..."}));
+        EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+        driver.ClearBoxes();
     }
 }
 

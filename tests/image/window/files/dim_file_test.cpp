@@ -1,8 +1,10 @@
 // The image-processing record: closing a changed image window asks
 // "Bildbearbeitung speichern?", Ja writes a *.dim file; the file reopens into
 // another window with the same image, section, gradation and view, and writing
-// that window again gives the same records; the packed master flags.
+// that window again gives the same records; the packed master flags; the
+// record of a window showing a data set, with or without the set's pixels.
 #include "support/file_bytes.h"
+#include "grey_data_set.h"
 #include "core/strings/new_str.h"
 #include "image/calib/settings/image_settings.h"
 #include "support/shell/shell_fixture.h"
@@ -501,6 +503,73 @@ TEST_F(DimFileTest, MastersHeldAsPlanesAreWrittenAsTheirRecords) {
             for (int32_t x = 0; x < 20; ++x)
                 ASSERT_EQ(std::memcmp(PixelAt(back, x, y), PixelAt(*expected, x, y), 8), 0)
                     << kind << ": " << x << ", " << y;
+    }
+}
+
+// A window showing a data set (grey values 10 ... 171, 6 × 4) is kept in a
+// project, whose record holds no pixels but the set's number, and written as a
+// *.dim, whose record holds the set's values. "Bildbearbeitungsdatei öffnen..."
+// on either file, after the session's set changed, shows the set as it was
+// kept: its own 16-bit picture, drawn as the linked window drew it.
+TEST_F(DimFileTest, ARecordOfALinkedWindowOpensWithTheSetItWasKeptWith) {
+    constexpr int32_t w = kGreySetWidth, h = kGreySetHeight;
+    ASSERT_TRUE(client->EnsureDataSet(1));
+    VelquoData* set = client->At(1);
+    FillGreySet(*set);
+
+    BitmapFrame* linked = NewBitmapFrame(*client, 1, nullptr, false, nullptr);
+    ASSERT_NE(linked, nullptr);
+    Settle();
+    BitmapView& shown = *linked->View();
+    ASSERT_EQ(shown.LinkedDataSet(), 1);
+    const Shown corner = ShownAt(shown, 0, 0);
+    const Shown far = ShownAt(shown, w - 1, h - 1);
+    ASSERT_NE(corner.r, far.r) << "the set's values are drawn";
+
+    const std::string project = dir.filePath("verknuepft.dpr").toStdString();
+    ChooseFile(project);
+    client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_SAVEPROJECTAS), 0);
+    Settle();
+    const std::string dim = dir.filePath("verknuepft.dim").toStdString();
+    ChooseFile(dim);
+    ASSERT_TRUE(shown.FileOps().SaveDim(true, false));
+    for (const std::string& file : {project, dim}) {
+        const std::vector<Record> records = Records(file);
+        const auto header = std::find_if(records.begin(), records.end(),
+                                         [](const Record& r) { return r.type == 40; });
+        ASSERT_NE(header, records.end()) << file;
+        int16_t image = 0;
+        int32_t number = 0;
+        std::memcpy(&image, header->bytes.data() + 2, 2);
+        std::memcpy(&number, header->bytes.data() + 24, 4);
+        EXPECT_EQ(image < 0, file == project) << "a project keeps the set, not its pixels";
+        EXPECT_EQ(number, 1);
+    }
+    // The session's set is another one now.
+    for (int32_t i = 0; i < w * h; ++i)
+        static_cast<double*>(set->Z.Data())[i] = 250.0;
+
+    for (const std::string& file : {project, dim}) {
+        SCOPED_TRACE(file);
+        BitmapFrame* frame = OpenDimInNewWindow(file);
+        ASSERT_NE(frame, nullptr);
+        BitmapView& again = *frame->View();
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+        ASSERT_EQ(again.LocalImage().NumDims(), 2);
+        ASSERT_EQ(again.LocalImage().DimSize(0), w);
+        ASSERT_EQ(again.LocalImage().DimSize(1), h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const dRGB16 px = *PixelAt(again.LocalImage(), x, y);
+                EXPECT_EQ(px.r, uint16_t(GreySetValue(x, y) * 256)) << x << "," << y;
+                EXPECT_EQ(px.b, px.r);
+            }
+        EXPECT_LT(again.LinkedDataSet(), -1) << "no longer linked to the session's set";
+        const Shown a = ShownAt(again, 0, 0);
+        const Shown b = ShownAt(again, w - 1, h - 1);
+        EXPECT_EQ(a.r, corner.r);
+        EXPECT_EQ(b.r, far.r);
+        EXPECT_EQ(a.g, a.b);
     }
 }
 

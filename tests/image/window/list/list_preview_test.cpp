@@ -23,6 +23,7 @@
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/window/list/window_list.h"
+#include "image/window/image_window_codes.h"
 
 #include <QApplication>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -104,6 +106,20 @@ protected:
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
+    // The list dialog (Strg+L) walked over its first three lines, Home and then
+    // Down key by key, `atLine` called on each; Escape closes it.
+    void WalkThreeLines(const std::function<void(int)>& atLine) {
+        driver.OnNextModal([&](win::Window& w) {
+            win::TestDriver::Focus(w, 1305);
+            for (int i = 0; i < 3; ++i) {
+                win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
+                Settle();
+                atLine(i);
+            }
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        OpenListDialog();
+    }
 
     fs::path folder;
     std::string paths[3];
@@ -118,18 +134,11 @@ protected:
 TEST_F(ListPreviewTest, ChosenLinesArePreviewedUntilTheDialogCloses) {
     int red[3] = {-1, -1, -1};
     std::string caption[3];
-    driver.OnNextModal([&](win::Window& w) {
-        win::TestDriver::Focus(w, 1305);
-        for (int i = 0; i < 3; ++i) {
-            win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
-            Settle();
-            red[i] = ShownRed();
-            caption[i] = image->GetWindowText();
-        }
-        win::TestDriver::PressKey(w, Qt::Key_Escape);
-    });
     ASSERT_EQ(ShownRed(), 1000);
-    OpenListDialog();
+    WalkThreeLines([&](int i) {
+        red[i] = ShownRed();
+        caption[i] = image->GetWindowText();
+    });
     EXPECT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(red[0], 1000);
     EXPECT_EQ(red[1], 21000);
@@ -164,17 +173,10 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
     };
     ImageRect seen[3];
     uint32_t rx[3] = {}, ry[3] = {};
-    driver.OnNextModal([&](win::Window& w) {
-        win::TestDriver::Focus(w, 1305);
-        for (int i = 0; i < 3; ++i) {
-            win::TestDriver::PressKey(w, i == 0 ? Qt::Key_Home : Qt::Key_Down);
-            Settle();
-            seen[i] = *view.SectionOps().GetSection(2);
-            region(rx[i], ry[i]);
-        }
-        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    WalkThreeLines([&](int i) {
+        seen[i] = *view.SectionOps().GetSection(2);
+        region(rx[i], ry[i]);
     });
-    OpenListDialog();
     ASSERT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(seen[0], third);
     EXPECT_EQ(seen[1].x, (AxisRange{3, 2, 1}));
@@ -421,6 +423,81 @@ TEST_F(ListPreviewTest, MainImageAndEndingWithoutPreview) {
     EXPECT_TRUE(view.ListCommands().EndPreview());
     EXPECT_EQ(ShownRed(), 1000);
     EXPECT_EQ(view.PreviewEntry(), -1);
+}
+
+// A 16-bit grey TIFF file of three pages, 6 × 4, page k filled with
+// 1000 + 20000 × k, written byte by byte (little-endian, one strip a page).
+void WriteThreePageTiff(const std::string& path) {
+    constexpr uint32_t w = 6, h = 4, bytes = w * h * 2;
+    std::string out = "II*";
+    out += '\0';
+    const auto put16 = [&out](uint32_t v) {
+        out += char(v & 0xFF);
+        out += char((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    put32(8 + bytes); // each page's samples, then its directory
+    for (uint32_t k = 0; k < 3; ++k) {
+        const auto strip = uint32_t(out.size());
+        for (uint32_t i = 0; i < w * h; ++i)
+            put16(1000 + 20000 * k);
+        const uint32_t entries = 9;
+        const uint32_t next = k < 2 ? uint32_t(out.size()) + 2 + entries * 12 + 4 + bytes : 0;
+        put16(entries);
+        const uint32_t fields[9][3] = {{256, 3, w}, {257, 3, h}, {258, 3, 16},
+                                       {259, 3, 1}, {262, 3, 1}, {273, 4, strip},
+                                       {277, 3, 1}, {278, 3, h}, {279, 4, bytes}};
+        for (const auto& f : fields) {
+            put16(f[0]);
+            put16(f[1]);
+            put32(1);
+            if (f[1] == 3) {
+                put16(f[2]);
+                put16(0);
+            } else {
+                put32(f[2]);
+            }
+        }
+        put32(next);
+    }
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+// The pages of a TIFF file named with their numbers in an imported list
+// ("Liste importieren"): Down key by key in the list dialog shows each page's
+// own picture.
+TEST_F(ListPreviewTest, EachListedPageOfATiffFileShowsItsOwnPicture) {
+    const std::string tiff = (folder / "seiten.tif").string();
+    WriteThreePageTiff(tiff);
+    const std::string text = (folder / "seiten.txt").string();
+    std::ofstream(text, std::ios::binary) << "#Master_Index=0\r\n"
+                                          << tiff << ",0\r\n"
+                                          << tiff << ",1\r\n"
+                                          << tiff << ",2\r\n";
+    BitmapView& view = *image->View();
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {text};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    driver.AnswerNextBox(win::IDNO); // the FITS entries go
+    view.Send(win::WM_COMMAND, CM_BV_IMPORTLIST, 0);
+    win::SetFileDialogHook(nullptr);
+    Settle();
+    ASSERT_EQ(view.List().Count(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_STREQ(view.List().Name(i), tiff.c_str());
+        ASSERT_EQ(view.List().Entry(i)->frame, i);
+    }
+    int red[3] = {-1, -1, -1};
+    WalkThreeLines([&](int i) { red[i] = ShownRed(); });
+    EXPECT_EQ(red[0], 1000);
+    EXPECT_EQ(red[1], 21000);
+    EXPECT_EQ(red[2], 41000);
 }
 
 } // namespace
