@@ -144,10 +144,10 @@ AviReader::~AviReader() {
     Close();
 }
 
-bool AviReader::PictureFitsFrames() const {
+bool AviReader::PictureFitsFrames(bool oneFrame) const {
     int64_t bytes = 0;
     for (const Chunk& c : frames) {
-        bytes += c.size;
+        bytes = oneFrame ? std::max<int64_t>(bytes, c.size) : bytes + c.size;
         if (bytes >= fileSize) break;
     }
     return int64_t{width} * height <= std::min(bytes, fileSize) * kPixelsPerByte;
@@ -326,8 +326,11 @@ bool AviReader::Open(std::string_view path, ImageFileIter& r, AviOpening use) {
         return false;
     }
     // A stream without frames has nothing to decode: no decoder is opened.
-    if (!OwnDecoderServes() && !frames.empty() && use != AviOpening::kFrames)
-        OpenCodec(r, use == AviOpening::kPictures);
+    if (!OwnDecoderServes() && !frames.empty() && use != AviOpening::kFrames &&
+        !OpenCodec(r, use == AviOpening::kPictures)) {
+        Close();
+        return false;
+    }
     r.format = (r.format & ~kImageFormatCodeMask) | kImageAvi;
     if (frames.empty()) r.SetError(kAviNoFramesError);
     return true;
@@ -340,7 +343,7 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
     }
     if (!OwnDecoderServes()) {
         // Opened for the frame count alone: the decoder comes with the first picture.
-        if (!codec && !codecTried) OpenCodec(r, true);
+        if (!codec && !codecTried && !OpenCodec(r, true)) return false;
         if (!codec) {
             r.SetError(kAviDecodeError);
             return false;
