@@ -33,6 +33,13 @@ namespace {
 // keeps their memory in proportion to the file.
 constexpr int64_t kPixelsPerByte = 1024;
 
+// The most pixels a byte of one frame is taken to hold where the decoder must
+// be told the picture's size (its stream carries none): it makes a picture of
+// that size from one key frame, and some (Snow) use more than 20 bytes a pixel
+// for it. Frames of camera pictures take a byte for a few pixels in any of these
+// codecs; beyond this bound a picture is taken for a damaged header.
+constexpr int64_t kPixelsPerFrameByte = 64;
+
 constexpr uint32_t FourCC(const char (&s)[5]) {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
            uint32_t(uint8_t(s[3])) << 24;
@@ -150,7 +157,8 @@ bool AviReader::PictureFitsFrames(bool oneFrame) const {
         bytes = oneFrame ? std::max<int64_t>(bytes, c.size) : bytes + c.size;
         if (bytes >= fileSize) break;
     }
-    return int64_t{width} * height <= std::min(bytes, fileSize) * kPixelsPerByte;
+    return int64_t{width} * height <=
+           std::min(bytes, fileSize) * (oneFrame ? kPixelsPerFrameByte : kPixelsPerByte);
 }
 
 bool AviReader::OwnDecoderServes() const {

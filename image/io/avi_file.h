@@ -72,9 +72,10 @@ private:
     // not; null when there is no decoder.
     std::unique_ptr<VideoCodec> ReadFirstHeader(bool tellSize);
     // Whether the stream's picture size is one its frames' bytes can hold in any
-    // coding, all of them or, with `oneFrame`, the largest alone (a picture is
-    // decoded from one key frame): the decoders allocate by the size they are
-    // told before they find the data short.
+    // coding, all of them or, with `oneFrame`, the largest alone in the codecs
+    // whose decoders must be told the size (a picture is decoded from one key
+    // frame): the decoders allocate by the size they are told before they find
+    // the data short.
     bool PictureFitsFrames(bool oneFrame = false) const;
     bool ReadCodecFrame(int32_t n, ImageFileIter& r);
     bool DecodeCodecFrame(int32_t n, ImageFileIter& r);

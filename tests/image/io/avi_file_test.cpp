@@ -350,7 +350,8 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
 // twice the height, it took the frames for fields and wrote through a null
 // pointer). FFV1, Snow and Cinepak streams carry no size and their decoders
 // decode a picture of the header's: one as large as all the frames' bytes
-// could hold but not the largest frame's is refused before it is decoded.
+// could hold, or the largest frame's at 1024 pixels a byte, is refused before
+// it is decoded.
 TEST_F(AviFileTest, HeaderSizesTheStreamDoesNotHaveAreRefused) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
     WriteFrames(Path("in.rgb"), 12, false);
@@ -376,9 +377,12 @@ TEST_F(AviFileTest, HeaderSizesTheStreamDoesNotHaveAreRefused) {
             largest = std::max<int64_t>(largest, size);
             at += size;
         }
+        // As much as all frames could hold at 1024 pixels a byte, and as much as
+        // the largest one could (a decoder told it allocated 20 bytes a pixel).
         const int32_t side = int32_t(std::sqrt(double(all) * 1024));
+        const int32_t frameSide = int32_t(std::sqrt(double(largest) * 1024));
         ASSERT_GT(int64_t{side} * side, largest * 1024);
-        std::vector<std::pair<int32_t, int32_t>> sizes = {{side, side}};
+        std::vector<std::pair<int32_t, int32_t>> sizes = {{side, side}, {frameSide, frameSide}};
         if (std::string(codec) == "jpegls") sizes.push_back({kW, 2 * kH});
         for (const auto& [w, h] : sizes) {
             SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
