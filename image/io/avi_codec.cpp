@@ -9,27 +9,74 @@
 
 #include <algorithm>
 
-void AviReader::OpenCodec(ImageFileIter& r, bool pictures) {
-    codec = VideoCodec::Open(compression, width, height, bitCount, extraData);
+bool AviReader::OpenCodec(ImageFileIter& r, bool pictures) {
     codecTried = true;
+    // The decoder is asked first without being told the header's size: the
+    // decoders whose streams carry their size (JPEG-LS, MPEG-4 and the like)
+    // give it from the first frame's header, and it must be the header's. Told
+    // another size, some of them take the stream's pictures for parts of it
+    // (fields of an interlaced frame) and write where no picture was made.
+    std::unique_ptr<VideoCodec> heard = ReadFirstHeader(false);
+    int32_t w = 0, h = 0;
+    const bool streamSize = heard && heard->StreamSize(w, h);
+    if (streamSize && (w != width || h != height)) {
+        r.SetError(kAviFrameError);
+        return false;
+    }
+    if (!streamSize) {
+        // The stream carries no size (FFV1, Snow, Cinepak and the like): the
+        // decoder is told the header's and decodes a picture of that size from
+        // one key frame, which must hold it.
+        if (!PictureFitsFrames(true)) {
+            r.SetError(kAviFrameError);
+            return false;
+        }
+        heard = ReadFirstHeader(true);
+    }
+    codec = VideoCodec::Open(compression, width, height, bitCount, extraData, !streamSize);
     codecNext = codecHave = -1;
-    if (!codec || frames.empty()) return;
+    if (!codec) return true;
     // The first frame tells whether the video is grey and how deep its samples
-    // are, where the decoder's own data do not. It is read for its header only:
-    // decoders that can skip a picture make none, the others decode it within
-    // the bound they were opened with (and keep it for the first read).
+    // are, where the decoder's own data do not. The information asks for no
+    // picture; an open for the pictures decodes the first where its header did
+    // not tell (and keeps it for the first read).
+    const VideoCodec* told = heard && heard->StreamFormatKnown() ? heard.get() : nullptr;
+    if (!told && !codec->StreamFormatKnown() && pictures) {
+        ImageFileIter probe(nullptr, nullptr);
+        DecodeCodecFrame(0, probe);
+    }
+    if (!told && codec->StreamFormatKnown()) told = codec.get();
+    if (!told) return true;
+    r.channels = told->StreamIsGrey() ? 1 : 3;
+    r.bitsPerSample = told->StreamBits();
+    return true;
+}
+
+std::unique_ptr<VideoCodec> AviReader::ReadFirstHeader(bool tellSize) {
+    // The first frame is read for its header only: decoders that can skip a
+    // picture make none, the others decode it within the bound they were opened
+    // with. A decoder that skipped a picture is not used for the pictures, since
+    // it may keep a part of the skipped one (the first field of an interlaced
+    // frame) that the next would be written into.
+    auto open = [&] {
+        codec = VideoCodec::Open(compression, width, height, bitCount, extraData, tellSize);
+        codecNext = codecHave = -1;
+        return codec != nullptr;
+    };
+    if (!open()) return nullptr;
     ImageFileIter probe(nullptr, nullptr);
-    if (!codec->StreamFormatKnown()) {
+    int32_t w = 0, h = 0;
+    if (!codec->StreamFormatKnown() || (!tellSize && !codec->StreamSize(w, h))) {
         codec->SkipPictures(true);
         DecodeCodecFrame(0, probe);
         codec->SkipPictures(false);
     }
-    // The information asks for no picture; an open for the pictures decodes
-    // the first where its header did not tell.
-    if (!codec->StreamFormatKnown() && pictures) DecodeCodecFrame(0, probe);
-    if (!codec->StreamFormatKnown()) return;
-    r.channels = codec->StreamIsGrey() ? 1 : 3;
-    r.bitsPerSample = codec->StreamBits();
+    // Without the size told, a decoder that did not find the size while
+    // skipping is given the first picture to decode, a fresh one.
+    if (!tellSize && !codec->StreamSize(w, h) && open()) DecodeCodecFrame(0, probe);
+    std::unique_ptr<VideoCodec> heard = std::move(codec);
+    codecNext = codecHave = -1;
+    return heard;
 }
 
 bool AviReader::ReadCodecFrame(int32_t n, ImageFileIter& r) {

@@ -33,6 +33,13 @@ namespace {
 // keeps their memory in proportion to the file.
 constexpr int64_t kPixelsPerByte = 1024;
 
+// The most pixels a byte of one frame is taken to hold where the decoder must
+// be told the picture's size (its stream carries none): it makes a picture of
+// that size from one key frame, and some (Snow) use more than 20 bytes a pixel
+// for it. Frames of camera pictures take a byte for a few pixels in any of these
+// codecs; beyond this bound a picture is taken for a damaged header.
+constexpr int64_t kPixelsPerFrameByte = 64;
+
 constexpr uint32_t FourCC(const char (&s)[5]) {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
            uint32_t(uint8_t(s[3])) << 24;
@@ -144,13 +151,14 @@ AviReader::~AviReader() {
     Close();
 }
 
-bool AviReader::PictureFitsFrames() const {
+bool AviReader::PictureFitsFrames(bool oneFrame) const {
     int64_t bytes = 0;
     for (const Chunk& c : frames) {
-        bytes += c.size;
+        bytes = oneFrame ? std::max<int64_t>(bytes, c.size) : bytes + c.size;
         if (bytes >= fileSize) break;
     }
-    return int64_t{width} * height <= std::min(bytes, fileSize) * kPixelsPerByte;
+    return int64_t{width} * height <=
+           std::min(bytes, fileSize) * (oneFrame ? kPixelsPerFrameByte : kPixelsPerByte);
 }
 
 bool AviReader::OwnDecoderServes() const {
@@ -326,8 +334,11 @@ bool AviReader::Open(std::string_view path, ImageFileIter& r, AviOpening use) {
         return false;
     }
     // A stream without frames has nothing to decode: no decoder is opened.
-    if (!OwnDecoderServes() && !frames.empty() && use != AviOpening::kFrames)
-        OpenCodec(r, use == AviOpening::kPictures);
+    if (!OwnDecoderServes() && !frames.empty() && use != AviOpening::kFrames &&
+        !OpenCodec(r, use == AviOpening::kPictures)) {
+        Close();
+        return false;
+    }
     r.format = (r.format & ~kImageFormatCodeMask) | kImageAvi;
     if (frames.empty()) r.SetError(kAviNoFramesError);
     return true;
@@ -340,7 +351,7 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
     }
     if (!OwnDecoderServes()) {
         // Opened for the frame count alone: the decoder comes with the first picture.
-        if (!codec && !codecTried) OpenCodec(r, true);
+        if (!codec && !codecTried && !OpenCodec(r, true)) return false;
         if (!codec) {
             r.SetError(kAviDecodeError);
             return false;

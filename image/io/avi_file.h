@@ -61,14 +61,22 @@ private:
     // Whether the frames are of a format the own decoders take.
     bool OwnDecoderServes() const;
     // The libavcodec path for the other codecs: the decoder opened on the first
-    // frame's header (which tells grey or colour; with `pictures` the frame is
-    // decoded where its header does not tell), and frame n decoded from the key
-    // frame before it, or on from the frame decoded last.
-    void OpenCodec(ImageFileIter& r, bool pictures);
+    // frame's header (which tells the picture's size where the codec's streams
+    // carry it, and grey or colour; with `pictures` the frame is decoded where
+    // its header does not tell), and frame n decoded from the key frame before
+    // it, or on from the frame decoded last. False with the reader's message
+    // when the stream's size is not the header's, or the header's size, which a
+    // decoder must then be told, is more than one frame's bytes can hold.
+    bool OpenCodec(ImageFileIter& r, bool pictures);
+    // A decoder that read the first frame's header: told the header's size or
+    // not; null when there is no decoder.
+    std::unique_ptr<VideoCodec> ReadFirstHeader(bool tellSize);
     // Whether the stream's picture size is one its frames' bytes can hold in any
-    // coding: the decoders allocate by the header's size before they find the
-    // data short.
-    bool PictureFitsFrames() const;
+    // coding, all of them or, with `oneFrame`, the largest alone in the codecs
+    // whose decoders must be told the size (a picture is decoded from one key
+    // frame): the decoders allocate by the size they are told before they find
+    // the data short.
+    bool PictureFitsFrames(bool oneFrame = false) const;
     bool ReadCodecFrame(int32_t n, ImageFileIter& r);
     bool DecodeCodecFrame(int32_t n, ImageFileIter& r);
 

@@ -29,15 +29,34 @@ constexpr int64_t kGzipExpansion = 1100;
 // The most planes of an image's third axis that are taken.
 constexpr int64_t kMostPlanes = 65536;
 
-// Whether every compressed image of the file describes its tiles so that
-// cfitsio can take the unit in. The library divides by the tile sizes (an
-// absent one is the axis length) when it moves to such a unit, before any
-// check of ours could run, so a size of zero would stop the program. The
-// headers are walked here from the file's blocks (a gzipped file unpacked on
-// the fly); a walk that runs out of file ends without a verdict, since the
-// library then finds no further unit either, while a unit whose sizes the walk
-// cannot read refuses the file.
-bool CompressedTilesDescribed(const std::string& native) {
+// The length of a card's value as cfitsio takes it out of the card for a
+// table's column keys: a quoted text is at most 68 characters, any other value
+// runs from its first character to the blank or "/" after it (a complex value
+// to its ")"), up to the card's end.
+size_t UnquotedValueLength(std::string_view card) {
+    const size_t first = card.find_first_not_of(' ', 9);
+    if (first == std::string_view::npos || card[first] == '\'') return 0;
+    const size_t last =
+        card[first] == '(' ? card.find(')', first) : card.find_first_of(" /", first);
+    return (last == std::string_view::npos ? card.size() : last + (card[first] == '(')) - first;
+}
+
+// Whether every header of the file can be handed to cfitsio, which parses each
+// unit's header into fixed fields as soon as it moves to the unit (counting the
+// units moves to all of them):
+// - a compressed image must describe its tiles: the library divides by the tile
+//   sizes (an absent one is the axis length) before any check of ours could
+//   run, so a size of zero would stop the program;
+// - a table's column keys (TTYPEn and the other T keys, a compressed image's
+//   own table as well) must fit the 70-byte fields the library copies them
+//   into: a value without quotes can fill the card's 70 or 71 value columns.
+// The headers are walked here from the file's blocks (a gzipped file unpacked on
+// the fly), unit after unit as the library finds them. A walk that runs out of
+// file ends without a verdict, since the library then finds no further unit
+// either, while a file that does not begin with a header (one packed by other
+// means than gzip, which the library would unpack), a unit whose sizes the walk
+// cannot read, or a header without end, refuses the file.
+bool HeadersFitTheLibrary(const std::string& native) {
     const gzFile in = gzopen(native.c_str(), "rb");
     if (!in) return true; // the library's open reports it
     constexpr int kBlock = 2880, kCard = 80;
@@ -51,7 +70,8 @@ bool CompressedTilesDescribed(const std::string& native) {
         for (int64_t b = 0; b < kMaxHeaderBlocks && !end; ++b) {
             if (gzread(in, block, kBlock) != kBlock) {
                 gzclose(in);
-                return sane;
+                // Without a first header the walk read nothing it can vouch for.
+                return sane && (unit > 0 || b > 0);
             }
             for (int c = 0; c < kBlock / kCard && !end; ++c) {
                 const std::string_view card(block + c * kCard, kCard);
@@ -59,13 +79,25 @@ bool CompressedTilesDescribed(const std::string& native) {
                 std::string name(card.substr(0, std::min<size_t>(card.find(' '), 8)));
                 for (char& ch : name)
                     ch = char(std::toupper(static_cast<unsigned char>(ch)));
-                if (name == "END")
+                // The library opens only a file whose first card is one of these
+                // (packed by other means than gzip, the walk reads them not).
+                if (unit == 0 && b == 0 && c == 0 && name != "SIMPLE" && name != "XTENSION") {
+                    gzclose(in);
+                    return false;
+                }
+                if (name == "END") {
                     end = true;
-                else if (card[8] == '=')
+                } else if (card[8] == '=') {
                     keys.emplace(name, card.substr(9));
+                    // The library's column fields hold 69 characters and the end mark.
+                    if (name[0] == 'T' && UnquotedValueLength(card) >= 70) sane = false;
+                }
             }
         }
-        if (!end) break;
+        if (!end) {
+            sane = false;
+            break;
+        }
         // A value as the library reads it into an integer: the number after the
         // "=", a fraction cut off; -1 when it is no number or out of range.
         const auto number = [](const std::string& value) {
@@ -121,8 +153,13 @@ bool CompressedTilesDescribed(const std::string& native) {
             sane = false;
             break;
         }
+        // Random groups in the primary unit: NAXIS1 is 0 and counts no axis.
+        const auto groups = keys.find("GROUPS");
+        const bool grouped = unit == 0 && groups != keys.end() && integer("NAXIS1", -1) == 0 &&
+                             groups->second.find_first_not_of(' ') != std::string::npos &&
+                             groups->second[groups->second.find_first_not_of(' ')] == 'T';
         int64_t elements = axes > 0 ? 1 : 0;
-        for (int64_t d = 1; d <= axes && elements > 0; ++d) {
+        for (int64_t d = grouped ? 2 : 1; d <= axes && elements > 0; ++d) {
             const int64_t n = integer("NAXIS" + std::to_string(d), 0);
             if (n < 0 || (n > 0 && elements > (int64_t{1} << 50) / n)) {
                 elements = -1;
@@ -152,7 +189,7 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
     status = 0;
     dataBytes = 0;
     const std::string native = win::PathToNative(path);
-    if (!CompressedTilesDescribed(native)) return nullptr;
+    if (!HeadersFitTheLibrary(native)) return nullptr;
     fitsfile* f = nullptr;
     int s = 0;
     if (fits_open_diskfile(&f, native.c_str(), READONLY, &s) != 0 || !f) {

@@ -26,7 +26,8 @@ constexpr int64_t kScratch = int64_t{1} << 20;
 } // namespace
 
 std::unique_ptr<VideoCodec> VideoCodec::Open(uint32_t fourCC, int32_t width, int32_t height,
-                                             int32_t bitCount, const std::vector<uint8_t>& extra) {
+                                             int32_t bitCount, const std::vector<uint8_t>& extra,
+                                             bool tellSize) {
     // Damaged frames are reported by the reader's own messages, not on the console.
     av_log_set_level(AV_LOG_QUIET);
     const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
@@ -42,11 +43,14 @@ std::unique_ptr<VideoCodec> VideoCodec::Open(uint32_t fourCC, int32_t width, int
     if (!c || !codec->packet || !codec->picture) return nullptr;
     c->codec_type = AVMEDIA_TYPE_VIDEO;
     c->codec_tag = fourCC;
-    c->width = width;
-    c->height = height;
+    if (tellSize) {
+        c->width = width;
+        c->height = height;
+    }
     c->bits_per_coded_sample = bitCount;
     // The stream's size is checked already; a picture the bitstream claims to be
-    // much larger is refused by the decoder before it allocates it. The bound
+    // much larger is refused by the decoder before it allocates it (a decoder
+    // not told the size as well). The bound
     // leaves room for the padding of rows and columns to the codec's blocks and
     // for its scratch buffers, whose size is also checked against it; a picture
     // of another size within it is refused before it is converted.
@@ -124,6 +128,13 @@ int32_t FormatBits(int format) {
 
 bool VideoCodec::StreamFormatKnown() const {
     return av_pix_fmt_desc_get(context->pix_fmt) != nullptr;
+}
+
+bool VideoCodec::StreamSize(int32_t& w, int32_t& h) const {
+    if (context->width <= 0 || context->height <= 0) return false;
+    w = context->width;
+    h = context->height;
+    return true;
 }
 
 bool VideoCodec::StreamIsGrey() const {

@@ -20,8 +20,13 @@ public:
     // A decoder for the stream's FourCC, frame size and bit count, with the
     // stream format's bytes behind its bitmap header as the codec's own data;
     // null when libavcodec knows no decoder for the code or cannot open it.
+    // Pictures of another size than `width` x `height` are refused. Without
+    // `tellSize` the decoder is not told the size and takes the one its
+    // stream's headers give (a decoder whose stream carries none makes no
+    // picture).
     static std::unique_ptr<VideoCodec> Open(uint32_t fourCC, int32_t width, int32_t height,
-                                            int32_t bitCount, const std::vector<uint8_t>& extra);
+                                            int32_t bitCount, const std::vector<uint8_t>& extra,
+                                            bool tellSize = true);
     ~VideoCodec();
     VideoCodec(const VideoCodec&) = delete;
     VideoCodec& operator=(const VideoCodec&) = delete;
@@ -45,6 +50,9 @@ public:
     // a packet's header), whether that has no colour, and its bits per sample
     // (8 or 16).
     bool StreamFormatKnown() const;
+    // The picture size the decoder works with (for a decoder not told the size,
+    // the one its stream's headers gave); false while it has none.
+    bool StreamSize(int32_t& w, int32_t& h) const;
     bool StreamIsGrey() const;
     int32_t StreamBits() const;
 

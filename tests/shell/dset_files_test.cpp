@@ -617,10 +617,11 @@ TEST_F(DsetFilesTest, TheFileInformationListsACameraRawsLevels) {
 }
 
 // The file information of damaged image files (compressed FITS tiles that
-// would make cfitsio decode past its buffers or without end, videos whose
-// headers claim 16200 x 16200 pixels in 6 KB, TIFF tiles of 65520 x 65520
-// pixels in a 16 x 16 image): the dialog lists the reader's message under the
-// file's name, and the data sets stay as they were.
+// would make cfitsio decode past its buffers or without end, a FITS table whose
+// column name would overflow cfitsio's field, videos whose headers claim
+// 16200 x 16200 pixels in 6 KB or a size their streams do not have, TIFF tiles
+// of 65520 x 65520 pixels in a 16 x 16 image): the dialog lists the reader's
+// message under the file's name, and the data sets stay as they were.
 TEST_F(DsetFilesTest, TheFileInformationOfDamagedImageFilesShowsTheReadersMessage) {
     const int32_t sets = client->Count();
     for (const damaged::RefusedFile& c : damaged::OversizedImages()) {

@@ -22,31 +22,44 @@ struct RefusedFile {
 
 inline constexpr const char* kFitsOpenMessage = "Die FITS-Datei konnte nicht geöffnet werden!";
 
-// Compressed FITS frames of 16-bit grey pixels whose tiles would make cfitsio
-// write past its tile buffer (an HCOMPRESS stream of 64 x 64 pixels in a tile
-// of 16 x 4), read past its words (a PLIO line list longer than its tile) or
-// inflate without end (a GZIP stream that never ends).
-inline const std::vector<RefusedFile>& CompressedFitsTiles() {
+// FITS frames of 16-bit grey pixels that cfitsio must not be given: compressed
+// tiles that would make it write past its tile buffer (an HCOMPRESS stream of
+// 64 x 64 pixels in a tile of 16 x 4), read past its words (a PLIO line list
+// longer than its tile) or inflate without end (a GZIP stream that never ends),
+// and a binary table behind the frame whose column name of 70 characters
+// without quotes would overflow the library's 70-byte field as it lists the
+// file's units (the file as it is and packed with bzip2).
+inline const std::vector<RefusedFile>& DamagedFitsFrames() {
     static const std::vector<RefusedFile> files = {
         {"fits_hcompress_tile_stream_larger_than_tile_heap_overflow.fits", kFitsOpenMessage},
         {"fits_plio_tile_decoder_out_of_bounds_segv.fits", kFitsOpenMessage},
         {"fits_gzip_tile_inflate_endless_realloc_hang.fits", kFitsOpenMessage},
+        {"fits_table_ttype_70_chars_unquoted_strcpy_abort.fits", kFitsOpenMessage},
+        {"fits_table_ttype_70_chars_bzip2_packed.fits", kFitsOpenMessage},
     };
     return files;
 }
 
-// Image files whose headers ask for more than the file holds: the compressed
-// FITS tiles above, videos decoded through FFmpeg whose headers claim
-// 16200 x 16200 pixels in 6 KB, and TIFF tiles of 65520 x 65520 pixels in a
-// 16 x 16 image.
+inline constexpr const char* kAviFrameMessage = "Kann Video-Frame nicht lesen!";
+
+// Image files whose headers ask for what the file does not hold: the FITS
+// frames above, videos decoded through FFmpeg whose headers claim 16200 x 16200
+// pixels in 6 KB, or a size their streams do not have (a JPEG-LS stream of
+// 16 x 12 pixels declared 16 x 24, Snow, Cinepak and FFV1 streams of 64 x 48
+// declared 8500² to 14432² in 93 to 226 KB), and TIFF tiles of 65520 x 65520
+// pixels in a 16 x 16 image.
 inline const std::vector<RefusedFile>& OversizedImages() {
     static const std::vector<RefusedFile> files = [] {
-        std::vector<RefusedFile> all = CompressedFitsTiles();
+        std::vector<RefusedFile> all = DamagedFitsFrames();
         all.insert(
             all.end(),
-            {{"avi_ffmpeg_snow_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
-             {"avi_ffmpeg_cinepak_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
-             {"avi_ffmpeg_zmbv_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
+            {{"avi_ffmpeg_snow_huge_dims_oom.avi", kAviFrameMessage},
+             {"avi_ffmpeg_cinepak_huge_dims_oom.avi", kAviFrameMessage},
+             {"avi_ffmpeg_zmbv_huge_dims_oom.avi", kAviFrameMessage},
+             {"avi_ffmpeg_jpegls_header_height_doubled_segv.avi", kAviFrameMessage},
+             {"avi_ffmpeg_snow_93kb_header_8500sq_slow_decode.avi", kAviFrameMessage},
+             {"avi_ffmpeg_cinepak_226kb_header_14432sq_2_8gb.avi", kAviFrameMessage},
+             {"avi_ffmpeg_ffv1_140kb_header_11376sq_1_6gb.avi", kAviFrameMessage},
              {"tiff_tile_size_65520sq_8gib_alloc.tif", "Fehler beim Lesen eines TIFF-Bildes!"}});
         return all;
     }();

@@ -2,8 +2,9 @@
 // YUY2, UYVY and Motion-JPEG) read frame by frame equal to ffmpeg's own decoding of the
 // same files (the YCbCr formats within the rounding of the colour conversion);
 // damaged files give the reader's messages. Videos of the codecs that go through
-// FFmpeg's libraries (FFV1, HuffYUV, MPEG-4) give the pixel arrays the own
-// reader gives for the same frames stored uncompressed.
+// FFmpeg's libraries (FFV1, HuffYUV, MPEG-4, JPEG-LS) give the pixel arrays the
+// own reader gives for the same frames stored uncompressed, and are refused
+// where their headers give a size their streams do not have.
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/avi_file.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +231,8 @@ TEST_F(AviFileTest, CodecsThroughFfmpegGiveTheOwnReadersPixels) {
         {"huffyuv", "-c:v huffyuv -pix_fmt bgr24", "own.avi", 0, 0, 3},
         // Key frames every fifth frame: the others are predicted from them.
         {"mpeg4", "-c:v mpeg4 -q:v 1 -g 5", "own.avi", 3.0, 24, 3},
+        // Frames that carry their size, which the decoder is not told.
+        {"jpegls", "-c:v jpegls -pix_fmt bgr24", "own.avi", 0, 0, 3},
     };
     // Out of order, so that frames are decoded on from the last one, and afresh
     // from a key frame before them.
@@ -334,6 +339,68 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
             ImageFileIter s(nullptr, nullptr);
             EXPECT_FALSE(s.Load(Path("resized.avi").c_str(), f, true, 1));
             EXPECT_STREQ(s.ErrorText(), kAviFrameError);
+        }
+    }
+}
+
+// Headers whose picture size is not the stream's, in both of the video's
+// headers (the main header's and the stream format's). A JPEG-LS stream names
+// its size in each frame: another one, twice the height or as large as all the
+// frames' bytes could hold, is refused before the decoder is told it (told
+// twice the height, it took the frames for fields and wrote through a null
+// pointer). FFV1, Snow and Cinepak streams carry no size and their decoders
+// decode a picture of the header's: one as large as all the frames' bytes
+// could hold, or the largest frame's at 1024 pixels a byte, is refused before
+// it is decoded.
+TEST_F(AviFileTest, HeaderSizesTheStreamDoesNotHaveAreRefused) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+    WriteFrames(Path("in.rgb"), 12, false);
+    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v ";
+    for (const char* codec : {"jpegls", "ffv1", "snow", "cinepak"}) {
+        SCOPED_TRACE(codec);
+        ASSERT_EQ(Run(input + codec + " sound.avi"), 0);
+        const std::vector<uint8_t> good = ReadWholeFile(Path("sound.avi"));
+        const auto find = [&](const char* tag, size_t from = 0) {
+            for (size_t i = from; i + 8 <= good.size(); ++i)
+                if (std::memcmp(&good[i], tag, 4) == 0) return i;
+            return size_t(0);
+        };
+        const size_t avih = find("avih"), strf = find("strf");
+        ASSERT_TRUE(avih && strf);
+        // The frames' bytes, all and the largest.
+        int64_t all = 0, largest = 0;
+        for (size_t at = find("00dc", find("movi")); at; at = find("00dc", at + 8)) {
+            uint32_t size;
+            std::memcpy(&size, &good[at + 4], 4);
+            if (at + 8 + size > good.size()) break;
+            all += size;
+            largest = std::max<int64_t>(largest, size);
+            at += size;
+        }
+        // As much as all frames could hold at 1024 pixels a byte, and as much as
+        // the largest one could (a decoder told it allocated 20 bytes a pixel).
+        const int32_t side = int32_t(std::sqrt(double(all) * 1024));
+        const int32_t frameSide = int32_t(std::sqrt(double(largest) * 1024));
+        ASSERT_GT(int64_t{side} * side, largest * 1024);
+        std::vector<std::pair<int32_t, int32_t>> sizes = {{side, side}, {frameSide, frameSide}};
+        if (std::string(codec) == "jpegls") sizes.push_back({kW, 2 * kH});
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            std::vector<uint8_t> bytes = good;
+            for (const size_t at : {avih + 8 + 32, strf + 8 + 4}) {
+                std::memcpy(&bytes[at], &w, 4);
+                std::memcpy(&bytes[at + 4], &h, 4);
+            }
+            std::ofstream(Path("resized.avi"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            ImageFileIter header(nullptr, nullptr);
+            EXPECT_FALSE(header.OpenInfo(Path("resized.avi").c_str(), 0, 1));
+            EXPECT_STREQ(header.ErrorText(), kAviFrameError);
+            for (const int32_t f : {0, 5}) {
+                ImageFileIter r(nullptr, nullptr);
+                EXPECT_FALSE(r.Load(Path("resized.avi").c_str(), f, true, 1));
+                EXPECT_STREQ(r.ErrorText(), kAviFrameError);
+            }
         }
     }
 }

@@ -5,6 +5,9 @@
 // than their blocks hold.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/mlv_file.h"
 
@@ -103,6 +106,22 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         {"avi_ffmpeg_snow_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
         {"avi_ffmpeg_cinepak_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
         {"avi_ffmpeg_zmbv_huge_dims_oom.avi", "Kann Video-Frame nicht lesen!"},
+        // A binary table behind a sound image whose column name, 70 characters
+        // without quotes, the library would copy into its 70-byte field as it
+        // lists the units; the same packed with bzip2, which the library unpacks
+        // itself, past the walk of the headers.
+        {"fits_table_ttype_70_chars_unquoted_strcpy_abort.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_table_ttype_70_chars_bzip2_packed.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // A JPEG-LS stream of 16 x 12 pixels whose header says 16 x 24: told the
+        // header's size, the decoder wrote through a null pointer.
+        {"avi_ffmpeg_jpegls_header_height_doubled_segv.avi", "Kann Video-Frame nicht lesen!"},
+        // Streams of 64 x 48 pixels whose headers claim 8500² to 14432², within
+        // the bound per byte of all their frames but not of one frame.
+        {"avi_ffmpeg_snow_93kb_header_8500sq_slow_decode.avi", "Kann Video-Frame nicht lesen!"},
+        {"avi_ffmpeg_cinepak_226kb_header_14432sq_2_8gb.avi", "Kann Video-Frame nicht lesen!"},
+        {"avi_ffmpeg_ffv1_140kb_header_11376sq_1_6gb.avi", "Kann Video-Frame nicht lesen!"},
         // Tiles of 65520 x 65520 pixels in an image of 16 x 16.
         {"tiff_tile_size_65520sq_8gib_alloc.tif", "Fehler beim Lesen eines TIFF-Bildes!"},
     };
@@ -179,6 +198,58 @@ TEST_F(DamagedRecordingTest, MlvFramesSmallerThanTheirDescriptionAreRefused) {
         const std::string path = Write("klein.mlv", file);
         EXPECT_EQ(LoadError(path), kMlvFrameNotFound);
     }
+}
+
+// The column name of a table's header, 70 characters without quotes, which
+// cfitsio copies into a field of 70 bytes: behind a sound image, and in the
+// table header of a compressed image itself, as a plain value and as a complex
+// one, the file is refused before the library lists its units. The longest name
+// a sound header can give, 68 characters in quotes, is read with the image
+// before the table.
+TEST_F(DamagedRecordingTest, TableColumnNamesTooLongForTheLibraryAreRefused) {
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    Arry picture;
+    MakePixelArray(picture, 8, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const uint16_t v = uint16_t(1000 * x + y);
+            *PixelAt(picture, x, y) = MakeRGB16(v, v, v);
+        }
+    const std::string packed = (dir / "gepackt.fits").string();
+    FitsWriteOptions options;
+    options.compression = 3;
+    ASSERT_EQ(WriteFitsImage(packed, picture, false, 0x0001, nullptr, options), nullptr);
+    const std::string sources[] = {
+        bytesOf(VELQUO_TEST_DATA_DIR
+                "/damaged/fits_table_ttype_70_chars_unquoted_strcpy_abort.fits"),
+        bytesOf(packed)};
+    const std::string values[] = {std::string(70, 'A'), "(" + std::string(68, '1') + ")",
+                                  "'" + std::string(68, 'A') + "'"};
+    for (const std::string& source : sources)
+        for (const std::string& value : values) {
+            const bool sound = value[0] == '\'';
+            // The library finds a compressed image's data by its column's name.
+            if (sound && &source != &sources[0]) continue;
+            SCOPED_TRACE(value);
+            std::string bytes = source;
+            size_t card = bytes.find("TTYPE1  = ");
+            ASSERT_NE(card, std::string::npos);
+            ASSERT_EQ(card % 80, 0u);
+            bytes.replace(card + 10, 70, value + std::string(70 - value.size(), ' '));
+            const std::string path =
+                Write("tabelle.fits", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            EXPECT_EQ(LoadError(path), sound ? "" : "Die FITS-Datei konnte nicht geöffnet werden!");
+            EXPECT_EQ(InfoError(path), sound ? "" : "Die FITS-Datei konnte nicht geöffnet werden!");
+            if (!sound) continue;
+            ImageFileIter reader(nullptr, nullptr);
+            Arry image;
+            ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image));
+            ASSERT_EQ(image.DimSize(0), 8);
+            ASSERT_EQ(image.DimSize(1), 4);
+        }
 }
 
 // A text image whose first line promises 9999 x 9999 values but holds four: the

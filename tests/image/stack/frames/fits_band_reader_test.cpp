@@ -95,7 +95,7 @@ TEST(FitsBandReaderTest, DamagedCompressedFramesAreRefusedBeforeTheirTilesAreDec
     std::vector<std::string> names = {"fits_rice_tile_wider_than_data_segv.fits",
                                       "fits_compressed_tile_size_zero.fits",
                                       "fits_compressed_float_16384sq_1gib.fits"};
-    for (const damaged::RefusedFile& c : damaged::CompressedFitsTiles())
+    for (const damaged::RefusedFile& c : damaged::DamagedFitsFrames())
         names.push_back(c.name);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

@@ -119,7 +119,8 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
     }
 }
 
-// Damaged compressed grey frames in a list of grey frames, stacked as a mean
+// Damaged grey frames (compressed tiles, a table header cfitsio cannot take)
+// in a list of grey frames, stacked as a mean
 // (each frame read whole) and with sigma clipping (the frames read in bands
 // straight from their files): the job stops at the damaged frame with the
 // reader's message naming it, nothing of the file reaching cfitsio's decoders,
@@ -127,7 +128,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
 // picture as they were.
 TEST_F(StackCommandTest, ADamagedCompressedFrameStopsTheStackWithTheReadersMessage) {
     for (const uint16_t options : {uint16_t(0), uint16_t(kStackSigmaClip)})
-        for (const damaged::RefusedFile& c : damaged::CompressedFitsTiles()) {
+        for (const damaged::RefusedFile& c : damaged::DamagedFitsFrames()) {
             SCOPED_TRACE(std::string(c.name) + (options ? " sigma" : " mean"));
             BitmapView* view = OpenWindow(options);
             ASSERT_NE(view, nullptr);
