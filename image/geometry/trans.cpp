@@ -101,6 +101,62 @@ void TRANS::SetLinear(double x, double y, double s, double a) {
     }
 }
 
+namespace {
+
+// The number of terms of a polynomial of order 1 to 3.
+int32_t PolynomialTerms(int32_t order) {
+    return order == 1 ? 3 : order == 2 ? 6 : 8;
+}
+
+// The coefficients of one output axis of a polynomial of the given order
+// (terms 1, x, y, x², xy, y², x r², y r²) expanded about the input point (a, b):
+// p'(x, y) = p(x + a, y + b). Terms above the order are taken as 0.
+void ExpandAbout(double k[8], int32_t order, double a, double b) {
+    for (int32_t i = PolynomialTerms(order); i < 8; ++i)
+        k[i] = 0.0;
+    const double s2 = a * a + b * b;
+    const double c0 = k[0] + k[1] * a + k[2] * b + k[3] * a * a + k[4] * a * b + k[5] * b * b +
+                      k[6] * a * s2 + k[7] * b * s2;
+    const double c1 = k[1] + 2 * a * k[3] + b * k[4] + k[6] * (s2 + 2 * a * a) + k[7] * 2 * a * b;
+    const double c2 = k[2] + a * k[4] + 2 * b * k[5] + k[6] * 2 * a * b + k[7] * (s2 + 2 * b * b);
+    const double c3 = k[3] + 3 * a * k[6] + b * k[7];
+    const double c4 = k[4] + 2 * b * k[6] + 2 * a * k[7];
+    const double c5 = k[5] + a * k[6] + 3 * b * k[7];
+    k[0] = c0;
+    k[1] = c1;
+    k[2] = c2;
+    k[3] = c3;
+    k[4] = c4;
+    k[5] = c5;
+}
+
+} // namespace
+
+void TRANS::MoveCentres(double ax, double ay, double bx, double by) {
+    if (order == 4) {
+        cx[0] += cx[1] * ax + cx[2] * ay - bx;
+        cy[0] += cy[1] * ax + cy[2] * ay - by;
+        return;
+    }
+    if (order < 1 || order > 3) return;
+    // Element by element: a record inside a packed list entry may not be
+    // aligned for a pointer to double.
+    const int32_t terms = PolynomialTerms(order);
+    double kx[8], ky[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        kx[i] = cx[i];
+        ky[i] = cy[i];
+    }
+    ExpandAbout(kx, order, ax, ay);
+    ExpandAbout(ky, order, ax, ay);
+    kx[0] -= bx;
+    ky[0] -= by;
+    for (int32_t i = 0; i < terms; ++i) {
+        cx[i] = kx[i];
+        cy[i] = ky[i];
+    }
+}
+
 void TRANS::ClearDistortion() {
     if (order != 4) return;
     for (int i = 3; i < 8; ++i) {

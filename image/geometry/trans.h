@@ -33,6 +33,12 @@ struct TRANS {
     // record keeps its distortion terms.
     void SetLinear(double x, double y, double s, double a);
 
+    // The same mapping about moved origins: the input's by (ax, ay), the
+    // output's by (bx, by), so that T'(q) = T(q + a) - b. Orders 1 to 3 are
+    // expanded about the new origin exactly; an order-4 record keeps its
+    // distortion terms about the old one and moves its constant only.
+    void MoveCentres(double ax, double ay, double bx, double by);
+
     // An order-4 record loses its distortion terms and becomes linear.
     void ClearDistortion();
 

@@ -28,10 +28,7 @@ bool FinishedByReader(const ImageFileIter& r) {
 } // namespace
 
 void FinishLoadedImage(ImageFileIter& r) {
-    // Samples kept for a caller that takes them itself stay as they are.
-    if (!r.badPixelData || r.Kind() == kSourceNone || r.Kind() == kSourceSamples ||
-        FinishedByReader(r))
-        return;
+    if (!r.badPixelData || r.Kind() == kSourceNone || FinishedByReader(r)) return;
     BadPixelReader bad;
     bad.Open(r.badPixelData);
     BadPixelCrop crop{};
@@ -40,6 +37,10 @@ void FinishLoadedImage(ImageFileIter& r) {
     // A crop made while reading (rows streamed from the file) is not made again.
     const bool croppedWhileReading = r.cropRect.width != 0;
     if (bad.Count() < 1 && (!cropped || croppedWhileReading)) return;
+    // Kept samples are the frame as read, before its bad pixels and crop: a
+    // caller that took them for the frame (the star search of the alignment)
+    // measured the whole frame about its own centre. With either to apply the
+    // frame becomes pixels here, like any other.
     const Arry* loaded = r.GetArray();
     if (!loaded || loaded->NumDims() != 2) return;
     const int32_t fullWidth = r.width, fullHeight = r.height;

@@ -85,8 +85,9 @@ void ImageListFrameSource::SetSection(int32_t x0, int32_t y0, int32_t w, int32_t
 
 void ImageListFrameSource::SetCorrection(CorrIter* correction) {
     correction_ = correction;
-    if (!correction || correction->Mode() == 0) return;
-    // The corrected values exist only in the whole image the reader gives.
+    if (!correction || (correction->Mode() == 0 && !correction->BadPixelData())) return;
+    // The corrected values, the filled bad pixels and the crop exist only in the
+    // whole image the reader gives: bands are the file's rows as they are.
     grey_ = false;
     bands_.clear();
     loaded_ = -1;

@@ -3,6 +3,7 @@
 // alignment the entry describes.
 #include "image/stack/list/image_list.h"
 #include "image/geometry/region_list.h"
+#include "image/geometry/trans.h"
 
 #include <cmath>
 
@@ -51,4 +52,22 @@ void ImageListEntry::MapRect(ImageRect& rect, int32_t w, int32_t h) const {
     // infinity like the shift.
     rect.x.start = MovedStart(rect.x.start, (int64_t(mx) - cx) >> 8);
     rect.y.start = MovedStart(rect.y.start, (int64_t(my) - cy) >> 8);
+}
+
+void ImageListEntry::MoveCentres(double mx, double my, double fx, double fy) {
+    // A master point q about the new centre is q + m about the old one; the frame
+    // point it maps to lies f further off the new frame centre.
+    const double c = Cos(), s = Sin(), k = scaling;
+    TRANS t = trans;
+    const double x0 = t.cx[0], y0 = t.cy[0];
+    t.MoveCentres(mx, my, fx, fy);
+    trans = t;
+    if (t.order >= 2 && t.order <= 3) {
+        // The stack takes the polynomial's constant from the shift.
+        shiftX = float(shiftX + (t.cx[0] - x0) * 256.0);
+        shiftY = float(shiftY + (t.cy[0] - y0) * 256.0);
+        return;
+    }
+    shiftX = float(shiftX + ((mx * c - my * s) / k - fx) * 256.0);
+    shiftY = float(shiftY + ((my * c + mx * s) / k - fy) * 256.0);
 }

@@ -99,6 +99,12 @@ struct ImageListEntry {
     // Moves the rectangle's centre, relative to an image of w x h, through
     // MapPoint; starts never below 0, counts stay.
     void MapRect(ImageRect& rect, int32_t w, int32_t h) const;
+    // The alignment kept for the same pixels when the points it is measured from
+    // move: the master's centre by (mx, my) and the frame's by (fx, fy) pixels of
+    // the old grids (a crop moves both the origin and the centre of every
+    // frame). A frame turned or scaled about the old centres gets the translation
+    // that turning about the new ones needs.
+    void MoveCentres(double mx, double my, double fx, double fy);
 };
 #pragma pack(pop)
 

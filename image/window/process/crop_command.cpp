@@ -1,7 +1,7 @@
 // The crop of the frames read from files, edited in a dialog or taken from the
 // active section. The crop lives in the window's bad-pixel data; changing it
 // changes the size of every frame read afterwards, so the image list's sizes,
-// the alignment of rotated frames, the sections and the Bayer phase bits of the
+// the alignments of the frames, the sections and the Bayer phase bits of the
 // image settings follow it in the same command.
 #include "image/window/process/crop_command.h"
 
@@ -20,7 +20,6 @@
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace {
@@ -38,13 +37,6 @@ Crop CurrentCrop(BitmapView& view) {
     BadPixelCrop c{};
     BadPixelData::GetCrop(view.Master(kMasterBadPixel)->image, c);
     return Crop{c.left, c.right, c.top, c.bottom};
-}
-
-// Exactly 0, 1 or -1 when within 1e-7 of it.
-double Snap(double v) {
-    for (const double e : {0.0, 1.0, -1.0})
-        if (std::abs(v - e) < 1e-7) return e;
-    return v;
 }
 
 // The size of the image on display (0 × 0 without one).
@@ -103,19 +95,28 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
     if (!AutoNEditDialog::Confirmed()) return false;
 
     const ImageListEntry* master = list.MasterEntry();
+    // The alignments are measured about the centres of the frames as read: the
+    // crop moves each centre by its origin's move (the left and bottom margins;
+    // rows count from the bottom) and by the change of the half size.
+    const auto centreMove = [&](int32_t oldW, int32_t oldH, double& x, double& y) {
+        x = (now.left - old.left) + (std::max(1, oldW + dW) / 2 - oldW / 2);
+        y = (now.bottom - old.bottom) + (std::max(1, oldH + dH) / 2 - oldH / 2);
+    };
+    int32_t masterW = 0, masterH = 0;
+    view.ImageSize(masterW, masterH);
+    double mx = 0, my = 0;
+    centreMove(masterW, masterH, mx, my);
     for (uint32_t i = 0; i < list.Count(); ++i) {
         ImageListEntry* e = list.Entry(i);
         if (!e) continue;
         const int32_t oldW = e->width, oldH = e->height;
         e->width = uint16_t(std::max(1, oldW + dW));
         e->height = uint16_t(std::max(1, oldH + dH));
-        if (!aligned || g_adjustAlignment == 0 || e == master || !HasAlignment(*e) || e->angle == 0)
-            continue;
-        // A rotated frame turns about its centre, which moved with the crop.
-        const double s = e->scaling, sn = Snap(std::sin(e->angle)), cs = Snap(std::cos(e->angle));
-        const double I = oldW / 2 - e->width / 2, J = oldH / 2 - e->height / 2;
-        e->shiftX = float(e->shiftX + (I * (cs - s) - J * sn) / s * 256);
-        e->shiftY = float(e->shiftY + (J * (cs - s) + I * sn) / s * 256);
+        if (!aligned || g_adjustAlignment == 0 || e == master || !HasAlignment(*e)) continue;
+        // A frame of unknown size is taken as large as the master.
+        double fx = mx, fy = my;
+        if (oldW > 0 && oldH > 0) centreMove(oldW, oldH, fx, fy);
+        e->MoveCentres(mx, my, fx, fy);
     }
     if (g_moveSections != 0) {
         const int64_t width = int64_t(SourceWidth(view)) + dW;

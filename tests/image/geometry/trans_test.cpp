@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,41 @@ TEST(Trans, SetLinearAndDistortionKeepOrderFour) {
     q.ClearDistortion();
     EXPECT_EQ(q.order, 2);
     EXPECT_EQ(q.cx[3], 0.5);
+}
+
+// Moved origins give the same mapping of every point: T'(q) = T(q + a) - b for
+// orders 1 to 3, the terms above the order left as they were; order 4 moves its
+// constant through its linear part.
+TEST(Trans, MoveCentresKeepsTheMappingOfEveryPoint) {
+    const double a[2] = {-7.5, 12.25}, b[2] = {3.0, -4.5};
+    for (const int32_t order : {1, 2, 3}) {
+        SCOPED_TRACE(order);
+        const TRANS t = Sample(order);
+        TRANS moved = t;
+        moved.MoveCentres(a[0], a[1], b[0], b[1]);
+        EXPECT_EQ(moved.order, order);
+        for (const auto& q : {std::pair{0.0, 0.0}, std::pair{10.0, -3.0}, std::pair{-40.0, 25.0}}) {
+            double x = q.first + a[0], y = q.second + a[1];
+            t.Apply(x, y, order);
+            double mx = q.first, my = q.second;
+            moved.Apply(mx, my, order);
+            EXPECT_NEAR(mx, x - b[0], 1e-9 * (1 + std::abs(x)));
+            EXPECT_NEAR(my, y - b[1], 1e-9 * (1 + std::abs(y)));
+        }
+        const int32_t terms = order == 1 ? 3 : order == 2 ? 6 : 8;
+        for (int32_t i = terms; i < 8; ++i) {
+            EXPECT_EQ(moved.cx[i], t.cx[i]) << i;
+            EXPECT_EQ(moved.cy[i], t.cy[i]) << i;
+        }
+    }
+    TRANS t = Sample(4);
+    t.MoveCentres(a[0], a[1], b[0], b[1]);
+    EXPECT_DOUBLE_EQ(t.cx[0], 1 + 2 * a[0] + 3 * a[1] - b[0]);
+    EXPECT_DOUBLE_EQ(t.cy[0], -1 + 0.5 * a[0] + 1.5 * a[1] - b[1]);
+    for (int32_t i = 1; i < 8; ++i) {
+        EXPECT_EQ(t.cx[i], Sample(4).cx[i]) << i;
+        EXPECT_EQ(t.cy[i], Sample(4).cy[i]) << i;
+    }
 }
 
 TEST(Trans, TransformedSizeOfRotationAndScaling) {
