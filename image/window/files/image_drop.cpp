@@ -6,6 +6,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_operations.h"
+#include "image/window/display_operations.h"
 #include "core/strings/new_str.h"
 #include "core/arrays/arry.h"
 #include "image/window/files/window_files.h"
@@ -169,6 +170,21 @@ bool WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool as
 void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
     ImageList keptList;
     keptList.Assign(view_.List());
+    // A picture read from a file and shown on its own (the list off, the file
+    // none of its entries) is the first of the frames: the list becomes that
+    // file, its master, before the others join it.
+    ImageList& list = view_.List();
+    const std::string shown = view_.DisplayOps().ImagePath();
+    if (view_.HasLoadedImage() && !list.active && !shown.empty() &&
+        list.FindByNameAndFrame(shown.c_str(), -1, 0) < 0) {
+        if (!QuerySaveBeforeListChange()) return;
+        list.Clear();
+        list.AddFromBuffer(shown.c_str(), 1);
+        if (list.Count() > 0) {
+            list.master = 0;
+            StoreEntrySize(*list.Entry(0), view_.LoadedImage());
+        }
+    }
     for (const std::string& f : files)
         view_.List().AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
     if (view_.HasLoadedImage()) {
@@ -185,7 +201,7 @@ void WindowFiles::CmAddImages() {
     view_.ImageFiles().SetOverrideName(nullptr);
     const uint32_t flags = view_.ImageFiles().DialogFlags();
     view_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = view_.ImageFiles().RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
+    const bool chosen = view_.ImageFiles().RunOpenDialog("Weitere Bilder auswählen") != 0;
     view_.ImageFiles().SetDialogFlags(flags);
     if (!chosen) return;
     std::vector<std::string> files{view_.ImageFiles().NameBuffer()};

@@ -352,12 +352,17 @@ private:
         combine.readFailed = [this, &progress, &source](int32_t f) {
             if (progress.Ended()) return StackReadAnswer::Cancel;
             progress.CheckAlive();
-            FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
             // A frame that does not fit the correction frames never will.
-            if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!")
+            if (source.Error() == "Die Bildgröße passt nicht zum Korrekturbild!") {
+                FileErrorBox(&progress, source.Path(f).c_str(), source.Error().c_str(), nullptr, 0);
                 return StackReadAnswer::Cancel;
+            }
+            progress.ShowUnreadable(source.Path(f), source.Error());
             const StackReadAnswer answer = progress.WaitPaused();
-            if (answer == StackReadAnswer::Finish) endedOnReadError_ = true;
+            if (answer == StackReadAnswer::Finish) {
+                endedOnReadError_ = true;
+                unreadFrame_ = source.Path(f);
+            }
             return answer;
         };
         combiner_ = std::make_unique<StackCombiner>(source, combine);
@@ -472,7 +477,8 @@ private:
             OpenRejectionMap(view_, result, source, result.passesRun, stack, limits);
         Arry sum;
         CombinedValuesToPixels(sum, result.values, sw_, sh_, result.channels, result.used.data());
-        const std::string description = startLog + stack + limits;
+        std::string description = startLog + stack + limits;
+        if (!unreadFrame_.empty()) description += UnreadFrameNote(unreadFrame_);
         const int32_t used = result.finished ? result.framesUsed : source.Frames();
         if (options_ & kStackExportSums)
             ExportStackResult(view_, result, uint32_t(used), description.c_str());
@@ -505,6 +511,7 @@ private:
     std::vector<float> startMean_;
     StackPassContext asked_;
     bool endedOnReadError_ = false;
+    std::string unreadFrame_; // finished on it, not in the sum
     std::unique_ptr<StackCombiner> combiner_;
 };
 

@@ -135,7 +135,8 @@ void ExportSigma(StackPassContext& context, const StackPassState& state,
 }
 
 // After the first sigma pass: the dialog comes again after every export or
-// interpolation until it is cancelled.
+// interpolation until it is cancelled; OK with nothing ticked asks for nothing
+// more and ends it as well.
 void RunSigmaExportDialog(StackPassContext& context, const StackPassState& state) {
     SigmaExportValues& v = StackSigmaExport();
     if (v.sigmaLimit < 0.0) v.sigmaLimit = std::max(0.01, context.kappa);
@@ -163,6 +164,7 @@ void RunSigmaExportDialog(StackPassContext& context, const StackPassState& state
         dialog.SetCaption("Sigma-Export und Interpolation - Abschließen durch <Abbrechen>");
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
+        if (!v.interpolate && !v.exportSigma) return;
         if (v.interpolate) {
             if (!Interpolate(context, state, v)) continue;
             if (!v.exportSigma) continue;

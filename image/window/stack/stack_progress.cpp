@@ -31,6 +31,10 @@ namespace {
 
 constexpr const char* kCaption = "Bildaddition wird ausgeführt:";
 constexpr const char* kNoMemoryText = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
+// What the buttons of the job waiting on an unreadable frame do.
+constexpr const char* kReadChoices =
+    "\n\nBeenden: Summe der bis hierher addierten Bilder ohne dieses Bild"
+    "\nFortsetzen: dieses Bild erneut lesen\nAbbrechen: ohne Summe beenden";
 
 // The sums, one frame per step.
 class SumJob final : public StackProgressDialog::Job {
@@ -52,10 +56,11 @@ public:
         if (added == -2) return kStepCancelled;
         if (added < 0) {
             // The driver stays on the frame: continuing reads it again.
-            FileErrorBox(&dialog, driver_->Path(driver_->Current()).c_str(),
-                         driver_->Error().c_str(), nullptr, 0);
+            unread_ = driver_->Path(driver_->Current());
+            dialog.ShowUnreadable(unread_, driver_->Error());
             return kStepPause;
         }
+        unread_.clear();
         if (driver_->Discarded() != discardedBefore) SetFormat(dialog);
         return driver_->AtEnd() ? kStepDone : driver_->Current();
     }
@@ -113,7 +118,9 @@ private:
             in.mixHigh = list.mixLimitHigh / 256.0;
             in.mixWeight = list.mixWeight;
         }
-        const std::string description = StackDescription(in);
+        std::string description = StackDescription(in);
+        // Ended on a frame that could not be read: the sum says which one it lacks.
+        if (!unread_.empty()) description += UnreadFrameNote(unread_);
         // The sums themselves, in high resolution or with their counts, before
         // they become the 16-bit result.
         if (in.options & kStackExportSums)
@@ -143,6 +150,7 @@ private:
     StackResultPlace place_;
     Arry master_;
     std::string format_;
+    std::string unread_; // the frame the job waits on, unreadable
     double offset_;
     double gain_;
 };
@@ -299,6 +307,20 @@ StackReadAnswer StackProgressDialog::WaitPaused() {
     skip_ = false;
     finish_ = false;
     return retry ? StackReadAnswer::Retry : StackReadAnswer::Finish;
+}
+
+void StackProgressDialog::ShowUnreadable(const std::string& path, const std::string& error) {
+    const std::string text = error + kReadChoices;
+    FileErrorBox(this, path.c_str(), text.c_str(), nullptr, 0);
+    if (!IsCreated()) return;
+    const size_t slash = path.find_last_of("/\\");
+    SetDlgItemText(IDC_PROGRESS_TEXT,
+                   "Angehalten: " + path.substr(slash == std::string::npos ? 0 : slash + 1) +
+                       " ist nicht lesbar");
+}
+
+std::string UnreadFrameNote(const std::string& path) {
+    return "\r\nNicht addiert (nicht lesbar): " + path;
 }
 
 void StackProgressDialog::ShowButtonText() {

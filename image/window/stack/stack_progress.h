@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class Arry;
 class BitmapView;
@@ -78,6 +79,9 @@ public:
     // shows until the user chooses. "&Fortsetzen" gives Retry, "&Beenden" (or
     // "&Überspringen") Finish, "&Abbrechen" or closing the window Cancel.
     StackReadAnswer WaitPaused();
+    // A frame that cannot be read: its file error with what each button of the
+    // waiting job does, and the line above the bar names the frame.
+    void ShowUnreadable(const std::string& path, const std::string& error);
 
     // True once the job has ended (the window is gone).
     bool Ended() const { return ended_; }
@@ -112,6 +116,10 @@ private:
     bool skip_ = false;
     bool finish_ = false;
 };
+
+// The line a stack's description gets when it was ended on a frame that could
+// not be read: that frame is not in the sum.
+std::string UnreadFrameNote(const std::string& path);
 
 // Starts the job under its window and disables the source's frame; with `wait`
 // the call returns when the job has ended (running the event loop meanwhile).

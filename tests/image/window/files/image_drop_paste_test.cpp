@@ -167,32 +167,67 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     EXPECT_STREQ(view.List().Name(3), c.c_str());
 }
 
-TEST_F(ImageDropPasteTest, FurtherImagesAreAddedAndTheListSwitchedOffAndOn) {
+// "Weitere Bilder auswählen..." (its dialog lists the image files) after a
+// picture was opened on its own: that picture stays, the first entry and master
+// of the list the chosen files join; after Strg+O, which made the list that
+// picture, they are appended. "Liste verwenden" switches the list off and on.
+TEST_F(ImageDropPasteTest, FurtherImagesJoinThePictureShownAndTheListSwitchesOffAndOn) {
     const std::string a = WritePicture("a.fits", 20, 10, 0);
     const std::string b = WritePicture("b.fits", 20, 10, 70);
     const std::string c = WritePicture("c.fits", 20, 10, 90);
-    BitmapView& view = NewWindow();
-    Drop(view, {a}, Qt::NoModifier, kLightFrames);
-    std::string title;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
-        title = request.title;
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {b, c};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    view.Send(win::WM_COMMAND, 18127, 0);
-    win::SetFileDialogHook({});
-    EXPECT_EQ(title, "Weitere Bilder auswählen (*.bmp)");
-    ASSERT_EQ(view.List().Count(), 2u);
-    EXPECT_STREQ(view.List().Name(0), b.c_str());
-    EXPECT_STREQ(view.List().Name(1), c.c_str());
-    EXPECT_TRUE(view.List().active);
-    // "Liste verwenden" switches the list off and on again.
-    view.Send(win::WM_COMMAND, 18162, 0);
-    EXPECT_FALSE(view.List().active);
-    view.Send(win::WM_COMMAND, 18162, 0);
-    EXPECT_TRUE(view.List().active);
+    struct Road {
+        const char* name;
+        bool dropped; // else Strg+O
+    };
+    for (const Road road : {Road{"gezogen", true}, Road{"Strg+O", false}}) {
+        SCOPED_TRACE(road.name);
+        BitmapView& view = NewWindow();
+        if (road.dropped) {
+            Drop(view, {a}, Qt::NoModifier, kLightFrames);
+            ASSERT_EQ(view.List().Count(), 0u);
+        } else {
+            win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+                win::FileDialogResult result;
+                result.accepted = true;
+                result.names = {a};
+                return std::optional<win::FileDialogResult>(result);
+            });
+            view.Send(win::WM_COMMAND, 18125, 0);
+            ASSERT_EQ(view.List().Count(), 1u);
+        }
+        ASSERT_EQ(RedAt(view, 1, 0), uint16_t(997));
+        std::string title, filter;
+        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+            title = request.title;
+            filter = request.filter;
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {b, c};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        view.Send(win::WM_COMMAND, 18127, 0);
+        win::SetFileDialogHook({});
+        Settle();
+        EXPECT_EQ(title, "Weitere Bilder auswählen");
+        EXPECT_EQ(filter.rfind("Bilddateien (*.fit;*.fits;", 0), 0u) << filter;
+        ASSERT_EQ(view.List().Count(), 3u);
+        EXPECT_STREQ(view.List().Name(0), a.c_str());
+        EXPECT_STREQ(view.List().Name(1), b.c_str());
+        EXPECT_STREQ(view.List().Name(2), c.c_str());
+        EXPECT_EQ(view.List().master, 0);
+        EXPECT_EQ(view.List().Entry(0)->width, 20);
+        EXPECT_TRUE(view.List().active);
+        EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997));
+        view.UpdateTitle();
+        EXPECT_NE(view.Frame()->GetWindowText().find(" 1/3 ("), std::string::npos)
+            << view.Frame()->GetWindowText();
+        // "Liste verwenden" switches the list off and on again.
+        view.Send(win::WM_COMMAND, 18162, 0);
+        EXPECT_FALSE(view.List().active);
+        view.Send(win::WM_COMMAND, 18162, 0);
+        EXPECT_TRUE(view.List().active);
+        view.Frame()->ModifiedState(0);
+    }
 }
 
 // One command file dropped without keys runs in the command-line window; with

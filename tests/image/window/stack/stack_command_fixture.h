@@ -327,6 +327,20 @@ inline QPushButton* StackProgressButton(const std::string& text) {
     return nullptr;
 }
 
+// The texts of the labels of the running stack's progress window, one after
+// the other.
+inline std::string StackProgressTexts() {
+    std::string all;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() ||
+            win::FromQString(w->windowTitle()).rfind("Bildaddition wird ausgeführt", 0) != 0)
+            continue;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            all += win::FromQString(l->text()) + "|";
+    }
+    return all;
+}
+
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:

@@ -572,6 +572,29 @@ np.stack([np.nanmean(cube, 0), np.nanstd(cube, 0)]).tofile(d + '/sigma.f64')
               std::string::npos);
 }
 
+// OK in the export dialog with nothing ticked asks for nothing: the dialog ends
+// at once (it does not come back) and the clipping goes on to the result.
+TEST_F(StackCommandTest, OkWithNothingTickedEndsTheSigmaExportDialog) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    int shown = 0;
+    Stack(view, PressReturn, {[&shown](win::Window& w) {
+              ++shown;
+              auto& dialog = static_cast<win::Dialog&>(w);
+              for (const int row : {0, 3}) // export, interpolate
+                  if (dialog.IsDlgButtonChecked(kRowCheck + row))
+                      win::TestDriver::Click(w, kRowCheck + row);
+              PressReturn(w);
+          }});
+    WaitForJob(view);
+    EXPECT_EQ(shown, 1);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(std::string(result->Description().Text()).find("Sigma-Clipping < 3 Sigma"),
+              std::string::npos)
+        << result->Description().Text();
+}
+
 // Mean-deviation passes ask after each clipping pass: the first intermediate
 // result shows at once; new limits typed into the dialog apply to the next pass
 // (numpy's passes with 10 % and then 5 %); "Zwischenergebnis … anzeigen" shows

@@ -8,11 +8,12 @@ namespace {
 
 using namespace stacktest;
 
-// A frame that cannot be read shows its file error, and the job waits on it with
-// "&Fortsetzen": continuing reads it again (the file is back: the same result as
-// a stack without the error), "&Beenden" ends with the frames before it, and
-// "&Abbrechen" ends without a result. In the plain mean and, between its
-// passes, in sigma clipping.
+// A frame that cannot be read shows its file error with what each button does,
+// and the job waits on it with "&Fortsetzen", the frame named above the bar:
+// continuing reads it again (the file is back: the same result as a stack
+// without the error), "&Beenden" ends with the frames before it and names the
+// frame left out in the result's description, and "&Abbrechen" ends without a
+// result. In the plain mean and, between its passes, in sigma clipping.
 TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
     struct Case {
         uint16_t options;
@@ -46,6 +47,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         fs::rename(paths[5], paths[5] + ".away");
         driver.ClearBoxes();
         bool waited = false;
+        std::string waitingText;
         QTimer clicker;
         clicker.setInterval(0);
         QObject::connect(&clicker, &QTimer::timeout, [&] {
@@ -55,6 +57,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
             waited = true;
             QPushButton* b = StackProgressButton(c.button);
             ASSERT_NE(b, nullptr);
+            waitingText = StackProgressTexts();
             // Nothing happens while the job waits: the file is still missing.
             QTest::qWait(20);
             EXPECT_NE(StackProgressButton("&Fortsetzen"), nullptr);
@@ -74,6 +77,13 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_NE(driver.Boxes()[0].text.find("light5.fits"), std::string::npos)
             << driver.Boxes()[0].text;
+        EXPECT_NE(driver.Boxes()[0].text.find(
+                      "\n\nBeenden: Summe der bis hierher addierten Bilder ohne dieses Bild"
+                      "\nFortsetzen: dieses Bild erneut lesen\nAbbrechen: ohne Summe beenden"),
+                  std::string::npos)
+            << driver.Boxes()[0].text;
+        EXPECT_NE(waitingText.find("Angehalten: light5.fits ist nicht lesbar"), std::string::npos)
+            << waitingText;
         EXPECT_TRUE(view->Frame()->IsWindowEnabled());
         BitmapView* result = ResultWindow(clean);
         const std::string button = c.button;
@@ -86,7 +96,9 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         ASSERT_EQ(a.DimSize(0), kW);
         ASSERT_EQ(a.DimSize(1), kH);
         const std::string text = result->Description().Text();
+        const std::string leftOut = "\r\nNicht addiert (nicht lesbar): " + paths[5];
         if (button == "&Fortsetzen") {
+            EXPECT_EQ(text.find("Nicht addiert"), std::string::npos) << text;
             EXPECT_NE(text.find(" : Stack(20)"), std::string::npos) << text;
             for (int32_t y = 0; y < kH; ++y)
                 for (int32_t x = 0; x < kW; ++x)
@@ -98,6 +110,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         }
         // "&Beenden": the plain mean of the five frames before the missing one.
         EXPECT_NE(text.find(" : Stack(5)"), std::string::npos) << text;
+        EXPECT_NE(text.find(leftOut), std::string::npos) << text;
         for (uint32_t s = 0; s < result->List().Count(); ++s)
             EXPECT_EQ(result->List().Entry(s)->IsMarked(), s < 5) << s;
         for (int32_t y = 0; y < kH; ++y)
