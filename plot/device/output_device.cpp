@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using win::POINT;
@@ -256,7 +257,7 @@ void OutputDevice::CurveRunThrough(const double* x, const double* y, int32_t n,
         if (c.Grow(p)) continue;
         column = c;
         EmitColumn();
-        c = RunColumn{p, p, p, p, 0, 0, 1};
+        c = RunColumn::Open(p);
     }
     column = c;
     curX = px;
@@ -266,13 +267,21 @@ void OutputDevice::CurveRunThrough(const double* x, const double* y, int32_t n,
 void OutputDevice::EmitColumn() {
     const RunColumn& c = column;
     if (c.count == 0) return;
-    const int32_t end = c.count - 1;
-    runPixels.push_back(c.first);
-    const bool loFirst = c.loAt < c.hiAt;
-    const int32_t a = loFirst ? c.loAt : c.hiAt, b = loFirst ? c.hiAt : c.loAt;
-    if (a != 0 && a != end) runPixels.push_back(loFirst ? c.lo : c.hi);
-    if (b != 0 && b != end && b != a) runPixels.push_back(loFirst ? c.hi : c.lo);
-    if (end != 0) runPixels.push_back(c.last);
+    struct Kept {
+        int32_t at;
+        POINT p;
+    };
+    Kept kept[] = {{0, c.first},         {c.loAt, c.lo},     {c.hiFromAt, c.hiFrom},
+                   {c.hiAt, c.hi},       {c.hiToAt, c.hiTo}, {c.beforeAt, c.before},
+                   {c.count - 1, c.last}};
+    std::sort(std::begin(kept), std::end(kept),
+              [](const Kept& a, const Kept& b) { return a.at < b.at; });
+    int32_t previous = -1;
+    for (const Kept& k : kept) {
+        if (k.at <= previous) continue;
+        runPixels.push_back(k.p);
+        previous = k.at;
+    }
     column.count = 0;
 }
 

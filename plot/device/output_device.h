@@ -82,10 +82,10 @@ public:
     // is disabled.
     void Polyline(const DblPoint* points, int32_t n);
     // A curve's connected line as one polyline. On a raster device with a pen of one
-    // pixel, points that share a pixel column are thinned to the first, the lowest,
-    // the highest and the last of them, in their order: the segments between them
-    // are vertical within that column, so the inked pixels stay the same while a
-    // curve far denser than the pixels costs little more than its width.
+    // pixel, points that share a pixel column are thinned to at most seven of them,
+    // in their order (see RunColumn): the segments between them are vertical within
+    // that column, so the inked pixels stay the same while a curve far denser than
+    // the pixels costs little more than its width.
     void CurveLine(const DblPoint* points, int32_t n);
     // The same point by point: a run starts (ending the one before), grows, ends;
     // the current point is then its last point.
@@ -232,23 +232,47 @@ protected:
     bool fontMade = false;
 
 private:
-    // The points of the pixel column a curve run is in: the first, the first lowest
-    // and highest (with their places in the column) and the last.
+    // The points of the pixel column a curve run is in that decide its pixels. A
+    // one-pixel line inks every pixel between the lowest and the highest point of
+    // the column except, perhaps, the highest (the largest y): a stroke upwards
+    // leaves out the pixel it starts from unless it turns back there from a stroke
+    // downwards. So the column keeps its first point, its first lowest, the first
+    // place where it turns at the highest (reached from below, with the points
+    // before and after it), the point before its last stretch at one height, and
+    // its last: the line enters, turns and leaves the column as through all of
+    // its points.
     struct RunColumn {
-        win::POINT first, lo, hi, last;
-        int32_t loAt = 0, hiAt = 0, count = 0;
+        win::POINT first{}, lo{}, hi{}, hiFrom{}, hiTo{}, before{}, last{};
+        int32_t loAt = 0, hiAt = 0, hiFromAt = -1, hiToAt = -1, beforeAt = -1, count = 0;
+        bool hiRising = false;
+        static RunColumn Open(win::POINT p) {
+            RunColumn c;
+            c.first = c.lo = c.hi = c.last = p;
+            c.count = 1;
+            return c;
+        }
         // Takes the pixel into the column; false when it lies in another column.
         bool Grow(win::POINT p) {
             if (count == 0 || p.x != first.x) return false;
-            // Of equal extremes the first is kept: a pixel that only an inner point
-            // reaches stays inked when the line ends on this column.
+            if (p.y != last.y) {
+                before = last;
+                beforeAt = count - 1;
+            }
+            const bool rising = beforeAt >= 0 && before.y < p.y;
             if (p.y < lo.y) {
                 lo = p;
                 loAt = count;
             }
-            if (p.y > hi.y) {
+            if (p.y > hi.y || (p.y == hi.y && rising && !hiRising)) {
                 hi = p;
                 hiAt = count;
+                hiRising = rising;
+                hiFrom = before;
+                hiFromAt = rising ? beforeAt : -1;
+                hiToAt = -1;
+            } else if (hiRising && hiToAt < 0 && p.y != hi.y) {
+                hiTo = p;
+                hiToAt = count;
             }
             last = p;
             ++count;
@@ -260,7 +284,7 @@ private:
     void ThinnedRunTo(win::POINT p) {
         if (column.Grow(p)) return;
         EmitColumn();
-        column = RunColumn{p, p, p, p, 0, 0, 1};
+        column = RunColumn::Open(p);
     }
     void EmitColumn();
 

@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -141,6 +143,51 @@ TEST(DenseCurveRender, ThinningKeepsEveryPixel) {
         const QImage full = s.Render(false);
         EXPECT_GT(Ink(full), 20000) << k.name;
         EXPECT_EQ(Differences(thinned, full), 0) << k.name;
+    }
+}
+
+// Dense shapes of a solid one-pixel line, many of whose columns turn on their
+// highest or lowest pixel more than once or start or end there, ink the same
+// pixels with and without thinning the columns.
+TEST(DenseCurveRender, DenseShapesKeepEveryPixelOfTheirColumns) {
+    struct Shape {
+        const char* name;
+        std::function<double(int32_t, double)> y;
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    double walk = 0.5;
+    const Shape shapes[] = {
+        {"random walk",
+         [&](int32_t, double) {
+             walk = std::clamp(walk + 0.0015 * (unit(random) - 0.5), 0.05, 0.95);
+             return walk;
+         }},
+        {"steps of one height",
+         [&](int32_t, double) {
+             walk = std::clamp(walk + 0.0013 * (int32_t(unit(random) * 3) - 1), 0.1, 0.9);
+             return walk;
+         }},
+        {"small fast sine", [](int32_t, double t) { return 0.5 + 0.01 * std::sin(20000 * t); }},
+        {"narrow band", [&](int32_t, double) { return 0.5 + 0.004 * (2 * unit(random) - 1); }},
+        {"four levels", [&](int32_t, double) { return 0.2 + 0.15 * std::floor(4 * unit(random)); }},
+        {"spikes",
+         [](int32_t i, double t) { return i % 997 == 0 ? 0.95 : 0.3 + 0.01 * std::sin(50 * t); }},
+        {"chirp", [](int32_t, double t) { return 0.5 + 0.4 * std::sin(2000 * t * t); }},
+    };
+    for (const Shape& shape : shapes) {
+        std::pair<std::vector<double>, std::vector<double>> xy;
+        walk = 0.5;
+        for (int32_t i = 0; i < kPoints; ++i) {
+            const double t = double(i) / (kPoints - 1);
+            xy.first.push_back(t);
+            xy.second.push_back(shape.y(i, t));
+        }
+        DenseScene s(xy);
+        const QImage thinned = s.Render(true);
+        const QImage full = s.Render(false);
+        EXPECT_GT(Ink(full), 900) << shape.name;
+        EXPECT_EQ(Differences(thinned, full), 0) << shape.name;
     }
 }
 
@@ -288,9 +335,9 @@ TEST(DenseCurveRender, OnlyPlainThinLinesAreThinned) {
         return std::vector<size_t>{polylines, points, lines};
     };
     const auto plain = paint();
-    // Two runs (the gap), at most four points in each of the plot's columns.
+    // Two runs (the gap), at most seven points in each of the plot's columns.
     EXPECT_EQ(plain[0], 2u);
-    EXPECT_LE(plain[1], 4u * 1000u);
+    EXPECT_LE(plain[1], 7u * 1000u);
     EXPECT_EQ(plain[2], 0u);
     s.c->patternCode = 2121;
     const auto dashed = paint();
