@@ -114,9 +114,11 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     // The office's window stands above Velquo's windows, the prompt above it.
     const QStringList stack = session.StackingOrder();
     ASSERT_TRUE(stack.contains(office)) << stack.join(' ').toStdString();
-    for (const QString& below : {session.MainWindow(), manager})
-        if (stack.contains(below))
+    for (const QString& below : {session.MainWindow(), manager}) {
+        if (stack.contains(below)) {
             EXPECT_LT(stack.indexOf(below), stack.indexOf(office)) << stack.join(' ').toStdString();
+        }
+    }
 
     // X: A2:A5.
     Mark(office, {"Down", "shift+Down", "shift+Down", "shift+Down"});
