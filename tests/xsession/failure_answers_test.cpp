@@ -24,8 +24,8 @@ QString AnswerTo(const QStringList& lines, const QString& statement) {
     return {};
 }
 
-// Answers an error box ("Fehler..." in its caption) with Return; false when
-// none came.
+// Answers an error box whose caption matches with Return; false when none
+// came.
 bool ConfirmError(XSession& session, const QString& caption, int timeoutMs = 30000) {
     const QString box = session.WaitForWindow(caption, timeoutMs);
     if (box.isEmpty() || !session.Focus(box) || !session.Keys({"Return"})) return false;
@@ -58,8 +58,9 @@ TEST_F(RealProgramTest, SavesThatFailAnswerZeroInACommandFile) {
         WriteCommandFile("speichern.dcm", (lines.join("\r\n") + "\r\n").toUtf8());
     const QString started = session.StartProgram({script}, false);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(ConfirmError(session, "^Fehler")) << ShownWindows();
-    ASSERT_TRUE(ConfirmError(session, "^Fehler")) << ShownWindows();
+    // The file error boxes bear the file's name.
+    ASSERT_TRUE(ConfirmError(session, "/voll\\.txt$")) << ShownWindows();
+    ASSERT_TRUE(ConfirmError(session, "/arbeit\\.dim$")) << ShownWindows();
     // The window that ran the file shows its lines once the manager is closed.
     CloseDataSetManager();
     const QString text = ActiveWindowText(
@@ -76,8 +77,8 @@ TEST_F(RealProgramTest, SavesThatFailAnswerZeroInACommandFile) {
 }
 
 // DS(1).PASTE() while the program that holds the clipboard is stopped: the
-// paste gives up with its error box, which names the silent program, answers
-// 0 and leaves the data set as it was; the program goes on.
+// paste gives up within seconds, answers 0 and leaves the data set as it was;
+// the program goes on.
 TEST_F(RealProgramTest, APasteFromAStoppedProgramGivesUp) {
     Start();
     OpenCommandWindow();
@@ -88,25 +89,21 @@ TEST_F(RealProgramTest, APasteFromAStoppedProgramGivesUp) {
     ASSERT_GT(owner, 0);
     ASSERT_EQ(::kill(pid_t(owner), SIGSTOP), 0);
     RunLine("?DS(1).PASTE()");
-    const QString box = session.WaitForWindow("^Fehler beim Einf", 30000);
+    // A script's paste shows no box (its answer says it); the answer comes
+    // within seconds, not when the other program goes on.
+    const QStringList answered = Lines(ActiveWindowText(
+        [](const QString& t) {
+            const QStringList l = Lines(t);
+            const qsizetype at = l.indexOf(">?DS(1).PASTE()");
+            return at >= 0 && at + 1 < l.size();
+        },
+        20000));
     ::kill(pid_t(owner), SIGCONT);
-    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(box));
-    QString message;
-    for (int i = 0; i < 20 && !message.contains("antwortet nicht"); ++i) {
-        session.Keys({"ctrl+c"});
-        QThread::msleep(200);
-        message = session.Clipboard();
-    }
-    EXPECT_TRUE(message.contains("antwortet nicht")) << message.toStdString();
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Fehler beim Einf"));
+    EXPECT_TRUE(session.ProgramRunning());
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
     EXPECT_EQ(AnswersOf({"?DS(1).Y + 0"}).value(0), before);
-    const QStringList shown = Lines(CommandText(">?DS(1).PASTE()"));
-    EXPECT_EQ(AnswerTo(shown, "?DS(1).PASTE()"), "0") << shown.join('|').toStdString();
-    EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_EQ(AnswerTo(answered, "?DS(1).PASTE()"), "0") << answered.join('|').toStdString();
 }
 
 // A project save that was killed left its temporary file beside the project
@@ -161,7 +158,8 @@ TEST_F(RealProgramTest, SettingsThatCannotBeWrittenAreReportedOnce) {
         QThread::msleep(200);
         message = session.Clipboard();
     }
-    EXPECT_TRUE(message.contains("können nicht gespeichert werden")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("können nicht gespeichert werden")))
+        << message.toStdString();
     EXPECT_TRUE(message.contains("Halvorn/Velquo.ini")) << message.toStdString();
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Einstellungen$"));
