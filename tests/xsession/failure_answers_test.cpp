@@ -61,9 +61,18 @@ TEST_F(RealProgramTest, SavesThatFailAnswerZeroInACommandFile) {
     // The export's file error box bears the file's name, the image window's
     // is captioned "Fehler:".
     ASSERT_TRUE(ConfirmError(session, "/voll\\.txt$")) << ShownWindows();
-    ASSERT_TRUE(ConfirmError(session, "^Fehler:$")) << ShownWindows();
-    // The window that ran the file shows its lines once the manager is closed.
+    const QString box = session.WaitForWindow("^Fehler:$", 30000);
+    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    for (int i = 0; i < 5 && !session.WaitForWindow("^Fehler:$", 2000).isEmpty(); ++i) {
+        session.Focus(session.WaitForWindow("^Fehler:$", 100));
+        session.Keys({"Return"});
+        QThread::msleep(500);
+    }
+    ASSERT_TRUE(session.WaitUntilGone("^Fehler:$")) << ShownWindows();
+    // The window that ran the file shows its lines; the image window opened
+    // over it, so it comes back by its key once the manager is closed.
     CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
     const QString text = ActiveWindowText(
         [](const QString& t) { return Lines(t).contains(QStringLiteral("fertig")); }, 20000);
     const QStringList shown = Lines(text);
