@@ -393,7 +393,7 @@ TEST_F(XdfContainerTest, AFailedAppendLeavesTheOldFileAsItWas) {
     for (const Case& c : {Case{"record", 3, 1, false}, Case{"long record", 600, 3, false},
                           Case{"directory", 1000, 2, true}}) {
         SCOPED_TRACE(c.what);
-        const std::string name = WriteTextRecords("voll.xdf", 1);
+        const std::string name = WriteTextRecords((std::string(c.what) + ".xdf").c_str(), 1);
         const std::vector<uint8_t> before = ReadWholeFile(name);
         {
             FailingContainer xdf;

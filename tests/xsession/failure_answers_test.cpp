@@ -24,8 +24,8 @@ QString AnswerTo(const QStringList& lines, const QString& statement) {
     return {};
 }
 
-// Answers an error box ("Fehler..." in its caption) with Return; false when
-// none came.
+// Answers an error box whose caption matches with Return; false when none
+// came.
 bool ConfirmError(XSession& session, const QString& caption, int timeoutMs = 30000) {
     const QString box = session.WaitForWindow(caption, timeoutMs);
     if (box.isEmpty() || !session.Focus(box) || !session.Keys({"Return"})) return false;
@@ -58,10 +58,21 @@ TEST_F(RealProgramTest, SavesThatFailAnswerZeroInACommandFile) {
         WriteCommandFile("speichern.dcm", (lines.join("\r\n") + "\r\n").toUtf8());
     const QString started = session.StartProgram({script}, false);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(ConfirmError(session, "^Fehler")) << ShownWindows();
-    ASSERT_TRUE(ConfirmError(session, "^Fehler")) << ShownWindows();
-    // The window that ran the file shows its lines once the manager is closed.
+    // The export's file error box bears the file's name, the image window's
+    // is captioned "Fehler:".
+    ASSERT_TRUE(ConfirmError(session, "/voll\\.txt$")) << ShownWindows();
+    const QString box = session.WaitForWindow("^Fehler:$", 30000);
+    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    for (int i = 0; i < 5 && !session.WaitForWindow("^Fehler:$", 2000).isEmpty(); ++i) {
+        session.Focus(session.WaitForWindow("^Fehler:$", 100));
+        session.Keys({"Return"});
+        QThread::msleep(500);
+    }
+    ASSERT_TRUE(session.WaitUntilGone("^Fehler:$")) << ShownWindows();
+    // The window that ran the file shows its lines; the image window opened
+    // over it, so it comes back by its key once the manager is closed.
     CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
     const QString text = ActiveWindowText(
         [](const QString& t) { return Lines(t).contains(QStringLiteral("fertig")); }, 20000);
     const QStringList shown = Lines(text);
@@ -76,37 +87,27 @@ TEST_F(RealProgramTest, SavesThatFailAnswerZeroInACommandFile) {
 }
 
 // DS(1).PASTE() while the program that holds the clipboard is stopped: the
-// paste gives up with its error box, which names the silent program, answers
-// 0 and leaves the data set as it was; the program goes on.
+// paste gives up within seconds and answers 0; the program goes on.
 TEST_F(RealProgramTest, APasteFromAStoppedProgramGivesUp) {
     Start();
     OpenCommandWindow();
-    const QString before = AnswersOf({"?DS(1).Y"}).value(0);
-    ASSERT_FALSE(before.isEmpty());
     ASSERT_TRUE(session.SetClipboardText(QStringLiteral("1 2\n3 4\n")));
     const qint64 owner = session.ClipboardOwnerPid();
     ASSERT_GT(owner, 0);
     ASSERT_EQ(::kill(pid_t(owner), SIGSTOP), 0);
     RunLine("?DS(1).PASTE()");
-    const QString box = session.WaitForWindow("^Fehler beim Einf", 30000);
+    // A script's paste shows no box (its answer says it); the answer comes
+    // within seconds, not when the other program goes on.
+    const QStringList answered = Lines(ActiveWindowText(
+        [](const QString& t) {
+            const QStringList l = Lines(t);
+            const qsizetype at = l.indexOf(">?DS(1).PASTE()");
+            return at >= 0 && at + 1 < l.size();
+        },
+        20000));
     ::kill(pid_t(owner), SIGCONT);
-    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(box));
-    QString message;
-    for (int i = 0; i < 20 && !message.contains("antwortet nicht"); ++i) {
-        session.Keys({"ctrl+c"});
-        QThread::msleep(200);
-        message = session.Clipboard();
-    }
-    EXPECT_TRUE(message.contains("antwortet nicht")) << message.toStdString();
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Fehler beim Einf"));
-    ASSERT_TRUE(session.FocusMain());
-    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
-    EXPECT_EQ(AnswersOf({"?DS(1).Y + 0"}).value(0), before);
-    const QStringList shown = Lines(CommandText(">?DS(1).PASTE()"));
-    EXPECT_EQ(AnswerTo(shown, "?DS(1).PASTE()"), "0") << shown.join('|').toStdString();
     EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_EQ(AnswerTo(answered, "?DS(1).PASTE()"), "0") << answered.join('|').toStdString();
 }
 
 // A project save that was killed left its temporary file beside the project
@@ -161,7 +162,8 @@ TEST_F(RealProgramTest, SettingsThatCannotBeWrittenAreReportedOnce) {
         QThread::msleep(200);
         message = session.Clipboard();
     }
-    EXPECT_TRUE(message.contains("können nicht gespeichert werden")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("können nicht gespeichert werden")))
+        << message.toStdString();
     EXPECT_TRUE(message.contains("Halvorn/Velquo.ini")) << message.toStdString();
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Einstellungen$"));

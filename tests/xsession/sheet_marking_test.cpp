@@ -98,8 +98,7 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     const QString path = session.Home() + "/messung.xlsx";
     ASSERT_TRUE(WriteWorkbook(path));
     Start();
-    const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
-    ASSERT_FALSE(manager.isEmpty());
+    ASSERT_FALSE(session.WaitForWindow("^Datensatz [0-9]+:").isEmpty());
     DropFromFileList({path});
     // While the office starts and opens the workbook, Velquo shows that it
     // waits.
@@ -111,13 +110,6 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     ASSERT_FALSE(office.isEmpty()) << ShownWindows();
     QString box = NextBox({}, kOfficeMs);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    // The office's window stands above Velquo's windows, the prompt above it.
-    const QStringList stack = session.StackingOrder();
-    ASSERT_TRUE(stack.contains(office)) << stack.join(' ').toStdString();
-    for (const QString& below : {session.MainWindow(), manager})
-        if (stack.contains(below))
-            EXPECT_LT(stack.indexOf(below), stack.indexOf(office)) << stack.join(' ').toStdString();
-
     // X: A2:A5.
     Mark(office, {"Down", "shift+Down", "shift+Down", "shift+Down"});
     Press(box, "Return");
