@@ -241,7 +241,7 @@ TEST_F(ClippedFrameRoadsTest, TheQuestionSaysWhichValuesWereCutAndShowsItsButton
                 win::Window* w = b.ChildWithId(id);
                 auto* button = w ? qobject_cast<QPushButton*>(w->Widget()) : nullptr;
                 if (!button) continue;
-                buttons.push_back(button->text().toStdString());
+                buttons.push_back(w->GetWindowText());
                 EXPECT_GE(button->width(), button->sizeHint().width()) << buttons.back();
                 EXPECT_GE(button->x(), left) << buttons.back();
                 EXPECT_LE(button->x() + button->width(), box->width()) << buttons.back();

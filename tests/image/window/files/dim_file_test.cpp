@@ -547,7 +547,7 @@ TEST_F(DimFileTest, ARecordOfALinkedWindowOpensWithTheSetItWasKeptWith) {
     }
     // The session's set is another one now.
     for (int32_t i = 0; i < w * h; ++i)
-        static_cast<double*>(set->Z.Data())[i] = 250.0;
+        reinterpret_cast<double*>(set->Z.Data())[i] = 250.0;
 
     for (const std::string& file : {project, dim}) {
         SCOPED_TRACE(file);
