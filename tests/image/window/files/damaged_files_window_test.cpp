@@ -10,6 +10,7 @@
 
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
+#include "image/io/avi_file.h"
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/view/image_commands.h"
@@ -132,6 +133,15 @@ protected:
         EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {path}));
         Settle();
     }
+    // A video whose frames are not all key frames first asks which frames to
+    // take ("Video-Stream öffnen:"): the first choice, all of them, is taken.
+    void AnswerFrameQuestion(const std::string& path) {
+        std::vector<int32_t> keys;
+        const int32_t n = path.ends_with(".avi") ? CountAviFrames(path, &keys) : 0;
+        if (n > 0 && int32_t(keys.size()) < n)
+            driver.OnNextModal(
+                [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    }
     // The window's picture, description, list and title are those of before.
     void ExpectUnchanged(const std::string& title) {
         const Arry* shown = view->GetSourceArray();
@@ -154,6 +164,7 @@ TEST_F(DamagedFilesWindowTest, ImageFilesAndDocumentsAreRefusedAndTheWindowStays
         driver.ClearBoxes();
         image->ModifiedState(0);
         ChooseFile(c.path);
+        AnswerFrameQuestion(c.path);
         ASSERT_TRUE(Choose(*view, c.command));
         ExpectOneBox(c);
         ExpectUnchanged(title);
@@ -189,8 +200,10 @@ TEST_F(DamagedFilesWindowTest, ImageFilesAddedToTheListAreRefusedAndTheWindowSta
             image->ModifiedState(0);
             if (road == kMenu) {
                 ChooseFile(c.path);
+                AnswerFrameQuestion(c.path);
                 ASSERT_TRUE(Choose(*view, CM_BV_ADDIMAGES));
             } else if (road == kCtrlDrop) {
+                AnswerFrameQuestion(c.path);
                 EXPECT_TRUE(
                     win::TestDriver::DropFiles(view->Widget(), {c.path}, Qt::ControlModifier));
                 Settle();
@@ -198,6 +211,7 @@ TEST_F(DamagedFilesWindowTest, ImageFilesAddedToTheListAreRefusedAndTheWindowSta
                 // The drop dialog's second choice adds the files to the list.
                 driver.OnNextModal(
                     [](win::Window& dialog) { win::TestDriver::Click(dialog, 19263); });
+                AnswerFrameQuestion(c.path);
                 EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {c.path}));
                 Settle();
             }
