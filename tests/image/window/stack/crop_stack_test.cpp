@@ -1,0 +1,367 @@
+// The stack of a cropped series, walked as a person does: "Eingangsbilder
+// zuschneiden (Crop)" set through its dialog in an empty window, after Strg+O,
+// after Strg+A or changed after it, with or without a master dark and flat
+// loaded through their commands; then Strg+A and Strg+I. Synthetic grey star
+// frames (shifted, two of them turned) give a stack that must equal the stack of
+// the uncropped series cut the same way, within the noise: a crop that moved the
+// stack by half the difference of opposite margins, or turned frames about the
+// wrong centre, lies far outside it.
+#include "crop_and_alignment.h"
+#include "image_window_mouse.h"
+#include "stack_memory_reset.h"
+#include "support/image/stack/star_field.h"
+#include "support/platform/qt/file_dialog_answer.h"
+#include "support/shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/io/fits_file.h"
+#include "image/stack/list/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_window_codes.h"
+#include "image/window/masters/master_load.h"
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kW = 280;
+constexpr int32_t kH = 200;
+constexpr double kNoise = 6.0;
+// Rows and columns along the stack's edges where turned frames of the whole
+// series still reach beyond the crop: there the two stacks differ by design.
+constexpr int32_t kEdge = 14;
+
+// Where a master pixel lies in a frame: turned about the frame's centre, then
+// shifted.
+struct Truth {
+    double angle = 0.0; // degrees
+    double dx = 0.0, dy = 0.0;
+    void Map(double& x, double& y) const {
+        const double a = angle * M_PI / 180.0, cx = kW / 2.0, cy = kH / 2.0;
+        const double px = x - cx, py = y - cy;
+        x = cx + dx + std::cos(a) * px - std::sin(a) * py;
+        y = cy + dy + std::sin(a) * px + std::cos(a) * py;
+    }
+};
+
+const Truth kTruths[] = {
+    {0.0, 0.0, 0.0}, {0.0, 3.3, -2.6}, {2.5, -4.1, 1.7}, {-1.8, 2.35, 4.4}, {0.0, -1.5, -3.2}};
+
+// The crop of the task and one set before it that a change replaces.
+constexpr CropMargins kCrop{40, 16, 12, 30};
+constexpr CropMargins kEarlierCrop{12, 34, 22, 8};
+
+enum class Road {
+    kEmptyWindow,           // crop, Strg+O, Strg+A, Strg+I
+    kBeforeAlignment,       // Strg+O, crop, Strg+A, Strg+I
+    kAfterAlignment,        // Strg+O, Strg+A, crop, Strg+I
+    kChangedAfterAlignment, // Strg+O, earlier crop, Strg+A, crop, Strg+I
+};
+
+const char* RoadName(Road road) {
+    switch (road) {
+    case Road::kEmptyWindow:
+        return "crop in the empty window";
+    case Road::kBeforeAlignment:
+        return "crop before Strg+A";
+    case Road::kAfterAlignment:
+        return "crop after Strg+A";
+    case Road::kChangedAfterAlignment:
+        return "crop changed after Strg+A";
+    }
+    return "";
+}
+
+Arry GreyArray(const std::vector<uint16_t>& v) {
+    Arry a;
+    MakePixelArray(a, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint16_t p = v[size_t(y) * kW + size_t(x)];
+            *PixelAt(a, x, y) = MakeRGB16(p, p, p);
+        }
+    return a;
+}
+
+class CropStackTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        // Stars only where every crop keeps them in every frame, so that the
+        // cropped and the whole frames are aligned on the same stars.
+        StarField master(kW, kH);
+        master.AddRandom(30, 92, 3000.0, 20000.0, 16.0, 64);
+        ASSERT_GE(master.stars.size(), 25u);
+        for (size_t k = 0; k < std::size(kTruths); ++k) {
+            StarField frame(kW, kH);
+            for (TrueStar star : master.stars) {
+                kTruths[k].Map(star.x, star.y);
+                frame.Add(star);
+            }
+            paths.push_back(Write("light" + std::to_string(k) + ".fits",
+                                  GreyArray(frame.Pixels(kNoise, 300 + uint32_t(k)))));
+        }
+        // A dark with a pattern, and a flat whose smallest value lies inside
+        // every crop, so that its normalisation is the same for all stacks.
+        Arry dark, flat;
+        MakePixelArray(dark, kW, kH);
+        MakePixelArray(flat, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const auto d = uint16_t(200 + (x * 7 + y * 3) % 90);
+                const auto f =
+                    uint16_t(20000 + 0.3 * ((x - 150) * (x - 150) + (y - 95) * (y - 95)));
+                *PixelAt(dark, x, y) = MakeRGB16(d, d, d);
+                *PixelAt(flat, x, y) = MakeRGB16(f, f, f);
+            }
+        darkPath = Write("dark.fits", dark);
+        flatPath = Write("flat.fits", flat);
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        ResetStackMemory();
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ShellTest::TearDown();
+    }
+    std::string Write(const std::string& name, const Arry& a) {
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        EXPECT_EQ(WriteFitsImage(path, a, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        return path;
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    static void Press(BitmapView& view, int key) {
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key(key), Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // Pumps until `done` holds or 120 s passed.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 120000) {
+            win::App::Instance().PumpWaitingMessages();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return done();
+    }
+    BitmapView* NewWindow() {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Settle();
+        return f ? f->View() : nullptr;
+    }
+    // Strg+O with every frame chosen: the list, the first frame on display.
+    void OpenFrames(BitmapView& view) {
+        win::SetFileDialogHook([this](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = paths;
+            return std::optional<win::FileDialogResult>(result);
+        });
+        Press(view, Qt::Key_O);
+        win::SetFileDialogHook({});
+        ASSERT_EQ(view.List().Count(), uint32_t(paths.size()));
+        ASSERT_NE(view.GetSourceArray(), nullptr);
+    }
+    // "Master-Dark laden..." and "Master-Flat laden...", both used.
+    void LoadMasters(BitmapView& view) {
+        for (const auto& [id, path] :
+             {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
+            const FileDialogAnswer answer(path);
+            view.Send(win::WM_COMMAND, id, 0);
+            Settle();
+        }
+        for (const int32_t kind : {kMasterDark, kMasterFlat})
+            ASSERT_FALSE(view.Master(kind)->IsEmpty()) << kind;
+        ImageSettings& settings = view.Settings();
+        settings.procFlags |= kProcDarkSubtraction | kProcFlatField;
+        settings.flatCutoff = 0;
+    }
+    // The crop dialog confirmed with the margins, and the question that follows
+    // (the frames get smaller) confirmed as it stands.
+    void SetCrop(BitmapView& view, const CropMargins& crop) {
+        driver.OnNextModal([crop](win::Window& w) {
+            win::TestDriver::TypeText(w, 1221, std::to_string(crop.left));
+            win::TestDriver::TypeText(w, 1222, std::to_string(crop.right));
+            win::TestDriver::TypeText(w, 1223, std::to_string(crop.top));
+            win::TestDriver::TypeText(w, 1224, std::to_string(crop.bottom));
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        std::string question;
+        driver.OnNextModal([&question](win::Window& w) {
+            question = w.GetWindowText();
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        view.Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
+        Settle();
+        EXPECT_EQ(question, kCropQuestion);
+    }
+    // Strg+A with its settings confirmed; the result dialog closed.
+    void Align(BitmapView& view) {
+        bool shown = false;
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        driver.OnNextModal([&](win::Window& w) {
+            alignLog = static_cast<win::Dialog&>(w).GetDlgItemText(15438);
+            shown = true;
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        Press(view, Qt::Key_A);
+        ASSERT_TRUE(PumpUntil([&] { return shown; }));
+        ASSERT_EQ(view.List().CountUnaligned(), 0) << alignLog;
+    }
+    // Strg+I with the options confirmed: the stack's image.
+    Arry Stack(BitmapView& view) {
+        for (uint32_t s = 0; s < view.List().Count(); ++s)
+            view.List().Entry(s)->SetMarked(true);
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        Press(view, Qt::Key_I);
+        BitmapView* result = nullptr;
+        PumpUntil([&] {
+            result = imagetest::WindowAfter(*client, &view);
+            return result && view.Frame()->IsWindowEnabled();
+        });
+        Arry image;
+        if (result) image.Copy(result->LocalImage(), 0);
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        return image;
+    }
+    // The stack of the whole frames, with or without the masters.
+    Arry WholeStack(bool masters) {
+        BitmapView* view = NewWindow();
+        EXPECT_NE(view, nullptr);
+        if (!view) return {};
+        OpenFrames(*view);
+        if (masters) LoadMasters(*view);
+        Align(*view);
+        return Stack(*view);
+    }
+    // The series stacked along the road, the crop kCrop at the end.
+    Arry CroppedStack(Road road, bool masters, Arry& shown) {
+        BitmapView* view = NewWindow();
+        EXPECT_NE(view, nullptr);
+        if (!view) return {};
+        if (road == Road::kEmptyWindow) SetCrop(*view, kCrop);
+        OpenFrames(*view);
+        if (masters) LoadMasters(*view);
+        if (road == Road::kBeforeAlignment) SetCrop(*view, kCrop);
+        if (road == Road::kChangedAfterAlignment) SetCrop(*view, kEarlierCrop);
+        Align(*view);
+        if (road == Road::kAfterAlignment || road == Road::kChangedAfterAlignment)
+            SetCrop(*view, kCrop);
+        shown.Copy(*view->GetSourceArray(), 0);
+        return Stack(*view);
+    }
+    // The root mean square of the cropped stack less the whole one cut by kCrop,
+    // away from the edges; both must have their sizes.
+    static double Residual(const Arry& cropped, const Arry& whole, int32_t edge) {
+        EXPECT_EQ(whole.DimSize(0), kW);
+        EXPECT_EQ(whole.DimSize(1), kH);
+        const int32_t w = kW - kCrop.left - kCrop.right, h = kH - kCrop.top - kCrop.bottom;
+        EXPECT_EQ(cropped.DimSize(0), w);
+        EXPECT_EQ(cropped.DimSize(1), h);
+        if (cropped.DimSize(0) != w || cropped.DimSize(1) != h || whole.DimSize(0) != kW ||
+            whole.DimSize(1) != kH)
+            return 1e9;
+        double sum = 0;
+        int64_t n = 0;
+        // The array's first row is the bottom one: the crop's bottom margin is
+        // the rows below it.
+        for (int32_t y = edge; y < h - edge; ++y)
+            for (int32_t x = edge; x < w - edge; ++x) {
+                const double d = double(PixelAt(cropped, x, y)->g) -
+                                 double(PixelAt(whole, x + kCrop.left, y + kCrop.bottom)->g);
+                sum += d * d;
+                ++n;
+            }
+        return std::sqrt(sum / double(n));
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> paths;
+    std::string darkPath, flatPath;
+    std::string alignLog;
+    win::TestDriver driver;
+};
+
+TEST_F(CropStackTest, ACroppedSeriesStacksAsTheWholeSeriesCutTheSameWay) {
+    for (const bool masters : {false, true}) {
+        SCOPED_TRACE(masters ? "with master dark and flat" : "without masters");
+        const Arry whole = WholeStack(masters);
+        ASSERT_EQ(whole.NumDims(), 2);
+        // The first frame as the whole window shows it, for the cropped windows.
+        Arry first;
+        {
+            BitmapView* view = NewWindow();
+            ASSERT_NE(view, nullptr);
+            OpenFrames(*view);
+            if (masters) LoadMasters(*view);
+            first.Copy(*view->GetSourceArray(), 0);
+        }
+        for (const Road road : {Road::kEmptyWindow, Road::kBeforeAlignment, Road::kAfterAlignment,
+                                Road::kChangedAfterAlignment}) {
+            SCOPED_TRACE(RoadName(road));
+            driver.ClearBoxes();
+            Arry shown;
+            const Arry cropped = CroppedStack(road, masters, shown);
+            ASSERT_EQ(cropped.NumDims(), 2);
+            // The window shows the first frame cut by the crop.
+            EXPECT_LT(Residual(shown, first, 0), 0.5);
+            // The stacks agree to a fraction of one frame's noise away from the
+            // edges; a stack placed half a pixel off lies near the noise times
+            // ten, one moved by the crop far beyond.
+            const double residual = Residual(cropped, whole, kEdge);
+            EXPECT_LT(residual, 0.5 * kNoise) << alignLog;
+        }
+    }
+}
+
+// Frames that lie on each other are added from their files' rows where nothing
+// is to be filled or cut; with a crop alone (no masters) they are cut as the
+// window's frame is, not added whole from the frame's corner.
+TEST_F(CropStackTest, FramesOnEachOtherAreCutByACropWithoutMasters) {
+    const auto stack = [this](bool crop) {
+        BitmapView* view = NewWindow();
+        EXPECT_NE(view, nullptr);
+        if (!view) return Arry();
+        OpenFrames(*view);
+        if (crop) SetCrop(*view, kCrop);
+        for (uint32_t s = 0; s < view->List().Count(); ++s)
+            view->List().Entry(s)->deviation = 256;
+        return Stack(*view);
+    };
+    const Arry whole = stack(false);
+    const Arry cropped = stack(true);
+    EXPECT_LT(Residual(cropped, whole, 0), 0.01);
+}
+
+} // namespace
