@@ -2,6 +2,8 @@
 // and the records that follow it, written for *.dim files and projects and read
 // back into a view; the file commands that save and open *.dim files.
 #include "core/arrays/arry.h"
+#include "datafiles/file_errors.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/masters/master_frame.h"
@@ -133,6 +135,19 @@ bool ReadLinkedSetImage(xdfile& file, int32_t number, Arry& target) {
     if (error || !owned[2] || !IsPixelImage(*owned[2])) return false;
     target.Swap(*owned[2]);
     return true;
+}
+
+// The crop and bad-pixel data are a table of numbers, not a picture: one
+// dimension of doubles whose header and lists fit in it (a crop alone is such a
+// table too). Anything else is refused before the window takes it.
+const char* ReadBadPixelArray(xdfile& file, int32_t n, Arry& target) {
+    Arry read;
+    if (const char* e = ReadDoubleArray(file, n, read)) return e;
+    BadPixelCrop crop{};
+    if (read.NumDims() != 0 && !BadPixelData::GetCrop(read, crop))
+        return FileErrorText(kFileIncompatibleType);
+    target.Swap(read);
+    return nullptr;
 }
 
 } // namespace
@@ -370,7 +385,8 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         d_->flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
     }
     if (h.badPixel >= 0)
-        if (const char* e = ReadPixelArray(file, h.badPixel, d_->badPixelMaster_.image)) return e;
+        if (const char* e = ReadBadPixelArray(file, h.badPixel, d_->badPixelMaster_.image))
+            return e;
     if (h.texts < 0) {
         d_->description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
     } else {

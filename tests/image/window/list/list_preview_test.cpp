@@ -64,7 +64,8 @@ protected:
         client->Windows().ActivateWindow(image);
         Settle();
         BitmapView& view = *image->View();
-        view.FileOps().AddDroppedToList({paths[0], paths[1], paths[2]});
+        // The picture shown is the list's first entry; the others join it.
+        view.FileOps().AddDroppedToList({paths[1], paths[2]});
         view.List().master = 0;
         for (uint32_t i = 0; i < 3; ++i)
             view.List().Entry(i)->position = int32_t(i);

@@ -1,0 +1,305 @@
+// A window whose frames are cropped ("Eingangsbilder zuschneiden (Crop)")
+// keeps its crop in the bad-pixel data, a table of numbers and not a picture.
+// Three grey frames chosen with Strg+O, cropped, the master dark and flat
+// loaded (cut to the crop), the frames aligned, regions and a section drawn:
+// saved as a *.dim file ("Bildbearbeitung speichern unter...") and as a
+// project, each reopens ("Bildbearbeitungsdatei öffnen...", "Projekt öffnen")
+// without a message, with the same picture, crop, list, alignment, regions,
+// sections and settings.
+#include "support/shell/shell_fixture.h"
+#include "crop_and_alignment.h"
+#include "core/arrays/arry.h"
+#include "datafiles/xdf_container.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/io/fits_file.h"
+#include "image/stack/list/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/files/window_file_commands.h"
+#include "image/window/image_window_codes.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/section_operations.h"
+#include "image/window/view/image_commands.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/client_projects.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/projects.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kW = 64, kH = 48;
+
+// The shape and the bytes of an array, its view taken as a whole block.
+std::string Contents(const Arry& a) {
+    if (a.NumDims() == 0) return "leer";
+    std::string out = std::to_string(a.Type());
+    int64_t n = 1;
+    for (int32_t d = 0; d < a.NumDims(); ++d) {
+        out += "x" + std::to_string(a.DimSize(d));
+        n *= a.DimSize(d);
+    }
+    Arry whole;
+    whole.CopyConstruct(a, a.Type(), 0);
+    return out + ":" + std::string(whole.FirstPtr(), size_t(n * whole.ElemSize()));
+}
+
+// What a person would see change: the picture, the crop and masters, the
+// list with its alignment, the regions, sections and settings.
+struct Snapshot {
+    std::string picture, badPixels, regions, alignArray;
+    BadPixelCrop crop{};
+    std::vector<std::string> names;
+    std::vector<float> shifts;
+    std::vector<int32_t> flags;
+    int32_t master = -1;
+    bool listOn = false;
+    ImageRect sections[3]{};
+    std::vector<uint16_t> manualAlign;
+    uint16_t format = 0;
+    uint16_t procFlags = 0;
+
+    static Snapshot Of(BitmapView& view) {
+        Snapshot s;
+        const Arry* shown = view.GetSourceArray();
+        s.picture = shown ? Contents(*shown) : "kein Bild";
+        s.badPixels = Contents(view.Master(kMasterBadPixel)->image);
+        BadPixelData::GetCrop(view.Master(kMasterBadPixel)->image, s.crop);
+        s.regions = Contents(view.SectionOps().Regions());
+        s.alignArray = Contents(view.AlignArray());
+        const ImageList& list = view.List();
+        for (uint32_t i = 0; i < list.Count(); ++i) {
+            s.names.push_back(list.Name(i));
+            const ImageListEntry* e = list.Entry(i);
+            s.shifts.insert(s.shifts.end(), {e->shiftX, e->shiftY, e->angle, e->scaling});
+            s.flags.push_back(e->flags);
+        }
+        s.master = list.master;
+        s.listOn = list.active;
+        for (int32_t i = 0; i < 3; ++i)
+            s.sections[i] = *view.SectionOps().GetSection(i);
+        s.manualAlign.assign(view.ManualAlignSettings(), view.ManualAlignSettings() + 22);
+        s.format = view.Settings().format;
+        s.procFlags = view.Settings().procFlags;
+        return s;
+    }
+};
+
+void ExpectSame(const Snapshot& a, const Snapshot& b) {
+    EXPECT_TRUE(a.picture == b.picture)
+        << "picture " << a.picture.size() << "/" << b.picture.size();
+    EXPECT_TRUE(a.badPixels == b.badPixels) << "bad pixels";
+    EXPECT_EQ(std::memcmp(&a.crop, &b.crop, sizeof a.crop), 0);
+    EXPECT_TRUE(a.regions == b.regions) << "regions";
+    EXPECT_TRUE(a.alignArray == b.alignArray) << "alignment array";
+    EXPECT_EQ(a.names, b.names);
+    EXPECT_EQ(a.shifts, b.shifts);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.master, b.master);
+    EXPECT_EQ(a.listOn, b.listOn);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.sections[i].x.start, b.sections[i].x.start);
+        EXPECT_EQ(a.sections[i].x.count, b.sections[i].x.count);
+        EXPECT_EQ(a.sections[i].y.start, b.sections[i].y.start);
+        EXPECT_EQ(a.sections[i].y.count, b.sections[i].y.count);
+    }
+    EXPECT_EQ(a.manualAlign, b.manualAlign);
+    EXPECT_EQ(a.format, b.format);
+    EXPECT_EQ(a.procFlags, b.procFlags);
+}
+
+class CroppedWindowReopenTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        RegisterImageWindows();
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        win::SetFileDialogHook(nullptr);
+        ShellTest::TearDown();
+    }
+    static void Settle() {
+        for (int i = 0; i < 8; ++i)
+            QApplication::processEvents();
+    }
+    std::string Path(const std::string& name) const {
+        return dir.path().toStdString() + "/" + name;
+    }
+    // The next file dialog chooses `names`.
+    static void Choose(const std::vector<std::string>& names) {
+        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = names;
+            win::SetFileDialogHook(nullptr);
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    BitmapView* NewWindow() {
+        client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
+        Settle();
+        auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
+        return frame ? frame->View() : nullptr;
+    }
+    // A project menu command whose file dialog chooses `name`.
+    void ProjectCommand(int id, const std::string& name) {
+        if (!name.empty()) Choose({name});
+        client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
+        win::SetFileDialogHook(nullptr);
+        Settle();
+    }
+    std::string BoxTexts() const {
+        std::string all;
+        for (const auto& b : driver.Boxes())
+            all += b.text + " | ";
+        return all;
+    }
+    std::string WriteGrey(const std::string& name, int32_t seed, int32_t level) {
+        Arry picture;
+        MakePixelArray(picture, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const auto v = uint16_t(level + ((x * 37 + y * 11 + seed * 101) % 997));
+                *PixelAt(picture, x, y) = MakeRGB16(v, v, v);
+            }
+        const std::string path = Path(name);
+        EXPECT_EQ(WriteFitsImage(path, picture, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        return path;
+    }
+
+    // The window of the astronomer: three frames by Strg+O, the crop by its
+    // dialog, the masters by their menu entries, the frames aligned, two
+    // regions and a section.
+    BitmapView* CroppedWindow() {
+        const std::vector<std::string> frames = {WriteGrey("l01.fits", 1, 3000),
+                                                 WriteGrey("l02.fits", 2, 3100),
+                                                 WriteGrey("l03.fits", 3, 3200)};
+        Arry dark, flat;
+        MakeGreyMasters(dark, flat, kW, kH, 30, 20);
+        const std::string darkPath = Path("dark.fits"), flatPath = Path("flat.fits");
+        EXPECT_EQ(WriteFitsImage(darkPath, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        EXPECT_EQ(WriteFitsImage(flatPath, flat, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        BitmapView* view = NewWindow();
+        if (!view) return nullptr;
+        view->Widget()->setFocus();
+        Choose(frames);
+        view->Send(win::WM_COMMAND, CM_BV_OPENIMAGE, 0);
+        Settle();
+        if (view->List().Count() != 3) return nullptr;
+        SetCropByDialog(driver, *view, CropMargins{10, 15, 6, 9}, kW, kH);
+        for (const auto& [id, path] :
+             {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
+            Choose({path});
+            view->Send(win::WM_COMMAND, id, 0);
+            Settle();
+        }
+        // The alignment as Strg+A leaves it, and its table.
+        ImageList& list = view->List();
+        for (uint32_t i = 1; i < 3; ++i) {
+            ImageListEntry* e = list.Entry(i);
+            e->shiftX = float(256 * (3 * i));
+            e->shiftY = float(-256 * i);
+            e->SetAngle(0.01 * i);
+            e->deviation = int16_t(40 * i);
+        }
+        const int32_t tableSize[2] = {3, 2};
+        view->AlignArray().Reset();
+        view->AlignArray().ConstructN(kArryDouble, 2, tableSize);
+        for (int32_t i = 0; i < 6; ++i)
+            reinterpret_cast<double*>(view->AlignArray().Data())[i] = 0.5 * i - 1;
+        view->ManualAlignSettings()[3] = 7;
+        Arry& regions = view->SectionOps().Regions();
+        const int32_t regionSize[2] = {4, 2};
+        regions.Reset();
+        regions.ConstructN(kArryDouble, 2, regionSize);
+        const double boxes[8] = {2, 5, 3, 6, 20, 8, 10, 7};
+        std::memcpy(regions.Data(), boxes, sizeof boxes);
+        ImageRect* section = view->SectionOps().GetSection(2);
+        section->x = AxisRange{4, 20, 1};
+        section->y = AxisRange{3, 15, 1};
+        view->SectionOps().SetActive(section);
+        view->MarkModified();
+        view->Widget()->grab();
+        Settle();
+        return view;
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};
+
+TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject) {
+    BitmapView* view = CroppedWindow();
+    ASSERT_NE(view, nullptr) << BoxTexts();
+    BadPixelCrop crop{};
+    ASSERT_TRUE(BadPixelData::GetCrop(view->Master(kMasterBadPixel)->image, crop));
+    ASSERT_EQ(crop.left, 10);
+    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kW - 25);
+    ASSERT_EQ(view->Master(kMasterDark)->image.DimSize(0), kW - 25);
+    ASSERT_EQ(view->Master(kMasterFlat)->image.DimSize(1), kH - 15);
+    const Snapshot before = Snapshot::Of(*view);
+    driver.ClearBoxes();
+
+    // "Bildbearbeitung speichern unter...": the name, then the description's OK.
+    const std::string dim = Path("crop.dim");
+    Choose({dim});
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+    view->Widget()->setFocus();
+    view->Send(win::WM_COMMAND, CM_BV_SAVEDIMAS, 0);
+    Settle();
+    ASSERT_TRUE(driver.Boxes().empty()) << BoxTexts();
+    const std::string project = Path("crop.dpr");
+    ProjectCommand(shell::CM_SAVEPROJECTAS, project);
+    ASSERT_EQ(client->Projects().ProjectName(), project) << BoxTexts();
+    ASSERT_TRUE(driver.Boxes().empty()) << BoxTexts();
+
+    struct Road {
+        const char* name;
+        bool project;
+    };
+    for (const Road road : {Road{"Projekt", true}, Road{"*.dim", false}}) {
+        SCOPED_TRACE(road.name);
+        ProjectCommand(shell::CM_NEWPROJECT, "");
+        ASSERT_EQ(client->Windows().DocumentWindows().size(), 0u);
+        driver.ClearBoxes();
+        BitmapView* again = nullptr;
+        if (road.project) {
+            ProjectCommand(shell::CM_OPENPROJECT, project);
+            const auto windows = client->Windows().DocumentWindows();
+            ASSERT_EQ(windows.size(), 1u) << BoxTexts();
+            again = dynamic_cast<BitmapFrame*>(windows[0])->View();
+        } else {
+            again = NewWindow();
+            ASSERT_NE(again, nullptr);
+            Choose({dim});
+            again->Widget()->setFocus();
+            again->Send(win::WM_COMMAND, CM_BV_OPENDIM, 0);
+            Settle();
+        }
+        EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+        again->Widget()->grab();
+        Settle();
+        ExpectSame(before, Snapshot::Of(*again));
+    }
+}
+
+} // namespace
