@@ -3,6 +3,7 @@
 #include "plotwin/plot_clipboard.h"
 
 #include "core/arrays/arry.h"
+#include "core/datasets/dptr_set.h"
 #include "core/datasets/dset_classify.h"
 #include "core/strings/new_str.h"
 #include "core/strings/text_helpers.h"
@@ -19,10 +20,13 @@
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 const char* const kClipNotCopyableFormatText =
@@ -559,14 +563,106 @@ bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report) {
     return false;
 }
 
-bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, std::string& shown,
+namespace {
+
+// A cut through Z data drawn flat, at point i along it: the section's index (the
+// nearer one for a position between two), its position and the cut's value.
+struct CutPoint {
+    int32_t index = -1;
+    double position = std::numeric_limits<double>::quiet_NaN();
+    double value = std::numeric_limits<double>::quiet_NaN();
+};
+
+// `hit` is the section hit in the all-sections mode, -1 when not known.
+CutPoint CutThrough(const Curve& curve, const Arry& z, int32_t i, int32_t hit) {
+    CutPoint cut;
+    const bool swapped = curve.swapXY != 0;
+    const int32_t sections = z.DimSize(swapped ? 0 : 1);
+    const int32_t along = z.DimSize(swapped ? 1 : 0);
+    const Arry* across = curve.DataArray(1);
+    const bool axis = across && across->NumDims() == 1 && across->Length() == sections;
+    if (sections <= 0 || i >= along) return cut;
+    if (curve.sectionMode >= 0 || curve.sectionMode == kSectionAll) {
+        const int32_t k = curve.sectionMode >= 0 ? curve.sectionMode
+                          : hit >= 0             ? hit
+                                                 : curve.sectionCounter;
+        cut.index = std::clamp(k, 0, sections - 1);
+        if (axis) cut.position = across->Value1D(cut.index);
+        cut.value = swapped ? z.Array2DElement(cut.index, i) : z.Array2DElement(i, cut.index);
+        return cut;
+    }
+    cut.position = curve.SectionValue();
+    Arry values;
+    if (curve.AxisData2D(values, 1) && values.NumDims() == 1 && i < values.Length())
+        cut.value = values.Value1D(i);
+    cut.index = 0;
+    if (!axis) return cut;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int32_t k = 0; k < sections; ++k) {
+        const double distance = std::fabs(across->Value1D(k) - cut.position);
+        if (distance < nearest) {
+            nearest = distance;
+            cut.index = k;
+        }
+    }
+    return cut;
+}
+
+bool SameShape(const Arry& a, const Arry& b) {
+    if (a.NumDims() != b.NumDims()) return false;
+    for (int32_t d = 0; d < a.NumDims(); ++d)
+        if (a.DimSize(d) != b.DimSize(d)) return false;
+    return true;
+}
+
+// The colour a curve takes for the point at (a, b) of its last data array (b -1
+// for one dimension) from the extra data field it is coloured from: a palette
+// index, an RGB value, or none.
+std::string PointColour(const Curve& curve, int32_t a, int32_t b) {
+    const int32_t field = curve.colorSource - 7;
+    if (field < 0 || field > 5) return "";
+    const Arry* colours = curve.ExtraSlotAt(field).array;
+    const d3DPtrSet& data = curve.DataArrays();
+    const Arry* last = data.Z && data.Z->NumDims() > 0 ? data.Z : data.Y;
+    if (!colours || !last || colours->NumDims() == 0 || !SameShape(*colours, *last)) return "";
+    double v = 0;
+    if (colours->NumDims() == 1 && b == -1 && a >= 0 && a < colours->Length())
+        v = colours->Value1D(a);
+    else if (colours->NumDims() == 2 && a >= 0 && b >= 0 && a < colours->DimSize(0) &&
+             b < colours->DimSize(1))
+        v = colours->Array2DElement(a, b);
+    char text[40];
+    if (std::isfinite(v) && v > 0)
+        std::snprintf(text, sizeof text, ", Farbe=%.0lf", v);
+    else if (std::isfinite(v) && v < 0)
+        std::snprintf(text, sizeof text, ", Farbe=%06X",
+                      unsigned(std::fmod(std::trunc(-v), double(1 << 24))));
+    else
+        std::snprintf(text, sizeof text, ", Farbe=(keine)");
+    return text;
+}
+
+} // namespace
+
+bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, bool flat, std::string& shown,
                             std::string& copied) {
     const Arry* x = curve.DataArray(0);
     const Arry* y = curve.DataArray(1);
     const Arry* z = curve.DataArray(2);
     if (i < 0) return false;
+    const bool cutting = flat && curve.dataKind == 3 && z && z->NumDims() == 2;
+    const CutPoint cut = cutting ? CutThrough(curve, *z, i, j) : CutPoint{};
+    // The point's indices in the last data array, for its colour.
+    int32_t a = i, b = -1;
     shown = "[" + std::to_string(i);
-    if (j != -1) shown += ", " + std::to_string(j);
+    if (cutting) {
+        shown += ", " + std::to_string(cut.index);
+        a = curve.swapXY ? cut.index : i;
+        b = curve.swapXY ? i : cut.index;
+    } else if (j != -1) {
+        shown += ", " + std::to_string(j);
+        b = j;
+    }
     shown += "]: ";
     copied.clear();
     if (x && x->NumDims() == 1 && i < x->DimSize(0)) {
@@ -575,12 +671,17 @@ bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, std::strin
         copied += Number(v, 13);
     }
     const int32_t yi = j != -1 ? j : i;
-    if (y && y->NumDims() == 1 && yi < y->DimSize(0)) {
-        const double v = y->Value1D(yi);
+    if (y && y->NumDims() == 1 && (cutting ? cut.index >= 0 : yi < y->DimSize(0))) {
+        const double v = cutting ? cut.position : y->Value1D(yi);
         shown += ", y=" + Number(v, 6);
         copied += "\t" + Number(v, 13);
     }
-    if (z && z->NumDims() == 1 && j == -1 && i < z->DimSize(0)) {
+    if (cutting) {
+        if (cut.index >= 0) {
+            shown += ", z=" + Number(cut.value, 6);
+            copied += "\t" + Number(cut.value, 13);
+        }
+    } else if (z && z->NumDims() == 1 && j == -1 && i < z->DimSize(0)) {
         const double v = z->Value1D(i);
         shown += ", z=" + Number(v, 6);
         copied += "\t" + Number(v, 13);
@@ -589,6 +690,7 @@ bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, std::strin
         shown += ", z=" + Number(v, 6);
         copied += "\t" + Number(v, 13);
     }
+    shown += PointColour(curve, a, b);
     return !copied.empty();
 }
 
@@ -603,7 +705,9 @@ int32_t AppendPointCoordinates(std::vector<win::MenuItem>& items, const Diagram&
         return 0;
     const int32_t j = points.size() > 1 ? points[1] : -1;
     std::string shown;
-    if (!FormatPointCoordinates(*curve, points[0], j, shown, copied)) return 0;
+    if (!FormatPointCoordinates(*curve, points[0], j, diagram.diagramType == kDiagram2D, shown,
+                                copied))
+        return 0;
     win::MenuItem line;
     line.id = kCmPointCoordinates;
     line.text = shown;

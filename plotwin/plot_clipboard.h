@@ -71,9 +71,12 @@ std::string PastedPlotTitle(const char* previous, const char* pasted);
 
 // The coordinates of data point i (j the second index of matrix data, -1 none):
 // `shown` the text for a menu ("[i]: x=.., y=.."), `copied` the values separated
-// by tabs, in the "C" locale whatever the user's. False when the curve has no such
-// point.
-bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, std::string& shown,
+// by tabs, in the "C" locale whatever the user's. Z data in a flat diagram are
+// shown as the cut through them: "[i, section]", y its position, z its value (j
+// the section hit while all are shown). A curve coloured from an extra data field
+// shaped like its last data array adds the point's colour. False when the curve
+// has no such point.
+bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, bool flat, std::string& shown,
                             std::string& copied);
 // Commands of the coordinates entries of a context menu.
 inline constexpr int kCmPointCoordinates = 6680;

@@ -13,6 +13,7 @@
 #include "plot/model/plot_records.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -68,10 +69,8 @@ int32_t CountFitRecords(const xdfile& file) {
 }
 
 const char* WriteFitSequence(xdfile& file, const FitModelRecord& record,
-                             const FitSequenceParts& parts) {
-    if (const char* error =
-            file.WriteBlob(kXdfCurveFit, &record, sizeof record, uint16_t(kFitRecordId)))
-        return error;
+                             const FitSequenceParts& parts, uint16_t id) {
+    if (const char* error = file.WriteBlob(kXdfCurveFit, &record, sizeof record, id)) return error;
     if (record.hasDataSet) {
         const Arry* arrays[2] = {parts.x, parts.y};
         if (!parts.x || !parts.y) return FileErrorText(kFileUnknownObject);
@@ -112,9 +111,8 @@ const char* KeptFormulaError(const char* text) {
 }
 
 const char* ReadSequenceRecords(xdfile& file, int32_t index, bool withData, FitSequence& out) {
-    uint16_t id = 0;
     if (const char* error =
-            file.ReadFixedBlob(index, kXdfCurveFit, &out.record, sizeof out.record, &id))
+            file.ReadFixedBlob(index, kXdfCurveFit, &out.record, sizeof out.record, &out.recordId))
         return error;
     const uint32_t fitEntry = file.Current();
     FitModelRecord& r = out.record;
@@ -222,4 +220,23 @@ const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSeque
     } catch (const std::bad_alloc&) {
         return "Nicht ausreichend Speicher verfügbar!";
     }
+}
+
+const char* CopyFitSequence(xdfile& from, int32_t index, xdfile& to) {
+    auto sequence = std::make_unique<FitSequence>();
+    FitSequence& s = *sequence;
+    if (const char* error = ReadFitSequence(from, index, true, s)) return error;
+    // Templates beyond the three a window keeps are passed over by the reader.
+    FitModelRecord& r = s.record;
+    r.curveTemplates = uint16_t(s.templatesRead);
+    FitSequenceParts parts;
+    parts.x = &s.x;
+    parts.y = &s.y;
+    parts.dataName = s.dataName;
+    parts.weights = &s.weights;
+    for (int32_t i = 0; i < kFitTemplateCount; ++i)
+        parts.templates[i] = s.templates[i].get();
+    parts.diagram = s.diagram.get();
+    parts.formula = s.formula.c_str();
+    return WriteFitSequence(to, r, parts, s.recordId);
 }

@@ -65,15 +65,17 @@ struct FitSequenceParts {
     const char* formula = nullptr;
 };
 
-// Appends the fit record (type 22, entry id 2401, length-prefixed) and the
-// records its follow flags announce, in the sequence's order. Returns the first
-// error; the container is left as its writers leave it then.
+// Appends the fit record (type 22, length-prefixed, under the entry id given)
+// and the records its follow flags announce, in the sequence's order. Returns the
+// first error; the container is left as its writers leave it then.
 const char* WriteFitSequence(xdfile& file, const FitModelRecord& record,
-                             const FitSequenceParts& parts);
+                             const FitSequenceParts& parts, uint16_t id = kFitRecordId);
 
 // One sequence as read, before anything of it goes into a window.
 struct FitSequence {
     FitModelRecord record{};
+    // The fit record's entry id as stored.
+    uint16_t recordId = kFitRecordId;
     // The model built from the record and its formula; null for a record that
     // holds no model (key 0xFFFF).
     std::unique_ptr<FitModel> model;
@@ -104,6 +106,12 @@ struct FitSequence {
 // are refused ("Komplexe Daten können nicht gelesen werden!"), the diagram must
 // be two-dimensional. Returns the first error; `out` is then of no use.
 const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSequence& out);
+
+// Copies the sequence that starts at fit record `index` (an ordinal among the
+// fit records) into `to`, the fit record under its own entry id: each record is
+// read and checked as ReadFitSequence reads it, so that a damaged sequence
+// copies nothing usable. Returns the first error.
+const char* CopyFitSequence(xdfile& from, int32_t index, xdfile& to);
 
 // The number of fit records in the container.
 int32_t CountFitRecords(const xdfile& file);

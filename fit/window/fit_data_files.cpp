@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
 #include "core/datasets/dset.h"
+#include "datafiles/clip_formats.h"
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/file_info_dialog.h"
@@ -15,6 +16,7 @@
 #include "plotwin/marked_curve.h"
 #include "datafiles/dropped_files.h"
 #include "datafiles/unknown_file.h"
+#include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "fit/files/fit_sequence.h"
 #include "platform/base/drop_handle.h"
@@ -277,9 +279,10 @@ win::LRESULT FitFrame::EvFileInfoRequest(win::WPARAM code, win::LPARAM lp) {
     const auto* request = reinterpret_cast<const FileInfoRequest*>(lp);
     if (!request) return 0;
     const char* name = request->fileName.c_str();
-    // Copying a fit object to the clipboard is not offered: the dialog says so.
-    if (code == 2) return 0;
-    if (code != 0 || request->what != 2) return OpenFile(name) ? 1 : 0;
+    // The dialog copies the common objects itself and asks for a fit; on 0 it
+    // says that the object cannot be copied.
+    if (code & kFileInfoCopy) return CopyFitObject(name, request->objectIndex) ? 1 : 0;
+    if (code != kFileInfoObject || request->what != kInfoKindXdf) return OpenFile(name) ? 1 : 0;
     XtdDataFile file;
     if (file.OpenFile(name, false)) return OpenFile(name) ? 1 : 0;
     const uint16_t type = file.GetEntryType(request->objectIndex);
@@ -298,6 +301,19 @@ win::LRESULT FitFrame::EvFileInfoRequest(win::WPARAM code, win::LPARAM lp) {
         error = kWrongObjectType;
     ErrorBoxTitled(this, (request->fileName + ":\n" + error).c_str(), "Fehler:");
     return 0;
+}
+
+bool FitFrame::CopyFitObject(const char* name, int32_t entry) const {
+    XtdDataFile file;
+    if (file.OpenFile(name, false)) return false;
+    const char* error = "";
+    if (entry >= 0 && file.GetEntryType(entry) == kFitType) {
+        XtdClipbdFile clip;
+        error = CopyFitSequence(file, file.GetTypeOrdinal(entry, kFitType), clip);
+        if (!error) error = clip.CopyToClipboard(GetHandle(), nullptr, kClipCurveFit);
+    }
+    file.Close(false);
+    return error == nullptr;
 }
 
 bool FitFrame::OpenRecent(win::UINT id) {

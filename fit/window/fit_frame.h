@@ -282,6 +282,10 @@ public:
     void CmFileInfo();
     void CmLoadData() { LoadDataFile(nullptr, -1); }
     win::LRESULT EvFileInfoRequest(win::WPARAM code, win::LPARAM request);
+    // The fit sequence of the fit record at directory index `entry` of the
+    // file onto the clipboard ("Velquo-Kurvenfit"); false for another object or
+    // when it cannot be read or copied.
+    bool CopyFitObject(const char* name, int32_t entry) const;
     void CmSaveFit() { SaveFit(false, 0, true); }
     void CmSaveFitAs() { SaveFit(true, 0, true); }
     void CmLoadModel();

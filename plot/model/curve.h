@@ -19,6 +19,10 @@ class NewStr;
 inline constexpr uint16_t kCurveRecordVersion = 12;
 inline constexpr int32_t kCurveTextSize = 256;
 inline constexpr int32_t kCurveTextSlots = 3;
+// Section modes of Z data drawn flat (0 and above: a section by its index).
+inline constexpr int32_t kSectionAbsolute = -1;
+inline constexpr int32_t kSectionRelative = -2;
+inline constexpr int32_t kSectionAll = -3;
 
 #pragma pack(push, 1)
 

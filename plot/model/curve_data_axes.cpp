@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int32_t kSectionAbsolute = -1;
-constexpr int32_t kSectionRelative = -2;
-constexpr int32_t kSectionAll = -3;
 constexpr int32_t kMaxPolyDegree2D = 3;
 
 bool Present(const Arry* a) {

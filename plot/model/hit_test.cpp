@@ -43,10 +43,10 @@ bool SegmentHit(const HitFrame& h, double x0, double y0, double x1, double y1) {
     return e * e / (k * k + 1) < 1;
 }
 
-int32_t TestData2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
-                   std::vector<int32_t>* points) {
-    const std::vector<double> xs = Values(c.DataArray(0));
-    const std::vector<double> ys = Values(c.DataArray(1));
+// The points (xs, ys) of a curve drawn flat.
+int32_t TestPoints2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
+                     const std::vector<double>& xs, const std::vector<double>& ys,
+                     std::vector<int32_t>* points) {
     const size_t n = std::min(xs.size(), ys.size());
     std::vector<double> px(n), py(n);
     for (size_t i = 0; i < n; ++i) {
@@ -78,6 +78,30 @@ int32_t TestData2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t
             if (missing(i) || missing(i - 1)) continue;
             if (SegmentHit(h, px[i - 1], py[i - 1], px[i], py[i])) return kHitLine;
         }
+    }
+    return kHitNothing;
+}
+
+// A curve in a flat diagram: its x/y data, or Z data as the cut through them
+// (each cut in the all-sections mode, the one drawn on top first; its index
+// then follows the point's).
+int32_t TestData2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
+                   std::vector<int32_t>* points) {
+    if (c.dataKind != 3)
+        return TestPoints2D(d, c, h, flags, Values(c.DataArray(0)), Values(c.DataArray(1)), points);
+    Arry along, across;
+    if (!c.AxisData2D(along, 0) || !c.AxisDataView(across, 1, 2, true)) return kHitNothing;
+    const std::vector<double> xs = Values(&along);
+    if (across.NumDims() != 2) return TestPoints2D(d, c, h, flags, xs, Values(&across), points);
+    for (int32_t k = 0; k < across.DimSize(1); ++k) {
+        Arry cut;
+        cut.AssignFrom(across, kArryShare);
+        cut.FixDim(k, 1);
+        const size_t before = points ? points->size() : 0;
+        const int32_t hit = TestPoints2D(d, c, h, flags, xs, Values(&cut), points);
+        if (hit == kHitNothing) continue;
+        if (points && points->size() > before) points->push_back(k);
+        return hit;
     }
     return kHitNothing;
 }
@@ -553,7 +577,7 @@ int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, doub
         return TestProjectedLevels(diagram, *curve, h, true);
     }
     if ((flags & kHitTestData) && curve->colorIndex > 0) {
-        if (flat && curve->dataKind == 2) {
+        if (flat) {
             result = TestData2D(diagram, *curve, h, flags, points);
         } else if (diagram.diagramType == kDiagram3D) {
             result = TestData3D(diagram, *curve, h, flags, points);

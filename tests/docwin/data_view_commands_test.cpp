@@ -6,12 +6,16 @@
 
 #include "data_view_fixture.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram.h"
 #include "plot/model/diagram_curves.h"
+#include "plot/model/diagram_scaling.h"
 #include "plot/model/diagram_settings.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_files.h"
 #include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
+#include "core/strings/new_str.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/element_address.h"
@@ -196,6 +200,83 @@ TEST_F(DataViewCommandsTest, TheContextMenuOffersTheViewsCommands) {
         if (item.id == CM_CONVERTTOPLOT) hasConvert = true;
     EXPECT_TRUE(hasConvert);
     EXPECT_TRUE(Checked(v, CM_FIXLIMITS));
+}
+
+// The context menu on a data point of the marked curve names the point, and
+// "... Koordinaten kopieren" copies its values. Z data shown flat are the cut
+// through them: its index, its position as y and its value as z (between two
+// sections the nearer index and the value between them; each cut of "alle
+// Schnitte" by the one clicked). A curve coloured from an extra data field
+// names the point's palette index, RGB value or none.
+TEST_F(DataViewCommandsTest, TheContextMenuNamesTheDataPointClicked) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    VelquoData* set = client->At(0);
+    Store(set->X, {0, 1, 2, 3, 4});
+    Store(set->Y, {0, 1, 2, 6});
+    const int32_t sizes[2] = {5, 4};
+    set->Z.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < 5; ++i)
+        for (int32_t k = 0; k < 4; ++k)
+            *static_cast<double*>(set->Z.Array2DElementPtr(i, k)) = i + 10 * k;
+    set->noZ = 0;
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    Command(v, CM_DISPLAY2D);
+    ASSERT_EQ(v->Diag().diagramType, kDiagram2D);
+    ASSERT_TRUE(MarkCurve(v, 0));
+    Curve* c = CurvesOf(v->Diag()).CurveAt(0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->dataKind, 3);
+    c->symbolType = 1;
+    // Colours from extra data field 5: a palette index, an RGB value, none.
+    auto* colours = new Arry;
+    colours->ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < 5; ++i)
+        for (int32_t k = 0; k < 4; ++k)
+            *static_cast<double*>(colours->Array2DElementPtr(i, k)) = 0;
+    *static_cast<double*>(colours->Array2DElementPtr(2, 1)) = 3;
+    *static_cast<double*>(colours->Array2DElementPtr(4, 3)) = -double(0x12AB34);
+    c->SetExtraArrayRaw(5, colours);
+    c->colorSource = 7 + 5;
+
+    const struct {
+        int32_t mode;
+        double position;
+        double x, y; // the point clicked
+        const char* shown;
+        const char* copied;
+    } cases[] = {
+        {kSectionAbsolute, 3, 3, 25.5, "[3, 2]: x=3, y=3, z=25.5, Farbe=(keine)", "3\t3\t25.5"},
+        {1, 0, 2, 12, "[2, 1]: x=2, y=1, z=12, Farbe=3", "2\t1\t12"},
+        {kSectionAll, 0, 4, 34, "[4, 3]: x=4, y=6, z=34, Farbe=12AB34", "4\t6\t34"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shown);
+        c->SetSection(k.mode, k.position);
+        Grab(v);
+        const Diagram& d = v->Diag();
+        const double height = d.refHeight > 0 ? d.refHeight : d.relHeight;
+        const win::POINT at =
+            v->PagePixel(d.originX + ScalingOf(d).ValueToFraction(kAxisX, c, k.x, -1) * d.relWidth,
+                         d.originY + ScalingOf(d).ValueToFraction(kAxisY, c, k.y, -1) * height);
+        CopyTextToClipboard(win::HWND::Null, "leer", true);
+        driver.ChooseNextMenuItem(kCmCopyCoordinates);
+        const size_t menus = driver.Menus().size();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(at.x, at.y),
+                            v->Widget()->mapToGlobal(QPoint(at.x, at.y)));
+        QApplication::sendEvent(v->Widget(), &e);
+        QApplication::processEvents();
+        ASSERT_EQ(driver.Menus().size(), menus + 1);
+        const win::MenuItem& top = driver.Menus().back().items.front();
+        ASSERT_TRUE(top.IsPopup()) << top.text;
+        std::string shown;
+        for (const win::MenuItem& item : top.items)
+            if (item.id == kCmPointCoordinates) shown = item.text;
+        EXPECT_EQ(shown, k.shown);
+        NewStr text;
+        ASSERT_EQ(GetClipboardText(win::HWND::Null, text), nullptr);
+        EXPECT_STREQ(text.Text(), k.copied);
+    }
 }
 
 // The curve toggles of the context menu: without own settings they change the

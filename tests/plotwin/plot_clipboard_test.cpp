@@ -373,12 +373,12 @@ TEST(PlotClipboard, CoordinatesAreTabSeparatedInTheCLocale) {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     std::string shown, copied;
-    ASSERT_TRUE(FormatPointCoordinates(*c, 1, -1, shown, copied));
+    ASSERT_TRUE(FormatPointCoordinates(*c, 1, -1, true, shown, copied));
     EXPECT_EQ(shown, "[1]: x=1.5, y=1e-20");
     EXPECT_EQ(copied, "1.5\t1e-20");
-    ASSERT_TRUE(FormatPointCoordinates(*c, 0, -1, shown, copied));
+    ASSERT_TRUE(FormatPointCoordinates(*c, 0, -1, true, shown, copied));
     EXPECT_EQ(copied, "0.5\t-2.25");
-    EXPECT_FALSE(FormatPointCoordinates(*c, 5, -1, shown, copied));
+    EXPECT_FALSE(FormatPointCoordinates(*c, 5, -1, true, shown, copied));
     std::setlocale(LC_NUMERIC, before.c_str());
     ASSERT_EQ(CopyCoordinatesText(win::HWND::Null, "0.5\t-2.25"), nullptr);
     EXPECT_EQ(ClipboardText(), "0.5\t-2.25");

@@ -5,11 +5,14 @@
 // window of the program.
 #include "fit_window_fixture.h"
 
+#include "support/datafiles/dialogs/file_info_choice.h"
 #include "support/docwin/cmd_frame_fixture.h"
+#include "support/shell/window_menus_check.h"
 #include "support/file_bytes.h"
 #include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "datafiles/clip_formats.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_mem_file.h"
@@ -383,6 +386,84 @@ TEST_F(FitFilesTest, CopyInOneWindowAndPasteInAnother) {
     b->Send(win::WM_COMMAND, CM_FIT_PASTE, 0);
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find("Kein geeignetes Datenformat!"), std::string::npos);
+}
+
+// "Datei-Info" of a fit window on a fit file: the fit record chosen and
+// "Kopieren" pressed put the fit on the clipboard; the window that asked keeps
+// its own model and data, and another fit window pastes the fit with its data,
+// also a user model with its formula.
+TEST_F(FitFilesTest, TheFileInformationCopiesAFitToTheClipboard) {
+    FitFrame* gauss = GaussWindow();
+    ASSERT_NE(gauss, nullptr);
+    const std::string peak = Path("peak.fmo");
+    SaveWithKeys(gauss, peak);
+    ASSERT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+
+    // A window with a changed model of its own on other data.
+    SetLine(2, 4, 1, 0, "Linie");
+    client->SetActiveDataSet(2);
+    FitFrame* line = OpenThroughClient();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line, gauss);
+    line->SetModel(Line(2, 1), true);
+    line->ModifiedState(1);
+    Settle();
+    const std::string lineFile = Path("linie.fmo");
+    SaveWithKeys(line, lineFile);
+    line->Model()->Values()[0] = 3;
+    line->ModifiedState(1);
+
+    // "Datei-Info" on the file, its fit record, "Kopieren", "Abbrechen".
+    const auto copyFit = [&](const std::string& file) {
+        CopyTextToClipboard(gauss->GetHandle(), "leer", true);
+        const int runs = driver.ModalRuns();
+        FileDialogAnswer answer(file);
+        bool listed = false;
+        driver.OnNextModal([&](win::Window& d) {
+            // "Durchsuchen...": the dialog shows the last file it showed first.
+            win::App::Instance().PumpWaitingMessages();
+            win::TestDriver::Click(d, IDC_INFO_BROWSE);
+            listed = infochoice::ClickRecord(dynamic_cast<win::Dialog&>(d), " Kurvenfit", 1);
+            win::TestDriver::Click(d, IDC_INFO_COPY);
+            win::TestDriver::Click(d, win::IDCANCEL);
+        });
+        EXPECT_TRUE(menucheck::Choose(*frame, CM_FIT_FILEINFO));
+        Settle();
+        EXPECT_TRUE(listed) << file;
+        EXPECT_EQ(driver.ModalRuns(), runs + 1) << file;
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+        EXPECT_EQ(FindClipboardFormat(), int32_t(kClipCurveFit)) << file;
+    };
+    copyFit(peak);
+    // Nothing was loaded into the window that asked.
+    EXPECT_EQ(line->Model()->Key(), kFitUser);
+    EXPECT_EQ(line->Model()->Values()[0], 3);
+    EXPECT_EQ(Column(line->dataY), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_TRUE(line->State() & kWinModified);
+
+    // Pasted into a third window, the fit is the file's, with its data.
+    FitFrame* pasted = OpenThroughClient();
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted, line);
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_PASTE));
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    ExpectSameModel(gauss, pasted);
+    EXPECT_STREQ(pasted->description, "Erste Messung");
+    EXPECT_EQ(Column(pasted->dataX), Column(gauss->dataX));
+    EXPECT_EQ(Column(pasted->dataY), Column(gauss->dataY));
+
+    // A user model comes with its formula, and its saved parameters.
+    copyFit(lineFile);
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_PASTE));
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    ASSERT_NE(pasted->Model(), nullptr);
+    EXPECT_EQ(pasted->Model()->Key(), kFitUser);
+    EXPECT_EQ(pasted->Model()->Values()[0], 2);
+    EXPECT_EQ(pasted->Model()->Values()[1], 1);
+    EXPECT_STREQ(pasted->Model()->ParamName(0), "a");
+    EXPECT_EQ(Column(pasted->dataY), (std::vector<double>{0, 1, 2, 3}));
 }
 
 TEST_F(FitFilesTest, AFitWindowSurvivesItsProject) {
