@@ -84,6 +84,13 @@ def resident_mb(pid):
     return 0.0
 
 
+def program_pid(wrapper):
+    """The program's process id under the timeout wrapper."""
+    with open("/proc/%d/task/%d/children" % (wrapper, wrapper)) as f:
+        children = f.read().split()
+    return int(children[0]) if children else wrapper
+
+
 def main():
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser()
@@ -99,11 +106,12 @@ def main():
         env["QT_QPA_PLATFORM"] = "offscreen"
         env["XDG_CONFIG_HOME"] = folder
         env["HOME"] = folder
-        # A session of its own, as a program started from a desktop has: in
-        # the caller's process group the program does not start its file.
-        child = subprocess.Popen([args.velquo, script], env=env, cwd=folder,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        # Started through coreutils' timeout (a process group of its own): run
+        # straight from this script's process group the program did not start
+        # its file.
+        child = subprocess.Popen(["timeout", str(int(args.timeout) + 60), args.velquo, script],
+                                 env=env, cwd=folder, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         sizes = {}
         deadline = time.monotonic() + args.timeout
         try:
@@ -117,8 +125,8 @@ def main():
                     time.sleep(0.05)
                 # The file pauses after its mark: the size settles meanwhile.
                 time.sleep(1.0)
-                sizes[m] = resident_mb(child.pid)
-                print("after cycle %4d: RSS %8.1f MB" % (m, sizes[m]))
+                sizes[m] = resident_mb(program_pid(child.pid))
+                print("after cycle %4d: RSS %8.1f MB" % (m, sizes[m]), flush=True)
         finally:
             child.kill()
             child.wait()
