@@ -6,6 +6,7 @@
 
 #include "cmdlang/builtins/builtin_handlers.h"
 #include "cmdlang/builtins/colour_functions.h"
+#include "cmdlang/cmd_nesting.h"
 #include "cmdlang/cmd_parser.h"
 #include "cmdlang/cmd_symbols.h"
 #include "cmdlang/data_set_access.h"
@@ -154,8 +155,15 @@ const CmdNode* ParseStatement(CmdParser& parser, const char* text, NewStr& messa
     return tree;
 }
 
-// Evaluates a statement's tree in the current context: 0, or the code of the
-// failure with its message.
+// Whether the thread's stack has room for one more statement; when not, the
+// statement fails with the nesting error as a mathematical error.
+bool RoomForStatement(NewStr& message, int32_t& code) {
+    if (CmdStackRoomLeft()) return true;
+    message.Assign(kCmdNestedTooDeep);
+    code = kCmdMathError;
+    return false;
+}
+
 // Runs body, turning what it throws into a code and its message.
 template <class Body> int32_t RunGuarded(NewStr& message, Body&& body) {
     int32_t code = kCmdOk;
@@ -177,6 +185,8 @@ template <class Body> int32_t RunGuarded(NewStr& message, Body&& body) {
     return code;
 }
 
+// Evaluates a statement's tree in the current context: 0, or the code of the
+// failure with its message.
 int32_t EvaluateStatement(const CmdNode* tree, NewStr& message) {
     CmdValue value;
     const int32_t code = RunGuarded(message, [&] { EvalExpressionTree(value, tree); });
@@ -225,7 +235,8 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
     {
         CmdEvalNesting evaluating;
         CmdParser parser;
-        const CmdNode* tree = ParseStatement(parser, text, message, code);
+        const CmdNode* tree =
+            RoomForStatement(message, code) ? ParseStatement(parser, text, message, code) : nullptr;
         if (tree) code = EvaluateStatement(tree, message);
     }
     ReportStatement(message, callback, messageOut);
@@ -446,7 +457,10 @@ int32_t CmdStatementCache::Continue(int64_t offset, const char* text, DataSetAcc
             CmdEvalNesting evaluating;
             std::unique_ptr<Entry> unkept;
             const CmdNode* once = nullptr;
-            if (!entry && !again) {
+            const bool room = RoomForStatement(message, code);
+            if (!room) {
+                // Neither parsed nor run: the statement fails with the nesting error.
+            } else if (!entry && !again) {
                 CmdParser parser;
                 once = ParseStatement(parser, text, message, code);
             } else if (!entry) {
@@ -469,7 +483,9 @@ int32_t CmdStatementCache::Continue(int64_t offset, const char* text, DataSetAcc
                     ResetFront();
                 }
             }
-            if (ranAsProgram) {
+            if (!room) {
+                // Failed above.
+            } else if (ranAsProgram) {
                 // The condition's request goes to the host as the tree would send it.
                 CmdValue value;
                 value.SetNumber(condition);
@@ -512,6 +528,7 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
         CmdEvalNesting evaluating;
         CmdValue value;
         try {
+            CmdCheckNesting();
             CmdParser parser;
             parser.SetText(start, length < 0 ? -length - skipped : 0);
             const CmdNode* tree = parser.ParseNoAssign();

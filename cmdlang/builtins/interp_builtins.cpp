@@ -6,6 +6,7 @@
 #include "cmdlang/builtins/arg_checks.h"
 #include "cmdlang/cmd_context.h"
 #include "cmdlang/cmd_eval.h"
+#include "cmdlang/cmd_nesting.h"
 #include "cmdlang/data_set_access.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_new_op.h"
@@ -523,6 +524,10 @@ CMD_HANDLER(BuiltinEXEC) {
         const char* dot = std::strrchr(base, '.');
         if (!dot && *text) name.Append(mode == 0 ? ".dcm" : ".exe");
     }
+    // A command file or text runs inside this statement: one level deeper.
+    if ((mode & 255) <= 2) CmdCheckNesting();
+    // A command file or text runs inside this statement: one level deeper.
+    if ((mode & 255) <= 2) CmdCheckNesting();
     CmdRequest request;
     request.type = kReqExec;
     request.param1 = reinterpret_cast<intptr_t>(name.Text());

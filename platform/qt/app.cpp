@@ -3,6 +3,7 @@
 #include "platform/qt/app.h"
 
 #include "platform/qt/activation_p.h"
+#include "platform/qt/ended_widgets.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/window.h"
@@ -182,6 +183,12 @@ DeferredDeleter& Deleter() {
     return *deleter;
 }
 
+// The widgets of ended windows that go with the condemned windows.
+std::vector<QPointer<QWidget>>& EndedWidgets() {
+    static std::vector<QPointer<QWidget>> widgets;
+    return widgets;
+}
+
 } // namespace
 
 App& App::Instance() {
@@ -301,6 +308,18 @@ void App::DeleteCondemned() {
         condemned_.pop_back();
         delete w;
     }
+    // A widget deleted meanwhile (with its parent) has left a null pointer.
+    std::vector<QPointer<QWidget>> widgets;
+    widgets.swap(EndedWidgets());
+    for (QPointer<QWidget>& widget : widgets)
+        delete widget.data();
+}
+
+void CondemnWidget(QWidget* widget) {
+    if (!widget) return;
+    EndedWidgets().emplace_back(widget);
+    // The deleter's turn deletes the widgets with the windows.
+    QCoreApplication::postEvent(&Deleter(), new QEvent(DeferredDeleter::EventType()));
 }
 
 void App::PumpWaitingMessages() {

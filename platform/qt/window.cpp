@@ -8,6 +8,7 @@
 #include "platform/qt/command_route.h"
 
 #include "platform/qt/app.h"
+#include "platform/qt/ended_widgets.h"
 #include "platform/qt/icon.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
@@ -49,6 +50,23 @@ public:
         return owner_->NativeEvent(owner_->widget_.data(), event);
     }
 };
+
+namespace {
+
+// The windows whose handlers are running, with how many (windows that have none
+// are not listed).
+std::unordered_map<const Window*, int>& RunningHandlerCounts() {
+    static std::unordered_map<const Window*, int> counts;
+    return counts;
+}
+
+} // namespace
+
+int RunningHandlers(const Window& window) {
+    const auto& counts = RunningHandlerCounts();
+    const auto it = counts.find(&window);
+    return it == counts.end() ? 0 : it->second;
+}
 
 namespace {
 
@@ -355,7 +373,10 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) 
     if (current_ && current_->native && current_->msg == msg) cur.native = true;
     Current* saved = current_;
     current_ = &cur;
+    ++RunningHandlerCounts()[this];
     const LRESULT result = r->call(*this, wParam, lParam);
+    // The handler may have run work that counted other windows' handlers.
+    if (--RunningHandlerCounts()[this] == 0) RunningHandlerCounts().erase(this);
     current_ = saved;
     *handled = !cur.defaultWanted;
     if (cur.defaultWanted && !cur.native) return DefWindowProc(msg, wParam, lParam);

@@ -4,6 +4,7 @@
 
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
+#include "platform/qt/ended_widgets.h"
 #include "platform/qt/icon.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
@@ -45,6 +46,14 @@ constexpr Range kRanges[] = {
 // The ranges counters run through: their last and first ids.
 constexpr int32_t kCounterLast[] = {5098, 5100, 5201, 5301, 10301, 15301, 20301, 25301, 30301};
 constexpr int32_t kCounterFirst[] = {100, 5099, 5102, 5202, 5302, 10302, 15302, 20302, 25302};
+
+// The handlers of a window and of its children that are running now.
+int RunningHandlersBelow(const win::Window& window) {
+    int running = win::RunningHandlers(window);
+    for (const win::Window* child : window.Children())
+        running += RunningHandlersBelow(*child);
+    return running;
+}
 
 const Range* RangeOf(int32_t id) {
     for (const Range& r : kRanges)
@@ -398,6 +407,13 @@ void DMDIChild::Destroy(int retValue) {
         return;
     }
     destroying_ = true;
+    // The widgets go with the window object when nothing of theirs runs below
+    // this close but the close itself: a command file that closes the windows
+    // it made, cycle after cycle, gets their memory back while it runs. A
+    // window whose handler started the work that closes it keeps its widgets
+    // until the event loop that runs that handler has its turn.
+    const QPointer<QWidget> widget = Widget();
+    const bool widgetsGoNow = RunningHandlersBelow(*this) <= 1;
     layerWord_ &= 0xFFFF0000u;
     MainFrameMessage(this, WM_SWITCHTOOLBAR, WPARAM(windowId_), -1, 0);
     if (client_) client_->Send(WM_WINDOWACTIVE, WPARAM(windowId_), 0);
@@ -407,6 +423,7 @@ void DMDIChild::Destroy(int retValue) {
     // comes in when it is activated. A client that is going itself is left alone.
     if (client_ && Velquo::Global() == client_) client_->Layers().UpdateLayerMenu(nullptr, false);
     // The client owns its children; the object goes once the event loop runs.
+    if (widgetsGoNow) CondemnWidget(widget);
     App::Instance().Condemn(this);
 }
 

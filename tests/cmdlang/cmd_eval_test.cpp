@@ -4,12 +4,16 @@
 #include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_eval.h"
 
+#include "cmdlang/cmd_nesting.h"
 #include "cmdlang/cmd_symbols.h"
 #include "fake_data_sets.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -301,6 +305,68 @@ TEST_F(CmdEvalTest, EvalRunsNestedAndQuietly) {
     // A text that runs itself ends with an error, not with a crash.
     // The innermost run fails (-3); each outer one succeeds with that value.
     EXPECT_EQ(Print({"VAR S = \"EVAL(S)\"", "?EVAL(S)"}), "0");
+}
+
+// A command file that runs itself: the host runs the file's statement for its
+// EXEC again, one level inside the other, as the command window does. The
+// deepest level fails with the nesting error before the stack runs out (once,
+// a mathematical error); the levels above it end normally, and the next
+// statement runs.
+TEST_F(CmdEvalTest, ACommandFileThatRunsItselfEndsWithTheNestingError) {
+    std::vector<int32_t> codes;
+    host.hook = [&](CmdRequest& r) {
+        if (r.type != kReqExec) return false;
+        codes.push_back(host.Run("EXEC(\"selbst\")"));
+        r.result = 1;
+        return true;
+    };
+    EXPECT_EQ(host.Run("EXEC(\"selbst\")"), 0);
+    host.hook = nullptr;
+    ASSERT_FALSE(codes.empty());
+    // Far more levels than any real nesting of command files needs, in the
+    // sanitized build too.
+    EXPECT_GT(codes.size(), 200u);
+    EXPECT_EQ(codes.front(), kCmdMathError);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kCmdOk), std::ptrdiff_t(codes.size() - 1));
+    EXPECT_EQ(host.Count(kReqError), 1);
+    EXPECT_EQ(host.LastError(), kCmdNestedTooDeep);
+    EXPECT_EQ(Print("?6*7"), "42");
+}
+
+// On a thread with a small stack the levels fit into it as well: the reserve
+// a level keeps shrinks with the stack, and the run still ends with the error.
+TEST_F(CmdEvalTest, NestingOnASmallStackEndsWithTheErrorToo) {
+    constexpr size_t kStack = 1024 * 1024;
+    EXPECT_EQ(CmdNestingReserve(kStack), kStack / 4);
+    EXPECT_LE(CmdNestingReserve(size_t(64) << 20), size_t(4) << 20);
+    struct Job {
+        RecordingHost* host;
+        int32_t levels = 0;
+        int32_t code = 0;
+    } job{&host};
+    host.hook = [&](CmdRequest& r) {
+        if (r.type != kReqExec) return false;
+        ++job.levels;
+        host.Run("EXEC(\"selbst\")");
+        r.result = 1;
+        return true;
+    };
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kStack), 0);
+    pthread_t thread;
+    auto body = [](void* data) -> void* {
+        auto* j = static_cast<Job*>(data);
+        j->code = j->host->Run("EXEC(\"selbst\")");
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    host.hook = nullptr;
+    EXPECT_EQ(job.code, kCmdOk);
+    EXPECT_GT(job.levels, 10);
+    EXPECT_EQ(host.LastError(), kCmdNestedTooDeep);
 }
 
 TEST_F(CmdEvalTest, NestedRunInsideACallbackKeepsTheOuterContext) {

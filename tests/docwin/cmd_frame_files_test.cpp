@@ -6,6 +6,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
+#include "cmdlang/cmd_nesting.h"
 #include "docwin/client_forward.h"
 #include "docwin/cmd_pipes.h"
 #include "docwin/cmd_programs.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include "test_program_paths.h"
@@ -148,6 +150,45 @@ TEST_F(CmdFilesTest, ExecRunsCommandTextsAndFiles) {
     window->RunFile((sub + "/first.dcm").c_str(), true, true);
     // Run quietly: the values follow each other without the statements.
     EXPECT_NE(Text().find("112233"), std::string::npos) << Text();
+    EXPECT_EQ(driver.ModalRuns(), 0);
+}
+
+// A command file that runs itself through EXEC, and a command text that does
+// the same, end with the nesting error before the stack runs out: the error is
+// shown once, no line after the EXEC runs at any level, and the window answers
+// the next line.
+TEST_F(CmdFilesTest, ACommandFileThatRunsItselfEndsWithTheNestingError) {
+    const std::string file = folder + "/selbst.dcm";
+    WriteWholeFile(file, "EXEC(\"" + file + "\")\r\n?1234567\r\n");
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        // How often the window shows 1234567 when nothing after an EXEC ran:
+        // a typed text stands in the window itself, and the failing line of
+        // the text is quoted after the error.
+        size_t mentions;
+    };
+    const Case cases[] = {
+        {"file", [&] { window->RunFile(file.c_str(), true, false); }, 0},
+        {"text", [&] { Run("VAR T = \"EXEC(T, 1); ?1234567\"\nEXEC(T, 1)"); }, 2},
+    };
+    win::TestDriver driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ClearWindow();
+        c.run();
+        const std::string text = Text();
+        const size_t first = text.find(kCmdNestedTooDeep);
+        EXPECT_NE(first, std::string::npos) << text.substr(0, 2000);
+        EXPECT_EQ(text.find(kCmdNestedTooDeep, first + 1), std::string::npos);
+        size_t mentions = 0;
+        for (size_t at = text.find("1234567"); at != std::string::npos;
+             at = text.find("1234567", at + 1))
+            ++mentions;
+        EXPECT_EQ(mentions, c.mentions);
+        EXPECT_FALSE(window->Runner().Running());
+        EXPECT_EQ(Value("6*7"), "42");
+    }
     EXPECT_EQ(driver.ModalRuns(), 0);
 }
 

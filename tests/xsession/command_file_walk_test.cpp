@@ -172,6 +172,27 @@ TEST_F(RealProgramTest, WholePathsInACommandFileAreWrittenExactlyThere) {
     EXPECT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
 }
 
+// A command file that runs itself through EXEC, started by a line typed into
+// the command window: it ends with the nesting error instead of taking the
+// program down, no line after its EXEC runs, and the program answers the next
+// line.
+TEST_F(RealProgramTest, ACommandFileThatRunsItselfEndsWithAnErrorAndTheProgramGoesOn) {
+    const QString script = WriteCommandFile("selbst.dcm", QByteArray());
+    ASSERT_TRUE(WriteFile(script, ("EXEC(\"" + script + "\")\r\n?1234567\r\n").toUtf8()));
+    Start();
+    OpenCommandWindow();
+    RunLine("EXEC(\"" + script + "\")");
+    const QString error = QStringLiteral("Zu tief verschachtelte Befehlsdateien oder Aufrufe!");
+    const QStringList lines = Lines(CommandText(error, 60000));
+    EXPECT_TRUE(lines.contains(error)) << lines.join('|').right(2000).toStdString() << "\n"
+                                       << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+    EXPECT_FALSE(lines.join('|').contains("1234567")) << lines.join('|').right(2000).toStdString();
+    RunLine("?6*7");
+    EXPECT_TRUE(Lines(CommandText("42")).contains("42")) << ShownWindows();
+    EXPECT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+}
+
 // Closing the main window while a command file prints line after line: once
 // the close query is answered, the command file stops and the program ends.
 TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
