@@ -9,6 +9,7 @@
 #include "platform/files/native_path.h"
 #include "shell/docwin/dmdi_child.h"
 
+#include "core/strings/one_line_name.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
 #include "core/datasets/dset_classify.h"
@@ -262,8 +263,9 @@ void DsetFiles::SetDataSetTexts(int32_t index, const char* name, const char* sou
 
 void DsetFiles::NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
                                     bool withFile) {
-    // A header line's tabs and line ends become blanks with the set's name.
-    std::string text = name ? name : "";
+    // A header line's tabs and line ends would show as boxes in the set's name,
+    // window titles and menus: they become blanks.
+    std::string text = OneLineName(name ? name : "");
     const char* file = target.fileName.Text();
     const std::string part = withFile && file && *file ? FilePart(file) : "";
     const bool haveExtra = extra && *extra;

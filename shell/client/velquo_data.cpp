@@ -1,11 +1,8 @@
 // Data-set nodes of the client and the structural operations of their chain.
 #include "shell/client/velquo_data.h"
 
-#include "core/strings/one_line_name.h"
-
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -17,10 +14,8 @@ constexpr int16_t kDefaultSymbols[18] = {4,  5,  6,  7,  8,  9,  10, 14, 15,
 } // namespace
 
 void VelquoData::SetName(const char* text) {
-    // Names made from a file's header or a window's title can hold its tabs and
-    // line ends: they would show as boxes in lists, titles and menus.
-    const std::string plain = OneLineName(text ? text : "");
-    std::strncpy(name, plain.c_str(), kNameSize - 1);
+    if (!text) text = "";
+    std::strncpy(name, text, kNameSize - 1);
     name[kNameSize - 1] = '\0';
 }
 

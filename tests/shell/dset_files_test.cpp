@@ -870,7 +870,8 @@ TEST_F(DsetSaveTest, TextLayoutsOfACurve) {
     EXPECT_EQ(client->At(0)->Source(), file);
     EXPECT_EQ(client->At(0)->flags & kSetUnsaved, 0u);
     driver.ClearBoxes();
-    ASSERT_TRUE(ExportText(file, {1}, kExportMatrix));
+    // Data that do not form a matrix are not written, and the answer says so.
+    EXPECT_FALSE(ExportText(file, {1}, kExportMatrix));
     EXPECT_TRUE(BoxSays(driver, 0, "Daten nicht geeignet zum Schreiben als Matrix!")) << BoxTexts();
 }
 
