@@ -484,7 +484,9 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
             result = ExecuteLine(line, echo_);
             if (exitRequested_) break;
         }
-        if (host_->PumpDue()) host_->Pump();
+        // A failed line ends every level of the run at once: waiting input
+        // is left for the prompt instead of becoming a source the end closes.
+        if (result >= 0 && host_->PumpDue()) host_->Pump();
     }
     host_->FlushDataChanges();
     if (exitRequested_) {
