@@ -78,19 +78,6 @@ assert max(sky) < 1.5 * min(sky), sky
 
 class ColourStackTest : public RealProgramTest {
 protected:
-    // The text of a box that takes Strg+A and Strg+C, once it names `until`.
-    QString CopiedText(const QString& box, const QString& until, const QStringList& keys) {
-        session.Focus(box);
-        QString text;
-        for (int i = 0; i < 20 && !text.contains(until); ++i) {
-            session.SetClipboardText(QStringLiteral("leer"));
-            session.Keys(keys);
-            QThread::msleep(200);
-            text = session.Clipboard();
-        }
-        return text;
-    }
-
     // The frames `prefix`0 … made with the shifts, chosen with Strg+O in a new
     // image window, aligned with Strg+A and stacked with Strg+I, all with the
     // dialogs' defaults. Every frame but the master is matched ("[+]").
@@ -100,33 +87,18 @@ protected:
                                     QStringList{"-c", kMakeFrames, home, prefix} + shifts),
                   0);
         ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-        ASSERT_FALSE(KeysUntil({"ctrl+o"}, "^Bilder ausw").isEmpty()) << ShownWindows();
-        QString names;
+        QStringList names;
         for (int k = 0; k < shifts.size(); ++k)
-            names += QStringLiteral("\"%1/%2%3.fits\" ").arg(home, prefix).arg(k);
-        ASSERT_TRUE(session.Type(names.trimmed()));
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+            names << QStringLiteral("%1/%2%3.fits").arg(home, prefix).arg(k);
+        ASSERT_NO_FATAL_FAILURE(OpenFrames(names));
 
-        ASSERT_FALSE(KeysUntil({"ctrl+a"}, "^Bilder automatisch ausrichten").isEmpty())
-            << ShownWindows();
-        ASSERT_TRUE(session.Keys({"Return"}));
-        const QString log = WaitThrough("^Ausrichtungs-Ergebnis", 60000);
-        ASSERT_FALSE(log.isEmpty()) << ShownWindows();
         const QString last = QStringLiteral("%1%2.fits").arg(prefix).arg(shifts.size() - 1);
-        const QString logText = CopiedText(log, last, {"ctrl+a", "ctrl+c"});
+        const QString logText = AlignFrames(last);
+        ASSERT_FALSE(logText.isEmpty()) << ShownWindows();
         EXPECT_EQ(logText.count("[+]"), shifts.size() - 1) << logText.toStdString();
-        ASSERT_TRUE(session.Focus(log));
-        ASSERT_TRUE(session.Keys({"Escape"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Ausrichtungs-Ergebnis"));
 
         // Aligned frames go straight to the stacking options.
-        const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
-        ASSERT_FALSE(options.isEmpty()) << ShownWindows();
-        ASSERT_TRUE(session.Focus(options));
-        QThread::msleep(300);
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Bilder .*berlagern", 30000)) << ShownWindows();
+        ASSERT_NO_FATAL_FAILURE(OpenStackOptionsAndConfirm());
         ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000)) << ShownWindows();
     }
 

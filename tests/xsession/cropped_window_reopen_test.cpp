@@ -7,36 +7,15 @@
 // frames of the same list ("Bild-Info").
 #include "real_program_fixture.h"
 #include "project_save_step.h"
+#include "star_fits.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 namespace {
 
-const char* const kMakeFrames = R"(import sys, numpy as np
-from astropy.io import fits
-home = sys.argv[1]
-rng = np.random.default_rng(11)
-for k in range(3):
-    sky = np.full((300, 400), 1000.0 + 50 * k) + rng.normal(0, 20, (300, 400))
-    fits.PrimaryHDU(np.clip(np.round(sky), 0, 65535).astype(np.uint16)).writeto(
-        '%s/l%02d.fits' % (home, k + 1))
-)";
-
 class CroppedWindowReopenTest : public RealProgramTest {
 protected:
-    // A menu of the main window by its keys, again until the window shows.
-    QString MenuUntil(const QStringList& keys, const QString& title) {
-        QString dialog;
-        for (int i = 0; i < 20 && dialog.isEmpty(); ++i) {
-            session.FocusMain();
-            for (const QString& key : keys)
-                session.Keys({key});
-            dialog = session.WaitForWindow(title, 1000);
-        }
-        return dialog;
-    }
     // The lines of the image information that tell the frames: the size with
     // its crop and the list.
     static QString FramesPart(const QString& info) {
@@ -55,8 +34,11 @@ protected:
 
 TEST_F(CroppedWindowReopenTest, ACroppedWindowComesBackFromItsProjectAndItsDimFile) {
     const QString home = session.Home();
-    if (QProcess::execute("/usr/bin/python3", {"-c", kMakeFrames, home}) != 0)
-        GTEST_SKIP() << "python3 with numpy and astropy missing";
+    // Three frames of sky noise, 400 x 300.
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(WriteFile(
+            QStringLiteral("%1/l%2.fits").arg(home).arg(k + 1, 2, 10, QChar('0')),
+            Fits16(400, 300, StarFrameValues(400, 300, {}, 0, 0, uint32_t(11 + k)), true)));
     Start();
     CloseDataSetManager();
     ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
@@ -66,25 +48,7 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowComesBackFromItsProjectAndItsDimFi
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
 
-    // The crop by its dialog: each margin's field by its letter.
-    const QString crop = MenuUntil({"alt+n", "h", "c"}, "^Eingangsbilder zuschneiden");
-    ASSERT_FALSE(crop.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(crop));
-    QThread::msleep(300);
-    for (const auto& [key, value] : {std::pair{"alt+l", "100"}, std::pair{"alt+r", "150"},
-                                     std::pair{"alt+n", "60"}, std::pair{"alt+u", "90"}}) {
-        ASSERT_TRUE(session.Keys({key}));
-        ASSERT_TRUE(session.Keys({"ctrl+a"}));
-        ASSERT_TRUE(session.Type(value));
-    }
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Eingangsbilder zuschneiden"));
-    // The frames get smaller: the question about the sections, its OK.
-    const QString question = WaitThrough("^Ausrichtung und Ausschnitte", 10000);
-    ASSERT_FALSE(question.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(question));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Ausrichtung und Ausschnitte"));
+    ASSERT_NO_FATAL_FAILURE(SetCropByMenu(100, 150, 60, 90));
     const QString cropped = FramesPart(ImageInfo());
     ASSERT_TRUE(cropped.contains("150 x 150")) << cropped.toStdString();
     ASSERT_TRUE(cropped.contains("Crop(100, 150, 60, 90)")) << cropped.toStdString();
@@ -109,7 +73,7 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowComesBackFromItsProjectAndItsDimFi
     // The *.dim in a new image window.
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-    ASSERT_FALSE(MenuUntil({"alt+d", "f"}, "^Bildbearbeitung laden").isEmpty()) << ShownWindows();
+    ASSERT_FALSE(KeysUntil({"alt+d", "f"}, "^Bildbearbeitung laden").isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Type(dim));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung laden"));

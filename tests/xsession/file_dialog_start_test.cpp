@@ -7,26 +7,21 @@
 // öffnen...", Strg+O of a new window and "Darks auswählen" open in that folder
 // again, each with an empty name field.
 #include "real_program_fixture.h"
+#include "small_files.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 // A small 16-bit FITS image.
 bool WriteSmallFits(const QString& path) {
-    QByteArray header;
-    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
-                             "NAXIS   =                    2", "NAXIS1  =                    8",
-                             "NAXIS2  =                    6", "END"})
-        header += QByteArray(card).leftJustified(80, ' ');
-    header.append((2880 - header.size() % 2880) % 2880, ' ');
-    QByteArray data(8 * 6 * 2, '\x10');
-    data.append((2880 - data.size() % 2880) % 2880, '\0');
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(header + data) > 0;
+    return WriteFile(path, Fits16(8, 6, std::vector<uint16_t>(8 * 6, 0x1010), false));
 }
 
 class FileDialogStartTest : public RealProgramTest {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RealProgramTest : public ::testing::Test {
@@ -122,6 +123,78 @@ protected:
         for (int i = 0; i < 50 && !QFile::exists(path); ++i)
             QThread::msleep(100);
         ASSERT_TRUE(QFile::exists(path)) << ShownWindows();
+    }
+
+    // The text of a box that takes `keys` (Strg+A and Strg+C, or Strg+C alone)
+    // and puts its text on the clipboard, once it names `until`.
+    QString CopiedText(const QString& box, const QString& until, const QStringList& keys) {
+        session.Focus(box);
+        QString text;
+        for (int i = 0; i < 20 && !text.contains(until); ++i) {
+            session.SetClipboardText(QStringLiteral("leer"));
+            session.Keys(keys);
+            QThread::msleep(200);
+            text = session.Clipboard();
+        }
+        return text;
+    }
+
+    // Strg+O in the active image window with the files' full names typed into
+    // the dialog: the list, its first frame shown.
+    void OpenFrames(const QStringList& paths) {
+        ASSERT_FALSE(KeysUntil({"ctrl+o"}, "^Bilder ausw").isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Type("\"" + paths.join("\" \"") + "\""));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+    }
+
+    // Strg+A with the dialog's settings: the text of the result box once it
+    // names `last` (the last frame's file name); the box is closed.
+    QString AlignFrames(const QString& last) {
+        if (KeysUntil({"ctrl+a"}, "^Bilder automatisch ausrichten").isEmpty()) return {};
+        session.Keys({"Return"});
+        const QString log = WaitThrough("^Ausrichtungs-Ergebnis", 60000);
+        if (log.isEmpty()) return {};
+        const QString text = CopiedText(log, last, {"ctrl+a", "ctrl+c"});
+        session.Focus(log);
+        session.Keys({"Escape"});
+        EXPECT_TRUE(session.WaitUntilGone("^Ausrichtungs-Ergebnis"));
+        return text;
+    }
+
+    // Strg+I with the options dialog confirmed as it stands.
+    void OpenStackOptionsAndConfirm() {
+        const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
+        ASSERT_FALSE(options.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(options));
+        // The dialog takes the keys once it has settled.
+        QThread::msleep(300);
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Bilder .*berlagern", 30000)) << ShownWindows();
+    }
+
+    // "Nachbearbeitung > Hotpixel und Badpixel > Crop-Daten bearbeiten..." of the
+    // active image window, each margin's field by its letter; the question about
+    // the alignment and the sections that follows (the frames get smaller, or the
+    // margins grow in an empty window) is confirmed as it stands.
+    void SetCropByMenu(int left, int right, int top, int bottom) {
+        const QString crop = KeysUntil({"alt+n", "h", "c"}, "^Eingangsbilder zuschneiden");
+        ASSERT_FALSE(crop.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(crop));
+        QThread::msleep(300);
+        for (const auto& [key, value] : {std::pair{"alt+l", left}, std::pair{"alt+r", right},
+                                         std::pair{"alt+n", top}, std::pair{"alt+u", bottom}}) {
+            ASSERT_TRUE(session.Keys({key}));
+            ASSERT_TRUE(session.Keys({"ctrl+a"}));
+            ASSERT_TRUE(session.Type(QString::number(value)));
+        }
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Eingangsbilder zuschneiden"));
+        const QString question = WaitThrough("^Ausrichtung und Ausschnitte", 10000);
+        ASSERT_FALSE(question.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(question));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Ausrichtung und Ausschnitte"));
     }
 
     // Whether `key` opens a dialog whose name matches `pattern` within a

@@ -5,20 +5,40 @@
 #include <QFile>
 #include <QString>
 
-// A 4 x 3 FITS image of 16-bit values: a header block and a data block.
-inline QByteArray SmallFits() {
+#include <cstdint>
+#include <vector>
+
+// A FITS image of width x height 16-bit values, row by row: a header block and
+// the data blocks. With `unsignedValues` the values are stored less 32768 and
+// BZERO says so, as FITS keeps unsigned words.
+inline QByteArray Fits16(int width, int height, const std::vector<uint16_t>& values,
+                         bool unsignedValues) {
     QByteArray header;
-    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
-                             "NAXIS   =                    2", "NAXIS1  =                    4",
-                             "NAXIS2  =                    3", "END"})
-        header += QByteArray(card).leftJustified(80, ' ');
-    header = header.leftJustified(2880, ' ');
+    const QByteArray cards[] = {"SIMPLE  =                    T", "BITPIX  =                   16",
+                                "NAXIS   =                    2",
+                                "NAXIS1  = " + QByteArray::number(width).rightJustified(20),
+                                "NAXIS2  = " + QByteArray::number(height).rightJustified(20)};
+    for (const QByteArray& card : cards)
+        header += card.leftJustified(80, ' ');
+    if (unsignedValues)
+        header += QByteArray("BZERO   =                32768").leftJustified(80, ' ');
+    header += QByteArray("END").leftJustified(80, ' ');
+    header = header.leftJustified((header.size() + 2879) / 2880 * 2880, ' ');
     QByteArray data;
-    for (int v = 0; v < 12; ++v) {
-        data += char(0);
-        data += char(10 * v);
+    for (const uint16_t v : values) {
+        const auto stored = uint16_t(unsignedValues ? v ^ 0x8000 : v);
+        data += char(stored >> 8);
+        data += char(stored & 0xFF);
     }
-    return header + data.leftJustified(2880, '\0');
+    return header + data.leftJustified((data.size() + 2879) / 2880 * 2880, '\0');
+}
+
+// A 4 x 3 FITS image of 16-bit values 0, 10, ..., 110.
+inline QByteArray SmallFits() {
+    std::vector<uint16_t> values;
+    for (uint16_t v = 0; v < 12; ++v)
+        values.push_back(uint16_t(10 * v));
+    return Fits16(4, 3, values, false);
 }
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {

@@ -5,14 +5,19 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/section_operations.h"
 #include "image/window/files/image_file_open.h"
+#include "image/window/masters/master_exchange.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/process/raw_size_command.h"
 #include "platform/files/native_path.h"
 #include "image/window/image_window_codes.h"
 
-bool FinishDocumentRead(BitmapView& view, const std::string& documentPath, bool ask) {
-    const int32_t masterHeight = ReloadMastersFromPaths(view, documentPath);
+namespace {
+
+// Without an image of its own, the list's master frame shown when its file
+// exists (the RAW size mode turned to the masters' first); true when shown.
+bool ShowListMaster(BitmapView& view, int32_t masterHeight, bool ask) {
     ImageList& list = view.List();
     if (view.GetSourceArray() || !list.HasMaster()) return false;
     const win::FileStat stat = win::StatFile(list.MasterFileName());
@@ -36,4 +41,18 @@ bool FinishDocumentRead(BitmapView& view, const std::string& documentPath, bool 
     view.SetImageSource(kSourceList);
     view.ImageChanged();
     return true;
+}
+
+} // namespace
+
+bool FinishDocumentRead(BitmapView& view, const std::string& documentPath, bool ask) {
+    // The section the document shows alone: the new picture must not end it.
+    const int32_t active = view.SectionOps().ActiveSectionIndex();
+    const int32_t masterHeight = ReloadMastersFromPaths(view, documentPath);
+    const bool shown = ShowListMaster(view, masterHeight, ask);
+    // The masters read back whole are cut to the crop again, as the document
+    // held them.
+    PlaceMastersForCrop(view);
+    if (active >= 0) view.SectionOps().SetActive(view.SectionOps().GetSection(active));
+    return shown;
 }

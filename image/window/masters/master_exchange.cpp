@@ -341,6 +341,23 @@ bool CutBiasWithDark(BitmapView& view) {
     return true;
 }
 
+bool PlaceMastersForCrop(BitmapView& view) {
+    const Arry* image = view.GetSourceArray();
+    if (!image || !TwoDimensional(*image)) return false;
+    bool cut = false;
+    for (const int32_t kind : {kMasterDark, kMasterFlat}) {
+        MasterFrame& master = *view.Master(kind);
+        if (master.IsEmpty() || !master.KeptByPath() || (master.flags & kMasterSizeAccepted) ||
+            !(view.Settings().procFlags & OptionBit(kind)))
+            continue;
+        if (kind == kMasterDark && !DarkFollowsCrop(view)) continue;
+        if (!FitsWhenCut(view, master.image, *image) || !CropMaster(view, kind, 0, false)) continue;
+        MasterChanged(view, kind);
+        cut = true;
+    }
+    return CutBiasWithDark(view) || cut;
+}
+
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;

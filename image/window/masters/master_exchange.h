@@ -41,6 +41,12 @@ void VerifyMasters(BitmapView& view);
 // A bias of the whole frame cut to the crop when the dark was cut to it, so that
 // the dark's scaling meets a bias of its own size; true when it was cut.
 bool CutBiasWithDark(BitmapView& view);
+// After a document was read, the image on display in place: each master dark
+// and flat in use, read back from its file, whose whole frame less the crop
+// margins has the image's size is cut to the crop as loading it cut it (the dark
+// only where it follows the crop), and the bias with the dark. True when one was
+// cut.
+bool PlaceMastersForCrop(BitmapView& view);
 // Restricts the master to the crop margins, with `extraRows` more rows off the
 // top; with copy into a frame of its own, named with the crop.
 bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy);

@@ -359,10 +359,8 @@ private:
             }
             progress.ShowUnreadable(source.Path(f), source.Error());
             const StackReadAnswer answer = progress.WaitPaused();
-            if (answer == StackReadAnswer::Finish) {
-                endedOnReadError_ = true;
-                unreadFrame_ = source.Path(f);
-            }
+            if (answer != StackReadAnswer::Retry) unreadFrame_ = source.Path(f);
+            if (answer == StackReadAnswer::Finish) endedOnReadError_ = true;
             return answer;
         };
         combiner_ = std::make_unique<StackCombiner>(source, combine);
@@ -372,7 +370,8 @@ private:
 
     // The combined stack into new windows, unless it was cancelled or failed.
     void End(BitmapView&, bool ok) override {
-        if (aligner_) PostAlignmentLog(view_, aligner_->Log());
+        // The frames aligned on the way, and the one the stack ended on unread.
+        if (aligner_) PostAlignmentLog(view_, aligner_->Log() + UnreadFrameNote(unreadFrame_));
         if (!ok || !combiner_ || !combiner_->Done()) return;
         const ImageListFrameSource& source = *source_;
         const StackCombineResult result = combiner_->Take();
@@ -511,7 +510,7 @@ private:
     std::vector<float> startMean_;
     StackPassContext asked_;
     bool endedOnReadError_ = false;
-    std::string unreadFrame_; // finished on it, not in the sum
+    std::string unreadFrame_; // ended (finished or cancelled) on it, not in the sum
     std::unique_ptr<StackCombiner> combiner_;
 };
 

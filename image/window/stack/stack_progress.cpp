@@ -67,8 +67,9 @@ public:
 
     void End(BitmapView& source, bool ok) override {
         if (ok) Finish(source);
+        // The frames aligned on the way, and the one the stack ended on unread.
         if (const StackAligner* aligner = driver_->Aligner())
-            PostAlignmentLog(source, aligner->Log());
+            PostAlignmentLog(source, aligner->Log() + UnreadFrameNote(unread_));
     }
 
 private:
@@ -320,6 +321,7 @@ void StackProgressDialog::ShowUnreadable(const std::string& path, const std::str
 }
 
 std::string UnreadFrameNote(const std::string& path) {
+    if (path.empty()) return {};
     return "\r\nNicht addiert (nicht lesbar): " + path;
 }
 

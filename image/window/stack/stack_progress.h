@@ -117,8 +117,9 @@ private:
     bool finish_ = false;
 };
 
-// The line a stack's description gets when it was ended on a frame that could
-// not be read: that frame is not in the sum.
+// The line a stack's description (and the log of the alignment made on the way)
+// gets when it was ended on a frame that could not be read: that frame is not
+// in the sum. Empty for an empty path.
 std::string UnreadFrameNote(const std::string& path);
 
 // Starts the job under its window and disables the source's frame; with `wait`

@@ -11,6 +11,7 @@
 
 #include "support/shell/shell_fixture.h"
 #include "crop_and_alignment.h"
+#include "grey_star_frame.h"
 #include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
 #include "shell/client/client_windows.h"
@@ -73,18 +74,6 @@ struct Truth {
     }
 };
 
-Arry PixelsOf(const StarField& field, double noise, uint32_t seed) {
-    const std::vector<uint16_t> v = field.Pixels(noise, seed);
-    Arry a;
-    MakePixelArray(a, field.width, field.height);
-    for (int32_t y = 0; y < field.height; ++y)
-        for (int32_t x = 0; x < field.width; ++x) {
-            const uint16_t p = v[size_t(y) * size_t(field.width) + size_t(x)];
-            *PixelAt(a, x, y) = MakeRGB16(p, p, p);
-        }
-    return a;
-}
-
 class AutoAlignTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -94,7 +83,7 @@ protected:
         StarField master(kW, kH);
         master.AddRandom(45, 2026, 4000.0, 30000.0, 18.0, 40);
         ASSERT_EQ(master.stars.size(), 45u);
-        paths.push_back(Write("master.fits", PixelsOf(master, 6.0, 99)));
+        paths.push_back(Write("master.fits", GreyStarFrame(master, 6.0, 99)));
         truths.push_back(Truth{});
         std::mt19937 random(51);
         std::uniform_real_distribution<double> angle(-5.0, 5.0), shift(-6.0, 6.0);
@@ -111,7 +100,7 @@ protected:
                     image.Add(star);
             }
             paths.push_back(
-                Write("light" + std::to_string(k) + ".fits", PixelsOf(image, 6.0, 100 + k)));
+                Write("light" + std::to_string(k) + ".fits", GreyStarFrame(image, 6.0, 100 + k)));
             truths.push_back(t);
         }
         // Whether the reader gives the rows in the order they were written.

@@ -10,6 +10,7 @@
 #include "image/window/align/auto_align.h"
 
 #include "support/shell/shell_fixture.h"
+#include "grey_star_frame.h"
 #include "support/image/stack/star_field.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/image_array_ops.h"
@@ -55,18 +56,6 @@ struct Shift {
     double angle = 0.0; // radians, about the image centre
 };
 
-Arry PixelsOf(const StarField& field, double noise, uint32_t seed) {
-    const std::vector<uint16_t> v = field.Pixels(noise, seed);
-    Arry a;
-    MakePixelArray(a, field.width, field.height);
-    for (int32_t y = 0; y < field.height; ++y)
-        for (int32_t x = 0; x < field.width; ++x) {
-            const uint16_t p = v[size_t(y) * size_t(field.width) + size_t(x)];
-            *PixelAt(a, x, y) = MakeRGB16(p, p, p);
-        }
-    return a;
-}
-
 class ManualAlignTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -80,7 +69,7 @@ protected:
         for (const TrueStar& s : master_.stars)
             rebuilt.Add(s);
         master_ = rebuilt;
-        paths_.push_back(Write("master.fits", PixelsOf(master_, 20.0, 1)));
+        paths_.push_back(Write("master.fits", GreyStarFrame(master_, 20.0, 1)));
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
@@ -102,7 +91,7 @@ protected:
             image.Add(star);
         }
         paths_.push_back(Write("frame" + std::to_string(paths_.size()) + ".fits",
-                               PixelsOf(image, 20.0, uint32_t(10 + paths_.size()))));
+                               GreyStarFrame(image, 20.0, uint32_t(10 + paths_.size()))));
         shifts_.push_back(s);
     }
     static void Settle() {
@@ -301,7 +290,7 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
     // A frame without the master's stars.
     StarField other(kW, kH);
     other.AddRandom(40, 99, 8000.0, 40000.0, 14.0, 12);
-    paths_.push_back(Write("other.fits", PixelsOf(other, 20.0, 5)));
+    paths_.push_back(Write("other.fits", GreyStarFrame(other, 20.0, 5)));
     AddFrame({0.5, 0.5});
     BitmapView* view = OpenWindow();
     ASSERT_NE(view, nullptr);

@@ -1,14 +1,15 @@
 // A window whose frames are cropped ("Eingangsbilder zuschneiden (Crop)")
 // keeps its crop in the bad-pixel data, a table of numbers and not a picture.
-// Three grey frames chosen with Strg+O, cropped, the master dark and flat
-// loaded (cut to the crop), the frames aligned, regions and a section drawn:
-// saved as a *.dim file ("Bildbearbeitung speichern unter...") and as a
-// project, each reopens ("Bildbearbeitungsdatei öffnen...", "Projekt öffnen")
-// without a message, with the same picture, crop, list, alignment, regions,
-// sections and settings.
+// Three grey frames chosen with Strg+O, cropped, the master dark, flat and bias
+// loaded from their files (cut to the crop), the frames aligned, regions and a
+// section drawn and shown alone: saved as a *.dim file ("Bildbearbeitung
+// speichern unter...") and as a project, each reopens ("Bildbearbeitungsdatei
+// öffnen...", "Projekt öffnen") without a message, with the same picture, crop,
+// masters, list, alignment, regions, sections, active section and settings.
 #include "support/shell/shell_fixture.h"
 #include "crop_and_alignment.h"
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
 #include "datafiles/xdf_container.h"
 #include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/masters/master_frame.h"
@@ -59,10 +60,22 @@ std::string Contents(const Arry& a) {
     return out + ":" + std::string(whole.FirstPtr(), size_t(n * whole.ElemSize()));
 }
 
+std::string Text(const NewStr& s) {
+    return s.Text() ? s.Text() : "";
+}
+
+// The type and sizes at the front of Contents().
+std::string Shape(const std::string& contents) {
+    return contents.substr(0, contents.find(':'));
+}
+
 // What a person would see change: the picture, the crop and masters, the
 // list with its alignment, the regions, sections and settings.
 struct Snapshot {
     std::string picture, badPixels, regions, alignArray;
+    // The dark, flat and bias: pixels as the window holds them, name, path,
+    // weight and flags.
+    std::vector<std::string> masters;
     BadPixelCrop crop{};
     std::vector<std::string> names;
     std::vector<float> shifts;
@@ -70,6 +83,7 @@ struct Snapshot {
     int32_t master = -1;
     bool listOn = false;
     ImageRect sections[3]{};
+    int32_t activeSection = -1;
     std::vector<uint16_t> manualAlign;
     uint16_t format = 0;
     uint16_t procFlags = 0;
@@ -79,6 +93,12 @@ struct Snapshot {
         const Arry* shown = view.GetSourceArray();
         s.picture = shown ? Contents(*shown) : "kein Bild";
         s.badPixels = Contents(view.Master(kMasterBadPixel)->image);
+        for (const int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
+            const MasterFrame& m = *view.Master(kind);
+            s.masters.push_back(Contents(m.image.Records()) + "|" + Text(m.name) + "|" +
+                                Text(m.path) + "|" + std::to_string(m.weight) + "|" +
+                                std::to_string(m.flags));
+        }
         BadPixelData::GetCrop(view.Master(kMasterBadPixel)->image, s.crop);
         s.regions = Contents(view.SectionOps().Regions());
         s.alignArray = Contents(view.AlignArray());
@@ -93,6 +113,7 @@ struct Snapshot {
         s.listOn = list.active;
         for (int32_t i = 0; i < 3; ++i)
             s.sections[i] = *view.SectionOps().GetSection(i);
+        s.activeSection = view.SectionOps().ActiveSectionIndex();
         s.manualAlign.assign(view.ManualAlignSettings(), view.ManualAlignSettings() + 22);
         s.format = view.Settings().format;
         s.procFlags = view.Settings().procFlags;
@@ -104,6 +125,10 @@ void ExpectSame(const Snapshot& a, const Snapshot& b) {
     EXPECT_TRUE(a.picture == b.picture)
         << "picture " << a.picture.size() << "/" << b.picture.size();
     EXPECT_TRUE(a.badPixels == b.badPixels) << "bad pixels";
+    for (size_t k = 0; k < a.masters.size() && k < b.masters.size(); ++k)
+        EXPECT_TRUE(a.masters[k] == b.masters[k])
+            << "master " << k << ": " << a.masters[k].size() << "/" << b.masters[k].size()
+            << " bytes, " << Shape(a.masters[k]) << " / " << Shape(b.masters[k]);
     EXPECT_EQ(std::memcmp(&a.crop, &b.crop, sizeof a.crop), 0);
     EXPECT_TRUE(a.regions == b.regions) << "regions";
     EXPECT_TRUE(a.alignArray == b.alignArray) << "alignment array";
@@ -119,6 +144,7 @@ void ExpectSame(const Snapshot& a, const Snapshot& b) {
         EXPECT_EQ(a.sections[i].y.start, b.sections[i].y.start);
         EXPECT_EQ(a.sections[i].y.count, b.sections[i].y.count);
     }
+    EXPECT_EQ(a.activeSection, b.activeSection);
     EXPECT_EQ(a.manualAlign, b.manualAlign);
     EXPECT_EQ(a.format, b.format);
     EXPECT_EQ(a.procFlags, b.procFlags);
@@ -196,6 +222,7 @@ protected:
         Arry dark, flat;
         MakeGreyMasters(dark, flat, kW, kH, 30, 20);
         const std::string darkPath = Path("dark.fits"), flatPath = Path("flat.fits");
+        const std::string biasPath = WriteGrey("bias.fits", 4, 100);
         EXPECT_EQ(WriteFitsImage(darkPath, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
         EXPECT_EQ(WriteFitsImage(flatPath, flat, false, 1, nullptr, FitsWriteOptions{}), nullptr);
         BitmapView* view = NewWindow();
@@ -207,7 +234,8 @@ protected:
         if (view->List().Count() != 3) return nullptr;
         SetCropByDialog(driver, *view, CropMargins{10, 15, 6, 9}, kW, kH);
         for (const auto& [id, path] :
-             {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
+             {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath},
+              std::pair{CM_BV_LOADBIAS, biasPath}}) {
             Choose({path});
             view->Send(win::WM_COMMAND, id, 0);
             Settle();
@@ -256,6 +284,8 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject
     ASSERT_EQ(view->GetSourceArray()->DimSize(0), kW - 25);
     ASSERT_EQ(view->Master(kMasterDark)->image.DimSize(0), kW - 25);
     ASSERT_EQ(view->Master(kMasterFlat)->image.DimSize(1), kH - 15);
+    ASSERT_EQ(view->Master(kMasterBias)->image.DimSize(0), kW - 25);
+    ASSERT_EQ(view->SectionOps().ActiveSectionIndex(), 2);
     const Snapshot before = Snapshot::Of(*view);
     driver.ClearBoxes();
 

@@ -3,6 +3,7 @@
 // MATCHSTARS matches two tables, or a table against the window's master stars,
 // and the transformation comes back as the 23 values of a TRANS.
 #include "support/docwin/cmd_frame_fixture.h"
+#include "grey_star_frame.h"
 #include "support/image/stack/star_field.h"
 
 #include "core/arrays/arry.h"
@@ -29,19 +30,6 @@
 #include <vector>
 
 namespace {
-
-// The field as a grey image of 16-bit RGB pixels.
-Arry GreyImage(const StarField& field, double noise, uint32_t seed) {
-    const std::vector<uint16_t> v = field.Pixels(noise, seed);
-    Arry a;
-    MakePixelArray(a, field.width, field.height);
-    for (int32_t y = 0; y < field.height; ++y)
-        for (int32_t x = 0; x < field.width; ++x) {
-            const uint16_t g = v[size_t(y) * size_t(field.width) + size_t(x)];
-            *PixelAt(a, x, y) = MakeRGB16(g, g, g);
-        }
-    return a;
-}
 
 class StarScriptTest : public CmdFrameTest {
 protected:
@@ -111,8 +99,8 @@ TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
         s.y -= 4.25;
         frame.Add(s);
     }
-    BitmapView* first = ImageWindow(GreyImage(master, 8.0, 1));
-    BitmapView* second = ImageWindow(GreyImage(frame, 8.0, 2));
+    BitmapView* first = ImageWindow(GreyStarFrame(master, 8.0, 1));
+    BitmapView* second = ImageWindow(GreyStarFrame(frame, 8.0, 2));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const int32_t firstId = static_cast<BitmapFrame*>(first->Parent())->WindowId();
@@ -121,7 +109,7 @@ TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
     ASSERT_EQ(firstId, kImageWindowFirstId + 1);
     ASSERT_EQ(secondId, kImageWindowFirstId + 2);
     // A third window shows sky without stars.
-    ASSERT_NE(ImageWindow(GreyImage(StarField(200, 150), 8.0, 3)), nullptr);
+    ASSERT_NE(ImageWindow(GreyStarFrame(StarField(200, 150), 8.0, 3)), nullptr);
 
     // The first window's master stars, as its alignment finds them (centred).
     StarImageHost& host = *first;

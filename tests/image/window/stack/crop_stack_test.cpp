@@ -7,6 +7,7 @@
 // stack by half the difference of opposite margins, or turned frames about the
 // wrong centre, lies far outside it.
 #include "crop_and_alignment.h"
+#include "grey_star_frame.h"
 #include "image_window_mouse.h"
 #include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
@@ -96,17 +97,6 @@ const char* RoadName(Road road) {
     return "";
 }
 
-Arry GreyArray(const std::vector<uint16_t>& v) {
-    Arry a;
-    MakePixelArray(a, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            const uint16_t p = v[size_t(y) * kW + size_t(x)];
-            *PixelAt(a, x, y) = MakeRGB16(p, p, p);
-        }
-    return a;
-}
-
 class CropStackTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -125,7 +115,7 @@ protected:
                 frame.Add(star);
             }
             paths.push_back(Write("light" + std::to_string(k) + ".fits",
-                                  GreyArray(frame.Pixels(kNoise, 300 + uint32_t(k)))));
+                                  GreyStarFrame(frame, kNoise, 300 + uint32_t(k))));
         }
         // A dark with a pattern, and a flat whose smallest value lies inside
         // every crop, so that its normalisation is the same for all stacks.
@@ -209,21 +199,7 @@ protected:
     // The crop dialog confirmed with the margins, and the question that follows
     // (the frames get smaller) confirmed as it stands.
     void SetCrop(BitmapView& view, const CropMargins& crop) {
-        driver.OnNextModal([crop](win::Window& w) {
-            win::TestDriver::TypeText(w, 1221, std::to_string(crop.left));
-            win::TestDriver::TypeText(w, 1222, std::to_string(crop.right));
-            win::TestDriver::TypeText(w, 1223, std::to_string(crop.top));
-            win::TestDriver::TypeText(w, 1224, std::to_string(crop.bottom));
-            win::TestDriver::PressKey(w, Qt::Key_Return);
-        });
-        std::string question;
-        driver.OnNextModal([&question](win::Window& w) {
-            question = w.GetWindowText();
-            win::TestDriver::PressKey(w, Qt::Key_Return);
-        });
-        view.Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
-        Settle();
-        EXPECT_EQ(question, kCropQuestion);
+        SetCropByDialog(driver, view, crop, kW, kH, CropQuestion::kExpected);
     }
     // Strg+A with its settings confirmed; the result dialog closed.
     void Align(BitmapView& view) {

@@ -23,10 +23,17 @@
 inline constexpr const char* kCropQuestion =
     "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:";
 
+// Whether the question about the alignment and the sections follows the crop
+// dialog: when the image on display gets smaller, or always (margins that grow
+// ask in an empty window too).
+enum class CropQuestion { kIfShownSmaller, kExpected };
+
 // The dialog set to the margins (as a reader keeps them) of frames frameW x frameH; the title of
-// the question that follows (confirmed) when the image on display gets smaller, else empty.
+// the question that follows (confirmed as it stands) when `question` says so, else empty. An
+// expected question that does not come fails the test.
 inline std::string SetCropByDialog(win::TestDriver& driver, BitmapView& view,
-                                   const CropMargins& crop, int32_t frameW, int32_t frameH) {
+                                   const CropMargins& crop, int32_t frameW, int32_t frameH,
+                                   CropQuestion question = CropQuestion::kIfShownSmaller) {
     driver.OnNextModal([crop](win::Window& w) {
         win::TestDriver::TypeText(w, 1221, std::to_string(crop.left));
         win::TestDriver::TypeText(w, 1222, std::to_string(crop.right));
@@ -37,15 +44,19 @@ inline std::string SetCropByDialog(win::TestDriver& driver, BitmapView& view,
     const Arry* shown = view.GetSourceArray();
     const bool smaller = shown && (frameW - crop.left - crop.right < shown->DimSize(0) ||
                                    frameH - crop.top - crop.bottom < shown->DimSize(1));
-    std::string question;
-    if (smaller)
-        driver.OnNextModal([&question](win::Window& w) {
-            question = w.GetWindowText();
+    std::string title;
+    if (smaller || question == CropQuestion::kExpected)
+        driver.OnNextModal([&title](win::Window& w) {
+            title = w.GetWindowText();
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
     view.Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
-    QApplication::processEvents();
-    return question;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    if (question == CropQuestion::kExpected) {
+        EXPECT_EQ(title, kCropQuestion);
+    }
+    return title;
 }
 
 // A grey master dark of w x h (small values in a repeating pattern) and a grey
