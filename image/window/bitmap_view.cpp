@@ -82,19 +82,6 @@ const char* const kOutOfMemoryText = "Nicht ausreichend Speicher verfügbar!";
 const char* const kDimFilter =
     "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 
-// The manual alignment defaults, 22 words.
-constexpr uint16_t kManualAlignDefaults[22] = {44,     0xFFFF, 1, 1, 0, 0, 0, 3, 1, 2, 0,
-                                               0x817C, 3,      0, 0, 0, 0, 1, 0, 0, 0, 0};
-
-// The fourth word of the first pixel of a two-dimensional image.
-bool FirstPixelHasWeight(const Arry* image) {
-    if (!image || image->NumDims() != 2 || image->ElemSize() != 8 || image->Count() == 0)
-        return false;
-    uint16_t words[4];
-    std::memcpy(words, image->FirstPtr(), sizeof words);
-    return words[3] != kNoWeightTag;
-}
-
 } // namespace
 
 // The window's parts take their own commands.
@@ -409,18 +396,18 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
-    : win::Window(parent), d_(std::make_unique<State>(this)) {
-    d_->client_ = client;
+    : win::Window(parent), ImageDocument(this), w_(std::make_unique<State>()) {
+    w_->client_ = client;
     InitState();
     if (imagePath && *imagePath) {
-        d_->imagePath_ = imagePath;
-        d_->imageFiles_.SetName(imagePath, 0);
-        d_->imageFiles_.SetOverrideName(d_->imagePath_.c_str());
+        w_->imagePath_ = imagePath;
+        w_->imageFiles_.SetName(imagePath, 0);
+        w_->imageFiles_.SetOverrideName(w_->imagePath_.c_str());
     }
     d_->linkedDataSet_ = dataSet;
     int32_t w = 640, h = 480;
-    if (dataSet >= 0 && d_->client_)
-        if (const Arry* image = FindImageArray(d_->client_->At(dataSet))) {
+    if (dataSet >= 0 && w_->client_)
+        if (const Arry* image = FindImageArray(w_->client_->At(dataSet))) {
             w = image->DimSize(0);
             h = image->DimSize(1);
         }
@@ -428,42 +415,32 @@ BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, con
     Attr().style |= win::WS_HSCROLL | win::WS_VSCROLL | win::WS_BORDER;
 }
 
-BitmapView::BitmapView() : win::Window(nullptr), d_(std::make_unique<State>(nullptr)) {
+BitmapView::BitmapView() : win::Window(nullptr), w_(std::make_unique<State>()) {
     InitState();
 }
 
 BitmapView::~BitmapView() = default;
 
-BitmapView::State::State(ImageListOwner* owner) : list_(owner) {}
+BitmapView::State::State() = default;
 BitmapView::State::~State() = default;
 
 ImageStacking& BitmapView::Stacking() {
-    if (!d_->stacking_) d_->stacking_ = std::make_unique<ImageStacking>(*this);
-    return *d_->stacking_;
+    if (!w_->stacking_) w_->stacking_ = std::make_unique<ImageStacking>(*this);
+    return *w_->stacking_;
 }
 
 void BitmapView::InitState() {
-    d_->settings_ = &d_->ownSettings_;
-    InitImageSettings(d_->ownSettings_);
-    std::memcpy(d_->manualAlign_, kManualAlignDefaults, sizeof d_->manualAlign_);
-    d_->redrawLevel_ = 0;
-    d_->notifyWindow_ = win::HWND::Null;
-    d_->previewEntry_ = -1;
-    d_->resizeFactor_ = 0.5;
-    d_->alignSettings_ = DefaultAlignSettings();
+    w_->redrawLevel_ = 0;
+    w_->notifyWindow_ = win::HWND::Null;
     Sections().ThirdSection().Clear();
     Sections().MarkedRect().Clear();
     Sections().SetActive(nullptr);
-    ResetStarList(0);
-    d_->corrections_.darkTemperature = kNoTemperature;
-    d_->corrections_.biasTemperature = kNoTemperature;
-    d_->corrections_.doubling = 4.5;
-    d_->dimFiles_.SetFilter(kDimFilter);
-    d_->dimFiles_.SetDefaultExtension("dim");
-    d_->dimFiles_.SetFileType(0);
-    for (FileDialogData* f : {&d_->imageFiles_, &d_->corrFiles_, &d_->flatFiles_})
+    w_->dimFiles_.SetFilter(kDimFilter);
+    w_->dimFiles_.SetDefaultExtension("dim");
+    w_->dimFiles_.SetFileType(0);
+    for (FileDialogData* f : {&w_->imageFiles_, &w_->corrFiles_, &w_->flatFiles_})
         f->SetDefaultExtension("png");
-    for (FileDialogData* f : {&d_->dimFiles_, &d_->imageFiles_, &d_->corrFiles_, &d_->flatFiles_})
+    for (FileDialogData* f : {&w_->dimFiles_, &w_->imageFiles_, &w_->corrFiles_, &w_->flatFiles_})
         f->SetParent(this);
 }
 
@@ -487,21 +464,21 @@ void BitmapView::SetupWindow() {
     DetectImageFormat();
     ClearViewOffsets();
     d_->list_.rawSizeCompat = RawSizeCompatibility(*this);
-    if (!d_->imagePath_.empty()) {
-        d_->imageFiles_.SetOverrideName(nullptr);
-        const std::string path = d_->imagePath_;
-        d_->imagePath_.clear();
+    if (!w_->imagePath_.empty()) {
+        w_->imageFiles_.SetOverrideName(nullptr);
+        const std::string path = w_->imagePath_;
+        w_->imagePath_.clear();
         // A window opened on a file (command line, drop, import, recent files)
         // is a person's: a frame whose values were clipped asks what to do.
         if (OpenImageFileIntoView(*this, path.c_str(), 0, true))
-            d_->redrawLevel_ = 3;
+            w_->redrawLevel_ = 3;
         else
             UpdateTitle();
     } else if (d_->linkedDataSet_ < 0) {
         UpdateTitle();
     } else {
         LinkDataSet(d_->linkedDataSet_, -1, -1);
-        d_->redrawLevel_ = 3;
+        w_->redrawLevel_ = 3;
     }
 }
 
@@ -509,182 +486,11 @@ void BitmapView::SetupWindow() {
 // Reading
 
 const VelquoData* BitmapView::LinkedSet() const {
-    return d_->client_ && d_->linkedDataSet_ >= 0 ? d_->client_->At(d_->linkedDataSet_) : nullptr;
+    return w_->client_ && d_->linkedDataSet_ >= 0 ? w_->client_->At(d_->linkedDataSet_) : nullptr;
 }
 
-const Arry* BitmapView::FindImageArray(const VelquoData* set) {
-    if (!set) return nullptr;
-    // Only arrays of the pixels painted: a table of other elements would be
-    // read as pixels of another size.
-    for (const Arry* a : {&set->Z, &set->Y, &set->X})
-        if (IsPixelImage(*a)) return a;
-    return nullptr;
-}
-
-const Arry* BitmapView::GetSourceArray() const {
-    const bool loaded = d_->loadedImage_.NumDims() > 0;
-    if (d_->previewEntry_ < 0 || !loaded) {
-        if (const Arry* linked = FindImageArray(LinkedSet())) return linked;
-        return loaded ? &d_->loadedImage_ : nullptr;
-    }
-    return &d_->loadedImage_;
-}
-
-bool BitmapView::LoadedOnDisplay() const {
-    if (d_->loadedImage_.NumDims() == 0) return false;
-    return d_->previewEntry_ >= 0 || (d_->linkedDataSet_ < 0 && d_->localImage_.NumDims() == 0);
-}
-
-bool BitmapView::InitSourceIter(Arr2DIter& iter, bool inSection) const {
-    const Arry* image = GetSourceArray();
-    if (!image) return false;
-    if (inSection && Sections().Active())
-        iter.InitRect(image, Sections().Active()->ToArrRect());
-    else
-        iter.Init(image);
-    return true;
-}
-
-bool BitmapView::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
-    const Arry* image = GetSourceArray();
-    if (!image) return false;
-    const uint32_t effective = FormatWord();
-    const int32_t code = int32_t(effective & kFormatDataMask);
-    try {
-        Arry view;
-        view.Copy(*image, 4);
-        if (cutToSection && Sections().Active()) {
-            const ImageRect& r = *Sections().Active();
-            view.SubRangeN(r.x.start, r.x.count, uint32_t(r.x.step), 0);
-            view.SubRangeN(r.y.start, r.y.count, uint32_t(r.y.step), 1);
-        }
-        target.Copy(view, want16Bit && code == 1 ? 4 : 0);
-        if (code == 1) return true;
-        target.MakeUnique();
-        // Every element becomes four 16-bit words.
-        const int32_t n = target.Count();
-        if (target.ElemSize() != 8) {
-            Arry d;
-            d.CopyConstruct(target, kArryDouble, 0);
-            target.Swap(d);
-        }
-        auto* p = reinterpret_cast<unsigned char*>(target.Data());
-        for (int32_t i = 0; i < n; ++i, p += 8) {
-            double v;
-            std::memcpy(&v, p, 8);
-            uint16_t w[4];
-            if (code == 2) {
-                const double g = v * 256.0;
-                const uint16_t u = g >= 65535.0 ? 65535 : g > 0.0 ? uint16_t(g) : 0;
-                w[0] = w[1] = w[2] = u;
-            } else {
-                const auto packed = uint32_t(int64_t(v));
-                w[0] = uint16_t((packed & 0xFF) << 8);
-                w[1] = uint16_t(((packed >> 8) & 0xFF) << 8);
-                w[2] = uint16_t(((packed >> 16) & 0xFF) << 8);
-            }
-            w[3] = kNoWeightTag;
-            std::memcpy(p, w, 8);
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-    } catch (const ArryError& e) {
-        if (e.Code() != ArryError::kOutOfMemory) throw;
-    }
-    target.Reset();
-    ShowImageError(nullptr);
-    return false;
-}
-
-bool BitmapView::HasLoadedImage() const {
-    return LoadedOnDisplay();
-}
-bool BitmapView::IsRawData() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x50);
-}
-bool BitmapView::IsRawMarked() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x80);
-}
-bool BitmapView::IsCameraRaw() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 17;
-}
-bool BitmapView::IsCameraRawOrKind21() const {
-    return LoadedOnDisplay() && ((d_->formatWord_ & 0x1F) == 17 || (d_->formatWord_ & 0x1F) == 21);
-}
-bool BitmapView::IsRawNotCamera() const {
-    const uint32_t kind = d_->formatWord_ & 0x1F;
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x50) && kind != 17 && kind != 21;
-}
-bool BitmapView::IsRawOrDeep() const {
-    return IsRawData() ||
-           (LoadedOnDisplay() && (d_->bitsPerSample_ > 16 || d_->bitsPerSample_ < -16));
-}
-bool BitmapView::IsRawOrKind2() const {
-    return IsRawData() || (LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 2);
-}
-bool BitmapView::ReaderDebayers() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x200);
-}
-bool BitmapView::MaskSelectable() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x100);
-}
-bool BitmapView::IsRawBit10() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x10);
-}
-bool BitmapView::IsMonochrome() const {
-    return (d_->channelCount_ == 1 && !(d_->settings_->format & kFormatBayer)) ||
-           (LoadedOnDisplay() && (d_->formatWord_ & 0x400));
-}
-
-bool BitmapView::CanChangeFormatCode() const {
-    if (d_->list_.active && d_->list_.HasMaster())
-        return LoadedOnDisplay() && (d_->formatWord_ & 0x7F) == 7;
-    return !(d_->localImage_.NumDims() > 0 && (d_->settings_->procFlags & kProcComputedResult));
-}
-
-double BitmapView::GetLevelCorrection() const {
-    return LoadedOnDisplay() ? d_->levelCorrection_ : 1.0;
-}
-
-int32_t BitmapView::ImageHeight() const {
-    const Arry* image = GetSourceArray();
-    return image ? image->DimSize(1) : 0;
-}
-
-bool BitmapView::ImageSize(int32_t& width, int32_t& height) const {
-    const Arry* image =
-        d_->localImage_.NumDims() == 2 ? &d_->localImage_ : FindImageArray(LinkedSet());
-    if (image) {
-        width = image->DimSize(0);
-        height = image->DimSize(1);
-        return true;
-    }
-    const ImageListEntry* master = d_->list_.MasterEntry();
-    if (master && master->width != 0 && master->height != 0) {
-        width = master->width;
-        height = master->height;
-        return true;
-    }
-    return false;
-}
-
-bool BitmapView::IsEmpty() const {
-    return d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
-}
-
-MasterFrame* BitmapView::Master(int32_t kind) {
-    switch (kind) {
-    case kMasterDark:
-        return &Corrections().dark;
-    case kMasterFlat:
-        return &d_->flatMaster_;
-    case kMasterBias:
-        return &Corrections().bias;
-    case kMasterBadPixel:
-        return &d_->badPixelMaster_;
-    default:
-        return nullptr;
-    }
+const ImageRect* BitmapView::ActiveSection() const {
+    return Sections().Active();
 }
 
 void BitmapView::ShowImageError(const char* text) {
@@ -696,53 +502,11 @@ void BitmapView::ShowImageError(const char* text) {
 // Changing
 
 void BitmapView::MarkModified() {
-    if (d_->frame_) d_->frame_->ModifiedState(1);
+    if (w_->frame_) w_->frame_->ModifiedState(1);
 }
 
 bool BitmapView::IsModified() const {
-    return d_->frame_ && d_->frame_->ModifiedState(-1);
-}
-
-void BitmapView::SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bits) {
-    d_->formatWord_ = formatWord;
-    d_->channelCount_ = channels;
-    d_->bitsPerSample_ = bits;
-}
-
-void BitmapView::SetFormatCode(int32_t code) {
-    d_->settings_->format =
-        uint16_t((d_->settings_->format & ~kFormatDataMask) | (code & kFormatDataMask));
-}
-
-void BitmapView::SetImageSource(int32_t s) {
-    // The list's own state for the new source is reset by the list handling of
-    // the image selection, which calls this with the list sources 1 and 2.
-    if (s == kSourceLocal) {
-        d_->loadedImage_.Copy(d_->localImage_, 4);
-        d_->formatWord_ = 0;
-        d_->channelCount_ = 0;
-        d_->bitsPerSample_ = 0;
-        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
-                                         ((d_->sourceHeight_ & 1) ? kFormatOddHeight : 0));
-    } else {
-        d_->localImage_.Reset();
-    }
-    if (s != kSourceDataSet && d_->linkedDataSet_ >= 0)
-        d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
-    if (const Arry* image = GetSourceArray()) {
-        if (s == kSourceLocal || s == kSourceDataSet) {
-            d_->sourceWidth_ = image->DimSize(0);
-            d_->sourceHeight_ = image->DimSize(1);
-        }
-        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
-                                         ((image->DimSize(1) & 1) ? kFormatOddHeight : 0));
-    }
-    d_->corrections_.dark.flags &= ~kMasterSourceBits;
-    d_->flatMaster_.flags &= ~kMasterSourceBits;
-    if (s != kSourceMasterChange) ResetStarList(0);
-    // A master change checks the master's position against the masters; that
-    // check belongs to the master handling and asks for a repaint at most.
-    MarkModified();
+    return w_->frame_ && w_->frame_->ModifiedState(-1);
 }
 
 bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
@@ -757,7 +521,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
                 ChooseDataSet(*this, preset, "Welcher Datensatz soll als Bitmap angezeigt werden?");
             if (chosen < 0) return false;
         }
-        if (!FindImageArray(d_->client_ ? d_->client_->At(chosen) : nullptr)) {
+        if (!FindImageArray(w_->client_ ? w_->client_->At(chosen) : nullptr)) {
             ShowImageError("Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
             return false;
         }
@@ -796,7 +560,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
     }
     if (changed) {
         Sections().SetActive(nullptr);
-        d_->redrawLevel_ = 2;
+        w_->redrawLevel_ = 2;
         UpdateTitle();
         if (IsCreated()) Invalidate();
         MarkModified();
@@ -806,7 +570,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
 
 void BitmapView::ImageChanged() {
     Sections().SetActive(nullptr);
-    d_->redrawLevel_ = 2;
+    w_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
     MarkModified();
@@ -814,87 +578,18 @@ void BitmapView::ImageChanged() {
 
 void BitmapView::Redraw(bool recompute) {
     if (recompute) {
-        d_->redrawLevel_ = 2;
+        w_->redrawLevel_ = 2;
         UpdateTitle();
-    } else if (d_->redrawLevel_ < 1) {
-        d_->redrawLevel_ = 1;
+    } else if (w_->redrawLevel_ < 1) {
+        w_->redrawLevel_ = 1;
     }
     if (IsCreated()) Invalidate();
-}
-
-void BitmapView::UseLocalImage(bool keepMasters, bool silent) {
-    DeactivateList(silent);
-    SetImageSource(kSourceLocal);
-    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatDataMask) | 1);
-    if (!keepMasters) {
-        EnableMaster(kMasterDark, false);
-        EnableMaster(kMasterFlat, false);
-        ClearViewOffsets();
-    }
-    CheckWeights();
-    ImageChanged();
-}
-
-void BitmapView::SetLocalImage(const Arry& image) {
-    d_->localImage_.Copy(image, 0);
-    UseLocalImage(false, false);
-}
-
-void BitmapView::TakeLocalImage(Arry& image) {
-    d_->localImage_.Swap(image);
-    UseLocalImage(false, false);
-}
-
-void BitmapView::TakeLocalImageNamed(Arry& image, NewStr& text) {
-    d_->description_.MoveFrom(text);
-    TakeLocalImage(image);
-}
-
-bool BitmapView::TakeResultImage(Arry& image) {
-    TakeLocalImage(image);
-    d_->settings_->procFlags |= kProcComputedResult;
-    return true;
-}
-
-bool BitmapView::RequestSetImage(const Arry& image) {
-    SetLocalImage(image);
-    d_->settings_->procFlags |= kProcComputedResult;
-    return true;
 }
 
 void BitmapView::SetAutoApplyList(uint16_t value) {
     if (value == d_->autoApplyList_) return;
     d_->autoApplyList_ = value;
     SaveImageWindowSettings(*this, kSaveAutoApplyList);
-}
-
-void BitmapView::RestoreLoadedImage() {
-    d_->loadedImage_.Copy(d_->localImage_, 4);
-}
-
-void BitmapView::ReleaseSharedLoadedImage() {
-    if (d_->loadedImage_.NumDims() > 0 && d_->loadedImage_.IsShared()) d_->loadedImage_.Reset();
-}
-
-void BitmapView::DetectImageFormat() {
-    const Arry* image = GetSourceArray();
-    const int32_t code = image ? DetectArrayFormat(*image) : -1;
-    if (code < 0) return;
-    SetFormatCode(code);
-    if (code == 1)
-        CheckWeights();
-    else
-        d_->weightFlag_ = false;
-}
-
-void BitmapView::CheckWeights() {
-    d_->weightFlag_ = FirstPixelHasWeight(GetSourceArray());
-}
-
-void BitmapView::ResetStarList(int32_t a) {
-    d_->starListState_ = uint8_t(2 * a + 1);
-    d_->starText_.Assign(nullptr);
-    d_->masterStars_.Clear();
 }
 
 void BitmapView::DeactivateList(bool silent) {
@@ -904,18 +599,7 @@ void BitmapView::DeactivateList(bool silent) {
                             "Achtung: Die Bilderliste wurde deaktiviert!",
                             "Bearbeitetes Bild lokal verwenden",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
-    d_->list_.active = false;
-}
-
-void BitmapView::ClearViewOffsets() {
-    for (int32_t& v : d_->readerCrop_)
-        v = 0;
-}
-
-void BitmapView::EnableMaster(int32_t kind, bool on) {
-    const uint16_t bit = kind == kMasterDark ? kProcDarkSubtraction : kProcFlatField;
-    d_->settings_->procFlags =
-        uint16_t(on ? d_->settings_->procFlags | bit : d_->settings_->procFlags & ~bit);
+    ImageDocument::DeactivateList(silent);
 }
 
 // " [n: x, y - w x h]" for an active section that restricts the image: its
@@ -936,18 +620,18 @@ static void AppendSectionSuffix(std::string& title, const ImageRect& section, in
 }
 
 void BitmapView::UpdateTitle() {
-    if (!d_->frame_) return;
+    if (!w_->frame_) return;
     char text[64];
-    std::snprintf(text, sizeof text, "Bild %d", d_->frame_->WindowId() - 20302);
+    std::snprintf(text, sizeof text, "Bild %d", w_->frame_->WindowId() - 20302);
     std::string title = text;
     const char* separator = ": ";
-    if (d_->namesDimFile_) {
-        const char* name = d_->dimFiles_.GetFileNamePart();
+    if (w_->namesDimFile_) {
+        const char* name = w_->dimFiles_.GetFileNamePart();
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
     }
     // During live capture the driver's name stands for the description.
-    const LiveCapture* live = d_->frame_->CaptureIfMade();
+    const LiveCapture* live = w_->frame_->CaptureIfMade();
     const bool capturing = live && live->PreviewOn();
     std::string d;
     if (capturing) {
@@ -988,19 +672,11 @@ void BitmapView::UpdateTitle() {
                       int32_t(d_->list_.Count()), d_->list_.CountMarked(false));
         title += text;
     }
-    d_->frame_->SetWindowText(title);
+    w_->frame_->SetWindowText(title);
 }
 
 // ---------------------------------------------------------------------------
 // Sections and regions
-
-bool BitmapView::SourceSize(uint32_t& w, uint32_t& h) const {
-    const Arry* image = GetSourceArray();
-    if (!image) return false;
-    w = uint32_t(image->DimSize(0));
-    h = uint32_t(image->DimSize(1));
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // Questions
@@ -1015,7 +691,7 @@ bool BitmapView::CanClose() {
 // Commands and messages
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
-    if (d_->linkedDataSet_ < 0 || !d_->client_) return 0;
+    if (d_->linkedDataSet_ < 0 || !w_->client_) return 0;
     if (int32_t(code) == kNoticeRenumbered) {
         // The client's record of the move: where the linked set stands now.
         const auto* move = reinterpret_cast<const DataSetMove*>(change);
@@ -1027,36 +703,18 @@ win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
         }
     } else if (int32_t(code) == kNoticeSetsChanged) {
         // The client tells whether the notice's change concerns the linked set.
-        if (ChangeConcernsSet(d_->client_, d_->linkedDataSet_, change)) ImageChanged();
+        if (ChangeConcernsSet(w_->client_, d_->linkedDataSet_, change)) ImageChanged();
     }
     return 0;
 }
 
 win::LRESULT BitmapView::EvSetNotify(win::WPARAM, win::LPARAM window) {
-    d_->notifyWindow_ = static_cast<win::HWND>(uintptr_t(window));
+    w_->notifyWindow_ = static_cast<win::HWND>(uintptr_t(window));
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Star host and list owner
-
-bool BitmapView::CopyImage(Arry& image) {
-    return GetImageCopy(image, false, true);
-}
-
-uint32_t BitmapView::FormatWord() const {
-    return GetImageFormatFlags(*d_->settings_,
-                               uint32_t(LoadedOnDisplay() ? d_->formatOverride_ : 0));
-}
-
-const TRANS* BitmapView::MasterEntryTrans() {
-    const ImageListEntry* master = d_->list_.MasterEntry();
-    return master ? &master->trans : nullptr;
-}
-
-const Arry* BitmapView::DistortionTemplate() {
-    return d_->alignArray_.NumDims() == 2 ? &d_->alignArray_ : nullptr;
-}
 
 int32_t BitmapView::ChooseVideoFrames(int32_t keyFrames) {
     // A cancelled question takes all frames.
