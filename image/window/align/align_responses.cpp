@@ -6,7 +6,6 @@
 #include "image/window/align/manual_align.h"
 #include "image/window/align/window_alignment.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/stack/stack_passes.h"
 
 #include <iterator>
 
