@@ -66,6 +66,7 @@
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/window_responses.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -82,345 +83,37 @@ const char* const kOutOfMemoryText = "Nicht ausreichend Speicher verfügbar!";
 const char* const kDimFilter =
     "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 
-// The manual alignment defaults, 22 words.
-constexpr uint16_t kManualAlignDefaults[22] = {44,     0xFFFF, 1, 1, 0, 0, 0, 3, 1, 2, 0,
-                                               0x817C, 3,      0, 0, 0, 0, 1, 0, 0, 0, 0};
-
-// The fourth word of the first pixel of a two-dimensional image.
-bool FirstPixelHasWeight(const Arry* image) {
-    if (!image || image->NumDims() != 2 || image->ElemSize() != 8 || image->Count() == 0)
-        return false;
-    uint16_t words[4];
-    std::memcpy(words, image->FirstPtr(), sizeof words);
-    return words[3] != kNoWeightTag;
-}
-
 } // namespace
 
-// The window's parts take their own commands.
-template <> struct win::detail::HandlerTarget<WindowFiles> : PartTarget<&BitmapView::Files> {};
-template <> struct win::detail::HandlerTarget<WindowDisplay> : PartTarget<&BitmapView::Display> {};
-template <> struct win::detail::HandlerTarget<WindowMouse> : PartTarget<&BitmapView::Mouse> {};
-template <>
-struct win::detail::HandlerTarget<WindowSections> : PartTarget<&BitmapView::Sections> {};
-template <> struct win::detail::HandlerTarget<WindowMasters> : PartTarget<&BitmapView::Masters> {};
-template <>
-struct win::detail::HandlerTarget<WindowAlignment> : PartTarget<&BitmapView::Aligning> {};
-template <>
-struct win::detail::HandlerTarget<WindowListCommands> : PartTarget<&BitmapView::ListCommands> {};
-template <> struct win::detail::HandlerTarget<WindowScript> : PartTarget<&BitmapView::Script> {};
-template <> struct win::detail::HandlerTarget<ImageStacking> : PartTarget<&BitmapView::Stacking> {};
-template <> struct win::detail::HandlerTarget<WindowProcess> : PartTarget<&BitmapView::Process> {};
-
-// One block per room: each room's commands go straight to its part. No two
-// entries claim one command, so the order of the blocks does not matter.
-VQ_DEFINE_RESPONSE_TABLE(
-    BitmapView, win::Window,
-    // The window itself.
-    win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
-    win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
-    win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
-    win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
-
-    // files/: documents, images, the clipboard and data sets.
-    win::OnMessage<&WindowFiles::EvDataSetDrop>(shell::WM_DROPDATASETS),
-    win::OnMessage<&WindowFiles::EvRecentFile>(shell::WM_OPENRECENT),
-    win::OnMessage<&WindowFiles::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
-    win::OnMessage<&WindowFiles::EvDropFiles>(win::WM_DROPFILES),
-    win::OnCommand<&WindowFiles::CmLinkDataSet>(CM_BV_LINKDATASET),
-    win::OnCommand<&WindowFiles::CmOpenImageFile>(CM_BV_OPENIMAGE),
-    win::OnCommand<&WindowFiles::CmReloadImage>(CM_BV_RELOAD),
-    win::OnCommand<&WindowFiles::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
-    win::OnCommand<&WindowFiles::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
-    win::OnCommand<&WindowFiles::CmFileInfo>(CM_BV_FILEINFO),
-    win::OnCommand<&WindowFiles::CmSave>(CM_BV_SAVE),
-    win::OnCommand<&WindowFiles::CmOpenDim>(CM_BV_OPENDIM),
-    win::OnCommand<&WindowFiles::CmCopyBitmap>(CM_BV_COPYBITMAP),
-    win::OnCommand<&WindowFiles::CmCopyAll>(CM_BV_COPYALL),
-    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
-    win::OnCommandRange<&WindowFiles::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
-    win::OnCommand<&WindowFiles::CmAddImages>(CM_BV_ADDIMAGES),
-    win::OnCommand<&WindowFiles::CmUseList>(CM_BV_USELIST),
-    win::OnCommandEnable<&WindowFiles::CeUseList>(CM_BV_USELIST),
-    win::OnCommandRange<&WindowFiles::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
-    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_EXPORT_FIRST,
-                                                               CM_BV_EXPORT_LAST),
-    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COPYARRAY16, CM_BV_COPYSETTINGS),
-    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYARRAY16, CM_BV_COPYSETTINGS),
-    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COPYLIST, CM_BV_COPYALIGN_LAST),
-    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYLIST, CM_BV_COPYALIGN_LAST),
-    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COMBINE_CHANNELMIX,
-                                                   CM_BV_COMBINE_INTENSITY),
-    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COMBINE_CHANNELMIX,
-                                                         CM_BV_COMBINE_INTENSITY),
-    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COMBINE_ADD, CM_BV_PASTEINSECTION),
-    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COMBINE_ADD, CM_BV_PASTEINSECTION),
-    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_PASTESETTINGS, CM_BV_PASTESETTINGS),
-    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_PASTESETTINGS, CM_BV_PASTESETTINGS),
-    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COPYGRADATION, CM_BV_PASTEGRADATION),
-    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYGRADATION, CM_BV_PASTEGRADATION),
-    win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_LISTCOPY, CM_BV_LISTPASTE),
-    win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_LISTCOPY, CM_BV_LISTPASTE),
-    win::OnCommandRange<&WindowFiles::CmWindowFile>(CM_BV_HELPACTIVE, CM_BV_HELPACTIVE),
-    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_HELPACTIVE, CM_BV_HELPACTIVE),
-    win::OnCommandRange<&WindowFiles::CmWindowFile>(CM_BV_SAVEDIMAS, CM_BV_SAVEDIMAS),
-    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_SAVEDIMAS, CM_BV_SAVEDIMAS),
-    win::OnCommandRange<&WindowFiles::CmWindowFile>(CM_BV_GRADATIONFROMSET, CM_BV_GRADATIONTOSET),
-    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_GRADATIONFROMSET,
-                                                          CM_BV_GRADATIONTOSET),
-    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_DEBAYERPOPUP, CM_BV_DEBAYERPOPUP),
-    win::OnCommandEnableRange<&WindowFiles::CeWindowFile>(CM_BV_DEBAYERDARKPOPUP,
-                                                          CM_BV_DEBAYERDARKPOPUP),
-    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_DARKTOSET16, CM_BV_DARKTOSET8),
-    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_DARKTOSET16, CM_BV_DARKTOSET8),
-    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_DARKFROMSET, CM_BV_DARKFROMSET),
-    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_DARKFROMSET,
-                                                               CM_BV_DARKFROMSET),
-    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_FLATTOSET16, CM_BV_FLATTOSET8),
-    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_FLATTOSET16, CM_BV_FLATTOSET8),
-    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_FLATFROMSET, CM_BV_FLATFROMSET),
-    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_FLATFROMSET,
-                                                               CM_BV_FLATFROMSET),
-    win::OnCommandRange<&WindowFiles::CmDataSetExchange>(CM_BV_ADJUSTALIGNTOSIZE,
-                                                         CM_BV_ADJUSTALIGNTOSIZE),
-    win::OnCommandEnableRange<&WindowFiles::CeDataSetExchange>(CM_BV_ADJUSTALIGNTOSIZE,
-                                                               CM_BV_ADJUSTALIGNTOSIZE),
-    win::OnCommandRange<&WindowFiles::CmWindowSettings>(CM_BV_JPEGQUALITY, CM_BV_JPEGQUALITY),
-    win::OnCommandEnableRange<&WindowFiles::CeWindowSettings>(CM_BV_JPEGQUALITY, CM_BV_JPEGQUALITY),
-    win::OnCommandRange<&WindowFiles::CmWindowSettings>(CM_BV_FITSOPTIONS, CM_BV_FITSOPTIONS),
-    win::OnCommandEnableRange<&WindowFiles::CeWindowSettings>(CM_BV_FITSOPTIONS, CM_BV_FITSOPTIONS),
-
-    // view/: the display, zoom, scrolling, formats and the keys' pop-ups.
-    win::OnCommandRange<&WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST, CM_BV_SCROLL_LAST),
-    win::OnCommand<&WindowDisplay::CmZoomIn>(CM_BV_ZOOMIN),
-    win::OnCommand<&WindowDisplay::CmZoomOut>(CM_BV_ZOOMOUT),
-    win::OnCommand<&WindowDisplay::CmZoomToFit>(CM_BV_ZOOMTOFIT),
-    win::OnCommandRange<&WindowDisplay::CmFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
-    win::OnCommandEnableRange<&WindowDisplay::CeFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
-    win::OnCommandRange<&WindowDisplay::CmColorPlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
-    win::OnCommandEnableRange<&WindowDisplay::CePlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
-    win::OnCommandRange<&WindowDisplay::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
-    win::OnCommandEnableRange<&WindowDisplay::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
-    win::OnCommandEnableRange<&WindowDisplay::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
-    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_ADDIMAGES),
-    win::OnCommandEnable<&WindowDisplay::CeDisplayPresent>(CM_BV_COPYBITMAP),
-    win::OnCommandRange<&WindowDisplay::CmPopupMenu>(CM_BV_WINDOWMENU, CM_BV_LISTPOPUP),
-    win::OnCommandEnableRange<&WindowDisplay::CePopupMenu>(CM_BV_WINDOWMENU, CM_BV_LISTPOPUP),
-
-    // mouse/: the mouse, its tools, sections and regions.
-    win::OnMessage<&WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
-    win::OnMessage<&WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
-    win::OnMessage<&WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
-    win::OnMessage<&WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
-    win::OnMessage<&WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
-    win::OnMessage<&WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
-    win::OnMessage<&WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
-    win::OnCommand<&WindowMouse::CmEscape>(CM_BV_ESCAPE),
-    win::OnCommand<&WindowMouse::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
-    win::OnCommandEnable<&WindowMouse::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
-    win::OnCommand<&WindowMouse::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
-    win::OnCommandRange<&WindowMouse::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
-    win::OnCommandEnableRange<&WindowMouse::CeListSectionTool>(CM_BV_SECTIONTOOL_1,
-                                                               CM_BV_SECTIONTOOL_1 + 1),
-    win::OnCommandRange<&WindowSections::CmSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
-    win::OnCommandEnableRange<&WindowSections::CeSectionOnly>(CM_BV_SECTIONONLY_1,
-                                                              CM_BV_SECTIONONLY_3),
-    win::OnCommandRange<&WindowSections::CmClearSection>(CM_BV_CLEARSECTION_1,
-                                                         CM_BV_CLEARSECTION_3),
-    win::OnCommandEnableRange<&WindowSections::CeClearSection>(CM_BV_CLEARSECTION_1,
-                                                               CM_BV_CLEARSECTION_3),
-    win::OnCommand<&WindowSections::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
-    win::OnCommandEnable<&WindowSections::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
-    win::OnCommand<&WindowSections::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
-    win::OnCommandEnable<&WindowSections::CeRegionOutlines>(CM_BV_REGIONOUTLINES),
-    win::OnCommand<&WindowSections::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
-    win::OnCommand<&WindowSections::CmExtendRegionList>(CM_BV_EXTENDREGIONS),
-    win::OnCommand<&WindowSections::CmCopyRegionList>(CM_BV_COPYREGIONS),
-    win::OnCommand<&WindowSections::CmPasteRegionList>(CM_BV_PASTEREGIONS),
-    win::OnCommand<&WindowSections::CmEditRegionList>(CM_BV_EDITREGIONS),
-    win::OnCommandEnableRange<&WindowSections::CeRegionsPresent>(CM_BV_EDITREGIONS,
-                                                                 CM_BV_COPYREGIONS),
-    win::OnCommand<&WindowSections::CmDefineSectionByNumbers>(CM_BV_SECTIONNUMBERS),
-
-    // masters/: master frames, corrections, bad pixels and the result image.
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_DARKFROMLIST),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DARKSELECT,
-                                                               CM_BV_DARKFROMLIST),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_DARKSELECTADD, CM_BV_HOTFROMLIST),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DARKSELECTADD,
-                                                               CM_BV_HOTFROMLIST),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECT,
-                                                               CM_BV_FLATFROMLIST),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_FLATSELECTADD,
-                                                         CM_BV_FLATFROMLISTADD),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATSELECTADD,
-                                                               CM_BV_FLATFROMLISTADD),
-    win::OnCommandRange<&WindowMasters::CmMasterCommand>(CM_BV_ANTIBLOOMING,
-                                                         CM_BV_ANTIBLOOMINGSINGLE),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_ANTIBLOOMING,
-                                                               CM_BV_ANTIBLOOMINGSINGLE),
-    win::OnCommand<&WindowMasters::CmResultImage>(CM_BV_RESULTIMAGE),
-    win::OnCommandEnable<&WindowMasters::CeMasterCommand>(CM_BV_RESULTIMAGE),
-    win::OnCommand<&WindowMasters::CmFormatSettings>(CM_BV_FORMATSETTINGS),
-    win::OnCommandRange<&WindowMasters::CmMasterFile>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
-    win::OnCommandRange<&WindowMasters::CmMasterFile>(CM_BV_SAVEFLAT, CM_BV_FLATSTOREALSO),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SAVEFLAT, CM_BV_FLATSTOREALSO),
-    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_DARKUSE, CM_BV_DARKUSE),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_DARKUSE, CM_BV_DARKUSE),
-    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_REMOVEDARK, CM_BV_REMOVEDARK),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_REMOVEDARK, CM_BV_REMOVEDARK),
-    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_LOADDARK, CM_BV_LOADDARK),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_LOADDARK, CM_BV_LOADDARK),
-    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_LOADBIAS, CM_BV_REMOVEBIAS),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_LOADBIAS, CM_BV_REMOVEBIAS),
-    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_REMOVEBADPIXEL, CM_BV_REMOVEBADPIXEL),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_REMOVEBADPIXEL,
-                                                            CM_BV_REMOVEBADPIXEL),
-    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_FLATUSE, CM_BV_FLATUSE),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_FLATUSE, CM_BV_FLATUSE),
-    win::OnCommandRange<&WindowMasters::CmMasterLoad>(CM_BV_LOADFLAT, CM_BV_REMOVEFLAT),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterLoad>(CM_BV_LOADFLAT, CM_BV_REMOVEFLAT),
-    win::OnCommandRange<&WindowMasters::CmMasterDecode>(CM_BV_DECODEDARK_REDUCED,
-                                                        CM_BV_DECODEDARK_AHD),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_DECODEDARK_REDUCED,
-                                                               CM_BV_DECODEDARK_AHD),
-    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_COPYDARKBITMAP,
-                                                          CM_BV_COPYDARKBITMAP),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_COPYDARKBITMAP,
-                                                               CM_BV_COPYDARKBITMAP),
-    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_PASTEDARK, CM_BV_COPYSCALEDDARK),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_PASTEDARK,
-                                                               CM_BV_COPYSCALEDDARK),
-    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_COPYFLATBITMAP,
-                                                          CM_BV_COPYFLATBITMAP),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_COPYFLATBITMAP,
-                                                               CM_BV_COPYFLATBITMAP),
-    win::OnCommandRange<&WindowMasters::CmMasterExchange>(CM_BV_PASTEFLAT, CM_BV_COPYFLATFULL),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_PASTEFLAT, CM_BV_COPYFLATFULL),
-    win::OnCommandRange<&WindowMasters::CmImageCorrection>(CM_BV_FLATTEN, CM_BV_PEAKREFLEX),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_FLATTEN, CM_BV_PEAKREFLEX),
-    win::OnCommandRange<&WindowMasters::CmImageCorrection>(CM_BV_SCATTER, CM_BV_PEAKSCATTER),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_SCATTER, CM_BV_PEAKSCATTER),
-    win::OnCommandRange<&WindowMasters::CmImageCorrection>(CM_BV_PEAKANALYSIS, CM_BV_PEAKANALYSIS),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_PEAKANALYSIS,
-                                                               CM_BV_PEAKANALYSIS),
-    win::OnCommandRange<&WindowMasters::CmBadPixel>(CM_BV_LOADBADPIXELS, CM_BV_LOADBADPIXELS),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_LOADBADPIXELS,
-                                                               CM_BV_LOADBADPIXELS),
-    win::OnCommandRange<&WindowMasters::CmBadPixel>(CM_BV_BADPIXELDARK, CM_BV_BADPIXELFLAT),
-    win::OnCommandEnableRange<&WindowMasters::CeMasterCommand>(CM_BV_BADPIXELDARK,
-                                                               CM_BV_BADPIXELFLAT),
-
-    // process/: new images from the current one.
-    win::OnCommandRange<&WindowProcess::CmDescription>(CM_BV_EDITDESCRIPTION,
-                                                       CM_BV_EDITDESCRIPTION),
-    win::OnCommandEnableRange<&WindowProcess::CeDescription>(CM_BV_EDITDESCRIPTION,
-                                                             CM_BV_EDITDESCRIPTION),
-    win::OnCommandRange<&WindowProcess::CmCrop>(CM_BV_CROPDIALOG, CM_BV_CROPDIALOG),
-    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_CROPDIALOG, CM_BV_CROPDIALOG),
-    win::OnCommandRange<&WindowProcess::CmCrop>(CM_BV_CROPFROMSECTION, CM_BV_CROPFROMSECTION),
-    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_CROPFROMSECTION,
-                                                            CM_BV_CROPFROMSECTION),
-    win::OnCommandRange<&WindowProcess::CmProcessing>(CM_BV_SHOWBADPIXELMAP, CM_BV_SHOWBADPIXELMAP),
-    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_SHOWBADPIXELMAP,
-                                                            CM_BV_SHOWBADPIXELMAP),
-    win::OnCommandRange<&WindowProcess::CmProcessing>(CM_BV_CROPTOSECTION, CM_BV_CROPTOSECTION),
-    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_CROPTOSECTION,
-                                                            CM_BV_CROPTOSECTION),
-    win::OnCommandRange<&WindowProcess::CmProcessing>(CM_BV_BAYERENCODE, CM_BV_BAYERENCODE),
-    win::OnCommandRange<&WindowProcess::CmDebayer>(CM_BV_DEBAYER_REDUCED, CM_BV_DEBAYER_AHD),
-    win::OnCommandRange<&WindowProcess::CmTransform>(CM_BV_TRANSFORM, CM_BV_TRANSFORM),
-    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_TRANSFORM, CM_BV_TRANSFORM),
-    win::OnCommandRange<&WindowProcess::CmBayerArtefacts>(CM_BV_BAYERARTEFACTS,
-                                                          CM_BV_BAYERARTEFACTS),
-    win::OnCommandEnableRange<&WindowProcess::CeProcessing>(CM_BV_BAYERARTEFACTS,
-                                                            CM_BV_BAYERARTEFACTS),
-    win::OnCommandRange<&WindowProcess::CmRawSize>(CM_BV_RAWSIZECOMPAT, CM_BV_RAWSIZECOMPAT),
-    win::OnCommandEnableRange<&WindowProcess::CeRawSize>(CM_BV_RAWSIZECOMPAT, CM_BV_RAWSIZECOMPAT),
-    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_REGIONS,
-                                                        CM_BV_WEIGHTS_REGIONS_LAST),
-    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_REGIONS,
-                                                              CM_BV_WEIGHTS_REGIONS_LAST),
-    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_OUTSIDEREGIONS,
-                                                        CM_BV_WEIGHTS_OUTSIDEREGIONS_LAST),
-    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_OUTSIDEREGIONS,
-                                                              CM_BV_WEIGHTS_OUTSIDEREGIONS_LAST),
-    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_OUTSIDESECTION,
-                                                        CM_BV_EDGEFADE_SECTION),
-    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_OUTSIDESECTION,
-                                                              CM_BV_EDGEFADE_SECTION),
-    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_WEIGHTS_WHOLE,
-                                                        CM_BV_EDGEFADE_WEIGHTS),
-    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_WEIGHTS_WHOLE,
-                                                              CM_BV_EDGEFADE_WEIGHTS),
-    win::OnCommandRange<&WindowProcess::CmPixelWeights>(CM_BV_EDGEFADE, CM_BV_EDGEFADE),
-    win::OnCommandEnableRange<&WindowProcess::CePixelWeights>(CM_BV_EDGEFADE, CM_BV_EDGEFADE),
-
-    // align/: aligning the list's frames and the distortion templates.
-    win::OnMessage<&WindowAlignment::EvAlignOne>(WM_BV_ALIGNONE),
-    win::OnMessage<&WindowAlignment::EvAlignResult>(WM_BV_ALIGNRESULT),
-    win::OnCommand<&WindowAlignment::CmAutoAlign>(CM_BV_AUTOALIGN),
-    win::OnCommandEnable<&WindowAlignment::CeAlign>(CM_BV_AUTOALIGN),
-    win::OnCommand<&WindowAlignment::CmManualAlignCommand>(CM_BV_MANUALALIGN),
-    win::OnCommandEnable<&WindowAlignment::CeAlign>(CM_BV_MANUALALIGN),
-    win::OnCommandRange<&WindowAlignment::CmDistortionCommand>(CM_BV_COPYDISTORTION,
-                                                               CM_BV_REMOVEDISTORTION),
-    win::OnCommandEnableRange<&WindowAlignment::CeDistortionCommand>(CM_BV_COPYDISTORTION,
-                                                                     CM_BV_REMOVEDISTORTION),
-    win::OnCommand<&WindowAlignment::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
-
-    // list/: the image list.
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
-    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
-    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_CHANGEPATH,
-                                                                  CM_BV_RENAMEFILES),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
-    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_COPYMARKED,
-                                                                  CM_BV_MOVEUNMARKED),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_REMOVEUNMARKED,
-                                                            CM_BV_REMOVEUNALIGNED),
-    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_REMOVEUNMARKED,
-                                                                  CM_BV_REMOVEUNALIGNED),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
-    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_SELECTDEVIATION,
-                                                            CM_BV_SELECTROTATION),
-    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_SELECTDEVIATION,
-                                                                  CM_BV_SELECTROTATION),
-    win::OnCommandRange<&WindowListCommands::CmListCommand>(CM_BV_INVERTMARKS,
-                                                            CM_BV_EVALUATEMATCHES),
-    win::OnCommandEnableRange<&WindowListCommands::CeListCommand>(CM_BV_INVERTMARKS,
-                                                                  CM_BV_EVALUATEMATCHES),
-    win::OnCommand<&WindowListCommands::CmExportImageList>(CM_BV_EXPORTLIST),
-    win::OnCommandEnable<&WindowListCommands::CeListCommand>(CM_BV_EXPORTLIST),
-    win::OnCommand<&WindowListCommands::CmImportImageList>(CM_BV_IMPORTLIST),
-
-    // stack/: stacking and converting the list's frames.
-    win::OnCommand<&ImageStacking::CmStack>(CM_BV_STACK),
-    win::OnCommandEnable<&ImageStacking::CeStack>(CM_BV_STACK),
-    win::OnCommand<&ImageStacking::CmConvertImages>(CM_BV_CONVERT),
-    win::OnCommandEnable<&ImageStacking::CeConvertImages>(CM_BV_CONVERT),
-
-    // script/: the Script menu.
-    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
-    win::OnCommandRange<&WindowScript::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST))
+// The window's own messages; each room's commands come from its fragment
+// (window_responses.h), chained in the order of the rooms' blocks. No two entries
+// claim one command.
+const win::ResponseTable& BitmapView::ClassResponseTable() {
+    static const win::Response entries[] = {
+        win::Response{}, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
+        win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
+        win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
+        win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR)};
+    static const win::ResponseTable table{
+        &FileResponses(ViewResponses(MouseResponses(MasterResponses(ProcessResponses(AlignResponses(
+            ListResponses(StackResponses(ScriptResponses(win::Window::ClassResponseTable()))))))))),
+        entries, std::size(entries)};
+    return table;
+}
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
-    : win::Window(parent), d_(std::make_unique<State>(this)) {
-    d_->client_ = client;
+    : win::Window(parent), ImageDocument(this), w_(std::make_unique<State>()) {
+    w_->client_ = client;
     InitState();
     if (imagePath && *imagePath) {
-        d_->imagePath_ = imagePath;
-        d_->imageFiles_.SetName(imagePath, 0);
-        d_->imageFiles_.SetOverrideName(d_->imagePath_.c_str());
+        w_->imagePath_ = imagePath;
+        w_->imageFiles_.SetName(imagePath, 0);
+        w_->imageFiles_.SetOverrideName(w_->imagePath_.c_str());
     }
     d_->linkedDataSet_ = dataSet;
     int32_t w = 640, h = 480;
-    if (dataSet >= 0 && d_->client_)
-        if (const Arry* image = FindImageArray(d_->client_->At(dataSet))) {
+    if (dataSet >= 0 && w_->client_)
+        if (const Arry* image = FindImageArray(w_->client_->At(dataSet))) {
             w = image->DimSize(0);
             h = image->DimSize(1);
         }
@@ -428,42 +121,32 @@ BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, con
     Attr().style |= win::WS_HSCROLL | win::WS_VSCROLL | win::WS_BORDER;
 }
 
-BitmapView::BitmapView() : win::Window(nullptr), d_(std::make_unique<State>(nullptr)) {
+BitmapView::BitmapView() : win::Window(nullptr), w_(std::make_unique<State>()) {
     InitState();
 }
 
 BitmapView::~BitmapView() = default;
 
-BitmapView::State::State(ImageListOwner* owner) : list_(owner) {}
+BitmapView::State::State() = default;
 BitmapView::State::~State() = default;
 
 ImageStacking& BitmapView::Stacking() {
-    if (!d_->stacking_) d_->stacking_ = std::make_unique<ImageStacking>(*this);
-    return *d_->stacking_;
+    if (!w_->stacking_) w_->stacking_ = std::make_unique<ImageStacking>(*this);
+    return *w_->stacking_;
 }
 
 void BitmapView::InitState() {
-    d_->settings_ = &d_->ownSettings_;
-    InitImageSettings(d_->ownSettings_);
-    std::memcpy(d_->manualAlign_, kManualAlignDefaults, sizeof d_->manualAlign_);
-    d_->redrawLevel_ = 0;
-    d_->notifyWindow_ = win::HWND::Null;
-    d_->previewEntry_ = -1;
-    d_->resizeFactor_ = 0.5;
-    d_->alignSettings_ = DefaultAlignSettings();
+    w_->redrawLevel_ = 0;
+    w_->notifyWindow_ = win::HWND::Null;
     Sections().ThirdSection().Clear();
     Sections().MarkedRect().Clear();
     Sections().SetActive(nullptr);
-    ResetStarList(0);
-    d_->corrections_.darkTemperature = kNoTemperature;
-    d_->corrections_.biasTemperature = kNoTemperature;
-    d_->corrections_.doubling = 4.5;
-    d_->dimFiles_.SetFilter(kDimFilter);
-    d_->dimFiles_.SetDefaultExtension("dim");
-    d_->dimFiles_.SetFileType(0);
-    for (FileDialogData* f : {&d_->imageFiles_, &d_->corrFiles_, &d_->flatFiles_})
+    w_->dimFiles_.SetFilter(kDimFilter);
+    w_->dimFiles_.SetDefaultExtension("dim");
+    w_->dimFiles_.SetFileType(0);
+    for (FileDialogData* f : {&w_->imageFiles_, &w_->corrFiles_, &w_->flatFiles_})
         f->SetDefaultExtension("png");
-    for (FileDialogData* f : {&d_->dimFiles_, &d_->imageFiles_, &d_->corrFiles_, &d_->flatFiles_})
+    for (FileDialogData* f : {&w_->dimFiles_, &w_->imageFiles_, &w_->corrFiles_, &w_->flatFiles_})
         f->SetParent(this);
 }
 
@@ -487,21 +170,21 @@ void BitmapView::SetupWindow() {
     DetectImageFormat();
     ClearViewOffsets();
     d_->list_.rawSizeCompat = RawSizeCompatibility(*this);
-    if (!d_->imagePath_.empty()) {
-        d_->imageFiles_.SetOverrideName(nullptr);
-        const std::string path = d_->imagePath_;
-        d_->imagePath_.clear();
+    if (!w_->imagePath_.empty()) {
+        w_->imageFiles_.SetOverrideName(nullptr);
+        const std::string path = w_->imagePath_;
+        w_->imagePath_.clear();
         // A window opened on a file (command line, drop, import, recent files)
         // is a person's: a frame whose values were clipped asks what to do.
         if (OpenImageFileIntoView(*this, path.c_str(), 0, true))
-            d_->redrawLevel_ = 3;
+            w_->redrawLevel_ = 3;
         else
             UpdateTitle();
     } else if (d_->linkedDataSet_ < 0) {
         UpdateTitle();
     } else {
         LinkDataSet(d_->linkedDataSet_, -1, -1);
-        d_->redrawLevel_ = 3;
+        w_->redrawLevel_ = 3;
     }
 }
 
@@ -509,182 +192,11 @@ void BitmapView::SetupWindow() {
 // Reading
 
 const VelquoData* BitmapView::LinkedSet() const {
-    return d_->client_ && d_->linkedDataSet_ >= 0 ? d_->client_->At(d_->linkedDataSet_) : nullptr;
+    return w_->client_ && d_->linkedDataSet_ >= 0 ? w_->client_->At(d_->linkedDataSet_) : nullptr;
 }
 
-const Arry* BitmapView::FindImageArray(const VelquoData* set) {
-    if (!set) return nullptr;
-    // Only arrays of the pixels painted: a table of other elements would be
-    // read as pixels of another size.
-    for (const Arry* a : {&set->Z, &set->Y, &set->X})
-        if (IsPixelImage(*a)) return a;
-    return nullptr;
-}
-
-const Arry* BitmapView::GetSourceArray() const {
-    const bool loaded = d_->loadedImage_.NumDims() > 0;
-    if (d_->previewEntry_ < 0 || !loaded) {
-        if (const Arry* linked = FindImageArray(LinkedSet())) return linked;
-        return loaded ? &d_->loadedImage_ : nullptr;
-    }
-    return &d_->loadedImage_;
-}
-
-bool BitmapView::LoadedOnDisplay() const {
-    if (d_->loadedImage_.NumDims() == 0) return false;
-    return d_->previewEntry_ >= 0 || (d_->linkedDataSet_ < 0 && d_->localImage_.NumDims() == 0);
-}
-
-bool BitmapView::InitSourceIter(Arr2DIter& iter, bool inSection) const {
-    const Arry* image = GetSourceArray();
-    if (!image) return false;
-    if (inSection && Sections().Active())
-        iter.InitRect(image, Sections().Active()->ToArrRect());
-    else
-        iter.Init(image);
-    return true;
-}
-
-bool BitmapView::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
-    const Arry* image = GetSourceArray();
-    if (!image) return false;
-    const uint32_t effective = FormatWord();
-    const int32_t code = int32_t(effective & kFormatDataMask);
-    try {
-        Arry view;
-        view.Copy(*image, 4);
-        if (cutToSection && Sections().Active()) {
-            const ImageRect& r = *Sections().Active();
-            view.SubRangeN(r.x.start, r.x.count, uint32_t(r.x.step), 0);
-            view.SubRangeN(r.y.start, r.y.count, uint32_t(r.y.step), 1);
-        }
-        target.Copy(view, want16Bit && code == 1 ? 4 : 0);
-        if (code == 1) return true;
-        target.MakeUnique();
-        // Every element becomes four 16-bit words.
-        const int32_t n = target.Count();
-        if (target.ElemSize() != 8) {
-            Arry d;
-            d.CopyConstruct(target, kArryDouble, 0);
-            target.Swap(d);
-        }
-        auto* p = reinterpret_cast<unsigned char*>(target.Data());
-        for (int32_t i = 0; i < n; ++i, p += 8) {
-            double v;
-            std::memcpy(&v, p, 8);
-            uint16_t w[4];
-            if (code == 2) {
-                const double g = v * 256.0;
-                const uint16_t u = g >= 65535.0 ? 65535 : g > 0.0 ? uint16_t(g) : 0;
-                w[0] = w[1] = w[2] = u;
-            } else {
-                const auto packed = uint32_t(int64_t(v));
-                w[0] = uint16_t((packed & 0xFF) << 8);
-                w[1] = uint16_t(((packed >> 8) & 0xFF) << 8);
-                w[2] = uint16_t(((packed >> 16) & 0xFF) << 8);
-            }
-            w[3] = kNoWeightTag;
-            std::memcpy(p, w, 8);
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-    } catch (const ArryError& e) {
-        if (e.Code() != ArryError::kOutOfMemory) throw;
-    }
-    target.Reset();
-    ShowImageError(nullptr);
-    return false;
-}
-
-bool BitmapView::HasLoadedImage() const {
-    return LoadedOnDisplay();
-}
-bool BitmapView::IsRawData() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x50);
-}
-bool BitmapView::IsRawMarked() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x80);
-}
-bool BitmapView::IsCameraRaw() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 17;
-}
-bool BitmapView::IsCameraRawOrKind21() const {
-    return LoadedOnDisplay() && ((d_->formatWord_ & 0x1F) == 17 || (d_->formatWord_ & 0x1F) == 21);
-}
-bool BitmapView::IsRawNotCamera() const {
-    const uint32_t kind = d_->formatWord_ & 0x1F;
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x50) && kind != 17 && kind != 21;
-}
-bool BitmapView::IsRawOrDeep() const {
-    return IsRawData() ||
-           (LoadedOnDisplay() && (d_->bitsPerSample_ > 16 || d_->bitsPerSample_ < -16));
-}
-bool BitmapView::IsRawOrKind2() const {
-    return IsRawData() || (LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 2);
-}
-bool BitmapView::ReaderDebayers() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x200);
-}
-bool BitmapView::MaskSelectable() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x100);
-}
-bool BitmapView::IsRawBit10() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x10);
-}
-bool BitmapView::IsMonochrome() const {
-    return (d_->channelCount_ == 1 && !(d_->settings_->format & kFormatBayer)) ||
-           (LoadedOnDisplay() && (d_->formatWord_ & 0x400));
-}
-
-bool BitmapView::CanChangeFormatCode() const {
-    if (d_->list_.active && d_->list_.HasMaster())
-        return LoadedOnDisplay() && (d_->formatWord_ & 0x7F) == 7;
-    return !(d_->localImage_.NumDims() > 0 && (d_->settings_->procFlags & kProcComputedResult));
-}
-
-double BitmapView::GetLevelCorrection() const {
-    return LoadedOnDisplay() ? d_->levelCorrection_ : 1.0;
-}
-
-int32_t BitmapView::ImageHeight() const {
-    const Arry* image = GetSourceArray();
-    return image ? image->DimSize(1) : 0;
-}
-
-bool BitmapView::ImageSize(int32_t& width, int32_t& height) const {
-    const Arry* image =
-        d_->localImage_.NumDims() == 2 ? &d_->localImage_ : FindImageArray(LinkedSet());
-    if (image) {
-        width = image->DimSize(0);
-        height = image->DimSize(1);
-        return true;
-    }
-    const ImageListEntry* master = d_->list_.MasterEntry();
-    if (master && master->width != 0 && master->height != 0) {
-        width = master->width;
-        height = master->height;
-        return true;
-    }
-    return false;
-}
-
-bool BitmapView::IsEmpty() const {
-    return d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
-}
-
-MasterFrame* BitmapView::Master(int32_t kind) {
-    switch (kind) {
-    case kMasterDark:
-        return &Corrections().dark;
-    case kMasterFlat:
-        return &d_->flatMaster_;
-    case kMasterBias:
-        return &Corrections().bias;
-    case kMasterBadPixel:
-        return &d_->badPixelMaster_;
-    default:
-        return nullptr;
-    }
+const ImageRect* BitmapView::ActiveSection() const {
+    return Sections().Active();
 }
 
 void BitmapView::ShowImageError(const char* text) {
@@ -696,53 +208,11 @@ void BitmapView::ShowImageError(const char* text) {
 // Changing
 
 void BitmapView::MarkModified() {
-    if (d_->frame_) d_->frame_->ModifiedState(1);
+    if (w_->frame_) w_->frame_->ModifiedState(1);
 }
 
 bool BitmapView::IsModified() const {
-    return d_->frame_ && d_->frame_->ModifiedState(-1);
-}
-
-void BitmapView::SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bits) {
-    d_->formatWord_ = formatWord;
-    d_->channelCount_ = channels;
-    d_->bitsPerSample_ = bits;
-}
-
-void BitmapView::SetFormatCode(int32_t code) {
-    d_->settings_->format =
-        uint16_t((d_->settings_->format & ~kFormatDataMask) | (code & kFormatDataMask));
-}
-
-void BitmapView::SetImageSource(int32_t s) {
-    // The list's own state for the new source is reset by the list handling of
-    // the image selection, which calls this with the list sources 1 and 2.
-    if (s == kSourceLocal) {
-        d_->loadedImage_.Copy(d_->localImage_, 4);
-        d_->formatWord_ = 0;
-        d_->channelCount_ = 0;
-        d_->bitsPerSample_ = 0;
-        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
-                                         ((d_->sourceHeight_ & 1) ? kFormatOddHeight : 0));
-    } else {
-        d_->localImage_.Reset();
-    }
-    if (s != kSourceDataSet && d_->linkedDataSet_ >= 0)
-        d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
-    if (const Arry* image = GetSourceArray()) {
-        if (s == kSourceLocal || s == kSourceDataSet) {
-            d_->sourceWidth_ = image->DimSize(0);
-            d_->sourceHeight_ = image->DimSize(1);
-        }
-        d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
-                                         ((image->DimSize(1) & 1) ? kFormatOddHeight : 0));
-    }
-    d_->corrections_.dark.flags &= ~kMasterSourceBits;
-    d_->flatMaster_.flags &= ~kMasterSourceBits;
-    if (s != kSourceMasterChange) ResetStarList(0);
-    // A master change checks the master's position against the masters; that
-    // check belongs to the master handling and asks for a repaint at most.
-    MarkModified();
+    return w_->frame_ && w_->frame_->ModifiedState(-1);
 }
 
 bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
@@ -757,7 +227,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
                 ChooseDataSet(*this, preset, "Welcher Datensatz soll als Bitmap angezeigt werden?");
             if (chosen < 0) return false;
         }
-        if (!FindImageArray(d_->client_ ? d_->client_->At(chosen) : nullptr)) {
+        if (!FindImageArray(w_->client_ ? w_->client_->At(chosen) : nullptr)) {
             ShowImageError("Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
             return false;
         }
@@ -796,7 +266,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
     }
     if (changed) {
         Sections().SetActive(nullptr);
-        d_->redrawLevel_ = 2;
+        w_->redrawLevel_ = 2;
         UpdateTitle();
         if (IsCreated()) Invalidate();
         MarkModified();
@@ -806,7 +276,7 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
 
 void BitmapView::ImageChanged() {
     Sections().SetActive(nullptr);
-    d_->redrawLevel_ = 2;
+    w_->redrawLevel_ = 2;
     UpdateTitle();
     if (IsCreated()) Invalidate();
     MarkModified();
@@ -814,87 +284,18 @@ void BitmapView::ImageChanged() {
 
 void BitmapView::Redraw(bool recompute) {
     if (recompute) {
-        d_->redrawLevel_ = 2;
+        w_->redrawLevel_ = 2;
         UpdateTitle();
-    } else if (d_->redrawLevel_ < 1) {
-        d_->redrawLevel_ = 1;
+    } else if (w_->redrawLevel_ < 1) {
+        w_->redrawLevel_ = 1;
     }
     if (IsCreated()) Invalidate();
-}
-
-void BitmapView::UseLocalImage(bool keepMasters, bool silent) {
-    DeactivateList(silent);
-    SetImageSource(kSourceLocal);
-    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatDataMask) | 1);
-    if (!keepMasters) {
-        EnableMaster(kMasterDark, false);
-        EnableMaster(kMasterFlat, false);
-        ClearViewOffsets();
-    }
-    CheckWeights();
-    ImageChanged();
-}
-
-void BitmapView::SetLocalImage(const Arry& image) {
-    d_->localImage_.Copy(image, 0);
-    UseLocalImage(false, false);
-}
-
-void BitmapView::TakeLocalImage(Arry& image) {
-    d_->localImage_.Swap(image);
-    UseLocalImage(false, false);
-}
-
-void BitmapView::TakeLocalImageNamed(Arry& image, NewStr& text) {
-    d_->description_.MoveFrom(text);
-    TakeLocalImage(image);
-}
-
-bool BitmapView::TakeResultImage(Arry& image) {
-    TakeLocalImage(image);
-    d_->settings_->procFlags |= kProcComputedResult;
-    return true;
-}
-
-bool BitmapView::RequestSetImage(const Arry& image) {
-    SetLocalImage(image);
-    d_->settings_->procFlags |= kProcComputedResult;
-    return true;
 }
 
 void BitmapView::SetAutoApplyList(uint16_t value) {
     if (value == d_->autoApplyList_) return;
     d_->autoApplyList_ = value;
     SaveImageWindowSettings(*this, kSaveAutoApplyList);
-}
-
-void BitmapView::RestoreLoadedImage() {
-    d_->loadedImage_.Copy(d_->localImage_, 4);
-}
-
-void BitmapView::ReleaseSharedLoadedImage() {
-    if (d_->loadedImage_.NumDims() > 0 && d_->loadedImage_.IsShared()) d_->loadedImage_.Reset();
-}
-
-void BitmapView::DetectImageFormat() {
-    const Arry* image = GetSourceArray();
-    const int32_t code = image ? DetectArrayFormat(*image) : -1;
-    if (code < 0) return;
-    SetFormatCode(code);
-    if (code == 1)
-        CheckWeights();
-    else
-        d_->weightFlag_ = false;
-}
-
-void BitmapView::CheckWeights() {
-    d_->weightFlag_ = FirstPixelHasWeight(GetSourceArray());
-}
-
-void BitmapView::ResetStarList(int32_t a) {
-    d_->starListState_ = uint8_t(2 * a + 1);
-    d_->starText_.Assign(nullptr);
-    d_->masterStars_.Clear();
 }
 
 void BitmapView::DeactivateList(bool silent) {
@@ -904,18 +305,7 @@ void BitmapView::DeactivateList(bool silent) {
                             "Achtung: Die Bilderliste wurde deaktiviert!",
                             "Bearbeitetes Bild lokal verwenden",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
-    d_->list_.active = false;
-}
-
-void BitmapView::ClearViewOffsets() {
-    for (int32_t& v : d_->readerCrop_)
-        v = 0;
-}
-
-void BitmapView::EnableMaster(int32_t kind, bool on) {
-    const uint16_t bit = kind == kMasterDark ? kProcDarkSubtraction : kProcFlatField;
-    d_->settings_->procFlags =
-        uint16_t(on ? d_->settings_->procFlags | bit : d_->settings_->procFlags & ~bit);
+    ImageDocument::DeactivateList(silent);
 }
 
 // " [n: x, y - w x h]" for an active section that restricts the image: its
@@ -936,18 +326,18 @@ static void AppendSectionSuffix(std::string& title, const ImageRect& section, in
 }
 
 void BitmapView::UpdateTitle() {
-    if (!d_->frame_) return;
+    if (!w_->frame_) return;
     char text[64];
-    std::snprintf(text, sizeof text, "Bild %d", d_->frame_->WindowId() - 20302);
+    std::snprintf(text, sizeof text, "Bild %d", w_->frame_->WindowId() - 20302);
     std::string title = text;
     const char* separator = ": ";
-    if (d_->namesDimFile_) {
-        const char* name = d_->dimFiles_.GetFileNamePart();
+    if (w_->namesDimFile_) {
+        const char* name = w_->dimFiles_.GetFileNamePart();
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
     }
     // During live capture the driver's name stands for the description.
-    const LiveCapture* live = d_->frame_->CaptureIfMade();
+    const LiveCapture* live = w_->frame_->CaptureIfMade();
     const bool capturing = live && live->PreviewOn();
     std::string d;
     if (capturing) {
@@ -988,19 +378,11 @@ void BitmapView::UpdateTitle() {
                       int32_t(d_->list_.Count()), d_->list_.CountMarked(false));
         title += text;
     }
-    d_->frame_->SetWindowText(title);
+    w_->frame_->SetWindowText(title);
 }
 
 // ---------------------------------------------------------------------------
 // Sections and regions
-
-bool BitmapView::SourceSize(uint32_t& w, uint32_t& h) const {
-    const Arry* image = GetSourceArray();
-    if (!image) return false;
-    w = uint32_t(image->DimSize(0));
-    h = uint32_t(image->DimSize(1));
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // Questions
@@ -1015,7 +397,7 @@ bool BitmapView::CanClose() {
 // Commands and messages
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
-    if (d_->linkedDataSet_ < 0 || !d_->client_) return 0;
+    if (d_->linkedDataSet_ < 0 || !w_->client_) return 0;
     if (int32_t(code) == kNoticeRenumbered) {
         // The client's record of the move: where the linked set stands now.
         const auto* move = reinterpret_cast<const DataSetMove*>(change);
@@ -1027,36 +409,18 @@ win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
         }
     } else if (int32_t(code) == kNoticeSetsChanged) {
         // The client tells whether the notice's change concerns the linked set.
-        if (ChangeConcernsSet(d_->client_, d_->linkedDataSet_, change)) ImageChanged();
+        if (ChangeConcernsSet(w_->client_, d_->linkedDataSet_, change)) ImageChanged();
     }
     return 0;
 }
 
 win::LRESULT BitmapView::EvSetNotify(win::WPARAM, win::LPARAM window) {
-    d_->notifyWindow_ = static_cast<win::HWND>(uintptr_t(window));
+    w_->notifyWindow_ = static_cast<win::HWND>(uintptr_t(window));
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Star host and list owner
-
-bool BitmapView::CopyImage(Arry& image) {
-    return GetImageCopy(image, false, true);
-}
-
-uint32_t BitmapView::FormatWord() const {
-    return GetImageFormatFlags(*d_->settings_,
-                               uint32_t(LoadedOnDisplay() ? d_->formatOverride_ : 0));
-}
-
-const TRANS* BitmapView::MasterEntryTrans() {
-    const ImageListEntry* master = d_->list_.MasterEntry();
-    return master ? &master->trans : nullptr;
-}
-
-const Arry* BitmapView::DistortionTemplate() {
-    return d_->alignArray_.NumDims() == 2 ? &d_->alignArray_ : nullptr;
-}
 
 int32_t BitmapView::ChooseVideoFrames(int32_t keyFrames) {
     // A cancelled question takes all frames.

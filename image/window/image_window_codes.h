@@ -27,6 +27,8 @@ enum : int {
     CM_BV_CLEARSECTION_3 = 18263,
     CM_BV_EXPORTLIST = 18160,   // "Bilder-Li&ste"
     CM_BV_IMPORTLIST = 18161,   // "Liste &importieren"
+    CM_BV_STACK = 18252,        // "Bilder add&ieren (stacken)...\tStrg+I"
+    CM_BV_CONVERT = 18253,      // "Bilder ko&nvertieren (kalibrieren)..."
     CM_BV_SCRIPT_FIRST = 18471, // the Script menu: 18471 .. 18474, 18480 .. 18499
     CM_BV_SCRIPT_GROUP1_LAST = 18474,
     CM_BV_SCRIPT_GROUP2_FIRST = 18480,

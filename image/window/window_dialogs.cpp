@@ -10,10 +10,6 @@ bool OpenFormatSettings(BitmapView& view) {
     return RunFormatSettings(view);
 }
 
-bool OpenAutoMatchSettings(BitmapView& view, bool always, int32_t mode, const Arry* image) {
-    return RunAutoMatchDialog(view, always, mode, image);
-}
-
 bool OpenMatchWeighting(BitmapView& view, bool withBlock) {
     return view.Aligning().CmMatchWeighting(withBlock);
 }

@@ -10,8 +10,6 @@ class BitmapView;
 
 // "Einstellungen: Format + Vorschau" (the histogram room); true on OK.
 bool OpenFormatSettings(BitmapView& view);
-// The automatic alignment's settings (the alignment room's RunAutoMatchDialog).
-bool OpenAutoMatchSettings(BitmapView& view, bool always, int32_t mode, const Arry* image);
 // The weighting of the automatic alignment's match rating
 // (WindowAlignment::CmMatchWeighting).
 bool OpenMatchWeighting(BitmapView& view, bool withBlock);

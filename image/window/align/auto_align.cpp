@@ -18,7 +18,6 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/stack_correction.h"
-#include "image/window/stack/stack_passes.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"

@@ -16,8 +16,11 @@ enum : int {
 };
 
 // The private messages of the image window (lParam: the record).
-// The result message WM_BV_ALIGNRESULT is in stack/stack_passes.h.
 inline constexpr uint32_t WM_BV_ALIGNONE = 1241; // wParam: kind 0 .. 4
+// The private message through which an alignment run or a stack hands the
+// window its results: wParam 0, lParam a new NewStr with the log that the window
+// takes over; wParam 1, lParam a list entry with its star figures.
+inline constexpr uint32_t WM_BV_ALIGNRESULT = 1242;
 // Answers of message 1241.
 inline constexpr int32_t kAlignGoOn = 17;
 inline constexpr int32_t kAlignFailed = 16;

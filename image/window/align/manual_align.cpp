@@ -23,7 +23,6 @@
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/stack_correction.h"
-#include "image/window/stack/stack_command.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"

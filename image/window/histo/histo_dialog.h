@@ -11,7 +11,6 @@
 class BitmapView;
 
 inline constexpr int kHistoDialog = 18500;
-inline constexpr int CM_BV_FORMATSETTINGS = 18249;
 
 // Runs the dialog for the window; true when OK ended it.
 bool RunFormatSettings(BitmapView& view);

@@ -10,6 +10,7 @@ class Arry;
 class BitmapView;
 
 enum : int {
+    CM_BV_FORMATSETTINGS = 18249,  // "Einstellungen: Format + Vorschau"
     CM_BV_DARKSELECT = 18282,      // select darks, compute the master dark or bias
     CM_BV_DARKFROMLIST = 18283,    // master dark from the current images
     CM_BV_DARKSELECTADD = 18295,   // select darks, add them to the master dark

@@ -5,6 +5,7 @@
 
 enum : int {
     // Pixel information and section tools.
+    CM_BV_ESCAPE = 17880, // ends a drag or the pick of a tool
     CM_BV_PIXELINFOSHIFT = 18247,
     CM_BV_PIXELINFOCOPY = 18248,
     CM_BV_SECTIONTOOL_1 = 18257,

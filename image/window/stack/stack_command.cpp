@@ -13,8 +13,8 @@
 #include "image/stack/combine/stack_list_source.h"
 #include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_frame.h"
+#include "image/window/align/auto_align.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/window_dialogs.h"
 #include "image/window/display_operations.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/image_window_codes.h"
@@ -208,7 +208,7 @@ private:
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
         if ((options_ & kStackAutoAlign) && list_.CountUnaligned() > 0) {
-            if (!OpenAutoMatchSettings(view_, true, 0, nullptr)) return false;
+            if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return false;
             aligner_ = std::make_unique<StackAligner>(view_.Alignment(), view_.MasterStars(),
                                                       view_.FormatWord(), options_);
             // The source list takes each alignment over at once; the window stays

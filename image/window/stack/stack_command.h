@@ -2,6 +2,7 @@
 // a new image window, or converted one by one (stack_command.cpp, stack_convert.cpp).
 #pragma once
 
+#include "image/window/image_window_codes.h"
 #include "image/window/window_part.h"
 
 #include <cstdint>
@@ -10,11 +11,6 @@
 
 class Arry;
 class ImageListFrameSource;
-
-enum : int {
-    CM_BV_STACK = 18252,   // "Bilder add&ieren (stacken)...\tStrg+I"
-    CM_BV_CONVERT = 18253, // "Bilder ko&nvertieren (kalibrieren)..."
-};
 
 // The stacking feature of an image window: the list's frames combined into a
 // new window ("Bilder addieren") or each converted into a file of its own

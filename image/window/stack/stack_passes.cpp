@@ -6,6 +6,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/combine/stack_combine.h"
 #include "image/stack/combine/stack_list_source.h"
+#include "image/window/align/auto_align.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/stack/stack_command.h"

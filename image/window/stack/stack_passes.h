@@ -13,11 +13,6 @@ class BitmapView;
 class ImageListFrameSource;
 struct StackCombineResult;
 
-// The private message through which an alignment run or a stack hands the
-// window its results: wParam 0, lParam a new NewStr with the log that the window
-// takes over; wParam 1, lParam a list entry with its star figures.
-inline constexpr uint32_t WM_BV_ALIGNRESULT = 1242;
-
 // Lets the user choose an image window of the source's client (the prompt as
 // the caption); null when none was chosen.
 BitmapView* ChooseImageWindow(BitmapView& source, const char* prompt);

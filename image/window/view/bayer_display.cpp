@@ -1,6 +1,5 @@
 // The Bayer matrix of the displayed image: its phase for the image height and for
-// a section, the colour of a pixel under the mosaic, and the quick commands that
-// choose the pixel format and the matrix.
+// a section, and the quick commands that choose the pixel format and the matrix.
 #include "image/window/view/window_display.h"
 
 #include "image/calib/settings/image_settings.h"
@@ -24,15 +23,6 @@ uint32_t WindowDisplay::BayerMosaic(bool inSection) const {
         phase = ShiftBayerPhase(phase, &r);
     }
     return uint32_t(phase << kFormatMatrixShift) | kFormatBayer;
-}
-
-int32_t BayerColourOf(uint32_t formatWord, int32_t x, int32_t y) {
-    if (!(formatWord & kFormatBayer)) return -1;
-    const int32_t phase = int32_t((formatWord & kFormatMatrixMask) >> kFormatMatrixShift);
-    const int32_t sx = x + (phase & 1);
-    const int32_t sy = y + ((phase >> 1) & 1);
-    if ((sx & 1) == (sy & 1)) return 1;
-    return (sy & 1) ? 0 : 2;
 }
 
 bool WindowDisplay::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {

@@ -16,13 +16,6 @@ class Dib;
 class ImageIter;
 struct ImageRect;
 
-// The pixel format of a 2-D image array of 8-byte elements: 1 (16-bit pixels)
-// when more than a sixteenth of the elements are tagged 16-bit pixels, not
-// finite or in (0, 1], else 2 (grey) when more than half are in (0, 255], else 0
-// (8-bit colour numbers) when more than half are above 255, else -1 (also for
-// any other array).
-int32_t DetectArrayFormat(const Arry& image);
-
 // Flags of ComputeImage.
 enum : uint32_t {
     kCiTransposed = 0x02,   // the output array is (height, width), written transposed

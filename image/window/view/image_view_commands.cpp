@@ -1,6 +1,5 @@
 // The image window's canvas and the display's own events: the canvas with its
-// scroll bars, painting, the character keys and the context menu; and the pixel
-// format of an image array.
+// scroll bars, painting, the character keys and the context menu.
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/dib.h"
 #include "image/window/bitmap_view.h"
@@ -19,34 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-// Counts the elements: a = tagged 16-bit pixels (word 3 is 0xBF8D), non-finite
-// values and values in (0, 1]; c = values in (0, 255]; b = values above 255.
-int32_t DetectArrayFormat(const Arry& image) {
-    if (image.NumDims() != 2 || image.ElemSize() != 8) return -1;
-    Arry doubles;
-    doubles.Copy(image, 0);
-    const int32_t n = doubles.Count();
-    const auto* p = reinterpret_cast<const unsigned char*>(doubles.Data());
-    if (n <= 0 || !p) return -1;
-    int64_t a = 0, b = 0, c = 0;
-    for (int32_t i = 0; i < n; ++i, p += 8) {
-        uint16_t words[4];
-        std::memcpy(words, p, 8);
-        double v;
-        std::memcpy(&v, p, 8);
-        if (words[3] == kNoWeightTag || !std::isfinite(v) || (v > 0 && v <= 1))
-            ++a;
-        else if (v > 0 && v <= 255)
-            ++c;
-        else if (v > 255)
-            ++b;
-    }
-    if (16 * a > n) return 1;
-    if (2 * c > n) return 2;
-    if (2 * b > n) return 0;
-    return -1;
-}
 
 QWidget* BitmapView::MakeImageCanvas(QWidget* host) {
     auto* canvas = new QWidget(host);

@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -206,23 +207,28 @@ TEST_F(CommandRoutesTest, EveryMenuCommandReachesItsHandler) {
         EXPECT_TRUE(seen.count(r.id)) << r.id << " is no longer on the menus";
 }
 
-// Each command has one way in the view's table: no two command entries, and no
-// two enablers, claim the same id, so that the order of the rooms' blocks
-// decides nothing; and no range runs backwards.
+// Each command has one way in the view's table and the rooms' fragments chained
+// below it: no two command entries, and no two enablers, claim the same id, so
+// that the order of the rooms' fragments decides nothing; and no range runs
+// backwards.
 TEST(CommandRoutesTable, NoTwoEntriesClaimOneCommand) {
-    const win::ResponseTable& table = BitmapView::ClassResponseTable();
+    std::vector<const win::Response*> entries;
+    for (const win::ResponseTable* t = &BitmapView::ClassResponseTable();
+         t && t != &win::Window::ClassResponseTable(); t = t->base)
+        for (size_t i = 0; i < t->count; ++i)
+            entries.push_back(&t->entries[i]);
     const auto isCommand = [](const win::Response& r) {
         return r.kind == win::Response::Kind::Command ||
                r.kind == win::Response::Kind::CommandRange;
     };
     size_t commands = 0;
-    for (size_t i = 0; i < table.count; ++i) {
-        const win::Response& a = table.entries[i];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const win::Response& a = *entries[i];
         if (!isCommand(a) && a.kind != win::Response::Kind::Enabler) continue;
         commands += isCommand(a) ? 1 : 0;
         EXPECT_LE(a.id, a.last) << a.id;
-        for (size_t k = i + 1; k < table.count; ++k) {
-            const win::Response& b = table.entries[k];
+        for (size_t k = i + 1; k < entries.size(); ++k) {
+            const win::Response& b = *entries[k];
             const bool sameKind = isCommand(a) ? isCommand(b) : b.kind == a.kind;
             if (sameKind && a.id <= b.last && b.id <= a.last)
                 ADD_FAILURE() << a.id << ".." << a.last << " and " << b.id << ".." << b.last;
