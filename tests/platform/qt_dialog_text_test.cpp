@@ -173,4 +173,30 @@ TEST(QtFontDialog, ShownAnywhereItNamesStylesInGermanAndTabReachesItsFields) {
         EXPECT_NE(std::find(reached.begin(), reached.end(), field), reached.end());
 }
 
+// The four styles of a family read as a German dialog names them, also where
+// the font calls its upright style "Book" and its slanted one "Oblique".
+TEST(QtFontDialog, TheFourStylesOfEachFamilyHaveTheirGermanNames) {
+    for (const char* family : {"Liberation Sans", "DejaVu Sans"}) {
+        QFontDialog dialog(QFont(QString::fromLatin1(family)));
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        const QList<QListView*> lists = dialog.findChildren<QListView*>();
+        ASSERT_GE(lists.size(), 2);
+        ShowWithKeysIn(dialog, lists[0]);
+        std::vector<std::string> styles;
+        const QAbstractItemModel& model = *lists[1]->model();
+        const auto* delegate = qobject_cast<const QStyledItemDelegate*>(lists[1]->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        for (int row = 0; row < model.rowCount(); ++row)
+            styles.push_back(
+                delegate->displayText(model.data(model.index(row, 0)), QLocale()).toStdString());
+        for (const char* german : {"Standard", "Kursiv", "Fett", "Fett Kursiv"})
+            EXPECT_NE(std::find(styles.begin(), styles.end(), german), styles.end())
+                << family << ": " << german;
+        for (const std::string& style : styles)
+            for (const char* english : {"Regular", "Book", "Bold", "Italic", "Oblique"})
+                EXPECT_EQ(style.find(english), std::string::npos) << family << ": " << style;
+        dialog.close();
+    }
+}
+
 } // namespace
