@@ -1,6 +1,8 @@
 // Other programs' windows through the X server, on a connection of its own.
 #include "platform/qt/desktop_windows.h"
 
+#include "platform/qt/xcb_atom_p.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
@@ -34,14 +36,6 @@ Connection Connect() {
     return c;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 xcb_window_t Root(xcb_connection_t* c) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     return screen ? screen->root : xcb_window_t(XCB_NONE);
@@ -71,10 +65,10 @@ std::vector<DesktopWindow> DesktopWindows() {
     const Connection c = Connect();
     if (!c) return windows;
     const xcb_window_t root = Root(c.get());
-    const xcb_atom_t clientList = Atom(c.get(), "_NET_CLIENT_LIST");
-    const xcb_atom_t pidAtom = Atom(c.get(), "_NET_WM_PID");
-    const xcb_atom_t nameAtom = Atom(c.get(), "_NET_WM_NAME");
-    const xcb_atom_t utf8 = Atom(c.get(), "UTF8_STRING");
+    const xcb_atom_t clientList = XcbAtom(c.get(), "_NET_CLIENT_LIST");
+    const xcb_atom_t pidAtom = XcbAtom(c.get(), "_NET_WM_PID");
+    const xcb_atom_t nameAtom = XcbAtom(c.get(), "_NET_WM_NAME");
+    const xcb_atom_t utf8 = XcbAtom(c.get(), "UTF8_STRING");
     const QByteArray list = Property(c.get(), root, clientList, XCB_ATOM_WINDOW, 32);
     const auto count = size_t(list.size()) / sizeof(uint32_t);
     for (size_t i = 0; i < count; ++i) {
@@ -101,7 +95,7 @@ std::vector<DesktopWindow> DesktopWindows() {
 bool ActivateDesktopWindow(uint32_t id) {
     const Connection c = Connect();
     if (!c || id == 0) return false;
-    const xcb_atom_t active = Atom(c.get(), "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t active = XcbAtom(c.get(), "_NET_ACTIVE_WINDOW");
     const xcb_window_t root = Root(c.get());
     if (active == XCB_ATOM_NONE || root == XCB_NONE) return false;
     xcb_client_message_event_t event{};
