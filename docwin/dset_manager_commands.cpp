@@ -145,13 +145,13 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         return true;
     case kPasteSet:
     case kPasteDataOnly:
-        client_->Files().PasteWithFlags(cur, 1);
+        client_->Files().PasteIntoDataSet(cur, 1);
         return true;
     case kPasteWithSettings:
-        client_->Files().PasteWithFlags(cur, 0);
+        client_->Files().PasteIntoDataSet(cur, 0);
         return true;
     case kPasteSection:
-        client_->Files().PasteWithFlags(cur, 5);
+        client_->Files().PasteIntoDataSet(cur, 5);
         return true;
     case kSectionKey:
     case kSectionButton:
@@ -248,7 +248,7 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         if (sel1 >= 0) client_->Files().CopyDataSetsToClipboard(sel1);
         return true;
     case kEditPaste:
-        if (sel1 >= 0) client_->Files().PasteWithFlags(sel1, 1);
+        if (sel1 >= 0) client_->Files().PasteIntoDataSet(sel1, 1);
         return true;
     case kEditClear:
         if (sel1 >= 0) client_->Edits().ClearDataSet(sel1);
@@ -358,7 +358,7 @@ LRESULT ZuwsDialog::ListRequest(WPARAM request, LPARAM set) {
         if (request == WPARAM(kDropCopy)) {
             client_->Files().CopyDataSetsToClipboard(n);
         } else {
-            client_->Files().PasteWithFlags(n, 1);
+            client_->Files().PasteIntoDataSet(n, 1);
         }
         return 1;
     }

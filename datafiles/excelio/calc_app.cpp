@@ -7,6 +7,7 @@
 #include "datafiles/excelio/variant_block.h"
 #include "datafiles/sheet_range_options.h"
 #include "platform/files/native_path.h"
+#include "platform/qt/desktop_windows.h"
 #include "platform/text/codepage.h"
 
 #include <com/sun/star/awt/XTopWindow.hpp>
@@ -31,6 +32,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -58,6 +60,9 @@
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -82,6 +87,9 @@ const char* const kNoDocument = "Die Datei konnte in LibreOffice/Calc nicht geö
 const char* const kNothingSelected = "Kein Tabellenblatt oder Bereich ausgewählt!";
 
 int32_t g_callTimeoutMs = 120000;
+// How long after the office's window came to the front the question beside it
+// has surely been shown.
+constexpr int kQuestionShownMs = 500;
 // Tests without a display run the office for visible documents headless too.
 bool g_windowsHeadless = false;
 int32_t g_connectTimeoutMs = 90000;
@@ -390,6 +398,24 @@ private:
     std::thread watchdog_;
 };
 
+// The desktop's window of a document of the office whose processes form the
+// group `group`: the newest one of the office with the frame's title (the
+// desktop may add to it), else the office's only window; 0 when there is none.
+uint32_t OfficeDesktopWindow(pid_t group, const std::string& title) {
+    if (group <= 0) return 0;
+    uint32_t only = 0;
+    int32_t count = 0;
+    uint32_t titled = 0;
+    for (const win::DesktopWindow& w : win::DesktopWindows()) {
+        if (w.pid <= 0 || ::getpgid(pid_t(w.pid)) != group) continue;
+        only = w.id;
+        ++count;
+        if (!title.empty() && w.title.find(title) != std::string::npos) titled = w.id;
+    }
+    if (titled) return titled;
+    return count == 1 ? only : 0;
+}
+
 } // namespace
 
 struct OpenOfficeCalc::Impl {
@@ -507,17 +533,32 @@ bool OpenOfficeCalc::StartCalc(const char* fileName, int32_t format, int32_t fla
 
 void OpenOfficeCalc::BringToFront() {
     if (!d_->document.is()) return;
-    d_->Call([&] {
+    const std::string title = d_->Call([&]() -> std::string {
         Reference<css::frame::XModel> model(d_->document, UNO_QUERY_THROW);
         Reference<css::frame::XController> controller = model->getCurrentController();
-        if (!controller.is()) return;
+        if (!controller.is()) return {};
         Reference<css::frame::XFrame> frame = controller->getFrame();
-        if (!frame.is()) return;
+        if (!frame.is()) return {};
         Reference<css::awt::XTopWindow> top(frame->getContainerWindow(), UNO_QUERY);
         if (top.is()) top->toFront();
         if (Reference<css::awt::XWindow> window = frame->getContainerWindow(); window.is())
             window->setFocus();
+        Reference<css::frame::XTitle> titled(frame, UNO_QUERY);
+        if (!titled.is()) return {};
+        const rtl::OString utf8 = rtl::OUStringToOString(titled->getTitle(), RTL_TEXTENCODING_UTF8);
+        return std::string(utf8.getStr(), size_t(utf8.getLength()));
     });
+    // A window manager that prevents focus stealing leaves the office's window
+    // where it is when the office asks for itself (it opened while the person
+    // worked in the program): the window is asked for as a task bar does.
+    const uint32_t window = OfficeDesktopWindow(d_->office->Pid(), title);
+    if (!window) return;
+    win::ActivateDesktopWindow(window);
+    // The program's question that follows stays above it, but showing it
+    // raises the program's other windows with it (they are its group): the
+    // office's window is asked for once more when the question stands.
+    QTimer::singleShot(kQuestionShownMs, QCoreApplication::instance(),
+                       [window] { win::ActivateDesktopWindow(window); });
 }
 
 int32_t OpenOfficeCalc::OpenSheets() {

@@ -36,16 +36,18 @@ namespace win {
 namespace {
 
 // The words of the style names fontconfig reports, one by one, so that a
-// combination ("Bold Italic", "SemiBold Oblique") reads German as a whole.
+// combination ("Bold Italic", "SemiBold Oblique") reads German as a whole. The
+// upright style of normal weight is "Standard" and a slanted one "Kursiv"
+// whatever the font calls them ("Book", "Oblique"), as German dialogs name them.
 QString GermanStyleName(const QString& style) {
     static const std::pair<const char16_t*, const char16_t*> kWords[] = {
         {u"Regular", u"Standard"},
-        {u"Normal", u"Normal"},
-        {u"Book", u"Buch"},
+        {u"Normal", u"Standard"},
+        {u"Book", u"Standard"},
         {u"Roman", u"Standard"},
         {u"Bold", u"Fett"},
         {u"Italic", u"Kursiv"},
-        {u"Oblique", u"Schräg"},
+        {u"Oblique", u"Kursiv"},
         {u"Light", u"Leicht"},
         {u"Thin", u"Dünn"},
         {u"Medium", u"Mittel"},

@@ -3,6 +3,7 @@
 #include "platform/qt/system_clipboard.h"
 
 #include "platform/qt/qtext.h"
+#include "platform/qt/xcb_atom_p.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -40,14 +41,6 @@ QClipboard* System() {
                : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 // Asks the X server's clipboard owner for its list of formats on a connection
 // of its own and waits at most `timeoutMs` for the answer: true when it came,
 // or when nothing can be asked (no connection); false only when the owner was
@@ -61,9 +54,9 @@ bool X11OwnerAnswers(const QByteArray& display, int timeoutMs) {
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    const xcb_atom_t clipboard = Atom(c, "CLIPBOARD");
-    const xcb_atom_t targets = Atom(c, "TARGETS");
-    const xcb_atom_t property = Atom(c, "VELQUO_CLIPBOARD_PROBE");
+    const xcb_atom_t clipboard = XcbAtom(c, "CLIPBOARD");
+    const xcb_atom_t targets = XcbAtom(c, "TARGETS");
+    const xcb_atom_t property = XcbAtom(c, "VELQUO_CLIPBOARD_PROBE");
     bool answered = true;
     if (screen && clipboard != XCB_ATOM_NONE && targets != XCB_ATOM_NONE &&
         property != XCB_ATOM_NONE) {

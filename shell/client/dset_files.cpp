@@ -1074,11 +1074,3 @@ void DsetFiles::CmRecentDataDir(win::UINT id) {
     client_.Files().dataFileData.SetDirectory(dir.c_str());
     client_.Files().importData.SetDirectory(dir.c_str());
 }
-
-// --- Data sets on the clipboard -------------------------------------------------------
-
-bool DsetFiles::PasteWithFlags(int32_t n, int32_t flags) {
-    // Data only leaves the set its name as well as its curve style.
-    const uint32_t keepName = (flags & 1) ? 8u : 0u;
-    return PasteIntoDataSet(n, uint32_t(flags) | keepName);
-}

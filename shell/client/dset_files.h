@@ -166,9 +166,10 @@ public:
     // Data set n on the clipboard as a data-set object; true when it is there.
     bool CopyDataSetsToClipboard(int32_t n);
     // The clipboard into data set n: a data-set object, a data set, an array (the
-    // user names the field) or a bitmap (as Z). Flags: 1 the object's curve style
-    // is not taken, 2 no error box, 4 no array stays shared, 8 the set keeps its
-    // name. True on success.
+    // user names the field) or a bitmap (as Z). A data set or data-set object
+    // brings its name along, also from another running program. Flags: 1 the
+    // object's curve style is not taken (the set keeps its own), 2 no error
+    // box, 4 no array stays shared. True on success.
     bool PasteIntoDataSet(int32_t n, uint32_t flags);
     // The file-information dialog's load request: form 0 the object at the
     // directory index of an XDF file (any other file is imported by its kind),
@@ -233,10 +234,6 @@ public:
     // Every input grid that edits one of the listed sets is asked to store its
     // pending input first; false when one of them refused (the save stops).
     bool CommitGridEdits(const std::vector<int32_t>& list);
-    // The clipboard's data into set n. Flags: bit 0 data only (the name and the
-    // curve style stay), bit 1 no error box, bit 2 each array reduced to a
-    // private copy of its section. False when nothing was pasted.
-    bool PasteWithFlags(int32_t n, int32_t flags);
 
     // --- ImportHost.
     int32_t DataSetCount() override;

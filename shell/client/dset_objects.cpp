@@ -217,11 +217,7 @@ bool DsetFiles::PasteIntoDataSet(int32_t n, uint32_t flags) {
                 e = kNoSuitableFormat;
         } else {
             read = true;
-            // Bit 8: the set keeps its name too (the data-set manager's
-            // "data only" paste).
-            const std::string name = client_.At(n)->Name();
             e = PasteObject(n, format, flags);
-            if ((flags & 8) && client_.At(n)) client_.RenameDataSet(n, name.c_str());
         }
         if (e && !*e) return false; // the user cancelled; nothing changed
         if (e) error = e;

@@ -370,23 +370,33 @@ TEST_F(DataSetManagerTest, InsertingSwappingAndSortingChangeTheChosenSet) {
     EXPECT_EQ(Values(client->At(3)->Y), (std::vector<double>{1, 2, 3}));
 }
 
-TEST_F(DataSetManagerTest, CopiedSetsArePastedWithOrWithoutTheirSettings) {
+// The copy brings its data and its name in every paste; only "Daten und
+// Einstellungen" brings its curve style too, the others leave the set its own.
+TEST_F(DataSetManagerTest, CopiedSetsArePastedWithTheirNameAndWithOrWithoutTheirSettings) {
     struct Case {
-        int menuCommand;
-        const char* name;
+        int command;
+        bool viaMenu;
+        int16_t symbolSize;
     };
-    const Case cases[] = {{11511, "S3"}, {11512, "S1"}};
+    const Case cases[] = {{11546, false, 5}, {11511, true, 5}, {11512, true, 9}};
     for (const Case& c : cases) {
         SetCurve(3, 2, 7.0);
         client->At(3)->SetName("S3");
+        client->At(3)->layout.record.symbolSize = 5;
+        client->At(1)->layout.record.symbolSize = 9;
         ZuwsDialog& d = Open(kPageLayout, 1);
         TestDriver::Click(d, 11573); // set 1 to the clipboard
         Choose(d, 11542, 3);
-        driver.ChooseNextMenuItem(c.menuCommand);
-        TestDriver::Click(d, 11510);
+        if (c.viaMenu) {
+            driver.ChooseNextMenuItem(c.command);
+            TestDriver::Click(d, 11510);
+        } else {
+            TestDriver::Click(d, c.command);
+        }
         Events();
-        EXPECT_EQ(Values(client->At(3)->Y), Values(client->At(1)->Y)) << c.menuCommand;
-        EXPECT_EQ(std::string(client->At(3)->Name()), c.name) << c.menuCommand;
+        EXPECT_EQ(Values(client->At(3)->Y), Values(client->At(1)->Y)) << c.command;
+        EXPECT_EQ(std::string(client->At(3)->Name()), "S1") << c.command;
+        EXPECT_EQ(client->At(3)->layout.record.symbolSize, c.symbolSize) << c.command;
     }
     EXPECT_TRUE(driver.Boxes().empty());
 }
@@ -572,7 +582,8 @@ TEST_F(DataSetManagerTest, CtrlCAndCtrlVInTheListsCopyAndPasteTheirSet) {
     TestDriver::PressKey(d, Qt::Key_V, Qt::ControlModifier);
     Events();
     EXPECT_EQ(Values(client->At(0)->Y), Values(client->At(2)->Y));
-    EXPECT_EQ(std::string(client->At(0)->Name()), "S0");
+    // The copy brings its name along.
+    EXPECT_EQ(std::string(client->At(0)->Name()), "S2");
 }
 
 // A table copied as text from another program (a spreadsheet, an editor) goes

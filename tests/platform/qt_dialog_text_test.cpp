@@ -137,6 +137,19 @@ TEST(QtDialogTabOrder, APageShownLaterIsReadFromTheTop) {
     EXPECT_EQ(walk[1], "unten");
 }
 
+// The entries of a font dialog's style list as it shows them; none when the
+// list has no delegate of its own that names them.
+std::vector<std::string> ShownStyles(const QListView& list) {
+    std::vector<std::string> styles;
+    const QAbstractItemModel* model = list.model();
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(list.itemDelegate());
+    if (!model || !delegate) return styles;
+    for (int row = 0; row < model->rowCount(); ++row)
+        styles.push_back(
+            delegate->displayText(model->data(model->index(row, 0)), QLocale()).toStdString());
+    return styles;
+}
+
 // A font dialog shown by anyone is prepared as it shows: its style list names
 // the styles the font system reports in English in German, and Tab reaches
 // the fields above the lists and comes back.
@@ -149,13 +162,7 @@ TEST(QtFontDialog, ShownAnywhereItNamesStylesInGermanAndTabReachesItsFields) {
     ASSERT_GE(fields.size(), 2);
     ShowWithKeysIn(dialog, lists[0]);
 
-    std::vector<std::string> styles;
-    const QAbstractItemModel& model = *lists[1]->model();
-    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(lists[1]->itemDelegate());
-    ASSERT_NE(delegate, nullptr);
-    for (int row = 0; row < model.rowCount(); ++row)
-        styles.push_back(
-            delegate->displayText(model.data(model.index(row, 0)), QLocale()).toStdString());
+    const std::vector<std::string> styles = ShownStyles(*lists[1]);
     EXPECT_NE(std::find(styles.begin(), styles.end(), "Fett"), styles.end());
     EXPECT_NE(std::find(styles.begin(), styles.end(), "Fett Kursiv"), styles.end());
     EXPECT_EQ(std::find(styles.begin(), styles.end(), "Bold"), styles.end());
@@ -171,6 +178,27 @@ TEST(QtFontDialog, ShownAnywhereItNamesStylesInGermanAndTabReachesItsFields) {
     EXPECT_TRUE(back);
     for (const QLineEdit* field : {fields[0], fields[1]})
         EXPECT_NE(std::find(reached.begin(), reached.end(), field), reached.end());
+}
+
+// The four styles of a family read as a German dialog names them, also where
+// the font calls its upright style "Book" and its slanted one "Oblique".
+TEST(QtFontDialog, TheFourStylesOfEachFamilyHaveTheirGermanNames) {
+    for (const char* family : {"Liberation Sans", "DejaVu Sans"}) {
+        QFontDialog dialog(QFont(QString::fromLatin1(family)));
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        const QList<QListView*> lists = dialog.findChildren<QListView*>();
+        ASSERT_GE(lists.size(), 2);
+        ShowWithKeysIn(dialog, lists[0]);
+        const std::vector<std::string> styles = ShownStyles(*lists[1]);
+        ASSERT_FALSE(styles.empty()) << family;
+        for (const char* german : {"Standard", "Kursiv", "Fett", "Fett Kursiv"})
+            EXPECT_NE(std::find(styles.begin(), styles.end(), german), styles.end())
+                << family << ": " << german;
+        for (const std::string& style : styles)
+            for (const char* english : {"Regular", "Book", "Bold", "Italic", "Oblique"})
+                EXPECT_EQ(style.find(english), std::string::npos) << family << ": " << style;
+        dialog.close();
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // A diagram travels between the two real programs through the desktop's
 // clipboard: velquo copies it, vantrel pastes and copies it again, and velquo
 // takes it back into its plot window — the records read by a third program
-// (xclip) are the same at every step.
+// (xclip) are the same at every step. A data set goes from one running velquo
+// to another with its name.
 #include "real_program_fixture.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@ namespace {
 
 const QString kDiagramType = QStringLiteral("application/x-velquo-Velquo-Diagramm");
 const QString kPlotType = QStringLiteral("application/x-velquo-Velquo-Plot");
+const QString kDataSetObjectType = QStringLiteral("application/x-velquo-Velquo-Datensatzobjekt");
 
 class ClipboardExchangeTest : public RealProgramTest {
 protected:
@@ -89,6 +91,35 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
     EXPECT_EQ(CopyWith({"ctrl+shift+c"}, kPlotType), plotBefore);
     EXPECT_EQ(MarkAndCopyVelquoDiagram(), copied);
     EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A data set copied in one running velquo with the data-set manager's
+// "K&opieren" and pasted into the empty first set of a second velquo with that
+// one's "E&infügen" arrives with its name: the second manager's title names it.
+TEST_F(ClipboardExchangeTest, ADataSetGoesToASecondVelquoWithItsName) {
+    Start();
+    OpenCommandWindow();
+    RunLine("X1 = VECTOR(1, 2, 3)");
+    RunLine("Y1 = VECTOR(4, 5, 6)");
+    ASSERT_EQ(AnswersOf({"?DS(1).SETCMNT(\"Probe 7\")"}), QStringList{"1"});
+    const QString manager = session.WaitForWindow("^Datensatz 1: Probe 7$");
+    ASSERT_FALSE(manager.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(manager));
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    ASSERT_TRUE(session.WaitForClipboardType(kDataSetObjectType)) << ShownWindows();
+
+    const QString started = session.StartSecondProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString second = session.WaitForSecondProgramWindow("^Datensatz 1:");
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_TRUE(session.Focus(second));
+    ASSERT_TRUE(session.Keys({"alt+i"}));
+    EXPECT_FALSE(session.WaitForSecondProgramWindow("^Datensatz 1: Probe 7$").isEmpty())
+        << session.WindowName(second).toStdString();
+
+    EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_TRUE(session.SecondProgramRunning());
 }
 
 } // namespace

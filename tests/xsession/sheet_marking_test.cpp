@@ -98,7 +98,8 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     const QString path = session.Home() + "/messung.xlsx";
     ASSERT_TRUE(WriteWorkbook(path));
     Start();
-    ASSERT_FALSE(session.WaitForWindow("^Datensatz [0-9]+:").isEmpty());
+    const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
+    ASSERT_FALSE(manager.isEmpty());
     DropFromFileList({path});
     // While the office starts and opens the workbook, Velquo shows that it
     // waits.
@@ -110,6 +111,21 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     ASSERT_FALSE(office.isEmpty()) << ShownWindows();
     QString box = NextBox({}, kOfficeMs);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    // A moment later the office's window stands above Velquo's windows (the
+    // data-set manager had the focus when it opened), the prompt above it.
+    QThread::msleep(2000);
+    const QStringList stack = session.StackingOrder();
+    ASSERT_TRUE(stack.contains(office)) << stack.join(' ').toStdString();
+    for (const QString& below : {session.MainWindow(), manager}) {
+        if (stack.contains(below)) {
+            EXPECT_LT(stack.indexOf(below), stack.indexOf(office))
+                << stack.join(' ').toStdString() << "; " << ShownWindows();
+        }
+    }
+    if (stack.contains(box)) {
+        EXPECT_LT(stack.indexOf(office), stack.indexOf(box)) << stack.join(' ').toStdString();
+    }
+
     // X: A2:A5.
     Mark(office, {"Down", "shift+Down", "shift+Down", "shift+Down"});
     Press(box, "Return");

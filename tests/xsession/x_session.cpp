@@ -33,6 +33,7 @@ XSession::~XSession() {
     Stop(clipboard_owner_.get());
     Stop(file_list_.get());
     Stop(vantrel_.get());
+    Stop(second_program_.get());
     Stop(program_.get());
     Stop(window_manager_.get());
     Stop(server_.get());
@@ -159,11 +160,7 @@ QStringList XSession::Shown(const QProcess& process) {
         .value_or(QStringList());
 }
 
-QString XSession::StartProgram(const QStringList& args, bool focusMain) {
-    if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, program_); !failed.isEmpty())
-        return failed;
-    // A second start (after the first run ended) finds its own main window.
-    main_.clear();
+QString XSession::StartedMainWindow(QProcess& process) {
     // The start-up picture goes first, then the program opens the data-set
     // manager over its main window: once the manager shows, the picture has
     // gone and the visible window named "Velquo…" is the main window (names
@@ -171,8 +168,9 @@ QString XSession::StartProgram(const QStringList& args, bool focusMain) {
     // before would go to the manager, which takes the focus as it opens.
     const QRegularExpression manager(QStringLiteral("^Datensatz [0-9]+:"));
     const QDeadlineTimer deadline(30000);
-    while (main_.isEmpty() && !deadline.hasExpired() && ProgramRunning()) {
-        const QStringList shown = Shown(*program_);
+    QString main;
+    while (main.isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        const QStringList shown = Shown(process);
         bool started = false;
         QString named;
         for (const QString& w : shown) {
@@ -180,14 +178,34 @@ QString XSession::StartProgram(const QStringList& args, bool focusMain) {
             if (manager.match(name).hasMatch()) started = true;
             if (name.startsWith(QStringLiteral("Velquo"))) named = w;
         }
-        if (started) main_ = named;
-        if (main_.isEmpty()) QThread::msleep(50);
+        if (started) main = named;
+        if (main.isEmpty()) QThread::msleep(50);
     }
+    return main;
+}
+
+QString XSession::StartProgram(const QStringList& args, bool focusMain) {
+    if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, program_); !failed.isEmpty())
+        return failed;
+    // A second start (after the first run ended) finds its own main window.
+    main_ = StartedMainWindow(*program_);
     if (main_.isEmpty()) return "no main window; output: " + ProgramOutput();
     // The pointer over the main window and the keyboard focus in it, as after
     // a click into it.
     Xdo({"mousemove", "--window", main_, "300", "300"});
     if (focusMain && !FocusMain()) return "the main window takes no keyboard focus";
+    return {};
+}
+
+QString XSession::StartSecondProgram() {
+    if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), {}, second_program_);
+        !failed.isEmpty())
+        return failed;
+    second_main_ = StartedMainWindow(*second_program_);
+    if (second_main_.isEmpty())
+        return "no second main window; output: " + QString::fromUtf8(second_program_->readAll());
+    Xdo({"mousemove", "--window", second_main_, "300", "300"});
+    if (!Focus(second_main_)) return "the second main window takes no keyboard focus";
     return {};
 }
 
@@ -249,13 +267,26 @@ bool XSession::Xdo(const QStringList& args, QString* out, int timeoutMs) {
 }
 
 QString XSession::WaitForWindow(const QString& pattern, int timeoutMs) {
+    return WaitForWindowWith({}, pattern, timeoutMs);
+}
+
+QString XSession::WaitForSecondProgramWindow(const QString& pattern, int timeoutMs) {
+    if (!SecondProgramRunning()) return {};
+    return WaitForWindowWith({"--pid", QString::number(second_program_->processId())}, pattern,
+                             timeoutMs);
+}
+
+QString XSession::WaitForWindowWith(const QStringList& args, const QString& pattern,
+                                    int timeoutMs) {
     // --sync waits for the window; the time limit ends the wait. A search that
     // broke off on a vanished window is asked again in the time left.
     const QDeadlineTimer deadline(timeoutMs);
     do {
         const int left = int(std::max<qint64>(deadline.remainingTime(), 1));
         const std::optional<QStringList> found =
-            Search({"--sync", "--onlyvisible", "--limit", "1", "--name", pattern}, left);
+            Search(QStringList{"--sync", "--onlyvisible", "--limit", "1"} + args +
+                       QStringList{"--name", pattern},
+                   left);
         if (found && !found->isEmpty()) return found->front();
         QThread::msleep(20);
     } while (!deadline.hasExpired());
@@ -460,6 +491,10 @@ double XSession::ProgramCpuSeconds() const {
 bool XSession::WaitForProgramEnd(int timeoutMs) {
     if (!program_ || program_->state() == QProcess::NotRunning) return true;
     return program_->waitForFinished(timeoutMs);
+}
+
+bool XSession::SecondProgramRunning() const {
+    return second_program_ && second_program_->state() == QProcess::Running;
 }
 
 bool XSession::ServerProgramRunning() const {

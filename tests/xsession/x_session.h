@@ -35,6 +35,11 @@ public:
     // window then gets the keyboard focus (a program whose command file opens a
     // modal dialog at once keeps the focus in that dialog).
     QString StartProgram(const QStringList& args = {}, bool focusMain = true);
+    // Starts a second velquo beside the first, on the same desktop and with
+    // the same home, and waits until its start-up is over as StartProgram
+    // does; its main window then has the keyboard focus. An empty answer means
+    // success.
+    QString StartSecondProgram();
     // Starts vantrel with `args` and waits for its window, which then has the
     // keyboard focus; an empty answer means success.
     QString StartServerProgram(const QStringList& args = {});
@@ -50,6 +55,8 @@ public:
     // The first visible window whose name matches `pattern`, waited for up to
     // `timeoutMs`; empty when none shows.
     QString WaitForWindow(const QString& pattern, int timeoutMs = 10000);
+    // The same for the windows of the second velquo only.
+    QString WaitForSecondProgramWindow(const QString& pattern, int timeoutMs = 10000);
     // Waits until no visible window's name matches `pattern`.
     bool WaitUntilGone(const QString& pattern, int timeoutMs = 10000);
     QString WindowName(const QString& window);
@@ -108,6 +115,7 @@ public:
 
     QString MainWindow() const { return main_; }
     QString ServerWindow() const { return server_window_; }
+    QString SecondMainWindow() const { return second_main_; }
     QString Home() const { return home_.path(); }
     QString ProgramOutput();
     bool ProgramRunning() const;
@@ -117,6 +125,7 @@ public:
     // Waits until velquo has ended; false when it still runs after `timeoutMs`.
     bool WaitForProgramEnd(int timeoutMs);
     bool ServerProgramRunning() const;
+    bool SecondProgramRunning() const;
 
 private:
     QProcessEnvironment Environment() const;
@@ -124,6 +133,11 @@ private:
     QString Launch(const QString& path, const QStringList& args,
                    std::unique_ptr<QProcess>& process);
     QStringList Shown(const QProcess& process);
+    // Waits until the start-up of velquo in `process` is over (its data-set
+    // manager has shown); its main window, empty when none came.
+    QString StartedMainWindow(QProcess& process);
+    // WaitForWindow among the windows `xdotool search` finds with `args`.
+    QString WaitForWindowWith(const QStringList& args, const QString& pattern, int timeoutMs);
     // The windows `xdotool search` finds with `args`; none when the search
     // itself broke off (a window went away during it) or did not end in time.
     std::optional<QStringList> Search(const QStringList& args, int timeoutMs = 10000);
@@ -139,10 +153,12 @@ private:
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> window_manager_;
     std::unique_ptr<QProcess> program_;
+    std::unique_ptr<QProcess> second_program_;
     std::unique_ptr<QProcess> vantrel_;
     std::unique_ptr<QProcess> clipboard_owner_;
     std::unique_ptr<QProcess> file_list_;
     QString main_;
+    QString second_main_;
     QString server_window_;
     QString output_;
 };
