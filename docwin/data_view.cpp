@@ -91,7 +91,6 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&DataWindow::CmCopyAsCurve>(CM_COPYASCURVE),
     win::OnCommand<&DataWindow::CmEditCurveSet>(CM_EDITCURVESET),
     win::OnCommand<&DataWindow::CmPointCoordinates>(kCmPointCoordinates),
-    win::OnCommand<&DataWindow::CmCopyCoordinates>(kCmCopyCoordinates),
     win::OnCommand<&DataWindow::CmPrint>(CM_VIEWPRINT),
     win::OnCommandEnable<&DataWindow::CePrint>(CM_VIEWPRINT),
     win::OnCommand<&DataWindow::CmHelp>(CM_VIEWHELP))

@@ -199,7 +199,6 @@ protected:
     void CmCopyAsCurve();
     void CmEditCurveSet();
     void CmPointCoordinates();
-    void CmCopyCoordinates();
     // Print the view, or turn it into a plot window, as the user chooses.
     void CmPrint();
     void CePrint(win::CommandEnabler& ce);
@@ -222,8 +221,6 @@ private:
 
     Velquo* client_;
     PlotSelection sel_;
-    // The values of the point coordinates offered by the last context menu.
-    std::string coordinates_;
     int32_t displayCommand_ = CM_DISPLAYAUTO;
     bool stopped_ = false;
 };

@@ -15,6 +15,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/element_address.h"
+#include "plotwin/menu_text.h"
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
@@ -349,20 +350,6 @@ void DataWindow::CeOwnSettings(win::CommandEnabler& ce) {
 
 // Menus and drops ---------------------------------------------------------------------
 
-namespace {
-
-// A data set's name as menu lines of at most 40 characters (at most 10 lines),
-// then "... bearbeiten", all with the command of the set's manager page.
-void AppendSetNameLines(std::vector<win::MenuItem>& items, const std::string& name) {
-    constexpr size_t kLine = 40;
-    constexpr int32_t kMaxLines = 10;
-    for (size_t at = 0, lines = 0; at < name.size() && lines < kMaxLines; at += kLine, ++lines)
-        items.push_back({CM_EDITCURVESET, name.substr(at, kLine), win::MF_STRING, {}});
-    items.push_back({CM_EDITCURVESET, "... bearbeiten", win::MF_STRING, {}});
-}
-
-} // namespace
-
 void DataWindow::ContextMenu(win::POINT at) {
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kDataViewContextMenu);
     if (!menu || menu->Items().empty()) return;
@@ -373,7 +360,6 @@ void DataWindow::ContextMenu(win::POINT at) {
     // The element's name without a diagram number.
     if (name.rfind("Diagramm", 0) == 0) name = "Diagramm";
     const int32_t set = MarkedCurveSet();
-    coordinates_.clear();
     if (!sub.empty() && name.rfind("Kurve", 0) == 0) {
         // A marked curve: its style toggles, its data set and the point clicked.
         sub.push_back({0, "", win::MF_SEPARATOR, {}});
@@ -382,23 +368,14 @@ void DataWindow::ContextMenu(win::POINT at) {
         sub.push_back({CM_CURVELABELS, "&Datenpunktbeschriftung", win::MF_STRING, {}});
         sub.push_back({CM_OWNSETTINGS, "&Eigene Einstellungen", win::MF_STRING, {}});
         if (set >= 0 && client_ && client_->At(set)) {
-            sub.push_back({0, "", win::MF_SEPARATOR, {}});
             const char* setName = client_->At(set)->Name();
-            AppendSetNameLines(sub, setName[0] ? setName : "D" + std::to_string(set + 1));
+            const std::string shown = setName[0] ? setName : "D" + std::to_string(set + 1);
+            AppendMenuFromText(sub, shown.c_str(), CM_EDITCURVESET);
         }
         const auto copy = std::find_if(sub.begin(), sub.end(),
                                        [](const win::MenuItem& i) { return i.id == CM_VIEWCOPY; });
         sub.insert(copy, {CM_COPYASCURVE, "K&opieren als Kurve", win::MF_STRING, {}});
-        if (set >= 0) {
-            double x = 0, y = 0;
-            PixelToDiagram(at.x, at.y, x, y);
-            std::vector<win::MenuItem> point;
-            if (AppendPointCoordinates(point, Dgm(), MarkedObject()->index, x, y, coordinates_) >
-                0) {
-                sub.push_back({0, "", win::MF_SEPARATOR, {}});
-                sub.insert(sub.end(), point.begin(), point.end());
-            }
-        }
+        if (set >= 0) CopyCoordinates(sub, at);
     }
     if (!sub.empty()) {
         win::MenuItem popup{0, name, win::MF_POPUP, {}};

@@ -62,11 +62,6 @@ void DataWindow::CmPointCoordinates() {
     if (n >= 0 && client_) DataSetManager::Of(*client_).Open(kManagerValuesPage + 8 * n);
 }
 
-void DataWindow::CmCopyCoordinates() {
-    if (coordinates_.empty()) return;
-    if (const char* error = CopyCoordinatesText(GetHandle(), coordinates_)) ErrorBox(this, error);
-}
-
 void DataWindow::CmPrint() {
     switch (AskPrintDataDiagram(this)) {
     case 1:

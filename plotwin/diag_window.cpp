@@ -5,6 +5,7 @@
 #include "platform/qt/dc.h"
 #include "platform/qt/dialog.h"
 #include "plot/model/diagram.h"
+#include "plotwin/plot_clipboard.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -49,7 +50,8 @@ VQ_DEFINE_RESPONSE_TABLE(DiagWindow, win::Window, win::OnMessage<&DiagWindow::Ev
                          win::OnMouse<&DiagWindow::EvMouseMove>(win::WM_MOUSEMOVE),
                          win::OnMouse<&DiagWindow::EvLButtonUp>(win::WM_LBUTTONUP),
                          win::OnMessage<&DiagWindow::EvSetFocus>(win::WM_SETFOCUS),
-                         win::OnKey<&DiagWindow::EvKeyDown>(win::WM_KEYDOWN));
+                         win::OnKey<&DiagWindow::EvKeyDown>(win::WM_KEYDOWN),
+                         win::OnCommand<&DiagWindow::CmCopyCoordinates>(kCmCopyCoordinates));
 
 DiagWindow::DiagWindow(win::Window* parent, const char* titleText) : win::Window(parent, 0) {
     std::strncpy(title, titleText ? titleText : "", sizeof title - 1);

@@ -11,6 +11,8 @@
 #include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class Curve;
 class Diagram;
@@ -18,7 +20,8 @@ class ProfileKey;
 
 namespace win {
 class DC;
-}
+struct MenuItem;
+} // namespace win
 
 // The change notice a diagram window sends to its parent (wParam 0, lParam 1).
 
@@ -105,6 +108,13 @@ public:
     // its display name (diagramNumber as for DiagElement::Name).
     const char* MarkedObjectText() const;
     bool MarkedObjectName(char* buffer, int32_t size, int32_t diagramNumber) const;
+    // Appends the coordinates of the data point of the marked curve nearest to the
+    // client point to a context menu (AppendPointCoordinates) and keeps the values
+    // for the copy command (6681), which any diagram window answers. The number of
+    // items added; 0, with nothing kept, when no curve is marked or no point of it
+    // lies there.
+    int32_t CopyCoordinates(std::vector<win::MenuItem>& menu, win::POINT at);
+    void CmCopyCoordinates();
     // Another diagram for the mouse work; ends any gesture and marking.
     void SetDiagram(Diagram* diagram);
     bool CancelMarkIn(const Diagram* diagram, int32_t typeMask, int32_t index);
@@ -194,6 +204,8 @@ private:
     // first selection keeps the context's own object for the release.
     void Replace(uint32_t& ours, uint32_t& original, uint32_t made);
 
+    // The values of the point coordinates offered by the last context menu.
+    std::string coordinates_;
     win::DC* dc_ = nullptr;
     uint32_t pen_ = 0, brush_ = 0, font_ = 0;
     uint32_t oldPen_ = 0, oldBrush_ = 0, oldFont_ = 0;

@@ -7,10 +7,12 @@
 
 #include "platform/base/win_constants.h"
 #include "platform/qt/keys.h"
+#include "platform/qt/menu.h"
 #include "plot/model/array_values_p.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plotwin/plot_clipboard.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/window_messages.h"
 
@@ -500,6 +502,20 @@ const char* DiagWindow::MarkedObjectText() const {
 bool DiagWindow::MarkedObjectName(char* buffer, int32_t size, int32_t diagramNumber) const {
     const DiagElement* e = MarkedObject();
     return e && e->Name(*currentDiagram, buffer, size, diagramNumber);
+}
+
+int32_t DiagWindow::CopyCoordinates(std::vector<win::MenuItem>& menu, win::POINT at) {
+    coordinates_.clear();
+    const DiagElement* e = MarkedObject();
+    if (!e || e->type != kElemCurve) return 0;
+    double x = 0, y = 0;
+    PixelToDiagram(at.x, at.y, x, y);
+    return AppendPointCoordinates(menu, *currentDiagram, e->index, x, y, coordinates_);
+}
+
+void DiagWindow::CmCopyCoordinates() {
+    if (coordinates_.empty()) return;
+    if (const char* error = CopyCoordinatesText(GetHandle(), coordinates_)) ErrorBox(this, error);
 }
 
 bool DiagWindow::ConfirmDeleteMarked() {

@@ -17,6 +17,7 @@
 #include "plot/model/hit_test.h"
 #include "platform/qt/menu.h"
 #include "plot/model/plot_records.h"
+#include "plotwin/menu_text.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -708,15 +709,10 @@ int32_t AppendPointCoordinates(std::vector<win::MenuItem>& items, const Diagram&
     if (!FormatPointCoordinates(*curve, points[0], j, diagram.diagramType == kDiagram2D, shown,
                                 copied))
         return 0;
-    win::MenuItem line;
-    line.id = kCmPointCoordinates;
-    line.text = shown;
-    items.push_back(line);
-    win::MenuItem copy;
-    copy.id = kCmCopyCoordinates;
-    copy.text = "... Koordinaten kopieren";
-    items.push_back(copy);
-    return 2;
+    const int32_t entries = AppendMenuFromText(items, shown.c_str(), kCmPointCoordinates);
+    if (entries == 0) return 0;
+    items.push_back({kCmCopyCoordinates, "... Koordinaten kopieren", win::MF_STRING, {}});
+    return entries + 2; // with the separator and the copy entry
 }
 
 const char* CopyCoordinatesText(win::HWND window, const std::string& copied) {

@@ -82,9 +82,10 @@ bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, bool flat,
 inline constexpr int kCmPointCoordinates = 6680;
 inline constexpr int kCmCopyCoordinates = 6681;
 // Appends the coordinates of the data point of curve `index` nearest to the page
-// position to the menu items (a line with command 6680, then "... Koordinaten
-// kopieren" with 6681) and keeps the values to copy in `copied`. The number of
-// items added; 0 when no point lies there.
+// position to the menu items (menu lines from the text with command 6680, see
+// AppendMenuFromText, then "... Koordinaten kopieren" with 6681) and keeps the
+// values to copy in `copied`. The number of items added, the separator before
+// the lines counted; 0 when no point lies there.
 int32_t AppendPointCoordinates(std::vector<win::MenuItem>& items, const Diagram& diagram,
                                int32_t index, double pageX, double pageY, std::string& copied);
 // Puts the coordinates text on the clipboard as plain text, emptying it first.

@@ -252,6 +252,13 @@ void PlotWindow::CmEditMarkedText() {
         OpenElementDialog({ElementDialog::Legend, -e.index - 10, 0});
 }
 
+void PlotWindow::CmEditMarkedCurveData() {
+    const DiagElement* marked = MarkedObject();
+    Diagram* d = Current();
+    if (marked && d && marked->type == kElemCurve && d->ValidCurveAt(marked->index))
+        EditCurveData(d, marked->index);
+}
+
 bool PlotWindow::CopyMarked() {
     const DiagElement* marked = MarkedObject();
     if (!marked) return false;

@@ -20,6 +20,8 @@ inline constexpr uint32_t CM_EDIT_MARKED = 6671;
 inline constexpr uint32_t CM_COPY_MARKED = 6672;
 inline constexpr uint32_t CM_CUT_MARKED = 6673;
 inline constexpr uint32_t CM_EDIT_MARKED_TEXT = 6676;
+// The coordinate lines of a marked curve's point (the same id as kCmPointCoordinates).
+inline constexpr uint32_t CM_EDIT_MARKED_CURVE_DATA = 6680;
 
 // Data sets dropped from a data-set list (wParam a drop code, lParam the drop
 // record of dset_drop.h). The client's notices about data sets arrive as

@@ -5,6 +5,7 @@
 #include "datafiles/dialogs/recent_files.h"
 
 #include "plotwin/fill_rect_p.h"
+#include "plotwin/menu_text.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_diagrams.h"
@@ -115,6 +116,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmCopyMarked>(CM_COPY_MARKED),
     win::OnCommand<&PlotWindow::CmCutMarked>(CM_CUT_MARKED),
     win::OnCommand<&PlotWindow::CmEditMarkedText>(CM_EDIT_MARKED_TEXT),
+    win::OnCommand<&PlotWindow::CmEditMarkedCurveData>(CM_EDIT_MARKED_CURVE_DATA),
     win::OnMouse<&PlotWindow::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
     win::OnMessage<&PlotWindow::EvDropDataSets>(WM_DROPDATASETS),
     win::OnMessage<&PlotWindow::EvDropFiles>(win::WM_DROPFILES),
@@ -659,6 +661,15 @@ void PlotWindow::ContextMenu(win::POINT at) {
         separator,
         item(6846, "Drucken...\tStrg+P"),
     };
+    char name[128] = {};
+    if (MarkedObjectName(name, sizeof name, several ? int32_t(page.CurrentIndex()) : -1)) {
+        win::MenuItem element{0, name, win::MF_POPUP, {}};
+        AppendMenuFromText(element.items, MarkedObjectText(), CM_EDIT_MARKED_TEXT);
+        CopyCoordinates(element.items, at);
+        // An element without a text or a point to show offers nothing to choose.
+        if (element.items.empty()) element.flags |= win::MF_GRAYED;
+        items.insert(items.begin(), std::move(element));
+    }
     if (several) items.push_back(item(6891, "&Diagramm auswählen...\tStrg+D"));
     items.push_back(item(6900, "Diagramm &Größe, Lage...\tStrg+G"));
     items.push_back(item(6902, "Diagramm &Beschriftung...\tStrg+B"));

@@ -134,9 +134,11 @@ public:
     void CePaste(win::CommandEnabler& ce);
     // The keys of the plot menu.
     bool PreProcessMsg(win::MSG& msg) override;
-    // The right-button menu at a client point: paste, curves, axes, printing,
-    // diagram choice (with several diagrams), size and labels, draft mode (with
-    // several diagrams) and zoom.
+    // The right-button menu at a client point: first, with a marked element, a
+    // submenu under the element's name with the lines of its text (to edit it)
+    // and, for a curve, the coordinates of its data point there; then paste,
+    // curves, axes, printing, diagram choice (with several diagrams), size and
+    // labels, draft mode (with several diagrams) and zoom.
     void ContextMenu(win::POINT at);
     void EvRButtonDown(win::UINT keys, const win::POINT& at);
     win::LRESULT EvContextMenu(win::WPARAM window, win::LPARAM screenPoint);
@@ -175,6 +177,8 @@ public:
     void CmCutMarked();
     void CmEditMarked();
     void CmEditMarkedText();
+    // The data editor of the marked curve (the coordinate lines of the menu).
+    void CmEditMarkedCurveData();
     void EvLButtonDblClk(win::UINT keys, const win::POINT& at);
     // Data sets dropped from a data-set list become curves; the client's data-set
     // notices keep the curves that refer to data sets up to date.

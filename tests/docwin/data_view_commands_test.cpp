@@ -271,7 +271,7 @@ TEST_F(DataViewCommandsTest, TheContextMenuNamesTheDataPointClicked) {
         ASSERT_TRUE(top.IsPopup()) << top.text;
         std::string shown;
         for (const win::MenuItem& item : top.items)
-            if (item.id == kCmPointCoordinates) shown = item.text;
+            if (item.id == kCmPointCoordinates && shown.empty()) shown = item.text;
         EXPECT_EQ(shown, k.shown);
         NewStr text;
         ASSERT_EQ(GetClipboardText(win::HWND::Null, text), nullptr);

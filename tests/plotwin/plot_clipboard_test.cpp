@@ -394,11 +394,16 @@ TEST(PlotClipboard, ContextMenuGetsTheNearestPointsCoordinates) {
                      ScalingOf(*d).ValueToFraction(kAxisY, &c, 3, -1) * SettingsOf(*d).relHeight;
     std::vector<win::MenuItem> items;
     std::string copied;
-    ASSERT_EQ(AppendPointCoordinates(items, *d, 0, x, y, copied), 2);
-    EXPECT_EQ(items[0].id, kCmPointCoordinates);
-    EXPECT_EQ(items[0].text, "[2]: x=2, y=3");
-    EXPECT_EQ(items[1].id, kCmCopyCoordinates);
-    EXPECT_EQ(items[1].text, "... Koordinaten kopieren");
+    // Menu lines of the text (after a separator, with the entry that edits the
+    // data), then the copy entry.
+    ASSERT_EQ(AppendPointCoordinates(items, *d, 0, x, y, copied), 4);
+    EXPECT_TRUE(items[0].IsSeparator());
+    EXPECT_EQ(items[1].id, kCmPointCoordinates);
+    EXPECT_EQ(items[1].text, "[2]: x=2, y=3");
+    EXPECT_EQ(items[2].id, kCmPointCoordinates);
+    EXPECT_EQ(items[2].text, "... bearbeiten");
+    EXPECT_EQ(items[3].id, kCmCopyCoordinates);
+    EXPECT_EQ(items[3].text, "... Koordinaten kopieren");
     EXPECT_EQ(copied, "2\t3");
 
     items.clear();

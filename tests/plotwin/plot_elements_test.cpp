@@ -1,6 +1,7 @@
 // The plot window's element commands and data hand-over in a real plot window:
 // the settings dialog an element opens (Enter, double click, the menu), copy,
-// cut and delete of the marked element, ranges dragged with Shift and Ctrl,
+// cut and delete of the marked element, the marked element's submenu of the
+// right-button menu, ranges dragged with Shift and Ctrl,
 // data sets dropped on the page, and the client's data-set notices.
 #include "uikit/dialogs/window_messages.h"
 #include "plotwin/plot_clipboard.h"
@@ -9,6 +10,8 @@
 #include "mouse_setup.h"
 
 #include "core/datasets/dset.h"
+#include "core/strings/new_str.h"
+#include "datafiles/xdf_clipboard.h"
 #include "core/datasets/dset_classify.h"
 #include "platform/qt/app.h"
 #include "plot/model/axis.h"
@@ -17,6 +20,7 @@
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_layout.h"
+#include "plot/model/diagram_settings.h"
 #include "support/plot/diagram_builder.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/dset_drop.h"
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +267,113 @@ TEST(MarkedElement, DeleteKeyAsksForACurveAndTheMenuDoesNot) {
     s.Send(CM_DELETE_MARKED);
     EXPECT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(CurvesOf(*d).curveCount, 1);
+}
+
+// The right button on the plot: the marked element's submenu under its name
+// with the lines of its text and, for a curve, the coordinates of the data
+// point under the pointer; each entry reaches the plot window.
+struct RightButton {
+    PlotSetup& s;
+    win::TestDriver& driver;
+    // Clicks the right button at the point with the choice made; the menu shown.
+    const win::RecordedMenu& At(QPoint at, int choice) {
+        driver.ChooseNextMenuItem(choice);
+        const size_t before = driver.Menus().size();
+        QTest::mouseMove(s.widget, at);
+        QTest::mouseClick(s.widget, Qt::RightButton, {}, at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(driver.Menus().size(), before + 1);
+        return driver.Menus().back();
+    }
+};
+
+std::vector<int> Ids(const std::vector<win::MenuItem>& items) {
+    std::vector<int> ids;
+    for (const win::MenuItem& item : items)
+        ids.push_back(item.id);
+    return ids;
+}
+
+TEST(RightButtonMenu, AMarkedCurvesSubmenuEditsItsNameAndCopiesThePoint) {
+    win::TestDriver driver;
+    PlotSetup s;
+    RightButton right{s, driver};
+    Diagram* d = s.w->Current();
+    s.Click(s.BoxPoint(0.5, 0.5));
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    ASSERT_EQ(s.w->MarkedObject()->type, kElemCurve);
+    CopyTextToClipboard(win::HWND::Null, "leer", true);
+
+    // The line's end (10, 10) under the pointer.
+    const win::RecordedMenu& menu = right.At(s.BoxPoint(1, 1), kCmCopyCoordinates);
+    ASSERT_FALSE(menu.items.empty());
+    const win::MenuItem& sub = menu.items.front();
+    ASSERT_TRUE(sub.IsPopup());
+    EXPECT_EQ(sub.text, "Kurve 1");
+    EXPECT_EQ(Ids(sub.items), (std::vector<int>{0, 6676, 6676, 0, 6680, 6680, 6681}));
+    ASSERT_EQ(sub.items.size(), 7u);
+    EXPECT_EQ(sub.items[1].text, "Kurve A");
+    EXPECT_EQ(sub.items[2].text, "... bearbeiten");
+    EXPECT_EQ(sub.items[4].text, "[1]: x=10, y=10");
+    EXPECT_EQ(sub.items[6].text, "... Koordinaten kopieren");
+    for (const win::MenuItem& item : sub.items)
+        EXPECT_TRUE(item.IsEnabled()) << item.text;
+    // The window's own entries follow.
+    EXPECT_EQ(menu.items[1].id, 6675);
+    NewStr text;
+    ASSERT_EQ(GetClipboardText(win::HWND::Null, text), nullptr);
+    EXPECT_STREQ(text.Text(), "10\t10");
+
+    // The name's entry opens the legend dialog on the curve's entry.
+    right.At(s.BoxPoint(1, 1), CM_EDIT_MARKED_TEXT);
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0].dialog, ElementDialog::Legend);
+    EXPECT_EQ(g_opened[0].a, -10);
+    // The coordinates' entry opens the curve's data editor.
+    const Curve* c = CurvesOf(*d).CurveAt(0);
+    ASSERT_EQ(c->editor, nullptr);
+    right.At(s.BoxPoint(1, 1), CM_EDIT_MARKED_CURVE_DATA);
+    EXPECT_NE(c->editor, nullptr);
+    // Away from the line's points the curve's submenu has no coordinates.
+    const win::RecordedMenu& away = right.At(s.BoxPoint(0.5, 0.5), 0);
+    EXPECT_EQ(Ids(away.items.front().items), (std::vector<int>{0, 6676, 6676}));
+}
+
+TEST(RightButtonMenu, TheSubmenuNamesTheMarkedDiagramAndIsMissingWithoutMark) {
+    win::TestDriver driver;
+    PlotSetup s;
+    RightButton right{s, driver};
+    ASSERT_TRUE(s.w->SelectDiagram(1, -1));
+    s.Repaint();
+    std::strcpy(SettingsOf(*s.w->Current()).title, "Messung\\nLauf \\b2");
+    // Nothing marked: the window's entries alone.
+    const win::RecordedMenu& plain = right.At(s.BoxPoint(0.5, 0.5), 0);
+    ASSERT_FALSE(plain.items.empty());
+    EXPECT_EQ(plain.items.front().id, 6675);
+    // The second of two diagrams: its number in the name, its title's lines.
+    s.Click(s.FramePoint());
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    ASSERT_EQ(s.w->MarkedObject()->type, kElemDiagram);
+    const win::RecordedMenu& menu = right.At(s.FramePoint(), CM_EDIT_MARKED_TEXT);
+    const win::MenuItem& sub = menu.items.front();
+    ASSERT_TRUE(sub.IsPopup());
+    EXPECT_EQ(sub.text, "Diagramm 2");
+    ASSERT_EQ(sub.items.size(), 4u);
+    EXPECT_EQ(sub.items[1].text, "Messung");
+    EXPECT_EQ(sub.items[2].text, "Lauf 2");
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0].dialog, ElementDialog::Labels);
+    EXPECT_EQ(g_opened[0].a, 0);
+    // An axis without a title: its name, with nothing to choose under it.
+    AxesOf(*s.w->Current()).AxisAt(kAxisX, 0)->title[0] = 0;
+    s.Click(s.AxisPoint(kAxisX));
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    ASSERT_EQ(s.w->MarkedObject()->type, kElemAxis);
+    const win::MenuItem& axis = right.At(s.AxisPoint(kAxisX), 0).items.front();
+    ASSERT_TRUE(axis.IsPopup());
+    EXPECT_FALSE(axis.text.empty());
+    EXPECT_TRUE(axis.items.empty());
+    EXPECT_FALSE(axis.IsEnabled());
 }
 
 TEST(RangeDrag, ShiftAndCtrlChooseTheAxisGroup) {

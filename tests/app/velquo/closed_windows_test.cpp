@@ -1,21 +1,14 @@
 // Windows that a command file opens and closes while it goes on running: each
 // closed window's widgets are gone before the file ends, so a file that works
 // in cycles does not gather the windows of every cycle.
+#include "program_windows_fixture.h"
+
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
-#include "docwin/docwin_resources.h"
-#include "fit/window/fit_window_register.h"
 #include "image/window/bitmap_frame.h"
 #include "platform/qt/message_box.h"
-#include "plot/draw/curve_painter2d.h"
-#include "plot/model/diagram_painters.h"
-#include "plot/model/diagram_settings.h"
-#include "plotwin/plotwin_resources.h"
-#include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
-#include "shell/plotframe/plot_frame.h"
 #include "support/docwin/cmd_frame_fixture.h"
-#include "support/shell/dset_test_support.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -27,17 +20,12 @@
 
 namespace {
 
-class ClosedWindowsTest : public DataSetTest {
+class ClosedWindowsTest : public ProgramWindowsTest {
 protected:
     void SetUp() override {
-        RegisterPlotwinResources();
-        RegisterDocwinResources();
-        DataSetTest::SetUp();
-        InstallCurvePainter2D();
-        RegisterPlotFrames();
+        ProgramWindowsTest::SetUp();
         RegisterDataViewWindows();
         RegisterCommandWindow();
-        RegisterFitWindows();
         RegisterImageWindows();
         ASSERT_TRUE(client->EnsureDataSet(0));
         VelquoData& set = *client->At(0);
@@ -60,10 +48,7 @@ protected:
     void TearDown() override {
         win::SetMessageBoxHook(nullptr);
         ResetCommandVariables();
-        DataSetTest::TearDown();
-        SetClientCommand(CM_CREATEPLOT, CM_CREATEPLOT, nullptr);
-        SetClientCommand(CM_FITWINDOW, CM_FITWINDOW, nullptr);
-        SetDiagramCurvePainter(kDiagram2D, nullptr);
+        ProgramWindowsTest::TearDown();
     }
     // The document windows' frames that exist (shown or not).
     static int SubWindows() {

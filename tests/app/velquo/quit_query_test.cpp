@@ -1,25 +1,19 @@
 // The quit of the program with plots, a fit and an optics window open, each
 // holding work no file has: "Nein" to saving the project with "einzeln
 // speichern" ticked asks every one of them in turn.
-#include "docwin/docwin_resources.h"
+#include "program_windows_fixture.h"
+
 #include "docwin/dset_dialogs.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
-#include "fit/window/fit_window_register.h"
 #include "optics/window/optics_window_register.h"
 #include "platform/testing/test_driver.h"
-#include "plot/draw/curve_painter2d.h"
-#include "plot/model/diagram_painters.h"
-#include "plot/model/diagram_settings.h"
 #include "plotwin/plot_window.h"
-#include "plotwin/plotwin_resources.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "shell/client/client_windows.h"
 #include "shell/docwin/dmdi_child.h"
-#include "shell/plotframe/plot_frame.h"
-#include "support/shell/dset_test_support.h"
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
@@ -32,26 +26,18 @@
 
 namespace {
 
-class QuitQueryTest : public DataSetTest {
+class QuitQueryTest : public ProgramWindowsTest {
 protected:
     void SetUp() override {
-        RegisterPlotwinResources();
-        RegisterDocwinResources();
-        DataSetTest::SetUp();
-        InstallCurvePainter2D();
-        RegisterPlotFrames();
+        ProgramWindowsTest::SetUp();
         RegisterDataSetDialogs();
-        RegisterFitWindows();
         RegisterOpticsWindows();
         frame->Widget()->setGeometry(0, 0, 1000, 800);
     }
     void TearDown() override {
-        DataSetTest::TearDown();
-        SetClientCommand(CM_CREATEPLOT, CM_CREATEPLOT, nullptr);
-        SetClientCommand(CM_FITWINDOW, CM_FITWINDOW, nullptr);
+        ProgramWindowsTest::TearDown();
         SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, nullptr);
         SetDataSetChoiceHandler(nullptr);
-        SetDiagramCurvePainter(kDiagram2D, nullptr);
     }
     static void Settle() {
         for (int i = 0; i < 8; ++i)
