@@ -22,6 +22,7 @@ program did not reach a mark in time.
 """
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -136,6 +137,13 @@ def main():
                 sizes[m] = resident_mb(program_pid(child.pid))
                 print("after cycle %4d: RSS %8.1f MB" % (m, sizes[m]), flush=True)
         finally:
+            # The wrapper's end would leave the program running on its own.
+            try:
+                program = program_pid(child.pid)
+                if program != child.pid:
+                    os.kill(program, signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
             child.kill()
             child.wait()
     first, last = marks[0], marks[-1]
