@@ -2,7 +2,9 @@
 """Resident memory of the real `velquo` over cycles of everyday work.
 
 The program runs one command file of its command line: a loop whose every
-cycle makes a data set, plots it in a new plot window and saves the plot, fits
+cycle makes a data set, plots it in a new plot window (a plot window has no
+save by handle: the file would stop at the error box of that request; it is
+marked unchanged, so that its close asks nothing), fits
 the data set in a fit window (iterating) and saves the fit, makes an image
 window and exports its image, shows the data set in a data view, saves and
 exports the data set and reads it back, and closes every window it opened.
@@ -20,6 +22,7 @@ program did not reach a mark in time.
 """
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -39,7 +42,7 @@ def command_file(folder, marks):
         "  P = PLOT()",
         "  P.ADDDIAG(2)",
         "  P.ADDCURVE(1)",
-        '  P.SAVEAS("%s/plot.dgm")' % d,
+        "  P.SETDIRTY(0)",
         "  P.CLOSE()",
         "  F = FIT()",
         "  F.SETDATA(DS(1))",
@@ -48,18 +51,24 @@ def command_file(folder, marks):
         "  F.SETPARAM(2, 3.5)",
         "  F.SETPARAM(3, 1)",
         "  F.ITERATE(30, 1e-10)",
-        '  F.SAVEAS("%s/fit.fmo")' % d,
+        # Mode 1 (replace the file of the cycle before, mode 0 would ask) and
+        # no comment dialog, as for the data set's save below.
+        '  F.SAVEAS("%s/fit.fmo", 1, 0)' % d,
         "  F.CLOSE()",
         "  B = IMAGE()",
         "  B.DIM(160, 120, 0)",
+        # The exports ask before they replace a file: the last cycle's goes first.
+        '  DELETE("%s/bild.png")' % d,
         '  B.SAVEIMG("%s/bild.png")' % d,
         "  B.SETDIRTY(0)",
         "  B.CLOSE()",
         "  V = VIEW(1)",
         "  V.CLOSE()",
         '  DS(1).SAVEAS("%s/daten.xdf", 1, 0)' % d,
+        '  DELETE("%s/daten.txt")' % d,
         '  DS(1).SAVETXT("%s/daten.txt")' % d,
-        '  DS(1).OPEN("%s/daten.xdf")' % d,
+        # Its first record by number: a file of several asks which to read.
+        '  DS(1).OPEN("%s/daten.xdf", 1)' % d,
         "  I = I + 1",
     ]
     for m in marks:
@@ -128,6 +137,13 @@ def main():
                 sizes[m] = resident_mb(program_pid(child.pid))
                 print("after cycle %4d: RSS %8.1f MB" % (m, sizes[m]), flush=True)
         finally:
+            # The wrapper's end would leave the program running on its own.
+            try:
+                program = program_pid(child.pid)
+                if program != child.pid:
+                    os.kill(program, signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
             child.kill()
             child.wait()
     first, last = marks[0], marks[-1]

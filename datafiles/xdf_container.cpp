@@ -31,7 +31,13 @@ int32_t xdfile::Finish() {
     const int32_t code = WriteDirectory();
     // The header is written last: on a failure the file keeps its old one, and
     // whatever was added behind the old end goes again.
-    if (code != 0) CutBackAppend();
+    if (code != 0) {
+        CutBackAppend();
+        return code;
+    }
+    // The directory now names what was added: nothing is cut back any more, not
+    // even from a descriptor attached to this object later.
+    appendBase = -1;
     return code;
 }
 

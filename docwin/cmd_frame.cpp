@@ -13,6 +13,7 @@
 #include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/system_clipboard.h"
 #include "shell/client/client_request.h"
 #include "docwin/client_forward.h"
 #include "docwin/cmd_text_view.h"
@@ -87,6 +88,9 @@ protected:
             return;
         }
         CmdTextView::keyPressEvent(event);
+    }
+    void PasteRefused() override {
+        ErrorBoxTitled(frame_, win::kClipboardOwnerSilentText, "Fehler beim Einfügen");
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         frame_->ContextMenu(event->globalPos().x(), event->globalPos().y());

@@ -2,6 +2,7 @@
 #include "docwin/cmd_text_view.h"
 
 #include "platform/qt/qtext.h"
+#include "platform/qt/system_clipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -273,7 +274,11 @@ void CmdTextView::Cut() {
 }
 
 void CmdTextView::Paste() {
-    const QString text = QApplication::clipboard()->text();
+    QString text;
+    if (!win::SystemClipboard::ReadText(false, text)) {
+        PasteRefused();
+        return;
+    }
     if (!text.isEmpty()) InsertText(win::FromQString(text));
 }
 
@@ -660,9 +665,11 @@ void CmdTextView::AutoScroll(QPoint point) {
 void CmdTextView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) {
         // The desktop's selection is pasted where the middle button clicks.
-        const QClipboard* clipboard = QApplication::clipboard();
-        if (!clipboard->supportsSelection()) return;
-        const QString text = clipboard->text(QClipboard::Selection);
+        QString text;
+        if (!win::SystemClipboard::ReadText(true, text)) {
+            PasteRefused();
+            return;
+        }
         if (text.isEmpty()) return;
         MoveCaret(PositionAt(event->position().toPoint()), false);
         InsertText(win::FromQString(text));

@@ -66,7 +66,10 @@ public:
     int32_t CaretLine() const { return LineOf(caret_); }
     int32_t CaretColumn() const { return caret_ - LineStart(CaretLine()); }
 
-    // The desktop's clipboard, line ends there as "\n".
+    // The desktop's clipboard, line ends there as "\n". A paste from a
+    // program that holds the clipboard but does not answer gives up after a
+    // few seconds (PasteRefused); the middle button's paste of the mouse
+    // selection as well.
     void Copy() const;
     void Cut();
     void Paste();
@@ -82,6 +85,8 @@ public:
     QPoint PointAt(int32_t position);
 
 protected:
+    // A paste gave up on a program that did not answer; nothing was inserted.
+    virtual void PasteRefused() {}
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

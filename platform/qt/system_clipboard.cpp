@@ -41,12 +41,13 @@ QClipboard* System() {
                : nullptr;
 }
 
-// Asks the X server's clipboard owner for its list of formats on a connection
-// of its own and waits at most `timeoutMs` for the answer: true when it came,
-// or when nothing can be asked (no connection); false only when the owner was
-// asked and kept silent. Qt's own request would wait inside the GUI thread,
-// several seconds for every format asked, with no window painted meanwhile.
-bool X11OwnerAnswers(const QByteArray& display, int timeoutMs) {
+// Asks the owner of an X selection ("CLIPBOARD" or "PRIMARY") for its list of
+// formats on a connection of its own and waits at most `timeoutMs` for the
+// answer: true when it came, or when nothing can be asked (no connection);
+// false only when the owner was asked and kept silent. Qt's own request would
+// wait inside the GUI thread, several seconds for every format asked, with no
+// window painted meanwhile.
+bool X11OwnerAnswers(const QByteArray& display, const char* selection, int timeoutMs) {
     xcb_connection_t* c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
@@ -54,7 +55,7 @@ bool X11OwnerAnswers(const QByteArray& display, int timeoutMs) {
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    const xcb_atom_t clipboard = XcbAtom(c, "CLIPBOARD");
+    const xcb_atom_t clipboard = XcbAtom(c, selection);
     const xcb_atom_t targets = XcbAtom(c, "TARGETS");
     const xcb_atom_t property = XcbAtom(c, "VELQUO_CLIPBOARD_PROBE");
     bool answered = true;
@@ -86,17 +87,19 @@ bool X11OwnerAnswers(const QByteArray& display, int timeoutMs) {
     return answered;
 }
 
-// Whether the owner of the desktop's clipboard answers, asked from a worker
-// while the windows go on being painted (input waits); true off X and when
-// this process owns the clipboard.
-bool OwnerAnswers(QClipboard& clipboard) {
-    if (clipboard.ownsClipboard() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+// Whether the owner of the desktop's clipboard (or of its mouse selection)
+// answers, asked from a worker while the windows go on being painted (input
+// waits); true off X and when this process owns it.
+bool OwnerAnswers(QClipboard& clipboard, QClipboard::Mode mode = QClipboard::Clipboard) {
+    const bool selection = mode == QClipboard::Selection;
+    if ((selection ? clipboard.ownsSelection() : clipboard.ownsClipboard()) ||
+        QGuiApplication::platformName() != QStringLiteral("xcb"))
         return true;
     const QByteArray display = qgetenv("DISPLAY");
     std::atomic<bool> answered{true};
     QEventLoop loop;
     std::thread worker([&] {
-        answered = X11OwnerAnswers(display, kOwnerAnswerMs);
+        answered = X11OwnerAnswers(display, selection ? "PRIMARY" : "CLIPBOARD", kOwnerAnswerMs);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -165,6 +168,21 @@ public:
         return mime && !mime->formats().isEmpty();
     }
     bool OwnerSilent() const { return !pending && owner == Owner::Silent; }
+    bool Text(QClipboard::Mode mode, QString& text) {
+        text.clear();
+        QClipboard* clipboard = System();
+        if (!clipboard) return true;
+        if (mode == QClipboard::Selection) {
+            // The mouse selection changes hands with every selection made: its
+            // owner is asked each time.
+            if (!clipboard->supportsSelection()) return true;
+            if (!OwnerAnswers(*clipboard, mode)) return false;
+        } else if (!Answers(*clipboard, true)) {
+            return false;
+        }
+        text = clipboard->text(mode);
+        return true;
+    }
 
     bool SetImage(const QImage& image) {
         Pending().setImageData(image);
@@ -255,6 +273,10 @@ QString SystemClipboard::MimeType(UINT format) {
         }
     }
     return type;
+}
+
+bool SystemClipboard::ReadText(bool selection, QString& text) {
+    return Instance().Text(selection ? QClipboard::Selection : QClipboard::Clipboard, text);
 }
 
 bool SystemClipboard::OwnerSilent() {

@@ -16,6 +16,11 @@ namespace win {
 // of one copy travel together in one set of MIME data.
 inline constexpr const char* kPrivateMimePrefix = "application/x-velquo-";
 
+// What a paste says when the program that holds the clipboard does not answer.
+inline constexpr const char* kClipboardOwnerSilentText =
+    "Das Programm, das die Zwischenablage hält, antwortet nicht.\nDas Einfügen wurde "
+    "abgebrochen.";
+
 class SystemClipboard {
 public:
     // Makes the desktop's clipboard the one win::Clipboard uses; the program and
@@ -28,6 +33,11 @@ public:
     // was last asked (its formats and data seemed to be none): a paste says so
     // in place of "no suitable format".
     static bool OwnerSilent();
+    // The desktop's text: the clipboard's, or with `selection` the mouse
+    // selection's (empty where the desktop has none). False, the text empty,
+    // when the program that holds it did not answer within a few seconds;
+    // the windows are painted meanwhile.
+    static bool ReadText(bool selection, QString& text);
     // Puts an image in the pending change set; only while open and installed.
     static bool SetImage(const QImage& image);
     // Puts data of a MIME type the program has no format number for (a vector

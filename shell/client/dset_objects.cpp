@@ -50,9 +50,6 @@ using namespace win;
 namespace {
 
 constexpr const char* kNoSuitableFormat = "Kein geeignetes Datenformat!";
-constexpr const char* kClipOwnerSilent =
-    "Das Programm, das die Zwischenablage hält, antwortet nicht.\nDas Einfügen wurde "
-    "abgebrochen.";
 constexpr const char* kWrongObjectType =
     "Objekte dieses Typs können nicht in Datensätze geladen werden!";
 constexpr const char* kBadObjectIndex = "Ungültiger Objektindex!";
@@ -228,7 +225,8 @@ bool DsetFiles::PasteIntoDataSet(int32_t n, uint32_t flags) {
         return false;
     }
     // Whatever the reader made of it: the clipboard's data never came.
-    if (!error.empty() && win::SystemClipboard::OwnerSilent()) error = kClipOwnerSilent;
+    if (!error.empty() && win::SystemClipboard::OwnerSilent())
+        error = win::kClipboardOwnerSilentText;
     if (format >= 0) {
         // Fresh copies are what the paste read; with bit 2 the caller asks that no
         // array stays shared with another set.

@@ -417,6 +417,32 @@ TEST_F(XdfContainerTest, AFailedAppendLeavesTheOldFileAsItWas) {
     }
 }
 
+// Records added to a container and finished (the descriptor handed on to whoever
+// writes further): the old length is no longer one to cut back to, not even for
+// a file whose descriptor the same object adopts afterwards and closes unfinished.
+TEST_F(XdfContainerTest, AFinishedAppendCutsNothingBackLater) {
+    struct Handing : XtdDataFile {
+        int32_t Descriptor() const { return handle; }
+    };
+    const std::string first = WriteTextRecords("erste.xdf", 1);
+    const std::string second = WriteTextRecords("zweite.xdf", 6);
+    const std::vector<uint8_t> secondBefore = ReadWholeFile(second);
+    Handing xdf;
+    ASSERT_EQ(xdf.OpenFile(first.c_str(), true), nullptr);
+    ASSERT_EQ(xdf.WriteText("neu", 0), nullptr);
+    const int32_t firstHandle = xdf.Descriptor();
+    ASSERT_EQ(xdf.Detach(), nullptr);
+    ::close(firstHandle);
+    int32_t secondHandle = -1;
+    ASSERT_EQ(OpenFileHandle(second.c_str(), true, &secondHandle), nullptr);
+    ASSERT_EQ(xdf.Attach(secondHandle), nullptr);
+    xdf.Close(false);
+    EXPECT_EQ(ReadWholeFile(second), secondBefore);
+    XtdDataFile check;
+    ASSERT_EQ(check.OpenFile(first.c_str(), false), nullptr);
+    EXPECT_EQ(check.CountEntries(0), 2);
+}
+
 TEST_F(XdfContainerTest, AFailedUncheckedWriteIsNeverSuccess) {
     const std::string name = folder.File("u.xdf");
     FailingContainer xdf;

@@ -9,6 +9,7 @@
 #include "small_files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,10 @@
 #include <sys/types.h>
 
 namespace {
+
+// A point of the main window inside the command window's text, as it opens.
+constexpr int kCommandTextX = 200;
+constexpr int kCommandTextY = 200;
 
 // The line below `statement` among the command window's lines (its answer).
 QString AnswerTo(const QStringList& lines, const QString& statement) {
@@ -108,6 +113,43 @@ TEST_F(RealProgramTest, APasteFromAStoppedProgramGivesUp) {
     ::kill(pid_t(owner), SIGCONT);
     EXPECT_TRUE(session.ProgramRunning());
     EXPECT_EQ(AnswerTo(answered, "?DS(1).PASTE()"), "0") << answered.join('|').toStdString();
+}
+
+// The command window's own paste while the program that holds the text is
+// stopped: Strg+V from the clipboard and the middle button from the mouse
+// selection each give up within seconds with their box; the program goes on.
+TEST_F(RealProgramTest, TheCommandWindowsPasteFromAStoppedProgramGivesUp) {
+    struct Case {
+        const char* what;
+        bool selection;
+    };
+    Start();
+    // The data-set manager that opens at the start would take the click.
+    CloseDataSetManager();
+    OpenCommandWindow();
+    const QString main = session.MainWindow();
+    for (const Case& c : {Case{"Strg+V", false}, Case{"mittlere Taste", true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(session.SetClipboardText(QStringLiteral("?1+2"), c.selection));
+        const qint64 owner = session.ClipboardOwnerPid();
+        ASSERT_GT(owner, 0);
+        ASSERT_EQ(::kill(pid_t(owner), SIGSTOP), 0);
+        QElapsedTimer waited;
+        waited.start();
+        if (c.selection)
+            ASSERT_TRUE(session.Click(main, kCommandTextX, kCommandTextY, 2));
+        else
+            ASSERT_TRUE(session.Keys({"ctrl+v"}));
+        const QString box = session.WaitForWindow("^Fehler beim Einf", 30000);
+        const qint64 ms = waited.elapsed();
+        ::kill(pid_t(owner), SIGCONT);
+        ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+        EXPECT_LT(ms, 15000);
+        ASSERT_TRUE(session.Focus(box));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Fehler beim Einf"));
+        EXPECT_TRUE(session.ProgramRunning());
+    }
 }
 
 // A project save that was killed left its temporary file beside the project

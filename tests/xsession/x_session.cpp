@@ -391,9 +391,9 @@ bool XSession::Keys(const QStringList& keys) {
     return Xdo(args);
 }
 
-bool XSession::Click(const QString& window, int x, int y) {
-    return Xdo(
-        {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+bool XSession::Click(const QString& window, int x, int y, int button) {
+    return Xdo({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
+                QString::number(button)});
 }
 
 bool XSession::Type(const QString& text) {
@@ -423,13 +423,14 @@ bool XSession::WaitForClipboardType(const QString& type, int timeoutMs) {
     return false;
 }
 
-bool XSession::SetClipboardText(const QString& text) {
+bool XSession::SetClipboardText(const QString& text, bool selection) {
+    const QString name = selection ? QStringLiteral("primary") : QStringLiteral("clipboard");
     // xclip keeps the selection while it runs in the foreground; it ends when
     // a program takes the clipboard over.
     Stop(clipboard_owner_.get());
     clipboard_owner_ = std::make_unique<QProcess>();
     clipboard_owner_->setProcessEnvironment(Environment());
-    clipboard_owner_->start("xclip", {"-i", "-selection", "clipboard", "-quiet"});
+    clipboard_owner_->start("xclip", {"-i", "-selection", name, "-quiet"});
     if (!clipboard_owner_->waitForStarted(5000)) return false;
     // Without an event loop the text reaches the pipe only when waited for.
     clipboard_owner_->write(text.toUtf8());
@@ -437,7 +438,9 @@ bool XSession::SetClipboardText(const QString& text) {
     clipboard_owner_->closeWriteChannel();
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
-        if (ClipboardData(QStringLiteral("UTF8_STRING")) == text.toUtf8()) return true;
+        QByteArray now;
+        Run("xclip", {"-o", "-selection", name, "-t", "UTF8_STRING"}, &now, 5000);
+        if (now == text.toUtf8()) return true;
         QThread::msleep(50);
     }
     return false;

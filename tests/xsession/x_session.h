@@ -91,8 +91,8 @@ public:
     // that has the keyboard focus.
     bool Keys(const QStringList& keys);
     bool Type(const QString& text);
-    // A real click of the left button at a point of a window.
-    bool Click(const QString& window, int x, int y);
+    // A real click of a mouse button (1 left, 2 middle) at a point of a window.
+    bool Click(const QString& window, int x, int y, int button = 1);
     // The X clipboard's text, as another program reads it.
     QString Clipboard();
     // The X clipboard's data of one type (a MIME type or TARGETS), as another
@@ -100,9 +100,10 @@ public:
     QByteArray ClipboardData(const QString& type);
     // Waits until the clipboard offers `type`; false when it does not in time.
     bool WaitForClipboardType(const QString& type, int timeoutMs = 10000);
-    // Replaces the clipboard's content by a text of another program, so that
-    // a later copy is seen to arrive.
-    bool SetClipboardText(const QString& text);
+    // Replaces the clipboard's content (or with `selection` the mouse
+    // selection's) by a text of another program, so that a later copy is seen
+    // to arrive.
+    bool SetClipboardText(const QString& text, bool selection = false);
     // The process of that other program while it holds the clipboard; 0 when
     // none does.
     qint64 ClipboardOwnerPid() const;
