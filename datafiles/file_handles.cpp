@@ -65,10 +65,6 @@ int32_t ReadHandleCode(int32_t handle, void* buffer, uint32_t n) {
     return kFileOk;
 }
 
-const char* ReadHandle(int32_t handle, void* buffer, uint32_t n) {
-    return FileErrorText(ReadHandleCode(handle, buffer, n));
-}
-
 int32_t WriteHandleCode(int32_t handle, const void* buffer, uint32_t n) {
     if (handle <= 0) return kFileBadHandle;
     const auto* at = static_cast<const char*>(buffer);
@@ -84,10 +80,6 @@ int32_t WriteHandleCode(int32_t handle, const void* buffer, uint32_t n) {
         left -= static_cast<uint32_t>(put);
     }
     return kFileOk;
-}
-
-const char* WriteHandle(int32_t handle, const void* buffer, uint32_t n) {
-    return FileErrorText(WriteHandleCode(handle, buffer, n));
 }
 
 bool RemoveFile(const char* name) {

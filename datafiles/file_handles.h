@@ -19,12 +19,10 @@ int32_t OpenDescriptor(const char* name, int flags, int32_t* code);
 // Reads exactly n bytes: 0, the code of the C error, or 17225 when the file ended
 // first. An invalid handle gives "Ungültiges Datei-Handle".
 int32_t ReadHandleCode(int32_t handle, void* buffer, uint32_t n);
-const char* ReadHandle(int32_t handle, void* buffer, uint32_t n);
 
 // Writes exactly n bytes: 0, the code of the C error (a full disk is 17220), or
 // 17220 when fewer bytes could be written.
 int32_t WriteHandleCode(int32_t handle, const void* buffer, uint32_t n);
-const char* WriteHandle(int32_t handle, const void* buffer, uint32_t n);
 
 // Deletes the file; true when it was deleted and also when deleting failed for any
 // reason but a denied access (a missing file counts as deleted).

@@ -24,10 +24,6 @@ void SetClientRequestSender(ClientRequestSender sender) {
     gSender = sender ? sender : &SendMessage;
 }
 
-void SetClientNoticePoster(ClientNoticePoster poster) {
-    gPoster = poster ? poster : &PostMessage;
-}
-
 int64_t SendClientRequest(win::Window* target, int32_t kind, ClientRequest* record) {
     return target ? gSender(target, kind, record) : 0;
 }

@@ -54,7 +54,6 @@ using ClientNoticePoster = void (*)(win::Window* target, int32_t kind, intptr_t 
 
 // Null restores the default path.
 void SetClientRequestSender(ClientRequestSender sender);
-void SetClientNoticePoster(ClientNoticePoster poster);
 
 // Sends a request and returns the client's answer (0 without a target).
 int64_t SendClientRequest(win::Window* target, int32_t kind, ClientRequest* record);

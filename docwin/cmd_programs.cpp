@@ -133,7 +133,3 @@ int32_t OpenDocument(const std::string& name, const char* arguments, uint32_t fl
     if (!stat.isDirectory && info.isExecutable()) return StartProgram(target, arguments, flags);
     return gOpener(target) ? 0 : ENOEXEC;
 }
-
-void SetDocumentOpener(DocumentOpener opener) {
-    gOpener = opener ? opener : &DesktopOpen;
-}

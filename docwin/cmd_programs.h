@@ -37,6 +37,5 @@ int32_t StartProgram(const std::string& program, const char* arguments, uint32_t
 int32_t OpenDocument(const std::string& name, const char* arguments, uint32_t flags);
 
 // The desktop's opener of documents and links (a program path or a URL); true
-// when it was handed on. Tests install their own.
+// when it was handed on.
 using DocumentOpener = bool (*)(const std::string& target);
-void SetDocumentOpener(DocumentOpener opener);

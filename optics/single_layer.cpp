@@ -115,11 +115,6 @@ void SingleLayerAbsorptance(OpticsEvaluation& eval, const Arry& alpha, Arry& out
     WriteArray(out, sum);
 }
 
-void SingleLayerAbsorptanceFromAlpha(OpticsEvaluation& eval, const Arry& alpha, Arry& out) {
-    PrepareSingleLayer(eval, eval.lastSeries, &alpha);
-    SingleLayerAbsorptance(eval, alpha, out);
-}
-
 void ModelAbsorptance(OpticsEvaluation& eval, Arry& out, int32_t series) {
     if (eval.layers.IsSingleLayer()) {
         Arry alpha;

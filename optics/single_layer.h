@@ -22,8 +22,6 @@ void FilmAbsorptionFactor(OpticsEvaluation& eval, double offset, const Arry& alp
 // radial weighting when the layer is radially inhomogeneous); the terms must be
 // prepared.
 void SingleLayerAbsorptance(OpticsEvaluation& eval, const Arry& alpha, Arry& out);
-// PrepareSingleLayer(current series, alpha), then SingleLayerAbsorptance.
-void SingleLayerAbsorptanceFromAlpha(OpticsEvaluation& eval, const Arry& alpha, Arry& out);
 // The absorptance model of series: single-layer evaluation from layer 0's alpha
 // and index; multilayer the thin-film absorptance, mean of both polarisations.
 void ModelAbsorptance(OpticsEvaluation& eval, Arry& out, int32_t series);

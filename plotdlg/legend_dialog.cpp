@@ -193,11 +193,6 @@ void LegendeDialog::ShowEntry(int32_t request) {
     LoadValues();
 }
 
-void LegendeDialog::CurveRenamed(const Curve* curve) {
-    if (curve && diagram_ && shownCurve_ >= 0 && CurvesOf(*diagram_).CurveAt(shownCurve_) == curve)
-        LoadEntries();
-}
-
 void LegendeDialog::LoadValues() {
     if (!diagram_) return;
     DiagramLayout& d = LayoutOf(*diagram_);

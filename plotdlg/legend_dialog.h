@@ -76,8 +76,6 @@ public:
     bool StoreValues() override;
     // Sets a new entry request and loads again.
     void ShowEntry(int32_t request);
-    // A curve's name changed elsewhere: the entry field follows when it shows it.
-    void CurveRenamed(const Curve* curve);
     // Recomputes the legend rectangle from the fields and repaints the
     // miniature; while the diagram has not been laid out, retries by timer.
     void UpdateMiniature();

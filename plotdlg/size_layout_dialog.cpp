@@ -129,16 +129,6 @@ void LageDialog::SetupWindow() {
     EnableDlgItem(this, kFillPrintable, FindSharedPrinter(window_) != nullptr);
 }
 
-void LageDialog::RefreshPageBox() {
-    if (!page_) return;
-    box_->Refill(page_->CurrentIndex());
-    index_ = box_->GetCurValue();
-    diagram_ = box_->SelectedDiagram();
-    box_->EnableWindow(page_->Count() > 1);
-    SetQuickSelectLabel(this, kQuickLabel);
-    LoadValues();
-}
-
 void LageDialog::LoadValues() {
     if (!diagram_) return;
     const Diagram& d = *diagram_;

@@ -51,8 +51,6 @@ public:
     // Proposes position and size for the plot area (0) or the printable area (1);
     // nothing is stored. False when the user cancelled or a store failed.
     bool FitIntoPage(int32_t area);
-    // Refills the diagram box (after the page changed) and loads again.
-    void RefreshPageBox();
 
 protected:
     void SetupWindow() override;

@@ -357,19 +357,6 @@ bool DiagControl::EditKey(uint32_t key) {
     return true;
 }
 
-bool DiagControl::CancelMouseEdit(uint32_t flags) {
-    if ((flags & 1) && selection.IsDragging()) {
-        selection.Cancel();
-        if (Widget()) Widget()->releaseMouse();
-        return true;
-    }
-    if ((flags & 2) && MarkedObject()) {
-        selection.Cancel();
-        return true;
-    }
-    return false;
-}
-
 // Menu and commands -----------------------------------------------------------------
 
 bool DiagControl::AddCopyItem(std::vector<win::MenuItem>& items, uint32_t flags) {

@@ -66,9 +66,6 @@ public:
     bool AddCopyItem(std::vector<win::MenuItem>& items, uint32_t flags);
     // Asks the parent for the help of this control (WM_HELP).
     void ContextHelp();
-    // Flag 1: a running drag is cancelled; flag 2: the marking is. True when
-    // something was cancelled.
-    bool CancelMouseEdit(uint32_t flags);
     // What a finished gesture does: a click picks a diagram, a range zooms into
     // it, moves and resizes are applied.
     void MouseAction(uint32_t keys, win::POINT at, int32_t gesture);

@@ -156,10 +156,6 @@ float ArryExtremeRowFloat(bool max, const float* x, int32_t n, float start) {
     return ExtremeFloatGeneric(max, x, n, start);
 }
 
-bool ArryVectorKernelsEnabled() {
-    return UseAvx2();
-}
-
 void ArrySetVectorKernels(bool enabled) {
     gEnabled.store(enabled, std::memory_order_relaxed);
 }

@@ -20,7 +20,4 @@ int64_t ArrySumLanesFloat(float* lanes, int64_t k, const char* p, int64_t step, 
 double ArryExtremeRowDouble(bool max, const double* x, int32_t n, double start);
 float ArryExtremeRowFloat(bool max, const float* x, int32_t n, float start);
 
-// Whether the AVX2 versions run (they do where the processor has AVX2); tests
-// switch them off to compare both versions.
-bool ArryVectorKernelsEnabled();
 void ArrySetVectorKernels(bool enabled);

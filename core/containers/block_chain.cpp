@@ -120,10 +120,6 @@ void SwapBytes(void* a, void* b, size_t n) {
     }
 }
 
-void CopyBytes(void* destination, const void* source, size_t n) {
-    if (n) std::memcpy(destination, source, n);
-}
-
 int32_t BitCount(uint32_t value) {
     return std::popcount(value);
 }

@@ -71,5 +71,4 @@ private:
 void FillPattern(void* buffer, size_t n, const void* pattern, size_t s);
 // Exchanges two non-overlapping ranges of n bytes.
 void SwapBytes(void* a, void* b, size_t n);
-void CopyBytes(void* destination, const void* source, size_t n);
 int32_t BitCount(uint32_t value);

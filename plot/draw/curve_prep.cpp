@@ -235,36 +235,6 @@ void IndexMap::Setup(IndexMap& map, Arry* arrays, int32_t limit) {
     }
 }
 
-bool IndexMap::DropInterpolatedEnds(IndexMap& map, Arry* arrays) {
-    const bool matrix = arrays[2].NumDims() == 2;
-    for (int32_t d = 0; d < 2; ++d) {
-        const IndexRange& r = map.ranges[d];
-        const int32_t first = r.startFraction != 0 ? 1 : 0;
-        const int32_t drop = first + (r.endFraction != 0 ? 1 : 0);
-        if (drop == 0) continue;
-        const int32_t n = arrays[d].Length();
-        if (n - drop < 2) return false;
-        TakeView(arrays[d], 0, first, n - drop, 1);
-        if (matrix) TakeView(arrays[2], d, first, n - drop, 1);
-    }
-    return true;
-}
-
-void IndexMap::ShrinkToRealPoints(IndexMap& map) {
-    for (int32_t d = 0; d < 2; ++d) {
-        IndexRange& r = map.ranges[d];
-        IndexRange inner;
-        inner.start = r.startFraction != 0 ? 1 : 0;
-        inner.count = r.count - inner.start - (r.endFraction != 0 ? 1 : 0);
-        if (inner.count < 0) inner.count = 0;
-        if (map.index[d].NumDims() == 1 && map.index[d].Length() > 0)
-            IndexArrayApplyRange(map.index[d], inner);
-        r.start += inner.start * r.step;
-        r.count = inner.count;
-        r.startFraction = r.endFraction = 0;
-    }
-}
-
 int32_t IndexMap::DataIndex(int32_t direction, int32_t i) const {
     const int32_t d = direction == 0 ? 0 : 1;
     if (flags & (d == 0 ? kIndexArrayX : kIndexArrayY)) return index[d].At1D<int32_t>(i);

@@ -67,12 +67,6 @@ struct IndexMap {
     // applied to a z matrix, then thinning to `limit` (0: none); the flags say
     // which directions have index arrays or moved ranges.
     static void Setup(IndexMap& map, Arry* arrays, int32_t limit);
-    // Leaves out the interpolated edge points of x, y and a z matrix; false when
-    // fewer than 2 elements would remain in a direction.
-    static bool DropInterpolatedEnds(IndexMap& map, Arry* arrays);
-    // Moves the ranges past their interpolated ends and re-applies them to
-    // existing index arrays.
-    static void ShrinkToRealPoints(IndexMap& map);
     int32_t DataIndex(int32_t direction, int32_t i) const;
     // The restriction and thinning of the data applied to an error-bar array.
     void ApplyToErrorArray(int32_t direction, Arry& array) const;

@@ -46,10 +46,6 @@ MarginRecord MarginsFromTopFirst(const MarginRecord& r) {
     return {r.top, r.left, r.bottom, r.right, r.units};
 }
 
-void ClearMargins(MarginRecord& r) {
-    r = MarginRecord{};
-}
-
 void AppPrinter::SetSetupRunner(DialogRunner runner) {
     g_setupRunner = std::move(runner);
 }

@@ -24,7 +24,6 @@ inline constexpr int32_t kMarginsMetric = 8;
 // The same margins in the order top, left, bottom, right.
 MarginRecord MarginsToTopFirst(const MarginRecord& r);
 MarginRecord MarginsFromTopFirst(const MarginRecord& r);
-void ClearMargins(MarginRecord& r);
 
 class AppPrinter : public win::Printer {
 public:

@@ -293,12 +293,6 @@ void DecMDIFrame::SetMenu(const Menu& menu) {
     RebuildMenuBar();
 }
 
-void DecMDIFrame::SetLayerEntries(const std::vector<std::pair<int, std::string>>& entries) {
-    if (entries == layerEntries_) return;
-    layerEntries_ = entries;
-    RebuildMenuBar();
-}
-
 void DecMDIFrame::SetMenuAndLayers(const Menu& menu,
                                    const std::vector<std::pair<int, std::string>>& entries) {
     if (entries == layerEntries_ && SameMenuItems(menu.Items(), menu_.Items())) return;

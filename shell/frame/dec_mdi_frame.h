@@ -40,7 +40,6 @@ public:
     // Replaces the menu's items while one of its pop-ups opens: each top-level
     // pop-up refills itself from them the next time it opens.
     void ReplaceMenuItems(const win::Menu& menu);
-    void SetLayerEntries(const std::vector<std::pair<int, std::string>>& entries);
     // The menu and the layer entries behind it at once (one rebuild of the bar);
     // nothing happens when both are as they were.
     void SetMenuAndLayers(const win::Menu& menu,

@@ -263,14 +263,6 @@ void dHSlider::SetEditRange(double low, double high) {
     }
 }
 
-void dHSlider::InflateEditRect(int percent) {
-    auto* e = field_ ? field_->LineEdit() : nullptr;
-    if (!e) return;
-    // The text may use the frame's inner margin on each side.
-    const int d = e->width() * percent / 200;
-    e->setTextMargins(-d, 0, -d, 0);
-}
-
 LRESULT dHSlider::EvFieldChanged(WPARAM, LPARAM) {
     bool ok = false;
     if (auto* d = dynamic_cast<DblEdit*>(field_))

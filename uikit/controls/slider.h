@@ -48,7 +48,6 @@ public:
     void Refresh();
     void SetRange(double low, double high, int32_t steps);
     void SetEditRange(double low, double high);
-    void InflateEditRect(int percent);
     bool EnableWindow(bool enable);
     bool ShowWindow(int cmd);
 

@@ -206,11 +206,6 @@ bool GridDialog::ApplyIfConfirmed(const char* text) {
     return true;
 }
 
-bool GridDialog::CanDiscard() {
-    return !grid_->HasChanges() ||
-           AskUser("Geänderte Daten verwerfen ?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
-}
-
 void GridDialog::ClearModified() {
     grid_->SetModified(false);
 }

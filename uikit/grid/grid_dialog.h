@@ -58,7 +58,6 @@ public:
     bool Reload(bool ask);
     bool TransferToDataSet(d2DSet* dataSet, bool ask);
     bool ApplyIfConfirmed(const char* text);
-    bool CanDiscard();
     void Cancel();
     void ClearModified();
     int32_t GetSyncState() const { return sync_; }

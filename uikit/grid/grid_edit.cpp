@@ -354,17 +354,6 @@ TGDoubleEdit::TGDoubleEdit(Window* parent, int id, double value, int textLimit, 
 void TGDoubleEdit::SetZeroBlank(bool on) {
     g_zeroBlank = on;
 }
-bool TGDoubleEdit::ZeroBlank() {
-    return g_zeroBlank;
-}
-
-void TGDoubleEdit::SetZeroBlankHere(bool on) {
-    const bool changed = g_zeroBlank != on;
-    g_zeroBlank = on;
-    if (!changed) return;
-    if (grid_) grid_->InvalidateCells();
-    Invalidate();
-}
 
 void TGDoubleEdit::SetDigits(int n) {
     digits_ = n;

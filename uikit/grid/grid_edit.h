@@ -117,8 +117,6 @@ public:
     bool AcceptBeyond() const { return acceptBeyond_; }
     // The program-wide option that shows 0 as an empty text.
     static void SetZeroBlank(bool on);
-    static bool ZeroBlank();
-    void SetZeroBlankHere(bool on);
 
     // x formatted as the cells show it.
     std::string Format(double x) const;
