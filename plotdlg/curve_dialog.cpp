@@ -12,6 +12,7 @@
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_edits.h"
 #include "plot/model/diagram_layout.h"
+#include "plot/model/symbol_codes.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/edit_variants.h"
@@ -103,8 +104,6 @@ enum : int {
 constexpr int32_t kPageCount = 6;
 constexpr int32_t kCharacterButton = 11;
 constexpr int32_t kExtraSourceButton = 7;
-// Symbol codes of the buttons; the last button takes a character code.
-constexpr int16_t kSymbolCodes[] = {4, 5, 6, 7, 8, 9, 10, 21, 22, 23, 24};
 constexpr double kUnlimited = 1.797693e308;
 
 // The pages: each page's controls, the diagram-wide ones last (hidden without a
@@ -376,20 +375,17 @@ void CurveDialog::LoadCurve() {
     // "Symbol, Balken": sign, filling, then the button of the shape.
     symbolsOn_->SetCheck(c.symbolType > 0);
     int32_t code = std::abs(int32_t(c.symbolType));
-    bool filled = false;
-    if (code >= 11 && code <= 20) {
-        filled = true;
-        code -= 10;
-    }
+    const bool filled = IsFilledSymbol(code);
+    if (filled) code -= kSymbolFillOffset;
     int button = 0;
     character_->SetText("");
-    if (code >= 32) {
+    if (IsCharacterSymbol(code)) {
         button = kCharacterButton;
         const char text[4] = {'"', char(code), '"', 0};
         character_->SetText(text);
     } else {
         for (int b = kCharacterButton - 1; b >= 0; --b)
-            if (kSymbolCodes[b] == code) {
+            if (kSymbolButtonCodes[b] == code) {
                 button = b;
                 break;
             }
@@ -601,14 +597,14 @@ bool CurveDialog::ValidatePage(int32_t page) {
 
 int32_t CurveDialog::ReadSymbolCode() const {
     const int button = symbol_->GetSelection();
-    int32_t code = 4;
+    int32_t code = kSymbolCircle;
     if (button == kCharacterButton) {
         code = CharacterSymbolCode(character_->GetWindowText());
     } else if (button >= 0) {
-        code = kSymbolCodes[button];
-        if (button < 7 && symbolFill_->IsChecked()) code += 10;
+        code = kSymbolButtonCodes[button];
+        if (button < kFillableSymbolButtons && symbolFill_->IsChecked()) code += kSymbolFillOffset;
     }
-    if (code <= 0) code = 4;
+    if (code <= 0) code = kSymbolCircle;
     return symbolsOn_->IsChecked() ? code : -code;
 }
 

@@ -16,6 +16,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plot/model/symbol_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -529,18 +530,13 @@ SymbolSizing SizeSymbol(const Curve& curve, double emHeight) {
     const int32_t type = curve.symbolType;
     if (type <= 0 || curve.symbolSize <= 0) return s;
     s.size = curve.symbolSize * emHeight * 0.0045;
-    if (type >= 32) {
+    if (IsCharacterSymbol(type)) {
         s.fillMode = -1;
         s.row = type;
         return s;
     }
-    s.row = type;
-    if (type >= 11 && type <= 20) {
-        s.fillMode = 1;
-        s.row = type - 10;
-    } else if (type > 10) {
-        s.row = type - 10;
-    }
+    s.row = SymbolShapeRow(type);
+    if (IsFilledSymbol(type)) s.fillMode = 1;
     if (s.row >= 1 && s.row <= 3) s.size /= s.row == 1 ? 8 : s.row == 2 ? 4 : 2;
     if (s.row == 4) s.size /= 1.3;
     if (s.row >= 15) s.row = (s.row - 1) % kSymbolShapeCount + 1;
