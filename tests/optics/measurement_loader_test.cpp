@@ -135,7 +135,7 @@ TEST(MeasurementFiles, KindFromProbeTable) {
         {kKindUnknown, 3, 0, 3},      {kKindXdf, 0, 0, kOptXdf},    {kKindAsyst, 0, 2, 12},
         {kKindAsyst, 0, 1, -1},       {kKindSpectrometer, 0, 0, 2}, {kKindSpectrometer2, 4, 0, 7},
         {kKindSpreadsheet, 0, 0, 11}, {kKindText, 9, 0, 9},         {kKindText, 5, 0, 5},
-        {kKindText, 0, 0, 10},        {kKindUvText, 4, 0, 8},       {kKindPng, 0, 0, -1},
+        {kKindText, 0, 0, 10},        {kKindUvText, 4, 0, 8},       {kKindImages, 0, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KindFromProbe(c.probe, c.extensionKind, c.fields), c.kind) << c.probe;
