@@ -12,7 +12,7 @@
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_edits.h"
 #include "plot/model/diagram_layout.h"
-#include "plot/model/symbol_codes.h"
+#include "plot/model/plot_styles.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/edit_variants.h"
@@ -361,8 +361,8 @@ void CurveDialog::LoadCurve() {
     patternOn_->SetCheck(pattern > 0);
     patternCode_->SetValue(int16_t(std::abs(int32_t(pattern))));
     patternDensity_->SetValue(int16_t(std::abs(int32_t(density))));
-    interpolation_->Select(c.interpolation >= 2 ? 2 : std::max<int>(c.interpolation, 0), false);
-    splineOrder_->SetValue(int16_t(std::max<int32_t>(c.interpolation, 2)));
+    interpolation_->Select(InterpolationButton(c.interpolation), false);
+    splineOrder_->SetValue(int16_t(std::max<int32_t>(c.interpolation, kInterpolationBSpline)));
     if (diagram_) {
         density_->SetValue(SettingsOf(*diagram_).interpolationDensity);
         edgeOff_->SetBits(SettingsOf(*diagram_).curveOptionsAll);
@@ -643,8 +643,8 @@ void CurveDialog::StoreCurve() {
         c.patternDensity = lineMode_->GetSelection() == 0 ? int16_t(-density) : density;
     }
     const int interpolation = interpolation_->GetSelection();
-    c.interpolation =
-        int16_t(interpolation == 2 ? splineOrder_->Current() : std::max(0, interpolation));
+    c.interpolation = int16_t(interpolation == kInterpolationBSpline ? splineOrder_->Current()
+                                                                     : std::max(0, interpolation));
     if (diagram_) {
         SettingsOf(*diagram_).interpolationDensity = density_->Current();
         SettingsOf(*diagram_).curveOptionsAll =

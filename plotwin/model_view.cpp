@@ -9,7 +9,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
 #include "plot/model/diagram.h"
-#include "plot/model/symbol_codes.h"
+#include "plot/model/plot_styles.h"
 #include "platform/qt/menu.h"
 #include "plotwin/plot_clipboard.h"
 #include "uikit/dialogs/message_boxes.h"

@@ -9,7 +9,7 @@
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_layout.h"
-#include "plot/model/symbol_codes.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>

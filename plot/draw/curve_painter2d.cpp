@@ -16,7 +16,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
-#include "plot/model/symbol_codes.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,7 +338,7 @@ void Pass::Run() {
     const bool labels = c.dataLabels && c.dataLabels->interval > 0;
     const bool curveNumber = withNumber && c.sectionCounter == 0;
     // A spline line through more points than a spline takes is drawn straight.
-    const bool straight = c.interpolation == 0 || n0 > kMaxSplinePoints;
+    const bool straight = c.interpolation == kInterpolationStraight || n0 > kMaxSplinePoints;
     if (!bars && !symbols && !errorBars.On() && !labels && (straight || !lineToDraw) &&
         Piecewise(a)) {
         DrawInPieces(a, lineToDraw, curveNumber);
@@ -347,9 +347,9 @@ void Pass::Run() {
     Normalise(a);
     const int32_t n = Length(a[0]);
     if (lineToDraw) {
-        if (c.interpolation == 0)
+        if (c.interpolation == kInterpolationStraight)
             DrawClippedPolyline(d, Doubles(a[0]), Doubles(a[1]), n, pen);
-        else if (c.interpolation == 1)
+        else if (c.interpolation == kInterpolationCubic)
             DrawCubicSplineLine(d, a[0], a[1], pen);
         else
             DrawBSplineLine(d, a[0], a[1], pen, c.interpolation);

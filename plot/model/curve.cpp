@@ -7,7 +7,7 @@
 #include "core/strings/new_str.h"
 #include "core/strings/text_helpers.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/symbol_codes.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <climits>

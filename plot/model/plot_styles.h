@@ -1,9 +1,10 @@
-// The stored curve-symbol codes, as curves, data sets and files keep them: the
-// sign is the on/off state; 1 to 10 are the shapes of the symbol table's rows 1
+// The stored styles of curves, as curves, data sets and files keep them, with
+// the names through which the drawing and the curve dialogs read them.
+//
+// Symbol codes: the sign is the on/off state; 1 to 10 are the shapes of the symbol table's rows 1
 // to 10 (1 to 3 dots, 4 the circle), 11 to 20 the same shapes filled, 21 to 24
 // the shapes of rows 11 to 14 drawn as lines, and 32 and above a character of
-// the curve's font. The drawing, the curve dialog and the successions of
-// symbols read the codes through these names.
+// the curve's font.
 #pragma once
 
 #include <cstdint>
@@ -38,3 +39,15 @@ constexpr int32_t SymbolShapeRow(int32_t code) {
 // filled form.
 inline constexpr int16_t kSymbolButtonCodes[] = {4, 5, 6, 7, 8, 9, 10, 21, 22, 23, 24};
 inline constexpr int32_t kFillableSymbolButtons = 7;
+
+// Interpolation codes of a curve's line (and of contour lines): 0 straight, 1 a
+// cubic spline, 2 and above a B-spline of that order.
+inline constexpr int32_t kInterpolationStraight = 0;
+inline constexpr int32_t kInterpolationCubic = 1;
+inline constexpr int32_t kInterpolationBSpline = 2; // the lowest order
+
+// The dialogs' interpolation button of a code: straight, cubic, B-spline.
+constexpr int32_t InterpolationButton(int32_t code) {
+    return code >= kInterpolationBSpline ? kInterpolationBSpline
+                                         : (code > 0 ? code : kInterpolationStraight);
+}
