@@ -1,8 +1,10 @@
-// Tests of the file-kind probe: every signature in its order, the text test and
-// its limits, extensions of binary files, the kind record and handle hand-back.
+// Tests of the file-kind probe: the data files' signatures in their order, the
+// stages at which the image layer is asked, the text test and its limits, the
+// kind record and handle hand-back.
 #include "datafiles/unknown_file.h"
 
 #include "datafiles/file_handles.h"
+#include "support/datafiles/probe_files.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -16,30 +18,17 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes FromText(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Padded(Bytes bytes, size_t size, uint8_t fill) {
-    bytes.resize(size, fill);
-    return bytes;
-}
-
-Bytes Binary(std::initializer_list<uint8_t> start, size_t size = 64) {
-    return Padded(Bytes(start), size, 0x01);
-}
+using testsupport::Binary;
+using testsupport::Bytes;
+using testsupport::FromText;
+using testsupport::Padded;
 
 class UnknownFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
 
     int16_t KindOf(const std::string& name, const Bytes& bytes) {
-        const std::string path = folder.File(name);
-        WriteWholeFile(path, bytes);
-        UnknownFile probe;
-        return probe.DetectFile(path.c_str()).kind;
+        return testsupport::ProbedKind(folder, name, bytes);
     }
 };
 

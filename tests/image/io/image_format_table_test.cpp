@@ -4,6 +4,7 @@
 #include "image/io/image_formats.h"
 
 #include "image/io/image_export.h"
+#include "support/datafiles/probe_files.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -14,30 +15,17 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes FromText(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Padded(Bytes bytes, size_t size, uint8_t fill) {
-    bytes.resize(size, fill);
-    return bytes;
-}
-
-Bytes Binary(std::initializer_list<uint8_t> start, size_t size = 64) {
-    return Padded(Bytes(start), size, 0x01);
-}
+using testsupport::Binary;
+using testsupport::Bytes;
+using testsupport::FromText;
+using testsupport::Padded;
 
 class ImageFormatTableTest : public ::testing::Test {
 protected:
     TempFolder folder;
 
     int16_t KindOf(const std::string& name, const Bytes& bytes) {
-        const std::string path = folder.File(name);
-        WriteWholeFile(path, bytes);
-        UnknownFile probe;
-        return probe.DetectFile(path.c_str()).kind;
+        return testsupport::ProbedKind(folder, name, bytes);
     }
 };
 
