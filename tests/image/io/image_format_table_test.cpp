@@ -151,7 +151,9 @@ TEST(ImageFormatTable, EveryKindHasItsRowAndReader) {
         EXPECT_NE(f.read, nullptr) << f.name;
         if (f.kind == 0) continue;
         EXPECT_EQ(ImageFormatOfKind(f.kind), &f) << f.name;
-        if (f.kind != kKindXdf) EXPECT_EQ(FileKindGroup(f.kind), kKindImages) << f.name;
+        if (f.kind != kKindXdf) {
+            EXPECT_EQ(FileKindGroup(f.kind), kKindImages) << f.name;
+        }
     }
     EXPECT_EQ(ImageFormatOfKind(kKindText), nullptr);
     EXPECT_EQ(ImageFormatOfKind(0), nullptr);
