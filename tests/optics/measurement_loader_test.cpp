@@ -5,7 +5,7 @@
 
 #include "datafiles/asyst_file.h"
 #include "datafiles/unknown_file.h"
-#include "image/io/image_formats.h"
+#include "support/datafiles/probe_files.h"
 #include "datafiles/xdf_container.h"
 #include "optics/measurement_files.h"
 #include "optics/optic_layer.h"
@@ -689,7 +689,7 @@ TEST(TextMeasurement, MissingAndUnknownFiles) {
     EXPECT_STREQ(LoadMeasurement(eval, dir.File("fehlt.txt").c_str(), 0, host, text, pds, &result),
                  kOpenErrorText);
     EXPECT_EQ(result, kLoadOpenError);
-    InstallImageFormats(); // the program's probe knows images
+    testsupport::InstallPictureSignatures(); // the program's probe knows images
     const std::string name = dir.File("bild.trd");
     WriteWholeFile(name, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
     EXPECT_STREQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result),

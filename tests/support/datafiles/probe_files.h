@@ -37,4 +37,17 @@ inline int16_t ProbedKind(TempFolder& folder, const std::string& name, const Byt
     return probe.DetectFile(path.c_str()).kind;
 }
 
+// An image layer for the probe of binaries without one: it knows PNG and
+// JPEG files by their signatures (kinds 66 and 67), as the program's does.
+inline void InstallPictureSignatures() {
+    ImageProbeHooks hooks;
+    hooks.detect = [](const FileProbe& p, ProbeStage stage) -> int16_t {
+        if (stage != ProbeStage::kSignature) return 0;
+        if (p.count >= 8 && p.bytes[0] == 0x89 && p.bytes[1] == 'P') return kKindImages + 2;
+        if (p.count >= 3 && p.bytes[0] == 0xFF && p.bytes[1] == 0xD8) return kKindImages + 3;
+        return 0;
+    };
+    SetImageProbeHooks(hooks);
+}
+
 } // namespace testsupport
