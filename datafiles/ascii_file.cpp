@@ -176,17 +176,6 @@ void ArryResizeDim(Arry& array, int32_t dim, int32_t size) {
 
 // --- File-name tests ----------------------------------------------------------
 
-bool IsFitsFileName(const char* name) {
-    static const char* const kList[] = {"fits", "fts", "fit", nullptr};
-    return HasExtensionIn(name, kList);
-}
-
-bool IsImageFileName(const char* name) {
-    static const char* const kList[] = {"bmp", "png",  "tif", "tiff", "jpg",  "jpeg",
-                                        "avi", "fits", "fts", "fit",  nullptr};
-    return HasExtensionIn(name, kList);
-}
-
 bool IsSpreadsheetFileName(const char* name) {
     static const char* const kList[] = {"xls", "xlsx", nullptr};
     return HasExtensionIn(name, kList);

@@ -212,8 +212,6 @@ private:
 const char* MatchPrefixNoCase(const char* prefix, const char* text);
 
 // File-name tests by extension, case ignored.
-bool IsFitsFileName(const char* name);
-bool IsImageFileName(const char* name);
 bool IsSpreadsheetFileName(const char* name);
 
 // Array growth for readers: a capacity of 0 means 1000, any capacity is cut to

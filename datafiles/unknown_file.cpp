@@ -1,13 +1,12 @@
 // File-kind detection: magic numbers first, then the text test with the texts'
-// own signatures, then the extensions of binary files.
+// own signatures, then the extensions of binary files; the image layer's
+// formats are asked at each of these stages through its hooks.
 #include "datafiles/unknown_file.h"
 
 #include "datafiles/path_names.h"
 #include "datafiles/xdf_layout.h"
 
-#include <cctype>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -36,27 +35,25 @@ bool IsTextData(const uint8_t* bytes, uint32_t n) {
     return high < n / 4;
 }
 
-bool HasExt(const char* name, const char* ext) {
-    return name && HasExtension(name, ext);
+ImageProbeHooks& Hooks() {
+    static ImageProbeHooks hooks;
+    return hooks;
 }
 
-// An extension chunk of an MLV recording: "name.M00" to "name.M99".
-bool IsMlvChunkName(const char* name) {
-    if (!name) return false;
-    const size_t n = std::strlen(name);
-    if (n < 4 || name[n - 4] != '.' || (name[n - 3] != 'M' && name[n - 3] != 'm')) return false;
-    return std::isdigit(static_cast<unsigned char>(name[n - 2])) &&
-           std::isdigit(static_cast<unsigned char>(name[n - 1]));
-}
-
-// A FITS name with ".gz" behind it ("m31.fits.gz").
-bool IsGzippedFitsFileName(const char* name) {
-    if (!HasExt(name, "gz")) return false;
-    const std::string inner(name, std::strlen(name) - 3);
-    return IsFitsFileName(inner.c_str());
+int16_t AskImageLayer(const FileProbe& probe, ProbeStage stage) {
+    const auto detect = Hooks().detect;
+    return detect ? detect(probe, stage) : int16_t(0);
 }
 
 } // namespace
+
+void SetImageProbeHooks(const ImageProbeHooks& hooks) {
+    Hooks() = hooks;
+}
+
+const ImageProbeHooks& ImageProbe() {
+    return Hooks();
+}
 
 int16_t UnknownFile::DetectFileKind(const char* name) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(token);
@@ -70,35 +67,22 @@ int16_t UnknownFile::DetectFileKind(const char* name) {
     if (n < 2) return kKindUnknown;
     if (Word16(bytes) == 0xDABE) return kKindSpectrometer;
     if (Word16(bytes) == 0x0353) return kKindSpectrometer2;
-    if (n >= 8 && StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) return kKindPng;
-    if (n >= 3 && StartsWith(bytes, "\xff\xd8\xff", 3)) return kKindJpeg;
     if (StartsWith(bytes, "DATA          \xff\xff\xff\xff", 18)) return kKindDataHeader;
-    if (StartsWith(bytes, "MLVI")) return kKindMlv;
-    if (StartsWith(bytes, "#TSG Lock-In data")) return kKindLockIn;
-    if (StartsWith(bytes, "Andor Technology Multi-Channel File")) return kKindAndor;
-    if (IsOpen()) {
-        const int64_t length = Length();
-        if (length == 2888952 || length == 712320) return kKindRawFrame;
-    }
+    FileProbe probe;
+    probe.bytes = bytes;
+    probe.count = n;
+    probe.name = name;
+    probe.length = IsOpen() ? Length() : -1;
+    if (const int16_t kind = AskImageLayer(probe, ProbeStage::kSignature)) return kind;
     if (IsTextData(bytes, n)) {
         if (StartsWith(bytes, "##Zorbin_Image_List")) return kKindImageList;
-        if (StartsWith(bytes, "SIMPLE  =") &&
-            ((name && IsFitsFileName(name)) ||
-             StartsWith(bytes, "SIMPLE  =                    T", 30)))
-            return kKindFits;
+        if (const int16_t kind = AskImageLayer(probe, ProbeStage::kText)) return kind;
         if (StartsWith(bytes, "PE UV  ")) return kKindUvText;
         return kKindText;
     }
     if (name && IsSpreadsheetFileName(name)) return kKindSpreadsheet;
-    if (HasExt(name, "tif") || HasExt(name, "tiff")) return kKindTiff;
-    if (HasExt(name, "avi")) return kKindAvi;
-    if (HasExt(name, "mlv") || IsMlvChunkName(name)) return kKindMlv;
-    if (name && IsFitsFileName(name)) return kKindFits;
-    // A gzipped FITS file, which the FITS reader opens as it is.
-    if (n >= 2 && StartsWith(bytes, "\x1f\x8b", 2) && name && IsGzippedFitsFileName(name))
-        return kKindFits;
-    if (StartsWith(bytes, "BM") || HasExt(name, "bmp")) return kKindBmp;
-    if (HasExt(name, "lnk")) return kKindShortcut;
+    if (const int16_t kind = AskImageLayer(probe, ProbeStage::kName)) return kind;
+    if (name && HasExtension(name, "lnk")) return kKindShortcut;
     return kKindUnknown;
 }
 

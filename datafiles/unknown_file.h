@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// Kind codes of a probe. Codes 64 to 127 are images, 128 to 191 texts.
+// Kind codes of a probe. Codes 64 to 127 are images, whose codes the image
+// layer's table of formats gives (ImageKind), 128 to 191 texts.
 enum FileKind : int16_t {
     kKindNotOpened = 0,
     kKindUnknown = 1,
@@ -17,16 +18,7 @@ enum FileKind : int16_t {
     kKindSpreadsheet = 6,
     kKindDataHeader = 7,
     kKindShortcut = 8,
-    kKindBmp = 65,
-    kKindPng = 66,
-    kKindJpeg = 67,
-    kKindTiff = 68,
-    kKindAvi = 69,
-    kKindFits = 70,
-    kKindMlv = 71,
-    kKindAndor = 97,
-    kKindLockIn = 98,
-    kKindRawFrame = 99,
+    kKindImages = 64,
     kKindText = 128,
     kKindUvText = 129,
     kKindImageList = 130,
@@ -47,6 +39,30 @@ struct FileKindInfo {
     uint16_t word0 = 0;
     uint16_t word6 = 0;
 };
+
+// What a probe read, as the detectors of other layers see it.
+struct FileProbe {
+    const uint8_t* bytes = nullptr; // the probe's 128 bytes, zero beyond `count`
+    uint32_t count = 0;
+    const char* name = nullptr; // may be null
+    int64_t length = -1;        // the file's length, -1 when unknown
+};
+
+// The points of the probe at which the image layer is asked, in this order:
+// after the signatures of data files (binary signatures and sizes), among the
+// texts' signatures (text files only), and after the names of spreadsheets
+// (names, then the weak signatures that only count when no name does).
+enum class ProbeStage { kSignature, kText, kName };
+
+// The image layer's part of the probe. `detect` gives the kind code for a
+// stage or 0; `namesFormat` tells whether a file name's extension belongs to
+// the format of that name ("TIFF", "RAW"). Either may be null.
+struct ImageProbeHooks {
+    int16_t (*detect)(const FileProbe& probe, ProbeStage stage) = nullptr;
+    bool (*namesFormat)(const char* fileName, const char* format) = nullptr;
+};
+void SetImageProbeHooks(const ImageProbeHooks& hooks);
+const ImageProbeHooks& ImageProbe();
 
 class UnknownFile : public AsciiFile {
 public:

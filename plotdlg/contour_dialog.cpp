@@ -10,6 +10,7 @@
 #include "plot/model/curve_styles.h"
 #include "plot/model/diagram_edits.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/plot_styles.h"
 #include "plotwin/diag_window.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
@@ -50,7 +51,7 @@ enum : int {
 };
 constexpr int32_t kFormatHelpTopic = 4550;
 constexpr int32_t kDisplayBits = 0x7FFF;
-constexpr int kBSplineButton = 2;
+constexpr int kBSplineButton = kInterpolationBSpline;
 constexpr int kOwnColourButton = 2;
 // The most explicit levels, and the most incremental ones.
 constexpr int16_t kMaxDiscreteLevels = kContourValueCount;
@@ -119,8 +120,8 @@ void ContourDialog::LoadValues() {
     projection1_->SetValue(p.DoubleAt(kContourLevelOffsetA));
     projection2_->SetValue(p.DoubleAt(kContourLevelOffsetB));
     const int16_t interpolation = Int16(p, kContourInterpolationOffset);
-    order_->SetValue(interpolation < 2 ? int16_t(3) : interpolation);
-    interpolation_->Select(std::clamp<int>(interpolation, 0, kBSplineButton), false);
+    order_->SetValue(interpolation < kInterpolationBSpline ? int16_t(3) : interpolation);
+    interpolation_->Select(InterpolationButton(interpolation), false);
     if (diagram_) {
         areaDensity_->SetValue(uint16_t(SettingsOf(*diagram_).areaColorDensity));
         maxContours_->SetValue(SettingsOf(*diagram_).maxContoursPerLevel);

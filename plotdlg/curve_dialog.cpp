@@ -12,6 +12,7 @@
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_edits.h"
 #include "plot/model/diagram_layout.h"
+#include "plot/model/plot_styles.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/edit_variants.h"
@@ -103,8 +104,6 @@ enum : int {
 constexpr int32_t kPageCount = 6;
 constexpr int32_t kCharacterButton = 11;
 constexpr int32_t kExtraSourceButton = 7;
-// Symbol codes of the buttons; the last button takes a character code.
-constexpr int16_t kSymbolCodes[] = {4, 5, 6, 7, 8, 9, 10, 21, 22, 23, 24};
 constexpr double kUnlimited = 1.797693e308;
 
 // The pages: each page's controls, the diagram-wide ones last (hidden without a
@@ -362,8 +361,8 @@ void CurveDialog::LoadCurve() {
     patternOn_->SetCheck(pattern > 0);
     patternCode_->SetValue(int16_t(std::abs(int32_t(pattern))));
     patternDensity_->SetValue(int16_t(std::abs(int32_t(density))));
-    interpolation_->Select(c.interpolation >= 2 ? 2 : std::max<int>(c.interpolation, 0), false);
-    splineOrder_->SetValue(int16_t(std::max<int32_t>(c.interpolation, 2)));
+    interpolation_->Select(InterpolationButton(c.interpolation), false);
+    splineOrder_->SetValue(int16_t(std::max<int32_t>(c.interpolation, kInterpolationBSpline)));
     if (diagram_) {
         density_->SetValue(SettingsOf(*diagram_).interpolationDensity);
         edgeOff_->SetBits(SettingsOf(*diagram_).curveOptionsAll);
@@ -376,20 +375,17 @@ void CurveDialog::LoadCurve() {
     // "Symbol, Balken": sign, filling, then the button of the shape.
     symbolsOn_->SetCheck(c.symbolType > 0);
     int32_t code = std::abs(int32_t(c.symbolType));
-    bool filled = false;
-    if (code >= 11 && code <= 20) {
-        filled = true;
-        code -= 10;
-    }
+    const bool filled = IsFilledSymbol(code);
+    if (filled) code -= kSymbolFillOffset;
     int button = 0;
     character_->SetText("");
-    if (code >= 32) {
+    if (IsCharacterSymbol(code)) {
         button = kCharacterButton;
         const char text[4] = {'"', char(code), '"', 0};
         character_->SetText(text);
     } else {
         for (int b = kCharacterButton - 1; b >= 0; --b)
-            if (kSymbolCodes[b] == code) {
+            if (kSymbolButtonCodes[b] == code) {
                 button = b;
                 break;
             }
@@ -601,14 +597,14 @@ bool CurveDialog::ValidatePage(int32_t page) {
 
 int32_t CurveDialog::ReadSymbolCode() const {
     const int button = symbol_->GetSelection();
-    int32_t code = 4;
+    int32_t code = kSymbolCircle;
     if (button == kCharacterButton) {
         code = CharacterSymbolCode(character_->GetWindowText());
     } else if (button >= 0) {
-        code = kSymbolCodes[button];
-        if (button < 7 && symbolFill_->IsChecked()) code += 10;
+        code = kSymbolButtonCodes[button];
+        if (button < kFillableSymbolButtons && symbolFill_->IsChecked()) code += kSymbolFillOffset;
     }
-    if (code <= 0) code = 4;
+    if (code <= 0) code = kSymbolCircle;
     return symbolsOn_->IsChecked() ? code : -code;
 }
 
@@ -647,8 +643,8 @@ void CurveDialog::StoreCurve() {
         c.patternDensity = lineMode_->GetSelection() == 0 ? int16_t(-density) : density;
     }
     const int interpolation = interpolation_->GetSelection();
-    c.interpolation =
-        int16_t(interpolation == 2 ? splineOrder_->Current() : std::max(0, interpolation));
+    c.interpolation = int16_t(interpolation == kInterpolationBSpline ? splineOrder_->Current()
+                                                                     : std::max(0, interpolation));
     if (diagram_) {
         SettingsOf(*diagram_).interpolationDensity = density_->Current();
         SettingsOf(*diagram_).curveOptionsAll =

@@ -9,6 +9,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_styles.h"
 #include "platform/qt/menu.h"
 #include "plotwin/plot_clipboard.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -123,17 +124,19 @@ Curve* DiagFitWin::CurveOfSlot(int32_t slot) const {
 int32_t DiagFitWin::SetSlotStyle(int32_t style, int32_t slot) {
     Curve* curve = CurveOfSlot(slot);
     if (!curve) return -1;
-    const int32_t previous = curve->symbolType == 14 ? 1 : curve->symbolType == 21 ? 2 : 0;
+    const int32_t previous = curve->symbolType == kSymbolFilledCircle ? 1
+                             : curve->symbolType == kSymbolFirstLines ? 2
+                                                                      : 0;
     switch (style) {
     case 0:
         curve->SetSymbol(0, 0);
         curve->SetLineStyle(DefaultLineStyle);
         break;
     case 1:
-        curve->SetSymbol(14, 30);
+        curve->SetSymbol(kSymbolFilledCircle, 30);
         break;
     case 2:
-        curve->SetSymbol(21, 50);
+        curve->SetSymbol(kSymbolFirstLines, 50);
         break;
     default:
         return previous;

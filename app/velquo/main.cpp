@@ -8,6 +8,7 @@
 #include "docwin/dset_manager.h"
 #include "docwin/editor_frame.h"
 #include "fit/window/fit_window_register.h"
+#include "image/io/image_formats.h"
 #include "image/stack/frames/image_scale.h"
 #include "image/window/bitmap_frame.h"
 #include "optics/window/optics_window_register.h"
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
     InstallPlotDialogs();
     InstallInfoPictures();
     InstallImageFileDescriber();
+    InstallImageFormats();
     RegisterPlotFrames();
     RegisterDataViewWindows();
     RegisterInputGridWindows();

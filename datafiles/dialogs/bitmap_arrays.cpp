@@ -2,6 +2,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
+#include "datafiles/unknown_file.h"
 #include "platform/base/clipboard.h"
 #include "platform/base/win_constants.h"
 #include "platform/files/native_path.h"
@@ -113,12 +114,10 @@ const char* ReadTiffFile(const char* name, QImage& image) {
     return error;
 }
 
+// The image layer's table knows TIFF's extensions.
 bool HasTiffExtension(const std::string& name) {
-    const size_t dot = name.find_last_of('.');
-    const size_t slash = name.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    QString ext = QString::fromStdString(name.substr(dot + 1)).toLower();
-    return ext == "tif" || ext == "tiff";
+    const auto namesFormat = ImageProbe().namesFormat;
+    return namesFormat && namesFormat(name.c_str(), "TIFF");
 }
 
 // The image as an 8-bit RGB TIFF through libtiff, into a temporary file in the

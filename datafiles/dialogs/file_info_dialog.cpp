@@ -209,9 +209,12 @@ namespace {
 ImageFileDescriber imageDescriber = nullptr;
 
 // Camera RAW files carry no signature that the probe knows; their names tell
-// them, and the image reader decides whether it can describe them.
-const char* const kCameraRawExtensions[] = {"cr2", "cr3", "nef", "arw", "dng",
-                                            "orf", "raf", "rw2", "pef", nullptr};
+// them (the image layer's table has them), and the image reader decides
+// whether it can describe them.
+bool IsCameraRawName(const char* name) {
+    const auto namesFormat = ImageProbe().namesFormat;
+    return namesFormat && namesFormat(name, "RAW");
+}
 } // namespace
 
 void SetImageFileDescriber(ImageFileDescriber describer) {
@@ -238,7 +241,7 @@ bool FileInfoDialog::ShowFile(bool detect) {
         const FileKindInfo info = probe.Detect(handle, fileName_.c_str());
         int32_t kind = FileKindGroup(info.kind);
         // The image group of the probe's codes, or a camera RAW by its name.
-        imageFile_ = kind == 64 || HasExtensionIn(fileName_.c_str(), kCameraRawExtensions);
+        imageFile_ = kind == 64 || IsCameraRawName(fileName_.c_str());
         if (kind != kInfoKindXdf && kind != kInfoKindAsyst && kind != kInfoKindText)
             kind = kInfoKindBinary;
         if ((kind == kInfoKindXdf || kind != detected_) && display != kAuto) {

@@ -6,6 +6,7 @@
 #include "image/calib/pixels/image_iter.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_formats.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/png_file.h"
 #include "image/io/raw_frame.h"
@@ -20,25 +21,58 @@
 
 #include <unistd.h>
 
-const char* const kImageSaveFilter =
-    "PNG - 16-Bit Farbtiefe (*.png)|*.png|PNG - 8-Bit Farbtiefe (*.png)|*.png|JPG - JPEG "
-    "komprimiert (*.jpg)|*.jpg|TIFF - 16-Bit Farbtiefe (*.tif, *.tiff)|*.tif;*.tiff|TIFF - 8-Bit "
-    "Farbtiefe (*.tif)|*.tif|FITS - FITS Datei (16 Bit) (*.fits, *.fit *.fts)|*.fits;*.fit;*.fts|"
-    "BMP - Windows Bitmap (*.bmp)|*.bmp|XDF - Velquo Datenfeld (*.xdf)|*.xdf|Bilddateien (*.bmp, "
-    "*.png, *.jpg, *.tif, *.fits, *.mlv, *.avi)|*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fits;*.fit;"
-    "*.fts;*.avi;*.mlv|Alle Dateien (*.*)|*.*|";
-const char* const kImageSaveExtensions[8] = {"png", "png",  "jpg", "tif",
-                                             "tif", "fits", "bmp", "xdf"};
-const char* const kWeightsExportFilter =
-    "PNG - 16 Bit Farbtiefe (*.png)|*.png|TIFF - 16 Bit Farbtiefe (*.tif, *.tiff)|*.tif;*.tiff|"
-    "FITS - 16 Bit Farbtiefe (*.fits, *.fit *.fts)|*.fits;*.fit;*.fts|XDF - Velquo Datenfeld "
-    "(*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-const char* const kWeightsExportExtensions[4] = {"png", "tif", "fits", "xdf"};
-const char* const kStackExportFilter =
-    "TIFF - 32-Bit Farbtiefe (*.tif, *.tiff)|*.tif;*.tiff|FITS - 32-Bit Farbtiefe (*.fits, *.fit "
-    "*.fts)|*.fits;*.fit;*.fts|PNG - 16-Bit Farbtiefe (*.png)|*.png|XDF - Velquo/Korvist "
-    "Datenfeld (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-const char* const kStackExportExtensions[4] = {"tif", "fits", "png", "xdf"};
+namespace {
+
+using Id = ImageFormatId;
+
+const char* SaveExtension(ImageFormatId id) {
+    return ImageFormatOf(id).saveExtension;
+}
+
+// One entry of a save filter: the label, then the format's patterns with the
+// extension it writes first.
+std::string SaveEntry(const char* label, ImageFormatId id,
+                      PatternOrder order = PatternOrder::kSaveFirst) {
+    return std::string(label) + "|" + ImageFilterPatterns({id}, order) + "|";
+}
+
+const std::string kSaveFilterText =
+    SaveEntry("PNG - 16-Bit Farbtiefe (*.png)", Id::kPng) +
+    SaveEntry("PNG - 8-Bit Farbtiefe (*.png)", Id::kPng) +
+    SaveEntry("JPG - JPEG komprimiert (*.jpg)", Id::kJpeg, PatternOrder::kSaveOnly) +
+    SaveEntry("TIFF - 16-Bit Farbtiefe (*.tif, *.tiff)", Id::kTiff) +
+    SaveEntry("TIFF - 8-Bit Farbtiefe (*.tif)", Id::kTiff, PatternOrder::kSaveOnly) +
+    SaveEntry("FITS - FITS Datei (16 Bit) (*.fits, *.fit *.fts)", Id::kFits) +
+    SaveEntry("BMP - Windows Bitmap (*.bmp)", Id::kBmp) +
+    "XDF - Velquo Datenfeld (*.xdf)|*.xdf|Bilddateien (*.bmp, *.png, *.jpg, *.tif, *.fits, *.mlv, "
+    "*.avi)|" +
+    ImageFilterPatterns({Id::kBmp, Id::kPng, Id::kJpeg, Id::kTiff, Id::kFits, Id::kAvi, Id::kMlv},
+                        PatternOrder::kSaveFirst) +
+    "|Alle Dateien (*.*)|*.*|";
+const std::string kWeightsFilterText =
+    SaveEntry("PNG - 16 Bit Farbtiefe (*.png)", Id::kPng) +
+    SaveEntry("TIFF - 16 Bit Farbtiefe (*.tif, *.tiff)", Id::kTiff) +
+    SaveEntry("FITS - 16 Bit Farbtiefe (*.fits, *.fit *.fts)", Id::kFits) +
+    "XDF - Velquo Datenfeld (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+const std::string kStackFilterText =
+    SaveEntry("TIFF - 32-Bit Farbtiefe (*.tif, *.tiff)", Id::kTiff) +
+    SaveEntry("FITS - 32-Bit Farbtiefe (*.fits, *.fit *.fts)", Id::kFits) +
+    SaveEntry("PNG - 16-Bit Farbtiefe (*.png)", Id::kPng) +
+    "XDF - Velquo/Korvist Datenfeld (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+
+} // namespace
+
+const char* const kImageSaveFilter = kSaveFilterText.c_str();
+const char* const kImageSaveExtensions[8] = {SaveExtension(Id::kPng),  SaveExtension(Id::kPng),
+                                             SaveExtension(Id::kJpeg), SaveExtension(Id::kTiff),
+                                             SaveExtension(Id::kTiff), SaveExtension(Id::kFits),
+                                             SaveExtension(Id::kBmp),  "xdf"};
+const char* const kWeightsExportFilter = kWeightsFilterText.c_str();
+const char* const kWeightsExportExtensions[4] = {SaveExtension(Id::kPng), SaveExtension(Id::kTiff),
+                                                 SaveExtension(Id::kFits), "xdf"};
+const char* const kStackExportFilter = kStackFilterText.c_str();
+const char* const kStackExportExtensions[4] = {SaveExtension(Id::kTiff), SaveExtension(Id::kFits),
+                                               SaveExtension(Id::kPng), "xdf"};
 
 const char* const kImageMemoryError = "Nicht genug Speicher verfügbar";
 

@@ -263,6 +263,9 @@ public:
     CropRect cropRect{};
 
 private:
+    // The readers of the format table's rows keep their decoders here.
+    friend struct ImageFormatReaders;
+
     // The current pixel of a bitmap as R + 256 G + 65536 B.
     uint32_t DibColor() const;
     bool LoadRow(int32_t remaining);
@@ -289,7 +292,7 @@ private:
     std::string mlvPath;
     int32_t kind = kSourceNone;
 
-    // The branches of OpenInfo and Load.
+    // Opens by the format table's reader of the kind (camera RAW for none).
     bool OpenByType(const char* path, int32_t frame, int32_t type, bool headerOnly);
 };
 

@@ -1,10 +1,11 @@
-// Opening image files by type code: identification, the per-format branches and
-// the frame count.
+// Opening image files by type code: identification, the format table's readers
+// and the frame count.
 #include "core/arrays/arry.h"
 #include "datafiles/unknown_file.h"
 #include "image/io/avi_file.h"
 #include "image/io/bmp_file.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_format_readers_p.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/load_finishing.h"
@@ -14,7 +15,6 @@
 #include "image/io/raw_file.h"
 #include "image/io/tiff_file.h"
 #include "image/io/xdf_image_file.h"
-#include "datafiles/path_names.h"
 
 #include <memory>
 #include <new>
@@ -25,12 +25,6 @@ namespace {
 
 const char* const kOpenPreset = "Die Bild-Datei konnte nicht geöffnet werden!";
 const char* const kImageOpenError = "Die Bilddatei konnte nicht geöffnet werden!";
-
-bool HasAnyExtension(const char* path, std::initializer_list<const char*> list) {
-    for (const char* e : list)
-        if (HasExtension(path, e)) return true;
-    return false;
-}
 
 } // namespace
 
@@ -77,128 +71,149 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
     SetError(kOpenPreset);
     if (type == 1) type = IdentifyImageFile(path);
     if (type == 0) return false;
+    const ImageOpening opening{path, frame, headerOnly, sameFits};
+    const ImageFormat* row = ImageFormatOfKind(type);
     try {
-        switch (type) {
-        case kKindPng:
-            return ReadPngFile(path, *this, headerOnly);
-        case kKindJpeg: {
-            SetError(nullptr);
-            std::string info;
-            auto image = std::make_unique<Arry>();
-            if (const char* error = LoadJpegImage(path, *image, infoText ? &info : nullptr)) {
-                SetError(error);
-                return false;
-            }
-            width = image->DimSize(0);
-            height = image->DimSize(1);
-            format = kImageJpeg;
-            if (infoText) infoText->Assign(info.c_str());
-            if (!headerOnly) HoldArray(std::move(image));
-            return true;
-        }
-        case kKindTiff:
-            if (IsTiffFile(path)) return ReadTiffFile(path, *this, headerOnly, frame) >= 0;
-            break; // a TIFF-based camera RAW
-        case kKindFits: {
-            SetError(nullptr);
-            if (!sameFits) {
-                if (!fits) fits = std::make_unique<FitsReader>();
-                if (fits->Open(path) <= 0) {
-                    fits->Close();
-                    this->path.Free();
-                    SetError(kFitsOpenError);
-                    return false;
-                }
-                this->path.Assign(path);
-            }
-            if (frame < 0 || frame >= fits->FrameCount()) {
-                SetError(kFitsNoImageError);
-                return false;
-            }
-            format = kImageFits;
-            return headerOnly ? fits->ReadHeader(frame, *this) : fits->ReadFrame(frame, *this);
-        }
-        case kKindAvi: {
-            SetError(nullptr);
-            if (!avi || !avi->IsOpen() || aviPath != path) {
-                if (!avi) avi = std::make_unique<AviReader>();
-                aviPath.clear();
-                if (!avi->Open(path, *this,
-                               headerOnly ? AviOpening::kInformation : AviOpening::kPictures))
-                    return false;
-                aviPath = path;
-            } else {
-                width = avi->width;
-                height = avi->height;
-                format = kImageAvi;
-            }
-            if (headerOnly) return true;
-            if (HasError()) return false; // no frames
-            return avi->ReadFrame(frame, *this);
-        }
-        case kKindMlv: {
-            SetError(nullptr);
-            if (!mlv || !mlv->IsOpen() || mlvPath != path) {
-                if (!mlv) mlv = std::make_unique<MlvReader>();
-                mlvPath.clear();
-                if (const char* error = mlv->Open(path, frame, mlvFrames)) {
-                    SetError(error);
-                    return false;
-                }
-                mlvPath = path;
-            } else if (frame < 0 || frame >= mlv->FrameCount()) {
-                SetError(kMlvNoFrameError);
-                return false;
-            }
-            width = mlv->width;
-            height = mlv->height;
-            channels = 1;
-            bitsPerSample = mlv->bitsPerPixel;
-            format = kImageMlv;
-            if (headerOnly) return true;
-            return mlv->ReadFrame(frame, *this);
-        }
-        case kKindAndor: {
-            SetError(nullptr);
-            const int32_t count = ReadAndorFile(path, frame, this, headerOnly);
-            if (count <= 0) {
-                SetErrorIfNone(-1, kImageOpenError);
-                return false;
-            }
-            if (frame < 0 || frame >= count) {
-                SetError(kImageOpenError);
-                return false;
-            }
-            format = (format & ~kImageFormatCodeMask) | kImageAndor | kImageMonochrome;
-            channels = 1;
-            return headerOnly || Kind() != kSourceNone;
-        }
-        case kKindLockIn:
-            SetError(nullptr);
-            return ReadTextImage(path, frame, *this, headerOnly);
-        case kKindRawFrame:
-            SetError(nullptr);
-            if (!ReadCameraFrame(path, frame, *this, headerOnly)) {
-                SetErrorIfNone(-1, frame != 0 ? kTextImageOneImage : kImageOpenError);
-                return false;
-            }
-            return true;
-        case kKindBmp:
-            return ReadBmpFile(path, *this, headerOnly);
-        case kKindXdf:
-            return ReadXdfImageFile(path, frame, *this, headerOnly);
-        default:
-            break;
-        }
-        if (!LoadRaw(path, frame, *this, headerOnly)) {
-            SetError(kImageOpenError);
-            return false;
-        }
-        return true;
+        return row ? row->read(*this, opening) : ImageFormatReaders::CameraRaw(*this, opening);
     } catch (const std::bad_alloc&) {
         SetOutOfMemory();
     }
     return false;
+}
+
+bool ImageFormatReaders::Png(ImageFileIter& it, const ImageOpening& o) {
+    return ReadPngFile(o.path, it, o.headerOnly);
+}
+
+bool ImageFormatReaders::Jpeg(ImageFileIter& it, const ImageOpening& o) {
+    it.SetError(nullptr);
+    std::string info;
+    auto image = std::make_unique<Arry>();
+    if (const char* error = LoadJpegImage(o.path, *image, it.infoText ? &info : nullptr)) {
+        it.SetError(error);
+        return false;
+    }
+    it.width = image->DimSize(0);
+    it.height = image->DimSize(1);
+    it.format = kImageJpeg;
+    if (it.infoText) it.infoText->Assign(info.c_str());
+    if (!o.headerOnly) it.HoldArray(std::move(image));
+    return true;
+}
+
+bool ImageFormatReaders::Tiff(ImageFileIter& it, const ImageOpening& o) {
+    if (IsTiffFile(o.path)) return ReadTiffFile(o.path, it, o.headerOnly, o.frame) >= 0;
+    return CameraRaw(it, o); // a TIFF-based camera RAW
+}
+
+bool ImageFormatReaders::Fits(ImageFileIter& it, const ImageOpening& o) {
+    it.SetError(nullptr);
+    auto& fits = it.fits;
+    if (!o.sameFits) {
+        if (!fits) fits = std::make_unique<FitsReader>();
+        if (fits->Open(o.path) <= 0) {
+            fits->Close();
+            it.path.Free();
+            it.SetError(kFitsOpenError);
+            return false;
+        }
+        it.path.Assign(o.path);
+    }
+    if (o.frame < 0 || o.frame >= fits->FrameCount()) {
+        it.SetError(kFitsNoImageError);
+        return false;
+    }
+    it.format = kImageFits;
+    return o.headerOnly ? fits->ReadHeader(o.frame, it) : fits->ReadFrame(o.frame, it);
+}
+
+bool ImageFormatReaders::Avi(ImageFileIter& it, const ImageOpening& o) {
+    it.SetError(nullptr);
+    auto& avi = it.avi;
+    if (!avi || !avi->IsOpen() || it.aviPath != o.path) {
+        if (!avi) avi = std::make_unique<AviReader>();
+        it.aviPath.clear();
+        if (!avi->Open(o.path, it, o.headerOnly ? AviOpening::kInformation : AviOpening::kPictures))
+            return false;
+        it.aviPath = o.path;
+    } else {
+        it.width = avi->width;
+        it.height = avi->height;
+        it.format = kImageAvi;
+    }
+    if (o.headerOnly) return true;
+    if (it.HasError()) return false; // no frames
+    return avi->ReadFrame(o.frame, it);
+}
+
+bool ImageFormatReaders::Mlv(ImageFileIter& it, const ImageOpening& o) {
+    it.SetError(nullptr);
+    auto& mlv = it.mlv;
+    if (!mlv || !mlv->IsOpen() || it.mlvPath != o.path) {
+        if (!mlv) mlv = std::make_unique<MlvReader>();
+        it.mlvPath.clear();
+        if (const char* error = mlv->Open(o.path, o.frame, it.mlvFrames)) {
+            it.SetError(error);
+            return false;
+        }
+        it.mlvPath = o.path;
+    } else if (o.frame < 0 || o.frame >= mlv->FrameCount()) {
+        it.SetError(kMlvNoFrameError);
+        return false;
+    }
+    it.width = mlv->width;
+    it.height = mlv->height;
+    it.channels = 1;
+    it.bitsPerSample = mlv->bitsPerPixel;
+    it.format = kImageMlv;
+    if (o.headerOnly) return true;
+    return mlv->ReadFrame(o.frame, it);
+}
+
+bool ImageFormatReaders::Andor(ImageFileIter& it, const ImageOpening& o) {
+    it.SetError(nullptr);
+    const int32_t count = ReadAndorFile(o.path, o.frame, &it, o.headerOnly);
+    if (count <= 0) {
+        it.SetErrorIfNone(-1, kImageOpenError);
+        return false;
+    }
+    if (o.frame < 0 || o.frame >= count) {
+        it.SetError(kImageOpenError);
+        return false;
+    }
+    it.format = (it.format & ~kImageFormatCodeMask) | kImageAndor | kImageMonochrome;
+    it.channels = 1;
+    return o.headerOnly || it.Kind() != kSourceNone;
+}
+
+bool ImageFormatReaders::LockIn(ImageFileIter& it, const ImageOpening& o) {
+    it.SetError(nullptr);
+    return ReadTextImage(o.path, o.frame, it, o.headerOnly);
+}
+
+bool ImageFormatReaders::RawFrame(ImageFileIter& it, const ImageOpening& o) {
+    it.SetError(nullptr);
+    if (!ReadCameraFrame(o.path, o.frame, it, o.headerOnly)) {
+        it.SetErrorIfNone(-1, o.frame != 0 ? kTextImageOneImage : kImageOpenError);
+        return false;
+    }
+    return true;
+}
+
+bool ImageFormatReaders::Bmp(ImageFileIter& it, const ImageOpening& o) {
+    return ReadBmpFile(o.path, it, o.headerOnly);
+}
+
+bool ImageFormatReaders::Xdf(ImageFileIter& it, const ImageOpening& o) {
+    return ReadXdfImageFile(o.path, o.frame, it, o.headerOnly);
+}
+
+bool ImageFormatReaders::CameraRaw(ImageFileIter& it, const ImageOpening& o) {
+    if (!LoadRaw(o.path, o.frame, it, o.headerOnly)) {
+        it.SetError(kImageOpenError);
+        return false;
+    }
+    return true;
 }
 
 int32_t CountImageFileFrames(const char* path, int32_t type) {
@@ -213,8 +228,8 @@ int32_t CountImageFileFrames(const char* path, int32_t type) {
     if (type == kKindMlv) return -CountMlvFrames(path);
     if (type == kKindAndor) return -ReadAndorFile(path, -1, nullptr, true);
     if (type == kKindLockIn || type == kKindRawFrame) return 1;
-    if (type == 1 && !HasAnyExtension(path, {"bmp", "png", "tif", "tiff", "jpg", "jpeg", "avi",
-                                             "fits", "fts", "fit"}))
-        return -CountRawImages(path);
+    // A file the probe did not know, unless its name is that of a format the
+    // probe knows by its signature.
+    if (type == 1 && !NamesCodedImageFormat(path)) return -CountRawImages(path);
     return 0;
 }

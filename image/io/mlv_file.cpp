@@ -6,6 +6,7 @@
 #include "core/strings/new_str.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/image_formats.h"
 #include "image/io/lj92_decoder.h"
 #include "image/io/raw_frame.h"
 #include "platform/files/native_path.h"
@@ -231,8 +232,11 @@ const char* MlvReader::Open(std::string_view path, int32_t n, const std::vector<
         for (char& c : extension)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         bool baseScanned = false;
-        if (extension != "mlv")
-            baseScanned = ScanHeadersOf((hasExtension ? name.substr(0, dot) : name) + ".mlv");
+        // A chunk's headers begin with those of the recording's main file.
+        const std::string mainExtension = ImageFormatOf(ImageFormatId::kMlv).extensions[0];
+        if (extension != mainExtension)
+            baseScanned =
+                ScanHeadersOf((hasExtension ? name.substr(0, dot) : name) + "." + mainExtension);
         file = win::OpenFile(path, O_RDONLY);
         if (file < 0) {
             Close();

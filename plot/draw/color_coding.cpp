@@ -9,6 +9,7 @@
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_layout.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,10 +59,6 @@ int32_t IndexOf(double value, int32_t count, int32_t last) {
 // The axis that carries the coded values: y in a 2-D diagram, z otherwise.
 int32_t CodedKind(const DiagramLayout& d) {
     return d.diagramType == kDiagram2D ? kAxisY : kAxisZ;
-}
-
-bool IsFilledSymbol(int32_t code) {
-    return code >= 11 && code <= 20;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "plot/draw/contour_mesh.h"
 
 #include "plot/draw/curve_lines.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -432,9 +433,11 @@ std::vector<DblPoint> BSplinePath(const std::vector<DblPoint>& in, bool closed, 
 
 std::vector<DblPoint> SmoothContourPath(const std::vector<DblPoint>& points, bool closed,
                                         int32_t interpolation, double density) {
-    if (interpolation <= 0 || points.size() < 3 || points.size() > kMaxSmoothed) return points;
+    if (interpolation <= kInterpolationStraight || points.size() < 3 ||
+        points.size() > kMaxSmoothed)
+        return points;
     if (!(density > 0)) density = 1;
-    if (interpolation == 1) return CubicSplinePath(points, closed, density);
+    if (interpolation == kInterpolationCubic) return CubicSplinePath(points, closed, density);
     return BSplinePath(points, closed, interpolation, density);
 }
 

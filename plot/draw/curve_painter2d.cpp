@@ -16,6 +16,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,7 +338,7 @@ void Pass::Run() {
     const bool labels = c.dataLabels && c.dataLabels->interval > 0;
     const bool curveNumber = withNumber && c.sectionCounter == 0;
     // A spline line through more points than a spline takes is drawn straight.
-    const bool straight = c.interpolation == 0 || n0 > kMaxSplinePoints;
+    const bool straight = c.interpolation == kInterpolationStraight || n0 > kMaxSplinePoints;
     if (!bars && !symbols && !errorBars.On() && !labels && (straight || !lineToDraw) &&
         Piecewise(a)) {
         DrawInPieces(a, lineToDraw, curveNumber);
@@ -346,9 +347,9 @@ void Pass::Run() {
     Normalise(a);
     const int32_t n = Length(a[0]);
     if (lineToDraw) {
-        if (c.interpolation == 0)
+        if (c.interpolation == kInterpolationStraight)
             DrawClippedPolyline(d, Doubles(a[0]), Doubles(a[1]), n, pen);
-        else if (c.interpolation == 1)
+        else if (c.interpolation == kInterpolationCubic)
             DrawCubicSplineLine(d, a[0], a[1], pen);
         else
             DrawBSplineLine(d, a[0], a[1], pen, c.interpolation);
@@ -529,18 +530,13 @@ SymbolSizing SizeSymbol(const Curve& curve, double emHeight) {
     const int32_t type = curve.symbolType;
     if (type <= 0 || curve.symbolSize <= 0) return s;
     s.size = curve.symbolSize * emHeight * 0.0045;
-    if (type >= 32) {
+    if (IsCharacterSymbol(type)) {
         s.fillMode = -1;
         s.row = type;
         return s;
     }
-    s.row = type;
-    if (type >= 11 && type <= 20) {
-        s.fillMode = 1;
-        s.row = type - 10;
-    } else if (type > 10) {
-        s.row = type - 10;
-    }
+    s.row = SymbolShapeRow(type);
+    if (IsFilledSymbol(type)) s.fillMode = 1;
     if (s.row >= 1 && s.row <= 3) s.size /= s.row == 1 ? 8 : s.row == 2 ? 4 : 2;
     if (s.row == 4) s.size /= 1.3;
     if (s.row >= 15) s.row = (s.row - 1) % kSymbolShapeCount + 1;

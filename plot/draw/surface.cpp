@@ -22,6 +22,7 @@
 #include "plot/model/diagram_layout.h"
 #include "plot/model/diagram_painters.h"
 #include "plot/model/diagram_scaling.h"
+#include "plot/model/plot_styles.h"
 #include "plot/model/tick_list.h"
 
 #include <algorithm>
@@ -374,7 +375,7 @@ void DrawLine(Diagram& diagram, std::vector<double> a, std::vector<double> b, in
     Arry xa, ya;
     DoubleArray(xa, a);
     DoubleArray(ya, b);
-    if (interpolation == 1)
+    if (interpolation == kInterpolationCubic)
         DrawCubicSplineLine(diagram, xa, ya, pen);
     else
         DrawBSplineLine(diagram, xa, ya, pen, interpolation);

@@ -7,6 +7,7 @@
 #include "core/strings/new_str.h"
 #include "core/strings/text_helpers.h"
 #include "plot/model/curve_data.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <climits>
@@ -164,29 +165,30 @@ void Curve::Reset(int32_t diagramType) {
 int32_t Curve::SetSymbol(int32_t type, int32_t size) {
     symbolType = int16_t(type);
     if (size > 0) symbolSize = int16_t(std::min(size, 32767));
+    // The dots 1 to 3 (and their filled forms) become circles of a smaller size.
     switch (type) {
     case 1:
         symbolSize = 1;
-        symbolType = 4;
+        symbolType = kSymbolCircle;
         break;
     case 2:
-        symbolType = 4;
+        symbolType = kSymbolCircle;
         symbolSize = int16_t(symbolSize / 3);
         return symbolSize;
     case 3:
-        symbolType = 4;
+        symbolType = kSymbolCircle;
         symbolSize = int16_t(symbolSize / 1.5);
         return symbolSize;
     case 11:
         symbolSize = 1;
-        symbolType = 14;
+        symbolType = kSymbolFilledCircle;
         break;
     case 12:
-        symbolType = 14;
+        symbolType = kSymbolFilledCircle;
         symbolSize = int16_t(symbolSize / 3);
         return symbolSize;
     case 13:
-        symbolType = 14;
+        symbolType = kSymbolFilledCircle;
         symbolSize = int16_t(symbolSize / 1.5);
         return symbolSize;
     default:
@@ -373,11 +375,11 @@ bool Curve::NextSymbol(bool allowCharacters) {
     const int32_t code = symbolType;
     if (code <= 0) return false;
     if (code == 1 || code == 2 || code == 255) {
-        symbolType = 4;
+        symbolType = kSymbolCircle;
     } else if (code >= 10 && code <= 12) {
-        symbolType = 14;
-    } else if (code == 24) {
-        symbolType = allowCharacters ? 33 : 4;
+        symbolType = kSymbolFilledCircle;
+    } else if (code == kSymbolLastShape) {
+        symbolType = allowCharacters ? kSymbolSuccessionCharacter : kSymbolCircle;
         return !allowCharacters;
     } else {
         symbolType = int16_t(code + 1);
@@ -712,7 +714,7 @@ void Curve::CopyExtras(const Curve& from) {
 
 CurveLayout::CurveLayout() {
     std::memset(&record, 0, sizeof record);
-    record.symbolType = -4;
+    record.symbolType = -kSymbolCircle;
     record.symbolSize = 100;
     record.line = DefaultLineStyle;
     record.layoutVersion = kCurveLayoutVersion;
@@ -763,7 +765,7 @@ void CurveLayout::FillFromCurve(const Curve& curve) {
 
 void CurveLayout::ShowSymbol(bool on) {
     const int16_t m = Magnitude16(record.symbolType);
-    record.symbolType = on ? (m == 0 ? int16_t(4) : m) : int16_t(-m);
+    record.symbolType = on ? (m == 0 ? int16_t(kSymbolCircle) : m) : int16_t(-m);
 }
 
 void CurveLayout::ShowLineOfLayout(bool on) {

@@ -37,6 +37,7 @@
 #include "datafiles/text_format.h"
 #include "datafiles/unknown_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/image_formats.h"
 #include "image/io/raw_file.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
@@ -74,11 +75,14 @@ constexpr const char* kDataFileFilter =
     "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappen (*.xls, *.xlsx)|*.xls;*.xlsx|Import-Formate "
     "(*.dat)|*.dat|Alle Dateien (*.*)|*.*|";
 constexpr const char* kXdfFilter = "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-constexpr const char* kImportFilter =
+// The image entry's patterns are those of the image formats a data set imports.
+const std::string kImportFilter =
     "Textdateien (*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Import-Formate (*.dat)|*.dat|"
     "Transmission (*.trn)|*.trn|Excel Arbeitsmappe (*.xls, *.xlsx)|*.xls;*.xlsx|Bilddateien "
-    "(*.bmp, *.png, *.jpg, *.tif, *.avi, *.dim)|*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fit;*."
-    "fits;*.fts;*.avi;*.dim|Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+    "(*.bmp, *.png, *.jpg, *.tif, *.avi, *.dim)|" +
+    ImageFilterPatterns({ImageFormatId::kBmp, ImageFormatId::kPng, ImageFormatId::kJpeg,
+                         ImageFormatId::kTiff, ImageFormatId::kFits, ImageFormatId::kAvi}) +
+    ";*.dim|Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 constexpr const char* kProjectFilter = "Projektdateien (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|";
 
 constexpr const char* kUnknownKind = "Kann Dateiformat nicht erkennen!";
@@ -118,7 +122,7 @@ void SetFileDialogFilter(FileDialogData& data, int32_t kind) {
         data.SetFilter(kXdfFilter);
         break;
     case 2:
-        data.SetFilter(kImportFilter);
+        data.SetFilter(kImportFilter.c_str());
         break;
     case 3:
         data.SetFilter(kProjectFilter);

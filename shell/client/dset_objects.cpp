@@ -17,6 +17,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/image_formats.h"
 #include "image/io/raw_file.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/system_clipboard.h"
@@ -332,8 +333,7 @@ namespace {
 // their full precision there).
 bool ReadByImageReaders(const char* name, int32_t& kind) {
     kind = IdentifyImageFile(name);
-    if (kind == kKindFits || kind == kKindPng || kind == kKindTiff || kind == kKindAvi ||
-        kind == kKindMlv || kind == kKindAndor || kind == kKindLockIn || kind == kKindRawFrame)
+    if (const ImageFormat* f = ImageFormatOfKind(kind); f && (f->flags & kFormatOwnReaders))
         return true;
     // Camera RAW files have no signature of their own: LibRaw decides.
     return kind == kKindUnknown && CountRawImages(name) > 0;
@@ -523,7 +523,7 @@ int32_t DsetFiles::ImportBitmapFile(int32_t index, int32_t flags) {
     target.Init(nullptr);
     target.index = index;
     if (index > 0) target.options = kImportOverwrite;
-    importData.SetDefaultExtension("bmp");
+    importData.SetDefaultExtension(ImageFormatOf(ImageFormatId::kBmp).saveExtension);
     importData.SetFilterIndex(5);
     importData.StripForeignExtension();
     if (!AskImportFileName(importData, kImageTitle)) {
@@ -554,7 +554,7 @@ bool DsetFiles::ExportDataSetsBitmap(const char* preset, uint32_t dialogFlags,
                                      const std::vector<int32_t>& list) {
     FileDialogData& data = importData;
     if (preset && *preset) data.SetName(preset, kSetNameEmptyToo);
-    data.SetDefaultExtension("bmp");
+    data.SetDefaultExtension(ImageFormatOf(ImageFormatId::kBmp).saveExtension);
     data.SetFilterIndex(5);
     data.StripForeignExtension();
     if (!data.Select(dialogFlags, "Datensätze als Bitmap-Grafik exportieren (*.bmp)")) return false;

@@ -513,10 +513,6 @@ TEST_F(AsciiFileOnDisk, WritingWithSeparatorsAndDecimalComma) {
 }
 
 TEST(AsciiFileNames, ExtensionTests) {
-    EXPECT_TRUE(IsFitsFileName("a/b.FTS"));
-    EXPECT_FALSE(IsFitsFileName("a.fits.txt"));
-    EXPECT_TRUE(IsImageFileName("bild.JPEG"));
-    EXPECT_FALSE(IsImageFileName("bild"));
     EXPECT_TRUE(IsSpreadsheetFileName("tab.xlsx"));
     EXPECT_FALSE(IsSpreadsheetFileName("tab.xlsm"));
     const char* text = "PE UV  rest";

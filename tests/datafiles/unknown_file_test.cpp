@@ -1,8 +1,10 @@
-// Tests of the file-kind probe: every signature in its order, the text test and
-// its limits, extensions of binary files, the kind record and handle hand-back.
+// Tests of the file-kind probe: the data files' signatures in their order, the
+// stages at which the image layer is asked, the text test and its limits, the
+// kind record and handle hand-back.
 #include "datafiles/unknown_file.h"
 
 #include "datafiles/file_handles.h"
+#include "support/datafiles/probe_files.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -16,30 +18,17 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes FromText(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Padded(Bytes bytes, size_t size, uint8_t fill) {
-    bytes.resize(size, fill);
-    return bytes;
-}
-
-Bytes Binary(std::initializer_list<uint8_t> start, size_t size = 64) {
-    return Padded(Bytes(start), size, 0x01);
-}
+using testsupport::Binary;
+using testsupport::Bytes;
+using testsupport::FromText;
+using testsupport::Padded;
 
 class UnknownFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
 
     int16_t KindOf(const std::string& name, const Bytes& bytes) {
-        const std::string path = folder.File(name);
-        WriteWholeFile(path, bytes);
-        UnknownFile probe;
-        return probe.DetectFile(path.c_str()).kind;
+        return testsupport::ProbedKind(folder, name, bytes);
     }
 };
 
@@ -62,25 +51,12 @@ TEST_F(UnknownFileTest, SignaturesInTheirOrder) {
         {"a.txt", Bytes{'x'}, kKindUnknown},
         {"a.dat", Binary({0xBE, 0xDA}), kKindSpectrometer},
         {"a.dat", Binary({0x53, 0x03}), kKindSpectrometer2},
-        {"a.dat", Binary({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), kKindPng},
-        {"a.dat", Bytes{0xFF, 0xD8, 0xFF}, kKindJpeg},
         {"a.dat", Padded(FromText("DATA          \xff\xff\xff\xff"), 40, 0), kKindDataHeader},
-        {"a.dat", Padded(FromText("MLVI"), 40, 0), kKindMlv},
-        {"a.dat", FromText("#TSG Lock-In data\r\n1 2\r\n"), kKindLockIn},
-        {"a.dat", FromText("Andor Technology Multi-Channel File\n"), kKindAndor},
         {"liste.txt", FromText("##Zorbin_Image_List\r\nbild1.fit\r\n"), kKindImageList},
-        {"b.fits", FromText("SIMPLE  = T\n"), kKindFits},
-        {"b.dat", FromText("SIMPLE  =                    T / comment"), kKindFits},
         {"b.dat", FromText("SIMPLE  = T\n"), kKindText},
         {"uv.txt", FromText("PE UV  spectrum\n"), kKindUvText},
         {"x.bmp", FromText("1 2 3\n"), kKindText},
         {"x.xlsx", Binary({0x50, 0x4B, 3, 4}), kKindSpreadsheet},
-        {"x.TIF", Binary({'I', 'I', 42, 0}), kKindTiff},
-        {"x.avi", Binary({'R', 'I', 'F', 'F'}), kKindAvi},
-        {"x.mlv", Binary({0, 0}), kKindMlv},
-        {"x.fts", Binary({0, 0}), kKindFits},
-        {"x.dat", Binary({'B', 'M', 0, 0}), kKindBmp},
-        {"x.bmp", Binary({0, 0}), kKindBmp},
         {"x.lnk", Binary({0x4C, 0, 0, 0}), kKindShortcut},
         {"x.dat", Binary({0, 0}), kKindUnknown},
     };
@@ -100,9 +76,47 @@ TEST_F(UnknownFileTest, TheTextTestCountsHighBytes) {
     EXPECT_EQ(KindOf("t.txt", control), kKindUnknown);
 }
 
-TEST_F(UnknownFileTest, RawFramesAreKnownByTheirLength) {
-    EXPECT_EQ(KindOf("frame.raw", Bytes(712320, 0)), kKindRawFrame);
-    EXPECT_EQ(KindOf("frame.raw", Bytes(712321, 0)), kKindUnknown);
+// The image layer is asked after the data files' signatures, among the texts
+// after the image list, and after the spreadsheets' names; without it, images
+// are files of no known kind.
+TEST_F(UnknownFileTest, TheImageLayerIsAskedAtItsThreeStages) {
+    static std::vector<ProbeStage> asked;
+    ImageProbeHooks hooks;
+    // A name beginning with a stage's word is claimed at that stage.
+    hooks.detect = [](const FileProbe& probe, ProbeStage stage) -> int16_t {
+        asked.push_back(stage);
+        static const char* const kWords[] = {"sig", "text", "name"};
+        const char* word = kWords[int(stage)];
+        const char* base = std::strrchr(probe.name, '/');
+        const bool claims =
+            std::strncmp(base ? base + 1 : probe.name, word, std::strlen(word)) == 0;
+        return claims ? int16_t(kKindImages + int(stage) + 1) : int16_t(0);
+    };
+    SetImageProbeHooks(hooks);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int32_t kind;
+        std::vector<ProbeStage> asked;
+    };
+    using S = ProbeStage;
+    const Case cases[] = {
+        {"sig.dat", Binary({0xBE, 0xDA}), kKindSpectrometer, {}},
+        {"sig.dat", Padded(FromText("DATA          \xff\xff\xff\xff"), 40, 0), kKindDataHeader, {}},
+        {"sig.dat", Binary({0, 0}), kKindImages + 1, {S::kSignature}},
+        {"text.txt", FromText("##Zorbin_Image_List\r\n"), kKindImageList, {S::kSignature}},
+        {"text.txt", FromText("PE UV  spectrum\n"), kKindImages + 2, {S::kSignature, S::kText}},
+        {"name.xlsx", Binary({0x50, 0x4B, 3, 4}), kKindSpreadsheet, {S::kSignature}},
+        {"name.lnk", Binary({0x4C, 0, 0, 0}), kKindImages + 3, {S::kSignature, S::kName}},
+        {"plain.lnk", Binary({0x4C, 0, 0, 0}), kKindShortcut, {S::kSignature, S::kName}},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(KindOf(c.name, c.bytes), c.kind) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+    SetImageProbeHooks(ImageProbeHooks{});
+    EXPECT_EQ(KindOf("x.bmp", Binary({'B', 'M', 0, 0})), kKindUnknown);
 }
 
 TEST_F(UnknownFileTest, KindRecordValues) {
@@ -152,7 +166,7 @@ TEST_F(UnknownFileTest, DetectGivesTheHandleBackRewound) {
 }
 
 TEST(FileKindGroups, MaskedByTheGroupBits) {
-    EXPECT_EQ(FileKindGroup(kKindPng), 64);
+    EXPECT_EQ(FileKindGroup(kKindImages + 2), 64);
     EXPECT_EQ(FileKindGroup(kKindUvText), 128);
     EXPECT_EQ(FileKindGroup(kKindAsyst), kKindAsyst);
 }

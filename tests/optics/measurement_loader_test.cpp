@@ -5,6 +5,7 @@
 
 #include "datafiles/asyst_file.h"
 #include "datafiles/unknown_file.h"
+#include "support/datafiles/probe_files.h"
 #include "datafiles/xdf_container.h"
 #include "optics/measurement_files.h"
 #include "optics/optic_layer.h"
@@ -135,7 +136,7 @@ TEST(MeasurementFiles, KindFromProbeTable) {
         {kKindUnknown, 3, 0, 3},      {kKindXdf, 0, 0, kOptXdf},    {kKindAsyst, 0, 2, 12},
         {kKindAsyst, 0, 1, -1},       {kKindSpectrometer, 0, 0, 2}, {kKindSpectrometer2, 4, 0, 7},
         {kKindSpreadsheet, 0, 0, 11}, {kKindText, 9, 0, 9},         {kKindText, 5, 0, 5},
-        {kKindText, 0, 0, 10},        {kKindUvText, 4, 0, 8},       {kKindPng, 0, 0, -1},
+        {kKindText, 0, 0, 10},        {kKindUvText, 4, 0, 8},       {kKindImages, 0, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KindFromProbe(c.probe, c.extensionKind, c.fields), c.kind) << c.probe;
@@ -688,6 +689,7 @@ TEST(TextMeasurement, MissingAndUnknownFiles) {
     EXPECT_STREQ(LoadMeasurement(eval, dir.File("fehlt.txt").c_str(), 0, host, text, pds, &result),
                  kOpenErrorText);
     EXPECT_EQ(result, kLoadOpenError);
+    testsupport::InstallPictureSignatures(); // the program's probe knows images
     const std::string name = dir.File("bild.trd");
     WriteWholeFile(name, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
     EXPECT_STREQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result),

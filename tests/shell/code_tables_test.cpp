@@ -9,6 +9,7 @@
 // code set or compared as a literal, a numbered case of a switch over a query's code, a literal
 // notice code compared in a window's notice handler, a parameter word, hot-pixel option word or
 // master's flags combined with a literal bit.
+#include "image/io/image_formats.h"
 #include "shell/client/client_windows.h"
 #include "uikit/dialogs/client_messages.h"
 
@@ -211,6 +212,67 @@ TEST(CodeTablesTest, NoLiteralCodeOutsideItsTable) {
         << "message, request, notice, query or option codes written as numbers; name them in "
            "their table:\n"
         << found;
+}
+
+// Whether the line writes an extension of the image-format table as a literal
+// ("png", ".png", "*.png") or as a pattern of a filter ("|*.png;*.bmp|"); the
+// texts a dialog shows ("(*.png, *.bmp)") are no lists and do not count.
+bool SpellsImageExtension(const std::string& text) {
+    static const std::regex literal = [] {
+        std::string names;
+        for (int32_t id = 0; id < int32_t(ImageFormatId::kCount); ++id)
+            for (const char* const* e = ImageFormatOf(ImageFormatId(id)).extensions; e && *e; ++e)
+                names += (names.empty() ? "" : "|") + std::string(*e);
+        return std::regex(R"((?:"|\||;)(?:\*?\.)?(?:)" + names + R"()(?=["|;]))");
+    }();
+    return std::regex_search(text.substr(0, text.find("//")), literal);
+}
+
+TEST(CodeTablesTest, FindsImageExtensionLiterals) {
+    const std::pair<const char*, bool> cases[] = {
+        {"const char* const kList[] = {\"bmp\", \"png\", nullptr};", true},
+        {"    if (HasExt(name, \"tiff\")) return kKindTiff;", true},
+        {"    NameArg(args[1], \".bmp\", name);", true},
+        {"    \"Bilddateien (*.fits)|*.fit;*.fits|Alle Dateien (*.*)|*.*|\";", true},
+        {"    \"*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;\"", true},
+        {"constexpr const char* kTitle = \"Bitmap-Grafik importieren (*.bmp, *.png)\";", false},
+        {"    if (!image.save(&buffer, \"PNG\")) return false;", false},
+        {"    data.SetDefaultExtension(\"xdf\");", false},
+        {"// the extensions \"fit\" and \"fts\"", false},
+        {"    const char* const kVideo[] = {\"mov\", \"mpeg\", nullptr};", false},
+    };
+    for (const auto& [line, spells] : cases)
+        EXPECT_EQ(SpellsImageExtension(line), spells) << line;
+}
+
+// An image format's extensions are written once, in its row of the table; every
+// list and filter of them is taken from there, so that a format opens from every
+// dialog that offers images.
+TEST(CodeTablesTest, NoImageExtensionOutsideTheFormatTable) {
+    const fs::path top = VELQUO_SOURCE_DIR;
+    ASSERT_TRUE(fs::exists(top / "image" / "io" / "image_formats.cpp"));
+    const std::set<std::string> left = {
+        // The table.
+        "image/io/image_formats.cpp",
+        // Below the image layer: the script builtins' default name of a bitmap, the
+        // recent-files search filter and the layout check's screenshot.
+        "cmdlang/builtins/file_functions.cpp",
+        "datafiles/dialogs/recent_files.cpp",
+        "platform/testing/layout_check.cpp",
+        // The fuzzer's names, which steer the probe with the input's first byte.
+        "fuzz/image_file_fuzz.cpp",
+        // The image window's default name of a copied picture; the window's file
+        // is being divided and takes the table's name with that.
+        "image/window/bitmap_view.cpp",
+    };
+    const std::string found = testsupport::ProgramLinesBreaking(
+        top, [&](const std::string& rel) -> testsupport::LineRule {
+            if (left.count(rel)) return {};
+            return [](const std::string& line) { return SpellsImageExtension(line); };
+        });
+    EXPECT_TRUE(found.empty()) << "image extensions written outside the format table "
+                                  "(image/io/image_formats.cpp); take them from it:\n"
+                               << found;
 }
 
 // Two names for one message number would let two windows read one message as

@@ -4,6 +4,7 @@
 #include "core/errors/any_error.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
+#include "image/io/image_formats.h"
 #include "image/stack/list/stack_options.h"
 
 #include <climits>
@@ -42,8 +43,18 @@ bool HasExtension(const char* path, const char* const* list) {
     return false;
 }
 
-const char* const kVideoTypes[] = {"avi", "mov", "mp4", "divx", "mpg", "mpeg", "mpe", nullptr};
-const char* const kPlainTypes[] = {"bmp", "png", "tif", "tiff", "jpg", "jpeg", "cr2", nullptr};
+// Videos beside the table's AVI: their frames are always counted.
+const char* const kOtherVideoTypes[] = {"mov", "mp4", "divx", "mpg", "mpeg", "mpe", nullptr};
+
+bool IsVideoName(const char* path) {
+    return NamesImageFormat(path, ImageFormatId::kAvi) || HasExtension(path, kOtherVideoTypes);
+}
+
+// Files of one picture each are not worth a frame count.
+bool IsOnePictureName(const char* path) {
+    const ImageFormat* f = ImageFormatOfName(path);
+    return f && (f->flags & kFormatOnePicture);
+}
 
 template <class T> T Get(const char* p) {
     T v;
@@ -273,9 +284,9 @@ int32_t ImageList::ExtraEntries(uint32_t slot) {
     e->Reset();
     e->position = int32_t(slot);
     const char* path = Name(slot);
-    if (!HasExtension(path, kVideoTypes)) {
+    if (!IsVideoName(path)) {
         if (skippedProbes > 100) return 0;
-        if (HasExtension(path, kPlainTypes)) {
+        if (IsOnePictureName(path)) {
             ++skippedProbes;
             return 0;
         }

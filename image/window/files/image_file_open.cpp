@@ -6,6 +6,7 @@
 
 #include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/image_formats.h"
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
@@ -25,11 +26,9 @@
 
 namespace {
 
-const char* const kImageFilter =
-    "Bilddateien (*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;"
-    "*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef)|*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;"
-    "*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef|"
-    "Alle Dateien (*.*)|*.*|";
+// Every format of the table, named with all its patterns.
+const std::string kImageFilter = "Bilddateien (" + AllImageFilterPatterns() + ")|" +
+                                 AllImageFilterPatterns() + "|Alle Dateien (*.*)|*.*|";
 
 // Loads the file's frame with the view's settings, darks and bad-pixel data.
 bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
@@ -224,7 +223,7 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bo
 
 void WindowFiles::CmOpenImageFile() {
     if (!QuerySaveBeforeListChange()) return;
-    view_.ImageFiles().SetFilter(kImageFilter);
+    view_.ImageFiles().SetFilter(kImageFilter.c_str());
     view_.ImageFiles().SetOverrideName(nullptr);
     const uint32_t flags = view_.ImageFiles().DialogFlags();
     view_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
@@ -273,4 +272,4 @@ void WindowFiles::CmReloadImage() {
     if (OpenImageFileIntoView(view_, path.c_str(), 0, true)) view_.ImageChanged();
 }
 
-const char* const kImageFileFilter = kImageFilter;
+const char* const kImageFileFilter = kImageFilter.c_str();

@@ -9,6 +9,7 @@
 #include "image/calib/pixels/image_iter.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
+#include "image/io/image_formats.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/png_file.h"
 #include "image/io/tiff_file.h"
@@ -46,10 +47,7 @@ win::Window* Owner(BitmapView& view) {
 }
 
 bool SameType(const char* entry, const char* ext) {
-    if (::strcasecmp(entry, ext) == 0) return true;
-    if (::strcasecmp(entry, "fits") == 0)
-        return ::strcasecmp(ext, "fit") == 0 || ::strcasecmp(ext, "fts") == 0;
-    return ::strcasecmp(entry, "tif") == 0 && ::strcasecmp(ext, "tiff") == 0;
+    return SameImageFormat(entry, ext);
 }
 
 // The image to write: the given one, else a copy of the view's.

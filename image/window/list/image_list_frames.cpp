@@ -5,6 +5,7 @@
 #include "datafiles/unknown_file.h"
 #include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/image_formats.h"
 #include "image/io/mlv_file.h"
 #include "image/io/xdf_image_file.h"
 #include "image/stack/list/image_list.h"

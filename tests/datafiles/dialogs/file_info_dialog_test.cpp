@@ -8,6 +8,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/bin_format_dialog.h"
 #include "datafiles/dialogs/file_detail_dialog.h"
+#include "support/datafiles/probe_files.h"
 #include "datafiles/dialogs/info_graph.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/xdf_clipboard.h"
@@ -637,6 +638,7 @@ bool DescribeForTest(const char* fileName, std::string& text) {
 // An image file lists the description the program's image readers give (its
 // size and metadata such as EXIF), line by line, instead of a hex dump.
 TEST_F(FileInfoDialogTest, AnImageFileListsItsDescription) {
+    testsupport::InstallPictureSignatures(); // the program's probe knows images
     const std::string name = Write("foto.jpg", "\xff\xd8\xff\xe0 no real jpeg");
     SetImageFileDescriber(DescribeForTest);
     driver.OnNextModal([&](Window& w) {

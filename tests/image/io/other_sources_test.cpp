@@ -5,6 +5,7 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/unknown_file.h"
+#include "image/io/image_formats.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"

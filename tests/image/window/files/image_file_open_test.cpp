@@ -257,3 +257,13 @@ TEST_F(ImageFileOpenTest, DamagedFilesFromTheCommandLineOrDroppedOnTheMainWindow
 }
 
 } // namespace
+
+// The open dialog of image windows and lists offers every format of the table,
+// under the text it has always had.
+TEST(ImageFileFilter, OffersEveryFormatOfTheTable) {
+    EXPECT_STREQ(kImageFileFilter,
+                 "Bilddateien (*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*."
+                 "mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef)|*.fit;*.fits;*.fts;*."
+                 "tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*."
+                 "orf;*.raf;*.rw2;*.pef|Alle Dateien (*.*)|*.*|");
+}
