@@ -7,6 +7,7 @@
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "platform/qt/command_route.h"
+#include "platform/qt/ended_widgets.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/resources.h"
 #include "shell/app/app_services.h"
@@ -367,7 +368,21 @@ void DecMDIFrame::RebuildMenuBar() {
     QMainWindow* main = MainWindow();
     if (!main) return;
     QMenuBar* bar = main->menuBar();
+    // The bar's clear() only takes the entries off: the pop-ups and actions
+    // made for it stay its children. Every window opened or closed rebuilds
+    // the bar, so the old ones go here: the layer entries at once (their
+    // commands are posted), the pop-ups with the ended windows' widgets at the
+    // next turn (a pop-up may be the one whose opening led here).
+    const QList<QMenu*> oldPopups = bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    QList<QAction*> oldEntries;
+    for (QAction* action : bar->actions())
+        if (!action->menu() && action->parent() == bar) oldEntries.push_back(action);
     bar->clear();
+    for (QMenu* popup : oldPopups) {
+        popup->hide();
+        win::CondemnWidget(popup);
+    }
+    qDeleteAll(oldEntries);
     for (std::size_t index = 0; index < menu_.Items().size(); ++index) {
         const MenuItem& item = menu_.Items()[index];
         if (!item.IsPopup()) continue;

@@ -707,3 +707,22 @@ TEST_F(FrameTest, OpeningAMainMenuTellsTheClient) {
                             [](const auto& c) { return (c.first & 0xFFFF) == CM_INITMENU; }),
               1);
 }
+
+// Every window opened or closed builds the menu bar anew: the pop-ups and
+// entries of the bar before go with it instead of staying the bar's children.
+TEST_F(FrameTest, ABuiltAgainMenuBarKeepsNoOldPopupsOrEntries) {
+    QMenuBar* bar = frame->MainWindow()->menuBar();
+    const auto objects = [&] {
+        QApplication::processEvents();
+        return bar->findChildren<QObject*>().size();
+    };
+    frame->SetMenuAndLayers(frame->CurrentMenu(), {{4711, "Ebene 1"}});
+    const qsizetype once = objects();
+    ASSERT_GT(bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 0);
+    for (int k = 0; k < 5; ++k) {
+        frame->SetMenu(frame->CurrentMenu());
+        frame->SetMenuAndLayers(frame->CurrentMenu(), {{4711 + k % 2, "Ebene 1"}});
+    }
+    EXPECT_EQ(objects(), once);
+    EXPECT_EQ(bar->actions().size(), frame->MainWindow()->menuBar()->actions().size());
+}
