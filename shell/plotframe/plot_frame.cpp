@@ -13,6 +13,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_records.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
@@ -167,6 +168,9 @@ PlotWindow* OpenPlotFileWindow(Velquo& client, const char* path, const win::POIN
 
 void RegisterPlotFrames() {
     SetProjectWindowMaker(kPlotProjectKind, &PlotFrameFromProject);
+    // The file information copies the diagrams, axes, curves and plots of a file
+    // through the plot model's own formats.
+    InstallPlotClipboardCopier();
     FileLinkHandlers().plot = [](Velquo& client, const char* path, const win::POINT* drop) {
         OpenPlotFileWindow(client, path, drop);
     };
