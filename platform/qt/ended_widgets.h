@@ -13,6 +13,9 @@ class Window;
 // (a handler that started work which ends up here counts as well).
 int RunningHandlers(const Window& window);
 
+// How many handlers of the window and of the windows below it are running now.
+int RunningHandlersBelow(const Window& window);
+
 // Deletes the widget of a window that has ended together with the condemned
 // windows (App::Condemn), at the event loop's next turn or at the next pump of
 // work that lets waiting messages through. Qt's own deferred deletion waits

@@ -11,6 +11,8 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
+#include <tuple>
 
 namespace win {
 namespace {
@@ -31,7 +33,7 @@ std::map<std::string, QIcon, std::less<>>& Named() {
 class SvgIconEngine : public QIconEngine {
 public:
     explicit SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer)
-        : renderer_(std::move(renderer)) {}
+        : renderer_(std::move(renderer)), drawn_(std::make_shared<Drawn>()) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -42,9 +44,32 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
     // The size is in device pixels, as the icon asks for it.
-    QPixmap scaledPixmap(const QSize& pixels, QIcon::Mode mode, QIcon::State,
+    // A drawing is made once per size, look and density: Qt keeps the images
+    // it scales from an icon in its pixmap cache under the image's identity, so
+    // a new image for every window that shows the icon would fill that cache.
+    QPixmap scaledPixmap(const QSize& pixels, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
         if (pixels.isEmpty()) return {};
+        const auto key = std::make_tuple(pixels.width(), pixels.height(), int(mode), scale);
+        if (const auto it = drawn_->find(key); it != drawn_->end()) return it->second;
+        QPixmap pixmap = Draw(pixels, mode, state, scale);
+        drawn_->emplace(key, pixmap);
+        return pixmap;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+    QIconEngine* clone() const override { return new SvgIconEngine(renderer_, drawn_); }
+    QString key() const override { return QStringLiteral("velquo-svg"); }
+
+private:
+    using Drawn = std::map<std::tuple<int, int, int, qreal>, QPixmap>;
+
+    SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer, std::shared_ptr<Drawn> drawn)
+        : renderer_(std::move(renderer)), drawn_(std::move(drawn)) {}
+
+    QPixmap Draw(const QSize& pixels, QIcon::Mode mode, QIcon::State, qreal scale) const {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -65,15 +90,9 @@ public:
         pixmap.setDevicePixelRatio(scale);
         return pixmap;
     }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
-    }
-    QIconEngine* clone() const override { return new SvgIconEngine(renderer_); }
-    QString key() const override { return QStringLiteral("velquo-svg"); }
 
-private:
     std::shared_ptr<QSvgRenderer> renderer_;
+    std::shared_ptr<Drawn> drawn_;
 };
 
 } // namespace

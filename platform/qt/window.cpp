@@ -68,6 +68,13 @@ int RunningHandlers(const Window& window) {
     return it == counts.end() ? 0 : it->second;
 }
 
+int RunningHandlersBelow(const Window& window) {
+    int running = RunningHandlers(window);
+    for (const Window* child : window.Children())
+        running += RunningHandlersBelow(*child);
+    return running;
+}
+
 namespace {
 
 // The handles of the windows whose close request is being decided now.

@@ -47,14 +47,6 @@ constexpr Range kRanges[] = {
 constexpr int32_t kCounterLast[] = {5098, 5100, 5201, 5301, 10301, 15301, 20301, 25301, 30301};
 constexpr int32_t kCounterFirst[] = {100, 5099, 5102, 5202, 5302, 10302, 15302, 20302, 25302};
 
-// The handlers of a window and of its children that are running now.
-int RunningHandlersBelow(const win::Window& window) {
-    int running = win::RunningHandlers(window);
-    for (const win::Window* child : window.Children())
-        running += RunningHandlersBelow(*child);
-    return running;
-}
-
 const Range* RangeOf(int32_t id) {
     for (const Range& r : kRanges)
         if (id >= r.first && id <= r.last) return &r;

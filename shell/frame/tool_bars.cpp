@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -336,7 +337,14 @@ QToolBar* GroupHarbor::Bar(int index) const {
 void GroupHarbor::Fill(QToolBar* bar, const std::vector<ToolBarEntry>& entries,
                        const UserTools* tools) {
     for (QAction* a : bar->actions()) {
+        // The bar hands a removed action's button to Qt's deferred deletion,
+        // which waits for the turn of the event loop that runs the current
+        // handler: a command file that opens and closes windows would gather
+        // the buttons of every switch. Fill never runs under a button (they
+        // post their commands), so the button goes at once.
+        const QPointer<QWidget> button = a == fieldAction_ ? nullptr : bar->widgetForAction(a);
         bar->removeAction(a);
+        delete button.data();
         // The field's action lives on: it owns the field's widget.
         if (a != fieldAction_) delete a;
     }

@@ -5,11 +5,14 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include "platform/qt/app.h"
+#include "platform/qt/ended_widgets.h"
 #include "platform/qt/progress_bar.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/window_messages.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +100,15 @@ bool SimpleProgressDialog::Advance(int32_t delta) {
 }
 
 void SimpleProgressDialog::Destroy(int retValue) {
+    // The work that showed its progress here ends the dialog, often inside a
+    // handler that goes on running (a command file fitting cycle after cycle):
+    // Qt's deferred deletion would keep the dialog's widgets until that handler
+    // returns. They go at the next pump unless the dialog's own handler (its
+    // Cancel button) is what ends it.
+    const QPointer<QWidget> widget = Widget();
+    const bool widgetsGoNow = RunningHandlersBelow(*this) == 0;
     HDialog::Destroy(retValue);
+    if (widgetsGoNow) CondemnWidget(widget);
     state = retValue;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/client/velquo_data.h"
 #include "support/docwin/cmd_frame_fixture.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QMdiSubWindow>
 
@@ -82,6 +83,54 @@ TEST_F(ClosedWindowsTest, AWindowClosedByACommandFileIsGoneWhileTheFileRuns) {
         ResetCommandVariables();
         ClearCommandVariables(3);
     }
+}
+
+// What a cycle of everyday work leaves behind while the file goes on: the
+// widgets of every kind (the fit's progress dialog, the tool bar's buttons of
+// each window's group) and the objects Qt keeps for its layouts. A file that
+// repeats the cycle for hours would gather them all; after the first cycles
+// the counts stay where they are.
+TEST_F(ClosedWindowsTest, CyclesOfWorkInACommandFileLeaveNoWidgetsBehind) {
+    struct Count {
+        int widgets = 0;
+        int animations = 0;
+    };
+    std::vector<Count> after;
+    win::SetMessageBoxHook([&after](const win::MessageBoxRequest& box) {
+        if (box.text != "Stand") return win::IDNO;
+        Count c;
+        for (QWidget* w : QApplication::allWidgets()) {
+            ++c.widgets;
+            for (QObject* child : w->children())
+                if (qobject_cast<QAbstractAnimation*>(child)) ++c.animations;
+        }
+        after.push_back(c);
+        return win::IDOK;
+    });
+    const std::string script =
+        "VAR I = 0\n"
+        "HANDLE P\nHANDLE F\nHANDLE B\nHANDLE V\n"
+        "DIM(DS(1), 200)\n"
+        "FILL(DS(1).X(), 0, 10, 0)\n"
+        "Y1 = 1.5 * EXP(-(X1 - 4) * (X1 - 4) / 0.8) + 0.01 * SIN(17 * X1)\n"
+        "WHILE (I < 5) {\n"
+        "  P = PLOT()\n  P.ADDDIAG(2)\n  P.ADDCURVE(1)\n  P.SETDIRTY(0)\n  P.CLOSE()\n"
+        "  F = FIT()\n  F.SETDATA(DS(1))\n  F.SETMODEL(3, 1)\n"
+        "  F.SETPARAM(1, 1)\n  F.SETPARAM(2, 3.5)\n  F.SETPARAM(3, 1)\n"
+        "  F.ITERATE(30, 1e-10)\n  F.CLOSE()\n"
+        "  B = IMAGE()\n  B.DIM(160, 120, 0)\n  B.SETDIRTY(0)\n  B.CLOSE()\n"
+        "  V = VIEW(1)\n  V.CLOSE()\n"
+        "  PAUSE(20)\n"
+        "  I = I + 1\n"
+        "  IF (I == 2 || I == 5) {\n    MSGBOX(\"Stand\")\n  }\n"
+        "}\n";
+    TypeInto(window->Edit(), script);
+    window->Edit()->SelectAll();
+    SendKey(window->Edit(), Qt::Key_Return);
+    ASSERT_EQ(after.size(), 2u) << window->Text();
+    EXPECT_EQ(after[1].widgets, after[0].widgets) << window->Text();
+    EXPECT_EQ(after[1].animations, after[0].animations);
+    EXPECT_EQ(after[1].animations, 0);
 }
 
 } // namespace
