@@ -1,4 +1,4 @@
-// Evaluation, inversion and canvas size of frame transformations.
+// Evaluation and inversion of frame transformations.
 #include "image/geometry/trans.h"
 
 #include <algorithm>
@@ -7,18 +7,6 @@
 #include "core/arrays/arry.h"
 #include <cmath>
 #include <limits>
-
-namespace {
-// Rounds a canvas extent up to an int32; absurd or undefined extents (a singular
-// transformation, NaN) are clamped instead of overflowing the conversion.
-int32_t CeilExtent(double v) {
-    if (!(v > 0.0)) return 0;
-    const double c = std::ceil(v);
-    if (c >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(c);
-}
-} // namespace
 
 double SnapUnitValue(double v) {
     if (std::fabs(v) < 1e-7) return 0.0;
@@ -164,21 +152,6 @@ void TRANS::ClearDistortion() {
         cy[i] = 0.0;
     }
     order = 1;
-}
-
-void TRANS::TransformedSize(int32_t& w, int32_t& h, double margin) const {
-    TRANS inv = *this;
-    inv.InvertLinear();
-    const double hw = w / 2.0, hh = h / 2.0;
-    double x1 = hw, y1 = hh, x2 = -hw, y2 = -hh; // one diagonal
-    double x3 = hw, y3 = -hh, x4 = -hw, y4 = hh; // the other
-    inv.Apply(x1, y1, 1);
-    inv.Apply(x2, y2, 1);
-    inv.Apply(x3, y3, 1);
-    inv.Apply(x4, y4, 1);
-    const double mx = std::fabs(inv.cx[0]) * margin, my = std::fabs(inv.cy[0]) * margin;
-    w = std::max(CeilExtent(std::fabs(x1 - x2) + mx), CeilExtent(std::fabs(x3 - x4) + mx));
-    h = std::max(CeilExtent(std::fabs(y1 - y2) + my), CeilExtent(std::fabs(y3 - y4) + my));
 }
 
 void TRANS::ToDistortionTemplate(Arry& array) const {

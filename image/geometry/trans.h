@@ -45,10 +45,6 @@ struct TRANS {
     // Makes array the 2 × 6 distortion template of the record's higher terms:
     // (0, 0) the template mark, (1, 0) zero, (0, j+1) cx[3+j], (1, j+1) cy[3+j].
     void ToDistortionTemplate(Arry& array) const;
-
-    // The canvas (w, h) an image of size (w, h) needs after the transformation,
-    // widened by margin times the inverse shift on each axis.
-    void TransformedSize(int32_t& w, int32_t& h, double margin) const;
 };
 #pragma pack(pop)
 

@@ -192,59 +192,11 @@ std::unique_ptr<Arry> ImageFileIter::ReleaseHeldArray() {
     return array;
 }
 
-std::unique_ptr<Dib> ImageFileIter::NewDib(int32_t w, int32_t h) {
-    try {
-        std::unique_ptr<Dib> made = CreateDib24(w, h);
-        if (made) return made;
-    } catch (const std::bad_alloc&) {
-    }
-    SetOutOfMemory();
-    return nullptr;
-}
-
-bool ImageFileIter::CreateTarget(int32_t w, int32_t h, bool sixteen, Arr2DIter* cursor,
-                                 bool clear) {
-    const bool reuse = sixteen ? kind == kSourceHeldArray && currentArray->DimSize(0) == w &&
-                                     currentArray->NumDims() >= 2 && currentArray->DimSize(1) == h
-                               : kind == kSourceDib && dib->BitCount() == 24 && dib->Width() == w &&
-                                     dib->Height() == h;
-    if (!reuse) {
-        if (sixteen) {
-            std::unique_ptr<Arry> array = NewImageArray(w, h);
-            if (!array) return false;
-            HoldArray(std::move(array));
-        } else {
-            std::unique_ptr<Dib> made = NewDib(w, h);
-            if (!made) return false;
-            HoldDib(std::move(made));
-        }
-    }
-    if (clear) {
-        if (sixteen)
-            ClearImagePixels(*heldArray);
-        else
-            std::fill(dib->Bits(), dib->Bits() + dib->Stride() * dib->Height(), char(0));
-    }
-    InitCursor();
-    if (cursor) {
-        if (sixteen)
-            cursor->Init(currentArray);
-        else
-            cursor->AttachDib(dib->Bits(), dib->Width(), dib->Height(), 24);
-    }
-    return true;
-}
-
 int32_t ImageFileIter::SetCropFromBadPixelData(int32_t minSize, bool topDown) {
     cropRect.width = width;
     cropRect.height = height;
     cropRect.topDown = topDown;
     return CropFromBadPixelData(cropRect, badPixelData, minSize, crop);
-}
-
-bool ImageFileIter::CreateTargetForCrop(bool sixteen, Arr2DIter* cursor, bool clear) {
-    return CreateTarget(cropRect.x1 - cropRect.x0, cropRect.y1 - cropRect.y0, sixteen, cursor,
-                        clear);
 }
 
 // --- Errors ---------------------------------------------------------------------
@@ -336,12 +288,6 @@ bool ImageFileIter::NextRow() {
     axis[1].index = r;
     ptr -= (axis[0].count - 1) * axis[0].step;
     return LoadRow(axis[1].count - r);
-}
-
-void ImageFileIter::ReloadRow() {
-    if (IsRandomAccess() || !stream) return;
-    const int32_t remaining = axis[1].count - axis[1].index;
-    if (remaining > 0) LoadRow(remaining);
 }
 
 const char* ImageFileIter::Seek(int32_t x, int32_t y) {
@@ -617,53 +563,4 @@ bool ImageFileIter::DecodeBayer(BayerRowDecoder& decoder, CorrIter* corr) {
     }
     InitCursor();
     return true;
-}
-
-std::unique_ptr<Dib> ImageFileIter::MakeDib(const Arry* reference, double factor) {
-    if (kind == kSourceNone) return nullptr;
-    InitCursor();
-    const int32_t w = axis[0].count;
-    const int32_t h = std::max(axis[1].count, 1);
-    const double scaled = std::trunc((is16Bit ? 256.0 : 65536.0) * factor);
-    const int64_t s = scaled > 4294967296.0 ? int64_t{1} << 32 : scaled < 0 ? 0 : int64_t(scaled);
-    const auto map = [s](uint32_t v) -> int32_t {
-        const int64_t p = s * v;
-        return p >= (int64_t{1} << 24) ? 255 : static_cast<int32_t>(p >> 16);
-    };
-    Arr2DIter ref;
-    if (reference) ref.Init(reference);
-    const bool useReference =
-        reference && ref.ptr && ref.axis[0].count == w && std::max(ref.axis[1].count, 1) == h;
-    const auto less = [&](int32_t v, int32_t x, int32_t y, int32_t c) {
-        if (!useReference) return v;
-        const char* p = ref.Seek(x, y);
-        return std::clamp(v - (Word(p, c) >> 8), 0, 255);
-    };
-
-    if (kind == kSourceDib && dib->BitCount() == 24) {
-        for (int32_t y = 0; y < h; ++y) {
-            auto* p = reinterpret_cast<uint8_t*>(dib->Row(y));
-            for (int32_t x = 0; x < w; ++x, p += 3)
-                for (int32_t c = 0; c < 3; ++c)
-                    p[2 - c] = uint8_t(less(map(p[2 - c]), x, y, c));
-        }
-        std::unique_ptr<Dib> result = std::move(dib);
-        Close();
-        return result;
-    }
-
-    std::unique_ptr<Dib> result = NewDib(w, h);
-    if (!result) return nullptr;
-    for (int32_t y = 0; y < h && !end; ++y) {
-        auto* out = reinterpret_cast<uint8_t*>(result->Row(y));
-        for (int32_t x = 0; x < w && !end; ++x, out += 3) {
-            for (int32_t c = 0; c < 3; ++c) {
-                const uint32_t v = is16Bit ? GetChannel(c) : GetChannel(c) >> 8u;
-                out[2 - c] = uint8_t(less(map(v), x, y, c));
-            }
-            NextRow();
-        }
-    }
-    InitCursor();
-    return result;
 }

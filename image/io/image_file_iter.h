@@ -152,17 +152,10 @@ public:
     // The held array (kind 3) handed to the caller; the reader is closed. Null
     // for other kinds.
     std::unique_ptr<Arry> ReleaseHeldArray();
-    std::unique_ptr<Dib> NewDib(int32_t width, int32_t height);
-    // The reader's own destination image of w × h (a pixel array for 16 bits, a
-    // 24-bit bitmap otherwise), reused when it already has that kind and size;
-    // cleared to black with `clear`; `cursor` (may be null) set over it.
-    bool CreateTarget(int32_t width, int32_t height, bool sixteen, Arr2DIter* cursor, bool clear);
     // The crop of the bad-pixel data on a frame of the reader's width and height
     // (rows top first with `topDown`) into the crop rectangle and margins; returns
     // the crop's Bayer parity.
     int32_t SetCropFromBadPixelData(int32_t minSize, bool topDown);
-    // CreateTarget with the size of the crop rectangle.
-    bool CreateTargetForCrop(bool sixteen, Arr2DIter* cursor, bool clear);
 
     // --- Errors.
     void SetError(const char* text);
@@ -180,8 +173,6 @@ public:
     // The row cursor's pixel at (x, y); null at the end (row-wise sources deliver
     // only the current or a later row).
     const char* Seek(int32_t x, int32_t y);
-    // A row-wise source loads its current row again.
-    void ReloadRow();
     bool IsRandomAccess() const { return kind != kSourceRowStream && kind != kSourceScanlines; }
     bool AtEnd() const { return end != 0; }
     int32_t CursorX() const { return axis[0].index; }
@@ -213,10 +204,6 @@ public:
     // Demosaics the image in place with the decoder and the correction (may be
     // null); false without an array.
     bool DecodeBayer(BayerRowDecoder& decoder, CorrIter* corr);
-    // A 24-bit display bitmap with the brightness factor, less the reference
-    // pixel array's high bytes when one of the same size is given. A 24-bit
-    // bitmap source is scaled in place and handed over (the reader then has none).
-    std::unique_ptr<Dib> MakeDib(const Arry* reference, double factor);
 
     int32_t Kind() const { return kind; }
     // The frame of a kind-7 source (null for other kinds), row `y` counted from

@@ -87,15 +87,6 @@ void JpegReader::ReadScanline() {
     jpeg_read_scanlines(&cinfo, &row, 1);
 }
 
-bool JpegReader::ReadScanlineAt(int32_t line) {
-    if (line < 0 || uint32_t(line) < cinfo.output_scanline || uint32_t(line) >= cinfo.output_height)
-        return false;
-    while (cinfo.output_scanline < uint32_t(line))
-        ReadScanline();
-    ReadScanline();
-    return true;
-}
-
 bool JpegReader::ReadExifInfo(std::string& info) {
     if (!file) return false;
     // The decompressor may still be reading from the stream: its position is

@@ -47,10 +47,6 @@ public:
     // Creates the decompression object; afterwards the loader attaches the stream
     // (jpeg_stdio_src) and reads the header.
     void Setup();
-    // Reads the scanline `line` into the buffer. Lines can only be read forward:
-    // lines before it are skipped; false for a line already passed or beyond the
-    // image.
-    bool ReadScanlineAt(int32_t line);
     // Reads the next scanline into the buffer.
     void ReadScanline();
     // Rewinds the stream and reads its marker sections; when the start of the scan

@@ -138,50 +138,6 @@ bool IsTiffFile(std::string_view path) {
     return tif != nullptr;
 }
 
-int32_t TiffSampleCode(int32_t b, int32_t s, int32_t format) {
-    int32_t code = 0;
-    if (format == 3) {
-        const int32_t p = b * s;
-        code = p == 32 ? 67 : p == 64 ? (s == 1 ? 71 : 67) : p == 96 ? 75 : p == 192 ? 79 : 0;
-        return b == 32 || b == 64 ? code : 0;
-    }
-    if (format != 1 && format != 2) return 0;
-    if (b >= 9 && b <= 15) {
-        code = s == 1 ? 257 : s == 3 ? 265 : s == 2 ? 273 : s == 4 ? 281 : 0;
-    } else {
-        switch (b * s) {
-        case 16:
-            code = s == 1 ? 1 : 0;
-            break;
-        case 24:
-            code = s == 1 ? 2 : 0;
-            break;
-        case 32:
-            code = s == 1 ? 3 : 0;
-            break;
-        case 48:
-            code = s == 3 ? 9 : s == 2 ? 18 : 0;
-            break;
-        case 64:
-            code = s == 4 ? 25 : s == 2 ? 19 : 0;
-            break;
-        case 72:
-            code = s == 3 ? 10 : 0;
-            break;
-        case 96:
-            code = s == 4 ? 26 : s == 3 ? 11 : 0;
-            break;
-        case 128:
-            code = s == 4 ? 27 : 0;
-            break;
-        default:
-            code = 0;
-        }
-    }
-    if (code && format == 2) code |= 0x20;
-    return code;
-}
-
 namespace {
 
 // The longest texts of the information tags taken into the information text;

@@ -18,9 +18,6 @@ extern const char* const kTiffWriteError;
 // Whether libtiff opens the file (no message either way).
 bool IsTiffFile(std::string_view path);
 
-// The sample code of a layout (0: read through the RGBA interface).
-int32_t TiffSampleCode(int32_t bits, int32_t samples, int32_t sampleFormat);
-
 // Reads the file into the reader: 1 when a grey frame went through the raw frame
 // conversion, 0 when the image was read into the reader's own array or only the
 // header was asked, -1 on failure (the reader's message). `page` counts the

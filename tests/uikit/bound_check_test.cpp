@@ -93,9 +93,6 @@ TEST_F(BoundCheckTest, BitBoxesFollowTheSetBitsOfTheMask) {
     EXPECT_FALSE(bits->IsBitChecked(2)); // no box for bit 2
     bits->SetBit(2, true);               // no effect
     EXPECT_EQ(bits->GetBits(), 0x02);
-    EXPECT_TRUE(bits->IsMaskChecked(0x06));  // lowest common bit is 1
-    EXPECT_FALSE(bits->IsMaskChecked(0x0C)); // lowest common bit is 3
-    EXPECT_FALSE(bits->IsMaskChecked(0x04)); // no common bit
     bits->SetBits(0x08);
     EXPECT_FALSE(Checked(kBit1));
     EXPECT_TRUE(Checked(kBit3));
@@ -103,9 +100,8 @@ TEST_F(BoundCheckTest, BitBoxesFollowTheSetBitsOfTheMask) {
 
 TEST_F(BoundCheckTest, SixteenBitWordKeepsItsOtherBits) {
     int16_t word = static_cast<int16_t>(0x8000 | 0x0002);
-    auto* bits = new BitCheck(&dlg, kBit1, static_cast<int32_t>(0x8000 | 0x0001));
-    Open();
-    bits->Bind16(&word); // shows bit 15 (sign-extended) and bit 0
+    auto* bits = new BitCheck(&dlg, kBit1, static_cast<int32_t>(0x8000 | 0x0001), &word);
+    Open(); // shows bit 15 (sign-extended) and bit 0
     EXPECT_FALSE(Checked(kBit1));
     EXPECT_TRUE(Checked(kBit3));
     dlg.CheckDlgButton(kBit1, BST_CHECKED);

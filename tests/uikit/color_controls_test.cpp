@@ -105,19 +105,10 @@ protected:
 
 TEST_F(ColorTest, CustomColoursAreKeptAsRgbSettings) {
     ProfileKey key(kProfileRoot, "ColorTest", true);
-    palette.SetRGB(3, 10, 20, 30);
-    ASSERT_TRUE(WriteCustomColors(&palette, &key, "RGB%d"));
-    EXPECT_FALSE(WriteCustomColors(&palette, nullptr, "RGB%d"));
-    int32_t v[3] = {};
-    ASSERT_EQ(key.ReadIntsF("RGB%d", 4, v, 3), 3);
-    EXPECT_EQ(v[0], 10);
-    EXPECT_EQ(v[1], 20);
-    EXPECT_EQ(v[2], 30);
+    key.SetValue("RGB4", "10,20,30");
     // An entry with two numbers only is not read; values are clamped.
-    const int32_t two[2] = {1, 2};
-    key.WriteIntsF("RGB%d", 1, two, 2);
-    const int32_t wide[3] = {300, -4, 7};
-    key.WriteIntsF("RGB%d", 2, wide, 3);
+    key.SetValue("RGB1", "1,2");
+    key.SetValue("RGB2", "300,-4,7");
     ColorTable read;
     read.InitDefault();
     const uint32_t before = read.entries[0];

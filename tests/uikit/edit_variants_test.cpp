@@ -168,47 +168,6 @@ TEST_F(EditVariantsTest, MostNegativeIntegerShowsWithoutOverflow) {
     EXPECT_EQ(v, INT32_MAX);
 }
 
-TEST_F(EditVariantsTest, DoubleCheckEditStoresOffAtZeroAsNegativeZero) {
-    auto* f = new DblChkEdit(&dlg, kField);
-    double v = -0.0;
-    Open();
-    f->BindVar(&v);
-    EXPECT_EQ(Shown(), "0");
-    EXPECT_FALSE(BoxChecked()); // the sign bit, not a comparison with 0, tells off
-    Type(kField, "0");
-    EXPECT_TRUE(f->Commit());
-    EXPECT_EQ(v, 0.0);
-    EXPECT_TRUE(std::signbit(v));
-    TestDriver::Click(dlg, kBox);
-    EXPECT_TRUE(f->Commit());
-    EXPECT_FALSE(std::signbit(v));
-    // Redisplaying the off value at 0 keeps it off.
-    v = -0.0;
-    f->Refresh();
-    EXPECT_FALSE(BoxChecked());
-}
-
-TEST_F(EditVariantsTest, InvertedBoxKeepsTheMeaningOfTheShownState) {
-    auto* f = new DblChkEdit(&dlg, kField);
-    double v = 2.123456789; // more digits than the field shows
-    Open();
-    f->BindVar(&v);
-    EXPECT_EQ(Shown(), "2.1235");
-    EXPECT_TRUE(BoxChecked());
-    f->SetInverted(); // checked now means off: the box toggles, the value stays on
-    EXPECT_FALSE(BoxChecked());
-    EXPECT_TRUE(f->IsOn());
-    EXPECT_TRUE(f->Commit());
-    EXPECT_EQ(v, 2.123456789);
-    // Switching by the box keeps every digit.
-    TestDriver::Click(dlg, kBox);
-    EXPECT_TRUE(f->Commit());
-    EXPECT_EQ(v, -2.123456789);
-    // A new value: positive shows the box unchecked.
-    f->SetValue(4);
-    EXPECT_FALSE(BoxChecked());
-}
-
 TEST_F(EditVariantsTest, AutoCheckSwitchesOnByScrollButNotByKeys) {
     auto* f = new S32ChkEdit(&dlg, kField);
     f->SetAutoCheck();

@@ -424,7 +424,6 @@ TEST_F(DblGridTest, TitlesFromFormatsAndTheRowBarWidth) {
     EXPECT_EQ(g.RowBar()->WidthChars(), 4);
     EXPECT_EQ(g.Flags() & kGridFillWidth, kGridFillWidth);
     EXPECT_EQ(g.Flags() & kGridResizeColumns, 0u);
-    EXPECT_EQ(g.LimitRows(100), 12);
 
     TitleFormat t;
     t.SetFormat("%-1d");

@@ -823,7 +823,6 @@ TEST_F(HDialogTest, ApplyMenuButtonOpensTheApplyMenuAndTogglesAutoApply) {
     auto* button = dlg.DlgItem<MenuButton>(CM_APPLYMENU);
     ASSERT_NE(button, nullptr);
     ASSERT_NE(button->GetMenu(), nullptr);
-    EXPECT_EQ(button->Mode(), 8u);
 
     // The user presses the button and picks the second entry.
     driver.ChooseNextMenuItem(CM_AUTOAPPLY);
@@ -860,19 +859,11 @@ TEST_F(HDialogTest, ApplyMenuButtonOpensTheApplyMenuAndTogglesAutoApply) {
     EXPECT_TRUE(dlg.GetDlgItem(CM_APPLY)->IsWindowEnabled());
     EXPECT_EQ(dlg.applies, 1); // turning it off applies nothing
 
-    // The anchor point follows the mode; dismissing the menu sends nothing.
-    const struct {
-        uint32_t mode;
-        int32_t x;
-    } modes[] = {{0, r.left}, {4, (r.left + r.right) / 2}, {8, r.right}};
-    for (const auto& m : modes) {
-        button->SetMenuAndMode(Menu::Load(kApplyMenuId), m.mode);
-        driver.ChooseNextMenuItem(0);
-        button->Send(BM_SETSTATE, 1, 0);
-        EXPECT_EQ(driver.Menus().back().anchor.x, m.x) << m.mode;
-        EXPECT_EQ(driver.Menus().back().flags, m.mode | TPM_RIGHTBUTTON) << m.mode;
-        EXPECT_FALSE(button->IsPressed()) << m.mode;
-    }
+    // Dismissing the menu sends nothing.
+    driver.ChooseNextMenuItem(0);
+    button->Send(BM_SETSTATE, 1, 0);
+    EXPECT_EQ(driver.Menus().back().anchor.x, r.right);
+    EXPECT_FALSE(button->IsPressed());
     App::Instance().PumpWaitingMessages();
     EXPECT_FALSE(dlg.AutoApply());
     EXPECT_EQ(dlg.applies, 1);
@@ -900,7 +891,7 @@ TEST_F(HDialogTest, MenuButtonWithoutMenuResourceDoesNothing) {
 // ---------------------------------------------------------------------------
 // Dialog-item helpers.
 
-TEST_F(HDialogTest, ItemHelpersReportThePreviousStateAndFindTheFocusedItem) {
+TEST_F(HDialogTest, ItemHelpersReportThePreviousState) {
     std::string name;
     NameDialog dlg(&frame, name);
     ASSERT_TRUE(dlg.Create());
@@ -914,23 +905,6 @@ TEST_F(HDialogTest, ItemHelpersReportThePreviousStateAndFindTheFocusedItem) {
     EXPECT_FALSE(ShowDlgItem(&dlg, kList, false));
     EXPECT_FALSE(ShowDlgItem(&dlg, kList, true));
     EXPECT_TRUE(dlg.GetDlgItem(kList)->IsWindowVisible());
-
-    const uint16_t ids[] = {kName, kList, 4711};
-    EnableDlgItems(&dlg, ids, 3, false);
-    ShowDlgItems(&dlg, ids, 2, false);
-    EXPECT_FALSE(dlg.GetDlgItem(kName)->IsWindowEnabled());
-    EXPECT_FALSE(dlg.GetDlgItem(kList)->IsWindowEnabled());
-    EXPECT_FALSE(dlg.GetDlgItem(kList)->IsWindowVisible());
-    EnableDlgItems(&dlg, ids, 2, true);
-    ShowDlgItems(&dlg, ids, 2, true);
-    EXPECT_TRUE(dlg.GetDlgItem(kList)->IsWindowEnabled());
-    EXPECT_TRUE(dlg.GetDlgItem(kName)->IsWindowVisible());
-
-    TestDriver::Focus(dlg, kList);
-    EXPECT_EQ(GetFocusedDlgItem(&dlg, ids, 3), dlg.GetDlgItem(kList));
-    EXPECT_EQ(GetFocusedDlgItem(&dlg, ids, 1), nullptr); // only kName asked for
-    TestDriver::Focus(dlg, kName);
-    EXPECT_EQ(GetFocusedDlgItem(&dlg, ids, 1), dlg.GetDlgItem(kName));
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,23 +95,32 @@ TEST(MessageBoxes, FileBoxesNameTheFile) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Achtung:");
     EXPECT_EQ(driver.Boxes()[1].text, "Lesefehler");
     EXPECT_EQ(driver.Boxes()[1].caption, "Import:");
-    driver.ClearBoxes();
-
-    EXPECT_EQ(FileMessageBox(nullptr, "a.dgm", "kaputt", true, 0), 0);
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].caption, "Achtung:");
 }
+
+// The help launcher of the shell, recording the context ids asked for.
+class ContextHelp : public HelpLauncher {
+public:
+    ContextHelp() { SetHelpLauncher(this); }
+    ~ContextHelp() override { SetHelpLauncher(nullptr); }
+    std::vector<uintptr_t> contexts;
+    void ShowHelp(Window*, uint32_t command, uintptr_t data) override {
+        if (command == HELP_CONTEXT) contexts.push_back(data);
+    }
+};
 
 TEST(MessageBoxes, HelpBoxesSetTheHelpContextAndAddTheHelpButton) {
     TestDriver driver;
+    ContextHelp help;
     ErrorBoxHelp(nullptr, "Ungültige Eingabe", 7715);
-    EXPECT_EQ(GetHelpContext(), 7715);
+    ShowContextHelp(nullptr); // what F1 asks for while the box is up
+    EXPECT_EQ(help.contexts, std::vector<uintptr_t>{7715});
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Ungültige Eingabe"); // no padding
     EXPECT_TRUE(driver.Boxes()[0].type & MB_HELP);
     EXPECT_EQ(driver.Boxes()[0].buttons.back(), "Hilfe");
     HelpMessageBox(nullptr, 0, "x", "y", MB_OK);
-    EXPECT_EQ(GetHelpContext(), 0);
+    ShowContextHelp(nullptr);
+    EXPECT_EQ(help.contexts.size(), 1u); // no context: no topic
     EXPECT_FALSE(driver.Boxes()[1].type & MB_HELP);
 }
 

@@ -436,43 +436,10 @@ TEST_F(NumberEditTest, BindingAndInternalStorage) {
     a = 3;
     f->Refresh();
     EXPECT_EQ(Shown(), "3");
-    f->SetTextModified("12");
+    Type("12");
     EXPECT_TRUE(f->IsModified());
     EXPECT_TRUE(f->Commit());
     EXPECT_EQ(a, 12);
-}
-
-TEST_F(NumberEditTest, CheckIntegerInputForTheColourIndexEdit) {
-    auto* f = new S16Edit(&dlg, kField);
-    Open();
-    struct Case {
-        const char* text;
-        int result;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"", 0, nullptr},
-        {"12", 1, nullptr},
-        {"-3", 1, nullptr},
-        {"2*3", 1, nullptr},
-        {"2.5", -1, "Hier sind nur ganzzahlige Werte erlaubt!"},
-        {"1234567890123456789012345678901234567890", -1, "Die Eingabe ist zu lang!"},
-    };
-    for (const Case& c : cases) {
-        f->ReplaceText(c.text);
-        char buffer[40];
-        const char* message = nullptr;
-        EXPECT_EQ(f->CheckIntegerInput(buffer, &message), c.result) << c.text;
-        if (c.message) {
-            EXPECT_STREQ(message, c.message) << c.text;
-        }
-    }
-    f->ReplaceText("2*");
-    char buffer[40];
-    const char* message = nullptr;
-    EXPECT_EQ(f->CheckIntegerInput(buffer, &message), -1);
-    ASSERT_NE(message, nullptr);
-    EXPECT_STREQ(buffer, "2*");
 }
 
 TEST(EvalHook, PlainNumbersWithoutAnEvaluatorAndTheCommaRetry) {
@@ -482,10 +449,9 @@ TEST(EvalHook, PlainNumbersWithoutAnEvaluatorAndTheCommaRetry) {
     EXPECT_EQ(EvaluateScalar(" =2.5", &x), nullptr);
     EXPECT_EQ(x, 2.5);
     EXPECT_NE(EvaluateScalar("2*3", &x), nullptr);
-    char text[] = "3,25";
-    EXPECT_EQ(EvalNumberText(text), 3.25);
-    char bad[] = "1.0,5";
-    EXPECT_EQ(EvalNumberText(bad), 0);
+    EXPECT_EQ(EvaluateWithCommaRetry("3,25", &x), nullptr);
+    EXPECT_EQ(x, 3.25);
+    EXPECT_NE(EvaluateWithCommaRetry("1.0,5", &x), nullptr);
     SetScalarEvaluator(saved);
 }
 

@@ -60,10 +60,6 @@ TEST(ProfileKey, ListsKeepTheDefaultsOfValuesNotRead) {
     EXPECT_EQ(keep[0], 5);
     EXPECT_EQ(keep[1], 6);
 
-    const int32_t written[] = {-1, 0, 2147483647};
-    EXPECT_TRUE(key.WriteInts("Ints", written, 3));
-    EXPECT_EQ(Raw(key, "Ints"), "-1,0,2147483647");
-
     // A value longer than the list buffer counts as missing.
     key.SetValue("Long", std::string(250, '1'));
     EXPECT_EQ(key.ReadInts("Long", keep, 2), 0);

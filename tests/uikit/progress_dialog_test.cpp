@@ -256,42 +256,27 @@ TEST(ProgressDialog, MapResultDecidesHowTheDialogEnds) {
 }
 
 // The job runs inside the modal loop over the main window and ends it itself.
-class StatusFrame : public Window {
+class MainFrame : public Window {
 public:
-    StatusFrame() { Attr().style = 0; }
-    VQ_DECLARE_RESPONSE_TABLE(StatusFrame);
-    LRESULT EvStatus(WPARAM w, LPARAM l) {
-        status.emplace_back(w, l);
-        return 0;
-    }
-    std::vector<std::pair<WPARAM, LPARAM>> status;
+    MainFrame() { Attr().style = 0; }
 };
-VQ_DEFINE_RESPONSE_TABLE(StatusFrame, Window, OnMessage<&StatusFrame::EvStatus>(WM_STATUSTEXT))
 
 TEST(ProgressDialog, ModalRunEndsWhenTheJobEnds) {
     TestDriver driver;
-    StatusFrame frame;
+    MainFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.ShowWindow(SW_SHOW);
     App::Instance().SetMainWindow(&frame);
     class Job : public ProgressDialog {
     public:
         explicit Job(Window* parent) : ProgressDialog(parent, 0, "Rechnen") {}
-        int Step() override {
-            static const char kText[] = "Rechne";
-            PostStatusProgress(this, kText);
-            return ++n < 50 ? n : kStepDone;
-        }
+        int Step() override { return ++n < 50 ? n : kStepDone; }
         int n = 0;
     } job(&frame);
     driver.OnNextModal([](Window&) {}); // the job runs without the user
     EXPECT_EQ(job.RunModal(), IDOK);
     EXPECT_EQ(job.n, 50);
     EXPECT_EQ(job.Bar()->GetPosition(), 49);
-    App::Instance().PumpWaitingMessages();
-    ASSERT_EQ(frame.status.size(), 50u);
-    EXPECT_EQ(frame.status[0].first, 2u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(frame.status[0].second), "Rechne");
     App::Instance().SetMainWindow(nullptr);
 }
 

@@ -199,6 +199,14 @@ struct SliderHost : Dialog {
     int changes = 0;
 };
 
+// Moves the slider as the user would: the parent hears WM_HSCROLL.
+void MoveAsUser(dHSlider& slider, int32_t position) {
+    auto* s = qobject_cast<QSlider*>(slider.Widget());
+    ASSERT_NE(s, nullptr);
+    s->setSliderPosition(position);
+    s->triggerAction(QAbstractSlider::SliderMove);
+}
+
 TEST(dHSlider, SixteenBitValueIsClampedAndTheFieldFollows) {
     SliderHost host;
     int16_t v = 10;
@@ -206,7 +214,7 @@ TEST(dHSlider, SixteenBitValueIsClampedAndTheFieldFollows) {
     ASSERT_TRUE(host.Create());
     host.slider->SetRange(0, 100000, 10);
     host.slider->Refresh();
-    host.slider->UserMove(40); // 40 * 1000 = 40000
+    MoveAsUser(*host.slider, 40); // 40 * 1000 = 40000
     EXPECT_EQ(v, 32767);
     EXPECT_EQ(host.changes, 1);
     EXPECT_EQ(host.GetDlgItemText(201), "32767");
@@ -228,26 +236,10 @@ TEST(dHSlider, DoubleWithFieldTypedValueMovesTheSlider) {
     TestDriver::Focus(host, 200); // the field takes its input when it loses the focus
     EXPECT_DOUBLE_EQ(v, 16);
     EXPECT_EQ(host.slider->GetPosition(), 400);
-    host.slider->UserMove(300);
+    MoveAsUser(*host.slider, 300);
     EXPECT_DOUBLE_EQ(v, 9);
     EXPECT_EQ(host.GetDlgItemText(201), "9");
     host.Destroy();
-}
-
-TEST(SmallHelpers, MapMovedIndex) {
-    const struct {
-        int32_t i;
-        ListEditSpec s;
-        int32_t expect;
-    } cases[] = {
-        {5, {2, 8, 2}, 3},   {2, {2, 8, 2}, 6}, {0, {3, -1, 4}, 0}, {3, {3, -1, 4}, 7},
-        {-1, {0, 3, 1}, -1}, {1, {1, 4, 0}, 4}, {4, {1, 4, 0}, 1},  {2, {1, 4, 0}, 2},
-        {3, {1, 1, 2}, 1},   {1, {1, 1, 2}, 1}, {0, {5, 1, 2}, 0},  {2, {5, 1, 2}, 4},
-        {5, {5, 1, 2}, 1},   {7, {5, 1, 2}, 7}, {9, {2, 8, 2}, 9},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MapMovedIndex(c.i, c.s), c.expect)
-            << c.i << " {" << c.s.from << "," << c.s.to << "," << c.s.count << "}";
 }
 
 TEST(SmallHelpers, FontSteps) {
@@ -265,22 +257,6 @@ TEST(SmallHelpers, FontSteps) {
     ChangeWindowFont(holder, nullptr, 0);
     EXPECT_EQ(LogFontHeight(*holder.font), -15);
     SetFontDialogHook(nullptr);
-}
-
-TEST(SmallHelpers, ParameterBlocks) {
-    ParamBlockNode node;
-    node.Init(0, 3);
-    EXPECT_FALSE(node.MakeBlock(2));
-    node.Init(7, 3);
-    ASSERT_TRUE(node.MakeBlock(2));
-    EXPECT_EQ(node.block, (std::vector<double>{5, 7, 513, 3, 4, 0, 2, 0, 0, 0}));
-    const double given[] = {5, 1, 2, 0, 2, 10, 20};
-    ParamBlockNode copy;
-    ASSERT_TRUE(copy.InitBlock(given, 9));
-    EXPECT_EQ(copy.block, (std::vector<double>{5, 1, 2, 9, 2, 10, 20}));
-    const double empty[] = {0};
-    EXPECT_FALSE(copy.SetBlock(empty, 1));
-    EXPECT_FALSE(copy.SetBlock(nullptr, 1));
 }
 
 } // namespace

@@ -81,12 +81,6 @@ void BitCheck::Refresh() {
         SetBits(*static_cast<int16_t*>(word_)); // sign-extended
 }
 
-void BitCheck::Bind16(int16_t* word) {
-    word_ = word;
-    options_ &= ~kBitCheckWide;
-    Refresh();
-}
-
 void BitCheck::EnableBit(int bit, bool enable) {
     if (Window* box = Box(bit)) box->EnableWindow(enable);
 }
@@ -99,12 +93,6 @@ void BitCheck::EnableBits(int32_t bits) {
         box->EnableWindow(on);
         if (on && (options_ & kBitCheckShowsBits)) box->ShowWindow(SW_SHOW);
     }
-}
-
-bool BitCheck::IsMaskChecked(int32_t bits) const {
-    const uint32_t common = static_cast<uint32_t>(mask_) & static_cast<uint32_t>(bits);
-    if (!common) return false;
-    return IsBitChecked(__builtin_ctz(common));
 }
 
 void BitCheck::SetupWindow() {

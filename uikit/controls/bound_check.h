@@ -27,13 +27,10 @@ public:
     // Replaces the mask bits of the bound word by the checked boxes.
     void Store();
     void Refresh();
-    void Bind16(int16_t* word);
     void EnableBits(int32_t bits);
     void EnableBit(int bit, bool enable);
     void SetBit(int bit, bool check);
     bool IsBitChecked(int bit) const;
-    // Whether the box of the lowest mask bit that is also in bits is checked.
-    bool IsMaskChecked(int32_t bits) const;
 
     int32_t Options() const { return options_; }
     void SetOptions(int32_t options) { options_ = options; }

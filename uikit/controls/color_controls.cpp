@@ -386,12 +386,6 @@ void ColorPickControl::Store() {
     if (bound_) *bound_ = static_cast<int32_t>(colour_);
 }
 
-void ColorPickControl::Bind(int32_t* variable) {
-    bound_ = variable;
-    if (bound_) colour_ = static_cast<uint32_t>(*bound_);
-    Invalidate();
-}
-
 void ColorPickControl::SetColour(uint32_t colour) {
     colour_ = colour;
     Invalidate();

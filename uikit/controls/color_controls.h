@@ -118,7 +118,6 @@ public:
     ColorPickControl(win::Window* parent, int id, int32_t style, int32_t topKind);
     ColorPickControl(win::Window* parent, int id, int32_t style, int32_t topKind, int32_t* bound);
     void Store();
-    void Bind(int32_t* variable);
     uint32_t Colour() const { return colour_; }
     void SetColour(uint32_t colour);
     ColorPicker* Popup() const { return popup_; }

@@ -198,8 +198,7 @@ bool HDragList::ViewportMouse(QMouseEvent* e) {
     const QPoint vp = e->position().toPoint();
     const QPoint lp = l->viewport()->mapTo(l, vp);
     const POINT p{lp.x(), lp.y()};
-    QListWidgetItem* item = l->itemAt(vp);
-    const int32_t entry = item ? l->row(item) : -1;
+    const int32_t entry = EntryAt(p);
     const bool over = l->viewport()->rect().contains(vp);
     const bool aboveFirst = vp.y() < ItemHeight();
     switch (e->type()) {

@@ -49,32 +49,6 @@ inline constexpr int32_t kCheckInverted = 0x1; // a checked box means off
 inline constexpr int32_t kCheckAutoCheck =
     0x2; // a scroll step or typed input switches an off field on
 
-class DblChkEdit : public DblEdit {
-public:
-    DblChkEdit(win::Window* parent, int id);
-    VQ_DECLARE_RESPONSE_TABLE(DblChkEdit);
-
-    void DisplayValue(double value) override;
-    double ParseValue(double* out = nullptr) override;
-    void SetInverted();
-    void SetAutoCheck() { checkFlags_ |= kCheckAutoCheck; }
-    // Enables or disables the box, then the field.
-    bool EnableWindow(bool enable);
-    // Whether the box currently means on.
-    bool IsOn() const;
-    edCheck* Box() const { return box_; }
-    int32_t CheckFlags() const { return checkFlags_; }
-
-protected:
-    void FocusChanged(bool gained) override;
-    win::LRESULT EvCheckVScroll(win::WPARAM wParam, win::LPARAM lParam);
-    void FollowBox();
-
-private:
-    int32_t checkFlags_ = 0;
-    edCheck* box_;
-};
-
 // The integer check edits share their behaviour through this template.
 template <class Base, class T> class IntChkEdit : public Base {
 public:

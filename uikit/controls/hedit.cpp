@@ -47,12 +47,6 @@ const char* EvaluateWithCommaRetry(const char* text, double* result) {
     return EvaluateScalar(dotted.c_str(), result);
 }
 
-double EvalNumberText(char* text) {
-    double x = 0;
-    if (EvaluateWithCommaRetry(text, &x)) return 0;
-    return x;
-}
-
 VQ_DEFINE_RESPONSE_TABLE(HEdit, Edit, OnKey<&HEdit::EvKeyDown>(WM_KEYDOWN),
                          OnKey<&HEdit::EvKeyUp>(WM_KEYUP), OnKey<&HEdit::EvChar>(WM_CHAR),
                          OnMessage<&HEdit::EvVScroll>(WM_VSCROLL),
@@ -106,35 +100,6 @@ LRESULT HEdit::ReplaceText(const char* text) {
     if (!IsCreated()) return 0;
     SetWindowText(text ? text : "");
     Edit::SetModified(false);
-    return 1;
-}
-
-void HEdit::SetTextModified(const char* text) {
-    if (!IsCreated()) return;
-    ReplaceText(text);
-    SetModified();
-}
-
-int HEdit::CheckIntegerInput(char* buffer, const char** message) {
-    const std::string line = FirstLine();
-    const size_t n = std::min<size_t>(line.size(), 39);
-    std::memcpy(buffer, line.data(), n);
-    buffer[n] = 0;
-    if (line.size() >= 40) {
-        *message = "Die Eingabe ist zu lang!";
-        return -1;
-    }
-    const int32_t r = CheckIntegerText(buffer, true);
-    if (r >= 0) return r;
-    if (CheckNumberText(buffer, false) == 1) {
-        *message = "Hier sind nur ganzzahlige Werte erlaubt!";
-        return -1;
-    }
-    double x = 0;
-    if (const char* error = EvaluateScalar(buffer, &x)) {
-        *message = error;
-        return -1;
-    }
     return 1;
 }
 

@@ -39,8 +39,6 @@ const char* EvaluateScalar(const char* text, double* result);
 // again with the commas read as decimal points. Null on success, else the error
 // of the last evaluation.
 const char* EvaluateWithCommaRetry(const char* text, double* result);
-// The number of a text by EvaluateWithCommaRetry; 0 when it does not evaluate.
-double EvalNumberText(char* text);
 
 class HEdit : public win::Edit {
 public:
@@ -60,11 +58,6 @@ public:
     using win::Edit::SetModified;
     // Marks the field as changed, so that its text is read at the next commit.
     void SetModified() { win::Edit::SetModified(true); }
-    void SetTextModified(const char* text);
-    // Reads the first line into buffer (40 characters) and checks it as integer
-    // input: -1 with a message, 0 for empty, 1 for an integer or an expression
-    // that evaluates.
-    int CheckIntegerInput(char* buffer, const char** message);
     // Sends the change notification of kind (1 step, 2 accepted input).
     void NotifyChange(int kind);
 

@@ -114,16 +114,6 @@ void RadioGroup::EnableButton(int index, bool enable) {
     UpdateDependents(-1);
 }
 
-void RadioGroup::ShowButton(int index, bool show) {
-    if (index >= 0 && index < count_)
-        SetButtonsState(0, index, show);
-    else if (index < 0)
-        for (int i = 0; i < count_; ++i)
-            SetButtonsState(0, i, show);
-    if (index == -2) Window::ShowWindow(show ? SW_SHOW : SW_HIDE);
-    UpdateDependents(-1);
-}
-
 void RadioGroup::AddDependent(Window* control, int32_t value, uint32_t flags) {
     dependents_.push_back({control, 0, flags & ~kDepById, value});
 }

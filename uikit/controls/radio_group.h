@@ -39,7 +39,6 @@ public:
     // One button for 0 <= index < count, none beyond, all for a negative index,
     // and for -2 the group box too; then the dependents.
     void EnableButton(int index, bool enable);
-    void ShowButton(int index, bool show);
     void AddDependent(win::Window* control, int32_t value, uint32_t flags);
     void AddDependentId(int controlId, int32_t value, uint32_t flags);
     // A negative index means the present selection.

@@ -150,13 +150,6 @@ int32_t dHSlider::GetPosition() const {
     return s ? s->sliderPosition() : (lastPos_ == INT_MAX ? 0 : lastPos_);
 }
 
-void dHSlider::UserMove(int32_t position) {
-    auto* s = qobject_cast<QSlider*>(Widget());
-    if (!s) return;
-    s->setSliderPosition(position);
-    s->triggerAction(QAbstractSlider::SliderMove);
-}
-
 int dHSlider::SyncFromEdit() {
     if (!(state_ & kFieldChangePending)) return -1;
     state_ &= static_cast<uint16_t>(~kFieldChangePending);

@@ -52,8 +52,6 @@ public:
     bool ShowWindow(int cmd);
 
     int32_t GetPosition() const;
-    // Moves the slider as the user would (the parent hears WM_HSCROLL).
-    void UserMove(int32_t position);
     const SliderScaler& Scaler() const { return scaler_; }
     HEdit* Field() const { return field_; }
     uint16_t Flags() const { return flags_; }

@@ -1,4 +1,4 @@
-// Index mapping, window fonts, parameter blocks and the menu holder.
+// Window fonts and the menu holder.
 #include "uikit/controls/small_helpers.h"
 
 #include "platform/qt/qt_dialog_text.h"
@@ -13,24 +13,6 @@
 #include <cmath>
 
 using namespace win;
-
-int32_t MapMovedIndex(int32_t i, const ListEditSpec& s) {
-    if (i < 0) return i;
-    const int32_t from = s.from, to = s.to, count = s.count;
-    if (count == 0) return i == from ? to : i == to ? from : i;
-    if (to == -1) return i >= from ? i + count : i;
-    if (to == from) return i >= from + count ? i - count : i;
-    if (to > from) {
-        if (i < from) return i;
-        if (i < from + count) return i + to - from - count;
-        if (i <= to) return i - count;
-        return i;
-    }
-    if (i < to) return i;
-    if (i < from) return i + count;
-    if (i < from + count) return i + to - from;
-    return i;
-}
 
 namespace {
 
@@ -78,54 +60,10 @@ void ChangeWindowFont(FontHolder& holder, Window* window, double step) {
     ApplyWindowFont(holder, window);
 }
 
-void EnsureWindowFont(FontHolder& holder, Window* window) {
-    if (!holder.font) holder.font = std::make_unique<QFont>(DefaultFont());
-    if (window && window->Widget()) window->Widget()->setFont(*holder.font);
-}
-
 void ApplyWindowFont(FontHolder& holder, Window* window) {
     if (!holder.font || !window || !window->Widget()) return;
     window->Widget()->setFont(*holder.font);
     window->Widget()->update();
-}
-
-void ParamBlockNode::Init(int32_t k, int32_t second) {
-    key = k;
-    secondKey = second;
-    block.clear();
-}
-
-bool ParamBlockNode::SetBlock(const double* b, int32_t second) {
-    if (!b || b[0] == 0) return false;
-    const double n = b[0];
-    // The header length and the value count come from the block: sane sizes only.
-    if (!(n >= 4 && n <= 1e6)) return false;
-    const double m = b[static_cast<size_t>(n) - 1];
-    if (!(m >= 0 && m <= 1e7)) return false;
-    block.assign(b, b + static_cast<size_t>(n) + static_cast<size_t>(m));
-    block[3] = second;
-    secondKey = second;
-    return true;
-}
-
-bool ParamBlockNode::InitBlock(const double* b, int32_t second) {
-    next = nullptr;
-    key = 0;
-    return SetBlock(b, second);
-}
-
-bool ParamBlockNode::MakeBlock(int32_t k) {
-    if (key == 0) return false;
-    const int32_t n = std::max(k, 0);
-    block.assign(static_cast<size_t>(n) + 8, 0.0);
-    block[0] = 5;
-    block[1] = key;
-    block[2] = 513;
-    block[3] = secondKey;
-    block[4] = k < 1 ? 3 : k + 2;
-    block[5] = 0;
-    block[6] = k;
-    return true;
 }
 
 bool MenuHolder::Load(int id) {

@@ -254,15 +254,3 @@ bool ReadCustomColors(ColorTable* palette, const ProfileKey* key, const char* fo
     }
     return true;
 }
-
-bool WriteCustomColors(const ColorTable* palette, ProfileKey* key, const char* format) {
-    if (!key || !palette || !format) return false;
-    bool ok = true;
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t c = palette->entries[i];
-        const int32_t rgb[3] = {int32_t(c & 0xFF), int32_t((c >> 8) & 0xFF),
-                                int32_t((c >> 16) & 0xFF)};
-        ok = key->WriteIntsF(format, i + 1, rgb, 3) && ok;
-    }
-    return ok;
-}

@@ -96,4 +96,3 @@ int32_t ChooseColorIndex(win::Window* window, ColorTable* palette, int32_t helpC
 // Entry i is the value named by the format with i + 1, holding red, green, blue;
 // an entry is read only when all three are there. False without a key.
 bool ReadCustomColors(ColorTable* palette, const ProfileKey* key, const char* format);
-bool WriteCustomColors(const ColorTable* palette, ProfileKey* key, const char* format);

@@ -108,11 +108,6 @@ void HDialog::CloseWindow(int retValue) {
     if (CanClose()) Destroy(retValue);
 }
 
-void HDialog::CloseWithResult(int retValue) {
-    CloseWindow(retValue);
-    if (!IsInExecute() && !IsCreated() && deleteOnClose_) App::Instance().Condemn(this);
-}
-
 bool HDialog::UnderLibraryModal() const {
     if (IsInExecute()) return true;
     if (IsCreated()) return false;
@@ -752,27 +747,4 @@ bool EnableDlgItem(Dialog* dialog, int id, bool enable) {
 bool ShowDlgItem(Dialog* dialog, int id, bool show) {
     Window* w = dialog ? dialog->GetDlgItem(id) : nullptr;
     return w ? w->ShowWindow(show ? SW_SHOW : SW_HIDE) : false;
-}
-
-void EnableDlgItems(Dialog* dialog, const uint16_t* ids, int count, bool enable) {
-    for (int i = 0; i < count && ids; ++i)
-        EnableDlgItem(dialog, ids[i], enable);
-}
-
-void ShowDlgItems(Dialog* dialog, const uint16_t* ids, int count, bool show) {
-    for (int i = 0; i < count && ids; ++i)
-        ShowDlgItem(dialog, ids[i], show);
-}
-
-Window* GetFocusedDlgItem(Dialog* dialog, const uint16_t* ids, int count) {
-    Window* focus = Window::GetFocusWindow();
-    // No window of the program is active (the window system has not activated
-    // one yet): the dialog's own focus control is the one that has the focus.
-    if (!focus && dialog && dialog->Widget())
-        focus = Window::FromWidget(dialog->Widget()->focusWidget());
-    if (focus == dialog) focus = nullptr;
-    if (!dialog || !focus || focus->GetId() == 0) return nullptr;
-    for (int i = 0; i < count && ids; ++i)
-        if (ids[i] == focus->GetId()) return focus;
-    return nullptr;
 }

@@ -90,8 +90,6 @@ public:
     int RunModalEx(int mode);
     void Destroy(int retValue = 0) override;
     void CloseWindow(int retValue = 0) override;
-    // CloseWindow, then deferred deletion of a heap dialog marked for it.
-    void CloseWithResult(int retValue);
     void SetDeleteOnClose(bool on) { deleteOnClose_ = on; }
 
     uint32_t ModeWord() const { return modeWord_; }
@@ -240,9 +238,5 @@ bool SetWindowIcon(win::Window* window, int iconId);
 // Dialog-item helpers.
 bool EnableDlgItem(win::Dialog* dialog, int id, bool enable); // true when it was disabled before
 bool ShowDlgItem(win::Dialog* dialog, int id, bool show);     // true when it was visible before
-void EnableDlgItems(win::Dialog* dialog, const uint16_t* ids, int count, bool enable);
-void ShowDlgItems(win::Dialog* dialog, const uint16_t* ids, int count, bool show);
-// The focused control when its id is one of ids (and not 0), else null.
-win::Window* GetFocusedDlgItem(win::Dialog* dialog, const uint16_t* ids, int count);
 // Sets the quick-select label ("&1 &2 ... &+") for the registered list.
 void SetQuickSelectLabel(HDialog* dialog, int ctrlId);

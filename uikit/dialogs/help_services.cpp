@@ -35,9 +35,6 @@ void ShowContextHelp(win::Window* window) {
 void SetHelpContext(int32_t id) {
     CurrentContext() = id;
 }
-int32_t GetHelpContext() {
-    return CurrentContext();
-}
 
 namespace {
 bool WordChar(char c) {

@@ -20,7 +20,6 @@ void ShowHelpOnId(win::Window* window, int32_t id);
 void ShowContextHelp(win::Window* window);
 // Sets the current help context id; 0 clears it.
 void SetHelpContext(int32_t id);
-int32_t GetHelpContext();
 // F1 in a text: keyword help for the word of letters and digits at the caret (the
 // one that ends before it, else the one that starts at it); without a word the
 // topic of the context id (nothing for 0).

@@ -34,11 +34,6 @@ void MenuButton::SetMenu(std::unique_ptr<Menu> menu) {
     menu_ = std::move(menu);
 }
 
-void MenuButton::SetMenuAndMode(std::unique_ptr<Menu> menu, uint32_t mode) {
-    menu_ = std::move(menu);
-    mode_ = mode;
-}
-
 QWidget* MenuButton::MakeWidget(QWidget* parentWidget) {
     QWidget* w = Button::MakeWidget(parentWidget);
     if (auto* b = qobject_cast<QPushButton*>(w)) {
@@ -77,12 +72,7 @@ void MenuButton::DropDown() {
     const HWND self = GetHandle();
     if (menu_ && IsCreated()) {
         const RECT r = GetWindowRect();
-        int x = (r.left + r.right) / 2;
-        if (mode_ == 0)
-            x = r.left;
-        else if (mode_ == TPM_RIGHTALIGN)
-            x = r.right;
-        TrackPopupMenu(*menu_, mode_ | TPM_RIGHTBUTTON, x, r.bottom, Parent());
+        TrackPopupMenu(*menu_, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, r.right, r.bottom, Parent());
     }
     // Also without a menu: the press has no effect and leaves the button up.
     if (IsWindow(self)) Send(BM_SETSTATE, 0, 0);

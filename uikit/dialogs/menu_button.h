@@ -10,16 +10,14 @@
 class MenuButton : public win::Button {
 public:
     // The button object for the dialog button `id`; without a menu of its own it
-    // opens the menu resource of the same id. The default mode is 8 (the menu's
-    // right edge under the button's right edge).
+    // opens the menu resource of the same id. The menu opens with its right edge
+    // under the button's right edge.
     MenuButton(win::Window* parent, int id);
     ~MenuButton() override;
 
     // Replace the menu (the old one goes); null returns to the menu resource.
     void SetMenu(std::unique_ptr<win::Menu> menu);
-    void SetMenuAndMode(std::unique_ptr<win::Menu> menu, uint32_t mode);
     const win::Menu* GetMenu() const { return menu_.get(); }
-    uint32_t Mode() const { return mode_; }
     bool IsPressed() const { return pressed_; }
 
     // Opens the menu under the button and waits for the choice; a button without
@@ -33,5 +31,4 @@ protected:
 
 private:
     std::unique_ptr<win::Menu> menu_;
-    uint32_t mode_ = win::TPM_RIGHTALIGN;
 };

@@ -90,15 +90,6 @@ int HelpMessageBox(Window* window, int32_t helpId, const char* text, const char*
     return Show(window, text ? text : "", caption, helpId != 0 ? (type | MB_HELP) : type);
 }
 
-int FileMessageBox(Window* window, const char* fileName, const char* text, bool warning,
-                   int32_t helpId) {
-    if (warning)
-        FileWarningBox(window, fileName, text, nullptr, helpId);
-    else
-        FileErrorBox(window, fileName, text, nullptr, helpId);
-    return 0;
-}
-
 int FileErrorBox(Window* window, const char* fileName, const char* text, const char* caption,
                  int32_t helpId) {
     if (IsEmpty(text)) return 0;

@@ -32,8 +32,6 @@ int ErrorBoxTitledHelp(win::Window* window, const char* text, const char* captio
 int TitledMessageBox(win::Window* window, const char* text, const char* caption, uint32_t type);
 int HelpMessageBox(win::Window* window, int32_t helpId, const char* text, const char* caption,
                    uint32_t type);
-int FileMessageBox(win::Window* window, const char* fileName, const char* text, bool warning,
-                   int32_t helpId);
 int FileErrorBox(win::Window* window, const char* fileName, const char* text, const char* caption,
                  int32_t helpId);
 int FileWarningBox(win::Window* window, const char* fileName, const char* text, const char* caption,

@@ -35,10 +35,6 @@ HDialogDef DefFor(int templateId) {
 
 } // namespace
 
-void PostStatusProgress(Window* window, const char* text) {
-    MainFrameMessage(window, WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text), kMfmPost);
-}
-
 // ---------------------------------------------------------------------------
 // SimpleProgressDialog
 

@@ -31,11 +31,6 @@ inline constexpr int kStepDone = -1;      // ended; by default closes as OK
 inline constexpr int kStepCancelled = -2; // ended; by default closes as cancelled
 inline constexpr int kStepPause = -3;     // the job asks for a pause
 
-// Posts WM_USER+100 (wParam 2, lParam the text) to the main window, whose status
-// bar shows the text followed by a growing row of "#"; a null text clears it. The
-// text must outlive the message (a static or long-lived text).
-void PostStatusProgress(win::Window* window, const char* text);
-
 class SimpleProgressDialog : public ProgressInfo, public HDialog {
 public:
     // templateId 0 means 1390; a null caption keeps the template's.

@@ -141,14 +141,6 @@ void DblGrid::SetColumnTitles(const char* const* texts) {
     UpdateLayout(true);
 }
 
-int32_t DblGrid::LimitRows(int32_t n) {
-    const int32_t k = std::clamp(n, 0, tableRows_);
-    SetUsedRows(k);
-    InvalidateAll();
-    if (CurrentColumn()) LoadEditor();
-    return k;
-}
-
 void DblGrid::SetDigits(int32_t n) {
     editor_->SetDigits(-n);
 }

@@ -50,7 +50,6 @@ public:
     void UpdateLayout(bool redraw);
     void SetRowTitleList(const char* const* texts);
     void SetColumnTitles(const char* const* texts);
-    int32_t LimitRows(int32_t n);
     // n > 0: n significant digits; n < 0: -n fixed-point decimals; 0: no decimals.
     void SetDigits(int32_t n);
     void SetAutoCommit(bool on) { SetFlag(kGridAutoCommit, on); }

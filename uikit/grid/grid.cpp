@@ -292,11 +292,6 @@ void TGrid::InvalidateAll() {
     Invalidate();
 }
 
-void TGrid::Redraw() {
-    Invalidate();
-    LoadEditor();
-}
-
 // ---------------------------------------------------------------------------
 // Rows.
 
@@ -1033,17 +1028,6 @@ bool TGrid::StepEditorValue(int direction, bool large, int32_t count) {
     Invalidate();
     RestoreColumn();
     return true;
-}
-
-bool TGrid::EnableGrid(bool enable) {
-    const bool was = !IsWindowEnabled();
-    EnableWindow(enable);
-    if (was == enable) {
-        for (Window* w : std::initializer_list<Window*>{rowBar_, title_, vBar_, hBar_, Editor()})
-            if (w) w->EnableWindow(enable);
-        Invalidate();
-    }
-    return was;
 }
 
 // ---------------------------------------------------------------------------

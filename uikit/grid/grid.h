@@ -185,7 +185,6 @@ public:
     int32_t GetX() const;
     int32_t GetY() const;
     void InvalidateAll();
-    void Redraw();
     void SetFlag(uint32_t bits, bool on);
     uint32_t Flags() const { return flags_; }
     void SetColumnWidth(int32_t width) { WidenColumns(width - columnWidth_); }
@@ -193,7 +192,6 @@ public:
     // Moves and sizes the grid's outer rectangle (grid and parts).
     void SetGridPos(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags);
     bool CanClose() override;
-    bool EnableGrid(bool enable);
 
     // State.
     int32_t CurrentRow() const { return topRow_ + static_cast<int32_t>(currentOffset_); }

@@ -115,11 +115,6 @@ TGEdit::TGEdit(Window* parent, int id, int textLimit) : Edit(parent, id), textLi
     ResetColors();
 }
 
-void TGEdit::SetColors(uint32_t text, uint32_t background) {
-    textColor_ = text;
-    background_ = background;
-}
-
 void TGEdit::ResetColors() {
     saved_.clear();
     hasSaved_ = false;

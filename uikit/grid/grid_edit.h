@@ -26,7 +26,6 @@ public:
     TGrid* Grid() const { return grid_; }
 
     // Colours (0x00BBGGRR).
-    void SetColors(uint32_t text, uint32_t background);
     uint32_t GetBackground() const { return background_; }
     uint32_t GetTextColor() const { return textColor_; }
     // Colours and grid back to the start: window text on window background.

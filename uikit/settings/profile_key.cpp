@@ -203,13 +203,6 @@ bool ProfileKey::WriteDoubles(const char* name, const double* values, int count)
     return SetValue(name ? name : "", text.empty() ? text : text.substr(1)) == ERROR_SUCCESS;
 }
 
-bool ProfileKey::WriteInts(const char* name, const int32_t* values, int count) {
-    std::string text;
-    for (int i = 0; i < count && values; ++i)
-        text += "," + std::to_string(values[i]);
-    return SetValue(name ? name : "", text.empty() ? text : text.substr(1)) == ERROR_SUCCESS;
-}
-
 bool ProfileKey::WriteString(const char* name, const char* text) {
     return SetValue(name ? name : "", Quoted(text ? text : "")) == ERROR_SUCCESS;
 }
@@ -250,10 +243,6 @@ bool ProfileKey::ReadStringF(const char* format, int index, char* buffer, int bu
 bool ProfileKey::WriteIntF(const char* format, int index, int32_t value) {
     const std::string n = NumberedName(format, index);
     return !n.empty() && WriteInt(n.c_str(), value);
-}
-bool ProfileKey::WriteIntsF(const char* format, int index, const int32_t* values, int count) {
-    const std::string n = NumberedName(format, index);
-    return !n.empty() && WriteInts(n.c_str(), values, count);
 }
 bool ProfileKey::WriteDoublesF(const char* format, int index, const double* values, int count) {
     const std::string n = NumberedName(format, index);

@@ -58,7 +58,6 @@ public:
     bool WriteInt(const char* name, int32_t value);
     bool WriteDouble(const char* name, double value);
     bool WriteDoubles(const char* name, const double* values, int count);
-    bool WriteInts(const char* name, const int32_t* values, int count);
     bool WriteString(const char* name, const char* text);
     // The last directory used ("RcntDir"); null or empty takes the current directory.
     bool WriteRecentDir(const char* dir);
@@ -70,7 +69,6 @@ public:
     bool ReadStringF(const char* format, int index, char* buffer, int bufferSize,
                      const char* defaultText) const;
     bool WriteIntF(const char* format, int index, int32_t value);
-    bool WriteIntsF(const char* format, int index, const int32_t* values, int count);
     bool WriteDoublesF(const char* format, int index, const double* values, int count);
     bool WriteStringF(const char* format, int index, const char* text);
 

@@ -350,31 +350,3 @@ int32_t CropFromBadPixelData(CropRect& rect, const Arry* data, int32_t minSize,
     margins.bottom = rect.topDown ? rect.height - rect.y1 : rect.y0;
     return (margins.left & 1) | ((margins.top & 1) << 1);
 }
-
-bool InitCropFromBadPixelData(CropRect& rect, const Arry* data, int32_t width, int32_t height,
-                              bool topDown, CropMargins& margins) {
-    rect = CropRect{0, width, height, 0, width, height, static_cast<uint8_t>(topDown ? 1 : 0)};
-    BadPixelReader reader;
-    reader.Open(data);
-    const BadPixelCrop& crop = reader.Crop();
-    const bool hasCrop = crop.left != 0 || crop.right != 0 || crop.top != 0 || crop.bottom != 0;
-    if (!hasCrop || reader.Count() > 0) return false;
-    CropFromBadPixelData(rect, data, 1, margins);
-    return true;
-}
-
-int32_t CropBayerPhase(int32_t phase, const CropMargins& margins, int32_t flag) {
-    const bool rowsOdd = ((margins.bottom ^ margins.top) & 1) != 0;
-    if (rowsOdd != ((flag & 1) != 0)) phase ^= 2;
-    if (margins.left & 1) phase ^= 1;
-    if (margins.top & 1) phase ^= 2;
-    return phase;
-}
-
-int32_t CroppedExtent(const Arry* data, int32_t width, int32_t height, int32_t binning,
-                      int32_t axis, CropMargins& margins) {
-    const int32_t b = binning < 1 ? 1 : binning;
-    CropRect rect{0, width, height, 0, width, height, 0};
-    CropFromBadPixelData(rect, data, b, margins);
-    return axis == 0 ? (rect.x1 - rect.x0) / b : (rect.y1 - rect.y0) / b;
-}

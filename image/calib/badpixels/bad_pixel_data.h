@@ -164,18 +164,3 @@ struct CropMargins {
 // the left margin odd, bit 1 the top margin odd.
 int32_t CropFromBadPixelData(CropRect& rect, const Arry* data, int32_t minSize,
                              CropMargins& margins);
-// Sets `rect` to the full frame; when the data has a crop and no pixels the crop
-// is applied at once (minimum size 1, margins stored) and the result is true;
-// otherwise the caller crops after the bad pixels were filled.
-bool InitCropFromBadPixelData(CropRect& rect, const Arry* data, int32_t width, int32_t height,
-                              bool topDown, CropMargins& margins);
-// A Bayer matrix code adjusted for the margins: the y bit toggled when (bottom odd
-// xor top odd) differs from bit 0 of flag, then the x bit when left is odd, then
-// the y bit when top is odd.
-int32_t CropBayerPhase(int32_t phase, const CropMargins& margins, int32_t flag);
-// The width (axis 0) or height (axis 1) of a frame of width × height after the
-// crop of the data and a binning by b (b < 1 counts as 1): a bottom-up rectangle
-// of the full frame is cropped with b as minimum size, its margins stored, and
-// its extent on the axis divided by b.
-int32_t CroppedExtent(const Arry* data, int32_t width, int32_t height, int32_t binning,
-                      int32_t axis, CropMargins& margins);

@@ -267,33 +267,6 @@ void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table) {
         table[v] = v <= m ? 1.0f : static_cast<float>(m) / static_cast<float>(v);
 }
 
-bool PrepareFlatBayerSamples(Arry& flat, uint16_t& flags, uint32_t formatWord) {
-    if (!(formatWord & 0x10)) return false;
-    const uint32_t b = (formatWord >> 5) & 3;
-    if ((flags & kMasterRawMark) &&
-        (((flags & kMasterMatrixMask) >> kMasterMatrixShift) == b || (flags & kMasterGreyMark)))
-        return true;
-    uint16_t f = flags | kMasterGreyMark;
-    Arr2DIter it;
-    it.Init(&flat);
-    if (!it.end && flat.ElemSize() == 8) {
-        do {
-            const uint32_t r = (b >> 1) + static_cast<uint32_t>(it.axis[1].index);
-            const uint32_t col = static_cast<uint32_t>(it.axis[0].index);
-            int32_t site = 1;
-            if ((r ^ ((b & 1) + col)) & 1) site = (r & 1) ? 0 : 2;
-            const uint16_t red = WordAt(it.ptr, 0);
-            const uint16_t green = WordAt(it.ptr, 1);
-            const uint16_t blue = WordAt(it.ptr, 2);
-            if ((f & kMasterGreyMark) && (red != green || green != blue)) f &= ~kMasterGreyMark;
-            SetWordAt(it.ptr, 3, WordAt(it.ptr, site));
-        } while (it.Next());
-    }
-    flags = static_cast<uint16_t>((f & ~(kMasterMatrixMask | kMasterRawMark)) |
-                                  (b << kMasterMatrixShift) | kMasterRawMark);
-    return true;
-}
-
 // --- CorrIter ----------------------------------------------------------------------
 
 bool CorrIter::SetDark(const Arry* array, const ArrRect* rect) {
@@ -328,19 +301,6 @@ bool CorrIter::SetFlat(const Arry* array, const ArrRect* rect) {
 
 void CorrIter::SetFlatTable(const float* table) {
     flatTable = table;
-}
-
-void CorrIter::Disable() {
-    flatOn = false;
-    darkOn = false;
-    negativeSums = false;
-    mode = 0;
-}
-
-bool CorrIter::UpdateMode() {
-    mode = static_cast<uint8_t>((flatOn ? 2 : 0) + (darkOn ? 1 : 0));
-    if (!darkOn) negativeSums = false;
-    return mode != 0;
 }
 
 int32_t CorrIter::SetMode(int32_t m) {
@@ -683,10 +643,6 @@ void CorrIter::CorrectGreyRows(const uint16_t* in, uint16_t* out, int32_t width,
         f, useFlat ? flat.axis[0].step : 0, useFlat ? flat.axis[1].step : 0, flatTable, offset[0]);
 }
 
-void CorrIter::CorrectRow(char* first, int64_t step, int32_t count) {
-    CorrectRuns(first, step, count, false);
-}
-
 void CorrIter::CorrectRuns(char* first, int64_t step, int32_t count, bool tame) {
     if (mode == 0 || count <= 0) return;
     const bool useDark = (mode & 1) != 0;
@@ -817,81 +773,6 @@ void CorrIter::CorrectPixelSigned(dRGB16& pixel) {
         pixel.Word(c) = static_cast<uint16_t>(v[c]);
         if (v[c] < 0) pixel.tag = static_cast<uint16_t>(pixel.tag | (dRGB16::kNegativeRed << c));
     }
-}
-
-namespace {
-
-// One value of a single-plane correction; mode and the negative-sums rule are
-// fixed for the loop that calls it.
-template <int32_t Mode, bool Negative>
-int32_t PlaneValue(int32_t p, int32_t d, float factor, int32_t o) {
-    if constexpr (Negative) {
-        if constexpr (Mode == 1) return d == 65535 ? 0 : p - d;
-        if constexpr (Mode == 3)
-            return d == 65535 ? 0
-                              : ClampToInt32(int64_t{o} +
-                                             TruncFloat(static_cast<float>(p - d - o) * factor));
-        return ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - o) * factor));
-    } else {
-        if constexpr (Mode == 1) return d <= p ? p - d : 0;
-        if constexpr (Mode == 3) {
-            const int32_t v =
-                ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
-            return v < 0 ? 0 : v;
-        }
-        const float v = static_cast<float>(p - o) * factor + static_cast<float>(o);
-        return v < 0.0f ? 0 : TruncFloat(v);
-    }
-}
-
-} // namespace
-
-bool CorrIter::CorrectPlane(Arry& array, const ArrRect* rect) {
-    if (mode == 0) return false;
-    Arr2DIter it;
-    if (rect) {
-        it.InitRect(&array, *rect);
-    } else {
-        it.Init(&array);
-    }
-    if (!it.end && array.ElemSize() == 8) {
-        auto loop = [&](auto modeTag, auto negativeTag) {
-            constexpr int32_t kMode = decltype(modeTag)::value;
-            constexpr bool kNegative = decltype(negativeTag)::value;
-            const int32_t o = meanOffset;
-            do {
-                const int32_t p = WordAt(it.ptr, 0);
-                const int32_t d = (kMode & 1) ? DarkValue(0) : 0;
-                const float factor = (kMode & 2) && !flat.end ? FlatFactor(FlatSample(3)) : 1.0f;
-                const int32_t v = PlaneValue<kMode, kNegative>(p, d, factor, o);
-                for (int32_t c = 0; c < 3; ++c)
-                    SetWordAt(it.ptr, c, static_cast<uint16_t>(v));
-                SetWordAt(it.ptr, 3, v < 0 ? uint16_t(dRGB16::kTag | 0x70) : dRGB16::kTag);
-                StepCursors();
-            } while (it.Next());
-        };
-        auto withSign = [&](auto modeTag) {
-            if (negativeSums) {
-                loop(modeTag, std::true_type{});
-            } else {
-                loop(modeTag, std::false_type{});
-            }
-        };
-        switch (mode) {
-        case 1:
-            withSign(std::integral_constant<int32_t, 1>{});
-            break;
-        case 2:
-            withSign(std::integral_constant<int32_t, 2>{});
-            break;
-        default:
-            withSign(std::integral_constant<int32_t, 3>{});
-            break;
-        }
-    }
-    if (darkOn) dark.Rewind();
-    if (flatOn) flat.Rewind();
-    return true;
 }
 
 // --- CorrIterCopy ------------------------------------------------------------------

@@ -77,18 +77,6 @@ bool CopyPlaneInRect(Arry& dst, const Arry* src, const ArrRect* rect);
 constexpr int32_t kFlatTableSize = 65536;
 void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table);
 
-// Flags of a master frame that the flat's Bayer samples use.
-enum : uint16_t {
-    kMasterRawMark = 0x08,
-    kMasterGreyMark = 0x20,
-    kMasterMatrixMask = 0xC0, // the Bayer matrix << 6
-    kMasterMatrixShift = 6,
-};
-// Writes into every pixel's tag word the value of its own Bayer site (matrix from
-// bits 5-6 of the format word) and marks the flags. False without the Bayer bit;
-// nothing is redone when the flat is already marked for this matrix or grey.
-bool PrepareFlatBayerSamples(Arry& flat, uint16_t& flags, uint32_t formatWord);
-
 // The dark cursor's layouts.
 enum : int32_t {
     kDarkUnbound = 0,
@@ -127,11 +115,6 @@ public:
     // (a RAW dark); null when the dark is not applied that way.
     virtual DarkFrameSet* RawDarks() { return nullptr; }
 
-    // Everything off: pixels pass unchanged.
-    void Disable();
-    // Mode from the flags (2 flat + 1 dark); negative sums need the dark. True
-    // when the mode is not 0.
-    bool UpdateMode();
     // Mode m (0 for a negative m) with its flags; returns the previous mode.
     int32_t SetMode(int32_t m);
     // True when the dark (or, without dark, the flat) covers the source's extent.
@@ -141,10 +124,6 @@ public:
     // One pixel at the cursors' position, then the cursors step (dark in modes 1
     // and 3, flat in modes 2 and 3). Unsigned results, 0 where negative.
     void CorrectPixel(dRGB16& pixel);
-    // `count` pixels `step` bytes apart (a row of an image), each corrected exactly
-    // as CorrectPixel would, with the cursors stepping along; the correction is
-    // chosen once and runs over whole rows of the master frames.
-    void CorrectRow(char* first, int64_t step, int32_t count);
     // Every pixel of the image (restricted to the rectangle when given) in the
     // walk's order (axis 0 first), as CorrectPixel from the cursors' current
     // positions. The cursors end where the per-pixel walk leaves them.
@@ -163,9 +142,6 @@ public:
     void CorrectValues(int32_t values[3]);
     // CorrectPixel, or with negative sums the signed values in the pixel.
     void CorrectPixelSigned(dRGB16& pixel);
-    // A single-plane image in place (value in word 0, flat sample in the flat's
-    // tag word); false when the mode is 0. The cursors are rewound afterwards.
-    bool CorrectPlane(Arry& array, const ArrRect* rect);
 
     uint8_t Mode() const { return mode; }
     // Word c (0 to 3) of the flat's record at the cursor; the cursor must not
@@ -196,8 +172,11 @@ protected:
     void DarkPixel(uint16_t d[3]) const;
     void FlatFactors(float t[3]) const;
     void StepCursors();
-    // CorrectRow; `tame` when the factors and offsets keep every product finite
-    // and within 32 bits (checked by the caller once per frame).
+    // `count` pixels `step` bytes apart (a row of an image), each corrected exactly
+    // as CorrectPixel would, with the cursors stepping along; the correction is
+    // chosen once and runs over whole rows of the master frames. `tame` when the
+    // factors and offsets keep every product finite and within 32 bits (checked by
+    // the caller once per frame).
     void CorrectRuns(char* first, int64_t step, int32_t count, bool tame);
 };
 

@@ -31,14 +31,6 @@ struct PlaneCursor {
     int32_t height = 0;
 };
 
-// The plane of channel a (0 … 2 a word of every pixel, negative the mean of the
-// three; of a mosaic: 0 … 3 one Bayer site, -1 the mean of a cell's greens, -2
-// both green lattices row by row, -3 the mean of a cell) of a dRGB16 image,
-// restricted to the crop when given; the format word's Bayer bit and matrix
-// (bits 5-6) decide whether it is a mosaic. Statistics are gathered. False,
-// the plane unchanged, when no sample remains.
-bool ExtractPlane(PlaneCursor& plane, const Arry& image, uint32_t formatWord, int32_t a,
-                  const ArrRect* crop);
 // Flags of InitPlane.
 enum : int32_t {
     kPlaneMatrixMask = 3,  // the Bayer matrix of the mosaic
@@ -61,10 +53,3 @@ inline uint16_t PlaneSample(const char* element) {
     std::memcpy(&v, element, sizeof v);
     return v;
 }
-// Copies statistics, origins, steps and the samples (the cursor rebased onto the
-// copy; a view stays a view of the same image).
-void CopyPlane(PlaneCursor& dst, const PlaneCursor& src);
-// The statistics of the plane's samples; with a weight cursor (walked along)
-// each sample counts as (sample × weight) >> 16, the weight being the first
-// word of the weight's element.
-void GatherPlaneStatistics(PlaneCursor& plane, const Arr2DIter* weight);

@@ -69,17 +69,6 @@ int32_t dRGB16::Signed(int32_t c) const {
     return (tag & kNegativeBits[c]) ? w - 65536 : w;
 }
 
-void dRGB16::SetSigned(int32_t c, int32_t value) {
-    if (c < 0 || c > 2) return;
-    value = std::clamp(value, -65535, 65535);
-    Word(c) = static_cast<uint16_t>(value);
-    if (value < 0) {
-        tag = static_cast<uint16_t>(tag | kNegativeBits[c]);
-    } else {
-        tag = static_cast<uint16_t>(tag & ~kNegativeBits[c]);
-    }
-}
-
 ImageDataFormat DataFormatOfWord(uint32_t word) {
     const uint32_t code = word & 7;
     if (word & 0x10) return code == 0 ? ImageDataFormat::Bayer8 : ImageDataFormat::Bayer16;
@@ -102,12 +91,6 @@ const char* DataFormatName(ImageDataFormat format) {
         return "Bayer-Pattern, 16 Bit";
     }
     return "";
-}
-
-dRGB16 ReadImageElement(const void* element, ImageDataFormat format) {
-    dRGB16 px{};
-    ReadImageElements(static_cast<const char*>(element), 0, 1, format, &px);
-    return px;
 }
 
 void ReadImageElements(const char* elements, int64_t step, int32_t count, ImageDataFormat format,

@@ -38,9 +38,6 @@ struct dRGB16 {
     uint16_t Word(int32_t c) const { return const_cast<dRGB16*>(this)->Word(c); }
     // Channel c as a signed value by the tag's negative bits.
     int32_t Signed(int32_t c) const;
-    // Stores a signed channel value (low 16 bits, negative bit set or cleared);
-    // values beyond -65535 … 65535 are clamped there first.
-    void SetSigned(int32_t c, int32_t value);
 };
 static_assert(sizeof(dRGB16) == 8);
 static_assert(offsetof(dRGB16, g) == 2);
@@ -102,9 +99,6 @@ ImageDataFormat DataFormatOfWord(uint32_t word);
 // The dialog's text of a data format.
 const char* DataFormatName(ImageDataFormat format);
 
-// One element as 16-bit R, G, B (tag 0xBF8D); a Bayer sample in all three.
-// Doubles out of the integer range or NaN read as 0.
-dRGB16 ReadImageElement(const void* element, ImageDataFormat format);
 // A run of `count` elements `step` bytes apart into dRGB16 pixels; the format is
 // chosen once for the run.
 void ReadImageElements(const char* elements, int64_t step, int32_t count, ImageDataFormat format,

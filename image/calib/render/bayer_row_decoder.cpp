@@ -62,10 +62,6 @@ void BayerRowDecoder::SetNoDecoding(bool on) {
     flags = on ? uint8_t(flags | kDecodeUndecoded) : uint8_t(flags & ~kDecodeUndecoded);
 }
 
-void BayerRowDecoder::SetFlag5(bool on) {
-    flags = on ? uint8_t(flags | kDecodeFlag5) : uint8_t(flags & ~kDecodeFlag5);
-}
-
 bool BayerRowDecoder::SetBalanceFactors(double r, double g) {
     const auto fixed = [](double v) {
         const double f = std::trunc(v * 65536.0);
@@ -85,10 +81,6 @@ bool BayerRowDecoder::SetColourBalance(const ImageSettings& settings) {
         return false;
     }
     return SetBalanceFactors(settings.bayerBalanceRed, settings.bayerBalanceGreen);
-}
-
-void BayerRowDecoder::SetPhaseModifier(const ArrRect* crop) {
-    phaseModifier = static_cast<uint8_t>(ShiftBayerPhase(0, crop));
 }
 
 uint32_t BayerRowDecoder::PackState() const {
@@ -370,15 +362,6 @@ void BayerRowDecoder::DecodeRow16Signed(Arr2DIter& out) {
         DecodeRow16Form<kRow16Signed>(out);
     else
         DecodeRow16Form<kRow16Plain>(out);
-}
-
-void BayerRowDecoder::DecodeRow32(Arr2DIter& out) {
-    for (; column < endColumn && !out.end; ++column) {
-        DecodePixel();
-        const uint32_t v[3] = {uint32_t(red), uint32_t(green), uint32_t(blue)};
-        std::memcpy(out.ptr, v, sizeof v);
-        out.Next();
-    }
 }
 
 void BayerRowDecoder::AddShiftToPhaseStatistics(double dx, double dy) {

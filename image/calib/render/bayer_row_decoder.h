@@ -52,7 +52,6 @@ public:
     // On: the data is a mosaic; off: it is not.
     void SetInterpolation(bool on);
     void SetNoDecoding(bool on);
-    void SetFlag5(bool on);
     void SetSourceKind(uint8_t kind) {
         flags = uint8_t((flags & ~kDecodeSourceKindMask) | (kind & 3));
     }
@@ -64,8 +63,6 @@ public:
     // The settings' colour balance for demosaicing; true when a balance is on.
     bool SetColourBalance(const ImageSettings& settings);
     bool SetBalanceFactors(double red, double green);
-    // The crop's parity as the modifier of the normalisation's phase code.
-    void SetPhaseModifier(const ArrRect* crop);
 
     uint32_t PackState() const;
     void UnpackState(uint32_t state);
@@ -90,9 +87,6 @@ public:
     void DecodeRow16(Arr2DIter& out);
     void DecodeRow16Clamped(Arr2DIter& out);
     void DecodeRow16Signed(Arr2DIter& out);
-    // Into HiRes sum pixels, 32-bit values without the level clamp; the count
-    // word is left alone.
-    void DecodeRow32(Arr2DIter& out);
 
     // The current row's sample at column x (after the level and the correction).
     int32_t CurrentSample(uint32_t x) const { return rows[1][x]; }

@@ -1063,20 +1063,6 @@ int32_t BayerSamplesToGrey(Arry& image, int32_t code) {
     return code;
 }
 
-void RotateBayerPhase(BayerPhase& phase, double angle, int32_t mirror, int32_t nx, int32_t ny) {
-    const int32_t q = int32_t(std::floor(angle / 90.0 + 0.5));
-    int32_t m = mirror & 3;
-    if (q & 2) m ^= 3;
-    if (nx & 1) m &= ~1;
-    if (ny & 1) m &= ~2;
-    if (q & 1) {
-        std::swap(phase.px, phase.py);
-        m ^= (nx & 1) ? 3 : 2;
-    }
-    if (m & 1) phase.px ^= 1;
-    if (m & 2) phase.py ^= 1;
-}
-
 namespace {
 
 uint16_t ClampMean(double v) {

@@ -71,7 +71,3 @@ void ReduceBayerMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, B
 // bottom row; a negative code means no mosaic (every sample is green). Returns the
 // adjusted code.
 int32_t BayerSamplesToGrey(Arry& image, int32_t code);
-
-// Adjusts the phase for a turn of `angle` degrees (multiples of 90) and mirroring
-// (bit 0 mirrors x, bit 1 mirrors y) of an image of nx × ny pixels.
-void RotateBayerPhase(BayerPhase& phase, double angle, int32_t mirror, int32_t nx, int32_t ny);

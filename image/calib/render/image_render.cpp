@@ -362,8 +362,7 @@ void RenderImagePixels(ImageRenderJob& job) {
         }
         if (plan.anyGradation && plan.joint) ApplyJointGradation(plan, c);
         if (plan.grey) {
-            const int32_t v = Clamp16(Trunc(
-                (c[2] * 0.0004453125 + c[1] * 0.002292879184406859 + c[0] * 0.00116796875) * 256));
+            const int32_t v = Clamp16(GreyFromColour(c[0], c[1], c[2]));
             c[0] = c[1] = c[2] = v;
         } else if (plan.s != 0) {
             ApplySaturation(plan, c);

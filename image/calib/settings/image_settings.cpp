@@ -85,23 +85,12 @@ int16_t TemperatureToCode(double celsius, bool on) {
     return on ? code : static_cast<int16_t>(-code);
 }
 
-double TemperatureFromCode(int16_t code) {
-    const double t = code / 64.0 - 274.0;
-    if (t > -274.0) return t;
-    return -548.0 - t;
-}
-
 // --- Channel values ----------------------------------------------------------------
 
 int32_t GetChannelOffset(const ImageSettings& settings, int32_t channel) {
     int32_t value = settings.offset;
     if (channel == 0 || channel == 1) value += settings.channelOffset[channel];
     return std::clamp(value, -32768, 32767);
-}
-
-int32_t GetChannelOffsetScaled(const ImageSettings& settings, int32_t channel, int32_t x) {
-    if (x == 0) return 0;
-    return GetChannelOffset(settings, channel) / x;
 }
 
 double GetChannelGain(const ImageSettings& settings, int32_t channel) {
@@ -146,14 +135,6 @@ uint16_t GetImageFormatFlags(const ImageSettings& settings, uint32_t code) {
         w |= kFormatNoDebayer;
     if (settings.procFlags & kProcDebayerBalance) w |= kFormatDebayerBalance;
     return static_cast<uint16_t>(w);
-}
-
-int32_t PixelKindOfFormat(uint32_t word) {
-    const int32_t b = static_cast<int32_t>(word & kFormatDataMask);
-    if (!(word & kFormatBayer)) return b;
-    if (b == 0) return 2;
-    if (b == 1) return 7;
-    return b;
 }
 
 // --- RAW decoding ------------------------------------------------------------------

@@ -222,7 +222,6 @@ void ResetBlackWhitePoints(ImageSettings& settings);
 // --- Temperatures: T in °C is stored as (T + 274) × 64, positive when the option
 // is on, negative when it is off.
 int16_t TemperatureToCode(double celsius, bool on);
-double TemperatureFromCode(int16_t code);
 inline bool IsTemperatureOn(int16_t code) {
     return code > 0;
 }
@@ -230,8 +229,6 @@ inline bool IsTemperatureOn(int16_t code) {
 // --- Channel values; channels 0 and 1 have their own part, every other index
 // uses the common value alone.
 int32_t GetChannelOffset(const ImageSettings& settings, int32_t channel);
-// The offset divided by x, truncated; 0 for x = 0.
-int32_t GetChannelOffsetScaled(const ImageSettings& settings, int32_t channel, int32_t x);
 double GetChannelGain(const ImageSettings& settings, int32_t channel);
 double GetChannelGainScaled(const ImageSettings& settings, int32_t channel, double x);
 // The saturation strength for the channels with background correction; `out`
@@ -241,7 +238,6 @@ int32_t SaturationParams(const ImageSettings& settings, int32_t* out);
 // --- Format word.
 uint16_t FormatWordFromCode(uint32_t code, uint16_t defaultWord);
 uint16_t GetImageFormatFlags(const ImageSettings& settings, uint32_t code);
-int32_t PixelKindOfFormat(uint32_t word);
 
 // --- RAW decoding.
 // -1 no demosaicing, -2 superpixel, 0 to 3 the interpolation qualities, below -2

@@ -294,12 +294,6 @@ bool StarList::SectionWindow(StarWindow& window) const {
     return true;
 }
 
-int32_t StarList::PrevInSection(int32_t index) const {
-    for (int32_t i = std::min(index, Count()) - 1; i >= 0; --i)
-        if (InSection(stars[size_t(i)])) return i;
-    return -1;
-}
-
 double StarList::ExtentLow(int32_t a) const {
     if (!HasSection()) return a == 0 ? minX : minY;
     return double(axis[a].low) - axis[a].centre;
@@ -385,12 +379,6 @@ void StarList::Adopt(std::vector<StarRecord>&& newStars, int32_t newCapacity) {
     Clear();
     stars = std::move(newStars);
     capacity = std::max(newCapacity, Count());
-}
-
-bool StarList::Append(const StarRecord& star) {
-    if (Count() >= capacity) return false;
-    stars.push_back(star);
-    return true;
 }
 
 bool StarMatchResult(std::string& text, AlignSettings& settings, const char* explicitText) {

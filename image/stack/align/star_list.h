@@ -93,9 +93,6 @@ public:
     bool SectionWindow(StarWindow& window) const;
     bool HasSection() const { return sectionCount >= 0; }
     bool InSection(const StarRecord& s) const;
-    // The index of the star inside the section before `index` (all stars without a
-    // section), starting from the end with index = Count(); -1 when none is left.
-    int32_t PrevInSection(int32_t index) const;
     // The coordinate range of an axis (0 x, 1 y): the bounding box without a
     // section, else the section bounds less the centre offset.
     double ExtentLow(int32_t axisIndex) const;
@@ -113,8 +110,6 @@ public:
     void Clear();
     // Takes over a star array; the capacity is at least its size.
     void Adopt(std::vector<StarRecord>&& stars, int32_t capacity);
-    // False when the count has reached the capacity.
-    bool Append(const StarRecord& star);
     void SortStars();
     void RecomputeBoundingBox();
 

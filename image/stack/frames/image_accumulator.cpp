@@ -195,53 +195,7 @@ bool ImageAccumulator::SignedSumsFor(const CorrIter* corr) const {
     return corr && corr->mode != 0 && corr->negativeSums;
 }
 
-// --- Loading one frame -----------------------------------------------------------
-
-bool ImageAccumulator::LoadFrame(ImageFileIter& source, CorrIter* corr) {
-    source.InitCursor();
-    const int32_t w = source.CursorWidth();
-    const int32_t h = std::max(source.CursorHeight(), 1);
-    if (w < 1 || source.AtEnd()) return false;
-    if (w != width || h != height) {
-        if (!SetSizeUnscaled(w, h)) {
-            source.SetOutOfMemory();
-            return false;
-        }
-    }
-    signedSums = SignedSumsFor(corr);
-    normalised = false;
-    if (!decoder.IsMosaic()) {
-        const bool correct = corr && corr->mode != 0;
-        HiRes* cell = sums.data();
-        do {
-            int32_t v[3];
-            source.GetPixelInts(v);
-            if (correct) corr->CorrectValues(v);
-            *cell++ = HiRes{uint32_t(v[0]), uint32_t(v[1]), uint32_t(v[2]), 1};
-        } while (source.NextRow() && cell != sums.data() + sums.size());
-    } else {
-        source.BindDecoder(decoder);
-        decoder.flags &= uint8_t(~kDecodeRowsOnDemand);
-        decoder.SetSourceKind(kDecodeSourceWord);
-        Arr2DIter cursor;
-        if (!source.GetArrayIter(cursor)) {
-            source.SetOutOfMemory();
-            return false;
-        }
-        decoder.Begin(cursor, corr);
-        for (int32_t y = 0; y < h; ++y) {
-            Arr2DIter out;
-            out.InitRaw(reinterpret_cast<char*>(&sums[size_t(y) * width]), w, 0, sizeof(HiRes), 0);
-            decoder.DecodeRow32(out);
-            for (int32_t x = 0; x < w; ++x)
-                sums[size_t(y) * width + x].count = 1;
-            if (!decoder.NextRow(cursor, corr)) break;
-        }
-    }
-    frames = 0;
-    CountFrame(source, corr && corr->mode != 0);
-    return true;
-}
+// --- Counting frames --------------------------------------------------------------
 
 void ImageAccumulator::CountFrame(const ImageFileIter& reader, bool corrected) {
     // Sums of grey frames hold one grey word (red, green and blue alike); one
@@ -647,28 +601,6 @@ int32_t ScaleIndex(double s) {
 }
 
 } // namespace
-
-bool ImageAccumulator::ApplyPhaseFactors() {
-    double v[4][3];
-    const int32_t r = decoder.NormalisationFactors(v, 1.0);
-    if (r == 0) return false;
-    const int32_t f = ScaleIndex(scale);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            HiRes& cell = sums[size_t(y) * width + x];
-            const double* factors = r > 0 ? v[SubLatticeIndex(x, y, f)] : v[0];
-            uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
-            for (int32_t c = 0; c < 3; ++c) {
-                const double value = signedSums ? double(int32_t(*word[c])) : double(*word[c]);
-                *word[c] = signedSums ? uint32_t(TruncToInt32(value * factors[c]))
-                                      : TruncToWord(value * factors[c]);
-            }
-        }
-    }
-    decoder.mode = 1;
-    drizzle = false;
-    return true;
-}
 
 void ImageAccumulator::Normalise(double a, double x) {
     if (normalised) return;

@@ -61,8 +61,6 @@ public:
     // The drizzle buffer of the sums' size, allocated zeroed when there is none.
     HiResWeighted* GetDrizzleBuffer();
 
-    // The frame replaces the sums with count 1 per pixel; frames = 1.
-    bool LoadFrame(ImageFileIter& source, CorrIter* corr);
     // Adds one frame with its alignment; weights from the frames' fourth word with
     // weight shift 8.
     bool AddFrame(ImageFileIter& reader, const ImageListEntry& entry);
@@ -70,9 +68,6 @@ public:
     // are left out; the sink (may be null) receives the drizzle samples.
     bool AddTransformedFrame(ImageFileIter& reader, const ImageListEntry& entry, CorrIter& corr,
                              int32_t limit, AccumulatorSink* sink);
-    // Multiplies the sums by the Bayer normalisation factors for level 1; false
-    // when there is nothing to do.
-    bool ApplyPhaseFactors();
     // Sums into means, with offset a (signed sums and drizzle) and level x.
     void Normalise(double a, double x);
     // Normalise, then Export; the frame count.

@@ -444,21 +444,6 @@ int32_t ImageList::FindByNumber(int32_t p) const {
     return -1;
 }
 
-int32_t ImageList::FindEntry(uint32_t probeSlot, int32_t from, int32_t flags) const {
-    const ImageListEntry* probe = Entry(probeSlot);
-    if (!probe) return -1;
-    const char* path = Name(probeSlot);
-    for (uint32_t s = uint32_t(from < 0 ? 0 : from); s < Count(); ++s) {
-        const ImageListEntry* e = Entry(s);
-        // Paths name files exactly (case matters on Linux); only extensions fold.
-        if (!SamePath(Name(s), path)) continue;
-        if ((flags & 4) && e->frame != probe->frame) continue;
-        if ((flags & 8) && e->position != probe->position) continue;
-        return int32_t(s);
-    }
-    return -1;
-}
-
 int32_t ImageList::FindByNameAndFrame(const char* path, int32_t frame, int32_t from) const {
     for (uint32_t s = uint32_t(from < 0 ? 0 : from); s < Count(); ++s)
         if (SamePath(Name(s), path) && (frame < 0 || Entry(s)->frame == uint32_t(frame)))
@@ -505,10 +490,6 @@ bool ImageList::BlockRange(int32_t& first0, int32_t& last) const {
     first0 = 0;
     last = int32_t(Count());
     return false;
-}
-
-bool ImageList::IsInBlockRange(int32_t slot) const {
-    return !IsBlockRangeActive() || (rangeFirst - 1 <= slot && slot <= rangeLast - 1);
 }
 
 int32_t ImageList::CheckMasterChange(int32_t slot) const {
@@ -593,22 +574,11 @@ void ImageList::Assign(const ImageList& other) {
     CopyFields(other);
 }
 
-void ImageList::CopySettings(const ImageList& other) {
-    if (&other != this) CopyFields(other);
-}
-
 bool ImageList::SetMaster(int32_t slot) {
     const int32_t s = slot >= 0 ? slot : ~slot;
     if (uint32_t(s) >= Count()) return false;
     master = slot;
     return true;
-}
-
-void ImageList::SetMasterEnabled(bool on) {
-    if (on && master < 0)
-        master = ~master;
-    else if (!on && master >= 0)
-        master = ~master;
 }
 
 void ImageList::SetBlockRange(int32_t first, int32_t last) {

@@ -179,8 +179,6 @@ public:
     const char* MasterFileName() const;
     int32_t MasterPosition() const;
     int32_t FindByNumber(int32_t position) const;
-    // flags 4: frame index must match; 8: position must match.
-    int32_t FindEntry(uint32_t probeSlot, int32_t from, int32_t flags) const;
     int32_t FindByNameAndFrame(const char* path, int32_t frame, int32_t from) const;
     int32_t CountMarked(bool inBlock) const;
     int32_t CountAligned() const;
@@ -188,7 +186,6 @@ public:
     int32_t CountFrames() const { return int32_t(Count()) - (HasMaster() ? 1 : 0); }
     bool BlockRange(int32_t& first0, int32_t& last) const;
     bool IsBlockRangeActive() const;
-    bool IsInBlockRange(int32_t slot) const;
     int32_t CheckMasterChange(int32_t slot) const;
     int32_t NextCandidate(int32_t position, uint32_t flags) const;
     int32_t StackCandidate(int32_t position, int32_t& limit, bool skipMaster) const;
@@ -196,9 +193,7 @@ public:
 
     // Changes.
     void Assign(const ImageList& other);
-    void CopySettings(const ImageList& other);
     bool SetMaster(int32_t slot);
-    void SetMasterEnabled(bool on);
     void SetBlockRange(int32_t first, int32_t last);
     void RemoveSlot(uint32_t slot);
 

@@ -130,34 +130,6 @@ TEST(Trans, MoveCentresKeepsTheMappingOfEveryPoint) {
     }
 }
 
-TEST(Trans, TransformedSizeOfRotationAndScaling) {
-    struct Case {
-        double scale, angle, shift, margin;
-        int32_t w, h, ew, eh;
-    };
-    const Case cases[] = {
-        {1, 0, 0, 0, 100, 60, 100, 60},
-        {1, std::numbers::pi / 2, 0, 0, 100, 60, 60, 100},
-        // The linear part divides by the scaling; the canvas follows its inverse.
-        {2, 0, 0, 0, 100, 60, 200, 120},
-        {0.5, 0, 0, 0, 100, 60, 50, 30},
-        // The margin widens by the inverse shift: shift 10 at scale 1 inverts to -10.
-        {1, 0, 10, 2, 100, 60, 120, 80},
-        {1, std::numbers::pi / 4, 0, 0, 100, 100, 142, 142},
-    };
-    for (const Case& c : cases) {
-        TRANS t;
-        t.SetLinear(c.shift, c.shift, c.scale, c.angle);
-        // Exact quarter turns, as the callers' snapped sines and cosines give them.
-        for (double* v : {&t.cx[1], &t.cx[2], &t.cy[1], &t.cy[2]})
-            *v = SnapUnitValue(*v);
-        int32_t w = c.w, h = c.h;
-        t.TransformedSize(w, h, c.margin);
-        EXPECT_EQ(w, c.ew) << c.angle;
-        EXPECT_EQ(h, c.eh) << c.angle;
-    }
-}
-
 TEST(Trans, SnapUnitValueMakesQuarterTurnsExact) {
     EXPECT_EQ(SnapUnitValue(std::cos(std::numbers::pi / 2)), 0.0);
     EXPECT_EQ(SnapUnitValue(std::sin(std::numbers::pi / 2)), 1.0);

@@ -284,60 +284,6 @@ TEST(ImageFileIterTest, DecodesAMosaicInPlace) {
     EXPECT_FALSE(none.DecodeBayer(decoder, nullptr));
 }
 
-TEST(ImageFileIterTest, DisplayBitmapWithFactorAndReference) {
-    Arry image;
-    MakePixelArray(image, 2, 1);
-    *PixelAt(image, 0, 0) = MakeRGB16(0x8000, 0xFFFF, 0x0100);
-    *PixelAt(image, 1, 0) = MakeRGB16(0x4000, 0, 0x2000);
-    ImageFileIter reader(image);
-    std::unique_ptr<Dib> dib = reader.MakeDib(nullptr, 1.0);
-    ASSERT_TRUE(dib);
-    EXPECT_EQ(dib->PixelColor(0, 0), 128u + 256u * 255 + 65536u * 1);
-    dib = reader.MakeDib(nullptr, 2.0);
-    EXPECT_EQ(dib->PixelColor(0, 0), 255u + 256u * 255 + 65536u * 2);
-    EXPECT_EQ(dib->PixelColor(1, 0), 128u + 65536u * 64);
-
-    Arry reference;
-    MakePixelArray(reference, 2, 1);
-    *PixelAt(reference, 0, 0) = MakeRGB16(0x1000, 0, 0x0500);
-    *PixelAt(reference, 1, 0) = MakeRGB16(0, 0, 0);
-    dib = reader.MakeDib(&reference, 1.0);
-    EXPECT_EQ(dib->PixelColor(0, 0), 112u + 256u * 255 + 0u); // 1 − 5 clamps at 0
-    EXPECT_EQ(reader.Kind(), kSourceBorrowedArray);
-
-    // A 24-bit bitmap is scaled in place and handed over.
-    auto source = Dib::Create(1, 1, 24);
-    source->Row(0)[0] = char(100); // blue
-    source->Row(0)[2] = char(200); // red
-    const Dib* raw = source.get();
-    ImageFileIter fromDib(nullptr, nullptr);
-    fromDib.HoldDib(std::move(source));
-    dib = fromDib.MakeDib(nullptr, 1.5);
-    EXPECT_EQ(dib.get(), raw);
-    EXPECT_EQ(dib->PixelColor(0, 0), 255u + 65536u * 150);
-    EXPECT_EQ(fromDib.Kind(), kSourceNone);
-}
-
-TEST(ImageFileIterTest, TargetsAreReusedAndCleared) {
-    ImageFileIter reader(nullptr, nullptr);
-    Arr2DIter cursor;
-    ASSERT_TRUE(reader.CreateTarget(3, 2, true, &cursor, true));
-    const Arry* first = reader.GetArray();
-    EXPECT_EQ(std::memcmp(PixelAt(*first, 2, 1), "\0\0\0\0\0\0\x8D\xBF", 8), 0);
-    PixelAt(*first, 0, 0)->r = 99;
-    ASSERT_TRUE(reader.CreateTarget(3, 2, true, nullptr, false));
-    EXPECT_EQ(reader.GetArray(), first);
-    EXPECT_EQ(PixelAt(*first, 0, 0)->r, 99);
-    EXPECT_EQ(cursor.ptr, reinterpret_cast<char*>(PixelAt(*first, 0, 0)));
-
-    ASSERT_TRUE(reader.CreateTarget(4, 4, false, nullptr, true));
-    EXPECT_EQ(reader.Kind(), kSourceDib);
-    EXPECT_EQ(reader.HeldDib()->BitCount(), 24);
-
-    EXPECT_FALSE(reader.CreateTarget(0x10000, 0x10000, true, nullptr, false));
-    EXPECT_STREQ(reader.ErrorText(), "Nicht ausreichend Speicher verfügbar!");
-}
-
 TEST(ImageFileIterTest, SettingsGiveTheBayerPhaseAndRawValues) {
     ImageSettings settings;
     InitImageSettings(settings);

@@ -271,16 +271,17 @@ TEST_F(JpegFileTest, ReadExifInfoReplacesTheTextEvenWithoutExif) {
     jpeg_stdio_src(&reader.cinfo, reader.file);
     jpeg_read_header(&reader.cinfo, TRUE);
     jpeg_start_decompress(&reader.cinfo);
-    ASSERT_TRUE(reader.ReadScanlineAt(3));
+    for (int32_t line = 0; line < 4; ++line)
+        reader.ReadScanline();
     // The description between scanlines leaves the decoder's stream where it was.
     std::string info = "old";
     EXPECT_TRUE(reader.ReadExifInfo(info));
     EXPECT_EQ(info, "Resolution   : 12 x 32\r\n");
-    EXPECT_FALSE(reader.ReadScanlineAt(2));
-    ASSERT_TRUE(reader.ReadScanlineAt(31));
+    while (reader.cinfo.output_scanline < reader.cinfo.output_height)
+        reader.ReadScanline();
+    EXPECT_EQ(reader.cinfo.output_scanline, 32u);
     // The last picture row is the bottom band's colour.
     EXPECT_NEAR(reader.scanline[6 * 3 + 2], kBands[3][2], 10);
-    EXPECT_FALSE(reader.ReadScanlineAt(32));
     jpeg_finish_decompress(&reader.cinfo);
 }
 

@@ -491,9 +491,9 @@ TEST(CropRuleTest, ReaderCropFromTheData) {
     const int32_t crop[4] = {1, 2, 3, 4};
     Arry data;
     ASSERT_TRUE(BadPixelData::SetCrop(crop, data));
-    CropRect rect{};
+    CropRect rect{0, 10, 8, 0, 10, 8, 0};
     CropMargins margins{-1, -1, -1, -1};
-    ASSERT_TRUE(InitCropFromBadPixelData(rect, &data, 10, 8, false, margins));
+    EXPECT_EQ(CropFromBadPixelData(rect, &data, 1, margins), 3); // left and top odd
     EXPECT_EQ(rect.x0, 1);
     EXPECT_EQ(rect.x1, 8);
     EXPECT_EQ(rect.y0, 4); // bottom-up: the bottom margin first
@@ -502,50 +502,17 @@ TEST(CropRuleTest, ReaderCropFromTheData) {
     EXPECT_EQ(margins.right, 2);
     EXPECT_EQ(margins.top, 3);
     EXPECT_EQ(margins.bottom, 4);
-    EXPECT_EQ(CropFromBadPixelData(rect, &data, 1, margins), 3); // left and top odd
     rect.topDown = 1;
     EXPECT_EQ(CropFromBadPixelData(rect, &data, 1, margins), 3);
     EXPECT_EQ(rect.y0, 3);
     EXPECT_EQ(margins.bottom, 4);
 
-    // With pixels the crop waits until they are filled; without data no crop.
-    BuildFrom({E(0, 0)}, crop, 0, data);
-    EXPECT_FALSE(InitCropFromBadPixelData(rect, &data, 10, 8, true, margins));
-    EXPECT_EQ(rect.x0, 0);
-    EXPECT_EQ(rect.x1, 10);
-    EXPECT_EQ(rect.y1, 8);
+    // Without data no crop.
     Arry empty;
-    EXPECT_FALSE(InitCropFromBadPixelData(rect, &empty, 10, 8, true, margins));
     EXPECT_EQ(CropFromBadPixelData(rect, &empty, 1, margins), 0);
+    EXPECT_EQ(rect.x1, 10);
     EXPECT_EQ(margins.left, 0);
     EXPECT_EQ(margins.top, 0);
-}
-
-TEST(CropRuleTest, CroppedExtentWithBinning) {
-    const int32_t crop[4] = {3, 0, 0, 5};
-    Arry data;
-    ASSERT_TRUE(BadPixelData::SetCrop(crop, data));
-    CropMargins margins{};
-    EXPECT_EQ(CroppedExtent(&data, 100, 60, 1, 0, margins), 97);
-    EXPECT_EQ(CroppedExtent(&data, 100, 60, 1, 1, margins), 55);
-    EXPECT_EQ(margins.bottom, 5);
-    EXPECT_EQ(CroppedExtent(&data, 100, 60, 2, 0, margins), 48); // 97 / 2
-    EXPECT_EQ(CroppedExtent(&data, 100, 60, 4, 1, margins), 13); // 55 / 4
-    // The minimum size keeps a whole bin of a tiny remainder.
-    const int32_t wide[4] = {9, 0, 0, 0};
-    ASSERT_TRUE(BadPixelData::SetCrop(wide, data));
-    EXPECT_EQ(CroppedExtent(&data, 10, 10, 2, 0, margins), 1);
-    EXPECT_EQ(margins.left, 8);
-    EXPECT_EQ(CroppedExtent(nullptr, 10, 10, 0, 0, margins), 10);
-}
-
-TEST(CropRuleTest, BayerPhaseOfACrop) {
-    const CropMargins odd{1, 0, 3, 4};
-    EXPECT_EQ(CropBayerPhase(0, odd, 0), 1); // y, x, y toggled
-    EXPECT_EQ(CropBayerPhase(0, odd, 1), 3); // x, y toggled
-    const CropMargins even{2, 1, 2, 0};
-    EXPECT_EQ(CropBayerPhase(2, even, 0), 2);
-    EXPECT_EQ(CropBayerPhase(2, even, 1), 0);
 }
 
 } // namespace

@@ -95,12 +95,6 @@ TEST(CorrIterTest, DarkAboveThePixelWithoutNegativeSums) {
     EXPECT_EQ(px.r, 0);
     EXPECT_EQ(px.b, 0);
 
-    Fixture h(150, 20000, 3, false);
-    Arry plane = PixelArray(2, 2, 100, 100, 100);
-    ASSERT_TRUE(h.it.CorrectPlane(plane, nullptr));
-    EXPECT_EQ(Get(plane, 0, 0).r, 0);
-    EXPECT_EQ(Get(plane, 0, 0).tag, dRGB16::kTag);
-
     // Mode 1: values go to 0 without negative sums, below with them.
     Fixture k(150, 20000, 1, false);
     int32_t w[3] = {100, 200, 100};
@@ -151,8 +145,7 @@ TEST(CorrIterTest, CursorsWalkWithThePixels) {
     Arry image = PixelArray(2, 2, 1000, 1000, 1000);
     CorrIter it;
     ASSERT_TRUE(it.SetDark(&dark, nullptr));
-    it.darkOn = true;
-    ASSERT_TRUE(it.UpdateMode());
+    it.SetMode(1);
     EXPECT_EQ(it.Mode(), 1);
     Arr2DIter source;
     source.Init(&image);
@@ -194,49 +187,6 @@ TEST(CorrIterTest, SignedPixels) {
     EXPECT_EQ(px.tag, dRGB16::kTag);
 }
 
-TEST(CorrIterTest, PlaneWithNegativeSums) {
-    // A saturated dark sample gives 0 whatever the pixel.
-    for (int32_t mode : {1, 3}) {
-        SCOPED_TRACE(mode);
-        Fixture f(65535, 20000, mode, true);
-        Arry plane = PixelArray(2, 2, 60000, 60000, 60000);
-        ASSERT_TRUE(f.it.CorrectPlane(plane, nullptr));
-        EXPECT_EQ(Get(plane, 1, 0).r, 0);
-        EXPECT_EQ(Get(plane, 1, 0).b, 0);
-    }
-    // A negative result is written in all three words with its tag bits; the
-    // flat sample is the flat's tag word.
-    Fixture g(300, 20000, 1, true);
-    Arry plane = PixelArray(2, 2, 100, 7, 7);
-    ASSERT_TRUE(g.it.CorrectPlane(plane, nullptr));
-    EXPECT_EQ(Get(plane, 0, 1).g, 0xFF38);
-    EXPECT_EQ(Get(plane, 0, 1).tag, 0xBFFD);
-
-    Fixture h(0, 20000, 2, false);
-    h.it.meanOffset = 0;
-    Arry flatPlane = PixelArray(2, 2, 0, 0, 0);
-    Arry image = PixelArray(2, 2, 9000, 1, 1);
-    h.it.SetFlat(&flatPlane, nullptr);
-    for (int x = 0; x < 2; ++x) {
-        for (int y = 0; y < 2; ++y) {
-            dRGB16 px = MakeRGB16(1, 1, 1);
-            px.tag = uint16_t(x == 1 && y == 1 ? 40000 : 20000);
-            Put(flatPlane, x, y, px);
-        }
-    }
-    ASSERT_TRUE(h.it.CorrectPlane(image, nullptr));
-    EXPECT_EQ(Get(image, 0, 0).r, 9000);
-    EXPECT_EQ(Get(image, 1, 1).r, 4500);
-    EXPECT_EQ(Get(image, 1, 1).g, 4500);
-    // The cursors are rewound: a second pass starts at the first pixel again.
-    EXPECT_EQ(h.it.flat.axis[0].index, 0);
-    EXPECT_EQ(h.it.flat.axis[1].index, 0);
-    EXPECT_EQ(h.it.flat.end, 0);
-
-    CorrIter off;
-    EXPECT_FALSE(off.CorrectPlane(image, nullptr));
-}
-
 TEST(CorrIterTest, ModesAndFlags) {
     CorrIter it;
     EXPECT_EQ(it.Mode(), 0);
@@ -248,14 +198,6 @@ TEST(CorrIterTest, ModesAndFlags) {
     EXPECT_EQ(it.SetMode(-1), 3);
     EXPECT_FALSE(it.darkOn);
     EXPECT_FALSE(it.flatOn);
-    it.flatOn = true;
-    it.negativeSums = true;
-    EXPECT_TRUE(it.UpdateMode());
-    EXPECT_EQ(it.Mode(), 2);
-    EXPECT_FALSE(it.negativeSums); // needs the dark
-    it.Disable();
-    EXPECT_EQ(it.Mode(), 0);
-    EXPECT_FALSE(it.UpdateMode());
     dRGB16 px = MakeRGB16(1, 2, 3);
     it.CorrectPixel(px);
     EXPECT_EQ(px.g, 2);
@@ -424,39 +366,6 @@ TEST(CompactPlaneTest, PackedDarkIsReadForAllChannels) {
     std::memcpy(plane.FirstPtr(), &header, sizeof header);
     EXPECT_FALSE(IsCompactPlane(plane));
     EXPECT_FALSE(CopyPlaneInRect(plane, nullptr, nullptr));
-}
-
-TEST(FlatBayerSamplesTest, EachPixelGetsTheSampleOfItsSite) {
-    Arry flat = PixelArray(2, 2, 1000, 2000, 3000);
-    uint16_t flags = 0x0001;
-    const uint32_t word = 0x10 | (2 << 5); // "RG/GB"
-    ASSERT_TRUE(PrepareFlatBayerSamples(flat, flags, word));
-    EXPECT_EQ(Get(flat, 0, 0).tag, 1000); // red
-    EXPECT_EQ(Get(flat, 1, 0).tag, 2000);
-    EXPECT_EQ(Get(flat, 0, 1).tag, 2000);
-    EXPECT_EQ(Get(flat, 1, 1).tag, 3000); // blue
-    EXPECT_EQ(flags, 0x0001 | 0x08 | (2 << 6));
-
-    // Marked for this matrix: nothing is redone.
-    Put(flat, 0, 0, MakeRGB16(1000, 2000, 3000));
-    ASSERT_TRUE(PrepareFlatBayerSamples(flat, flags, word));
-    EXPECT_EQ(Get(flat, 0, 0).tag, dRGB16::kTag);
-    // Another matrix is redone: "GB/RG" has green at (0, 0).
-    ASSERT_TRUE(PrepareFlatBayerSamples(flat, flags, 0x10));
-    EXPECT_EQ(Get(flat, 0, 0).tag, 2000);
-    EXPECT_EQ(Get(flat, 1, 0).tag, 3000);
-    EXPECT_EQ(flags & 0xC0, 0);
-
-    // A grey flat keeps its grey mark, which then stands for every matrix.
-    Arry grey = PixelArray(2, 2, 500, 500, 500);
-    uint16_t greyFlags = 0;
-    ASSERT_TRUE(PrepareFlatBayerSamples(grey, greyFlags, 0x10 | (1 << 5)));
-    EXPECT_EQ(greyFlags, 0x08 | 0x20 | (1 << 6));
-    Put(grey, 0, 0, MakeRGB16(500, 500, 500));
-    ASSERT_TRUE(PrepareFlatBayerSamples(grey, greyFlags, 0x10 | (3 << 5)));
-    EXPECT_EQ(Get(grey, 0, 0).tag, dRGB16::kTag);
-
-    EXPECT_FALSE(PrepareFlatBayerSamples(grey, greyFlags, 0x01));
 }
 
 TEST(CorrIterCopyTest, OwnsItsFramesAndTable) {

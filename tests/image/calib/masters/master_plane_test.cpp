@@ -210,9 +210,8 @@ TEST_P(MasterPlaneRoads, EveryCorrectionRoadReadsAPlaneAsItsRecords) {
             correct(fromPlanes, b);
             EXPECT_TRUE(SameBytes(a, b)) << road;
         };
-        // The pixel walk and the row runs; one plane with the flat's word 3.
+        // The pixel walk and the row runs.
         sameFrames("CorrectImage", [](CorrIterCopy& c, Arry& x) { c.CorrectImage(x, nullptr); });
-        sameFrames("CorrectPlane", [](CorrIterCopy& c, Arry& x) { c.CorrectPlane(x, nullptr); });
         // The per-sample road.
         CorrIterCopy sampleRecords, samplePlanes;
         make(darkRecords, flatRecords, sampleRecords);

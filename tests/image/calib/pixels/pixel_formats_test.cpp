@@ -11,6 +11,13 @@
 
 namespace {
 
+// One element as the program reads a run of them.
+dRGB16 ReadOne(const void* element, ImageDataFormat format) {
+    dRGB16 px{};
+    ReadImageElements(static_cast<const char*>(element), 0, 1, format, &px);
+    return px;
+}
+
 char* AsBytes(double& v) {
     return reinterpret_cast<char*>(&v);
 }
@@ -43,7 +50,7 @@ TEST(PixelFormatsTest, DoubleElementsInEachFormat) {
     for (const ElementCase& t : cases) {
         SCOPED_TRACE(t.name);
         double v = t.value;
-        const dRGB16 px = ReadImageElement(AsBytes(v), t.format);
+        const dRGB16 px = ReadOne(AsBytes(v), t.format);
         EXPECT_EQ(px.r, t.r);
         EXPECT_EQ(px.g, t.g);
         EXPECT_EQ(px.b, t.b);
@@ -53,12 +60,12 @@ TEST(PixelFormatsTest, DoubleElementsInEachFormat) {
 
 TEST(PixelFormatsTest, SixteenBitElements) {
     const dRGB16 stored{1000, 2000, 3000, 0x1234};
-    dRGB16 px = ReadImageElement(&stored, ImageDataFormat::Rgb16);
+    dRGB16 px = ReadOne(&stored, ImageDataFormat::Rgb16);
     EXPECT_EQ(px.r, 1000);
     EXPECT_EQ(px.g, 2000);
     EXPECT_EQ(px.b, 3000);
     EXPECT_EQ(px.tag, dRGB16::kTag);
-    px = ReadImageElement(&stored, ImageDataFormat::Bayer16);
+    px = ReadOne(&stored, ImageDataFormat::Bayer16);
     EXPECT_EQ(px.r, 1000);
     EXPECT_EQ(px.g, 1000);
     EXPECT_EQ(px.b, 1000);
@@ -85,27 +92,22 @@ TEST(PixelFormatsTest, RunOfStridedElementsMatchesSingleReads) {
         std::vector<dRGB16> run(8);
         ReadImageElements(reinterpret_cast<const char*>(data.data()), 16, 8, f, run.data());
         for (int i = 0; i < 8; ++i) {
-            const dRGB16 one = ReadImageElement(&data[2 * i], f);
+            const dRGB16 one = ReadOne(&data[2 * i], f);
             EXPECT_EQ(std::memcmp(&one, &run[i], sizeof one), 0) << i;
         }
     }
 }
 
 TEST(PixelFormatsTest, SignedChannels) {
-    dRGB16 px = MakeRGB16(1, 2, 3);
-    px.SetSigned(1, -5);
-    EXPECT_EQ(px.g, 0xFFFB);
-    EXPECT_EQ(px.tag, 0xBFAD);
+    // The negative bits of the tag word mark a channel's low 16 bits as negative.
+    dRGB16 px = MakeRGB16(1, 0xFFFB, 3);
+    px.tag = 0xBFAD;
     EXPECT_EQ(px.Signed(1), -5);
     EXPECT_EQ(px.Signed(0), 1);
-    px.SetSigned(0, -65535);
-    px.SetSigned(2, -70000); // clamped
+    px.r = 1;
+    px.tag = 0xBFDD;
     EXPECT_EQ(px.Signed(0), -65535);
-    EXPECT_EQ(px.Signed(2), -65535);
-    EXPECT_EQ(px.tag, 0xBFFD);
-    px.SetSigned(1, 65535);
-    EXPECT_EQ(px.Signed(1), 65535);
-    EXPECT_EQ(px.tag, 0xBFDD);
+    EXPECT_EQ(px.Signed(1), 65531);
     // The tag word read as a double is a small negative number.
     const dRGB16 zero = MakeRGB16(0, 0, 0);
     double d;

@@ -226,31 +226,6 @@ TEST(DemosaicTest, BayerSamplesToGreyKeepsTheOwnSampleAndAdjustsTheCode) {
     EXPECT_EQ(Get(none, 1, 0).r, green);
 }
 
-TEST(DemosaicTest, RotateBayerPhaseFollowsTurnsAndMirrors) {
-    struct Case {
-        double angle;
-        int32_t mirror, nx, ny;
-        uint8_t px, py;     // in
-        uint8_t outX, outY; // expected
-    };
-    const Case cases[] = {
-        {90, 0, 4, 4, 0, 1, 1, 1},   // bytes exchanged, py flipped
-        {0, 0, 4, 4, 1, 0, 1, 0},    // nothing
-        {0, 1, 4, 4, 1, 0, 0, 0},    // mirror x of an even width
-        {0, 1, 5, 4, 1, 0, 1, 0},    // odd width: mirroring x keeps the phase
-        {180, 0, 4, 6, 0, 0, 1, 1},  // a half turn mirrors both
-        {180, 0, 5, 7, 0, 0, 0, 0},  // ... which odd extents cancel
-        {270, 0, 5, 4, 1, 0, 1, 1},  // three quarters, odd nx
-        {89.6, 2, 4, 4, 0, 0, 0, 0}, // rounds to 90; y mirror and turn cancel
-    };
-    for (const Case& c : cases) {
-        BayerPhase p{c.px, c.py};
-        RotateBayerPhase(p, c.angle, c.mirror, c.nx, c.ny);
-        EXPECT_EQ(p.px, c.outX) << c.angle << " " << c.mirror << " " << c.nx;
-        EXPECT_EQ(p.py, c.outY) << c.angle << " " << c.mirror << " " << c.nx;
-    }
-}
-
 // Superpixels of a 4 × 2 mosaic (samples in the red word): each colour the mean
 // of its samples in the block; dropping one bright value per colour leaves the
 // dimmer green and keeps the single red and blue samples.

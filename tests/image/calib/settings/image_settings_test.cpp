@@ -125,12 +125,9 @@ TEST(ImageSettingsTest, NeutralResetOfTheAdjustments) {
 }
 
 TEST(ImageSettingsTest, TemperatureCoding) {
-    EXPECT_EQ(TemperatureFromCode(-18816), 20.0);
-    EXPECT_EQ(TemperatureFromCode(18816), 20.0);
     EXPECT_EQ(TemperatureToCode(20.0, false), -18816);
     EXPECT_EQ(TemperatureToCode(20.0, true), 18816);
-    EXPECT_EQ(TemperatureFromCode(TemperatureToCode(-15.5, true)), -15.5);
-    EXPECT_EQ(TemperatureFromCode(TemperatureToCode(-15.5, false)), -15.5);
+    EXPECT_EQ(TemperatureToCode(-15.5, true), (-15.5 + 274) * 64);
     EXPECT_FALSE(IsTemperatureOn(-18816));
 }
 
@@ -145,8 +142,6 @@ TEST(ImageSettingsTest, ChannelOffsetsAndGains) {
     EXPECT_EQ(GetChannelOffset(s, 2), 30000);
     s.offset = -30000;
     EXPECT_EQ(GetChannelOffset(s, 1), -32768);
-    EXPECT_EQ(GetChannelOffsetScaled(s, 2, 256), -117); // -117.19 truncated
-    EXPECT_EQ(GetChannelOffsetScaled(s, 2, 0), 0);
 
     s.level = 2.0;
     s.channelLevel[0] = 1.5;
@@ -212,16 +207,6 @@ TEST(ImageSettingsTest, FormatWordFromFrameCodes) {
     EXPECT_EQ(GetImageFormatFlags(s, 0), 0x0011 | 0x0400 | 0x0800);
     s.procFlags = kProcDebayer;
     EXPECT_EQ(GetImageFormatFlags(s, 0), 0x0011);
-}
-
-TEST(ImageSettingsTest, PixelKindOfFormat) {
-    EXPECT_EQ(PixelKindOfFormat(0x00), 0);
-    EXPECT_EQ(PixelKindOfFormat(0x01), 1);
-    EXPECT_EQ(PixelKindOfFormat(0x02), 2);
-    EXPECT_EQ(PixelKindOfFormat(0x10), 2);
-    EXPECT_EQ(PixelKindOfFormat(0x11), 7);
-    EXPECT_EQ(PixelKindOfFormat(0x12), 2);
-    EXPECT_EQ(PixelKindOfFormat(0x73), 3);
 }
 
 TEST(ImageSettingsTest, RawDecoding) {

@@ -230,12 +230,12 @@ TEST(StarList, SectionsCountAndBoundStars) {
     EXPECT_EQ(back.width, 20);
     EXPECT_EQ(list.ExtentLow(0), -10.0);
     EXPECT_EQ(list.ExtentHigh(0), 11.0);
-    EXPECT_EQ(list.PrevInSection(3), 1);
-    EXPECT_EQ(list.PrevInSection(1), 0);
-    EXPECT_EQ(list.PrevInSection(0), -1);
+    EXPECT_TRUE(list.InSection(s[0]));
+    EXPECT_TRUE(list.InSection(s[1]));
+    EXPECT_FALSE(list.InSection(s[2]));
     EXPECT_EQ(list.SetSection(nullptr), 3);
     EXPECT_EQ(list.ExtentHigh(0), 30.0);
-    EXPECT_EQ(list.PrevInSection(3), 2);
+    EXPECT_TRUE(list.InSection(s[2]));
 }
 
 TEST(StarList, StatisticsAverageShapes) {
@@ -255,7 +255,6 @@ TEST(StarList, StatisticsAverageShapes) {
     EXPECT_NEAR(list.meanDirection, 3.14159265358979 / 4, 1e-12);
     // cos(45°) · 0.5 · (2 + 4) / 2 · 0.5
     EXPECT_NEAR(list.drift, std::cos(3.14159265358979 / 4) * 0.5 * 6.0 / 2 * 0.5, 1e-12);
-    EXPECT_FALSE(list.Append(StarRecord())) << "capacity reached";
 }
 
 TEST(StarList, DistortionMovesStarsAndBoundingBox) {

@@ -41,9 +41,9 @@ ImageListEntry Shifted(float x, float y) {
 // The dark switched on in the correction, with or without negative sums.
 bool BindDark(CorrIter& corr, const Arry& dark, bool negativeSums) {
     if (!corr.SetDark(&dark, nullptr)) return false;
-    corr.darkOn = true;
     corr.negativeSums = negativeSums;
-    return corr.UpdateMode();
+    corr.SetMode(1);
+    return true;
 }
 
 bool Add(ImageAccumulator& acc, Arry& frame, const ImageListEntry& entry) {
@@ -324,26 +324,6 @@ TEST(ImageAccumulator, LimitedUndecodedBayerGoesIntoItsColourOfTheDrizzleBuffer)
     EXPECT_EQ(words[phase.ColourAt(1, 0)], 110u);
 }
 
-TEST(ImageAccumulator, LoadFrameOfAnUndecodedMosaicKeepsEachSampleInItsColour) {
-    ImageAccumulator acc;
-    MakeUndecodedBayer(acc);
-    Arry frame = MakeFrame(
-        4, 2, [](int32_t x, int32_t y) { return MakeRGB16(uint16_t(10 + x + 100 * y), 0, 0); });
-    ImageFileIter reader(frame);
-    ASSERT_TRUE(acc.LoadFrame(reader, nullptr));
-    ASSERT_EQ(acc.Width(), 4);
-    const BayerPhase phase = BayerPhase::FromCode(0);
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 4; ++x) {
-            const HiRes& cell = acc.At(x, y);
-            const uint32_t words[3] = {cell.r, cell.g, cell.b};
-            for (int32_t c = 0; c < 3; ++c)
-                EXPECT_EQ(words[c], c == phase.ColourAt(x, y) ? uint32_t(10 + x + 100 * y) : 0u)
-                    << x << "," << y << " channel " << c;
-            EXPECT_EQ(cell.count, 1u);
-        }
-}
-
 TEST(ImageAccumulator, WeightsFromTheFourthWord) {
     ImageAccumulator acc;
     ASSERT_TRUE(acc.SetSizeUnscaled(4, 4));
@@ -505,22 +485,6 @@ TEST(ImageAccumulator, SizesAndCentres) {
     EXPECT_FALSE(acc.SetSizeUnscaled(100000, 100000));
     Arry frame = Constant(2, 2, 1, 1, 1);
     EXPECT_FALSE(Add(acc, frame, GetNeutralImageListEntry()));
-}
-
-TEST(ImageAccumulator, LoadFrameReplacesTheSums) {
-    ImageAccumulator acc;
-    ASSERT_TRUE(acc.SetSizeUnscaled(3, 2));
-    Arry first = Constant(3, 2, 5, 5, 5);
-    ASSERT_TRUE(Add(acc, first, GetNeutralImageListEntry()));
-    Arry frame = MakeFrame(
-        3, 2, [](int32_t x, int32_t y) { return MakeRGB16(uint16_t(x), uint16_t(y), 77); });
-    ImageFileIter reader(frame);
-    ASSERT_TRUE(acc.LoadFrame(reader, nullptr));
-    EXPECT_EQ(acc.frames, 1u);
-    EXPECT_EQ(acc.At(2, 1).r, 2u);
-    EXPECT_EQ(acc.At(2, 1).g, 1u);
-    EXPECT_EQ(acc.At(2, 1).b, 77u);
-    EXPECT_EQ(acc.At(2, 1).count, 1u);
 }
 
 TEST(ImageAccumulator, ExportClampsAndSpreadsGrey) {

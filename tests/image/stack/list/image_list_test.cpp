@@ -338,7 +338,6 @@ TEST_F(ImageListTest, MarkingCountsAndStackCandidates) {
     list.SetBlockRange(3, 4);
     EXPECT_TRUE(list.IsBlockRangeActive());
     EXPECT_EQ(list.CountMarked(true), 1);
-    EXPECT_FALSE(list.IsInBlockRange(1));
     list.SetBlockRange(0, 0);
     EXPECT_FALSE(list.IsBlockRangeActive());
     list.SetBlockRange(2, 0);
@@ -380,8 +379,9 @@ TEST_F(ImageListTest, RemovingSlotsKeepsPositionsAndMaster) {
     EXPECT_STREQ(list.MasterFileName(), "c.png");
     EXPECT_EQ(list.resumePosition, -1);
 
-    // A switched-off master: the complement follows, its own removal clears it.
-    list.SetMasterEnabled(false);
+    // A switched-off master (stored as its complement): the complement follows,
+    // its own removal clears it.
+    list.master = ~list.master;
     EXPECT_EQ(list.master, ~1);
     EXPECT_FALSE(list.HasMaster());
     EXPECT_EQ(list.MasterEntry(), nullptr);
@@ -392,8 +392,6 @@ TEST_F(ImageListTest, RemovingSlotsKeepsPositionsAndMaster) {
     list.RemoveSlot(0);
     EXPECT_EQ(list.master, -1);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"d.png"}));
-    list.SetMasterEnabled(true);
-    EXPECT_EQ(list.master, 0);
 }
 
 TEST_F(ImageListTest, RecordRoundTripAndHeaderBytes) {
