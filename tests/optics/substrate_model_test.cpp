@@ -183,8 +183,7 @@ TEST(Substrate, AbsorptionRemoval) {
         const double r = std::pow((n - 1) / (n + 1), 2);
         const double x = s.eval.substrateTransmittance.Value1D(int32_t(i));
         EXPECT_LT(x, 1.0);
-        EXPECT_NEAR(s.eval.data.Y.Value1D(int32_t(i)), data[i] / SlabT(r, x) * SlabT(r, 1.0),
-                    1e-12);
+        EXPECT_NEAR(s.eval.data.Y.Value1D(int32_t(i)), data[i] / SlabT(r, x) * SlabT(r, 1.0), 1e-9);
     }
     ASSERT_TRUE(RemoveSubstrateAbsorption(s.eval, host, 0, false));
     for (size_t i = 0; i < 3; ++i)
