@@ -120,7 +120,7 @@ TEST_F(OpticsImportTest, RedefiningTheDataChangesTheirTypeAndScale) {
         auto& dialog = static_cast<win::Dialog&>(w);
         transmission = dialog.IsDlgButtonChecked(IDC_IMP_TYPE1 + 1) == win::BST_CHECKED;
         for (int position = 0; position < 7; ++position)
-            if (dialog.IsDlgButtonChecked(IDC_IMP_UNIT + position) == win::BST_CHECKED)
+            if (dialog.IsDlgButtonChecked(IDC_IMP_UNIT + 1 + position) == win::BST_CHECKED)
                 unitsChecked.push_back(position);
         win::TestDriver::TypeText(w, IDC_IMP_SCALE1, "x");
         win::TestDriver::PressKey(w, Qt::Key_Return);
