@@ -150,12 +150,6 @@ bool IsMeasuredQuantity(const OpticsEvaluation& eval, int32_t q, int32_t series)
     return OpticsDataTypeAt(type).category == CategoryOf(eval, series);
 }
 
-bool AllMeasured(const OpticsEvaluation& eval, const OpticsDisplay& display) {
-    for (int32_t i = 0; i < eval.SeriesCount(); ++i)
-        if (MeasuredTypeOf(QuantityOf(eval, display.selector, i)) < 0) return false;
-    return true;
-}
-
 bool DataCurrent(const OpticsEvaluation& eval, const OpticsDisplay& display) {
     const int32_t stale = display.stateBits & 0xff;
     for (int32_t i = 0; i < eval.SeriesCount(); ++i) {

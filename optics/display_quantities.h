@@ -81,8 +81,6 @@ int32_t MeasuredTypeOf(int32_t q);
 // Quantity q is the series' own kind of value (compared by category; the pair
 // quantities only for a complete measured pair).
 bool IsMeasuredQuantity(const OpticsEvaluation& eval, int32_t q, int32_t series);
-// No series shows a derived quantity.
-bool AllMeasured(const OpticsEvaluation& eval, const OpticsDisplay& display);
 bool DataCurrent(const OpticsEvaluation& eval, const OpticsDisplay& display);
 bool ModelCurrent(const OpticsEvaluation& eval, const OpticsDisplay& display);
 // The mask of the series drawn for selector in series mode `mode`.

@@ -94,16 +94,3 @@ const char* IdentifyFile(const char* name, int32_t& kind, int32_t* probe) {
     kind = identified;
     return nullptr;
 }
-
-int32_t DialogFileRow(int32_t row, int32_t what) {
-    if (row < 0 || row >= kOpticsFileTypeRows) return kOpticsOtherRow;
-    const OpticsFileType& type = OpticsFileTypes[row];
-    const bool evaluationRow = type.kind >= kOptAsystEvaluation;
-    const bool wantEvaluation = what == 2;
-    if (evaluationRow == wantEvaluation) return row;
-    // Row 0 is searched only for the paired kind 0: it is also the first
-    // measurement row, and any other kind found there would be a wrong match.
-    for (int32_t r = type.pairedKind == 0 ? 0 : 1; r < kOpticsOtherRow; ++r)
-        if (OpticsFileTypes[r].kind == type.pairedKind) return r;
-    return kOpticsOtherRow;
-}

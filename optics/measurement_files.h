@@ -77,9 +77,3 @@ inline constexpr const char* kCannotIdentifyText = "Kann Dateiformat nicht ident
 // error text (the open error, or kCannotIdentifyText), null on success. `probe`
 // receives the probe's code.
 const char* IdentifyFile(const char* name, int32_t& kind, int32_t* probe = nullptr);
-
-// The row a file dialog shows for `row` when it opens (what 0 or 1) or saves an
-// evaluation (what 2): a measurement row switches to the first row of its paired
-// kind for an evaluation and an evaluation row to its paired measurement kind;
-// kOpticsOtherRow when none matches.
-int32_t DialogFileRow(int32_t row, int32_t what);

@@ -119,13 +119,6 @@ void ScatteringFactorArray(OpticsEvaluation& eval) {
     WriteArray(eval.scatteringFactor, f);
 }
 
-Arry& ScatteringFactor(OpticsEvaluation& eval, Arry& a) {
-    if (eval.layers.At(ModelLayerIndex(eval))->p.scattering <= 0.0) return a;
-    const Values f = ScatteringFactorValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v * f[i]; });
-    return a;
-}
-
 void SetIndexArray(OpticsEvaluation& eval, const Arry& n) {
     const Values nu = Wavenumbers(eval);
     Values v = ReadSpread(n, nu.size());
@@ -137,74 +130,6 @@ void SetIndexArray(OpticsEvaluation& eval, const Arry& n) {
 
 void AlphaToK(const OpticsEvaluation& eval, Arry& a) {
     ApplyNu(eval, a, [](double v, double nu) { return v / (kFourPi * nu); });
-}
-
-void DivideByWavenumber(const OpticsEvaluation& eval, Arry& a) {
-    ApplyNu(eval, a, [](double v, double nu) { return v / nu; });
-}
-
-void DivideByWavenumberTimes(const OpticsEvaluation& eval, Arry& a, double x) {
-    ApplyNu(eval, a, [x](double v, double nu) { return v / (x * nu); });
-}
-
-void MultiplyByWavenumber(const OpticsEvaluation& eval, Arry& a) {
-    ApplyNu(eval, a, [](double v, double nu) { return v * nu; });
-}
-
-void MultiplyByWavenumberTimes(const OpticsEvaluation& eval, Arry& a, double x) {
-    ApplyNu(eval, a, [x](double v, double nu) { return v * x * nu; });
-}
-
-void AlphaTimesEnergy(const OpticsEvaluation& eval, Arry& a) {
-    MultiplyByWavenumberTimes(eval, a, kEnergyPerWavenumber);
-}
-
-void DivideByThickness(OpticsEvaluation& eval, Arry& a, double x) {
-    const Values d = ThicknessValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v / (x * d[i]); });
-}
-
-void MultiplyByThickness(OpticsEvaluation& eval, Arry& a, double x) {
-    const Values d = ThicknessValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v * x * d[i]; });
-}
-
-void MultiplyByThicknessPlus(OpticsEvaluation& eval, Arry& a, double x, double y) {
-    const Values d = ThicknessValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v * (x + d[i]) * y; });
-}
-
-void AddSubstrateIndex(const OpticsEvaluation& eval, Arry& a) {
-    const Values ns = SubstrateIndexValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v + ns[i]; });
-}
-
-void SubtractSubstrateIndex(const OpticsEvaluation& eval, Arry& a) {
-    const Values ns = SubstrateIndexValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v - ns[i]; });
-}
-
-void MultiplyBySubstrateIndexSquared(const OpticsEvaluation& eval, Arry& a) {
-    const Values ns = SubstrateIndexValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v * ns[i] * ns[i]; });
-}
-
-void SubtractSubstrateIndexSquared(const OpticsEvaluation& eval, Arry& a) {
-    const Values ns = SubstrateIndexValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v - ns[i] * ns[i]; });
-}
-
-void MultiplyBySubstrateIndexTimes(const OpticsEvaluation& eval, Arry& a, double x) {
-    const Values ns = SubstrateIndexValues(eval, PointCount(eval));
-    Apply(eval, a, [&](double v, size_t i) { return v * x * ns[i]; });
-}
-
-void SubstrateIndex(const OpticsEvaluation& eval, Arry& a) {
-    WriteArray(a, SubstrateIndexValues(eval, PointCount(eval)));
-}
-
-void SubstrateK(const OpticsEvaluation& eval, Arry& a) {
-    WriteArray(a, SubstrateKValues(eval, PointCount(eval)));
 }
 
 void SpreadSingleValue(const OpticsEvaluation& eval, Arry& a) {

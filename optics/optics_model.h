@@ -28,24 +28,7 @@ inline constexpr double kDegToRad = 0.017453292519943295;
 
 // Stores n as the current layer's index array and n nu beside it.
 void SetIndexArray(OpticsEvaluation& eval, const Arry& n);
-void AlphaToK(const OpticsEvaluation& eval, Arry& a);                            // a / (4 pi nu)
-void DivideByWavenumber(const OpticsEvaluation& eval, Arry& a);                  // a / nu
-void DivideByWavenumberTimes(const OpticsEvaluation& eval, Arry& a, double x);   // a / (x nu)
-void MultiplyByWavenumber(const OpticsEvaluation& eval, Arry& a);                // a nu
-void MultiplyByWavenumberTimes(const OpticsEvaluation& eval, Arry& a, double x); // a x nu
-void AlphaTimesEnergy(const OpticsEvaluation& eval, Arry& a);                    // a nu 1.23981e-4
-void DivideByThickness(OpticsEvaluation& eval, Arry& a, double x);               // a / (x d0)
-void MultiplyByThickness(OpticsEvaluation& eval, Arry& a, double x);             // a x d0
-void MultiplyByThicknessPlus(OpticsEvaluation& eval, Arry& a, double x, double y); // a (x + d0) y
-// The substrate index n_s (and k_s): the substrate arrays with substrate-from-data
-// set (their first values for a non-spectral measurement), else the constant.
-void AddSubstrateIndex(const OpticsEvaluation& eval, Arry& a);
-void SubtractSubstrateIndex(const OpticsEvaluation& eval, Arry& a);
-void MultiplyBySubstrateIndexSquared(const OpticsEvaluation& eval, Arry& a);
-void SubtractSubstrateIndexSquared(const OpticsEvaluation& eval, Arry& a);
-void MultiplyBySubstrateIndexTimes(const OpticsEvaluation& eval, Arry& a, double x);
-void SubstrateIndex(const OpticsEvaluation& eval, Arry& a); // a <- n_s
-void SubstrateK(const OpticsEvaluation& eval, Arry& a);     // a <- k_s (0 without arrays)
+void AlphaToK(const OpticsEvaluation& eval, Arry& a); // a / (4 pi nu)
 // A one-element array becomes as long as the derived abscissa (when that has
 // more than one point), all elements equal.
 void SpreadSingleValue(const OpticsEvaluation& eval, Arry& a);
@@ -76,8 +59,6 @@ Values ScatteringFactorValues(OpticsEvaluation& eval, size_t points);
 // The evaluation's scattering-factor array for layer 0's coefficient; emptied
 // when that is not positive or the measurement is not spectral.
 void ScatteringFactorArray(OpticsEvaluation& eval);
-// Multiplies `a` by the current layer's scattering factor; returns a.
-Arry& ScatteringFactor(OpticsEvaluation& eval, Arry& a);
 // The index of the layer whose constants are modelled: the current one, 0 in a
 // single-layer evaluation.
 int32_t ModelLayerIndex(const OpticsEvaluation& eval);

@@ -182,24 +182,6 @@ Values SubstrateTransmittanceValues(const OpticsEvaluation& eval, size_t points)
     return ReadArray(xs, points);
 }
 
-void SubstrateTransmission(const OpticsEvaluation& eval, Arry& out, double na) {
-    WriteArray(out, TransmissionValues(eval, PointCount(eval), na));
-}
-
-void SubstrateTransmissionNoAbsorption(const OpticsEvaluation& eval, Arry& out, double na) {
-    WriteArray(out, TransmissionNoAbsorptionValues(eval, PointCount(eval), na));
-}
-
-void SubstrateReflection(const OpticsEvaluation& eval, Arry& out, double na) {
-    WriteArray(out, ReflectionValues(eval, PointCount(eval), na));
-}
-
-void ReflectionFromTransmission(const OpticsEvaluation& eval, Arry& values, double na) {
-    Values t = ReadValues(values);
-    ReflectionFromTransmissionValues(eval, t, na);
-    WriteArray(values, t);
-}
-
 void SubstrateConstants(const OpticsEvaluation& eval, Arry& out, int32_t quantity) {
     const bool known = quantity == kQtyAlpha || quantity == kQtyLogAlpha ||
                        (quantity >= kQtyK && quantity <= kQtyEps2) ||

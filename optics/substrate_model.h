@@ -34,23 +34,15 @@ void UpdateSubstrateData(OpticsEvaluation& eval);
 // non-spectral measurement), else 1.
 Values SubstrateTransmittanceValues(const OpticsEvaluation& eval, size_t points);
 
-// The bare substrate in an ambient of index na, over the measurement's points.
-// Constant index n: T = 2 na n / (n^2 + na^2), R = (n - na)^2 / (n^2 + na^2)
-// (the incoherent sum over both faces). Reference: T with its absorption, and
-// without it 2 na n_s / (n_s^2 + na^2).
-void SubstrateTransmission(const OpticsEvaluation& eval, Arry& out, double na);
-void SubstrateTransmissionNoAbsorption(const OpticsEvaluation& eval, Arry& out, double na);
-void SubstrateReflection(const OpticsEvaluation& eval, Arry& out, double na);
-// Turns the bare substrate's transmission in `values` into its reflection:
-// reference (1 + T x_s) R_1, R_1 the single face's reflectance; constant 1 - T.
-void ReflectionFromTransmission(const OpticsEvaluation& eval, Arry& values, double na);
 // The substrate's optical constants in display quantity `quantity` (alpha, k,
 // eps1, eps2 and the alpha E family). Constant index: zeros, and AnyError
 // "log (0)!" for Log(Alpha). Other quantities throw AnyError.
 void SubstrateConstants(const OpticsEvaluation& eval, Arry& out, int32_t quantity);
-// What a bare substrate shows for series (its ambient index) in the display
-// quantity of `selector` for that series (QuantityOf) into out. False after an
-// error, which went to the host's error box.
+// What a bare substrate shows for series (its ambient index na) in the display
+// quantity of `selector` for that series (QuantityOf) into out. Constant index n:
+// T = 2 na n / (n^2 + na^2), R = (n - na)^2 / (n^2 + na^2) (the incoherent sum
+// over both faces); a reference adds its absorption. False after an error, which
+// went to the host's error box.
 bool SubstrateModelValues(OpticsEvaluation& eval, OpticsHost& host, int32_t selector,
                           int32_t series, Arry& out);
 

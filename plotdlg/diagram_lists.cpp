@@ -78,11 +78,6 @@ void AxGrpList::Refill(Diagram* diagram, int32_t mode, int32_t wanted) {
     Fill(diagram_ ? Capacity(AxesOf(*diagram_).axisGroups.Count()) : 1, wanted);
 }
 
-void AxGrpList::SetMode(int32_t mode, bool refill) {
-    mode_ = mode;
-    if (refill) Refill(diagram_, mode, -1);
-}
-
 // Axes ------------------------------------------------------------------------------
 
 int AxisEntryText(const Diagram* diagram, int value, bool standardPrefix, std::string& out) {

@@ -35,7 +35,6 @@ public:
     AxGrpList(win::Window* parent, int id, Diagram* diagram, int32_t preselect, int32_t mode);
     int AddEntry(int value) override;
     void Refill(Diagram* diagram, int32_t mode, int32_t wanted);
-    void SetMode(int32_t mode, bool refill);
     int32_t Mode() const { return mode_; }
 
 private:

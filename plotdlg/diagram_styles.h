@@ -69,16 +69,13 @@ Diagram* RunDiagStyleDialog(win::Window* parent, int32_t type, int16_t* contour,
 
 // A template diagram chosen in a file dialog (name preset when given) that
 // starts in the working folder of "Diag2D" and leaves the chosen folder there;
-// index as for LoadDiagramFromFile. Null when none was read.
+// index as for ReadDiagramOfFile. Null when none was read.
 Diagram* ChooseDiagramTemplate(win::Window* window, const char* name, int32_t index);
 
-// Lets the user pick a plot file, then reads diagram `index` of it with the
-// read flags (1 axes, 2 curves, 4 curve template; the settings always): -1 asks
+// Reads diagram `index` of the plot file the selection names with the read
+// flags (1 axes, 2 curves, 4 curve template; the settings always): -1 asks
 // which when the file holds several, below -1 the last. Errors are shown
-// through the selection; null for them and for a cancel.
-Diagram* LoadDiagramFromFile(FileDialogData& selection, const char* caption, uint32_t flags,
-                             int32_t index);
-// The reading part alone, on the file the selection names.
+// through the selection; null for them.
 Diagram* ReadDiagramOfFile(FileDialogData& selection, uint32_t flags, int32_t index);
 
 // Installs the builder, the dialog and the template choice into the plot

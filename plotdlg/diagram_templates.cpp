@@ -58,12 +58,6 @@ Diagram* ReadDiagramOfFile(FileDialogData& selection, uint32_t flags, int32_t in
     return diagram.release();
 }
 
-Diagram* LoadDiagramFromFile(FileDialogData& selection, const char* caption, uint32_t flags,
-                             int32_t index) {
-    if (!selection.RunOpenDialog(caption)) return nullptr;
-    return ReadDiagramOfFile(selection, flags, index);
-}
-
 Diagram* ChooseDiagramTemplate(win::Window* window, const char* name, int32_t index) {
     FileDialogData selection;
     PrepareSelection(selection, window);

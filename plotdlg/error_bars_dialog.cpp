@@ -113,11 +113,6 @@ void FieldTabs::Select(int32_t tab) {
     if (auto* bar = qobject_cast<QTabBar*>(Widget())) bar->setCurrentIndex(tab);
 }
 
-int32_t FieldTabs::Count() const {
-    auto* bar = qobject_cast<QTabBar*>(Widget());
-    return bar ? bar->count() : 0;
-}
-
 // FehlerbDialog --------------------------------------------------------------------------
 
 // The field menu's commands come from a popup menu: they need entries of their own.

@@ -382,7 +382,3 @@ void SetWindowPosition(win::Window* window, int32_t value, const win::Window* re
                      kCaptionHeight);
     window->SetWindowPos(p.x, p.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
 }
-
-void SetWindowPositionXY(win::Window* window, int32_t x, int32_t y, const win::Window* reference) {
-    SetWindowPosition(window, int32_t(uint32_t(x) << 16) + int16_t(y), reference);
-}

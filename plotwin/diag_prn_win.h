@@ -77,7 +77,6 @@ inline constexpr int32_t kClosedPosition = int32_t(0x80008000u);
 bool GetWindowPosition(int32_t& out, const win::Window* window, const win::Window* reference);
 // Moves the window there without resizing it, keeping it reachable on the screen.
 void SetWindowPosition(win::Window* window, int32_t value, const win::Window* reference);
-void SetWindowPositionXY(win::Window* window, int32_t x, int32_t y, const win::Window* reference);
 // The screen point a window of the width may take: at least an eighth of its
 // width stays on the screen, its caption below the top and above the bottom.
 win::POINT KeepOnScreen(win::POINT p, int32_t width, int32_t screenWidth, int32_t screenHeight,

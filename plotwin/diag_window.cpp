@@ -125,12 +125,6 @@ bool DiagWindow::SetPalette(const ColorTable* colours) {
     return true;
 }
 
-bool DiagWindow::SetPaletteEntry(int32_t index, win::COLORREF colour) {
-    if (index < 0 || index >= ColorTable::kCount || palette.entries[index] == colour) return false;
-    palette.entries[index] = colour;
-    return true;
-}
-
 const char* DiagWindow::CaptionText() const {
     if (!Parent()) return title;
     captionBuffer = Parent()->GetWindowText();

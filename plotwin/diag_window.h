@@ -50,7 +50,6 @@ public:
     void Redraw(bool erase);
     void NotifyChanged();
     bool SetPalette(const ColorTable* colours);
-    bool SetPaletteEntry(int32_t index, win::COLORREF colour);
     void SetFixedAspect(bool fixed) { sizeMode = fixed ? 1 : 2; }
     const char* CaptionText() const;
     // Mode 0: screen pixels, 1: points, other: tenths of a point.

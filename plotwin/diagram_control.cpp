@@ -97,17 +97,6 @@ int32_t DiagControl::AddDiagram(Diagram* diagram, uint8_t flag, const char* name
     return index;
 }
 
-const char* DiagControl::LoadDiagrams(xdfile& file, int32_t first, int32_t count) {
-    if (first < 0 || count < 1) return nullptr;
-    for (int32_t n = first; n < first + count; ++n) {
-        auto diagram = std::make_unique<Diagram>();
-        char name[kPlotNameSize] = {};
-        if (const char* error = ReadDiagram(file, n, *diagram, kReadAll, name, false)) return error;
-        AddDiagram(diagram.release(), 1, name, -1);
-    }
-    return nullptr;
-}
-
 Diagram* DiagControl::PreviewDataSet(d2DSet& set, const CurveLayout* layout, const char* name) {
     const Arry* arrays[3] = {&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr};
     int32_t e = 0, rows = 0, columns = 0;

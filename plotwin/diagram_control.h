@@ -42,9 +42,6 @@ public:
     // end: appended); the entry's index, -1 for none. The first diagram becomes
     // current.
     int32_t AddDiagram(Diagram* diagram, uint8_t flag, const char* name, int32_t position);
-    // Reads count diagram records from the first on and appends them; 0, or the
-    // error of the record that failed (the diagrams before it stay).
-    const char* LoadDiagrams(xdfile& file, int32_t first, int32_t count);
     // A diagram of the data set's kind (2-D curve or 3-D grid or point list) with
     // the set's curves in the style of `layout` (may be null), added as the
     // second entry; null when the set has no usable arrays.

@@ -377,11 +377,6 @@ Diagram* PlotWindow::AddNewDiagram(Diagram* diagram) {
     return nullptr;
 }
 
-Diagram* PlotWindow::NewDiagram(int32_t type, int32_t style) {
-    std::unique_ptr<ProfileKey> section{DiagSettingsSection(this, type == kDiagram3D)};
-    return AddNewDiagram(CreateDiagramFromStyleHook(type, style, section.get()));
-}
-
 void PlotWindow::CmNewDiagram() {
     Diagram* made = RunDiagramStyleDialogHook(this, kDiagram2D);
     if (!made) return;
@@ -502,12 +497,6 @@ const char* PlotWindow::ReadDiagrams(xdfile& file, int32_t first, int32_t count,
         }
         AddDiagram(diagram, 1, name, -1);
     }
-    return nullptr;
-}
-
-const char* PlotWindow::LoadSelectedDiagrams(xdfile& file, const IndexList& ordinals) {
-    for (int32_t k = 0; k < ordinals.Count(); ++k)
-        if (const char* error = ReadDiagrams(file, ordinals.At(k), 1, false)) return error;
     return nullptr;
 }
 

@@ -101,44 +101,7 @@ bool RefersTo(const Curve& c, const d2DSet& set) {
     return c.DataArray(0) == &set.X;
 }
 
-// The plot window with the window id (0: the current plot) and its frame, as
-// the client finds them; null when there is none or no client.
-PlotWindow* AskClientForPlot(win::Window* window, int32_t id, win::Window** frame) {
-    ClientRequest request;
-    request.Number = id;
-    if (SendToClient(window, kCrFindPlot, &request) != kRequestDone) return nullptr;
-    if (frame) *frame = request.PtrA<win::Window>();
-    return request.PtrB<PlotWindow>();
-}
-
 } // namespace
-
-void FindTargetPlotWindow(win::Window* window, int32_t target[2]) {
-    if (target[0] > 0) {
-        if (AskClientForPlot(window, target[0], nullptr)) {
-            target[1] = std::max(target[1], 1);
-            return;
-        }
-        target[0] = 0;
-    }
-    win::Window* frame = nullptr;
-    if (PlotWindow* current = AskClientForPlot(window, 0, &frame); current && frame) {
-        target[0] = int32_t(frame->Send(WM_WINDOWID, 0, 0));
-        target[1] = current->page.CurrentIndex() + 1;
-        return;
-    }
-    target[1] = std::max(target[1], 1);
-}
-
-PlotWindow* TargetPlotWindow(win::Window* window, int32_t target[2]) {
-    if (target[0] > 0) {
-        if (PlotWindow* plot = AskClientForPlot(window, target[0], nullptr)) return plot;
-        ErrorBox(window, "Ziel-Plot nicht gefunden - es wird ein neuer Plot erzeugt!");
-        target[0] = 0;
-    }
-    target[1] = 0;
-    return nullptr;
-}
 
 void SetElementDialogHandler(ElementDialogHandler handler) {
     g_elementDialogs = handler;

@@ -81,16 +81,5 @@ struct DataSetMove {
 // The number set n has after the move; -1 when it was removed.
 int32_t RenumberedSet(const DataSetMove& move, int32_t n);
 
-// The plot an export goes to: {plot window id, diagram number from 1}. The
-// search asks the client for the plot with the id and otherwise for the current
-// plot, whose id and current diagram it takes; the diagram number is at least 1
-// afterwards unless a current plot was found.
-void FindTargetPlotWindow(win::Window* window, int32_t target[2]);
-// The plot window of the target when its id names one; else null with the
-// diagram number 0 (the caller makes a new plot), and for an id that names no
-// plot the error box "Ziel-Plot nicht gefunden - es wird ein neuer Plot
-// erzeugt!" with the id 0.
-PlotWindow* TargetPlotWindow(win::Window* window, int32_t target[2]);
-
 // The classification bits of data that can be drawn as a curve.
 inline constexpr int32_t kUsableDataBits = 0x700;

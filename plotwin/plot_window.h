@@ -303,7 +303,6 @@ public:
     // the next one.
     win::LRESULT QuickSelect(win::WPARAM key, win::LPARAM);
     void CmNewDiagram();
-    Diagram* NewDiagram(int32_t type, int32_t style);
     // Scales and adds a made diagram; null (the diagram deleted, the error shown)
     // when that fails.
     Diagram* AddNewDiagram(Diagram* diagram);
@@ -316,7 +315,6 @@ public:
     void SaveDiagrams(const IndexList& indices, bool asTemplate);
     // Diagram records of a container onto the page; the first error, or null.
     const char* ReadDiagrams(xdfile& file, int32_t first, int32_t count, bool referencesOnly);
-    const char* LoadSelectedDiagrams(xdfile& file, const IndexList& ordinals);
     // "Diagramm %d (title)" entries with values first, first + 1, ...
     int32_t ListDiagramNames(IdxSel& list, int32_t first);
     void CmSelectedToParent();

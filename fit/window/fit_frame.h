@@ -169,8 +169,6 @@ public:
     void NoteModelChange();
     void SetDataStyle(int32_t style);
     int32_t DataStyle() const { return dataStyle; }
-    // Chi-square on or off in the open dialog; without one the fit curve's label.
-    void ShowChiSquare(bool show);
     // The fit curve's label becomes the model's parameter text.
     void ShowParamLabel();
     // Closes the parameter dialog and deletes the model.

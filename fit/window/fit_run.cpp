@@ -247,13 +247,6 @@ void FitFrame::ShowParamLabel() {
     plotWindow->SetCurveLabel(kFitSlotModel, label.c_str());
 }
 
-void FitFrame::ShowChiSquare(bool show) {
-    if (IsFitDialogOpen())
-        fitDialog->ShowParameters(show ? -2 : -3);
-    else
-        ShowParamLabel();
-}
-
 void FitFrame::DropModel() {
     if (IsFitDialogOpen()) fitDialog->Destroy(win::IDCANCEL);
     SetModel(nullptr);

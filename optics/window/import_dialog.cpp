@@ -194,7 +194,8 @@ VQ_DEFINE_RESPONSE_TABLE(DefineDialog, HDialog);
 DefineDialog::DefineDialog(win::Window* parent, DatLdr& record)
     : HDialog(parent, {kImportHelp, kDefineTemplate, nullptr, nullptr}), record_(record),
       series_(record.Z.NumDims() == 1 ? 2 : 1),
-      energy_(record.photonEnergy > 0 ? record.photonEnergy : 2.0), angle_(record.angle) {
+      energy_(record.photonEnergy > 0 ? record.photonEnergy : 2.0), angle_(record.angle),
+      unit_(int16_t(UnitPositionOfCode(record.unitCode))) {
     for (int s = 0; s < 2; ++s) {
         type_[s] = int16_t(DataTypePosition(record.dataType[s], s));
         scaleEdit_[s] = new DblEdit(this, s == 0 ? IDC_IMP_SCALE1 : IDC_IMP_SCALE2, &scale_[s]);
@@ -202,7 +203,7 @@ DefineDialog::DefineDialog(win::Window* parent, DatLdr& record)
     }
     energyEdit_ = new DblEdit(this, IDC_IMP_ENERGY, &energy_, &kEnergyLimits[0], &kEnergyLimits[1]);
     angleEdit_ = new DblEdit(this, IDC_IMP_ANGLE, &angle_, &kAngleLimits[0], &kAngleLimits[1]);
-    units_ = new RadioGroup(this, IDC_IMP_UNIT, 7, 0);
+    units_ = new RadioGroup(this, IDC_IMP_UNIT, 7, 0, &unit_);
 }
 
 void DefineDialog::SetupWindow() {

@@ -129,6 +129,7 @@ private:
     double scale_[2] = {1.0, 1.0};
     double energy_, angle_;
     int16_t type_[2];
+    int16_t unit_; // shown only: the abscissa stays as measured
     DblEdit* scaleEdit_[2];
     DblEdit* energyEdit_;
     DblEdit* angleEdit_;

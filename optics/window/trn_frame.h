@@ -302,8 +302,6 @@ public:
     // restoring a state with bit 31 opens the dialog again.
     void SaveModelDialogState(int32_t& flags, int32_t& offset) const;
     void RestoreModelDialogState(int32_t flags, int32_t offset);
-    // The layer model changed from outside the model dialog.
-    void LayersChanged(bool refreshOnly);
     // The peak dialog changed a layer's peaks: kind 0 insert, 1 delete, 2 sort;
     // value 0 means nothing changed, a positive value an active peak.
     void PeaksChanged(int32_t kind, int32_t layer, int32_t value);
@@ -333,7 +331,6 @@ public:
     // Short name and axis label (current language, without the scale flag) of
     // the quantity the display choice gives for a series; the abscissa label.
     const char* QuantityName(int32_t choice, int32_t series) const;
-    const char* AxisLabel(int32_t choice, int32_t series) const;
     const char* AbscissaLabel() const;
     // The parameter texts of the current layer at the curve (options word).
     void AddModelParameterTexts(Curve& curve, Diagram& diagram);

@@ -209,11 +209,6 @@ void TrnFrame::CeModelDialog(win::CommandEnabler& ce) {
     ce.SetCheck(ModelDialog() ? 1 : 0);
 }
 
-void TrnFrame::LayersChanged(bool refreshOnly) {
-    if (MLSimDialog* d = ModelDialog()) d->RefreshLayers();
-    if (!refreshOnly) ParametersChanged();
-}
-
 void TrnFrame::PeaksChanged(int32_t kind, int32_t layer, int32_t value) {
     if (value == 0) return;
     if (MLSimDialog* d = ModelDialog()) d->PeaksChanged(kind, layer, value);

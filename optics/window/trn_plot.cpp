@@ -71,10 +71,6 @@ const char* TrnFrame::QuantityName(int32_t choice, int32_t series) const {
     return OpticsQuantityName(QuantityOf(eval, choice, series));
 }
 
-const char* TrnFrame::AxisLabel(int32_t choice, int32_t series) const {
-    return AxisLabelText(QuantityOf(eval, choice, series), language);
-}
-
 const char* TrnFrame::AbscissaLabel() const {
     if (display->seriesMode == kSeriesAsAbscissa)
         return AxisLabelText(QuantityOf(eval, display->selector, 1), language);

@@ -200,14 +200,6 @@ void OutputDevice::Polyline(const DblPoint* points, int32_t n) {
     DevPolyline(px.data(), n);
 }
 
-void OutputDevice::CurveLine(const DblPoint* points, int32_t n) {
-    if (n < 2) return;
-    CurveRunStart(points[0].x, points[0].y);
-    for (int32_t i = 1; i < n; ++i)
-        CurveRunTo(points[i].x, points[i].y);
-    CurveRunEnd();
-}
-
 void OutputDevice::CurveRunStart(double x, double y) {
     CurveRunEnd();
     curX = x;
@@ -315,17 +307,6 @@ void OutputDevice::FillRect(const DblRect& r) {
     const POINT a = Map(r.x0, r.y0), b = Map(r.x1, r.y1);
     DevFillRect(
         RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
-}
-
-void OutputDevice::SetClipRect(const DblRect& r) {
-    if (!HasContext()) return;
-    const POINT a = Map(r.x0, r.y0), b = Map(r.x1, r.y1);
-    const RECT clip{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    DevClip(&clip);
-}
-
-void OutputDevice::ResetClip() {
-    if (HasContext()) DevClip(nullptr);
 }
 
 void OutputDevice::DrawSymbol(const SymbolShape& shape, double rx, double ry, double cx, double cy,

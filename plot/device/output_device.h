@@ -81,14 +81,13 @@ public:
     // An open line through the points with the current pen; nothing while output
     // is disabled.
     void Polyline(const DblPoint* points, int32_t n);
-    // A curve's connected line as one polyline. On a raster device with a pen of one
-    // pixel, points that share a pixel column are thinned to at most seven of them,
-    // in their order (see RunColumn): the segments between them are vertical within
-    // that column, so the inked pixels stay the same while a curve far denser than
-    // the pixels costs little more than its width.
-    void CurveLine(const DblPoint* points, int32_t n);
-    // The same point by point: a run starts (ending the one before), grows, ends;
-    // the current point is then its last point.
+    // A curve's connected line, point by point, as one polyline: a run starts
+    // (ending the one before), grows, ends; the current point is then its last
+    // point. On a raster device with a pen of one pixel, points that share a pixel
+    // column are thinned to at most seven of them, in their order (see RunColumn):
+    // the segments between them are vertical within that column, so the inked
+    // pixels stay the same while a curve far denser than the pixels costs little
+    // more than its width.
     void CurveRunStart(double x, double y);
     void CurveRunTo(double x, double y);
     void CurveRunEnd();
@@ -105,9 +104,6 @@ public:
     void DrawSymbol(const SymbolShape& shape, double rx, double ry, double cx, double cy,
                     bool filled);
     void FillRect(const DblRect& rect);
-    // Clipping to a page rectangle; ResetClip lifts it.
-    void SetClipRect(const DblRect& rect);
-    void ResetClip();
 
     // --- Colours and pens ----------------------------------------------------
     void SetPenColor(int32_t colour);

@@ -50,22 +50,6 @@ bool Axis::HasSide(int32_t bit, int32_t index) const {
     return (tickFlags & b) && (DefaultSides(-1) & (1 << index));
 }
 
-void Axis::SetGridMajorOnly(int32_t a, int32_t b) {
-    if (a == 0) tickFlags |= 0x04;
-    if (a == 1) tickFlags &= ~0x04;
-    if (b == 0) tickFlags |= 0x08;
-    if (b == 1) tickFlags &= ~0x08;
-}
-
-void Axis::SetFirstLabel(int32_t n) {
-    if (n >= 0) {
-        unlabelledTicks = int16_t(std::min(n, 32767));
-        tickFlags |= 0x30;
-    } else if (n == -1) {
-        tickFlags &= ~0x30;
-    }
-}
-
 bool Axis::IsBehind() const {
     const DiagramLayout* d = owner ? &LayoutOf(*owner) : nullptr;
     if (!d) return false;
@@ -83,37 +67,6 @@ bool Axis::IsBehind() const {
         return std::sin(a) >= 0 ? position < 1 : position > 0;
     }
     }
-}
-
-void Axis::SetGridStyles(int32_t a, int32_t b) {
-    auto apply = [](double& style, int32_t mode) {
-        if ((mode & 0x1000) && style != 0) return;
-        const double old = std::fabs(style);
-        const bool usable = old >= 0.001 && old <= 0.5;
-        switch (mode & ~0x1000) {
-        case 0:
-            style = 0;
-            break;
-        case 1:
-            style = 1;
-            break;
-        case 2:
-            style = usable ? -old : -0.01;
-            break;
-        case 3:
-            style = usable ? old : 0.01;
-            break;
-        default:
-            break;
-        }
-    };
-    apply(gridSegment, a);
-    apply(gridSegment2, b);
-}
-
-bool Axis::IsBehind3D() const {
-    if (diagramType != kDiagram3D) return false;
-    return Kind() == kAxisY || IsBehind();
 }
 
 int32_t Axis::KindAfter(int32_t steps) const {

@@ -263,21 +263,6 @@ void IndexMap::ApplyToErrorArray(int32_t direction, Arry& array) const {
     }
 }
 
-void MapHitIndices(const Arry* indexArrays, int32_t& i, int32_t& j) {
-    if (!indexArrays) return;
-    auto map = [](const Arry& a, int32_t& k) {
-        if (a.NumDims() != 1 || k < 0 || k >= a.Length()) return;
-        k = int32_t(a.Value1D(k));
-    };
-    map(indexArrays[0], i);
-    map(indexArrays[1], j);
-}
-
-int32_t IsBetween(double a, double b, double c) {
-    if (a <= b) return c >= a && c <= b ? 1 : 0;
-    return c >= b && c <= a ? -1 : 0;
-}
-
 int32_t ClampOffset(double position, double& offset) {
     double c = 0;
     ClampScale(position, offset, c);

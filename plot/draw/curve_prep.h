@@ -72,12 +72,6 @@ struct IndexMap {
     void ApplyToErrorArray(int32_t direction, Arry& array) const;
 };
 
-// Replaces hit indices i and j by data indices through the index arrays (no
-// change for an empty or missing array).
-void MapHitIndices(const Arry* indexArrays, int32_t& i, int32_t& j);
-
-// 1 when c lies in [a, b] (a <= b); for a > b, -1 when c lies in [b, a]; else 0.
-int32_t IsBetween(double a, double b, double c);
 // Keeps position + offset inside -1e-6 .. 1.000001; 1 when the offset changed.
 int32_t ClampOffset(double position, double& offset);
 // Shortens a vector from (x, y) at the plot border keeping its direction; returns

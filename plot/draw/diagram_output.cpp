@@ -24,10 +24,6 @@ void DiagramLayout::LineRel(double dx, double dy) {
     VQ_OUTPUT().LineTo(dx, dy, true);
 }
 
-void DiagramLayout::LineRelScaled(double dx, double dy) {
-    LineRel(dx * relWidth, dy * refHeight);
-}
-
 void DiagramLayout::Polyline(const DblPoint* points, int32_t n, bool filled) {
     VQ_OUTPUT().Polygon(points, n, filled);
 }
@@ -62,10 +58,6 @@ void DiagramLayout::FillRect(const DblRect& rect) {
 
 void DiagramLayout::SetPenColor(int32_t colour) {
     VQ_OUTPUT().SetPenColor(colour);
-}
-
-void DiagramLayout::SetPenPaletteColor(int32_t index) {
-    VQ_OUTPUT().SetPenColor(output->PaletteColor(index));
 }
 
 void DiagramLayout::SetPenWidth(int32_t units) {

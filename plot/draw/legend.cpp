@@ -80,10 +80,6 @@ std::vector<Entry> LegendEntries(const Diagram& diagram) {
 
 } // namespace
 
-double DiagramLayout::LegendUnits(double x) const {
-    return x * digitWidth * legendFontSize / 100;
-}
-
 void DiagramLayout::MoveLegend(double dx, double dy, bool pageUnits) {
     const bool free = (legendFlags & kLegendFree) != 0;
     if (pageUnits && !free) {

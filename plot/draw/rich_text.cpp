@@ -64,10 +64,6 @@ void SetRichTextEvaluator(RichTextEvaluator evaluator) {
     gEvaluator = evaluator;
 }
 
-RichTextEvaluator GetRichTextEvaluator() {
-    return gEvaluator;
-}
-
 bool EvaluateExpression(const char* text, int32_t length, void* context, double* out) {
     if (!gEvaluator || !text || length <= 0) return false;
     double v = 0;
@@ -89,10 +85,6 @@ void TextParams::ToPage(const DiagramLayout& d) {
     x = x * d.relWidth + d.originX;
     y = y * d.refHeight + d.originY;
     absolute = 1;
-}
-
-void TextParams::SetPaletteColour(const DiagramLayout& d, int32_t index) {
-    colour = d.PaletteColor(index);
 }
 
 void TextParams::SetLabelAlign(int32_t code) {

@@ -46,7 +46,6 @@ struct TextParams {
         x += dx;
         y += dy;
     }
-    void SetPaletteColour(const DiagramLayout& diagram, int32_t index);
     void SetAngleDegrees(double a) { angle = a * 0.017453292519943295; }
     // The alignment code of data labels turned into flags.
     void SetLabelAlign(int32_t code);
@@ -59,7 +58,6 @@ using RichTextEvaluator = const char* (*)(const char* text, int32_t length, void
                                           double* out);
 // Installed by the program at start-up; without one every expression fails.
 void SetRichTextEvaluator(RichTextEvaluator evaluator);
-RichTextEvaluator GetRichTextEvaluator();
 // Evaluates through the installed evaluator; false when there is none or it fails.
 bool EvaluateExpression(const char* text, int32_t length, void* context, double* out);
 

@@ -20,12 +20,6 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTiny = 2.2250738585072014e-308;
 
-void ScalarDouble(Arry& array, int32_t code, double operand) {
-    alignas(16) unsigned char scalar[16] = {};
-    ArryConvertScalar(&operand, kArryDouble, scalar, array.Type());
-    ArryScalarOp(array, code, scalar, nullptr);
-}
-
 } // namespace
 
 double DiagramLayout::ProjectedAngle(double theta) const {
@@ -160,21 +154,6 @@ void DiagramLayout::NormToPage(const double n[3], double out[2]) const {
     }
     out[0] = relWidth * n[0] + originX;
     out[1] = refHeight * n[1] + originY;
-}
-
-void DiagramLayout::NormToPageArrays(Arry& x, Arry& y, Arry& z) const {
-    x.MakeUnique();
-    ScalarDouble(x, kArryMul, relWidth);
-    ScalarDouble(x, kArryAdd, originX);
-    z.MakeUnique();
-    ScalarDouble(z, kArryMul, diagramType == kDiagram3D ? refHeight : verticalLength);
-    Arry shift;
-    shift.CopyConstruct(y, kArryDouble, 0);
-    ScalarDouble(shift, kArryMul, depthDy);
-    ScalarDouble(shift, kArryAdd, originY);
-    ArryOp(z, kArryAdd, shift);
-    y.MakeUnique();
-    ScalarDouble(y, kArryMul, depthDx);
 }
 
 void DiagramLayout::PageToNorm(double& x, double& y) const {

@@ -169,10 +169,6 @@ void Axis::SetLabelFormat(const char* text) {
     freeLabelFormat = 1;
 }
 
-void Axis::SetAxisName(const char* text) {
-    StrCopyN(axisName, text, sizeof axisName);
-}
-
 AxisGroup::~AxisGroup() {
     for (int32_t kind = 0; kind < 3; ++kind)
         DeleteAxis(kind);
@@ -236,21 +232,4 @@ void AxisGroupList::Clear() {
         delete group;
     }
     count = 0;
-}
-
-int32_t NextKind(int32_t counter, int32_t n) {
-    ++counter;
-    return counter >= n ? 0 : counter;
-}
-
-int32_t NextAxisId(int32_t id, int32_t kinds) {
-    ++id;
-    if (kinds > 0 && kinds < 3 && id % 3 >= kinds) id += 3 - id % 3;
-    return id;
-}
-
-int32_t WrapIndex(int32_t value, int32_t step, int32_t n) {
-    if (n <= 0) return 0;
-    const int64_t r = (int64_t(value) + step) % n;
-    return int32_t(r < 0 ? r + n : r);
 }

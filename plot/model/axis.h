@@ -168,7 +168,6 @@ public:
     bool AutoDateFormat(double today);
     // The same with today's day number.
     bool AutoDateFormat();
-    void SetAxisName(const char* text);
 
     int32_t Kind() const { return int32_t(axisId % 3); }
 
@@ -245,9 +244,6 @@ public:
     // drawn in this pass.
     bool Draw(int32_t pass, int32_t phase);
     bool IsBehind() const;
-    // False outside 3-D diagrams and true for depth axes; else IsBehind for the
-    // axis's view direction.
-    bool IsBehind3D() const;
     // Whether the grid of crossing direction `index` lies on a face at the back
     // of the box (drawn before the curves).
     bool GridBehind(int32_t index) const;
@@ -279,12 +275,6 @@ public:
     // The distances from the axis origin of the first and last labelled tick on
     // the line; false without one.
     bool LabelledSpan(const TickList& ticks, double& lo, double& hi) const;
-    void SetGridMajorOnly(int32_t a, int32_t b);
-    // Grid style of each direction by mode: 0 none, 1 solid, 2 dotted, 3 dashed
-    // (the old spacing kept when it is usable); 0x1000 in a mode keeps a style
-    // that is not 0; other modes change nothing.
-    void SetGridStyles(int32_t a, int32_t b);
-    void SetFirstLabel(int32_t n);
 
     // Layout (plot/layout/axis_layout.cpp).
     void SetGeometry(uint32_t id, int32_t type, double length, double view, double screen);
@@ -324,8 +314,6 @@ double Exp10(double v);
 double Log10IfKind(double x, int32_t kind, uint32_t mask);
 // Element-wise log10 (-infinity for elements of 0 or less) when the bit is set.
 void ArrayLog10IfKind(Arry& array, int32_t kind, uint32_t mask);
-// True and unchanged without a bit in mask & 7; false and -308 for x <= 0.
-bool Log10InPlace(double& x, uint32_t mask);
 double Exp10IfKind(double x, int32_t kind, uint32_t mask);
 void ArrayExp10IfKind(Arry& array, int32_t kind, uint32_t mask);
 
@@ -367,10 +355,3 @@ private:
     AxisGroup* first = nullptr;
     int32_t count = 0;
 };
-
-// counter + 1, back to 0 at n.
-int32_t NextKind(int32_t counter, int32_t n);
-// id + 1, skipping to the next group when the kind reaches `kinds`.
-int32_t NextAxisId(int32_t id, int32_t kinds);
-// (value + step) mod n, non-negative; 0 for n of 0 or less.
-int32_t WrapIndex(int32_t value, int32_t step, int32_t n);

@@ -469,16 +469,6 @@ void ArrayLog10IfKind(Arry& array, int32_t kind, uint32_t mask) {
     ScalarOp(array, kArryLog10Subst, -std::numeric_limits<double>::infinity());
 }
 
-bool Log10InPlace(double& x, uint32_t mask) {
-    if ((mask & 7) == 0) return true;
-    if (x <= 0) {
-        x = kLogFloor;
-        return false;
-    }
-    x = std::log10(x);
-    return true;
-}
-
 double Exp10IfKind(double x, int32_t kind, uint32_t mask) {
     return KindBit(kind, mask) ? Exp10(x) : x;
 }

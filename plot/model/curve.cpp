@@ -292,14 +292,6 @@ void Curve::SetColorCoding(int32_t targets, int32_t source, int32_t lower, int32
     if (emphasis <= 100) colorEmphasis = int16_t(emphasis);
 }
 
-void Curve::SetColorCodeTargets(int32_t targets) {
-    SetColorCoding(targets, 8, -2, -2, INT_MAX, 101);
-}
-
-void Curve::SetColorCodeTargetsAndSource(int32_t targets, int32_t source) {
-    SetColorCoding(targets, source, -2, -2, INT_MAX, 101);
-}
-
 void Curve::SetOptionBlock(const CurveOptionBlock& b) {
     SetOptionFields(0x3F, b);
 }
@@ -484,12 +476,6 @@ void Curve::DropDefaultDataLabels() {
 void Curve::SetContourParams(const ContourParams& params) {
     if (!contourParams) contourParams = new ContourParams;
     if (contourParams != &params) std::memcpy(contourParams, &params, sizeof params);
-}
-
-bool Curve::GetContourParams(ContourParams& out) const {
-    if (!contourParams) return false;
-    std::memcpy(&out, contourParams, sizeof out);
-    return true;
 }
 
 void Curve::DropContourParams() {

@@ -239,8 +239,6 @@ public:
     void SetRGBColor(int32_t i, int32_t rgb);
     void SetColorCoding(int32_t targets, int32_t source, int32_t lower, int32_t upper,
                         int32_t extension, int32_t emphasis);
-    void SetColorCodeTargets(int32_t targets);
-    void SetColorCodeTargetsAndSource(int32_t targets, int32_t source);
     void SetOptionBlock(const CurveOptionBlock& block);
     CurveOptionBlock GetOptionBlock() const;
     // Only the parts of `mask`: 0x1 flags, 0x2 x, 0x4 y, 0x8 z, 0x10 width,
@@ -267,7 +265,6 @@ public:
     void DropDataLabels();
     void DropDefaultDataLabels();
     void SetContourParams(const ContourParams& params);
-    bool GetContourParams(ContourParams& out) const;
     void DropContourParams();
     bool InitContourParams(uint32_t flags);
     ContourParams* Contour() const { return contourParams; }
@@ -328,9 +325,6 @@ public:
     bool SetDataFromArraySet(d2DSet& set, bool borrow, bool keepExtras);
     // New empty data that only name the data set they come from.
     void SetDataSetReference(int32_t number, bool keepExtras);
-    // Points the data at the set's arrays (not owned) when they fit the curve's
-    // kind; empty data are attached first when there are none.
-    bool AttachDataSet(d2DSet* set, bool keepExtras);
     // The other curve's data shared, or its arrays copied; kind and extra slots
     // copied.
     void ShareDataOf(const Curve& other, bool share);
@@ -414,9 +408,6 @@ public:
     // The array of the slot that serves `slot`, shaped like the axis data; false
     // unless that slot is in array mode.
     bool GetExtraArray(Arry& out, int32_t slot, int32_t dims) const;
-    // The values (made unique, compact doubles) moved to the lower (side 0) or
-    // upper (side 1) end of the error bars or vectors; false when none serves.
-    bool ApplyExtra(int32_t axis, int32_t side, Arry& values, int32_t dims) const;
 
     // Extra data fields; slot = axis x 2 + side.
     static int32_t ExtraFieldIndex(int32_t axis, int32_t side) { return axis * 2 + side; }
@@ -426,16 +417,11 @@ public:
     // The slot that serves `slot` in a diagram of `dims` dimensions (then swapped);
     // -1 when none.
     int32_t ResolveExtraSlot(int32_t slot, int32_t dims) const;
-    double ExtraConstant(int32_t slot, int32_t dims) const;
-    int32_t ExtraMode(int32_t slot, int32_t dims) const;
     bool HasExtra(int32_t slot, int32_t dims) const;
     // The serving slot, or its other side when it is in mode 4; -1 when none.
     int32_t ExtraSide(int32_t slot, int32_t dims) const;
-    // A double copy of the array (with the copy flags).
-    void SetExtraArrayCopy(int32_t slot, const Arry& array, int32_t copyFlags, bool asArrayMode);
     // Replaces the array (owned from now on) and keeps the mode.
     void SetExtraArrayRaw(int32_t slot, Arry* array);
-    void SetExtraMode(int32_t slot, int32_t mode);
     // Low 4 bits: number of slots holding an array; 0x10 << i for each slot i.
     uint32_t ExtraArrayMask() const;
     ExtraSlot& ExtraSlotAt(int32_t slot) { return extras[slot < 0 || slot > 5 ? 0 : slot]; }

@@ -27,9 +27,3 @@ public:
     int32_t refcount = 0;
     int32_t dataSetNumber = -1;
 };
-
-// The coefficients of a two-variable polynomial z(x, y) of the given degree in
-// triangular order (by total degree, within a degree by the power of y) made
-// into those of z(y, x); `out` holds at least (degree + 1)(degree + 2) / 2
-// values. Degrees outside 0 .. 3 copy nothing and return false.
-bool SwapPolyCoefficients(const double* coefficients, int32_t degree, double* out);

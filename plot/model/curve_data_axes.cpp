@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int32_t kMaxPolyDegree2D = 3;
-
 bool Present(const Arry* a) {
     return a && a->NumDims() > 0;
 }
@@ -93,19 +91,6 @@ void DoubleArray(Arry& out, const std::vector<double>& values) {
 void MakeCompactDouble(Arry& array) {
     if (array.NumDims() == 0) return;
     CompactCopy(array, array);
-}
-
-bool SwapPolyCoefficients(const double* coefficients, int32_t degree, double* out) {
-    if (degree < 0 || degree > kMaxPolyDegree2D) return false;
-    // Within the terms of total degree k the power of y runs 0 .. k; exchanging
-    // x and y reverses that run.
-    int32_t first = 0;
-    for (int32_t k = 0; k <= degree; ++k) {
-        for (int32_t j = 0; j <= k; ++j)
-            out[first + j] = coefficients[first + k - j];
-        first += k + 1;
-    }
-    return true;
 }
 
 bool ShapedExtraArray(const Curve& curve, int32_t slot, int32_t dims, Arry& out) {
@@ -291,19 +276,6 @@ bool Curve::AxisDataView(Arry& out, int32_t axis, int32_t dims, bool allSections
 
 bool Curve::GetExtraArray(Arry& out, int32_t slot, int32_t dims) const {
     return ShapedExtraArray(*this, ExtraSide(slot, dims), dims, out);
-}
-
-bool Curve::ApplyExtra(int32_t axis, int32_t side, Arry& values, int32_t dims) const {
-    std::vector<double> v = DoubleValues(values);
-    if (!ApplyExtraValues(axis, side, dims, v)) return false;
-    if (values.NumDims() == 1) {
-        DoubleArray(values, v);
-        return true;
-    }
-    // Keep the shape of a matrix: the values go back in element order.
-    MakeCompactDouble(values);
-    if (!v.empty()) std::memcpy(values.FirstPtr(), v.data(), v.size() * sizeof(double));
-    return true;
 }
 
 // The arrays of a drawing ------------------------------------------------------------

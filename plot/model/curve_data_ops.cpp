@@ -82,22 +82,6 @@ void Curve::SetDataSetReference(int32_t number, bool keepExtras) {
     ReplaceData(fresh.release(), dataKind, keepExtras);
 }
 
-bool Curve::AttachDataSet(d2DSet* set, bool keepExtras) {
-    if (!set) return false;
-    if (!data) ReplaceData(new CurveData, dataKind, keepExtras);
-    const int32_t bits = ClassifyXYZ(&set->X, &set->Y, set->HasZ() ? &set->Z : nullptr);
-    if (dataKind == 2 && (bits & kXyzCurve)) {
-        data->SetArray(0, &set->X, kPtrSetBorrow);
-        data->SetArray(1, &set->Y, kPtrSetBorrow);
-        return true;
-    }
-    if (dataKind == 3 && (bits & (kXyzGrid | kXyzPointList))) {
-        data->SetFromSet(*set, kPtrSetBorrow);
-        return true;
-    }
-    return false;
-}
-
 void Curve::ShareDataOf(const Curve& other, bool share) {
     if (&other == this) return;
     if (share) {
@@ -175,16 +159,6 @@ int32_t Curve::ResolveExtraSlot(int32_t slot, int32_t dims) const {
     return SwappedSlot(slot);
 }
 
-double Curve::ExtraConstant(int32_t slot, int32_t dims) const {
-    const int32_t r = ResolveExtraSlot(slot, dims);
-    return r < 0 ? 0 : extras[r].constant;
-}
-
-int32_t Curve::ExtraMode(int32_t slot, int32_t dims) const {
-    const int32_t r = ResolveExtraSlot(slot, dims);
-    return r < 0 ? 0 : extras[r].mode;
-}
-
 int32_t Curve::ExtraSide(int32_t slot, int32_t dims) const {
     const int32_t r = ResolveExtraSlot(slot, dims);
     if (r < 0) return -1;
@@ -199,13 +173,6 @@ bool Curve::HasExtra(int32_t slot, int32_t dims) const {
     return mode >= kExtraAbsolute && mode <= kExtraArray;
 }
 
-void Curve::SetExtraArrayCopy(int32_t slot, const Arry& array, int32_t copyFlags,
-                              bool asArrayMode) {
-    auto copy = std::make_unique<Arry>();
-    copy->CopyConstruct(array, kArryDouble, copyFlags);
-    SetExtraArray(slot, copy.release(), asArrayMode);
-}
-
 void Curve::SetExtraArrayRaw(int32_t slot, Arry* array) {
     if (slot < 0 || slot > 5) {
         delete array;
@@ -213,11 +180,6 @@ void Curve::SetExtraArrayRaw(int32_t slot, Arry* array) {
     }
     if (extras[slot].array != array) delete extras[slot].array;
     extras[slot].array = array;
-}
-
-void Curve::SetExtraMode(int32_t slot, int32_t mode) {
-    if (slot < 0 || slot > 5) return;
-    extras[slot].mode = int16_t(mode);
 }
 
 uint32_t Curve::ExtraArrayMask() const {

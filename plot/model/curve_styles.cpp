@@ -93,21 +93,3 @@ uint16_t StoredCodeTargets(uint16_t dialogTargets) {
 uint16_t DialogCodeTargets(uint16_t storedTargets) {
     return uint16_t((storedTargets & ~3u) | kToDialog[storedTargets & 3]);
 }
-
-uint16_t ContourFlagTest(uint16_t optionWord, uint16_t bits, int32_t mode) {
-    switch (mode) {
-    case 3:
-        return bits & optionWord;
-    case 2:
-        return bits & optionWord & (optionWord >> 3);
-    case 1:
-        return bits & optionWord & uint16_t(~(optionWord >> 3));
-    default:
-        return 0;
-    }
-}
-
-double ContourLevelOffset(const ContourParams& params, uint16_t mask) {
-    return (mask & 0x421) == 0x20 ? params.DoubleAt(kContourLevelOffsetA)
-                                  : params.DoubleAt(kContourLevelOffsetB);
-}

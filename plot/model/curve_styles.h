@@ -124,8 +124,3 @@ enum : int32_t {
 // Dialog form <-> stored form of the low two colour-coding target bits.
 uint16_t StoredCodeTargets(uint16_t dialogTargets);
 uint16_t DialogCodeTargets(uint16_t storedTargets);
-
-// 0 for mode 0; bits & word for 3; also & word >> 3 for 2; & ~(word >> 3) for 1.
-uint16_t ContourFlagTest(uint16_t optionWord, uint16_t bits, int32_t mode);
-// The level offset at 150 when (mask & 0x421) is 0x20, else the one at 158.
-double ContourLevelOffset(const ContourParams& params, uint16_t mask);

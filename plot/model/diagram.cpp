@@ -331,30 +331,6 @@ void Diagram::SetType(int32_t type, bool resize) {
 
 // Other settings ----------------------------------------------------------------
 
-void Diagram::SetAxisColors(int32_t axis, int32_t label, int32_t grid, int32_t titleCol) {
-    if (axis != -1) axisColor = axis;
-    if (label != -1) labelColor = label;
-    if (grid != -1) gridColor = grid;
-    if (titleCol != -1) titleColor = titleCol;
-}
-
-void Diagram::SetTickSizes(double percent, int32_t minorPercent) {
-    tickSize = percent * 0.008;
-    minorTickSize = int16_t(minorPercent);
-}
-
-void Diagram::SetArrowStyle(int32_t size, bool filled) {
-    arrowSize = int16_t(size);
-    arrowFilled = filled ? 1 : 0;
-}
-
-int32_t Diagram::SetTextFactors(double font, double subSup, double shift) {
-    if (font > 0) relFontSize = font;
-    if (subSup > 0) subSupSize = subSup;
-    if (shift > 0) subSupShift = shift;
-    return 0;
-}
-
 void Diagram::SetBackgroundColors(int32_t background, int32_t dataArea) {
     backgroundColor = background;
     dataAreaColor = dataArea;
@@ -369,12 +345,6 @@ int32_t Diagram::SetAutoColor(int32_t color) {
 void Diagram::ResetLamps() {
     std::memcpy(lamps, kDefaultLamps, sizeof lamps);
     ignoreFaceOrientation = 0;
-}
-
-int32_t Diagram::ResolveColor(int32_t color) const {
-    if (color != -5) return color;
-    if (dataAreaColor != -5) return dataAreaColor;
-    return backgroundColor;
 }
 
 void Diagram::ResolvePaletteColors(const ColorTable& palette) {

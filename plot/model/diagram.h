@@ -86,15 +86,9 @@ public:
     double SetViewAngle(double degrees);
     void SetType(int32_t type, bool resize);
 
-    // Other settings.
-    void SetAxisColors(int32_t axis, int32_t label, int32_t grid, int32_t titleCol);
-    void SetTickSizes(double percent, int32_t minorPercent);
-    void SetArrowStyle(int32_t size, bool filled);
-    int32_t SetTextFactors(double font, double subSup, double shift);
     void SetBackgroundColors(int32_t background, int32_t dataArea);
     int32_t SetAutoColor(int32_t color);
     void ResetLamps();
-    int32_t ResolveColor(int32_t color) const;
     // Version-6 records hold palette indices: turned into colours of the palette,
     // then the record is of the current version.
     void ResolvePaletteColors(const ColorTable& palette);

@@ -50,7 +50,6 @@ public:
     // Entry < 0: title, names and polynomial texts joined by CR LF (empty ones
     // left out); else the text of the entry at that line position.
     void LegendText(int32_t entry, std::string& out);
-    double LegendUnits(double x) const;
     void MoveLegend(double dx, double dy, bool pageUnits);
 
     // Drawing interface (diagram_output.cpp): forwards to the output device the
@@ -60,8 +59,6 @@ public:
     void MoveRel(double dx, double dy);
     void LineTo(double x, double y);
     void LineRel(double dx, double dy);
-    // dx in relative widths, dy in box heights.
-    void LineRelScaled(double dx, double dy);
     void Polyline(const DblPoint* points, int32_t n, bool filled);
     void DrawPolygon(const Box3D& box, int32_t outline, bool filled);
     void DrawText(const char* text);
@@ -71,7 +68,6 @@ public:
     void FillWithPenColor();
     void FillRect(const DblRect& rect);
     void SetPenColor(int32_t colour);
-    void SetPenPaletteColor(int32_t index);
     // A width in 1/2000 of the line height of the diagram font.
     void SetPenWidth(int32_t units);
     double ScaleFont(double factor);
@@ -163,7 +159,6 @@ public:
     double ProjectedAngle(double angle) const;
     void FrameRect(DblRect& out) const;
     void NormToPage(const double norm[3], double out[2]) const;
-    void NormToPageArrays(Arry& x, Arry& y, Arry& z) const;
     void PageToNorm(double& x, double& y) const;
     // True when (a >= b) equals (dy >= 0).
     bool DepthCompare(double a, double b) const { return (a >= b) == (depthDy >= 0); }

@@ -137,16 +137,6 @@ void DiagramScaling::ResolveAxisLinks() {
     }
 }
 
-Axis* DiagramScaling::CurveAxisValue(int32_t kind, const Curve* curve, double* out) {
-    Diagram& d = Self();
-    Axis* axis = d.CurveAxisOrFail(kind, curve);
-    if (axis && out) {
-        if (axis->IsLogMapped()) *out = Log10IfKind(*out, 0, 1);
-        *out = axis->ValueToFraction(*out);
-    }
-    return axis;
-}
-
 // Conversions through a curve's axes -----------------------------------------------
 
 uint32_t DiagramScaling::LogMask(const Curve* curve) const {
@@ -254,17 +244,6 @@ double DiagramScaling::ScaleBySpan(int32_t kind, const Curve* curve, double x) c
     const Diagram& d = Self();
     const Axis* axis = d.CurveAxis(kind, curve);
     return axis ? x / axis->Span() : 0;
-}
-
-void DiagramScaling::ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const {
-    const Diagram& d = Self();
-    const Axis* axis = d.CurveAxis(kind, curve);
-    array.MakeUnique();
-    double operand = axis ? axis->Span() : 0;
-    const int32_t code = axis ? kArryDiv : kArryAssign;
-    alignas(16) unsigned char scalar[16] = {};
-    ArryConvertScalar(&operand, kArryDouble, scalar, array.Type());
-    ArryScalarOp(array, code, scalar, nullptr);
 }
 
 Diagram& DiagramScaling::Self() {

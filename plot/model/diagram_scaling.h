@@ -30,9 +30,6 @@ public:
     // CurveAxis, recording "Bezugsachse fehlt" in the draw status when none
     // (diagram_axes.cpp).
     Axis* CurveAxisOrFail(int32_t kind, const Curve* curve);
-    // CurveAxisOrFail, the value at `out` (when given) turned into the axis's
-    // fraction (through log10 on a log-mapped axis).
-    Axis* CurveAxisValue(int32_t kind, const Curve* curve, double* out);
 
     // Conversions through the axes of a curve (kind k; mask -1: the axis's own
     // log bit, 0: no logarithm).
@@ -48,7 +45,6 @@ public:
     void ValuesToFractions(int32_t kind, const Curve* curve, const Arry& values, Arry& out) const;
     // x / span of the axis; 0 without an axis.
     double ScaleBySpan(int32_t kind, const Curve* curve, double x) const;
-    void ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const;
 
 protected:
     // Only a diagram scales its axes.

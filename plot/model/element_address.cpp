@@ -447,12 +447,6 @@ bool IsInPlotRect(Diagram& d, double x, double y) {
     return plot.Contains(x, y);
 }
 
-double AxisRangeEpsilon(const Axis& axis, bool transformed) {
-    const double low = transformed ? axis.DisplayValue(axis.rangeMin) : axis.rangeMin;
-    const double high = transformed ? axis.DisplayValue(axis.rangeMax) : axis.rangeMax;
-    return std::fabs(high - low) * 1e-7;
-}
-
 bool MoveAxisTitle(Diagram& d, int32_t axisId, double delta) {
     Axis* axis = d.AxisById(axisId);
     if (!axis) return false;

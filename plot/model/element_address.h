@@ -94,9 +94,6 @@ struct DiagElement {
 // Point tests against the diagram box and the plot rectangle of the last layout.
 bool IsInDiagramBox(const Diagram& diagram, double x, double y);
 bool IsInPlotRect(Diagram& diagram, double x, double y);
-// A distance below which two values of the axis count as equal: 1e-7 of its
-// range (of the displayed values with `transformed`).
-double AxisRangeEpsilon(const Axis& axis, bool transformed);
 
 // Adds d (page units) to the gap between an axis's labels and its title, in
 // text lines for X axes and character widths for the others; false when the

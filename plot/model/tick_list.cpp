@@ -42,13 +42,6 @@ void TickList::KeepLabelled() {
     count = kept;
 }
 
-int32_t TickList::NextLabelled(int32_t i, bool onlyLabelled) const {
-    for (int32_t k = (i < 0 ? 0 : i + 1); k < count; ++k) {
-        if (!onlyLabelled || (entries[k].flags & kTickLabelled)) return k;
-    }
-    return -1;
-}
-
 double TickList::FractionOf(int32_t i, const Axis& axis) const {
     return axis.ValueToFraction(entries[i].value);
 }

@@ -31,8 +31,6 @@ public:
     void Sort(bool descending);
     // Removes the entries that are not labelled.
     void KeepLabelled();
-    // The index after i (any entry, or only a labelled one); -1 when there is none.
-    int32_t NextLabelled(int32_t i, bool onlyLabelled) const;
     // The position of entry i along the axis, as a fraction of its range.
     double FractionOf(int32_t i, const Axis& axis) const;
 

@@ -160,7 +160,7 @@ TEST_F(DataViewDialogsTest, DialogPlaceComesBackWithTheProject) {
     HDialog* dialog = view->SettingsDialog(kPrnAxisDialog);
     ASSERT_TRUE(Open(dialog));
     // Placed relative to the main window's client area.
-    SetWindowPositionXY(dialog, 120, 80, Main());
+    SetWindowPosition(dialog, int32_t(uint32_t(120) << 16) + 80, Main());
     QApplication::processEvents();
     int32_t before = 0;
     ASSERT_TRUE(GetWindowPosition(before, dialog, Main()));

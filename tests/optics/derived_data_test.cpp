@@ -69,7 +69,6 @@ TEST(DisplayQuantities, MeasuredQuantitiesFollowTheCategory) {
     EXPECT_FALSE(IsMeasuredQuantity(s.eval, kQtyAlpha, 0));
     OpticsDisplay d;
     d.selector = kQtyR2;
-    EXPECT_TRUE(AllMeasured(s.eval, d));
     d.stateBits = 0x0002;
     EXPECT_TRUE(DataCurrent(s.eval, d)); // a measured quantity depends on nothing
     d.selector = kQtyAlpha;

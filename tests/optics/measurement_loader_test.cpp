@@ -117,18 +117,6 @@ TEST(MeasurementFiles, TableBytes) {
     EXPECT_EQ(row, expected);
 }
 
-TEST(MeasurementFiles, DialogRowsSwitchBetweenMeasurementAndEvaluation) {
-    // Saving an evaluation of a measurement from *.irs proposes *.ird, from *.cry *.trd.
-    EXPECT_STREQ(OpticsFileTypes[DialogFileRow(KindFromExtension("m.irs"), 2)].extension, "ird");
-    EXPECT_STREQ(OpticsFileTypes[DialogFileRow(KindFromExtension("m.cry"), 2)].extension, "trd");
-    EXPECT_STREQ(OpticsFileTypes[DialogFileRow(KindFromExtension("m.pds"), 2)].extension, "pdd");
-    // Opening a measurement from an evaluation row.
-    EXPECT_STREQ(OpticsFileTypes[DialogFileRow(KindFromExtension("m.trd"), 0)].extension, "trn");
-    EXPECT_STREQ(OpticsFileTypes[DialogFileRow(KindFromExtension("m.ird"), 0)].extension, "irs");
-    EXPECT_EQ(DialogFileRow(3, 0), 3);
-    EXPECT_EQ(DialogFileRow(6, 2), 6);
-}
-
 TEST(MeasurementFiles, KindFromProbeTable) {
     struct Case {
         int32_t probe, extensionKind, fields, kind;

@@ -194,28 +194,20 @@ TEST(OpticsModel, HelpersUseWavenumberThicknessAndSubstrate) {
     AlphaToK(s.eval, a);
     EXPECT_EQ(TestValues(a), (std::vector<double>{1.0, 1.0}));
 
-    Arry single = TestArray({3.0});
-    MultiplyByThickness(s.eval, single, 2.0);
-    EXPECT_EQ(TestValues(single), (std::vector<double>{600.0, 600.0}));
+    EXPECT_EQ(ThicknessValues(s.eval, 2), (std::vector<double>{100.0, 100.0}));
+    EXPECT_EQ(ThicknessValues(s.eval, 2, 5.0), (std::vector<double>{105.0, 105.0}));
 
     // A kinetic measurement grows the layer with the abscissa.
     s.eval.kind = kMeasureKinetic;
     s.eval.kineticScale = 1.0 / 2000.0;
-    Arry k = TestArray({1.0, 1.0});
-    MultiplyByThickness(s.eval, k, 1.0);
-    EXPECT_EQ(TestValues(k), (std::vector<double>{50.0, 100.0}));
+    EXPECT_EQ(ThicknessValues(s.eval, 2), (std::vector<double>{50.0, 100.0}));
     s.eval.kind = kMeasureSpectral;
 
     s.eval.substrateFromData = 1;
     s.eval.substrateN = TestArray({1.5, 1.6});
     s.eval.substrateK = TestArray({0.0, 0.1});
-    Arry n = TestArray({1.0, 1.0});
-    SubtractSubstrateIndexSquared(s.eval, n);
-    EXPECT_NEAR(n.Value1D(0), 1 - 2.25, 1e-12);
-    EXPECT_NEAR(n.Value1D(1), 1 - 2.56, 1e-12);
-    Arry ks;
-    SubstrateK(s.eval, ks);
-    EXPECT_EQ(TestValues(ks), (std::vector<double>{0.0, 0.1}));
+    EXPECT_EQ(SubstrateIndexValues(s.eval, 2), (std::vector<double>{1.5, 1.6}));
+    EXPECT_EQ(SubstrateKValues(s.eval, 2), (std::vector<double>{0.0, 0.1}));
 
     Arry angles = TestArray({-10.0, 190.0, 90.0});
     WrapAngleAbove180(angles);

@@ -38,18 +38,31 @@ double SlabT(double r, double x) {
     return (1 - r) * (1 - r) * x / (1 - r * r * x * x);
 }
 
+// The bare substrate's transmission, reflection and absorptance as the model
+// shows them for series 0.
+struct Bare {
+    Arry t, r, a;
+};
+Bare BareSubstrate(Substrate& s) {
+    RecordingHost host;
+    Bare b;
+    EXPECT_TRUE(SubstrateModelValues(s.eval, host, kQtyTrn, 0, b.t));
+    EXPECT_TRUE(SubstrateModelValues(s.eval, host, kQtyRfl, 0, b.r));
+    EXPECT_TRUE(SubstrateModelValues(s.eval, host, kQtyAbs, 0, b.a));
+    EXPECT_TRUE(host.errors.empty());
+    return b;
+}
+
 TEST(Substrate, ConstantIndexFromFresnelWithMultipleReflections) {
     for (const double na : {1.0, 1.33}) {
         Substrate s;
         s.eval.substrateIndex = 1.52;
+        s.eval.ambient[0] = na;
         const double r = std::pow((1.52 - na) / (1.52 + na), 2);
-        Arry t, rf;
-        SubstrateTransmission(s.eval, t, na);
-        SubstrateReflection(s.eval, rf, na);
-        EXPECT_TRUE(AllNear(t, SlabT(r, 1.0), 1e-14)) << na;
-        EXPECT_TRUE(AllNear(rf, r * (1 + SlabT(r, 1.0)), 1e-14)) << na;
-        ReflectionFromTransmission(s.eval, t, na);
-        EXPECT_TRUE(AllNear(t, r * (1 + SlabT(r, 1.0)), 1e-14)) << na;
+        const Bare b = BareSubstrate(s);
+        EXPECT_TRUE(AllNear(b.t, SlabT(r, 1.0), 1e-14)) << na;
+        EXPECT_TRUE(AllNear(b.r, r * (1 + SlabT(r, 1.0)), 1e-14)) << na;
+        EXPECT_TRUE(AllNear(b.a, 0.0, 0.0)) << na;
     }
 }
 
@@ -58,19 +71,17 @@ TEST(Substrate, AbsorbingReferenceFromFresnelWithMultipleReflections) {
     const double k = 2e-6;
     s.eval.substrateThickness = 2.0; // mm
     s.UseReference(k);
-    Arry t, tClear, rf;
-    SubstrateTransmission(s.eval, t, 1.0);
-    SubstrateTransmissionNoAbsorption(s.eval, tClear, 1.0);
-    SubstrateReflection(s.eval, rf, 1.0);
+    const Bare b = BareSubstrate(s);
     for (size_t i = 0; i < kWavenumbers.size(); ++i) {
         const double n = s.ReferenceN(kWavenumbers[i]);
         const double x = std::exp(-kFourPi * k * kWavenumbers[i] * 0.2);
         EXPECT_NEAR(s.eval.substrateN.Value1D(int32_t(i)), n, 1e-12);
         EXPECT_NEAR(s.eval.substrateTransmittance.Value1D(int32_t(i)), x, 1e-14);
         const double r = std::pow((n - 1) / (n + 1), 2);
-        EXPECT_NEAR(t.Value1D(int32_t(i)), SlabT(r, x), 1e-9) << i;
-        EXPECT_NEAR(tClear.Value1D(int32_t(i)), SlabT(r, 1.0), 1e-14) << i;
-        EXPECT_NEAR(rf.Value1D(int32_t(i)), r * (1 + SlabT(r, x) * x), 1e-9) << i;
+        const double t = SlabT(r, x);
+        EXPECT_NEAR(b.t.Value1D(int32_t(i)), t, 1e-9) << i;
+        EXPECT_NEAR(b.r.Value1D(int32_t(i)), r * (1 + t * x), 1e-9) << i;
+        EXPECT_NEAR(b.a.Value1D(int32_t(i)), 1 - t - r * (1 + t * x), 1e-9) << i;
     }
 }
 
@@ -164,14 +175,16 @@ TEST(Substrate, AbsorptionRemoval) {
     EXPECT_EQ(s.eval.referenceState[0], kAbsorptionRemovalApplied);
     ASSERT_TRUE(RemoveSubstrateAbsorption(s.eval, host, 0, false));
     // With an absorbing reference the series becomes that of a clear substrate.
-    s.UseReference(5e-6);
-    Arry t, tClear;
-    SubstrateTransmission(s.eval, t, 1.0);
-    SubstrateTransmissionNoAbsorption(s.eval, tClear, 1.0);
+    const double k = 5e-6;
+    s.UseReference(k);
     ASSERT_TRUE(RemoveSubstrateAbsorption(s.eval, host, 0, true));
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR(s.eval.data.Y.Value1D(int32_t(i)),
-                    data[i] / t.Value1D(int32_t(i)) * tClear.Value1D(int32_t(i)), 1e-15);
+    for (size_t i = 0; i < 3; ++i) {
+        const double n = s.ReferenceN(kWavenumbers[i]);
+        const double r = std::pow((n - 1) / (n + 1), 2);
+        const double x = s.eval.substrateTransmittance.Value1D(int32_t(i));
+        EXPECT_LT(x, 1.0);
+        EXPECT_NEAR(s.eval.data.Y.Value1D(int32_t(i)), data[i] / SlabT(r, x) * SlabT(r, 1.0), 1e-9);
+    }
     ASSERT_TRUE(RemoveSubstrateAbsorption(s.eval, host, 0, false));
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(s.eval.data.Y.Value1D(int32_t(i)), data[i], 1e-15);

@@ -363,15 +363,6 @@ TEST(LogHelpers, KindsMasksAndNonPositiveValues) {
     EXPECT_NEAR(Exp10IfKind(2, 2, 4), 100, 1e-12);
     EXPECT_EQ(Exp10IfKind(2, 2, 3), 2);
 
-    double v = 1000;
-    EXPECT_TRUE(Log10InPlace(v, 8)); // no kind bit: unchanged
-    EXPECT_EQ(v, 1000);
-    EXPECT_TRUE(Log10InPlace(v, 1));
-    EXPECT_EQ(v, 3);
-    v = 0;
-    EXPECT_FALSE(Log10InPlace(v, 2));
-    EXPECT_EQ(v, -308);
-
     std::unique_ptr<Arry> a(Ramp(3, -1)); // -1, 0, 1
     a->At1D<double>(2) = 100;
     ArrayLog10IfKind(*a, 0, 2);
@@ -484,10 +475,6 @@ TEST(TickListOps, CapacitySortAndLabelledWalk) {
     EXPECT_EQ(list.ValueAt(0), 3);
     EXPECT_TRUE(std::isnan(list.ValueAt(3)));
 
-    EXPECT_EQ(list.NextLabelled(-1, true), 0);
-    EXPECT_EQ(list.NextLabelled(0, true), 1);
-    EXPECT_EQ(list.NextLabelled(1, true), -1);
-    EXPECT_EQ(list.NextLabelled(1, false), 2);
     list.KeepLabelled();
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.ValueAt(1), 2);

@@ -89,8 +89,6 @@ TEST(AxisRecordSetters, OptionBitsAndTexts) {
     a.SetLabelFormat(nullptr);
     EXPECT_EQ(a.freeLabelFormat, 0);
     EXPECT_STREQ(a.labelFormat, "%.2f");
-    a.SetAxisName("Eine sehr lange Achse");
-    EXPECT_STREQ(a.axisName, "Eine sehr lange");
 }
 
 TEST(AxisDescriptors, DefaultNamesAndPositions) {
@@ -148,17 +146,6 @@ TEST(AxisGroups, ListOperations) {
     list.DeleteGroup(0);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.First(), b);
-}
-
-TEST(AxisGroups, IterationHelpers) {
-    EXPECT_EQ(NextKind(1, 3), 2);
-    EXPECT_EQ(NextKind(2, 3), 0);
-    EXPECT_EQ(NextAxisId(0, 2), 1);
-    EXPECT_EQ(NextAxisId(1, 2), 3);
-    EXPECT_EQ(NextAxisId(1, 3), 2);
-    EXPECT_EQ(WrapIndex(1, -3, 5), 3);
-    EXPECT_EQ(WrapIndex(4, 3, 5), 2);
-    EXPECT_EQ(WrapIndex(4, 3, 0), 0);
 }
 
 TEST(DiagramAxes, ZAxesCountOnlyInSpatialDiagrams) {

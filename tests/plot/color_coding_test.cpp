@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,7 +200,7 @@ TEST(ColourCoding, FlagsOfSymbolsAndBars) {
 
 TEST(ColourCoding, NoFlagsWhenTheCurveDoesNotCodeTheKind) {
     Coded f;
-    f.c->SetColorCodeTargets(kCodeBars);
+    f.c->SetColorCoding(kCodeBars, 8, -2, -2, INT_MAX, 101);
     ColourSource s;
     f.d.SetupColourCoding(s, *f.c, kCodeKindSymbols);
     EXPECT_EQ(s.flags, 0);

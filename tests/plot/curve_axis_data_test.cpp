@@ -239,15 +239,6 @@ TEST(CurveAxisData, PolynomialOfSpatialDataOverItsOwnPoints) {
     EXPECT_EQ(Contents(a[2]), (std::vector<double>{5, 16, 27}));
 }
 
-TEST(CurveAxisData, SwappedSurfaceCoefficients) {
-    const double in[6] = {1, 2, 3, 4, 5, 6}; // 1, x, y, x^2, xy, y^2
-    double out[6] = {};
-    ASSERT_TRUE(SwapPolyCoefficients(in, 2, out));
-    const std::vector<double> expected = {1, 3, 2, 6, 5, 4};
-    EXPECT_EQ(std::vector<double>(out, out + 6), expected);
-    EXPECT_FALSE(SwapPolyCoefficients(in, 4, out));
-}
-
 TEST(CurveExtras, ExtraMatrixIsCutLikeTheData) {
     CurvePtr c = Surface(3, 4);
     c->extraKind = 0;
@@ -257,30 +248,6 @@ TEST(CurveExtras, ExtraMatrixIsCutLikeTheData) {
     ASSERT_TRUE(c->GetExtraArray(e, 3, 2)); // the Y slot of a flat diagram
     EXPECT_EQ(Contents(e), (std::vector<double>{2, 12, 22}));
     EXPECT_FALSE(c->GetExtraArray(e, 0, 2));
-}
-
-TEST(CurveExtras, ApplyExtraByMode) {
-    CurvePtr c = XY({0, 1, 2}, {-2, 1, 4});
-    c->extraKind = 1; // vectors: a negative constant moves only the lower end
-    c->SetExtraMode(3, kExtraAbsolute);
-    c->ExtraSlotAt(3).constant = -1;
-    Arry v;
-    ASSERT_TRUE(c->AxisData2D(v, 1));
-    Arry low, high;
-    low.AssignFrom(v, kArryShare);
-    high.AssignFrom(v, kArryShare);
-    ASSERT_TRUE(c->ApplyExtra(1, 0, low, 2));
-    ASSERT_TRUE(c->ApplyExtra(1, 1, high, 2));
-    EXPECT_EQ(Contents(low), (std::vector<double>{-3, 0, 3}));
-    EXPECT_EQ(Contents(high), (std::vector<double>{-2, 1, 4}));
-    EXPECT_EQ(Contents(v), (std::vector<double>{-2, 1, 4})); // made unique first
-    c->extraKind = 0;                                        // error bars, relative: v -+ c |v|
-    c->SetExtraMode(3, kExtraRelative);
-    c->ExtraSlotAt(3).constant = 0.5;
-    Arry w;
-    ASSERT_TRUE(c->AxisData2D(w, 1));
-    ASSERT_TRUE(c->ApplyExtra(1, 0, w, 2)); // lower slot in mode 4 takes the upper
-    EXPECT_EQ(Contents(w), (std::vector<double>{-3, 0.5, 2}));
 }
 
 TEST(CurveRange, ErrorBarsWidenTheRange) {

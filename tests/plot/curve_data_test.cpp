@@ -58,7 +58,7 @@ TEST(CurveDataRefs, ExtrasSurviveOnlyDataOfTheSameShape) {
     EXPECT_EQ(c->extras[2].array, nullptr);
     EXPECT_EQ(c->extras[2].mode, kExtraOtherSide);
     EXPECT_EQ(c->dataKind, 3);
-    c->SetExtraMode(1, kExtraAbsolute);
+    c->ExtraSlotAt(1).mode = int16_t(kExtraAbsolute);
     c->SetArraysEx(c->Data()->X, c->Data()->Y, c->Data()->Z, false, false);
     EXPECT_EQ(c->extras[1].mode, kExtraNone); // without keep: cleared
 }
@@ -83,36 +83,14 @@ TEST(CurveDataRefs, SettingFromDataSets) {
     EXPECT_FALSE(c->HasValidData());
 }
 
-TEST(CurveDataRefs, AttachDataSetNeedsAFittingSet) {
-    CurvePtr c(Curve::ConstructEmpty(2));
-    EXPECT_FALSE(c->AttachDataSet(nullptr, false));
-    c->SetDataSetReference(2, false);
-    c->dataKind = 2;
-    d2DSet grid;
-    grid.SetSize(3, 2);
-    d2DSet curve;
-    curve.SetSize(4, 0);
-    ASSERT_TRUE(c->AttachDataSet(&curve, false));
-    EXPECT_EQ(c->Data()->X, &curve.X);
-    EXPECT_FALSE(c->Data()->IsOwned(0));
-    EXPECT_TRUE(c->HasValidData());
-    CurvePtr s(Curve::ConstructEmpty(3));
-    s->dataKind = 3;
-    EXPECT_FALSE(s->AttachDataSet(&curve, false));
-    ASSERT_NE(s->Data(), nullptr); // empty data were attached first
-    ASSERT_TRUE(s->AttachDataSet(&grid, false));
-    EXPECT_EQ(s->Data()->Z, &grid.Z);
-    EXPECT_TRUE(s->HasZMatrix());
-}
-
 TEST(CurveDataValidity, EmptyArraysAndArrayExtras) {
     CurvePtr c = XY(3);
     EXPECT_TRUE(c->HasValidData());
-    c->SetExtraMode(3, kExtraArray); // a Y slot in array mode without an array
+    c->ExtraSlotAt(3).mode = int16_t(kExtraArray); // a Y slot in array mode without an array
     EXPECT_FALSE(c->HasValidData());
     c->SetExtraArray(3, Ramp(3), true);
     EXPECT_TRUE(c->HasValidData());
-    c->SetExtraMode(5, kExtraArray); // a Z slot is not used by a curve of kind 2
+    c->ExtraSlotAt(5).mode = int16_t(kExtraArray); // a Z slot is not used by a curve of kind 2
     EXPECT_TRUE(c->HasValidData());
     CurvePtr swapped = XY(4);
     swapped->SwapXY(1);
@@ -155,13 +133,11 @@ TEST(CurveExtras, SlotsResolveByDiagramAndSwap) {
 TEST(CurveExtras, ModesAndTheOtherSide) {
     CurvePtr c = XY(3);
     EXPECT_FALSE(c->HasExtra(2, 2)); // mode 4 with an upper side of mode 0
-    c->SetExtraMode(3, kExtraRelative);
+    c->ExtraSlotAt(3).mode = int16_t(kExtraRelative);
     c->ExtraSlotAt(3).constant = 0.1;
     EXPECT_TRUE(c->HasExtra(2, 2));
     EXPECT_EQ(c->ExtraSide(2, 2), 3);
     EXPECT_EQ(c->ExtraSide(3, 2), 3);
-    EXPECT_EQ(c->ExtraMode(3, 2), kExtraRelative);
-    EXPECT_DOUBLE_EQ(c->ExtraConstant(3, 2), 0.1);
     c->extraKind = -1;
     EXPECT_FALSE(c->HasExtra(3, 2));
 }
@@ -170,12 +146,7 @@ TEST(CurveExtras, ArraysAndTheirMask) {
     CurvePtr c = XY(3);
     EXPECT_EQ(c->ExtraArrayMask(), 0u);
     c->SetExtraArray(1, Ramp(3), true);
-    c->SetExtraMode(4, kExtraAbsolute);
-    Arry source;
-    source.Construct1D(kArryInt32, 3);
-    c->SetExtraArrayCopy(4, source, 0, false);
-    EXPECT_EQ(c->extras[4].mode, kExtraAbsolute);
-    EXPECT_EQ(c->extras[4].array->Type(), kArryDouble);
+    c->SetExtraArray(4, Ramp(3), false);
     EXPECT_EQ(c->ExtraArrayMask(), 2u | 0x20u | 0x100u);
     c->SetExtraArrayRaw(1, Ramp(2));
     EXPECT_EQ(c->extras[1].mode, kExtraArray);

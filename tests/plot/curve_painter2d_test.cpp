@@ -534,7 +534,7 @@ TEST(CurvePainter2D, CodedFilledSymbolsAndVectorHeadsInTheCurveColour) {
     c->colorRefFields = 0;
     c->colorRefLabelled = 0;
     c->extraKind = 1;
-    c->SetExtraMode(1, kExtraAbsolute);
+    c->ExtraSlotAt(1).mode = int16_t(kExtraAbsolute);
     c->ExtraSlotAt(1).constant = 0.1;
     const auto calls = p.PaintCurve(c);
     const int32_t own = p.d.PaletteColor(c->colorIndex);

@@ -104,19 +104,9 @@ TEST(CurvePrep, IndexMapOfAThinnedList) {
     map.ApplyToErrorArray(0, errors);
     EXPECT_EQ(errors.Length(), 10);
     EXPECT_EQ(errors.Value1D(2), 110);
-
-    Arry hit[2];
-    IndexArrayApplyRange(hit[0], map.ranges[0]);
-    int32_t i = 2, j = 7;
-    MapHitIndices(hit, i, j);
-    EXPECT_EQ(i, 10);
-    EXPECT_EQ(j, 7);
 }
 
-TEST(CurvePrep, BetweenAndClamps) {
-    EXPECT_EQ(IsBetween(3, 1, 2), -1);
-    EXPECT_EQ(IsBetween(1, 3, 4), 0);
-    EXPECT_EQ(IsBetween(1, 3, 3), 1);
+TEST(CurvePrep, Clamps) {
     double off = 0.8;
     EXPECT_EQ(ClampOffset(0.5, off), 1);
     EXPECT_EQ(off, 0.5);

@@ -251,7 +251,7 @@ TEST(CurveColours, SelectorAndKeepValues) {
 TEST(CurveColours, IsColorCodedNeedsAnApplyingTarget) {
     CurvePtr c(Curve::ConstructEmpty(2));
     EXPECT_FALSE(c->IsColorCoded());
-    c->SetColorCodeTargets(kCodeSymbols);
+    c->SetColorCoding(kCodeSymbols, 8, -2, -2, INT_MAX, 101);
     EXPECT_FALSE(c->IsColorCoded()); // no symbols drawn
     c->SetSymbol(5, 100);
     EXPECT_TRUE(c->IsColorCoded());
@@ -271,7 +271,7 @@ TEST(CurveColours, IsColorCodedNeedsAnApplyingTarget) {
 TEST(CurveColours, AreasAreCodedOnlyOnAGridSurface) {
     CurvePtr c(Curve::ConstructFromArrays(Ramp(3), Ramp(4), Grid(3, 4), true, 3));
     ASSERT_TRUE(c->HasZMatrix());
-    c->SetColorCodeTargets(kCodeAreas);
+    c->SetColorCoding(kCodeAreas, 8, -2, -2, INT_MAX, 101);
     EXPECT_TRUE(c->IsColorCoded());
     c->SetDrawMode(1, true);
     EXPECT_FALSE(c->IsColorCoded());
@@ -350,13 +350,6 @@ TEST(CurveContours, DefaultBlockAndHelpers) {
     EXPECT_EQ(ValueAt<int32_t>(&p, 86), 0x00FF8080);
     EXPECT_EQ(ValueAt<double>(&p, 158), 1.0);
     EXPECT_EQ(ValueAt<double>(&p, 150), 0.0);
-    EXPECT_EQ(ContourLevelOffset(p, 0x20), 0.0);
-    EXPECT_EQ(ContourLevelOffset(p, 0x21), 1.0);
-    EXPECT_EQ(ContourFlagTest(0x0909, 0x0101, 0), 0);
-    EXPECT_EQ(ContourFlagTest(0x0909, 0x0101, 3), 0x0101);
-    EXPECT_EQ(ContourFlagTest(0x0909, 0x0101, 2), 0x0101); // 0x0909 >> 3 = 0x0121
-    EXPECT_EQ(ContourFlagTest(0x0909, 0x0101, 1), 0);
-    EXPECT_EQ(ContourFlagTest(0x0001, 0x0001, 1), 0x0001);
 }
 
 TEST(CurveCopies, CopyStyleTakesStyleButNotNamesOrData) {
@@ -397,7 +390,7 @@ TEST(CurveCopies, CopyStyleTakesStyleButNotNamesOrData) {
 TEST(CurveCopies, LayoutRoundTripThroughADataSetStyle) {
     CurvePtr c(Curve::ConstructEmpty(2));
     c->SetSymbol(15, 80);
-    c->SetColorCodeTargets(kCodeLines | kCodeAreas);
+    c->SetColorCoding(kCodeLines | kCodeAreas, 8, -2, -2, INT_MAX, 101);
     c->barsShown = 1;
     CurveLayout layout(*c);
     EXPECT_EQ(layout.record.layoutVersion, kCurveLayoutVersion);

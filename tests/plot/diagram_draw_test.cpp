@@ -190,7 +190,7 @@ TEST(AxisDraw, MajorOnlyGridSkipsMinorTicks) {
     f.dev.calls.clear();
     x->DrawGrid(ticks, 0);
     EXPECT_EQ(int32_t(f.dev.CallsStartingWith("LineTo").size()), ticks.Count());
-    x->SetGridMajorOnly(0, -1);
+    x->tickFlags |= 0x04; // the grid at labelled ticks only
     f.dev.calls.clear();
     x->DrawGrid(ticks, 0);
     EXPECT_EQ(int32_t(f.dev.CallsStartingWith("LineTo").size()), labelled);
@@ -433,18 +433,14 @@ TEST(AxisDraw3D, GridBehindByFaceAndView) {
     }
 }
 
-TEST(AxisDraw3D, BehindTestsOutsideAndInside3D) {
+TEST(AxisDraw3D, BehindTestsInside3D) {
     SpatialFixture f;
-    EXPECT_TRUE(f.d.AxisAt(kAxisY, 0)->IsBehind3D()); // the depth axis always
     Axis* z = f.d.AxisAt(kAxisZ, 0);
     z->position = 0;
     z->position2 = 1; // back left edge, depth to the right: behind
-    EXPECT_TRUE(z->IsBehind3D());
+    EXPECT_TRUE(z->IsBehind());
     z->position2 = 0;
-    EXPECT_FALSE(z->IsBehind3D());
-    DrawFixture flat(0);
-    flat.d.PrepareOutput(&flat.dev);
-    EXPECT_FALSE(flat.d.AxisAt(kAxisY, 0)->IsBehind3D());
+    EXPECT_FALSE(z->IsBehind());
 }
 
 TEST(AxisSides, FieldsAndDefaultsOfThePlacement) {
@@ -476,27 +472,6 @@ TEST(AxisSides, FieldsAndDefaultsOfThePlacement) {
     a.axisId = 5; // Z of group 1
     EXPECT_EQ(a.KindAfter(1), kAxisX);
     EXPECT_EQ(a.KindAfter(-1), kAxisY);
-}
-
-TEST(AxisSides, GridStylesByMode) {
-    struct Case {
-        double old;
-        int32_t mode;
-        double style;
-    };
-    const Case cases[] = {
-        {0.02, 0, 0},         {0.02, 1, 1},      {0.02, 2, -0.02},     {-0.02, 3, 0.02},
-        {1, 2, -0.01},        {1, 3, 0.01},      {0, 2, -0.01},        {0.7, 3, 0.01},
-        {-0.3, 0x1002, -0.3}, {0, 0x1003, 0.01}, {0.02, 0x1000, 0.02}, {0.05, 7, 0.05},
-    };
-    for (const Case& c : cases) {
-        Axis a;
-        a.gridSegment = c.old;
-        a.gridSegment2 = 0.25;
-        a.SetGridStyles(c.mode, -1);
-        EXPECT_DOUBLE_EQ(a.gridSegment, c.style) << c.old << " mode " << c.mode;
-        EXPECT_EQ(a.gridSegment2, 0.25);
-    }
 }
 
 TEST(AxisSides, TheLayoutSetsSidesStillUnset) {
@@ -539,7 +514,8 @@ TEST(AxisDraw, CentredTitleUnderTheLabelledPart) {
     int32_t half = 0;
     while (half < ticks.Count() && ticks.ValueAt(half) < 5)
         ++half;
-    x->SetFirstLabel(half);
+    x->unlabelledTicks = int16_t(half);
+    x->tickFlags |= 0x30;
     x->MakeTicks(ticks, false);
     double lo = 0, hi = 0;
     ASSERT_TRUE(x->LabelledSpan(ticks, lo, hi));
@@ -722,8 +698,8 @@ TEST(LegendSamples, ErrorBarsThroughTheSampleCentre) {
     SampleFixture f;
     EXPECT_FALSE(f.d.CurveInLegend(f.c));
     f.c->extraKind = 0;
-    f.c->SetExtraMode(2, kExtraAbsolute); // Y lower
-    f.c->SetExtraMode(3, kExtraAbsolute); // Y upper
+    f.c->ExtraSlotAt(2).mode = int16_t(kExtraAbsolute); // Y lower
+    f.c->ExtraSlotAt(3).mode = int16_t(kExtraAbsolute); // Y upper
     ASSERT_TRUE(f.d.CurveInLegend(f.c));
     const auto calls = f.Draw();
     const double x = f.SampleX(), y = f.SampleY();
@@ -748,10 +724,10 @@ TEST(LegendSamples, ErrorBarsThroughTheSampleCentre) {
 TEST(LegendSamples, VectorsAreArrowsWithHeads) {
     SampleFixture f;
     f.c->extraKind = 1;
-    f.c->SetExtraMode(0, kExtraAbsolute); // a lower field: vectors ignore it
+    f.c->ExtraSlotAt(0).mode = int16_t(kExtraAbsolute); // a lower field: vectors ignore it
     EXPECT_FALSE(f.d.CurveInLegend(f.c));
-    f.c->SetExtraMode(1, kExtraAbsolute);
-    f.c->SetExtraMode(3, kExtraAbsolute);
+    f.c->ExtraSlotAt(1).mode = int16_t(kExtraAbsolute);
+    f.c->ExtraSlotAt(3).mode = int16_t(kExtraAbsolute);
     ASSERT_TRUE(f.d.CurveInLegend(f.c));
     const auto calls = f.Draw();
     const auto heads = std::count_if(calls.begin(), calls.end(), [](const std::string& s) {
@@ -855,10 +831,9 @@ TEST(LegendSamples, EntryTextsComputeWithTheirCurvesArrays) {
     second->colorIndex = 2;
     second->patternDensity = 30;
     std::strcpy(second->name, "\\c(ARRSUM(Y))Zweite");
-    const RichTextEvaluator saved = GetRichTextEvaluator();
     SetRichTextEvaluator(&CurveEvaluator);
     const auto calls = f.Draw();
-    SetRichTextEvaluator(saved);
+    SetRichTextEvaluator(nullptr); // the test programs install none
     // Sums 0 + 1 + 2 and 2 + 3: palette colours 3 and 5.
     EXPECT_TRUE(f.Has(calls, "Text \"Summe\" " + std::to_string(f.dev.PaletteColor(3))));
     EXPECT_TRUE(f.Has(calls, "Text \"Zweite\" " + std::to_string(f.dev.PaletteColor(5))));

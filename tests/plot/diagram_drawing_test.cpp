@@ -22,16 +22,14 @@ TEST(DiagramDrawing, ForwardsToTheOutputDevice) {
     d.output = &dev;
     d.MoveTo(0.1, 0.2);
     d.LineRel(0.1, 0.1);
-    d.LineRelScaled(1, 0); // one relative width
-    const std::vector<std::string> expected = {"MoveTo 100 800", "LineTo 200 700",
-                                               "LineTo 950 700"};
+    const std::vector<std::string> expected = {"MoveTo 100 800", "LineTo 200 700"};
     EXPECT_EQ(dev.calls, expected);
     d.lineHeight = 0.04;
     d.SetPenWidth(100); // 1/20 of a line height: 0.002 page units, 2 pixels
     EXPECT_EQ(dev.penWidth, 2);
     EXPECT_DOUBLE_EQ(d.SetTextAngle(0.1234), 0.1239183768915974);
     EXPECT_DOUBLE_EQ(d.textAngle, 0.1239183768915974);
-    d.SetPenPaletteColor(3);
+    d.SetPenColor(d.PaletteColor(3));
     EXPECT_EQ(dev.penColor, 0x00FF00);
     d.FillWithPenColor();
     EXPECT_EQ(dev.fillColor, 0x00FF00);

@@ -183,24 +183,6 @@ TEST(DiagramLayout, Conversions) {
     EXPECT_DOUBLE_EQ(v[0], 0.525);
 }
 
-TEST(DiagramLayout, NormToPageArraysShiftsByDepth) {
-    Diagram d(kDiagram3D);
-    d.deviceScale = 1;
-    d.SetViewAngle(45);
-    d.ComputeLayout();
-    Arry x, y, z;
-    x.Construct1D(kArryDouble, 1);
-    y.Construct1D(kArryDouble, 1);
-    z.Construct1D(kArryDouble, 1);
-    x.At1D<double>(0) = 0.5;
-    y.At1D<double>(0) = 1;
-    z.At1D<double>(0) = 0.5;
-    d.NormToPageArrays(x, y, z);
-    EXPECT_NEAR(x.At1D<double>(0), 0.13 + 0.3, 1e-12);
-    EXPECT_NEAR(z.At1D<double>(0), 0.11 + 0.3 + d.depthDy, 1e-12);
-    EXPECT_NEAR(y.At1D<double>(0), d.depthDx, 1e-12);
-}
-
 TEST(AxisDrag, SnapsToTicksOfTheCrossingAxisOrToTwentiethsAndSixteenths) {
     Diagram d(kDiagram2D);
     d.deviceScale = 1;

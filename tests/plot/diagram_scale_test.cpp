@@ -269,13 +269,9 @@ TEST(DiagramScale, ConversionsThroughTheCurveAxes) {
     EXPECT_NEAR(a->At1D<double>(1), 100, 1e-9);
     ScalingOf(d).ArrayValueToFraction(1, c, *a, -1);
     EXPECT_NEAR(a->At1D<double>(2), 1, 1e-12);
-    ScalingOf(d).ArrayScaleBySpan(2, c, *a);
-    EXPECT_EQ(a->At1D<double>(2), 0);
 
-    double v = 100;
-    EXPECT_EQ(ScalingOf(d).CurveAxisValue(1, c, &v), y);
-    EXPECT_NEAR(v, 0.5, 1e-12);
-    EXPECT_EQ(ScalingOf(d).CurveAxisValue(2, c, &v), nullptr);
+    EXPECT_EQ(ScalingOf(d).CurveAxisOrFail(1, c), y);
+    EXPECT_EQ(ScalingOf(d).CurveAxisOrFail(2, c), nullptr);
     EXPECT_EQ(LayoutOf(d).drawStatus.Code(), 330);
 }
 
@@ -318,8 +314,8 @@ TEST(DiagramScale, ErrorBarsAndVectorsWidenTheRange) {
     };
     for (const Case& k : cases) {
         c->extraKind = int16_t(k.kind);
-        c->SetExtraMode(2, k.lowMode);
-        c->SetExtraMode(3, k.highMode);
+        c->ExtraSlotAt(2).mode = int16_t(k.lowMode);
+        c->ExtraSlotAt(3).mode = int16_t(k.highMode);
         c->ExtraSlotAt(3).constant = k.constant;
         double lo = 0;
         double hi = 0;
@@ -335,7 +331,7 @@ TEST(DiagramScale, ErrorBarsAndVectorsWidenTheRange) {
     // below 0 falls back to the data.
     c->extraKind = 0;
     c->SetExtraArray(3, Values({15, -1, 2}), true);
-    c->SetExtraMode(2, 4);
+    c->ExtraSlotAt(2).mode = int16_t(4);
     double lo = 0;
     double hi = 0;
     ASSERT_TRUE(c->DataRange(1, 2, lo, hi, true, 0));

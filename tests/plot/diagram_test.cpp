@@ -157,34 +157,12 @@ TEST(DiagramGeometry, TypeChangeResizesOnlyToAndFromSpatial) {
     EXPECT_DOUBLE_EQ(d.relWidth, 0.75);
 }
 
-TEST(DiagramSettingsOps, ColourAndTextSetters) {
+TEST(DiagramSettingsOps, AutoColourSetter) {
     Diagram d(kDiagram2D);
-    d.SetAxisColors(0x11, -1, 0x33, -1);
-    EXPECT_EQ(d.axisColor, 0x11);
-    EXPECT_EQ(d.labelColor, 0);
-    EXPECT_EQ(d.gridColor, 0x33);
-    EXPECT_EQ(d.titleColor, 0);
-    d.SetTickSizes(50, 30);
-    EXPECT_DOUBLE_EQ(d.tickSize, 0.4);
-    EXPECT_EQ(d.minorTickSize, 30);
-    EXPECT_EQ(d.SetTextFactors(2, -1, 0), 0);
-    EXPECT_EQ(d.relFontSize, 2);
-    EXPECT_EQ(d.subSupSize, 0.8);
-    EXPECT_EQ(d.subSupShift, 0.45);
     EXPECT_EQ(d.SetAutoColor(0x123456), 0);
     EXPECT_EQ(d.textColor, 0x123456);
     EXPECT_EQ(d.SetAutoColor(-1), 1);
     EXPECT_EQ(d.textColor, 0x123456);
-}
-
-TEST(DiagramSettingsOps, ResolveColorFallsBackToDataAreaThenBackground) {
-    Diagram d(kDiagram2D);
-    EXPECT_EQ(d.ResolveColor(-5), -5);
-    EXPECT_EQ(d.ResolveColor(0x10), 0x10);
-    d.SetBackgroundColors(0x20, -5);
-    EXPECT_EQ(d.ResolveColor(-5), 0x20);
-    d.SetBackgroundColors(0x20, 0x30);
-    EXPECT_EQ(d.ResolveColor(-5), 0x30);
 }
 
 TEST(DiagramSettingsOps, ResetLampsKeepsCurveOptions) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -269,7 +270,7 @@ TEST_F(ElementHitTest, TheColourReferenceBar) {
     Hit((bar.x0 + bar.x1) / 2, (bar.y0 + bar.y1) / 2);
     EXPECT_NE(found.type, kElemColorRef);
     c->lockFlags = 0;
-    c->SetColorCodeTargets(0);
+    c->SetColorCoding(0, 8, -2, -2, INT_MAX, 101);
     Hit((bar.x0 + bar.x1) / 2, (bar.y0 + bar.y1) / 2);
     EXPECT_NE(found.type, kElemColorRef);
     EXPECT_FALSE(element.Bounds(*d, bounds));
@@ -325,16 +326,12 @@ TEST_F(ElementHitTest, ResizingTheLegendKeepsTheEdgeNotDragged) {
     EXPECT_LT(third.Height(), after.Height() * 0.8);
 }
 
-TEST(DiagElement, PointTestsAndAxisEpsilon) {
+TEST(DiagElement, PointTests) {
     DiagramPtr d(SampleDiagram(kDiagram2D));
     EXPECT_TRUE(IsInDiagramBox(*d, 0.5, 0.5));
     EXPECT_FALSE(IsInDiagramBox(*d, 0.1, 0.5));
     EXPECT_TRUE(IsInPlotRect(*d, 0.5, 0.5));
     EXPECT_FALSE(IsInPlotRect(*d, 0.999, 0.999));
-    Axis* x = AxesOf(*d).AxisById(0);
-    EXPECT_DOUBLE_EQ(AxisRangeEpsilon(*x, false), 10 * 1e-7);
-    x->displayFactor = 1000;
-    EXPECT_DOUBLE_EQ(AxisRangeEpsilon(*x, true), 10000 * 1e-7);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ struct Bars {
         data.values[1] = y.get();
     }
     void Slot(int32_t slot, int32_t mode, double constant) {
-        c->SetExtraMode(slot, mode);
+        c->ExtraSlotAt(slot).mode = int16_t(mode);
         c->ExtraSlotAt(slot).constant = constant;
     }
     bool Init() { return set.Init(*c, d, ScalingOf(d).LogMask(c), &data); }
@@ -253,7 +253,7 @@ TEST(ErrorBars, ThreeDimensionalCurveOfTwoArraysHasZEntriesFromItsY) {
     }
     Curve* c = AddCurveFromArrays(d, Ramp(2), Ramp(2), nullptr, 1, true, false);
     c->extraKind = 0;
-    c->SetExtraMode(3, kExtraRelative);
+    c->ExtraSlotAt(3).mode = int16_t(kExtraRelative);
     c->ExtraSlotAt(3).constant = 0.1;
     PrepareOutput(d, &dev);
     std::unique_ptr<Arry> x(Values({2, 4})), y(Values({0, 0})), z(Values({50, 20}));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,7 +159,7 @@ TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
         p.f.curve->upperLimitColor = 0x0000FF;
         p.f.curve->colorPathExtension = 0;
         p.f.curve->colorEmphasis = 0;
-        p.f.curve->SetColorCodeTargetsAndSource(kCodeBars, c.source);
+        p.f.curve->SetColorCoding(kCodeBars, c.source, -2, -2, INT_MAX, 101);
         SurfaceGrid g;
         g.x = {0, 1};
         g.y = {0};
@@ -217,9 +218,9 @@ TEST(SurfacePoints, ErrorBarsAlongZAreCutAtTheTopWithoutCap) {
         Points p;
         Curve& curve = *p.f.curve;
         curve.extraKind = 0;
-        curve.SetExtraMode(5, kExtraAbsolute); // Z upper
+        curve.ExtraSlotAt(5).mode = int16_t(kExtraAbsolute); // Z upper
         curve.ExtraSlotAt(5).constant = 0.25;
-        curve.SetExtraMode(4, kExtraNone); // no lower bar
+        curve.ExtraSlotAt(4).mode = int16_t(kExtraNone); // no lower bar
         p.DrawOne(c.z);
         const auto strokes = Strokes(p.dev.calls);
         ASSERT_EQ(strokes.size(), c.cap ? 2u : 1u) << c.z;
@@ -241,9 +242,9 @@ TEST(SurfacePoints, VectorsLeavingTheBoxAreShortenedWithoutHead) {
         Points p;
         Curve& curve = *p.f.curve;
         curve.extraKind = 1;
-        curve.SetExtraMode(1, kExtraAbsolute);
+        curve.ExtraSlotAt(1).mode = int16_t(kExtraAbsolute);
         curve.ExtraSlotAt(1).constant = 0.2;
-        curve.SetExtraMode(5, kExtraAbsolute);
+        curve.ExtraSlotAt(5).mode = int16_t(kExtraAbsolute);
         curve.ExtraSlotAt(5).constant = c.vz;
         p.DrawOne(0.5);
         const auto strokes = Strokes(p.dev.calls);
@@ -274,7 +275,7 @@ TEST(SurfacePoints, RelativeVectorsPointAwayFromZero) {
         AxesOf(p.f.d).AxisAt(kAxisZ, 0)->SetRange(-1, 1, 0);
         Curve& curve = *p.f.curve;
         curve.extraKind = 1;
-        curve.SetExtraMode(5, kExtraRelative);
+        curve.ExtraSlotAt(5).mode = int16_t(kExtraRelative);
         curve.ExtraSlotAt(5).constant = 0.5;
         p.DrawOne(heights[j]);
         const auto strokes = Strokes(p.dev.calls);

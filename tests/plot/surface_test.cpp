@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -407,7 +408,7 @@ TEST(SurfaceColourCoding, FacesAndLinesFollowTheColourPath) {
         // Coding needs a colour reference; its bar here has no fields.
         curve.colorRefFields = 0;
         curve.colorRefLabelled = 0;
-        curve.SetColorCodeTargetsAndSource(kCodeAreas | kCodeLines, c.source);
+        curve.SetColorCoding(kCodeAreas | kCodeLines, c.source, -2, -2, INT_MAX, 101);
         t.Draw();
         EXPECT_EQ(t.dev.CallsStartingWith("Polygon").size(), 4u);
         EXPECT_FALSE(t.dev.CallsStartingWith("Brush " + std::to_string(c.colour)).empty())
@@ -425,7 +426,7 @@ TEST(SurfaceColourCoding, ReferenceBarBehindOrBesideTheSurface) {
         Drawn t;
         Curve& curve = *t.f.curve;
         RedToBlue(curve);
-        curve.SetColorCodeTargetsAndSource(kCodeAreas, 0);
+        curve.SetColorCoding(kCodeAreas, 0, -2, -2, INT_MAX, 101);
         curve.colorRefWidth = 20;
         curve.colorRefFields = 4;
         curve.colorRefLabelled = 0;

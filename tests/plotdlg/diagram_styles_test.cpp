@@ -5,6 +5,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"
+#include "core/strings/text_helpers.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/app.h"
@@ -262,7 +263,8 @@ TEST_F(StyleFixture, AStyleSavedByThePlotWindowIsReadBack) {
     SetDiagramOrigin(*saved, 0.12, 0.18);
     SetDiagramSize(*saved, 0.6, 0.55, 0);
     AxesOf(*saved).AxisAt(kAxisY, 0)->SetScaleType(3, 0);
-    AxesOf(*saved).AxisAt(kAxisX, 0)->SetAxisName("Zeit");
+    Axis* time = AxesOf(*saved).AxisAt(kAxisX, 0);
+    StrCopyN(time->axisName, "Zeit", sizeof time->axisName);
     AxesOf(*saved).AxisAt(kAxisY, 1)->position = 1.08;
     plot->AddDiagram(saved, 1, nullptr, -1);
     TestDriver driver;
@@ -454,13 +456,11 @@ TEST_F(StyleFixture, AFileWithoutDiagramsIsReported) {
     const std::string path = dir.filePath("leer.dgm").toStdString();
     WritePlotFile(path, {});
     TestDriver driver;
-    FileDialogData selection;
-    selection.SetParent(&frame);
     FileDialogAnswer answer(path);
-    EXPECT_EQ(LoadDiagramFromFile(selection, "Titel", kTemplateReadFlags, -1), nullptr);
+    EXPECT_EQ(ChooseDiagramTemplate(&frame, path.c_str(), -1), nullptr);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find("Die Datei enthält keine Diagramme!"), std::string::npos);
-    EXPECT_EQ(answer.Titles(), std::vector<std::string>{"Titel"});
+    EXPECT_EQ(answer.Titles().size(), 1u);
 }
 
 // --- Data sets as curves ---------------------------------------------------------------

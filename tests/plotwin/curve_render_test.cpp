@@ -89,14 +89,14 @@ struct Scene {
             Curve* e = Add({6.0 + k}, {2}, 5);
             e->extraKind = 0;
             if (modes[k] == kExtraArray) e->SetExtraArray(3, Values({1.5}), true);
-            e->SetExtraMode(3, modes[k]);
+            e->ExtraSlotAt(3).mode = int16_t(modes[k]);
             e->ExtraSlotAt(3).constant = constants[k];
         }
         Curve* vectors = Add({9}, {1}, 7);
         vectors->extraKind = 1;
-        vectors->SetExtraMode(1, kExtraAbsolute);
+        vectors->ExtraSlotAt(1).mode = int16_t(kExtraAbsolute);
         vectors->ExtraSlotAt(1).constant = 0.5;
-        vectors->SetExtraMode(3, kExtraAbsolute);
+        vectors->ExtraSlotAt(3).mode = int16_t(kExtraAbsolute);
         vectors->ExtraSlotAt(3).constant = 1;
         // Filled squares coded by their position from red to blue, with a framed
         // reference bar of three fields beside the plot.

@@ -228,7 +228,10 @@ TEST(DenseCurveRender, ThinnedRunMatchesTheBarePolyline) {
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
         w.SetPenColor(0x0000FF);
-        w.CurveLine(page.data(), int32_t(page.size()));
+        w.CurveRunStart(page[0].x, page[0].y);
+        for (size_t i = 1; i < page.size(); ++i)
+            w.CurveRunTo(page[i].x, page[i].y);
+        w.CurveRunEnd();
         for (const DblPoint& p : page) {
             const win::POINT q = w.Map(p.x, p.y);
             pixels.emplace_back(q.x, q.y);

@@ -211,9 +211,6 @@ TEST(DiagWindowSettings, PaletteAndNotices) {
     t.entries[3] = 0x123456;
     EXPECT_TRUE(w->SetPalette(&t));
     EXPECT_EQ(w->PaletteColor(4), 0x123456);
-    EXPECT_TRUE(w->SetPaletteEntry(0, 0x010203));
-    EXPECT_FALSE(w->SetPaletteEntry(0, 0x010203));
-    EXPECT_FALSE(w->SetPaletteEntry(16, 1));
     EXPECT_STREQ(DiagWindow(nullptr, "Eigener Titel").CaptionText(), "Eigener Titel");
 }
 

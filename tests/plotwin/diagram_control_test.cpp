@@ -385,32 +385,6 @@ TEST(DiagramControl, PreviewOfDataSets) {
     EXPECT_EQ(t.c->diagrams.DiagramAt(3), l);
 }
 
-TEST(DiagramControl, LoadingKeepsTheDiagramsReadBeforeAFailure) {
-    XtdMemFile out;
-    out.CreateInMemory(0, "Plot");
-    DiagramPtr a(LineDiagram(0.1, 2)), b(LineDiagram(0.6, 3));
-    ASSERT_EQ(WriteDiagram(out, *a, kDiagramFullId, "erstes"), nullptr);
-    ASSERT_EQ(WriteDiagram(out, *b, kDiagramFullId, "zweites"), nullptr);
-    ASSERT_EQ(out.Close(true), nullptr);
-    const std::vector<char> image(out.Bytes(), out.Bytes() + out.Size());
-    XtdMemFile in;
-    ASSERT_EQ(in.OpenImage(image.data(), image.size()), nullptr);
-
-    Control t(false);
-    t.c->RemoveAllDiagrams();
-    EXPECT_EQ(t.c->LoadDiagrams(in, -1, 2), nullptr);
-    EXPECT_EQ(t.c->LoadDiagrams(in, 0, 0), nullptr);
-    EXPECT_EQ(t.c->diagrams.Count(), 0);
-    // Three records asked for, two there.
-    EXPECT_NE(t.c->LoadDiagrams(in, 0, 3), nullptr);
-    ASSERT_EQ(t.c->diagrams.Count(), 2);
-    EXPECT_STREQ(t.c->diagrams.EntryAt(0)->name, "erstes");
-    EXPECT_STREQ(t.c->diagrams.EntryAt(1)->name, "zweites");
-    EXPECT_EQ(t.c->diagrams.CurrentIndex(), 0);
-    EXPECT_EQ(t.c->currentDiagram, t.c->diagrams.DiagramAt(0));
-    EXPECT_EQ(CurvesOf(*t.c->diagrams.DiagramAt(1)).curveCount, 1);
-}
-
 TEST(DiagramControl, ABrokenDrawingNamesTheDiagram) {
     win::TestDriver driver;
     Control t(false);

@@ -337,8 +337,8 @@ TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
         std::strcpy(c->name, k == 0 ? "Fehler" : k == 1 ? "Vektoren" : "Säulen");
         if (k < 2) {
             c->extraKind = int16_t(k);
-            c->SetExtraMode(1, kExtraAbsolute);
-            c->SetExtraMode(3, kExtraAbsolute);
+            c->ExtraSlotAt(1).mode = int16_t(kExtraAbsolute);
+            c->ExtraSlotAt(3).mode = int16_t(kExtraAbsolute);
         } else {
             c->barsShown = 1;
             c->barWidth = 0.05;

@@ -95,9 +95,9 @@ struct Rendered {
         c->colorIndex = colour;
         c->extraKind = extraKind;
         c->symbolSize = 100;
-        c->SetExtraMode(1, kExtraAbsolute);
+        c->ExtraSlotAt(1).mode = int16_t(kExtraAbsolute);
         c->ExtraSlotAt(1).constant = cx;
-        c->SetExtraMode(3, kExtraAbsolute);
+        c->ExtraSlotAt(3).mode = int16_t(kExtraAbsolute);
         c->ExtraSlotAt(3).constant = cy;
         return c;
     }

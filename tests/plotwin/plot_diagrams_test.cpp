@@ -352,17 +352,13 @@ TEST(PlotDiagramsChoose, NamesForListsAndTheSelectionForTheParent) {
 
 TEST(PlotDiagramsNew, NewDiagramsAreScaledAddedAndMadeCurrent) {
     Plot p(1);
-    Diagram* made = p.w->NewDiagram(kDiagram3D, 0);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(SettingsOf(*made).diagramType, kDiagram3D);
-    EXPECT_EQ(p.w->page.Count(), 2);
     p.Run(CM_NEW_DIAGRAM);
-    ASSERT_EQ(p.w->page.Count(), 3);
-    EXPECT_EQ(p.w->page.CurrentIndex(), 2);
+    ASSERT_EQ(p.w->page.Count(), 2);
+    EXPECT_EQ(p.w->page.CurrentIndex(), 1);
     EXPECT_EQ(SettingsOf(*p.w->Current()).diagramType, kDiagram2D);
     EXPECT_EQ(p.w->AddNewDiagram(nullptr), nullptr);
     TestDriver driver;
-    p.w->SelectDiagram(2, -1);
+    p.w->SelectDiagram(1, -1);
     p.w->paintCurrentOnly = 1;
     DrawOnce(*p.w);
     for (const auto& b : driver.Boxes())
@@ -485,10 +481,8 @@ TEST(PlotDiagramsSave, AllOkAtTheFirstCommentWritesAllThreeWithIt) {
     Plot q(0);
     xdfile file;
     ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
-    IndexList ordinals;
-    ordinals.Append(2);
-    ordinals.Append(0);
-    EXPECT_EQ(q.w->LoadSelectedDiagrams(file, ordinals), nullptr);
+    EXPECT_EQ(q.w->ReadDiagrams(file, 2, 1, false), nullptr);
+    EXPECT_EQ(q.w->ReadDiagrams(file, 0, 1, false), nullptr);
     EXPECT_EQ(q.Titles(), (std::vector<std::string>{"D4", "D1"}));
     EXPECT_STREQ(q.w->page.EntryAt(0)->name, "Serie");
     EXPECT_NE(q.w->ReadDiagrams(file, 2, 3, false), nullptr); // only three records

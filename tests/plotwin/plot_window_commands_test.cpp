@@ -153,7 +153,7 @@ TEST(PlotWindowCommands, TemplateRulesAndStandardPalette) {
     EXPECT_EQ(c.Enabler(6776).checked, 1);
 
     win::TestDriver driver;
-    c.w->SetPaletteEntry(2, 0x123456);
+    c.w->palette.entries[2] = 0x123456;
     driver.AnswerNextBox(win::IDNO);
     c.Run(CM_STANDARD_PALETTE);
     EXPECT_EQ(c.w->palette.entries[2], 0x123456u);

@@ -262,9 +262,9 @@ TEST(SurfaceRender, PolynomialSurfaceUnderErrorBarsOfThePoints) {
         c.colorIndex = 4;
         // Z errors of 0.3 upwards only.
         c.extraKind = 0;
-        c.SetExtraMode(5, kExtraAbsolute);
+        c.ExtraSlotAt(5).mode = int16_t(kExtraAbsolute);
         c.ExtraSlotAt(5).constant = 0.3;
-        c.SetExtraMode(4, kExtraNone);
+        c.ExtraSlotAt(4).mode = int16_t(kExtraNone);
         // The plane z = -0.5, filled in palette colour 6, drawn first.
         c.polyKind = 1;
         c.polyDegree = 0;

@@ -11,7 +11,6 @@ namespace {
 
 TEST(ExpressionHooks, NumberFieldsAndDiagramTextsEvaluateCommandLanguage) {
     const ScalarEvaluator savedScalar = GetScalarEvaluator();
-    const RichTextEvaluator savedText = GetRichTextEvaluator();
     InstallExpressionHooks();
 
     double v = 0;
@@ -25,7 +24,7 @@ TEST(ExpressionHooks, NumberFieldsAndDiagramTextsEvaluateCommandLanguage) {
     EXPECT_FALSE(EvaluateExpression("1+", 2, nullptr, &v));
 
     SetScalarEvaluator(savedScalar);
-    SetRichTextEvaluator(savedText);
+    SetRichTextEvaluator(nullptr); // the test programs install none
 }
 
 } // namespace

@@ -108,25 +108,4 @@ TEST_F(PlotDropTest, ASetDroppedOnAnEmptyDiagramFitsItsAxes) {
     EXPECT_EQ(x->rangeMax, 5);
 }
 
-TEST_F(PlotDropTest, TargetPlotOfAnExportIsFoundThroughTheClient) {
-    win::TestDriver driver;
-    int32_t none[2] = {0, 0};
-    FindTargetPlotWindow(client, none);
-    EXPECT_EQ(none[0], 0);
-    EXPECT_EQ(none[1], 1);
-    PlotWindow* plot = SinePlot(client);
-    ASSERT_TRUE(plot);
-    int32_t current[2] = {0, 0};
-    FindTargetPlotWindow(client, current);
-    EXPECT_EQ(current[0], 15303);
-    EXPECT_EQ(current[1], 1);
-    EXPECT_EQ(TargetPlotWindow(client, current), plot);
-    int32_t gone[2] = {15399, 2};
-    EXPECT_EQ(TargetPlotWindow(client, gone), nullptr);
-    EXPECT_EQ(gone[0], 0);
-    EXPECT_EQ(gone[1], 0);
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].text, "Ziel-Plot nicht gefunden - es wird ein neuer Plot erzeugt!");
-}
-
 } // namespace

@@ -114,10 +114,14 @@ TEST_F(OpticsImportTest, RedefiningTheDataChangesTheirTypeAndScale) {
     bool open = false;
     std::string caption;
     bool transmission = false;
+    std::vector<int> unitsChecked;
     driver.OnNextModal([&](win::Window& w) {
         caption = w.GetWindowText();
-        transmission =
-            static_cast<win::Dialog&>(w).IsDlgButtonChecked(IDC_IMP_TYPE1 + 1) == win::BST_CHECKED;
+        auto& dialog = static_cast<win::Dialog&>(w);
+        transmission = dialog.IsDlgButtonChecked(IDC_IMP_TYPE1 + 1) == win::BST_CHECKED;
+        for (int position = 0; position < 7; ++position)
+            if (dialog.IsDlgButtonChecked(IDC_IMP_UNIT + 1 + position) == win::BST_CHECKED)
+                unitsChecked.push_back(position);
         win::TestDriver::TypeText(w, IDC_IMP_SCALE1, "x");
         win::TestDriver::PressKey(w, Qt::Key_Return);
         open = w.Widget() && w.Widget()->isVisible();
@@ -127,6 +131,8 @@ TEST_F(OpticsImportTest, RedefiningTheDataChangesTheirTypeAndScale) {
     Settle();
     EXPECT_EQ(caption, "Messung importieren / definieren");
     EXPECT_TRUE(transmission);
+    // The measured abscissa, held in wavenumbers, shows as "1/cm".
+    EXPECT_EQ(unitsChecked, std::vector<int>{4});
     EXPECT_TRUE(open);
     EXPECT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(Column(f->Evaluation().data.Y), measured);

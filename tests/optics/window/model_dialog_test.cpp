@@ -59,7 +59,8 @@ protected:
         // "--> Multi-Layer", then a second layer.
         win::TestDriver::Click(*d, IDC_MODEL_DELETE);
         f->Evaluation().layers.InsertNew(-1, 1);
-        f->LayersChanged(false);
+        d->RefreshLayers();
+        f->ParametersChanged();
         Settle();
         return d;
     }
@@ -394,7 +395,8 @@ TEST_F(OpticsModelDialogTest, LayersFromAFileAreChosenOrInsertedAll) {
     OpticsEvaluation& e = f->Evaluation();
     std::snprintf(e.layers.At(0)->p.name, kLayerNameSize, "%s", "Erste");
     std::snprintf(e.layers.At(1)->p.name, kLayerNameSize, "%s", "Zweite");
-    f->LayersChanged(false);
+    d->RefreshLayers();
+    f->ParametersChanged();
     Settle();
     ASSERT_EQ(e.layers.Count(), 2);
     QTemporaryDir dir;
