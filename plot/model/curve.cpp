@@ -15,6 +15,13 @@
 #include <cstring>
 #include <memory>
 
+// The style block's defaults are spelled as numbers where the block is declared,
+// so that the many users of the block do not depend on the style table; they are
+// the table's codes.
+static_assert(DefaultLineStyle.patternCode == kPatternDefault &&
+              DefaultLineStyle.patternDensity == kPatternDensityDefault &&
+              DefaultLineStyle.interpolation == kInterpolationStraight);
+
 namespace {
 
 int16_t Magnitude16(int32_t v) {

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plot/model/plot_styles.h"
-
 inline constexpr int32_t kDefaultColor = -5;
 
 #pragma pack(push, 1)
@@ -20,8 +18,7 @@ struct LineStyle {
     int16_t interpolation;
 };
 static_assert(sizeof(LineStyle) == 8);
-inline constexpr LineStyle DefaultLineStyle = {kPatternDefault, kPatternDensityDefault, 100,
-                                               kInterpolationStraight};
+inline constexpr LineStyle DefaultLineStyle = {-1111, 30, 100, 0};
 
 struct BarParams {
     double barWidth;

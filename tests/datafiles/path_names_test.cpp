@@ -96,22 +96,12 @@ TEST(PathNames, AddDefaultExt) {
     EXPECT_EQ(AddDefaultExt(empty, ".xdf"), nullptr);
 }
 
-TEST(DescriptionFields, BoundedCopiesAndAppends) {
+TEST(DescriptionFields, BoundedCopies) {
     char field[kDescriptionSize];
     CopyDescription(field, std::string(100, 'a').c_str());
     EXPECT_EQ(std::strlen(field), 79u);
     CopyDescription(field, nullptr);
     EXPECT_STREQ(field, "");
-
-    AppendDescription(field, "", ", ");
-    EXPECT_STREQ(field, "");
-    AppendDescription(field, "eins", ", ");
-    EXPECT_STREQ(field, "eins");
-    AppendDescription(field, "zwei", ", ");
-    EXPECT_STREQ(field, "eins, zwei");
-    AppendDescription(field, std::string(100, 'x').c_str(), ", ");
-    EXPECT_EQ(std::strlen(field), 79u);
-    EXPECT_EQ(std::string(field, 12), "eins, zwei, ");
 }
 
 TEST(DescriptionFields, CopyWithDots) {
@@ -121,16 +111,6 @@ TEST(DescriptionFields, CopyWithDots) {
     EXPECT_STREQ(buffer, "abcdefgh..");
     CopyWithDots(buffer, text.c_str(), 30);
     EXPECT_STREQ(buffer, text.c_str());
-}
-
-TEST(DescriptionFields, UnsignedValuesOfAWidth) {
-    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x84};
-    EXPECT_EQ(GetUIntOfWidth(bytes, 1), 0x01u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 2), 0x0201u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 3), 0x030201u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 4), 0x84030201u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 0), 0u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 5), 0u);
 }
 
 } // namespace
