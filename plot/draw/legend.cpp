@@ -11,6 +11,7 @@
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>
