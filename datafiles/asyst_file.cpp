@@ -179,19 +179,6 @@ const char* AsystDataFile::ReadField(int32_t index, Arry& out) {
     return nullptr;
 }
 
-const char* AsystDataFile::ReadFieldInto(int32_t index, Arry& target) {
-    Arry field;
-    if (const char* error = ReadField(index, field)) return error;
-    if (field.Type() == kArryComplex && target.Type() != kArryComplex)
-        return FileErrorText(kFileComplexToReal);
-    try {
-        target.Copy(field, 0);
-    } catch (const AnyError& e) {
-        return ExceptionErrorText(e);
-    }
-    return nullptr;
-}
-
 const char* AsystDataFile::ReadComment(int32_t index, char* text) {
     if (text) text[0] = 0;
     if (!IsOpen()) return FileErrorText(kFileNotOpenForRead);

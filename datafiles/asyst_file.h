@@ -72,7 +72,6 @@ public:
     const char* OpenFile(const char* name, bool readWrite);
     const char* ReadHeader();
     const char* ReadField(int32_t index, Arry& out);
-    const char* ReadFieldInto(int32_t index, Arry& target);
     // Comment line i without its trailing blanks; `text` holds at least 65 bytes.
     const char* ReadComment(int32_t index, char* text);
 

@@ -9,12 +9,6 @@ void CopyDescription(char* field, const char* text) {
     StrCopyN(field, text, kDescriptionSize);
 }
 
-void AppendDescription(char* field, const char* text, const char* separator) {
-    if (!field || !text || !*text) return;
-    if (*field && separator) StrCatN(field, separator, kDescriptionSize);
-    StrCatN(field, text, kDescriptionSize);
-}
-
 void CopyWithDots(char* buffer, const char* text, int32_t size) {
     if (!buffer || size < 0) return;
     if (!text) text = "";

@@ -9,10 +9,6 @@ constexpr int32_t kDescriptionSize = 80;
 // Bounded copy of at most 79 characters into an 80-character field, always
 // terminated; a null text gives the empty field.
 void CopyDescription(char* field, const char* text);
-// Nothing for an empty text; otherwise appends the separator (only to a field that
-// is not empty) and then the text, each cut so that the field keeps its terminator
-// within 80 characters.
-void AppendDescription(char* field, const char* text, const char* separator);
 // Copies the text when it has at most `size` characters; otherwise its first
 // size - 2 characters and "..". The buffer holds size + 1 bytes.
 void CopyWithDots(char* buffer, const char* text, int32_t size);

@@ -3,6 +3,7 @@
 #include "docwin/dset_iter.h"
 
 #include "core/datasets/dset_classify.h"
+#include "plot/model/plot_styles.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
@@ -307,7 +308,7 @@ int32_t DimensionKind(const VelquoData& set) {
 uint32_t EntryFromStyle(const VelquoData& set) {
     const CurveLayoutRecord& r = set.layout.record;
     uint32_t e = uint32_t(uint16_t(r.colors.colorIndex)) << 16;
-    if (r.line.patternDensity > 0) e |= kSelLine;
+    if (IsLineShown(r.line.patternDensity)) e |= kSelLine;
     if (r.symbolType > 0) e |= kSelSymbols;
     if (set.layout.HasDataLabels()) e |= kSelLabels;
     return e;

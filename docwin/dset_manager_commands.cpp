@@ -18,6 +18,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/dataset_curves.h"
 #include "plot/model/diagram_curves.h"
+#include "plot/model/plot_styles.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
 #include "platform/qt/keys.h"
@@ -412,7 +413,7 @@ void ZuwsDialog::ShowPreview() {
     preview_->PreviewDataSet(*set, &set->layout, set->Name());
     const CurveLayoutRecord& style = set->layout.record;
     CheckDlgButton(kShowLabels, set->layout.HasDataLabels() ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(kShowLine, style.line.patternDensity > 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(kShowLine, IsLineShown(style.line.patternDensity) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(kShowSymbols, style.symbolType > 0 ? BST_CHECKED : BST_UNCHECKED);
     colour_->SetIndex(int16_t(style.colors.colorIndex - 1));
 }

@@ -349,16 +349,16 @@ void CurveDialog::LoadCurve() {
     // "Kurve".
     colour_->SetValue(c.colorIndex);
     lineWidth_->SetValue(uint16_t(std::clamp<int32_t>(c.lineWidth, 1, 32767)));
-    const int16_t density = c.patternDensity ? c.patternDensity : -30;
-    const int16_t pattern = c.patternCode ? c.patternCode : -1111;
+    const int16_t density = c.patternDensity ? c.patternDensity : int16_t(-kPatternDensityDefault);
+    const int16_t pattern = c.patternCode ? c.patternCode : kPatternDefault;
     if (surface)
         lineMode_->Select(std::clamp<int>(c.surfaceLines, 0, 3), false);
     else
-        lineMode_->Select(density > 0 ? 1 : 0, false);
+        lineMode_->Select(IsLineShown(density) ? 1 : 0, false);
     slope_->SetValue(c.maxSlope / 100.0);
     const double slopeMin = 0, slopeMax = 90;
     slope_->SetRange(slopeMin, slopeMax);
-    patternOn_->SetCheck(pattern > 0);
+    patternOn_->SetCheck(IsPatterned(pattern));
     patternCode_->SetValue(int16_t(std::abs(int32_t(pattern))));
     patternDensity_->SetValue(int16_t(std::abs(int32_t(density))));
     interpolation_->Select(InterpolationButton(c.interpolation), false);

@@ -9,6 +9,7 @@
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_edits.h"
 #include "plot/model/diagram_layout.h"
+#include "plot/model/plot_styles.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/edit_variants.h"
@@ -154,7 +155,7 @@ void PolynomDialog::LoadCurve() {
     pointDensity_->SetValue(d.sampleDensity);
     mode_->Select(std::clamp<int>(c->polyKind, 0, 7), false);
     ModeRule();
-    if (d.diagramType == kDiagram2D && c->patternDensity < 1)
+    if (d.diagramType == kDiagram2D && !IsLineShown(c->patternDensity))
         EnableDlgItem(this, kStyleLikeCurve, false);
     ShowGrid();
 }

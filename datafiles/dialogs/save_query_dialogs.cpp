@@ -110,13 +110,6 @@ void SetCommentLine(CommentLines& lines, int i, const char* text) {
     CopyLine(lines[i], text);
 }
 
-void SetCommentLines(CommentLines& lines, const char* text1, const char* text2, const char* text3,
-                     const char* text4) {
-    const char* texts[kCommentLineCount] = {text1, text2, text3, text4};
-    for (int i = 0; i < kCommentLineCount; ++i)
-        CopyLine(lines[i], texts[i]);
-}
-
 // ---------------------------------------------------------------------------
 // CmntDialog
 

@@ -58,9 +58,6 @@ using CommentLines = char[kCommentLineCount][kCommentLineWidth];
 void ClearCommentLines(CommentLines& lines, const char* text);
 // Copies the text into line i when i is 0 to 3; any other i does nothing.
 void SetCommentLine(CommentLines& lines, int i, const char* text);
-// Copies one text into each line (a null text empties its line).
-void SetCommentLines(CommentLines& lines, const char* text1, const char* text2, const char* text3,
-                     const char* text4);
 
 // The check box of a comment dialog: state above 0 shows it checked, 0
 // unchecked, below 0 unchecked and disabled (a read-only note that keeps its

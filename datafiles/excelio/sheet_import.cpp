@@ -90,22 +90,12 @@ int32_t SheetImport::AppendHeaderCell(const CellValue& cell) {
     return 1;
 }
 
-void SheetImport::GetText(NewStr& out, int32_t i) const {
-    if (i < 0 || i >= Count()) return;
-    out.Assign(Text(i).c_str());
-}
-
 std::string SheetImport::Text(int32_t i) const {
     if (i < 0 || i >= Count()) return {};
     size_t start = 0;
     for (int32_t k = 0; k < i; ++k)
         start += lengths[size_t(k)];
     return texts.substr(start, lengths[size_t(i)]);
-}
-
-bool SheetImport::GetSheetName(NewStr& out) const {
-    out.Assign(sheetName.c_str());
-    return !sheetName.empty();
 }
 
 int32_t SheetImport::JoinTexts(NewStr& out, const char* separator, bool reverse) const {

@@ -32,10 +32,8 @@ public:
     int32_t AppendHeaderCell(const CellValue& cell);
 
     int32_t Count() const { return int32_t(lengths.size()); }
-    // Item i (out unchanged when there is none).
-    void GetText(NewStr& out, int32_t i) const;
+    // Item i (empty when there is none).
     std::string Text(int32_t i) const;
-    bool GetSheetName(NewStr& out) const;
     // The non-empty items joined by the separator (reversed when asked); out is
     // unchanged without items. Returns the item count.
     int32_t JoinTexts(NewStr& out, const char* separator, bool reverse) const;

@@ -91,7 +91,3 @@ bool SpreadSheetLink::Start(const char* fileName, int32_t format, int32_t flags)
     detail = excelWhy + "; " + calcWhy;
     return false;
 }
-
-bool SpreadSheetLink::IsCalc() const {
-    return active_ == calc_.get();
-}

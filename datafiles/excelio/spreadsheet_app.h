@@ -102,7 +102,6 @@ public:
     ExcelApp& Excel() { return excel_; }
     OpenOfficeCalc& Calc() { return *calc_; }
     SpreadSheetApp* Active() const { return active_; }
-    bool IsCalc() const;
 
     const char* message = nullptr;
     std::string detail;

@@ -13,6 +13,7 @@
 #include "fit/window/fit_window.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/plot_styles.h"
 #include "plotwin/curve_style_settings.h"
 #include "plotwin/plot_elements.h"
 #include "shell/app/app_services.h"
@@ -62,7 +63,10 @@ struct TemplateDefaults {
     int32_t style;
     int32_t density;
 };
-constexpr TemplateDefaults kTemplateDefaults[3] = {{4, -4444, -33}, {0, -4444, 33}, {0, 4444, 33}};
+// Long even dashes: the data's and the fit's pattern switched off, the difference's on.
+constexpr int16_t kTemplatePattern = PatternCode(4, 4, 4, 4);
+constexpr TemplateDefaults kTemplateDefaults[3] = {
+    {kSymbolCircle, -kTemplatePattern, -33}, {0, -kTemplatePattern, 33}, {0, kTemplatePattern, 33}};
 constexpr int32_t kTemplateSymbolSize = 70;
 
 std::string FileNamePart(const std::string& path) {

@@ -52,6 +52,7 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "image/calib/pixels/dib.h"
 #include "image/calib/pixels/document_arrays.h"
+#include "image/io/image_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/image_texts.h"
@@ -145,7 +146,7 @@ void BitmapView::InitState() {
     w_->dimFiles_.SetDefaultExtension("dim");
     w_->dimFiles_.SetFileType(0);
     for (FileDialogData* f : {&w_->imageFiles_, &w_->corrFiles_, &w_->flatFiles_})
-        f->SetDefaultExtension("png");
+        f->SetDefaultExtension(ImageFormatOf(ImageFormatId::kPng).saveExtension);
     for (FileDialogData* f : {&w_->dimFiles_, &w_->imageFiles_, &w_->corrFiles_, &w_->flatFiles_})
         f->SetParent(this);
 }

@@ -20,6 +20,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_settings.h"
+#include "plot/model/plot_styles.h"
 #include "plotwin/curve_style_settings.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
@@ -248,7 +249,7 @@ void TrnFrame::SetDataSlotStyle(int32_t style) {
         c.symbolType = style == 1 ? kDotSymbol : style == 2 ? kCrossSymbol : 0;
         if (c.symbolSize <= 0) c.symbolSize = kSeriesCurveSymbolSize;
         if (style == 0) {
-            if (c.patternDensity <= 0) c.patternDensity = 1;
+            if (!IsLineShown(c.patternDensity)) c.patternDensity = 1;
         } else {
             c.patternDensity = 0;
         }

@@ -557,7 +557,7 @@ void DiagramLayout::SetupCurvePen(const Curve& curve, bool polynomial, Projectio
     int32_t code = curve.patternCode;
     if (polynomial) {
         double width = curve.polyStyle[2];
-        if (curve.patternDensity <= 0) width = std::max(1.0, std::fabs(width));
+        if (!IsLineShown(curve.patternDensity)) width = std::max(1.0, std::fabs(width));
         if (width > 0) {
             density = width;
             code = curve.polyStyle[1];
@@ -567,7 +567,7 @@ void DiagramLayout::SetupCurvePen(const Curve& curve, bool polynomial, Projectio
         const bool codedGrid = curve.surfaceLines == 3 && curve.ColorCodes(kCodeLines);
         lineVisible = curve.surfaceLines != 0 && !codedGrid;
     } else {
-        lineVisible = density > 0;
+        lineVisible = IsLineShown(int32_t(density));
     }
     if (pen && lineVisible) {
         pen->SetDash(density, code);

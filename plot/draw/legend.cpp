@@ -11,6 +11,7 @@
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ std::vector<std::pair<Curve*, int32_t>> LegendOrder(const Diagram& d) {
 bool LineVisible(const DiagramLayout& d, const Curve& c) {
     if (d.diagramType != kDiagram2D && c.HasZMatrix())
         return c.surfaceLines != 0 && !(c.surfaceLines == 3 && c.ColorCodes(kCodeLines));
-    return c.patternDensity > 0;
+    return IsLineShown(c.patternDensity);
 }
 
 // The error bars or vectors the curve shows (mask and caps only).

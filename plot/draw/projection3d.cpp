@@ -3,8 +3,10 @@
 
 #include "plot/device/output_device.h"
 #include "plot/model/diagram_layout.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -159,10 +161,10 @@ void Projection3D::SetDepthOffset(double x, double y) {
 
 void Projection3D::SetDash(double a, int32_t b) {
     period = a > 0 ? 1 / a : 1;
-    const int32_t d[4] = {b / 1000 % 10, b / 100 % 10, b / 10 % 10, b % 10};
+    const std::array<int32_t, 4> d = PatternLengths(b);
     const double c = (d[0] + d[1] + d[2] + d[3]) * a;
     // A pattern without length draws solid rather than dividing by zero.
-    if (b < 1 || !(c > 0)) {
+    if (!IsPatterned(b) || !(c > 0)) {
         dash[0] = kSolid;
         dash[1] = dash[2] = dash[3] = 0;
         return;

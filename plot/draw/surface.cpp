@@ -583,7 +583,7 @@ void DrawSurfaceFaces(Diagram& diagram, const SurfaceGrid& g, Curve& curve, int3
         }
         if (!g.matrix) {
             // A space curve is its line along the sequence of its points.
-            if (curve.patternDensity > 0) DrawSurfaceLines(diagram, g, curve, true, true);
+            if (IsLineShown(curve.patternDensity)) DrawSurfaceLines(diagram, g, curve, true, true);
         } else {
             // The polynomial surface is always a grid.
             const int32_t display = forPolynomial ? 3 : curve.surfaceLines;

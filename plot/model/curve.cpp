@@ -15,6 +15,13 @@
 #include <cstring>
 #include <memory>
 
+// The style block's defaults are spelled as numbers where the block is declared,
+// so that the many users of the block do not depend on the style table; they are
+// the table's codes.
+static_assert(DefaultLineStyle.patternCode == kPatternDefault &&
+              DefaultLineStyle.patternDensity == kPatternDensityDefault &&
+              DefaultLineStyle.interpolation == kInterpolationStraight);
+
 namespace {
 
 int16_t Magnitude16(int32_t v) {
@@ -145,8 +152,8 @@ void Curve::Reset(int32_t diagramType) {
     SetStyleParams(DefaultBarParams);
     polyKind = 0;
     polyStyle[0] = -1;
-    polyStyle[1] = -1111;
-    polyStyle[2] = -20;
+    polyStyle[1] = kPatternDefault;
+    polyStyle[2] = kPolynomialDensityDefault;
     polyDegree = -1;
     SetName2("");
     SetSection(-2, 0.5);
@@ -380,7 +387,7 @@ bool Curve::NextSymbol(bool allowCharacters) {
 }
 
 bool Curve::NextPatternDensity() {
-    if (patternDensity < 1 || patternCode < 1) return false;
+    if (!IsLineShown(patternDensity) || !IsPatterned(patternCode)) return false;
     const int32_t next = int32_t(patternDensity * 1.5);
     if (next <= 60) {
         patternDensity = int16_t(next);
@@ -391,7 +398,7 @@ bool Curve::NextPatternDensity() {
 }
 
 bool Curve::NextLineWidth() {
-    if (patternCode <= 0) return false;
+    if (!IsPatterned(patternCode)) return false;
     const int32_t next = lineWidth + 50;
     if (next <= 275) {
         lineWidth = int16_t(next);
@@ -403,8 +410,8 @@ bool Curve::NextLineWidth() {
 
 namespace {
 
-// The step number of a two-digit pattern part: 11 x tens / (tens + units). A part
-// whose last two digits add up to 0 has no step and counts as past the end.
+// The step number of a two-digit pattern pair (dash and gap): 11 x dash / gap. A
+// pair without a gap has no step and counts as past the end.
 int32_t PatternStep(int32_t c) {
     const int32_t h = c / 100;
     const int32_t t = c / 10 - 10 * h;
@@ -413,27 +420,33 @@ int32_t PatternStep(int32_t c) {
     return 11 * t / u;
 }
 
+// The pair a step of the cycle gives; step 1 gives the cycle's first pair.
+constexpr int32_t PairOfStep(int32_t k) {
+    return 9 * k + 20;
+}
+static_assert(PairOfStep(1) == kPatternPairFirst);
+
 } // namespace
 
 bool Curve::NextPatternCode() {
-    if (patternDensity <= 0 || patternCode <= 0) return false;
+    if (!IsLineShown(patternDensity) || !IsPatterned(patternCode)) return false;
     const int32_t c = patternCode;
     const int32_t h = c / 100;
     const int32_t k = PatternStep(c);
     if (k <= 8) {
-        patternCode = int16_t(100 * h + 9 * k + 20);
+        patternCode = int16_t(100 * h + PairOfStep(k));
         return false;
     }
     if (h == 0) {
-        patternCode = 29;
+        patternCode = kPatternPairFirst;
         return true;
     }
     const int32_t kh = PatternStep(h);
     if (kh <= 8) {
-        patternCode = int16_t(100 * (9 * kh + 20) + 29);
+        patternCode = int16_t(100 * PairOfStep(kh) + kPatternPairFirst);
         return false;
     }
-    patternCode = 100 * 29 + 29;
+    patternCode = kPatternCycleLast;
     return true;
 }
 
@@ -756,7 +769,7 @@ void CurveLayout::ShowSymbol(bool on) {
 
 void CurveLayout::ShowLineOfLayout(bool on) {
     const int16_t m = Magnitude16(record.line.patternDensity);
-    record.line.patternDensity = on ? (m == 0 ? int16_t(30) : m) : int16_t(-m);
+    record.line.patternDensity = on ? (m == 0 ? kPatternDensityDefault : m) : int16_t(-m);
 }
 
 void CurveLayout::EnableDataLabels(bool on) {

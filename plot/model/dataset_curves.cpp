@@ -9,6 +9,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_styles.h"
 
 #include <memory>
 
@@ -73,7 +74,8 @@ int32_t AddDataSetCurve(Diagram& diagram, d2DSet& set, const CurveLayout* layout
             ++added;
             if (layout) {
                 c->ApplyLayout(*layout);
-                if (layout->record.line.patternDensity <= 0) c->SetDrawMode(0, c->opaque != 0);
+                if (!IsLineShown(layout->record.line.patternDensity))
+                    c->SetDrawMode(0, c->opaque != 0);
                 if (layout->HasDataLabels()) c->SetDataLabels(*layout->dataLabels);
             }
             if (name && *name) c->SetName(name, 2);

@@ -7,6 +7,7 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/curve_polynomial.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_styles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ int32_t TestPoints2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32
             }
         }
     }
-    if (c.patternDensity > 0) {
+    if (IsLineShown(c.patternDensity)) {
         for (size_t i = 1; i < n; ++i) {
             if (missing(i) || missing(i - 1)) continue;
             if (SegmentHit(h, px[i - 1], py[i - 1], px[i], py[i])) return kHitLine;
@@ -287,7 +288,7 @@ int32_t TestData3D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t
     }
     const bool pointsOnly = (flags & kHitTestPointsOnly) != 0;
     if (p.nx == 0) {
-        const bool lines = c.patternDensity > 0 && !pointsOnly;
+        const bool lines = IsLineShown(c.patternDensity) && !pointsOnly;
         return TestPlanar(h, px, pz, missing, lines, kHitPoint, points);
     }
     if (!pointsOnly && c.surfaceLines == 3 && SurfaceHit(h, p, px, pz, floor)) return kHitLine;
@@ -326,7 +327,7 @@ int32_t TestDataContour(const Diagram& d, const Curve& c, const HitFrame& h, uin
         // Scattered data: only points whose value lies on the colour scale.
         for (size_t i = 0; i < n; ++i)
             missing[i] = missing[i] || p.z[i] < 0 || p.z[i] > 1;
-        const bool lines = c.patternDensity > 0 && !pointsOnly;
+        const bool lines = IsLineShown(c.patternDensity) && !pointsOnly;
         return TestPlanar(h, p.x, p.depth, missing, lines, kHitPoint, points);
     }
     const d3DPtrSet& set = c.DataArrays();

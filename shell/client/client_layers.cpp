@@ -279,21 +279,6 @@ void ClientLayers::CeNeedsLayer(CommandEnabler& ce) {
     ce.Enable(currentLayer_ != 0);
 }
 
-bool ClientLayers::CloseChildren() {
-    WindowQuery q;
-    q.code = kWqLayerCloseQuery;
-    q.value = 1;
-    q.arg = int32_t(LayerBit(currentLayer_));
-    client_.Windows().QueryWindows(q);
-    if (!q.value) return false;
-    q = WindowQuery{};
-    q.code = kWqDestroy;
-    q.arg = -1;
-    q.value = int32_t(LayerBit(currentLayer_));
-    client_.Windows().QueryWindows(q);
-    return true;
-}
-
 namespace {
 // The main menu's groups: "&Datei" (file), "Daten&sätze" (edit), "&Fenster" and
 // "     &Ebene" (window), "&Hilfe" (help); a document window's menu replaces them

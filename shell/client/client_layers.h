@@ -55,7 +55,6 @@ public:
     bool EmptyLayer(int32_t k); // 0 current, -1 all
     bool SelectWindowsForLayer(bool add);
     bool RenameLayer();
-    bool CloseChildren();
     void UpdateLayerMenu(DMDIChild* active, bool notify);
     std::vector<DMDIChild*> RecordZOrder();
     void ShowLayer(std::vector<DMDIChild*>* order);

@@ -19,6 +19,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram_ptr.h"
+#include "plot/model/plot_styles.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "platform/base/win_constants.h"
@@ -596,8 +597,7 @@ void VelquoPrivate::StyleRequest(int32_t n, int32_t code, const int32_t* values)
             if (values[2 + i] != -1) *fields[i] = int16_t(values[2 + i]);
     } else {
         if (values[2] >= 0) {
-            const int32_t type = values[2];
-            style.symbolType = int16_t(type >= 1 && type <= 17 ? type + 3 : type);
+            style.symbolType = int16_t(SymbolOfRequest(values[2]));
         }
         if (values[3] >= 1) style.symbolSize = int16_t(values[3]);
     }

@@ -21,6 +21,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_styles.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_diagrams.h"
@@ -303,8 +304,7 @@ bool CurveStyleRequest(Diagram* diagram, Curve& curve, int32_t code, ClientReque
         return true;
     }
     case kWinReqSymbol: {
-        int32_t type = list[2] < 0 ? curve.symbolType : list[2];
-        if (list[2] >= 1 && list[2] <= 17) type = list[2] + 3;
+        const int32_t type = list[2] < 0 ? curve.symbolType : SymbolOfRequest(list[2]);
         curve.SetSymbol(type, list[3]);
         r.Value = 1;
         return true;

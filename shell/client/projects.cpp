@@ -1212,7 +1212,7 @@ bool ClientProjects::CloseProjectQuery(const char* name, bool split) {
     } else if (singly) {
         return client_.Windows().WindowsQuery(0, -1);
     }
-    client_.Windows().ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    client_.Windows().BroadcastSettingsWrite();
     return true;
 }
 

@@ -185,7 +185,7 @@ LRESULT VelquoPrivate::EvSaveSettings(WPARAM, LPARAM) {
         key->WriteRecentDir(workDir_.empty() ? nullptr : workDir_.c_str());
         key->WriteString("PrjFile", projectFile_.c_str());
     }
-    q.Windows().ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    q.Windows().BroadcastSettingsWrite();
     return 0;
 }
 

@@ -1,17 +1,11 @@
 // Data-set nodes of the client and the structural operations of their chain.
 #include "shell/client/velquo_data.h"
 
+#include "plot/model/plot_styles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// The symbols of successive data sets, negated (symbol shown without line).
-constexpr int16_t kDefaultSymbols[18] = {4,  5,  6,  7,  8,  9,  10, 14, 15,
-                                         16, 17, 18, 19, 20, 21, 22, 23, 24};
-
-} // namespace
 
 void VelquoData::SetName(const char* text) {
     if (!text) text = "";
@@ -35,7 +29,8 @@ void VelquoData::Clear() {
 void VelquoData::SetDefaultStyle(int32_t n, const ColorTable& palette) {
     const int32_t k = n < 0 ? 0 : n;
     layout.record.colors.colorIndex = int16_t(k % 15 + 2);
-    layout.record.symbolType = int16_t(-kDefaultSymbols[k % 18]);
+    // The symbol is stored negated (switched off).
+    layout.record.symbolType = int16_t(-kDataSetSymbols[size_t(k) % kDataSetSymbols.size()]);
     const uint32_t entry = palette.Get(k % 15 + 1);
     layout.record.colors.underSideLineColor = int32_t(ScaleColor(entry, 0.625));
     layout.record.colors.topColor = int32_t(ScaleColor(entry, 0.4) + 0x404040);

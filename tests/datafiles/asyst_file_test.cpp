@@ -224,12 +224,6 @@ TEST_F(AsystFileTest, OneDescriptorServesSeveralFields) {
     std::complex<double> z;
     std::memcpy(&z, a.Ptr1D(0), sizeof(z));
     EXPECT_EQ(z, std::complex<double>(3.25, -0.5));
-    Arry real(kArryDouble);
-    EXPECT_STREQ(file.ReadFieldInto(3, real), "Konvertierung komplex nach reell nicht möglich");
-    Arry ints(kArryInt32);
-    ASSERT_EQ(file.ReadFieldInto(1, ints), nullptr);
-    EXPECT_EQ(ints.Type(), kArryInt32);
-    EXPECT_EQ(ints.Value1D(0), 2);
 }
 
 TEST_F(AsystFileTest, CorruptHeadersAreRefusedBeforeAllocating) {

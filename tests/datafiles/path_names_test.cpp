@@ -96,22 +96,12 @@ TEST(PathNames, AddDefaultExt) {
     EXPECT_EQ(AddDefaultExt(empty, ".xdf"), nullptr);
 }
 
-TEST(DescriptionFields, BoundedCopiesAndAppends) {
+TEST(DescriptionFields, BoundedCopies) {
     char field[kDescriptionSize];
     CopyDescription(field, std::string(100, 'a').c_str());
     EXPECT_EQ(std::strlen(field), 79u);
     CopyDescription(field, nullptr);
     EXPECT_STREQ(field, "");
-
-    AppendDescription(field, "", ", ");
-    EXPECT_STREQ(field, "");
-    AppendDescription(field, "eins", ", ");
-    EXPECT_STREQ(field, "eins");
-    AppendDescription(field, "zwei", ", ");
-    EXPECT_STREQ(field, "eins, zwei");
-    AppendDescription(field, std::string(100, 'x').c_str(), ", ");
-    EXPECT_EQ(std::strlen(field), 79u);
-    EXPECT_EQ(std::string(field, 12), "eins, zwei, ");
 }
 
 TEST(DescriptionFields, CopyWithDots) {

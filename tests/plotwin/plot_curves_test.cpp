@@ -389,6 +389,37 @@ TEST_F(PlotCurvesTest, TemplateAppliedGivesSuccessiveColoursAndWraps) {
     EXPECT_EQ(CurvesOf(*d).curveTemplate, nullptr);
 }
 
+// The pattern rule steps the last dash-and-gap pair of the code, then the first;
+// a pattern switched off, or a curve without line, keeps its code.
+TEST_F(PlotCurvesTest, TemplateAppliedStepsThePatternCodes) {
+    const struct {
+        int16_t code, density;
+        int16_t curves[3];
+        int16_t templateAfter;
+    } cases[] = {
+        {29, 30, {29, 38, 47}, 56},
+        {92, 30, {92, 29, 38}, 47},
+        {2992, 30, {2992, 3829, 3838}, 3847},
+        {9292, 30, {9292, 2929, 2938}, 2947},
+        {-1111, 30, {-1111, -1111, -1111}, -1111},
+        {29, -30, {29, 29, 29}, 29},
+    };
+    Diagram* d = AddDiagram(3);
+    ChooseRows({0});
+    Run(CM_TEMPLATE_FROMCURVE);
+    ASSERT_NE(CurvesOf(*d).curveTemplate, nullptr);
+    w->templateRules = 4;
+    for (const auto& c : cases) {
+        CurvesOf(*d).curveTemplate->patternCode = c.code;
+        CurvesOf(*d).curveTemplate->patternDensity = c.density;
+        ChooseRows({0, 1, 2});
+        Run(CM_TEMPLATE_APPLY);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(CurvesOf(*d).CurveAt(i)->patternCode, c.curves[i]) << c.code << " " << i;
+        EXPECT_EQ(CurvesOf(*d).curveTemplate->patternCode, c.templateAfter) << c.code;
+    }
+}
+
 TEST_F(PlotCurvesTest, ThreeNewDefaultCurvesAndTheirEditors) {
     Diagram* d = AddDiagram(0);
     for (int i = 0; i < 3; ++i) {

@@ -286,6 +286,16 @@ TEST_F(RequestTest, SymbolAndLineStyleFollowTheValueLists) {
     SetCode(1054, 1, reinterpret_cast<intptr_t>(symbol));
     EXPECT_EQ(client->At(1)->layout.record.symbolType, 6);
     EXPECT_EQ(client->At(1)->layout.record.symbolSize, 250);
+    // Numbers 1 to 17 count the shapes from the circle (code 4); others are codes,
+    // a negative number keeps the symbol.
+    const struct {
+        int32_t number, stored;
+    } numbers[] = {{1, 4}, {7, 10}, {8, 11}, {17, 20}, {18, 18}, {0, 0}, {65, 65}, {-1, 65}};
+    for (const auto& c : numbers) {
+        const int32_t values[] = {0, 0, c.number, 0};
+        SetCode(1054, 1, reinterpret_cast<intptr_t>(values));
+        EXPECT_EQ(client->At(1)->layout.record.symbolType, c.stored) << c.number;
+    }
     const int32_t line[] = {0, 0, 5, -1, -1, 1};
     SetCode(1050, 1, reinterpret_cast<intptr_t>(line));
     EXPECT_EQ(client->At(1)->layout.record.line.patternCode, 5);

@@ -261,9 +261,6 @@ TEST(CodeTablesTest, NoImageExtensionOutsideTheFormatTable) {
         "platform/testing/layout_check.cpp",
         // The fuzzer's names, which steer the probe with the input's first byte.
         "fuzz/image_file_fuzz.cpp",
-        // The image window's default name of a copied picture; the window's file
-        // is being divided and takes the table's name with that.
-        "image/window/bitmap_view.cpp",
     };
     const std::string found = testsupport::ProgramLinesBreaking(
         top, [&](const std::string& rel) -> testsupport::LineRule {

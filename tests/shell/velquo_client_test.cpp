@@ -85,6 +85,11 @@ TEST_F(ClientTest, NewSetsGetTheirDefaultStyle) {
     EXPECT_EQ(client->At(18)->layout.record.symbolType, -4);
     EXPECT_EQ(client->At(18)->layout.record.colors.colorIndex, 5);
     EXPECT_EQ(client->At(0)->layout.record.colors.colorIndex, 2);
+    // The symbols of successive sets (switched off): open shapes, filled ones,
+    // the shapes drawn as lines, then from the start again.
+    const int16_t symbols[18] = {4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    for (int32_t n = 2; n <= 18; ++n)
+        EXPECT_EQ(client->At(n)->layout.record.symbolType, -symbols[n % 18]) << n;
 }
 
 TEST_F(ClientTest, ChangeNotificationSendsItsFlagWords) {

@@ -24,6 +24,13 @@ namespace {
 
 using namespace win;
 
+// One text into each of the four lines (a null text empties its line).
+void FillLines(CommentLines& lines, const char* a, const char* b, const char* c, const char* d) {
+    const char* texts[] = {a, b, c, d};
+    for (int i = 0; i < kCommentLineCount; ++i)
+        SetCommentLine(lines, i, texts[i]);
+}
+
 // Exact control state as the user sees it.
 bool Visible(Dialog& d, int id) {
     Window* w = d.GetDlgItem(id);
@@ -204,7 +211,7 @@ TEST_F(SaveQueryTest, FourLineFormShowsAndStoresItsLines) {
     for (const Case c : {Case{2, 2}, Case{4, 4}, Case{9, 4}}) {
         SCOPED_TRACE(c.n);
         CommentLines lines;
-        SetCommentLines(lines, "Eins", "Zwei", "Drei", "Vier");
+        FillLines(lines, "Eins", "Zwei", "Drei", "Vier");
         CmntDialog dlg(&frame, c.n, lines, nullptr, "Kommentar(e) zu Datensatz 2:");
         EXPECT_EQ(dlg.LineCount(), c.shown);
         driver.OnNextModal([&](Window& w) {
@@ -352,7 +359,7 @@ TEST_F(SaveQueryTest, SkipButtonChangesAtOnceWhenShown) {
 // Ctrl with "-" smaller; the lines always share one font.
 TEST_F(SaveQueryTest, CtrlPlusAndMinusScaleAllLines) {
     CommentLines lines;
-    SetCommentLines(lines, "a", "b", "c", "d");
+    FillLines(lines, "a", "b", "c", "d");
     CmntDialog dlg(&frame, 4, lines, nullptr, nullptr);
     driver.OnNextModal([&](Window& w) {
         auto& d = dynamic_cast<CmntDialog&>(w);
@@ -473,7 +480,7 @@ TEST_F(SaveQueryTest, CommentDialogsShowTheirWholeTexts) {
     char line[kCommentLineWidth] = "Spektrum 1";
     CmntCheck check{0, "Hinweis: Nur der aktuelle Datenausschnitt wird gespeichert!"};
     CommentLines lines;
-    SetCommentLines(lines, "Eins", "Zwei", "Drei", "Vier");
+    FillLines(lines, "Eins", "Zwei", "Drei", "Vier");
     NewStr text = NewStr::NewStrCopy("Beschreibung");
     const auto expectWhole = [&](const char* shot) {
         driver.OnNextModal([&, shot](Window& w) {
@@ -595,7 +602,7 @@ TEST(CommentLines, CopiesAreBoundedAndTerminated) {
     EXPECT_STREQ(lines[1], "");
     EXPECT_STREQ(lines[3], "");
 
-    SetCommentLines(lines, "a", nullptr, longText.c_str(), "d");
+    FillLines(lines, "a", nullptr, longText.c_str(), "d");
     EXPECT_STREQ(lines[0], "a");
     EXPECT_STREQ(lines[1], "");
     EXPECT_EQ(std::string(lines[2]), std::string(79, 'q'));

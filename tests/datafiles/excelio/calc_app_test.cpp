@@ -99,7 +99,7 @@ TEST(CalcAppTest, KilledOfficeGivesAMessageAndStartsAnew) {
     SKIP_WITHOUT_OFFICE();
     SpreadSheetLink link;
     ASSERT_TRUE(link.Start(nullptr, kSheetFormatOds, 0)) << link.detail;
-    ASSERT_TRUE(link.IsCalc());
+    ASSERT_EQ(link.Active(), &link.Calc());
     const pid_t pid = CalcOfficePid();
     ASSERT_GT(pid, 0);
     ::kill(-pid, SIGKILL);
