@@ -57,7 +57,7 @@ void BM_SplineEval(benchmark::State& state) {
         CubicSpline spline;
         SplineSetup(spline, x, y, 0);
         const auto s1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(spline.EvalInPlace(points));
+        benchmark::DoNotOptimize(spline.EvalTo(points, points));
         const auto s2 = std::chrono::steady_clock::now();
         bestSetup = std::min(bestSetup, bench::Seconds(s0, s1));
         bestSpline = std::min(bestSpline, bench::Seconds(s1, s2));

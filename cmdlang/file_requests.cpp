@@ -25,8 +25,13 @@ std::string FullPath(const std::string& name) {
     return win::IsAbsolutePath(name) ? name : win::FullPath(name);
 }
 
-double UnixSecondsToDayNumber(int64_t seconds) {
-    return DateToDayNumber(1970, 1, 1) + double(seconds) / 86400.0;
+// Seconds from 1 January 1601 (the origin of file times) to 1 January 1970.
+constexpr double kFileSecondsAt1970 = 11644473600.0;
+
+// A file time as scripts see it: a day number counting from 30 December 1899, from
+// the file system's UTC seconds without conversion to local time.
+double FileTimeDayNumber(int64_t unixSeconds) {
+    return FileSecondsToDayNumber(double(unixSeconds) + kFileSecondsAt1970);
 }
 
 } // namespace
@@ -62,7 +67,7 @@ void ServeFileInfoRequest(CmdRequest& request) {
         putNumber(double(stat.size));
         return;
     case 6:
-        putNumber(UnixSecondsToDayNumber(stat.modifiedSeconds));
+        putNumber(FileTimeDayNumber(stat.modifiedSeconds));
         return;
     case 7:
         putNumber(stat.isDirectory ? kAttributeDirectory : kAttributeNormal);

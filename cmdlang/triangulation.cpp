@@ -543,34 +543,6 @@ void Triangulation::InterpolateGrid(d2DSet& set, int32_t mode) const {
 
 // --- Edges -----------------------------------------------------------------------
 
-std::vector<std::pair<int32_t, int32_t>> Triangulation::EdgePairs() const {
-    std::vector<std::pair<int32_t, int32_t>> out;
-    for (const TriEdge& e : edges) {
-        if (e.org < 0) continue;
-        out.emplace_back(std::min(e.org, e.dest), std::max(e.org, e.dest));
-    }
-    return out;
-}
-
-std::vector<std::array<int32_t, 3>> Triangulation::Triangles() const {
-    std::vector<std::array<int32_t, 3>> out;
-    for (int32_t p = 0; p < int32_t(points.size()); ++p) {
-        const int32_t start = points[size_t(p)].edge;
-        if (start < 0) continue;
-        int32_t e = start;
-        do {
-            const int32_t f = Next(e, p);
-            const int32_t a = Other(e, p);
-            const int32_t b = Other(f, p);
-            if (f != e && a > p && b > p && Other(Prev(e, a), a) == b &&
-                Cross(points[size_t(p)], points[size_t(a)], points[size_t(b)]) > 0.0)
-                out.push_back({p, a, b});
-            e = f;
-        } while (e != start);
-    }
-    return out;
-}
-
 void Triangulation::EdgeList(d2DSet& set, bool separate, bool threeD) const {
     const int32_t count = EdgeCount();
     const size_t total = separate ? size_t(3 * count - 1) : size_t(2 * count);

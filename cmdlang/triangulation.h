@@ -4,9 +4,7 @@
 // onto a grid, and the triangle edges as line data.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class d2DSet;
@@ -67,10 +65,6 @@ public:
     const std::vector<TriPoint>& Points() const { return points; }
     int32_t EdgeCount() const { return int32_t(edges.size()) - freeCount; }
     bool HasZ() const { return hasZ != 0; }
-    // Every edge in use as a pair of point indices (the smaller first).
-    std::vector<std::pair<int32_t, int32_t>> EdgePairs() const;
-    // Every triangle as three point indices in counter-clockwise order, each once.
-    std::vector<std::array<int32_t, 3>> Triangles() const;
 
 private:
     struct Hull {

@@ -311,11 +311,6 @@ bool DataWindow::SetDiagramKind(bool force) {
     return true;
 }
 
-void DataWindow::ChooseDisplay(int32_t command) {
-    displayCommand_ = command;
-    if (SetDiagramKind(false)) Rebuild();
-}
-
 bool DataWindow::UpdateCaption(bool set) {
     std::string prefix = "Datenansicht ", suffix;
     if (flags_ & kViewUserTitle) {
@@ -781,33 +776,6 @@ DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options) {
         if (!(options & 1)) break;
     }
     return found;
-}
-
-void ShowDataView(Velquo& client, int32_t flags) {
-    if (DataFrame* view = FindDataView(client, kSetNew, 0)) {
-        if (flags & 1) view->ShowWindow(win::SW_RESTORE);
-        client.Windows().ActivateWindow(view);
-    } else {
-        bool made = false;
-        if ((flags & 2) && client.Count() > 0) {
-            int64_t sum = 0;
-            for (VelquoData* set = client.Chain().First(); set && sum <= INT32_MAX;
-                 set = set->Next())
-                if (set->flags & kSetNew)
-                    sum += DimensionKind(*set) == 3 ? set->Z.Length() : set->Y.Length();
-            if (sum != 0 &&
-                (sum < 50000 ||
-                 TitledMessageBox(&client,
-                                  "Sollen die geladenen Daten in einer neuen Datenansicht "
-                                  "dargestellt werden?",
-                                  "Datensätze laden:", win::MB_YESNO) == win::IDYES)) {
-                NewDataView(client, kSetNew);
-                made = true;
-            }
-        }
-        if (!made && (flags & 1)) NewDataView(client, kSetNew);
-    }
-    client.Chain().SetAllFlags(kSetNew, false);
 }
 
 const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,

@@ -106,8 +106,6 @@ public:
     bool SetDiagramKind(bool force);
     int32_t KindFromCommand(int32_t command);
     void SyncDisplayCommand();
-    // The "Diagramm-Typ" menu: the kind follows the command at once.
-    void ChooseDisplay(int32_t command);
     bool UpdateCaption(bool set);
     void SetTitle(const char* text);
     int32_t ShowSets(const int32_t* list, int32_t count, int32_t code);
@@ -257,10 +255,6 @@ DataFrame* NewDataView(Velquo& client, uint32_t mask);
 // The data view that shows every set flagged with mask (option 2: and no other
 // set); with option 1 a later matching view wins.
 DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options);
-// After an import: shows the new sets (flag 4) in a data view (flags as the
-// client's ShowDataView: 1 bring to front or make, 2 make one for the new sets,
-// asking first when they hold 50000 values or more); clears the new flag.
-void ShowDataView(Velquo& client, int32_t flags);
 // Re-creates a data view from its project record and the container's current
 // entry (the blob, then the diagram); an error text, or null with *out set.
 const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,

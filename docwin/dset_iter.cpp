@@ -9,9 +9,6 @@
 #include "shell/client/velquo_data.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
-#include <unordered_map>
 
 // DDtIterator --------------------------------------------------------------------
 
@@ -42,11 +39,6 @@ VelquoData* DDtIterator::Current() {
 
 int32_t DDtIterator::Count() const {
     return client ? client->Count() : 0;
-}
-
-bool DDtQuery::Matches(int32_t n) {
-    const VelquoData* set = GoTo(n);
-    return set && (set->flags & mask) != 0;
 }
 
 // PlotSelection ------------------------------------------------------------------
@@ -86,17 +78,6 @@ bool PlotSelection::IsValid() {
 uint32_t* PlotSelection::CurrentEntry() {
     if (table.empty()) table.push_back(kDefaultEntry);
     return IsValid() ? &table[size_t(index)] : &table[0];
-}
-
-uint32_t PlotSelection::CurrentEntryValue() {
-    // The flags are kept in the low half and the value in the high half; the
-    // packed form outside swaps them.
-    const uint32_t e = *CurrentEntry();
-    return (e & 0xFFFF) << 16 | e >> 16;
-}
-
-void PlotSelection::SetCurrentEntryValue(uint32_t v) {
-    *CurrentEntry() = (v >> 16) | (v & 0xFFFF) << 16;
 }
 
 void PlotSelection::SetAllFlags(uint16_t flags) {
@@ -217,41 +198,6 @@ bool PlotSelection::FollowRearrange(const ChainMove& m) {
     return moved;
 }
 
-bool PlotSelection::FollowNodes(const std::vector<const VelquoData*>& before) {
-    ChangeAllFlags(kSelMoved, false);
-    node = nullptr;
-    if (!client) return false;
-    const size_t known = std::min(before.size(), table.size());
-    std::unordered_map<const VelquoData*, int32_t> oldIndex;
-    for (size_t i = 0; i < known; ++i)
-        if (before[i]) oldIndex.emplace(before[i], int32_t(i));
-    std::vector<uint32_t> fresh(size_t(std::max(Count(), 0)), kDefaultEntry);
-    std::vector<int32_t> refresh;
-    bool moved = false;
-    int32_t newIndex = index;
-    int32_t p = 0;
-    for (const VelquoData* set = client->Chain().First(); set && size_t(p) < fresh.size();
-         set = set->Next(), ++p) {
-        const auto it = oldIndex.find(set);
-        if (it == oldIndex.end()) {
-            refresh.push_back(p);
-            continue;
-        }
-        uint32_t e = table[size_t(it->second)];
-        if (it->second != p && (e & kSelShown)) {
-            e |= kSelMoved;
-            moved = true;
-        }
-        fresh[size_t(p)] = e;
-        if (it->second == index) newIndex = p;
-    }
-    table.swap(fresh);
-    index = newIndex;
-    for (int32_t r : refresh)
-        RefreshRange(r, 1);
-    return moved;
-}
-
 PlotWindow* PlotSelection::CreatePlot(int32_t target[2], win::Window* parent,
                                       const ColorTable* palette, bool fromFile) {
     static_assert(kSelShown == uint32_t(kPlotThisSet) &&
@@ -269,37 +215,6 @@ PlotWindow* PlotSelection::CreatePlot(int32_t target[2], win::Window* parent,
 }
 
 // Chain and data-set operations --------------------------------------------------
-
-bool RearrangeChain(DataChain& chain, const ChainMove& m) {
-    const int32_t count = int32_t(chain.Count());
-    if (m.count < 0 || m.first < 0) return false;
-    if (m.target == -1) return m.first <= count && chain.InsertNew(m.first, m.count) != nullptr;
-    const int64_t last = int64_t(m.first) + m.count;
-    if (last > count || m.target < 0 || m.target > count) return false;
-    if (m.target > m.first && m.target < last) return false;
-    if (m.count > 0 && m.target == m.first) return chain.RemoveFrom(m.first, m.count) > 0;
-    if (m.count == 0) {
-        if (m.first >= count || m.target >= count) return false;
-        const int32_t a = std::min(m.first, m.target), b = std::max(m.first, m.target);
-        if (a == b) return true;
-        // The chain moves blocks to a position counted without the block.
-        return chain.Move(b, a, 1) && chain.Move(a + 1, b, 1);
-    }
-    if (m.target == last) return false;
-    const int32_t to = m.target < m.first ? m.target : m.target - m.count;
-    return chain.Move(m.first, to, m.count);
-}
-
-int AppendToName(VelquoData& set, const char* text) {
-    if (!text || !*text) return 0;
-    const size_t length = std::strlen(set.Name());
-    if (length >= 77) return 0;
-    std::string name = set.Name();
-    if (length > 0) name += ", ";
-    name += text;
-    set.SetName(name.c_str());
-    return 1;
-}
 
 int32_t DimensionKind(const VelquoData& set) {
     return SetKindFromFlags(ClassifyXYZ(&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr));

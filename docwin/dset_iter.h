@@ -1,8 +1,7 @@
-// Iterators over the client's data sets: the plain walk, the state-bit query a
-// notified window answers, and the selection table that keeps one entry per data
-// set (shown or not, line, symbols, labels, colour) in step with moves of the
-// chain. Also the chain rearrangement those moves are described by and a few
-// operations on single data sets.
+// Iterators over the client's data sets: the plain walk and the selection table
+// that keeps one entry per data set (shown or not, line, symbols, labels, colour)
+// in step with moves of the chain. Also the chain rearrangement those moves are
+// described by and a few operations on single data sets.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +9,6 @@
 #include <vector>
 
 class ColorTable;
-class DataChain;
 class PlotWindow;
 class Velquo;
 class VelquoData;
@@ -49,14 +47,6 @@ public:
     VelquoData* node = nullptr;
 };
 
-class DDtQuery : public DDtIterator {
-public:
-    DDtQuery(Velquo* client, uint32_t mask) : DDtIterator(client), mask(mask) {}
-    bool Matches(int32_t n);
-
-    uint32_t mask = 0;
-};
-
 // Flag bits of a selection entry (low half; the high half is the colour index).
 enum : uint32_t {
     kSelShown = 0x01,
@@ -89,8 +79,6 @@ public:
     static uint16_t Value(uint32_t entry) { return uint16_t(entry >> 16); }
 
     uint32_t* CurrentEntry();
-    uint32_t CurrentEntryValue();
-    void SetCurrentEntryValue(uint32_t v);
     void SetAllFlags(uint16_t flags);
     void ChangeAllFlags(uint16_t bits, bool on);
     int32_t CountFlagged(uint16_t bits);
@@ -102,13 +90,6 @@ public:
     // (cleared everywhere first). The cached node is dropped and the index keeps
     // standing on the same data set where it still exists.
     bool FollowRearrange(const ChainMove& move);
-
-    // Mirrors any change of the chain by the identity of its nodes: `before` holds
-    // the nodes the entries belonged to, in table order. Entries travel with their
-    // nodes, nodes not in `before` get default entries from their styles, and the
-    // moved bit is set as by FollowRearrange. The addresses are only compared,
-    // never followed, so `before` may hold nodes that are gone.
-    bool FollowNodes(const std::vector<const VelquoData*>& before);
 
     // Curves of the flagged sets (kSelShown), with their axis and reference bits
     // and colours, into the plot and diagram of target (1-based; 0 or less: new
@@ -126,12 +107,6 @@ protected:
     std::vector<uint32_t> table;
 };
 
-// The sound form of the chain rearrangement (insert, remove, exchange, block move)
-// in the numbering of ChainMove; false when nothing was done.
-bool RearrangeChain(DataChain& chain, const ChainMove& move);
-// ", text" appended to the name (the text alone on an empty name) while the name
-// is shorter than 77 characters; 1 when appended.
-int AppendToName(VelquoData& set, const char* text);
 // 3 for 3-D data, 2 for a curve, 0 when the set cannot be drawn.
 int32_t DimensionKind(const VelquoData& set);
 // The style bits and colour index that mirror a set's curve style.

@@ -284,10 +284,6 @@ void ColorGetChannel16(Arry& array, int32_t channel) {
     MapValues(array, [channel](double c) { return ColorChannel16(c, channel); });
 }
 
-void ColorGetRed16(Arry& array) {
-    ColorGetChannel16(array, 0);
-}
-
 void ColorSetChannel8(Arry& target, const Arry& source, int32_t channel) {
     if (channel < 0 || channel > 3 || !HasData(source)) return;
     const int32_t shift = 8 * channel;

@@ -34,7 +34,6 @@ double ColorChannel16(double colour, int32_t channel);
 // element type); any other channel leaves the array unchanged.
 void ColorGetChannel8(Arry& array, int32_t channel);
 void ColorGetChannel16(Arry& array, int32_t channel);
-void ColorGetRed16(Arry& array);
 
 // Puts the source values into channel 0 .. 3 of the target's colours (clamped to
 // 0 .. 255 or 0 .. 65535, truncated). A target of another shape is re-dimensioned

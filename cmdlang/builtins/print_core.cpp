@@ -110,14 +110,6 @@ void PrintValue(const CmdValue& v, int32_t mode, const std::vector<std::string>*
 
 } // namespace
 
-int32_t PrintPrecision() {
-    return gPrintPrecision;
-}
-
-void SetPrintPrecision(int32_t precision) {
-    gPrintPrecision = precision;
-}
-
 void PrintPrecisionFormat(char* format, size_t size) {
     const int64_t digits =
         std::min<int64_t>(std::abs(int64_t(gPrintPrecision)), kMaxPrecisionDigits);

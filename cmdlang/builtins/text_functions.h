@@ -27,11 +27,9 @@ int32_t ConvertEscapes(char* text, bool merge);
 // replaced).
 void ReplaceInString(CmdValue& result, int32_t symbol, CmdValue* args, int32_t count);
 
-// The print precision: 0 "%lg", n > 0 n significant digits, n < 0 -n decimals.
-int32_t PrintPrecision();
-void SetPrintPrecision(int32_t precision);
-// Writes the printf format of the current precision into `format` (at least 16
-// bytes). The digits are bounded so that no double ever needs a longer text
-// than kMaxPrintedNumber characters.
+// Writes the printf format of the current print precision (PREC: 0 "%lg", n > 0
+// n significant digits, n < 0 -n decimals) into `format` (at least 16 bytes).
+// The digits are bounded so that no double ever needs a longer text than
+// kMaxPrintedNumber characters.
 void PrintPrecisionFormat(char* format, size_t size);
 inline constexpr int32_t kMaxPrintedNumber = 1500;

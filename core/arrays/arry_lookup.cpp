@@ -437,11 +437,6 @@ void ArryGather(Arry& array, const Arry& positions, int32_t mode) {
     ArryGatherTo(array, array, positions, mode);
 }
 
-void ArrySelectSlices(Arry& target, const Arry& source, const Arry& indices, int32_t dim,
-                      int32_t drop) {
-    SelectSlices(target, source, indices, dim, drop, false);
-}
-
 void ArryRemoveAt(Arry& array, const Arry& indices, int32_t dim, int32_t drop) {
     SelectSlices(array, array, indices, dim, drop, true);
 }

@@ -49,19 +49,15 @@ void ArryGatherTo(Arry& target, const Arry& source, const Arry& positions, int32
 // Replaces `array` by its own gather.
 void ArryGather(Arry& array, const Arry& positions, int32_t mode);
 
-// The slices of `source` along dimension `dim` whose indices the one-dimensional
-// `indices` lists (drop = 0, in list order) or does not list (drop != 0; ascending
-// distinct indices expected, a repeated or out-of-order one dropping the slice at
-// the current place). Indices are read as integers (truncated toward zero).
-// ArryError 5 (value 2) for a source of fewer than two dimensions or a `dim`
-// outside them, 5 (value 1) for `indices` that is not one-dimensional, 1 (value:
-// the index) for an index outside the dimension. Dropping every slice gives an
-// empty target. `target` may be the source.
-void ArrySelectSlices(Arry& target, const Arry& source, const Arry& indices, int32_t dim,
-                      int32_t drop);
-// Replaces `array` by its selected slices. Unlike ArrySelectSlices it accepts a
-// one-dimensional array, whose slices are its elements: (1, 2, 3) without index 1
-// becomes (1, 3).
+// Replaces `array` by its slices along dimension `dim` whose indices the
+// one-dimensional `indices` lists (drop = 0, in list order) or does not list
+// (drop != 0; ascending distinct indices expected, a repeated or out-of-order one
+// dropping the slice at the current place). Indices are read as integers
+// (truncated toward zero). A one-dimensional array's slices are its elements:
+// (1, 2, 3) without index 1 becomes (1, 3). ArryError 5 (value 2) for a `dim`
+// outside the dimensions, 5 (value 1) for `indices` that is not one-dimensional,
+// 1 (value: the index) for an index outside the dimension. Dropping every slice
+// gives an empty array.
 void ArryRemoveAt(Arry& array, const Arry& indices, int32_t dim, int32_t drop);
 
 // Replaces `result` by a new lookup: mode 4 the double positions of ArryLocate

@@ -275,16 +275,6 @@ void PolyEvalList(const Arry& x, const Arry& y, Arry& target, const double* c, i
     StoreShaped(target, 1, &count, v);
 }
 
-void PolyEvalRow(const Arry& x, const Arry& y, Arry& target, const double* c, int32_t n) {
-    const std::vector<double> xv = ArryToDoubles(x), yv = ArryToDoubles(y);
-    if (yv.empty()) throw ArryError(ArryError::kBadSize, 0);
-    std::vector<double> v(xv.size());
-    for (size_t i = 0; i < xv.size(); ++i)
-        v[i] = PolyEval2(xv[i], yv[0], c, n);
-    const int32_t count = int32_t(v.size());
-    StoreShaped(target, 1, &count, v);
-}
-
 // --- Derivative and integral ----------------------------------------------------------
 
 void PolyDerivative(const Arry& c, Arry& d) {

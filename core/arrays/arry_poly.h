@@ -70,8 +70,6 @@ void PolyEval(const Arry& x, const Arry& y, Arry& target, const Arry& coeffs);
 // target[i] = P(x[i], y[i]) for parallel one-dimensional x and y (ArryError 5 when
 // their lengths differ); target made one-dimensional of their length.
 void PolyEvalList(const Arry& x, const Arry& y, Arry& target, const double* c, int32_t n);
-// target[i] = P(x[i], y[0]).
-void PolyEvalRow(const Arry& x, const Arry& y, Arry& target, const double* c, int32_t n);
 // The 2-D order of m coefficients: (floor(sqrt(8m + 1)) - 3) / 2 (-1 for m = 0).
 int32_t Poly2DOrder(int32_t count);
 

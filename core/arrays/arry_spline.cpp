@@ -108,10 +108,6 @@ bool CubicSpline::Eval(double x, double* out) {
     return true;
 }
 
-bool CubicSpline::EvalInPlace(Arry& array) {
-    return EvalTo(array, array);
-}
-
 bool CubicSpline::EvalTo(const Arry& source, Arry& target) {
     Check1D(source);
     Check1D(target);

@@ -18,13 +18,10 @@ public:
     // search walks to neighbouring segments one by one, so a monotone sweep costs no
     // search.
     bool Eval(double x, double* out);
-    // Every element of a one-dimensional array replaced by its spline value (stored
-    // in the array's type); false when any element was outside (those stay as they
-    // were). ArryError 7 for an array of another dimension count.
-    bool EvalInPlace(Arry& array);
     // The values at the source's elements written into the target's elements in
-    // step (as many as the shorter has); false when any was outside (its target
-    // element unchanged). ArryError 7 unless both are one-dimensional.
+    // step (as many as the shorter has, stored in the target's type; the target may
+    // be the source); false when any was outside (its target element unchanged).
+    // ArryError 7 unless both are one-dimensional.
     bool EvalTo(const Arry& source, Arry& target);
     // Makes segment i (between knots i and i + 1) current; false for i outside
     // 0 .. N - 2.

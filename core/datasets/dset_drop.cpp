@@ -75,15 +75,3 @@ int32_t DropPointsN(int32_t condition, Arry* const* arrays, int32_t n, uint32_t 
     }
     return lost;
 }
-
-int32_t DropPointsXYZ(int32_t condition, Arry* const* xyz, uint32_t mask,
-                      Arry* const* indexArrays) {
-    const Arry* z = xyz[2];
-    const int32_t nz = z ? z->NumDims() : 0;
-    if (nz > 2) throw ArryError(ArryError::kBadDimension, z, nz);
-    if (nz > 0) {
-        const uint32_t zMask = 3u | (mask & kDropTotalLoss);
-        return DropPointsN(condition, xyz, nz + 1, zMask, 2 - nz, indexArrays);
-    }
-    return DropPointsN(condition, xyz, 2, mask, 0, indexArrays);
-}

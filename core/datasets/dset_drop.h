@@ -22,9 +22,3 @@ inline constexpr uint32_t kDropTotalLoss = 0x80000000u;
 // raises ArryError 5 (value: its size) before that round changes anything.
 int32_t DropPointsN(int32_t condition, Arry* const* arrays, int32_t n, uint32_t mask, int32_t extra,
                     Arry* const* indexArrays);
-
-// xyz = {X, Y, Z}. With Z present (dimensions): X and Y are tested (bit 31 of
-// `mask` kept), a point list Z loses the same points and a grid loses rows and
-// columns; without Z the arrays the mask selects are tested and the points leave
-// X and Y. ArryError 2 for a Z of more than two dimensions.
-int32_t DropPointsXYZ(int32_t condition, Arry* const* xyz, uint32_t mask, Arry* const* indexArrays);

@@ -191,35 +191,3 @@ double ParseTime(const char* text, const char** end) {
     return ((seconds / 60.0 + static_cast<double>(minutes)) / 60.0 + static_cast<double>(hours)) /
            24.0;
 }
-
-double ParseNumberOrDate(const char* text, const char** end) {
-    const char* stop = text;
-    const double number = StrToDoubleX(text, &stop);
-    if (end) *end = stop;
-    if (stop == text) return 0.0;
-    if (*stop == '.') {
-        const char* dateEnd = text;
-        double value = ParseDate(text, &dateEnd);
-        if (dateEnd != text) {
-            const char* p = dateEnd;
-            while (*p == ' ' || *p == '\t')
-                ++p;
-            const char* timeEnd = p;
-            const double time = ParseTime(p, &timeEnd);
-            if (timeEnd != p) {
-                value += time;
-                dateEnd = timeEnd;
-            }
-            if (end) *end = dateEnd;
-            return value;
-        }
-    } else if (*stop == ':') {
-        const char* timeEnd = text;
-        const double time = ParseTime(text, &timeEnd);
-        if (timeEnd != text) {
-            if (end) *end = timeEnd;
-            return time;
-        }
-    }
-    return number;
-}

@@ -1,6 +1,6 @@
 // Day numbers: dates as doubles counting days with 1 January 1900 as day 1 and the
 // time of day as fraction (0.5 = noon); calendar helpers, day and month names and
-// the reading of dates and times typed into number input.
+// the reading of dates and times.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +42,3 @@ double ParseDate(const char* text, const char** end);
 // blanks); returns the fraction of a day (above 1 for 24 hours and more), or 0 with
 // `end` at the start when the text does not fit.
 double ParseTime(const char* text, const char** end);
-// Reads a number; when it is followed by "." the text is tried as a date (and a
-// time after blanks or tabs is added), when by ":" as a time; when neither
-// parses, the number stands. 0 with `end` at the start when nothing is read.
-double ParseNumberOrDate(const char* text, const char** end);

@@ -7,14 +7,9 @@ namespace {
 
 constexpr uint64_t kExponent64 = 0x7FF0000000000000;
 constexpr uint64_t kMantissa64 = 0x000FFFFFFFFFFFFF;
-constexpr uint32_t kExponent32 = 0x7F800000;
-constexpr uint32_t kMantissa32 = 0x007FFFFF;
 
 int32_t SignOf64(uint64_t bits) {
     return (bits >> 63) ? -1 : 1;
-}
-int32_t SignOf32(uint32_t bits) {
-    return (bits >> 31) ? -1 : 1;
 }
 
 bool IsLetterOrDigit(char c) {
@@ -49,21 +44,6 @@ int32_t ParseNonFinite(const char* text, double* out) {
     return 4;
 }
 
-int32_t IsInfiniteF(float x) {
-    const auto bits = std::bit_cast<uint32_t>(x);
-    return ((bits & kExponent32) == kExponent32 && !(bits & kMantissa32)) ? SignOf32(bits) : 0;
-}
-
-int32_t IsNonFiniteF(float x) {
-    const auto bits = std::bit_cast<uint32_t>(x);
-    return (bits & kExponent32) == kExponent32 ? SignOf32(bits) : 0;
-}
-
-int32_t IsNaNF(float x) {
-    const auto bits = std::bit_cast<uint32_t>(x);
-    return ((bits & kExponent32) == kExponent32 && (bits & kMantissa32)) ? SignOf32(bits) : 0;
-}
-
 int32_t IsInfinite(double x) {
     const auto bits = std::bit_cast<uint64_t>(x);
     return ((bits & kExponent64) == kExponent64 && !(bits & kMantissa64)) ? SignOf64(bits) : 0;
@@ -77,19 +57,4 @@ int32_t IsNonFinite(double x) {
 int32_t IsNaNSigned(double x) {
     const auto bits = std::bit_cast<uint64_t>(x);
     return ((bits & kExponent64) == kExponent64 && (bits & kMantissa64)) ? SignOf64(bits) : 0;
-}
-
-int32_t IsInfiniteC(const double* z) {
-    const int32_t real = IsInfinite(z[0]);
-    return real ? real : IsInfinite(z[1]);
-}
-
-int32_t IsNonFiniteC(const double* z) {
-    const int32_t real = IsNonFinite(z[0]);
-    return real ? real : IsNonFinite(z[1]);
-}
-
-int32_t IsNaNC(const double* z) {
-    const int32_t real = IsNaNSigned(z[0]);
-    return real ? real : IsNaNSigned(z[1]);
 }

@@ -1,5 +1,5 @@
 // Infinity and NaN: their signed text forms "+INF", "-INF", "+NAN", "-NAN", the
-// stored constants, and the sign-aware tests of floats, doubles and complex values.
+// stored constants, and the sign-aware tests of doubles.
 #pragma once
 
 #include <bit>
@@ -26,23 +26,7 @@ int32_t FormatNonFinite(char* buffer, double x);
 int32_t ParseNonFinite(const char* text, double* out);
 
 // The tests return 1 for a positive and -1 for a negative value that passes,
-// else 0. Complex values test the real part, else the imaginary part, and take
-// the sign of the part that passed.
-int32_t IsInfiniteF(float x);  // exponent all ones, mantissa 0
-int32_t IsNonFiniteF(float x); // exponent all ones
-int32_t IsNaNF(float x);       // exponent all ones, mantissa not 0
-int32_t IsInfinite(double x);
-int32_t IsNonFinite(double x);
-int32_t IsNaNSigned(double x);
-int32_t IsInfiniteC(const double* z); // z[0] real, z[1] imaginary part
-int32_t IsNonFiniteC(const double* z);
-int32_t IsNaNC(const double* z);
-inline int32_t IsInfiniteC(const std::complex<double>& z) {
-    return IsInfiniteC(reinterpret_cast<const double*>(&z));
-}
-inline int32_t IsNonFiniteC(const std::complex<double>& z) {
-    return IsNonFiniteC(reinterpret_cast<const double*>(&z));
-}
-inline int32_t IsNaNC(const std::complex<double>& z) {
-    return IsNaNC(reinterpret_cast<const double*>(&z));
-}
+// else 0.
+int32_t IsInfinite(double x);  // exponent all ones, mantissa 0
+int32_t IsNonFinite(double x); // exponent all ones
+int32_t IsNaNSigned(double x); // exponent all ones, mantissa not 0

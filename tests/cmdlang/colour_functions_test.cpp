@@ -193,7 +193,7 @@ TEST(ColourChannelsTest, GetChannelsInPlace) {
     EXPECT_EQ(b.Type(), kArryInt32);
     EXPECT_EQ(Elements(b), (std::vector<double>{2}));
     Arry w = Vector({Pattern(0x0004000300020001ull)});
-    ColorGetRed16(w);
+    ColorGetChannel16(w, 0);
     EXPECT_EQ(Elements(w), (std::vector<double>{1}));
 }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utime.h>
 #include <vector>
 
 namespace {
@@ -357,6 +358,17 @@ TEST_F(FileRequestTest, FileInformation) {
     // The last write time is a day number of today or so.
     const double written = Eval("GETFILEINFO(\"" + path + "\", 6)");
     EXPECT_NEAR(written, Eval("DATE(0)"), 2.0);
+    // File times count from 30 December 1899, taken in UTC: noon of 1 January 2024
+    // (UTC) is 45292.5, one more than that date's day number.
+    const struct Moment {
+        time_t unixSeconds;
+        double dayNumber;
+    } moments[] = {{1704110400, 45292.5}, {0, 25569.0}, {951782400, 36585.0}};
+    for (const Moment& m : moments) {
+        const struct utimbuf times = {m.unixSeconds, m.unixSeconds};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+        EXPECT_DOUBLE_EQ(Eval("GETFILEINFO(\"" + path + "\", 6)"), m.dayNumber) << m.unixSeconds;
+    }
     EXPECT_EQ(Show(("?GETFILEINFO(\"" + path + "\", 2)").c_str()), "probe.dat");
     EXPECT_EQ(Show(("?GETFILEINFO(\"" + path + "\", 1)").c_str()), path);
     // Codes the host answers but scripts do not know.

@@ -21,12 +21,14 @@ class TextFunctionsTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        SetPrintPrecision(6);
+        ResetPrecision();
     }
     void TearDown() override {
+        ResetPrecision();
         ScriptTest::TearDown();
-        SetPrintPrecision(6);
     }
+    // The precision is shared by every interpreter context of the process.
+    void ResetPrecision() { ASSERT_EQ(Run({"PREC(6)"}), 0) << host.LastError(); }
 
     struct Case {
         std::vector<const char*> script;
@@ -98,7 +100,7 @@ TEST_F(TextFunctionsTest, PrintOtherValuesAndFailures) {
     EXPECT_EQ(ExecuteCommandText("PREC(3)", nullptr, nullptr, nullptr, false, &message),
               kCmdOtherError);
     EXPECT_STREQ(message.Text(), "Diese Funktion ist hier nicht erlaubt!");
-    EXPECT_EQ(PrintPrecision(), 6);
+    EXPECT_EQ(Print({"?1/3"}), "0.333333");
 }
 
 TEST_F(TextFunctionsTest, Format) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
@@ -51,6 +52,59 @@ double Orient(const Triangulation::TriPoint& a, const Triangulation::TriPoint& b
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
+// The edges as pairs of point indices (the smaller first), read back from the
+// triangulation's edge list.
+std::vector<std::pair<int32_t, int32_t>> EdgePairs(const Triangulation& t) {
+    d2DSet list;
+    t.EdgeList2D(list, false);
+    const std::vector<double> x = Read(list.X), y = Read(list.Y);
+    const Points& p = t.Points();
+    const auto indexOf = [&p](double px, double py) {
+        const auto at = std::lower_bound(
+            p.begin(), p.end(), std::make_pair(px, py),
+            [](const Triangulation::TriPoint& a, const std::pair<double, double>& b) {
+                return a.x < b.first || (a.x == b.first && a.y < b.second);
+            });
+        EXPECT_TRUE(at != p.end() && at->x == px && at->y == py) << px << ", " << py;
+        return int32_t(at - p.begin());
+    };
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (size_t k = 0; k + 1 < x.size(); k += 2) {
+        const int32_t a = indexOf(x[k], y[k]), b = indexOf(x[k + 1], y[k + 1]);
+        pairs.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    return pairs;
+}
+
+// The triangles as three point indices in counter-clockwise order, each once (from
+// its smallest index): two edges at a point that follow each other counter-
+// clockwise and are joined by a third edge, turning by less than half a circle.
+std::vector<std::array<int32_t, 3>> Triangles(const Triangulation& t) {
+    const Points& p = t.Points();
+    std::vector<std::vector<int32_t>> around(p.size());
+    std::set<std::pair<int32_t, int32_t>> edges;
+    for (const auto& [a, b] : EdgePairs(t)) {
+        around[size_t(a)].push_back(b);
+        around[size_t(b)].push_back(a);
+        edges.insert({a, b});
+    }
+    std::vector<std::array<int32_t, 3>> out;
+    for (int32_t u = 0; u < int32_t(p.size()); ++u) {
+        std::vector<int32_t>& n = around[size_t(u)];
+        const auto angle = [&](int32_t v) {
+            return std::atan2(p[size_t(v)].y - p[size_t(u)].y, p[size_t(v)].x - p[size_t(u)].x);
+        };
+        std::sort(n.begin(), n.end(), [&](int32_t a, int32_t b) { return angle(a) < angle(b); });
+        for (size_t k = 0; n.size() > 1 && k < n.size(); ++k) {
+            const int32_t v = n[k], w = n[(k + 1) % n.size()];
+            if (v > u && w > u && edges.count({std::min(v, w), std::max(v, w)}) &&
+                Orient(p[size_t(u)], p[size_t(v)], p[size_t(w)]) > 0)
+                out.push_back({u, v, w});
+        }
+    }
+    return out;
+}
+
 // The number of points on the convex hull (collinear points on it not counted),
 // by the monotone chain.
 int32_t HullSize(Points p) {
@@ -76,7 +130,7 @@ int32_t HullSize(Points p) {
 // position on the hull, and that no point lies inside any triangle's circumcircle.
 void ExpectDelaunay(const Triangulation& t, bool generalHull = true) {
     const Points& p = t.Points();
-    const auto triangles = t.Triangles();
+    const auto triangles = Triangles(t);
     const int32_t n = t.PointCount();
     if (generalHull) {
         const int32_t h = HullSize(p);
@@ -84,7 +138,7 @@ void ExpectDelaunay(const Triangulation& t, bool generalHull = true) {
         EXPECT_EQ(t.EdgeCount(), 3 * n - 3 - h);
     }
     // Every edge once.
-    auto pairs = t.EdgePairs();
+    auto pairs = EdgePairs(t);
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(std::adjacent_find(pairs.begin(), pairs.end()), pairs.end());
 
@@ -171,7 +225,7 @@ TEST(TriangulationTest, JitteredAndRegularGrids) {
         }
         // A regular grid: every cell split into two triangles.
         ExpectDelaunay(t, false);
-        EXPECT_EQ(t.Triangles().size(), size_t(2 * 59 * 49));
+        EXPECT_EQ(Triangles(t).size(), size_t(2 * 59 * 49));
         EXPECT_EQ(t.EdgeCount(), 59 * 50 + 60 * 49 + 59 * 49);
     }
 }
@@ -199,7 +253,7 @@ TEST(TriangulationTest, GridDataSetsAndCurves) {
     SetVector(curve.Y, {0, 0, 1});
     ASSERT_EQ(t.Build(curve, 0, 0), nullptr);
     EXPECT_FALSE(t.HasZ());
-    EXPECT_EQ(t.Triangles().size(), 1u);
+    EXPECT_EQ(Triangles(t).size(), 1u);
 
     d2DSet other;
     SetVector(other.X, {0, 1, 2});
@@ -213,7 +267,7 @@ TEST(TriangulationTest, DegenerateInputs) {
     MakeList(set, {{0, 0}, {1, 1}, {2, 2}});
     ASSERT_EQ(t.Build(set, 0, 0), nullptr);
     EXPECT_EQ(t.EdgeCount(), 2);
-    EXPECT_TRUE(t.Triangles().empty());
+    EXPECT_TRUE(Triangles(t).empty());
 
     // Many collinear points, vertical and horizontal.
     std::vector<std::pair<double, double>> line;
@@ -222,7 +276,7 @@ TEST(TriangulationTest, DegenerateInputs) {
     MakeList(set, line);
     ASSERT_EQ(t.Build(set, 0, 0), nullptr);
     EXPECT_EQ(t.EdgeCount(), 49);
-    EXPECT_TRUE(t.Triangles().empty());
+    EXPECT_TRUE(Triangles(t).empty());
 
     MakeList(set, {{0, 0}, {0, 0}, {1, 1}});
     EXPECT_STREQ(t.Build(set, 0, 0), "Zu wenige Punkte für eine Triangulation!");

@@ -218,38 +218,39 @@ protected:
         for (int32_t i = 0; i < 12; ++i)
             reinterpret_cast<int32_t*>(m.Data())[i] = i;
     }
+    // The slices of m that the indices select, through a copy of m.
+    Arry Select(const Arry& indices, int32_t dim, int32_t drop) {
+        Arry t;
+        t.CopyConstruct(m, kArryInt32, 0);
+        ArryRemoveAt(t, indices, dim, drop);
+        return t;
+    }
     Arry m;
 };
 
 TEST_F(ArrySlices, TakeAndDropAlongEitherDimension) {
-    Arry idx, t;
+    Arry idx;
     MakeArry(idx, kArryDouble, {2, 0.9});
-    ArrySelectSlices(t, m, idx, 0, 0);
-    EXPECT_EQ(Values(t), (std::vector<double>{8, 9, 10, 11, 0, 1, 2, 3}));
-    ArrySelectSlices(t, m, idx, 1, 0);
-    EXPECT_EQ(Values(t), (std::vector<double>{2, 0, 6, 4, 10, 8}));
+    EXPECT_EQ(Values(Select(idx, 0, 0)), (std::vector<double>{8, 9, 10, 11, 0, 1, 2, 3}));
+    EXPECT_EQ(Values(Select(idx, 1, 0)), (std::vector<double>{2, 0, 6, 4, 10, 8}));
     MakeArry(idx, kArryInt8, {1});
-    ArrySelectSlices(t, m, idx, 0, 1);
-    EXPECT_EQ(Values(t), (std::vector<double>{0, 1, 2, 3, 8, 9, 10, 11}));
+    EXPECT_EQ(Values(Select(idx, 0, 1)), (std::vector<double>{0, 1, 2, 3, 8, 9, 10, 11}));
     MakeArry(idx, kArryInt32, {0, 3});
-    ArrySelectSlices(t, m, idx, 1, 1);
+    const Arry t = Select(idx, 1, 1);
     EXPECT_EQ(t.DimSize(1), 2);
     EXPECT_EQ(Values(t), (std::vector<double>{1, 2, 5, 6, 9, 10}));
     // Out-of-order indices never overrun the target.
     MakeArry(idx, kArryInt32, {3, 0});
-    ArrySelectSlices(t, m, idx, 1, 1);
-    EXPECT_EQ(Values(t), (std::vector<double>{0, 1, 4, 5, 8, 9}));
+    EXPECT_EQ(Values(Select(idx, 1, 1)), (std::vector<double>{0, 1, 4, 5, 8, 9}));
 }
 
 TEST_F(ArrySlices, Errors) {
-    Arry idx, t, v;
+    Arry idx;
     MakeArry(idx, kArryInt32, {0});
-    MakeArry(v, kArryInt32, {1, 2, 3});
-    ExpectArryError([&] { ArrySelectSlices(t, v, idx, 0, 1); }, ArryError::kUnequalSizes, 2);
-    ExpectArryError([&] { ArrySelectSlices(t, m, idx, 2, 1); }, ArryError::kUnequalSizes, 2);
-    ExpectArryError([&] { ArrySelectSlices(t, m, m, 0, 1); }, ArryError::kUnequalSizes, 1);
+    ExpectArryError([&] { Select(idx, 2, 1); }, ArryError::kUnequalSizes, 2);
+    ExpectArryError([&] { Select(m, 0, 1); }, ArryError::kUnequalSizes, 1);
     MakeArry(idx, kArryInt32, {1, 4});
-    ExpectArryError([&] { ArrySelectSlices(t, m, idx, 1, 0); }, ArryError::kBadIndex, 4);
+    ExpectArryError([&] { Select(idx, 1, 0); }, ArryError::kBadIndex, 4);
     MakeArry(idx, kArryInt32, {-1});
     ExpectArryError([&] { ArryRemoveAt(m, idx, 0, 1); }, ArryError::kBadIndex, -1);
     EXPECT_EQ(m.Count(), 12);

@@ -238,8 +238,6 @@ TEST(PolyEval, OneAndTwoDimensions) {
     MakeVec(ly, {5, -1, 3});
     PolyEvalList(lx, ly, list, c2, 2);
     EXPECT_EQ(Values(list), (std::vector<double>{p(0, 5), p(1, -1), p(2, 3)}));
-    PolyEvalRow(lx, ly, list, c2, 2);
-    EXPECT_EQ(Values(list), (std::vector<double>{p(0, 5), p(1, 5), p(2, 5)}));
     MakeVec(ly, {5, -1});
     ExpectArryError([&] { PolyEvalList(lx, ly, list, c2, 2); }, ArryError::kUnequalSizes, 2);
 }

@@ -120,7 +120,7 @@ TEST(CubicSpline, SegmentWalkAndArrays) {
 
     Arry a;
     MakeArry(a, kArryFloat, {0.5, 2.25, 7, 6});
-    EXPECT_FALSE(s.EvalInPlace(a)); // 7 is outside and stays
+    EXPECT_FALSE(s.EvalTo(a, a)); // in place: 7 is outside and stays
     EXPECT_EQ(Values(a), (std::vector<double>{2, 5.5, 7, 13}));
 
     Arry src, dst;

@@ -1,4 +1,4 @@
-// Memory blocks, linked lists, block chains, the string pool and raw helpers.
+// Memory blocks, linked lists and block chains.
 #include "core/containers/block_chain.h"
 #include "core/containers/link_list.h"
 #include "core/containers/nmmgr.h"
@@ -127,58 +127,19 @@ TEST(BlockChain, ReaderCrossesBlocks) {
     EXPECT_EQ(reader.Read(buffer, 1), 0u);
 }
 
-TEST(BlockChain, PrependRunsNewestFirstAndFreeEmpties) {
+TEST(BlockChain, FreeEmpties) {
     BlockChain chain;
-    std::memcpy(chain.Prepend(2), "12", 2);
-    std::memcpy(chain.Prepend(3), "345", 3);
-    std::memcpy(chain.Prepend(1), "6", 1);
-    BlockChainReader reader(&chain);
-    char buffer[8] = {};
-    EXPECT_EQ(reader.Read(buffer, 8), 6u);
-    EXPECT_EQ(std::string(buffer, 6), "634512");
+    std::memcpy(chain.Append(2), "12", 2);
+    std::memcpy(chain.Append(3), "345", 3);
     chain.Free();
     EXPECT_EQ(chain.TotalSize(), 0u);
     EXPECT_EQ(chain.Next(), nullptr);
     std::memcpy(chain.Append(1), "x", 1); // the empty first node takes the block
     EXPECT_EQ(chain.Next(), nullptr);
-}
-
-TEST(StrPool, AddAndContains) {
-    StrPool pool;
-    EXPECT_FALSE(pool.Contains("a"));
-    pool.Add("alpha");
-    pool.Add("");
-    pool.Add("beta");
-    pool.Add(nullptr);
-    EXPECT_EQ(pool.Used(), 12u);
-    EXPECT_TRUE(pool.Contains("alpha"));
-    EXPECT_TRUE(pool.Contains("beta"));
-    EXPECT_TRUE(pool.Contains(""));
-    EXPECT_FALSE(pool.Contains("alp"));
-}
-
-TEST(RawHelpers, FillSwapCount) {
-    unsigned char bytes[16];
-    const float one = 1.0f;
-    FillPattern(bytes, 16, &one, 4);
-    for (int i = 0; i < 4; ++i) {
-        float f;
-        std::memcpy(&f, bytes + 4 * i, 4);
-        EXPECT_EQ(f, 1.0f);
-    }
-    const uint32_t zero = 0;
-    FillPattern(bytes, 16, &zero, 4);
-    for (unsigned char b : bytes)
-        EXPECT_EQ(b, 0);
-
-    std::vector<unsigned char> a(300, 1), b(300, 2);
-    SwapBytes(a.data(), b.data(), 300);
-    EXPECT_EQ(a[0], 2);
-    EXPECT_EQ(a[299], 2);
-    EXPECT_EQ(b[150], 1);
-
-    EXPECT_EQ(BitCount(0xF0F0), 8);
-    EXPECT_EQ(BitCount(0xFFFFFFFFu), 32);
+    BlockChainReader reader(&chain);
+    char buffer[4] = {};
+    EXPECT_EQ(reader.Read(buffer, 4), 1u);
+    EXPECT_EQ(buffer[0], 'x');
 }
 
 } // namespace

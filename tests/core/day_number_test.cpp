@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <limits>
 
 namespace {
 
@@ -174,36 +173,6 @@ TEST(ParseTime, ReadsHoursMinutesAndSeconds) {
         EXPECT_EQ(ParseTime(bad, &end), 0.0) << bad;
         EXPECT_EQ(end, bad) << bad;
     }
-}
-
-TEST(ParseNumberOrDate, NumbersDatesAndTimes) {
-    struct Case {
-        const char* text;
-        double value;
-        int32_t used;
-    };
-    const double christmas = DateToDayNumber(2023, 12, 24);
-    const Case cases[] = {
-        {"1.5", 1.5, 3},
-        {"24.12.2023 18:30", christmas + 18.5 / 24, 16},
-        {"24.12.2023\t 18:30", christmas + 18.5 / 24, 17},
-        {"24.12.2023 x", christmas, 10},
-        {"12:30", 12.5 / 24, 5},
-        {"1.5.x", 1.5, 3},
-        {"31.2.2023", 31.2, 4},
-        {"1e3", 1000.0, 3},
-    };
-    for (const Case& c : cases) {
-        const char* end = nullptr;
-        EXPECT_NEAR(ParseNumberOrDate(c.text, &end), c.value, 1e-9) << c.text;
-        EXPECT_EQ(end - c.text, c.used) << c.text;
-    }
-    EXPECT_NEAR(ParseNumberOrDate("24.12.2023 18:30", nullptr) - christmas, 0.7708333, 1e-7);
-    const char* end = nullptr;
-    EXPECT_EQ(ParseNumberOrDate("-INF", &end), -std::numeric_limits<double>::infinity());
-    const char* text = "Datum";
-    EXPECT_EQ(ParseNumberOrDate(text, &end), 0.0);
-    EXPECT_EQ(end, text);
 }
 
 } // namespace

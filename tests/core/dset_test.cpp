@@ -330,7 +330,7 @@ TEST(DropPoints, GridLosesRowsAndColumns) {
     MakeGrid(z, 3, 2); // rows (0 1) (2 3) (4 5)
     Arry* xyz[3] = {&x, &y, &z};
     Arry* idx[2] = {&ix, &iy};
-    EXPECT_EQ(DropPointsXYZ(kArryElemIsNaN, xyz, 0, idx), 3);
+    EXPECT_EQ(DropPointsN(kArryElemIsNaN, xyz, 3, 3, 0, idx), 3);
     EXPECT_EQ(Values(x), (std::vector<double>{0, 2}));
     EXPECT_EQ(Values(y), std::vector<double>{1});
     EXPECT_EQ(z.DimSize(0), 2);
@@ -339,13 +339,13 @@ TEST(DropPoints, GridLosesRowsAndColumns) {
     EXPECT_EQ(Values(ix), (std::vector<double>{0, 2}));
     EXPECT_EQ(Values(iy), std::vector<double>{1});
 
-    // A point list loses the same points as X and Y.
+    // A point list (an extra array) loses the same points as X and Y.
     Arry px, py, pz;
     MakeArry(px, kArryDouble, {1, 2, 3});
     MakeArry(py, kArryDouble, {kNaN, 5, 6});
     MakeArry(pz, kArryDouble, {7, 8, 9});
     Arry* list[3] = {&px, &py, &pz};
-    EXPECT_EQ(DropPointsXYZ(kArryElemIsNaN, list, 0, nullptr), 2);
+    EXPECT_EQ(DropPointsN(kArryElemIsNaN, list, 2, 3, 1, nullptr), 2);
     EXPECT_EQ(Values(pz), (std::vector<double>{8, 9}));
 
     // An array too short for the positions: an error, nothing removed.
@@ -353,7 +353,7 @@ TEST(DropPoints, GridLosesRowsAndColumns) {
     MakeArry(sx, kArryDouble, {1, 2, kNaN});
     MakeArry(sy, kArryDouble, {4, 5});
     Arry* shortOnes[3] = {&sx, &sy, nullptr};
-    ExpectArryError([&] { DropPointsXYZ(kArryElemIsNaN, shortOnes, 1, nullptr); },
+    ExpectArryError([&] { DropPointsN(kArryElemIsNaN, shortOnes, 2, 1, 0, nullptr); },
                     ArryError::kUnequalSizes, 2);
     EXPECT_EQ(sx.Length(), 3);
 }

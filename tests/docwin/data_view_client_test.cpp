@@ -48,7 +48,7 @@ TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
     MakeNamedCurves(5);
     DataWindow* v = View({1, 2, 3});
     ASSERT_NE(v, nullptr);
-    v->ChooseDisplay(CM_DISPLAY2D);
+    v->Send(win::WM_COMMAND, win::WPARAM(CM_DISPLAY2D), 0);
     ASSERT_EQ(Caption(v), "Datenansicht D2 - D4");
     DataWindow* titled = View({0, 4});
     ASSERT_NE(titled, nullptr);

@@ -112,11 +112,11 @@ TEST_F(DataViewTest, FixedDisplayCommandKeepsTheKind) {
     MakeCurves(2);
     SetGrid(1);
     DataWindow* v = View({0});
-    v->ChooseDisplay(CM_DISPLAY2D);
+    v->Send(win::WM_COMMAND, win::WPARAM(CM_DISPLAY2D), 0);
     const int32_t grid[] = {1};
     v->ShowSets(grid, 1, kShowAdd);
     EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram2D);
-    v->ChooseDisplay(CM_DISPLAY3D);
+    v->Send(win::WM_COMMAND, win::WPARAM(CM_DISPLAY3D), 0);
     EXPECT_EQ(SettingsOf(v->Diag()).diagramType, kDiagram3D);
     EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 2);
 }
@@ -239,24 +239,6 @@ TEST_F(DataViewTest, FindDataViewAsksEveryView) {
     EXPECT_EQ(FindDataView(*client, kSetInView, 2)->View(), a);
 }
 
-TEST_F(DataViewTest, ManyLoadedValuesAskBeforeANewView) {
-    for (int32_t values : {49999, 50000}) {
-        client->Chain().SetAllFlags(kSetNew, false);
-        const int32_t n = client->Count();
-        ASSERT_TRUE(client->EnsureDataSet(n));
-        SetCurve(n, values, 0);
-        client->At(n)->SetFlag(true, kSetNew);
-        win::TestDriver driver;
-        if (values >= 50000) driver.AnswerNextBox(win::IDNO);
-        const size_t before = client->Windows().DocumentWindows().size();
-        ShowDataView(*client, 2);
-        EXPECT_EQ(driver.Boxes().size(), values < 50000 ? 0u : 1u) << values;
-        EXPECT_EQ(client->Windows().DocumentWindows().size(), before + (values < 50000 ? 1 : 0))
-            << values;
-        EXPECT_EQ(client->At(n)->flags & kSetNew, 0u);
-    }
-}
-
 } // namespace
 
 namespace {
@@ -334,7 +316,7 @@ TEST_F(DataViewTest, ProjectRecordBringsTheViewBack) {
         *dialog.CurrentEntry() |= kSelShown;
     }
     v->ApplySelection(dialog, own, true);
-    v->ChooseDisplay(CM_DISPLAY2D);
+    v->Send(win::WM_COMMAND, win::WPARAM(CM_DISPLAY2D), 0);
     v->SetTitle("Messung %s");
     v->SetStateFlag(kViewLimitsFixed, true);
     AxesOf(v->Diag()).AxisAt(0, 0)->SetRange(-5, 50, 0);

@@ -9,21 +9,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <ostream>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The chain side of a rearrangement, as the client does it before it tells its
+// windows: insertion, removal, exchange of two sets or the move of a block.
+bool Rearrange(DataChain& chain, const ChainMove& m) {
+    if (m.target == -1) return chain.InsertNew(m.first, m.count) != nullptr;
+    if (m.target == m.first && m.count > 0) return chain.RemoveFrom(m.first, m.count) > 0;
+    if (m.count == 0) {
+        const int32_t a = std::min(m.first, m.target), b = std::max(m.first, m.target);
+        return a == b || (chain.Move(b, a, 1) && chain.Move(a + 1, b, 1));
+    }
+    // The chain moves blocks to a position counted without the block.
+    return chain.Move(m.first, m.target < m.first ? m.target : m.target - m.count, m.count);
+}
 
 class DsetIterTest : public ::testing::Test {
 protected:
     void SetUp() override { client = std::make_unique<Velquo>(nullptr); }
     // n sets named "S0" .. "S<n-1>", each a curve of three points.
     void Make(int32_t n) {
-        ASSERT_TRUE(RearrangeChain(client->Chain(), {0, -1, n}));
+        ASSERT_TRUE(Rearrange(client->Chain(), {0, -1, n}));
         for (int32_t i = 0; i < n; ++i) {
             VelquoData* s = client->At(i);
             s->SetName(("S" + std::to_string(i)).c_str());
@@ -53,21 +64,12 @@ TEST_F(DsetIterTest, NextFollowsTheCachedNode) {
     EXPECT_EQ(it.Current(), nullptr);
 }
 
-TEST_F(DsetIterTest, QueryMatchesStateBits) {
-    Make(3);
-    client->At(1)->flags = kSetRenamed;
-    DDtQuery q(client.get(), kSetModified | kSetRenamed);
-    EXPECT_FALSE(q.Matches(0));
-    EXPECT_TRUE(q.Matches(1));
-    EXPECT_FALSE(q.Matches(7));
-}
-
 TEST_F(DsetIterTest, TableGrowsWithTheChainFromTheSetsStyles) {
     Make(2);
     PlotSelection sel(client.get());
     EXPECT_EQ(sel.Size(), 2u);
     EXPECT_EQ(sel.Entry(0), PlotSelection::kDefaultEntry);
-    ASSERT_TRUE(RearrangeChain(client->Chain(), {2, -1, 2}));
+    ASSERT_TRUE(Rearrange(client->Chain(), {2, -1, 2}));
     VelquoData* s = client->At(3);
     s->layout.record.symbolType = 5;
     s->layout.record.line.patternDensity = 30;
@@ -75,9 +77,6 @@ TEST_F(DsetIterTest, TableGrowsWithTheChainFromTheSetsStyles) {
     EXPECT_TRUE(sel.GoTo(3));
     EXPECT_EQ(sel.Size(), 4u);
     EXPECT_EQ(sel.Entry(3), (7u << 16) | kSelLine | kSelSymbols | kSelLeftAxis);
-    sel.SetCurrentEntryValue((kSelShown << 16) | 9);
-    EXPECT_EQ(sel.Entry(3), (9u << 16) | kSelShown);
-    EXPECT_EQ(sel.CurrentEntryValue(), (kSelShown << 16) | 9);
 }
 
 TEST_F(DsetIterTest, CountAndKindOfFlaggedSets) {
@@ -120,7 +119,7 @@ TEST_P(DsetIterMoveTest, SelectionFollowsTheSets) {
         *sel.CurrentEntry() |= kSelShown;
     }
     sel.GoTo(4); // a window standing on S4
-    ASSERT_TRUE(RearrangeChain(client->Chain(), c.move));
+    ASSERT_TRUE(Rearrange(client->Chain(), c.move));
     EXPECT_EQ(Names(), c.order);
     sel.FollowRearrange(c.move);
     EXPECT_STREQ(sel.Current()->Name(), "S4");
@@ -163,7 +162,6 @@ TEST_F(DsetIterTest, TableKeepsPaceWithRandomRearrangements) {
         *sel.CurrentEntry() = uint32_t(100 + i) << 16 | kSelShown;
         client->At(i)->SetName(std::to_string(100 + i).c_str());
     }
-    PlotSelection byNodes(client.get());
     uint32_t seed = 12345;
     auto next = [&seed](int32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -195,21 +193,9 @@ TEST_F(DsetIterTest, TableKeepsPaceWithRandomRearrangements) {
             m = {first, target, n};
         }
         }
-        std::vector<const VelquoData*> nodes;
-        for (const VelquoData* n = client->Chain().First(); n; n = n->Next())
-            nodes.push_back(n);
-        byNodes.AssignFrom(sel);
-        ASSERT_TRUE(RearrangeChain(client->Chain(), m)) << step;
-        const bool moved = sel.FollowRearrange(m);
-        // Following the nodes themselves gives the same table (nodes of a removal
-        // are gone: never followed, only compared).
-        EXPECT_EQ(byNodes.FollowNodes(nodes), moved) << step;
+        ASSERT_TRUE(Rearrange(client->Chain(), m)) << step;
+        sel.FollowRearrange(m);
         // (An appended set's entry is made when first asked for.)
-        for (int32_t i = 0; i < client->Count(); ++i) {
-            sel.GoTo(i);
-            byNodes.GoTo(i);
-            ASSERT_EQ(*byNodes.CurrentEntry(), *sel.CurrentEntry()) << step << " at " << i;
-        }
         for (VelquoData* s = sel.GoTo(0); s; s = sel.Next()) {
             const uint32_t e = *sel.CurrentEntry();
             if (!s->Name()[0]) { // a new set: a default entry, named now
@@ -223,36 +209,10 @@ TEST_F(DsetIterTest, TableKeepsPaceWithRandomRearrangements) {
     }
 }
 
-TEST_F(DsetIterTest, RearrangeRefusesTargetsInsideTheBlock) {
-    Make(5);
-    EXPECT_FALSE(RearrangeChain(client->Chain(), {1, 2, 3}));
-    EXPECT_FALSE(RearrangeChain(client->Chain(), {1, 4, 3})); // target = last
-    EXPECT_FALSE(RearrangeChain(client->Chain(), {4, 0, 2})); // block past the end
-    EXPECT_FALSE(RearrangeChain(client->Chain(), {0, 5, 0})); // exchange with nothing
-    EXPECT_EQ(Names(), (std::vector<std::string>{"S0", "S1", "S2", "S3", "S4"}));
-}
-
 TEST_F(DsetIterTest, RemovalPastTheEndTakesOnlyWhatExists) {
     Make(4);
     EXPECT_EQ(client->Chain().RemoveFrom(3, 5), 1);
     EXPECT_EQ(client->Count(), 3);
-}
-
-TEST_F(DsetIterTest, AppendToNameStopsAt77Characters) {
-    Make(1);
-    VelquoData& s = *client->At(0);
-    s.SetName("");
-    EXPECT_EQ(AppendToName(s, "neu"), 1);
-    EXPECT_STREQ(s.Name(), "neu");
-    EXPECT_EQ(AppendToName(s, "glatt"), 1);
-    EXPECT_STREQ(s.Name(), "neu, glatt");
-    const std::string long77(77, 'a');
-    s.SetName(long77.c_str());
-    EXPECT_EQ(AppendToName(s, "x"), 0);
-    EXPECT_EQ(std::string(s.Name()), long77);
-    s.SetName(std::string(76, 'b').c_str());
-    EXPECT_EQ(AppendToName(s, "xyz"), 1);
-    EXPECT_EQ(std::strlen(s.Name()), 80u); // bounded at the field's size
 }
 
 TEST_F(DsetIterTest, DimensionKinds) {
