@@ -11,7 +11,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/master_stars.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
@@ -55,7 +56,7 @@ protected:
         files.push_back(name);
         return name;
     }
-    BitmapView* ImageWindow(const Arry& image) {
+    ImageWindow* ImageWindow(const Arry& image) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         if (!f || !f->View()) return nullptr;
         f->View()->SetLocalImage(image);
@@ -99,8 +100,8 @@ TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
         s.y -= 4.25;
         frame.Add(s);
     }
-    BitmapView* first = ImageWindow(GreyStarFrame(master, 8.0, 1));
-    BitmapView* second = ImageWindow(GreyStarFrame(frame, 8.0, 2));
+    ImageWindow* first = ImageWindow(GreyStarFrame(master, 8.0, 1));
+    ImageWindow* second = ImageWindow(GreyStarFrame(frame, 8.0, 2));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const int32_t firstId = static_cast<BitmapFrame*>(first->Parent())->WindowId();
